@@ -1,0 +1,105 @@
+#include "Include/VXLog.h"
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include <fmt/format.h>
+#include <spdlog/async.h>
+#include <spdlog/sinks/daily_file_sink.h>
+
+namespace vx::log {
+
+namespace {
+std::atomic<uint64_t> g_assertCount{0};
+constexpr size_t kQueueSize = 8192;
+constexpr size_t kMaxNameChars = 259;
+}  // namespace
+
+void initLogging() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        spdlog::init_thread_pool(kQueueSize, 1);
+        spdlog::flush_every(std::chrono::seconds(5));
+    });
+}
+
+LoggerHolder::LoggerHolder() { initLogging(); }
+
+LoggerHolder::~LoggerHolder() {
+    logger.reset();
+    error.clear();
+}
+
+LoggerHolder& mainHolder() {
+    static LoggerHolder holder;
+    return holder;
+}
+
+bool createLogger(LoggerHolder& holder, const std::string& name, const std::string& folder,
+                  bool withLocation) {
+    initLogging();
+    std::string fileName = fmt::format("{}/{}_%Y%m%d.log", folder, name);
+    if (fileName.size() > kMaxNameChars) {
+        holder.error = fmt::format("log file name too long: {} characters", fileName.size());
+        return false;
+    }
+    try {
+        auto lg = spdlog::create_async<spdlog::sinks::daily_file_format_sink_mt>(name, fileName, 0, 0,
+                                                                                  false, 0);
+        lg->set_level(spdlog::level::trace);
+        if (withLocation) {
+            lg->set_pattern("%L %m-%d %H:%M:%S.%e %P-%t %s:%#:%v");
+            spdlog::set_default_logger(lg);
+        } else {
+            lg->set_pattern("%L %m-%d %H:%M:%S.%e %P-%t:%v");
+        }
+        holder.logger = std::move(lg);
+        holder.error.clear();
+        return true;
+    } catch (const std::exception& e) {
+        holder.error = e.what();
+        return false;
+    }
+}
+
+std::string qualifiedName(const char* pretty) {
+    if (!pretty) return {};
+    std::string s(pretty);
+    // Cut the parameter list: the first '(' outside template brackets.
+    int depth = 0;
+    size_t end = s.size();
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '<') ++depth;
+        else if (c == '>') --depth;
+        else if (c == '(' && depth == 0) {
+            end = i;
+            break;
+        }
+    }
+    s.resize(end);
+    // Cut the return type: the last space outside template brackets.
+    depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '<') ++depth;
+        else if (c == '>') --depth;
+        else if (c == ' ' && depth == 0) start = i + 1;
+    }
+    return s.substr(start);
+}
+
+void assertRecord(const char* file, int line, const char* func) {
+    g_assertCount.fetch_add(1, std::memory_order_relaxed);
+    std::string name = qualifiedName(func);
+    auto* lg = spdlog::default_logger_raw();
+    if (!lg) return;  // after shutdown
+    lg->log(spdlog::source_loc{file, line, name.c_str()}, spdlog::level::warn,
+                                      "assert");
+}
+
+uint64_t assertCount() { return g_assertCount.load(std::memory_order_relaxed); }
+
+}  // namespace vx::log

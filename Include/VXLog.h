@@ -1,0 +1,60 @@
+#pragma once
+// Diagnostic log: the developers' trace, written asynchronously to a daily file.
+// Every record carries its source location; a broken internal precondition writes
+// one "assert" record at level warn and the caller goes on with a safe fallback.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+namespace vx::log {
+
+// Process-wide holder of one logger; the first holder built starts the shared
+// writer thread and the periodic flusher.
+struct LoggerHolder {
+    LoggerHolder();
+    ~LoggerHolder();
+    LoggerHolder(const LoggerHolder&) = delete;
+    LoggerHolder& operator=(const LoggerHolder&) = delete;
+
+    std::shared_ptr<spdlog::logger> logger;
+    std::string error;  // message of the last failed creation
+};
+
+// The main logger's holder ("Halvane"), a function-local static.
+LoggerHolder& mainHolder();
+
+void initLogging();
+
+// Creates the asynchronous daily-file logger "<folder>/<name>_%Y%m%d.log" into
+// the holder. withLocation: main pattern with source location, installed as the
+// default logger; otherwise the pattern without location.
+bool createLogger(LoggerHolder& holder, const std::string& name, const std::string& folder,
+                  bool withLocation);
+
+// Writes the "assert" record; `func` may be a full signature, only the qualified
+// name is kept.
+void assertRecord(const char* file, int line, const char* func);
+
+// Number of "assert" records written by this process (tests read it).
+uint64_t assertCount();
+
+// Strips return type and parameters from a compiler signature.
+std::string qualifiedName(const char* prettyFunction);
+
+}  // namespace vx::log
+
+#define VXLOG_TRACE(...) SPDLOG_TRACE(__VA_ARGS__)
+#define VXLOG_DEBUG(...) SPDLOG_DEBUG(__VA_ARGS__)
+#define VXLOG_INFO(...) SPDLOG_INFO(__VA_ARGS__)
+#define VXLOG_WARN(...) SPDLOG_WARN(__VA_ARGS__)
+#define VXLOG_ERR(...) SPDLOG_ERROR(__VA_ARGS__)
+#define VXLOG_CRITICAL(...) SPDLOG_CRITICAL(__VA_ARGS__)
+
+// Writes one "assert" record for the current location.
+#define VX_ASSERT_FAIL() ::vx::log::assertRecord(__FILE__, __LINE__, __PRETTY_FUNCTION__)
+// Evaluates to the condition; a false condition writes one "assert" record.
+#define VX_ASSERT(cond) (static_cast<bool>(cond) ? true : (VX_ASSERT_FAIL(), false))

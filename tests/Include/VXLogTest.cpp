@@ -1,0 +1,126 @@
+#include "Include/VXLog.h"
+
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string todayFileName(const std::string& name) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+    return name + "_" + buf + ".log";
+}
+
+// Ends the writer thread and closes the file: the records are all on disk afterwards.
+void finishLogging(vx::log::LoggerHolder& holder) {
+    holder.logger.reset();
+    spdlog::shutdown();
+}
+
+size_t countLines(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(DiagLog, MainLoggerWritesDailyFileWithLocationPattern) {
+    vxtest::TempDir dir;
+    vx::log::LoggerHolder holder;
+    ASSERT_TRUE(vx::log::createLogger(holder, "Halvane", dir.str(), true)) << holder.error;
+    VXLOG_INFO("===== Start App ...");
+    VX_ASSERT_FAIL();
+    finishLogging(holder);
+
+    std::string text = vxtest::readFile(dir / todayFileName("Halvane"));
+    // Level letter, month-day, time with milliseconds, pid-tid, file:line:message.
+    std::regex line(R"(I \d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d+-\d+ VXLogTest\.cpp:\d+:===== Start App \.\.\.)");
+    EXPECT_TRUE(std::regex_search(text, line)) << text;
+    std::regex assertLine(R"(W \d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d+-\d+ VXLogTest\.cpp:\d+:assert)");
+    EXPECT_TRUE(std::regex_search(text, assertLine)) << text;
+}
+
+TEST(DiagLog, SecondLoggerOfSameNameFails) {
+    vxtest::TempDir dir;
+    vx::log::LoggerHolder a, b;
+    ASSERT_TRUE(vx::log::createLogger(a, "VXUpdate", dir.str(), false));
+    EXPECT_FALSE(vx::log::createLogger(b, "VXUpdate", dir.str(), false));
+    EXPECT_NE(b.error.find("already exists"), std::string::npos) << b.error;
+    EXPECT_EQ(b.logger, nullptr);
+}
+
+TEST(DiagLog, OverlongFolderFails) {
+    vx::log::LoggerHolder holder;
+    std::string folder = "/tmp/" + std::string(260, 'x');
+    EXPECT_FALSE(vx::log::createLogger(holder, "Halvane", folder, true));
+    EXPECT_FALSE(holder.error.empty());
+}
+
+TEST(DiagLog, SameDayRestartAppends) {
+    vxtest::TempDir dir;
+    vxtest::writeFile(dir / todayFileName("Halvane"), "earlier line\n");
+    vx::log::LoggerHolder holder;
+    ASSERT_TRUE(vx::log::createLogger(holder, "Halvane", dir.str(), true));
+    VXLOG_INFO("later line");
+    finishLogging(holder);
+    std::string text = vxtest::readFile(dir / todayFileName("Halvane"));
+    EXPECT_EQ(text.rfind("earlier line\n", 0), 0u);
+    EXPECT_NE(text.find("later line"), std::string::npos);
+}
+
+TEST(DiagLog, RecordsFromManyThreadsAreAllWritten) {
+    vxtest::TempDir dir;
+    vx::log::LoggerHolder holder;
+    ASSERT_TRUE(vx::log::createLogger(holder, "Halvane", dir.str(), true));
+    constexpr int kThreads = 8, kEach = 12500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i) VXLOG_INFO("rec {} {}", t, i);
+        });
+    for (auto& th : threads) th.join();
+    finishLogging(holder);
+    std::string text = vxtest::readFile(dir / todayFileName("Halvane"));
+    EXPECT_EQ(countLines(text, ":rec "), size_t(kThreads * kEach));
+    // Each thread's records appear in the order written.
+    size_t last = 0;
+    for (int i = 0; i < kEach; i += 1000) {
+        size_t pos = text.find(fmt::format(":rec 3 {}\n", i));
+        ASSERT_NE(pos, std::string::npos);
+        EXPECT_GT(pos, last);
+        last = pos;
+    }
+}
+
+TEST(DiagLog, QualifiedNameDropsReturnTypeAndParameters) {
+    struct Case {
+        const char* pretty;
+        const char* expected;
+    } cases[] = {
+        {"bool Logs::LogFile::loadNoShared(int)", "Logs::LogFile::loadNoShared"},
+        {"void f()", "f"},
+        {"std::map<int, int> A::B<x, y>::get(const char*) const", "A::B<x, y>::get"},
+        {"Ctor::Ctor()", "Ctor::Ctor"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vx::log::qualifiedName(c.pretty), c.expected) << c.pretty;
+}
+
+TEST(DiagLog, AssertMacroCountsOnlyFailures) {
+    vxtest::AssertCounter counter;
+    EXPECT_TRUE(VX_ASSERT(1 + 1 == 2));
+    EXPECT_FALSE(VX_ASSERT(1 + 1 == 3));
+    EXPECT_EQ(counter.delta(), 1u);
+}

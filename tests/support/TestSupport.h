@@ -1,0 +1,41 @@
+#pragma once
+// Helpers shared by the tests: a private temporary folder and assertion counting.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "Include/VXLog.h"
+
+namespace vxtest {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Counts the "assert" records written between construction and delta().
+class AssertCounter {
+public:
+    AssertCounter() : start_(vx::log::assertCount()) {}
+    uint64_t delta() const { return vx::log::assertCount() - start_; }
+
+private:
+    uint64_t start_;
+};
+
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& bytes);
+
+}  // namespace vxtest

@@ -1,0 +1,294 @@
+#include "VXUtility/Json/JsonNode.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <fmt/format.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace vxjson {
+
+Node* Node::find(std::string_view name) const {
+    if (type != Type::Obj) return nullptr;
+    for (Node* n = first; n; n = n->next) {
+        if (n->keyLen == name.size() && std::memcmp(n->keyView().data(), name.data(), name.size()) == 0)
+            return n;
+    }
+    return nullptr;
+}
+
+void Node::append(Node* child) {
+    child->next = nullptr;
+    if (last) last->next = child;
+    else first = child;
+    last = child;
+    ++count;
+}
+
+size_t Node::removeAll(std::string_view name) {
+    if (type != Type::Obj) return 0;
+    size_t removed = 0;
+    Node* prev = nullptr;
+    for (Node* n = first; n;) {
+        Node* next = n->next;
+        if (n->keyView() == name) {
+            if (prev) prev->next = next;
+            else first = next;
+            if (last == n) last = prev;
+            --count;
+            ++removed;
+        } else {
+            prev = n;
+        }
+        n = next;
+    }
+    return removed;
+}
+
+void Node::reset(Type t) {
+    type = t;
+    num = {};
+    str = nullptr;
+    len = 0;
+    first = last = nullptr;
+    count = 0;
+}
+
+namespace {
+constexpr size_t kChunk = 8192;
+constexpr size_t kAlign = alignof(std::max_align_t);
+}  // namespace
+
+void* Store::allocate(size_t bytes) {
+    bytes = (bytes + kAlign - 1) / kAlign * kAlign;
+    if (bytes > m_left) {
+        const size_t size = bytes > kChunk / 4 ? bytes : kChunk;
+        std::unique_ptr<char[]> chunk(new (std::nothrow) char[size]);
+        if (!chunk) return nullptr;
+        char* p = chunk.get();
+        try {
+            m_chunks.push_back(std::move(chunk));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        if (size == bytes) return p;  // a large block of its own; the current chunk stays
+        m_cur = p;
+        m_left = size;
+    }
+    void* p = m_cur;
+    m_cur += bytes;
+    m_left -= bytes;
+    return p;
+}
+
+Node* Store::newNode(Type t) {
+    void* p = allocate(sizeof(Node));
+    if (!p) return nullptr;
+    Node* n = new (p) Node;
+    n->type = t;
+    return n;
+}
+
+const char* Store::copy(std::string_view text) {
+    if (text.size() == std::numeric_limits<size_t>::max()) return nullptr;
+    char* p = static_cast<char*>(allocate(text.size() + 1));
+    if (!p) return nullptr;
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    p[text.size()] = '\0';
+    return p;
+}
+
+namespace {
+
+// SAX handler that builds the node tree and bounds the nesting.
+class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
+public:
+    explicit Builder(Store& store) : m_store(store) {}
+
+    bool Null() { return put(Type::Null) != nullptr; }
+    bool Bool(bool v) {
+        Node* n = put(Type::Bool);
+        return n && (n->num.b = v, true);
+    }
+    // The reader gives non-negative integers as Uint/Uint64 and negative ones
+    // as Int/Int64, which is the unsigned/signed split of the value model.
+    bool Int(int v) { return Int64(v); }
+    bool Uint(unsigned v) { return Uint64(v); }
+    bool Int64(int64_t v) {
+        Node* n = put(Type::SInt);
+        return n && (n->num.i = v, true);
+    }
+    bool Uint64(uint64_t v) {
+        Node* n = put(Type::UInt);
+        return n && (n->num.u = v, true);
+    }
+    bool Double(double v) {
+        Node* n = put(Type::Real);
+        return n && (n->num.d = v, true);
+    }
+    bool String(const char* s, rapidjson::SizeType len, bool copy) {
+        const char* text = copy ? m_store.copy({s, len}) : s;
+        if (!text) return false;
+        Node* n = put(Type::Str);
+        if (!n) return false;
+        n->str = text;
+        n->len = len;
+        return true;
+    }
+    bool Key(const char* s, rapidjson::SizeType len, bool copy) {
+        m_key = copy ? m_store.copy({s, len}) : s;
+        m_keyLen = len;
+        return m_key != nullptr;
+    }
+    bool StartObject() { return open(Type::Obj); }
+    bool StartArray() { return open(Type::Arr); }
+    bool EndObject(rapidjson::SizeType) { return close(); }
+    bool EndArray(rapidjson::SizeType) { return close(); }
+
+    Node* root() const { return m_root; }
+    bool tooDeep() const { return m_tooDeep; }
+
+private:
+    Node* put(Type t) {
+        Node* n = m_store.newNode(t);
+        if (!n) return nullptr;
+        if (m_stack.empty()) {
+            if (m_root) return nullptr;
+            m_root = n;
+            return n;
+        }
+        Node* parent = m_stack.back();
+        if (parent->type == Type::Obj) {
+            n->key = m_key;
+            n->keyLen = m_keyLen;
+        }
+        parent->append(n);
+        return n;
+    }
+    bool open(Type t) {
+        if (m_stack.size() >= kMaxDepth) {
+            m_tooDeep = true;
+            return false;
+        }
+        Node* n = put(t);
+        if (!n) return false;
+        m_stack.push_back(n);
+        return true;
+    }
+    bool close() {
+        if (m_stack.empty()) return false;
+        m_stack.pop_back();
+        return true;
+    }
+
+    Store& m_store;
+    std::vector<Node*> m_stack;
+    Node* m_root = nullptr;
+    const char* m_key = nullptr;
+    size_t m_keyLen = 0;
+    bool m_tooDeep = false;
+};
+
+constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
+                            rapidjson::kParseValidateEncodingFlag;
+
+template <unsigned Flags, class Stream>
+ParseOutcome run(Store& store, Stream& stream, size_t length) {
+    ParseOutcome out;
+    try {
+        Builder builder(store);
+        rapidjson::Reader reader;
+        rapidjson::ParseResult r = reader.Parse<Flags>(stream, builder);
+        if (r.IsError()) {
+            if (builder.tooDeep())
+                out.error = fmt::format("nested deeper than {} levels at offset {}", kMaxDepth, r.Offset());
+            else if (r.Code() == rapidjson::kParseErrorTermination)
+                out.error = fmt::format("out of memory at offset {}", r.Offset());
+            else
+                out.error = fmt::format("{} at offset {}", rapidjson::GetParseError_En(r.Code()), r.Offset());
+            return out;
+        }
+        // The reader stops at a zero byte; one inside the text is not JSON.
+        if (stream.Tell() != length) {
+            out.error = fmt::format("zero byte at offset {}", stream.Tell());
+            return out;
+        }
+        out.root = builder.root();
+        if (!out.root) out.error = "no value";
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
+}  // namespace
+
+ParseOutcome parse(Store& store, const char* text, size_t length) {
+    if (!text) return {nullptr, "no text"};
+    rapidjson::MemoryStream stream(text, length);
+    return run<kFlags>(store, stream, length);
+}
+
+ParseOutcome parseInsitu(Store& store, char* text, size_t length) {
+    if (!text) return {nullptr, "no text"};
+    rapidjson::InsituStringStream stream(text);
+    return run<kFlags | rapidjson::kParseInsituFlag>(store, stream, length);
+}
+
+namespace {
+
+using Writer = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                 rapidjson::CrtAllocator, rapidjson::kWriteValidateEncodingFlag>;
+
+constexpr size_t kMaxText = std::numeric_limits<rapidjson::SizeType>::max();
+
+bool emit(Writer& w, const Node* n, size_t depth) {
+    switch (n->type) {
+    case Type::Null: return w.Null();
+    case Type::Bool: return w.Bool(n->num.b);
+    case Type::UInt: return w.Uint64(n->num.u);
+    case Type::SInt: return w.Int64(n->num.i);
+    case Type::Real: return w.Double(n->num.d);  // refuses NaN and infinities
+    case Type::Str:
+        return n->len <= kMaxText &&
+               w.String(n->strView().data(), static_cast<rapidjson::SizeType>(n->len));
+    case Type::Arr:
+        if (depth >= kMaxDepth || !w.StartArray()) return false;
+        for (const Node* c = n->first; c; c = c->next)
+            if (!emit(w, c, depth + 1)) return false;
+        return w.EndArray(static_cast<rapidjson::SizeType>(n->count));
+    case Type::Obj:
+        if (depth >= kMaxDepth || !w.StartObject()) return false;
+        for (const Node* c = n->first; c; c = c->next) {
+            if (c->keyLen > kMaxText ||
+                !w.Key(c->keyView().data(), static_cast<rapidjson::SizeType>(c->keyLen)))
+                return false;
+            if (!emit(w, c, depth + 1)) return false;
+        }
+        return w.EndObject(static_cast<rapidjson::SizeType>(n->count));
+    }
+    return false;
+}
+
+}  // namespace
+
+bool write(const Node* root, std::string& out) {
+    out.clear();
+    if (!root) return false;
+    try {
+        rapidjson::StringBuffer buffer;
+        Writer writer(buffer);
+        if (!emit(writer, root, 0) || !writer.IsComplete()) return false;
+        out.assign(buffer.GetString(), buffer.GetSize());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace vxjson

@@ -1,0 +1,91 @@
+#pragma once
+// Storage of the JSON wrapper, private to VXUtility/Json. Values live in an
+// arena owned by their document and never move, so views taken earlier stay
+// valid while members are added or removed (removed values are only unlinked).
+// RapidJSON parses into and writes from this tree through its SAX interface.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxjson {
+
+enum class Type : uint8_t { Null, Bool, UInt, SInt, Real, Str, Arr, Obj };
+
+struct Node {
+    Type type = Type::Null;
+    union {
+        bool b;
+        uint64_t u;
+        int64_t i;
+        double d;
+    } num{};
+    // String value; always followed by a terminator in its storage.
+    const char* str = nullptr;
+    size_t len = 0;
+    // Member name when the node sits in an object.
+    const char* key = nullptr;
+    size_t keyLen = 0;
+    // Children of an array or object, in document order.
+    Node* first = nullptr;
+    Node* last = nullptr;
+    Node* next = nullptr;
+    size_t count = 0;
+
+    bool isContainer() const { return type == Type::Arr || type == Type::Obj; }
+    std::string_view keyView() const { return {key ? key : "", keyLen}; }
+    std::string_view strView() const { return {str ? str : "", len}; }
+
+    // First member whose name has exactly these bytes; null when not an object.
+    Node* find(std::string_view name) const;
+    void append(Node* child);
+    // Unlinks every member with this name; returns how many.
+    size_t removeAll(std::string_view name);
+    // Makes the node a scalar of another type, dropping children and text.
+    void reset(Type t);
+};
+
+// Arena of one document: nodes and copied texts, freed together. Allocation
+// failures give null, never an exception.
+class Store {
+public:
+    Store() = default;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    Node* newNode(Type t);
+    // Copies the bytes and a terminator; null when out of memory.
+    const char* copy(std::string_view text);
+
+private:
+    void* allocate(size_t bytes);
+
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    char* m_cur = nullptr;
+    size_t m_left = 0;
+};
+
+// Deepest nesting accepted from a text: keeps the recursive writer and copier
+// within the stack whatever a damaged file holds.
+constexpr size_t kMaxDepth = 512;
+
+struct ParseOutcome {
+    Node* root = nullptr;
+    std::string error;  // empty on success
+};
+
+// Parses standard JSON (no comments, trailing commas, NaN; valid UTF-8; one
+// root; no bytes after it). Texts are copied into the store.
+ParseOutcome parse(Store& store, const char* text, size_t length);
+// Parses in place: text[length] must be 0 and the buffer must outlive the
+// store, whose strings then point into it.
+ParseOutcome parseInsitu(Store& store, char* text, size_t length);
+
+// Compact UTF-8 text; false for a non-finite real or a text that is not
+// valid UTF-8.
+bool write(const Node* root, std::string& out);
+
+}  // namespace vxjson

@@ -1,0 +1,37 @@
+#pragma once
+// Rewrites a file so that a crash or a failed write leaves either the old file
+// or the new one, never a mix: the bytes go to a temporary file in the same
+// folder, which is flushed to disk and then renamed over the target.
+
+#include <cstddef>
+#include <string>
+
+#include <sys/types.h>
+
+class ReplaceFile {
+public:
+    // mode: permissions of a new file; an existing target keeps its own unless
+    // forceMode is set (credential files stay private whatever they were).
+    explicit ReplaceFile(std::string path, mode_t mode = 0644, bool forceMode = false);
+    // An uncommitted temporary file is removed.
+    ~ReplaceFile();
+    ReplaceFile(const ReplaceFile&) = delete;
+    ReplaceFile& operator=(const ReplaceFile&) = delete;
+
+    // Creates the temporary file; false with an error record when impossible.
+    bool open();
+    bool write(const void* data, size_t size);
+    // Flushes, closes and renames over the target; false leaves the target as
+    // it was.
+    bool commit();
+
+private:
+    void discard();
+
+    std::string m_path;
+    std::string m_temp;
+    mode_t m_mode;
+    bool m_forceMode;
+    int m_fd = -1;
+    bool m_failed = false;
+};

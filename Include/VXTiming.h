@@ -10,6 +10,17 @@ struct TimingProfile {
 
     // Add one member per constant, named for its use, with its real default.
     ms logFlushPeriod{5000};
+    ms uiDoubleClickTime{500};  // longest pause between the two presses of a double-click
+    ms quoteReconnectPause{30000};  // between reconnect attempts of a quote/update socket
+    ms codesDbBusyTimeout{5000};  // SQLite busy time-out of the contract store "codes.db"
+
+    ms simCtpTraderReconnectPause{3000};  // simulated CTP trader library: between connect attempts
+    ms simCtpScriptAckTimeout{5000};  // simulated trade front: longest wait for clients to take a script
+
+    ms proxyReplyTimeout{10000};  // longest wait for each proxy handshake reply
+    ms ctpPingConnectTimeout{10000};  // one front latency probe: TCP connect (and proxy handshake)
+    ms ctpPingPassTimeout{30000};  // a front probe pass ends for its owner after this
+    ms tradeServerWaitRetryPause{5000};  // unsatisfied live-address waiters are retried after this
 
     static TimingProfile& getInstance() {
         static TimingProfile profile;

@@ -1,0 +1,422 @@
+#include "VXQuotation/CodeInfos.h"
+
+#include <algorithm>
+
+#include "Include/VXFunctions.h"
+#include "Include/VXLog.h"
+#include "VXUtility/Json/JValue.h"
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+
+// Codes come from files, the network and the user: an over-long code is
+// refused rather than cut, because the cut text could name another instrument.
+bool acceptCode(std::string_view text, size_t maxBytes) {
+    if (text.size() > maxBytes || text.find('\0') != std::string_view::npos) {
+        VX_ASSERT_FAIL();
+        VXLOG_WARN("instrument code refused: {} bytes, at most {}", text.size(), maxBytes);
+        return false;
+    }
+    return true;
+}
+
+// A user spread's code: "!A" and eight decimal digits.
+bool isArbCodeShape(std::string_view text) {
+    if (text.size() != 10 || !startsWith(text, "!A")) return false;
+    return std::all_of(text.begin() + 2, text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string_view keyText(const CodeKey& key) {
+    const TradeCodeKey* tk = key.asTradeCodeKey();
+    return tk ? tk->text() : std::string_view();
+}
+
+}  // namespace
+
+uint64_t codeTextHash(std::string_view text) {
+    uint64_t h = 1315423911ULL;
+    for (char c : text) {
+        // Signed bytes, widened with their sign, as the original tables hashed GBK text.
+        uint64_t b = static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)));
+        h ^= (h << 5) + (h >> 2) + b;
+    }
+    return h;
+}
+
+uint64_t vxCodeHash(int32_t marketId, std::string_view code) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(marketId)) * codeTextHash(code);
+}
+
+CodeInfos& CodeInfos::getInstance() {
+    static CodeInfos s_instance;
+    return s_instance;
+}
+
+CodeInfos::~CodeInfos() {
+    clearCodes();
+    std::lock_guard lock(storeMutex_);
+    if (sqlite3* db = db_.exchange(nullptr)) closeStore(db);
+}
+
+// ---------------------------------------------------------------------------
+// Key creation (key lock exclusive)
+
+CodeKey CodeInfos::newTradeCodeKeyUnsafe(std::string_view text) {
+    if (text.empty()) return {};
+    if (startsWith(text, "!A")) VX_ASSERT_FAIL();
+    if (!acceptCode(text, TradeCodeKey::kMaxCode)) return {};
+    if (tradeKeys_.count(text)) {
+        VX_ASSERT_FAIL();
+        return {};
+    }
+    auto key = std::make_shared<const SingleTradeCodeKey>(text);
+    tradeKeys_.emplace(key->text(), key);
+    return CodeKey(key);
+}
+
+CodeKey CodeInfos::newTradeCodeKeyUnsafe(uint8_t kind, std::string_view text) {
+    if (text.empty()) return {};
+    switch (kind) {
+    case CKT_TRADE: return newTradeCodeKeyUnsafe(text);
+    case CKT_ARB: return newArbTradeCodeKeyUnsafe(text);
+    case CKT_CUSTOM: return newCustomTradeCodeKeyUnsafe(text);
+    default: VX_ASSERT_FAIL(); return {};
+    }
+}
+
+CodeKey CodeInfos::newArbTradeCodeKeyUnsafe(std::string_view text) {
+    if (!isArbCodeShape(text)) {
+        VX_ASSERT_FAIL();
+        VXLOG_WARN("spread code refused: '{}'", text.substr(0, TradeCodeKey::kMaxCode));
+        return {};
+    }
+    auto found = arbKeys_.find(text);
+    if (found != arbKeys_.end()) {
+        VX_ASSERT_FAIL();
+        return CodeKey(found->second);
+    }
+    auto key = std::make_shared<const ArbCustomCodeKey>(text);
+    arbKeys_.emplace(key->text(), key);
+    return CodeKey(key);
+}
+
+CodeKey CodeInfos::newCustomTradeCodeKeyUnsafe(std::string_view text) {
+    if (!acceptCode(text, TradeCodeKey::kMaxCode)) return {};
+    std::string leg0;
+    if (!getLeg0Code(text, leg0)) return {};
+    CodeKey legKey = getTradeCodeKeyUnsafe(leg0);
+    if (!legKey) return {};
+    CodeInfoPtr legInfo = legKey->getLinkedCodeInfoUnsafe();
+    if (!legInfo) {
+        VX_ASSERT_FAIL();
+        return {};
+    }
+    auto key = std::make_shared<const SingleTradeCodeKey>(text);
+    customKeys_.emplace(key->text(), key);
+
+    // Built from leg 0 for this run only; never read from or written to the store.
+    auto info = std::make_shared<CodeInfo>(CIS_STORE);
+    info->tradeCodeKey = CodeKey(key);
+    info->priceTick = legInfo->priceTick;
+    info->maxMarketOrderVolume = legInfo->maxMarketOrderVolume;
+    info->minMarketOrderVolume = legInfo->minMarketOrderVolume;
+    info->maxLimitOrderVolume = legInfo->maxLimitOrderVolume;
+    info->minLimitOrderVolume = legInfo->minLimitOrderVolume;
+    if (legInfo->exchangeId[0]) info->setExchangeId(legInfo->exchangeId);
+    info->setName(to_wide(text));
+    key->link_ = std::move(info);
+    return CodeKey(key);
+}
+
+CodeKey CodeInfos::newVXCodeKeyUnsafe(int32_t marketId, std::string_view code) {
+    if (code.empty()) return {};
+    if (marketId == 101 || startsWith(code, "!A")) VX_ASSERT_FAIL();
+    if (!acceptCode(code, VXCodeKey::kMaxCode)) return {};
+    auto found = vxKeys_.find(VXRef{marketId, code});
+    if (found != vxKeys_.end()) return CodeKey(found->second);
+    auto key = std::make_shared<const VXCodeKey>(marketId, code);
+    vxKeys_.emplace(VXRef{marketId, key->code()}, key);
+    return CodeKey(key);
+}
+
+// ---------------------------------------------------------------------------
+// Key lookup (key lock held)
+
+template <class Table>
+CodeKey CodeInfos::findText(const Table& table, std::string_view text) const {
+    auto found = table.find(text);
+    return found == table.end() ? CodeKey() : CodeKey(found->second);
+}
+
+CodeKey CodeInfos::getTradeCodeKeyUnsafe(std::string_view text) const {
+    if (startsWith(text, "!A")) VX_ASSERT_FAIL();
+    return findText(tradeKeys_, text);
+}
+
+CodeKey CodeInfos::getTradeCodeKeyUnsafe(uint8_t kind, std::string_view text) const {
+    switch (kind) {
+    case CKT_TRADE: return getTradeCodeKeyUnsafe(text);
+    case CKT_ARB: return getArbTradeCodeKeyUnsafe(text);
+    case CKT_CUSTOM: return getCustomTradeCodeKeyUnsafe(text);
+    default: VX_ASSERT_FAIL(); return {};
+    }
+}
+
+CodeKey CodeInfos::getArbTradeCodeKeyUnsafe(std::string_view text) const { return findText(arbKeys_, text); }
+
+CodeKey CodeInfos::getCustomTradeCodeKeyUnsafe(std::string_view text) const {
+    return findText(customKeys_, text);
+}
+
+CodeKey CodeInfos::getVXCodeKeyUnsafe(int32_t marketId, std::string_view code) const {
+    if (code.empty()) return {};
+    auto found = vxKeys_.find(VXRef{marketId, code});
+    return found == vxKeys_.end() ? CodeKey() : CodeKey(found->second);
+}
+
+CodeKey CodeInfos::getOrNewTradeCodeKeyUnsafe(std::string_view text) {
+    if (text.empty()) return {};
+    CodeKey key = findText(tradeKeys_, text);
+    return key ? key : newTradeCodeKeyUnsafe(text);
+}
+
+// ---------------------------------------------------------------------------
+// Public interning
+
+CodeKey CodeInfos::getTradeCodeKey(std::string_view text) {
+    if (text.empty() || !acceptCode(text, TradeCodeKey::kMaxCode)) return {};
+    uint8_t kind = startsWith(text, "!A") ? CKT_ARB : startsWith(text, "!B") ? CKT_CUSTOM : CKT_TRADE;
+    std::unique_lock lock(keyLock_);
+    CodeKey key = getTradeCodeKeyUnsafe(kind, text);
+    return key ? key : newTradeCodeKeyUnsafe(kind, text);
+}
+
+CodeKey CodeInfos::getTradeCodeKey(std::wstring_view text) {
+    if (text.empty()) return {};
+    return getTradeCodeKey(std::string_view(to_narrowString(text)));
+}
+
+CodeKey CodeInfos::getArbTradeCodeKey(std::string_view text) {
+    std::unique_lock lock(keyLock_);
+    CodeKey key = getArbTradeCodeKeyUnsafe(text);
+    return key ? key : newArbTradeCodeKeyUnsafe(text);
+}
+
+CodeKey CodeInfos::getOrNewTradeCodeKey(std::string_view text) {
+    std::unique_lock lock(keyLock_);
+    return getOrNewTradeCodeKeyUnsafe(text);
+}
+
+CodeKey CodeInfos::getVXCodeKey(int32_t marketId, std::string_view code) {
+    if (code.empty() || !acceptCode(code, VXCodeKey::kMaxCode)) return {};
+    {
+        std::shared_lock lock(keyLock_);
+        CodeKey key = getVXCodeKeyUnsafe(marketId, code);
+        if (key) return key;
+    }
+    std::unique_lock lock(keyLock_);
+    return newVXCodeKeyUnsafe(marketId, code);
+}
+
+CodeKey CodeInfos::loadTradeCodeKey(const JObj& obj) {
+    JValue value = obj.get("a");
+    if (!value.isStr()) return {};
+    return getTradeCodeKey(value.toUtf8());
+}
+
+// ---------------------------------------------------------------------------
+// Records by text
+
+CodeInfoPtr CodeInfos::getCodeInfoByTradeCode(std::string_view text) {
+    if (text.empty()) return nullptr;
+    CodeKey key;
+    {
+        std::shared_lock lock(keyLock_);
+        key = findText(tradeKeys_, text);
+    }
+    return key ? key->getCodeInfo() : nullptr;
+}
+
+CodeInfoPtr CodeInfos::getCodeInfoByVXCode(int32_t marketId, std::string_view code) {
+    CodeKey key;
+    {
+        std::shared_lock lock(keyLock_);
+        key = getVXCodeKeyUnsafe(marketId, code);
+    }
+    return key ? key->getCodeInfo() : nullptr;
+}
+
+void CodeInfos::linkCodeInfoUnsafe(const CodeKey& key, CodeInfoBasePtr record) {
+    if (!key) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    key->link_ = std::move(record);
+}
+
+void CodeInfos::clearCodes() {
+    std::unique_lock lock(keyLock_);
+    auto unlink = [](auto& table) {
+        for (auto& entry : table) entry.second->link_.reset();
+        table.clear();
+    };
+    unlink(tradeKeys_);
+    unlink(vxKeys_);
+    unlink(arbKeys_);
+    unlink(customKeys_);
+}
+
+// ---------------------------------------------------------------------------
+// Trade-code snapshot
+
+std::shared_ptr<const TradeCodeInfos> CodeInfos::getTradeCodeInfos() const { return tradeCodes_.load(); }
+
+int32_t CodeInfos::getTradeCodesDay() const {
+    std::lock_guard lock(updateMutex_);
+    return tradeCodesDay_.load();
+}
+
+void CodeInfos::setTradeCodeInfos(int32_t tradingDay, std::shared_ptr<const TradeCodeInfos> snapshot) {
+    std::lock_guard lock(updateMutex_);
+    tradeCodesDay_.store(tradingDay);
+    tradeCodes_.store(std::move(snapshot));
+}
+
+bool CodeInfos::hasOwnCodes() const { return ownCodes_.load(); }
+
+void CodeInfos::setOwnCodes(bool complete) {
+    std::lock_guard lock(updateMutex_);
+    ownCodes_.store(complete);
+}
+
+// ---------------------------------------------------------------------------
+// Spread registry
+
+bool CodeInfos::LessArbCode::operator()(const ArbPtr& a, const ArbPtr& b) const {
+    return keyText(a->getCodeKey()) < keyText(b->getCodeKey());
+}
+
+std::string_view CodeInfos::ArbLeg::text() const { return keyText(leg); }
+
+bool CodeInfos::LessArbLeg::operator()(const ArbLeg& a, const ArbLeg& b) const {
+    int c = a.text().compare(b.text());
+    if (c != 0) return c < 0;
+    return std::less<const ArbCodeInfo*>()(a.arb, b.arb);
+}
+
+CodeInfos::ArbPtr CodeInfos::getArbCodeInfo(std::string_view text) const {
+    std::shared_lock lock(spreadLock_);
+    auto it = std::lower_bound(arbCodes_.begin(), arbCodes_.end(), text,
+                               [](const ArbPtr& a, std::string_view t) { return keyText(a->getCodeKey()) < t; });
+    if (it != arbCodes_.end() && keyText((*it)->getCodeKey()) == text) return *it;
+    return nullptr;
+}
+
+CodeInfos::ArbPtr CodeInfos::getArbCodeInfoByKey(const CodeKey& key) const {
+    if (!key) return nullptr;
+    const TradeCodeKey* tk = key.asTradeCodeKey();
+    if (!tk) {
+        VX_ASSERT_FAIL();  // callers convert quote keys first
+        return nullptr;
+    }
+    return getArbCodeInfo(tk->text());
+}
+
+bool CodeInfos::hasArbName(std::wstring_view name) const {
+    std::shared_lock lock(spreadLock_);
+    return std::any_of(arbNames_.begin(), arbNames_.end(), [&](const ArbPtr& a) { return a->name == name; });
+}
+
+std::vector<CodeKey> CodeInfos::searchByPinyin(std::wstring_view text) const {
+    std::vector<CodeKey> result;
+    if (text.empty()) return result;
+    std::shared_lock lock(spreadLock_);
+    for (const ArbPtr& arb : arbCodes_) {
+        if (arb->getPinyinInitials().find(text) != std::wstring::npos ||
+            arb->name.find(text) != std::wstring::npos)
+            result.push_back(arb->getCodeKey());
+    }
+    return result;
+}
+
+std::vector<CodeInfos::ArbPtr> CodeInfos::getArbCodesByLeg(std::string_view text) const {
+    std::vector<ArbPtr> result;
+    std::shared_lock lock(spreadLock_);
+    auto [first, last] = arbLegs_.equal_range(text);
+    for (auto it = first; it != last; ++it) {
+        // Registered spreads are owned by the registry, so the lock always succeeds.
+        if (ArbPtr arb = std::const_pointer_cast<ArbCodeInfo>(it->arb->weak_from_this().lock()))
+            result.push_back(std::move(arb));
+        else VX_ASSERT_FAIL();
+    }
+    return result;
+}
+
+std::vector<CodeInfos::ArbPtr> CodeInfos::getArbCodes() const {
+    std::shared_lock lock(spreadLock_);
+    return arbCodes_;
+}
+
+bool CodeInfos::addArbCodeUnsafe(const ArbPtr& record) {
+    if (!record || !record->getCodeKey()) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    auto it = std::lower_bound(arbCodes_.begin(), arbCodes_.end(), record, LessArbCode());
+    if (it != arbCodes_.end() && keyText((*it)->getCodeKey()) == keyText(record->getCodeKey())) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    linkArbCodeKey(record);
+    arbCodes_.insert(it, record);
+    arbNames_.insert(record);  // the first spread of a name keeps it
+    for (uint32_t i = 0; i < record->getLegCount(); ++i)
+        arbLegs_.insert(ArbLeg{record->getLegKey(i), record.get()});
+    return true;
+}
+
+void CodeInfos::linkArbCodeKey(const ArbPtr& record) {
+    const CodeKey& key = record ? record->getCodeKey() : CodeKey();
+    if (!key) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    if (key.getType() != CKT_ARB) VX_ASSERT_FAIL();
+    std::unique_lock lock(keyLock_);
+    key->link_ = record;
+}
+
+void CodeInfos::_delArbCodeUnsafe(const ArbPtr& record) {
+    if (!record) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    delArbLegsUnsafe(record);
+    std::string_view text = keyText(record->getCodeKey());
+    auto it = std::lower_bound(arbCodes_.begin(), arbCodes_.end(), record, LessArbCode());
+    if (it != arbCodes_.end() && keyText((*it)->getCodeKey()) == text) arbCodes_.erase(it);
+
+    auto named = arbNames_.find(record);
+    if (named == arbNames_.end()) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    // Only this spread's own entry goes; another spread of the same name keeps it.
+    if (named->get() != record.get()) return;
+    arbNames_.erase(named);
+    for (const ArbPtr& other : arbCodes_) {
+        if (other->name == record->name) {
+            arbNames_.insert(other);
+            break;
+        }
+    }
+}
+
+void CodeInfos::delArbLegsUnsafe(const ArbPtr& record) {
+    for (uint32_t i = 0; i < record->getLegCount(); ++i) {
+        auto it = arbLegs_.find(ArbLeg{record->getLegKey(i), record.get()});
+        if (it == arbLegs_.end()) VX_ASSERT_FAIL();
+        else arbLegs_.erase(it);
+    }
+}

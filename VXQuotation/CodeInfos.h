@@ -1,0 +1,179 @@
+#pragma once
+// The process-wide instrument catalogue: interned keys, their links to records,
+// the user's spread registry, the trade side's instrument snapshot and the
+// contract store "codes.db".
+//
+// Lock order: spread lock before key lock, key lock before store mutex; the
+// update mutex is taken alone. Functions ending in "Unsafe" need the caller to
+// hold the lock of the data they touch.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "VXQuotation/ArbCodeInfo.h"
+#include "VXQuotation/CodeInfo.h"
+#include "VXQuotation/CodeKey.h"
+
+struct sqlite3;
+class DBSqlite;
+class TradeCodeInfos;
+class JObj;
+class JObjMut;
+
+// Hash of a key text: bytes taken as signed, as the GBK-era tables did.
+uint64_t codeTextHash(std::string_view text);
+uint64_t vxCodeHash(int32_t marketId, std::string_view code);
+
+class CodeInfos {
+public:
+    using ArbPtr = std::shared_ptr<ArbCodeInfo>;
+
+    static CodeInfos& getInstance();
+    ~CodeInfos();
+    CodeInfos(const CodeInfos&) = delete;
+    CodeInfos& operator=(const CodeInfos&) = delete;
+
+    // --- key creation (key lock held exclusive) ---
+    CodeKey newTradeCodeKeyUnsafe(std::string_view text);
+    CodeKey newTradeCodeKeyUnsafe(uint8_t kind, std::string_view text);
+    CodeKey newArbTradeCodeKeyUnsafe(std::string_view text);
+    CodeKey newCustomTradeCodeKeyUnsafe(std::string_view text);
+    CodeKey newVXCodeKeyUnsafe(int32_t marketId, std::string_view code);
+
+    // --- key lookup without creation (key lock held) ---
+    CodeKey getTradeCodeKeyUnsafe(std::string_view text) const;
+    CodeKey getTradeCodeKeyUnsafe(uint8_t kind, std::string_view text) const;
+    CodeKey getArbTradeCodeKeyUnsafe(std::string_view text) const;
+    CodeKey getCustomTradeCodeKeyUnsafe(std::string_view text) const;
+    CodeKey getVXCodeKeyUnsafe(int32_t marketId, std::string_view code) const;
+    CodeKey getOrNewTradeCodeKeyUnsafe(std::string_view text);
+
+    // --- public interning (take the key lock) ---
+    // Kind by prefix: "!A" spread, "!B" custom combination, else single.
+    CodeKey getTradeCodeKey(std::string_view text);
+    CodeKey getTradeCodeKey(std::wstring_view text);
+    CodeKey getArbTradeCodeKey(std::string_view text);
+    CodeKey getOrNewTradeCodeKey(std::string_view text);
+    CodeKey getVXCodeKey(int32_t marketId, std::string_view code);
+    // Member "a" of a JSON object, interned.
+    CodeKey loadTradeCodeKey(const JObj& obj);
+
+    // --- records by text (no key is created) ---
+    CodeInfoPtr getCodeInfoByTradeCode(std::string_view text);
+    CodeInfoPtr getCodeInfoByVXCode(int32_t marketId, std::string_view code);
+
+    // --- record links (key lock held exclusive) ---
+    // Points a key at a record; an empty record forgets the resolution.
+    void linkCodeInfoUnsafe(const CodeKey& key, CodeInfoBasePtr record);
+
+    // --- trade-code snapshot ---
+    std::shared_ptr<const TradeCodeInfos> getTradeCodeInfos() const;
+    int32_t getTradeCodesDay() const;
+    // Replaces snapshot and trading day together.
+    void setTradeCodeInfos(int32_t tradingDay, std::shared_ptr<const TradeCodeInfos> snapshot);
+    bool hasOwnCodes() const;
+    void setOwnCodes(bool complete);
+
+    // --- spread registry queries (take the spread lock shared) ---
+    ArbPtr getArbCodeInfo(std::string_view text) const;
+    ArbPtr getArbCodeInfoByKey(const CodeKey& key) const;
+    bool hasArbName(std::wstring_view name) const;
+    std::vector<CodeKey> searchByPinyin(std::wstring_view text) const;
+    std::vector<ArbPtr> getArbCodesByLeg(std::string_view text) const;
+    std::vector<ArbPtr> getArbCodes() const;
+
+    // --- spread registry mutation (spread lock held exclusive) ---
+    bool addArbCodeUnsafe(const ArbPtr& record);
+    void linkArbCodeKey(const ArbPtr& record);
+    void _delArbCodeUnsafe(const ArbPtr& record);
+    void delArbLegsUnsafe(const ArbPtr& record);
+
+    std::shared_mutex& keyLock() const { return keyLock_; }
+    std::shared_mutex& spreadLock() const { return spreadLock_; }
+    std::mutex& updateMutex() const { return updateMutex_; }
+    std::mutex& spreadQuoteMutex() const { return spreadQuoteMutex_; }
+
+    // --- contract store "codes.db" ---
+    // Opens the store when needed; false when it cannot be opened.
+    bool createTable();
+    // Newest stored row of the instrument as a new record (key lock held exclusive).
+    CodeInfoPtr newOverCodeInfoUnsafe(const VXCodeKey& key);
+    CodeInfoPtr newOverCodeInfoUnsafe(const TradeCodeKey& key);
+    // Writes every record of this run that came from a live source.
+    void saveToDB();
+    // Adds "ArbitrageCodes" (next spread id and every spread) for "CodeInfos.json".
+    void save(JObjMut& root);
+    // Unlinks and drops every key so that keys and records free each other.
+    void clearCodes();
+
+private:
+    CodeInfos() = default;
+
+    struct TextHash {
+        size_t operator()(std::string_view s) const { return static_cast<size_t>(codeTextHash(s)); }
+    };
+    struct VXRef {
+        int32_t marketId;
+        std::string_view code;
+        bool operator==(const VXRef& o) const { return marketId == o.marketId && code == o.code; }
+    };
+    struct VXHash {
+        size_t operator()(const VXRef& r) const { return static_cast<size_t>(vxCodeHash(r.marketId, r.code)); }
+    };
+    struct LessArbCode {
+        bool operator()(const ArbPtr& a, const ArbPtr& b) const;
+    };
+    struct LessArbName {
+        bool operator()(const ArbPtr& a, const ArbPtr& b) const { return a->name < b->name; }
+    };
+    // Leg index entry: (leg text, spread). Lookups by a plain text.
+    struct ArbLeg {
+        CodeKey leg;
+        const ArbCodeInfo* arb;
+        std::string_view text() const;
+    };
+    struct LessArbLeg {
+        using is_transparent = void;
+        bool operator()(const ArbLeg& a, const ArbLeg& b) const;
+        bool operator()(const ArbLeg& a, std::string_view b) const { return a.text() < b; }
+        bool operator()(std::string_view a, const ArbLeg& b) const { return a < b.text(); }
+    };
+
+    template <class Table>
+    CodeKey findText(const Table& table, std::string_view text) const;
+    bool openStoreLocked();
+    static void closeStore(sqlite3* db);
+    CodeInfoPtr readRowUnsafe(DBSqlite& stmt);
+    void addInfo(DBSqlite& stmt, const CodeInfo& info);
+
+    // Trade-side snapshot, replaced whole; readers keep the copy they took.
+    std::atomic<std::shared_ptr<const TradeCodeInfos>> tradeCodes_;
+    std::atomic<int32_t> tradeCodesDay_{0};
+    std::atomic<bool> ownCodes_{false};
+    mutable std::mutex updateMutex_;
+    mutable std::mutex spreadQuoteMutex_;
+
+    mutable std::shared_mutex spreadLock_;
+    std::vector<ArbPtr> arbCodes_;                // sorted by code text
+    std::set<ArbPtr, LessArbName> arbNames_;      // a name at most once
+    std::set<ArbLeg, LessArbLeg> arbLegs_;
+
+    mutable std::shared_mutex keyLock_;
+    std::unordered_map<std::string_view, std::shared_ptr<const SingleTradeCodeKey>, TextHash> tradeKeys_;
+    std::unordered_map<VXRef, std::shared_ptr<const VXCodeKey>, VXHash> vxKeys_;
+    std::unordered_map<std::string_view, std::shared_ptr<const ArbCustomCodeKey>, TextHash> arbKeys_;
+    std::unordered_map<std::string_view, std::shared_ptr<const SingleTradeCodeKey>, TextHash> customKeys_;
+
+    std::mutex storeMutex_;
+    std::atomic<sqlite3*> db_{nullptr};
+    bool storeFailed_ = false;  // an open failed: not tried again in this run
+};

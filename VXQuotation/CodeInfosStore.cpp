@@ -1,0 +1,246 @@
+// The contract store "codes.db": the instrument records received from a live
+// source, kept so that keys resolve on the next start before any source answers.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
+#include "Include/VXFunctions.h"
+#include "Include/VXLog.h"
+#include "Include/VXTiming.h"
+#include "VXConfig/Paths.h"
+#include "VXQuotation/CodeInfos.h"
+#include "VXUtility/Json/JValueMut.h"
+#include "VXUtility/Sqlite/DBSqlite.h"
+
+namespace {
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS CONTRACTS (\nMarketID INTEGER,\nVXCode TEXT,\nTradeCode TEXT,\nExchangeId "
+    "TEXT,\nBRCode TEXT DEFAULT '',\nProductId TEXT DEFAULT NULL,\nProductClass INTEGER DEFAULT 0,\nVarietyCode "
+    "TEXT DEFAULT NULL,\nUnderlyingCode TEXT DEFAULT NULL,\nVolumeMultiple INTEGER DEFAULT 1,\nExpireDate INTEGER "
+    "DEFAULT 0,\nName TEXT DEFAULT '',\nTradeName TEXT DEFAULT '',\nOriTradeName TEXT DEFAULT '',\nUseHistory "
+    "INTEGER DEFAULT 0,\nCommodityType INTEGER DEFAULT 0,\nPriceRate INTEGER DEFAULT 0,\nStrikePrice REAL DEFAULT "
+    "0,\nModDateTime INTEGER DEFAULT CURRENT_TIMESTAMP,\nPRIMARY KEY (TradeCode, MarketID, VXCode, ExchangeId)\n);";
+
+// Columns named, not "*": a table written by another version may hold more.
+#define VX_CONTRACT_COLUMNS                                                                               \
+    "MarketID, VXCode, TradeCode, ExchangeId, BRCode, ProductId, ProductClass, VarietyCode, UnderlyingCode, " \
+    "VolumeMultiple, ExpireDate, Name, TradeName, OriTradeName, UseHistory, CommodityType, PriceRate, "      \
+    "StrikePrice"
+
+constexpr const char* kSelectByVXCode = "SELECT " VX_CONTRACT_COLUMNS
+                                        " FROM CONTRACTS WHERE MarketID = ? AND VXCode = ? "
+                                        "ORDER BY ModDateTime DESC LIMIT 1";
+constexpr const char* kSelectByTradeCode = "SELECT " VX_CONTRACT_COLUMNS
+                                           " FROM CONTRACTS WHERE TradeCode = ? ORDER BY ModDateTime DESC LIMIT 1";
+constexpr const char* kInsert =
+    "INSERT OR REPLACE INTO CONTRACTS VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,CURRENT_TIMESTAMP);";
+
+enum Column {
+    C_MARKET, C_VXCODE, C_TRADECODE, C_EXCHANGE, C_BRCODE, C_PRODUCT, C_PRODUCTCLASS, C_VARIETY, C_UNDERLYING,
+    C_MULTIPLE, C_EXPIRE, C_NAME, C_TRADENAME, C_ORITRADENAME, C_USEHISTORY, C_COMMODITY, C_PRICERATE, C_STRIKE,
+};
+
+std::string_view keyText(const CodeKey& key) {
+    const TradeCodeKey* tk = key.asTradeCodeKey();
+    return tk ? tk->text() : std::string_view();
+}
+
+bool execute(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) VXLOG_ERR("codes.db: {}: {}", sql, error ? error : sqlite3_errstr(rc));
+    sqlite3_free(error);
+    return rc == SQLITE_OK;
+}
+
+}  // namespace
+
+void CodeInfos::closeStore(sqlite3* db) { sqlite3_close_v2(db); }
+
+bool CodeInfos::createTable() {
+    if (db_.load(std::memory_order_acquire)) return true;
+    std::lock_guard lock(storeMutex_);
+    if (db_.load(std::memory_order_acquire)) return true;
+    return openStoreLocked();
+}
+
+bool CodeInfos::openStoreLocked() {
+    if (storeFailed_) return false;
+    const wchar_t* cache = PathConfig::getInstance().dirCacheW();
+    if (!cache[0]) {
+        // The data folders are not set yet; a later use may open it.
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    wchar_t pathW[kMaxPath];
+    mformat(pathW, L"{}/codes.db", cache);
+    const std::string path = to_utf8String(pathW);
+
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        VXLOG_ERR("打开代码库失败: {}: {}", path, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        storeFailed_ = true;
+        return false;
+    }
+    sqlite3_busy_timeout(db, static_cast<int>(TimingProfile::getInstance().codesDbBusyTimeout.count()));
+    if (!execute(db, kCreateTable)) VX_ASSERT_FAIL();
+    db_.store(db, std::memory_order_release);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the newest row (key lock held exclusive)
+
+CodeInfoPtr CodeInfos::newOverCodeInfoUnsafe(const VXCodeKey& key) {
+    if (!createTable()) return nullptr;
+    DBSqlite stmt(db_.load(std::memory_order_acquire));
+    const std::string code(key.code());
+    if (!stmt.load(kSelectByVXCode) || !stmt.bind(0, key.getMarketId()) || !stmt.bind(1, code.c_str())) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    return stmt.step() == SQLITE_ROW ? readRowUnsafe(stmt) : nullptr;
+}
+
+CodeInfoPtr CodeInfos::newOverCodeInfoUnsafe(const TradeCodeKey& key) {
+    if (!createTable()) return nullptr;
+    DBSqlite stmt(db_.load(std::memory_order_acquire));
+    if (!stmt.load(kSelectByTradeCode) || !stmt.bind(0, key.getTradeCode())) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    return stmt.step() == SQLITE_ROW ? readRowUnsafe(stmt) : nullptr;
+}
+
+CodeInfoPtr CodeInfos::readRowUnsafe(DBSqlite& stmt) {
+    auto info = std::make_shared<CodeInfo>(CIS_STORE);
+    auto text = [&](int column) -> std::string_view {
+        const char* t = stmt.getText(column);
+        return t ? std::string_view(t) : std::string_view();
+    };
+    auto isNull = [&](int column) { return stmt.getText(column) == nullptr; };
+
+    std::string_view vxCode = text(C_VXCODE);
+    if (!vxCode.empty()) info->vxCodeKey = newVXCodeKeyUnsafe(stmt.getInt(C_MARKET), vxCode);
+    info->tradeCodeKey = getOrNewTradeCodeKeyUnsafe(text(C_TRADECODE));
+    std::string_view exchange = text(C_EXCHANGE);
+    if (!exchange.empty()) {
+        info->setExchangeId(exchange);
+        info->exchangeType = exchangeTypeOf(info->exchangeId);
+    }
+    std::string_view br = text(C_BRCODE);
+    if (!br.empty()) info->brCodeKey = getOrNewTradeCodeKeyUnsafe(br);
+    if (!isNull(C_PRODUCT)) info->productKey = getOrNewTradeCodeKeyUnsafe(text(C_PRODUCT));
+    info->productClass = static_cast<char>(stmt.getInt(C_PRODUCTCLASS));
+    if (!isNull(C_VARIETY)) info->varietyKey = getOrNewTradeCodeKeyUnsafe(text(C_VARIETY));
+    if (!isNull(C_UNDERLYING)) info->underlyingKey = getOrNewTradeCodeKeyUnsafe(text(C_UNDERLYING));
+    info->setContractMultiple(stmt.getInt(C_MULTIPLE));
+    info->setExpireDate(stmt.getInt(C_EXPIRE));
+    info->setName(to_wideFromUtf8(text(C_NAME)));
+    info->setTradeName(to_wideFromUtf8(text(C_TRADENAME)));
+    info->setOriTradeName(to_wideFromUtf8(text(C_ORITRADENAME)));
+    info->useHistory = stmt.getInt(C_USEHISTORY) != 0;
+    info->commodityType = static_cast<uint8_t>(stmt.getInt(C_COMMODITY) & 0xFF);
+    info->priceRate = stmt.getInt(C_PRICERATE);
+    info->strikePrice = stmt.getDouble(C_STRIKE);
+    return info;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void CodeInfos::addInfo(DBSqlite& stmt, const CodeInfo& info) {
+    const VXCodeKey* vx = info.vxCodeKey.asVXCodeKey();
+    // Texts are bound without copies: keep them alive until the step.
+    const std::string vxCode(vx ? vx->code() : std::string_view());
+    const std::string tradeCode(keyText(info.tradeCodeKey));
+    const std::string brCode(keyText(info.brCodeKey));
+    const std::string product(keyText(info.productKey));
+    const std::string variety(keyText(info.varietyKey));
+    const std::string underlying(keyText(info.getUnderlyingCodeKey()));
+    const std::string name = to_utf8String(info.name);
+    const std::string tradeName = to_utf8String(info.tradeName);
+    const std::string oriTradeName = to_utf8String(info.oriTradeName);
+
+    if (!stmt.reset()) VX_ASSERT_FAIL();
+    bool ok = stmt.bind(C_MARKET, vx ? vx->getMarketId() : 0);
+    ok = stmt.bind(C_VXCODE, vxCode.c_str()) && ok;
+    ok = stmt.bind(C_TRADECODE, tradeCode.c_str()) && ok;
+    ok = stmt.bind(C_EXCHANGE, info.exchangeId) && ok;
+    ok = stmt.bind(C_BRCODE, brCode.c_str()) && ok;
+    ok = stmt.bind(C_PRODUCT, info.productKey ? product.c_str() : nullptr) && ok;
+    ok = stmt.bind(C_PRODUCTCLASS, static_cast<int32_t>(static_cast<uint8_t>(info.productClass))) && ok;
+    ok = stmt.bind(C_VARIETY, info.varietyKey ? variety.c_str() : nullptr) && ok;
+    ok = stmt.bind(C_UNDERLYING, info.getUnderlyingCodeKey() ? underlying.c_str() : nullptr) && ok;
+    ok = stmt.bind(C_MULTIPLE, info.volumeMultiple) && ok;
+    ok = stmt.bind(C_EXPIRE, info.expireDate) && ok;
+    ok = stmt.bind(C_NAME, name.c_str()) && ok;
+    ok = stmt.bind(C_TRADENAME, tradeName.c_str()) && ok;
+    ok = stmt.bind(C_ORITRADENAME, oriTradeName.c_str()) && ok;
+    ok = stmt.bind(C_USEHISTORY, info.useHistory) && ok;
+    ok = stmt.bind(C_COMMODITY, static_cast<int32_t>(info.commodityType)) && ok;
+    ok = stmt.bind(C_PRICERATE, info.priceRate) && ok;
+    ok = stmt.bind(C_STRIKE, info.strikePrice) && ok;
+    if (!ok) VX_ASSERT_FAIL();
+    if (stmt.step() != SQLITE_DONE) VX_ASSERT_FAIL();
+}
+
+void CodeInfos::saveToDB() {
+    if (!createTable()) return;
+    sqlite3* db = db_.load(std::memory_order_acquire);
+
+    // Copy the keys first: other threads may add keys while the rows are written.
+    std::vector<CodeKey> tradeKeys, vxKeys;
+    {
+        std::shared_lock lock(keyLock_);
+        tradeKeys.reserve(tradeKeys_.size());
+        for (const auto& entry : tradeKeys_) tradeKeys.emplace_back(entry.second);
+        vxKeys.reserve(vxKeys_.size());
+        for (const auto& entry : vxKeys_) vxKeys.emplace_back(entry.second);
+    }
+
+    if (!execute(db, "BEGIN TRANSACTION;")) VX_ASSERT_FAIL();
+    {
+    DBSqlite stmt(db);
+    if (!stmt.load(kInsert)) {
+        VX_ASSERT_FAIL();
+        execute(db, "ROLLBACK;");
+        return;
+    }
+    // Only live records are written; a record read from the store has sources 0,
+    // and every live record is linked by the update path, so nothing needs resolving.
+    for (const CodeKey& key : tradeKeys) {
+        CodeInfoPtr info = key->getLinkedCodeInfo();
+        if (info && info->sources != 0) addInfo(stmt, *info);
+    }
+    for (const CodeKey& key : vxKeys) {
+        CodeInfoPtr info = key->getLinkedCodeInfo();
+        if (info && info->sources != 0 && !info->tradeCodeKey) addInfo(stmt, *info);
+    }
+    }  // the statement is finalized before the commit
+    if (!execute(db, "COMMIT;")) {
+        VXLOG_WARN("save codes failed to commit, error code: {}", sqlite3_errcode(db));
+        execute(db, "ROLLBACK;");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// "CodeInfos.json"
+
+void CodeInfos::save(JObjMut& root) {
+    JObjMut arb = root.addObj("ArbitrageCodes");
+    arb.addUInt("ArbitrageID", ArbCodeInfo::advanceArbId());
+    JArrMut codes = arb.addArr("Codes");
+    std::shared_lock lock(spreadLock_);
+    for (const ArbPtr& record : arbCodes_) {
+        JObjMut obj = codes.addObj();
+        record->save(obj);
+    }
+}

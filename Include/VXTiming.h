@@ -21,6 +21,11 @@ struct TimingProfile {
     ms ctpPingConnectTimeout{10000};  // one front latency probe: TCP connect (and proxy handshake)
     ms ctpPingPassTimeout{30000};  // a front probe pass ends for its owner after this
     ms tradeServerWaitRetryPause{5000};  // unsatisfied live-address waiters are retried after this
+    ms crashLogWatchdog{2000};  // a crashed process gives its last log record this long, then ends
+
+    ms localDataSavePeriod{30000};  // write-behind save of "local.db"
+    ms localDataBusyTimeout{5000};  // SQLite busy time-out of "local.db"
+    ms popErrorAutoClose{5000};  // the error pop-up closes itself after this unless clicked
 
     static TimingProfile& getInstance() {
         static TimingProfile profile;

@@ -15,5 +15,38 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON
 cmake --build "$BUILD" -j "$JOBS"
+# --- X display for the gui tests ---------------------------------------------------
+# Without a display, start Xvfb and openbox on a free display number for the length of
+# the test run; both stop when the script ends.
+XVFB_PID=""
+WM_PID=""
+stop_display() {
+  if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+}
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  trap stop_display EXIT
+  for n in $(seq 90 140); do
+    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 100); do
+      if [ -e "/tmp/.X11-unix/X$n" ] || ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
+      sleep 0.1
+    done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then
+      export DISPLAY=":$n"
+      break
+    fi
+    kill "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  done
+  if [ -n "${DISPLAY:-}" ] && command -v openbox >/dev/null; then
+    openbox >/dev/null 2>&1 &
+    WM_PID=$!
+  fi
+fi
+# ----------------------------------------------------------------------------------
+
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" "$@"

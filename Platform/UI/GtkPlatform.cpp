@@ -1,0 +1,455 @@
+#include "Platform/UI/GtkPlatform.h"
+
+#include <cmath>
+
+#include "Include/VXLog.h"
+
+std::unique_ptr<UIPlatform> createGtkPlatform() { return std::make_unique<GtkPlatform>(); }
+
+namespace {
+
+std::string toUtf8(const std::wstring& w) {
+    gchar* s = g_ucs4_to_utf8(reinterpret_cast<const gunichar*>(w.data()),
+                              static_cast<glong>(w.size()), nullptr, nullptr, nullptr);
+    std::string out = s ? s : "";
+    g_free(s);
+    return out;
+}
+
+std::wstring fromUtf8(const char* s) {
+    if (!s) return {};
+    glong n = 0;
+    gunichar* u = g_utf8_to_ucs4(s, -1, nullptr, &n, nullptr);
+    std::wstring out;
+    if (u) out.assign(reinterpret_cast<const wchar_t*>(u), static_cast<size_t>(n));
+    g_free(u);
+    return out;
+}
+
+const char* cursorName(int id) {
+    switch (id) {
+        case IDC_IBEAM: return "text";
+        case IDC_WAIT: return "wait";
+        case IDC_CROSS: return "crosshair";
+        case IDC_SIZENWSE: return "nwse-resize";
+        case IDC_SIZENESW: return "nesw-resize";
+        case IDC_SIZEWE: return "ew-resize";
+        case IDC_SIZENS: return "ns-resize";
+        case IDC_SIZEALL: return "move";
+        case IDC_NO: return "not-allowed";
+        case IDC_HAND: return "pointer";
+        default: return "default";
+    }
+}
+
+}  // namespace
+
+struct GtkPlatform::Native {
+    GtkPlatform* platform = nullptr;
+    HWND hwnd = nullptr;
+    GtkWidget* window = nullptr;
+    GtkWidget* area = nullptr;
+    bool alive = true;
+    bool syncing = false;        // geometry arriving from the window manager
+    cairo_t* paintCr = nullptr;  // the draw handler's context while WM_PAINT runs
+    RECT paintRect;
+    RECT applied;                // the window rect last handed to GTK
+    bool shown = false, appliedMax = false, appliedMin = false, appliedTop = false;
+    std::wstring appliedTitle;
+};
+
+struct GtkPlatform::TimerSource {
+    GtkPlatform* platform;
+    HWND hwnd;
+    UINT_PTR id;
+};
+
+GtkPlatform::GtkPlatform() {
+    // Windows are placed and grabbed by X11 means; Wayland would refuse both.
+    gdk_set_allowed_backends("x11");
+    ready_ = gtk_init_check(nullptr, nullptr);
+    if (!ready_) VXLOG_ERR("GTK could not open the X display");
+    context_ = g_main_context_default();
+}
+
+GtkPlatform::~GtkPlatform() {
+    for (HWND h : allWindows())
+        if (WindowRec* rec = find(h)) nativeDestroy(*rec);
+    for (auto& [key, src] : sources_) {
+        g_source_destroy(src);
+        g_source_unref(src);
+    }
+    for (auto& [id, c] : cursors_) g_object_unref(c);
+    if (activationCheck_) g_source_remove(activationCheck_);
+}
+
+uint64_t GtkPlatform::tickCount() const {
+    return static_cast<uint64_t>(g_get_monotonic_time() / 1000);
+}
+
+std::vector<MonitorInfo> GtkPlatform::monitors() const {
+    std::vector<MonitorInfo> out;
+    GdkDisplay* d = ready_ ? gdk_display_get_default() : nullptr;
+    if (!d) return out;
+    int n = gdk_display_get_n_monitors(d);
+    for (int i = 0; i < n; ++i) {
+        GdkMonitor* m = gdk_display_get_monitor(d, i);
+        GdkRectangle g, w;
+        gdk_monitor_get_geometry(m, &g);
+        gdk_monitor_get_workarea(m, &w);
+        out.push_back({{g.x, g.y, g.x + g.width, g.y + g.height},
+                       {w.x, w.y, w.x + w.width, w.y + w.height},
+                       getDpiForSystem(),
+                       gdk_monitor_is_primary(m) != FALSE});
+    }
+    return out;
+}
+
+uint32_t GtkPlatform::getDpiForSystem() const {
+    // X11 has one resolution for the whole screen: the Xft setting, in 1/1024 dots.
+    GtkSettings* s = ready_ ? gtk_settings_get_default() : nullptr;
+    gint xftDpi = 0;
+    if (s) g_object_get(s, "gtk-xft-dpi", &xftDpi, nullptr);
+    return xftDpi > 0 ? static_cast<uint32_t>(std::lround(xftDpi / 1024.0)) : 96u;
+}
+
+bool GtkPlatform::setClipboardText(const std::wstring& text) {
+    if (!ready_) return false;
+    GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    std::string s = toUtf8(text);
+    gtk_clipboard_set_text(cb, s.c_str(), static_cast<gint>(s.size()));
+    gtk_clipboard_store(cb);
+    return true;
+}
+
+std::optional<std::wstring> GtkPlatform::getClipboardText() {
+    if (!ready_) return std::nullopt;
+    gchar* s = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    std::wstring out = fromUtf8(s);
+    g_free(s);
+    return out;
+}
+
+bool GtkPlatform::nativeCreate(WindowRec& rec) {
+    if (!ready_) return false;
+    bool caption = (rec.style & WS_CAPTION) == WS_CAPTION;
+    // Drop-downs and menus bypass the window manager; everything else is managed.
+    bool popup = (rec.style & WS_POPUP) && !caption &&
+                 (rec.exStyle & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW));
+    auto* n = new Native();
+    n->platform = this;
+    n->hwnd = rec.hwnd;
+    n->window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    n->area = gtk_drawing_area_new();
+    gtk_container_add(GTK_CONTAINER(n->window), n->area);
+    gtk_window_set_decorated(GTK_WINDOW(n->window), caption);
+    gtk_window_set_resizable(GTK_WINDOW(n->window), TRUE);
+    if (rec.exStyle & WS_EX_NOACTIVATE) {
+        gtk_window_set_accept_focus(GTK_WINDOW(n->window), FALSE);
+        gtk_window_set_focus_on_map(GTK_WINDOW(n->window), FALSE);
+    }
+    if (rec.exStyle & WS_EX_TOOLWINDOW) {
+        gtk_window_set_skip_taskbar_hint(GTK_WINDOW(n->window), TRUE);
+        gtk_window_set_type_hint(GTK_WINDOW(n->window), GDK_WINDOW_TYPE_HINT_UTILITY);
+    }
+    if (rec.icon) gtk_window_set_icon(GTK_WINDOW(n->window), reinterpret_cast<GdkPixbuf*>(rec.icon));
+    if (WindowRec* parent = find(rec.parent); parent && native(*parent))
+        gtk_window_set_transient_for(GTK_WINDOW(n->window), GTK_WINDOW(native(*parent)->window));
+    gtk_widget_set_can_focus(n->area, TRUE);
+    gtk_widget_add_events(n->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
+                                       GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
+                                       GDK_SMOOTH_SCROLL_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                       GDK_ENTER_NOTIFY_MASK | GDK_KEY_PRESS_MASK |
+                                       GDK_KEY_RELEASE_MASK);
+    g_signal_connect(n->area, "draw", G_CALLBACK(onDraw), n);
+    g_signal_connect(n->area, "button-press-event", G_CALLBACK(onButton), n);
+    g_signal_connect(n->area, "button-release-event", G_CALLBACK(onButton), n);
+    g_signal_connect(n->area, "motion-notify-event", G_CALLBACK(onMotion), n);
+    g_signal_connect(n->area, "scroll-event", G_CALLBACK(onScroll), n);
+    g_signal_connect(n->area, "leave-notify-event", G_CALLBACK(onCrossing), n);
+    g_signal_connect(n->window, "key-press-event", G_CALLBACK(onKey), n);
+    g_signal_connect(n->window, "key-release-event", G_CALLBACK(onKey), n);
+    g_signal_connect(n->window, "focus-in-event", G_CALLBACK(onFocus), n);
+    g_signal_connect(n->window, "focus-out-event", G_CALLBACK(onFocus), n);
+    g_signal_connect(n->window, "configure-event", G_CALLBACK(onConfigure), n);
+    g_signal_connect(n->window, "window-state-event", G_CALLBACK(onWindowState), n);
+    g_signal_connect(n->window, "delete-event", G_CALLBACK(onDelete), n);
+    rec.native = n;
+    nativeUpdate(rec);
+    return true;
+}
+
+void GtkPlatform::nativeDestroy(WindowRec& rec) {
+    Native* n = native(rec);
+    if (!n) return;
+    n->alive = false;
+    if (getCapture() == rec.hwnd) nativeCapture(nullptr);
+    gtk_widget_destroy(n->window);
+    delete n;
+    rec.native = nullptr;
+}
+
+void GtkPlatform::nativeUpdate(WindowRec& rec) {
+    Native* n = native(rec);
+    if (!n || !n->alive) return;
+    GtkWindow* w = GTK_WINDOW(n->window);
+    if (rec.title != n->appliedTitle) {
+        gtk_window_set_title(w, toUtf8(rec.title).c_str());
+        n->appliedTitle = rec.title;
+    }
+    if (rec.topmost != n->appliedTop) {
+        gtk_window_set_keep_above(w, rec.topmost);
+        n->appliedTop = rec.topmost;
+    }
+    if (!n->syncing && !rec.maximized && !rec.minimized && rec.window != n->applied) {
+        gtk_window_move(w, rec.window.left, rec.window.top);
+        gtk_window_resize(w, std::max(rectWidth(rec.client), 1), std::max(rectHeight(rec.client), 1));
+        n->applied = rec.window;
+    }
+    if (!n->syncing) {
+        if (rec.maximized != n->appliedMax) {
+            rec.maximized ? gtk_window_maximize(w) : gtk_window_unmaximize(w);
+            n->appliedMax = rec.maximized;
+        }
+        if (rec.minimized != n->appliedMin) {
+            rec.minimized ? gtk_window_iconify(w) : gtk_window_deiconify(w);
+            n->appliedMin = rec.minimized;
+        }
+    }
+    if (rec.visible != n->shown) {
+        if (rec.visible) gtk_widget_show_all(n->window);
+        else gtk_widget_hide(n->window);
+        n->shown = rec.visible;
+    }
+}
+
+void GtkPlatform::nativeInvalidate(WindowRec& rec, const RECT& r) {
+    if (Native* n = native(rec); n && n->alive)
+        gtk_widget_queue_draw_area(n->area, r.left, r.top, rectWidth(r), rectHeight(r));
+}
+
+HDC GtkPlatform::nativeBeginPaint(WindowRec& rec, RECT* paintRect) {
+    Native* n = native(rec);
+    if (!n || !n->paintCr) {
+        // Painting happens only inside the draw signal; ask for one.
+        if (n && n->alive) gtk_widget_queue_draw(n->area);
+        return nullptr;
+    }
+    cairo_save(n->paintCr);
+    *paintRect = n->paintRect;
+    return n->paintCr;
+}
+
+void GtkPlatform::nativeEndPaint(WindowRec&, HDC hdc) { cairo_restore(hdc); }
+
+void GtkPlatform::nativeCapture(WindowRec* rec) {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (!rec) {
+        gdk_seat_ungrab(seat);
+        return;
+    }
+    Native* n = native(*rec);
+    GdkWindow* gw = n ? gtk_widget_get_window(n->area) : nullptr;
+    if (gw && gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr,
+                            nullptr, nullptr) != GDK_GRAB_SUCCESS)
+        VXLOG_WARN("pointer grab refused");
+}
+
+void GtkPlatform::nativeFocus(WindowRec& rec) {
+    if (Native* n = native(rec); n && n->alive) gtk_widget_grab_focus(n->area);
+}
+
+void GtkPlatform::nativeActivate(WindowRec& rec) {
+    Native* n = native(rec);
+    if (n && n->alive && gtk_window_get_accept_focus(GTK_WINDOW(n->window)))
+        gtk_window_present(GTK_WINDOW(n->window));
+}
+
+void GtkPlatform::nativeSetCursor(WindowRec* rec, HCURSOR cursor) {
+    Native* n = rec ? native(*rec) : nullptr;
+    GdkWindow* gw = n && n->alive ? gtk_widget_get_window(n->area) : nullptr;
+    if (!gw) return;
+    int id = cursorId(cursor);
+    auto it = cursors_.find(id);
+    if (it == cursors_.end())
+        it = cursors_.emplace(id, gdk_cursor_new_from_name(gdk_display_get_default(), cursorName(id))).first;
+    gdk_window_set_cursor(gw, it->second);
+}
+
+gboolean GtkPlatform::onTimeout(gpointer data) {
+    auto* t = static_cast<TimerSource*>(data);
+    t->platform->timerFired(t->hwnd, t->id);
+    return G_SOURCE_CONTINUE;
+}
+
+void GtkPlatform::nativeStartTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) {
+    GSource* src = g_timeout_source_new(intervalMs);
+    g_source_set_callback(src, onTimeout, new TimerSource{this, hwnd, id},
+                          [](gpointer p) { delete static_cast<TimerSource*>(p); });
+    g_source_attach(src, context_);
+    sources_[{hwnd, id}] = src;
+}
+
+void GtkPlatform::nativeStopTimer(HWND hwnd, UINT_PTR id) {
+    auto it = sources_.find({hwnd, id});
+    if (it == sources_.end()) return;
+    g_source_destroy(it->second);
+    g_source_unref(it->second);
+    sources_.erase(it);
+}
+
+void GtkPlatform::nativePump() {
+    // Bounded, so a source that is always ready cannot keep posted messages waiting.
+    for (int i = 0; i < 64 && g_main_context_pending(context_); ++i)
+        g_main_context_iteration(context_, FALSE);
+}
+
+void GtkPlatform::nativeWait() { g_main_context_iteration(context_, TRUE); }
+
+void GtkPlatform::nativeWake() { g_main_context_wakeup(context_); }
+
+gboolean GtkPlatform::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    if (!n->alive) return TRUE;
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    n->paintRect = {static_cast<int32_t>(std::floor(x1)), static_cast<int32_t>(std::floor(y1)),
+                    static_cast<int32_t>(std::ceil(x2)), static_cast<int32_t>(std::ceil(y2))};
+    n->paintCr = cr;
+    HWND hwnd = n->hwnd;
+    GtkPlatform* p = n->platform;
+    p->sendMessage(hwnd, WM_PAINT, 0, 0);
+    if (p->isWindow(hwnd)) n->paintCr = nullptr;
+    return TRUE;
+}
+
+gboolean GtkPlatform::onButton(GtkWidget*, GdkEventButton* e, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    // Double-clicks are our own; GDK's extra 2- and 3-button events are dropped.
+    if (!n->alive || (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE)) return TRUE;
+    NativeButtonEvent b;
+    b.kind = e->type == GDK_BUTTON_PRESS ? NativeButtonKind::Press : NativeButtonKind::Release;
+    b.button = static_cast<int>(e->button);
+    b.x = static_cast<int32_t>(std::floor(e->x));
+    b.y = static_cast<int32_t>(std::floor(e->y));
+    b.modifiers = e->state;
+    b.timeMs = e->time;
+    n->platform->translator_.syncModifiers(e->state);
+    n->platform->deliverMotion(n->hwnd, {b.x, b.y, e->state});
+    n->platform->deliverButton(n->hwnd, b);
+    return TRUE;
+}
+
+gboolean GtkPlatform::onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    if (!n->alive) return TRUE;
+    n->platform->deliverMotion(n->hwnd, {static_cast<int32_t>(std::floor(e->x)),
+                                         static_cast<int32_t>(std::floor(e->y)), e->state});
+    return TRUE;
+}
+
+gboolean GtkPlatform::onScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    if (!n->alive) return TRUE;
+    NativeScrollEvent s;
+    s.rootX = static_cast<int32_t>(std::floor(e->x_root));
+    s.rootY = static_cast<int32_t>(std::floor(e->y_root));
+    s.modifiers = e->state;
+    if (e->direction == GDK_SCROLL_UP) s.notches = 1;
+    else if (e->direction == GDK_SCROLL_DOWN) s.notches = -1;
+    else if (e->direction == GDK_SCROLL_SMOOTH) s.smooth = true, s.smoothDeltaY = e->delta_y;
+    else return TRUE;
+    n->platform->deliverScroll(n->hwnd, s);
+    return TRUE;
+}
+
+gboolean GtkPlatform::onCrossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    if (n->alive && e->mode == GDK_CROSSING_NORMAL) n->platform->deliverLeave(n->hwnd);
+    return FALSE;
+}
+
+gboolean GtkPlatform::onKey(GtkWidget*, GdkEventKey* e, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    if (!n->alive) return TRUE;
+    NativeKeyEvent k;
+    k.press = e->type == GDK_KEY_PRESS;
+    k.keyval = e->keyval;
+    k.keycode = e->hardware_keycode;
+    k.modifiers = e->state;
+    k.unicode = gdk_keyval_to_unicode(e->keyval);
+    n->platform->deliverKey(n->hwnd, k);
+    return TRUE;  // the toolkit handles every key itself
+}
+
+gboolean GtkPlatform::onActivationCheck(gpointer data) {
+    auto* p = static_cast<GtkPlatform*>(data);
+    p->activationCheck_ = 0;
+    bool active = false;
+    for (HWND h : p->allWindows()) {
+        WindowRec* rec = p->find(h);
+        if (rec && native(*rec) && gtk_window_is_active(GTK_WINDOW(native(*rec)->window))) active = true;
+    }
+    if (p->appActive_ && !active) {
+        p->appActive_ = false;
+        p->notifyAppActivation(false);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+gboolean GtkPlatform::onFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    if (!n->alive) return FALSE;
+    GtkPlatform* p = n->platform;
+    if (e->in) {
+        if (!p->appActive_) {
+            p->appActive_ = true;
+            p->notifyAppActivation(true);
+        }
+        p->nativeFocusChanged(n->hwnd, true);
+    } else {
+        p->nativeFocusChanged(n->hwnd, false);
+        // Focus moving to another of our windows arrives next; decide once it has.
+        if (!p->activationCheck_) p->activationCheck_ = g_idle_add(onActivationCheck, p);
+    }
+    return FALSE;
+}
+
+void GtkPlatform::syncGeometry(Native* n) {
+    WindowRec* rec = find(n->hwnd);
+    GdkWindow* gw = gtk_widget_get_window(n->window);
+    if (!rec || !gw) return;
+    int x = 0, y = 0;
+    gdk_window_get_origin(gw, &x, &y);
+    int w = gtk_widget_get_allocated_width(n->window), h = gtk_widget_get_allocated_height(n->window);
+    gtk_window_get_size(GTK_WINDOW(n->window), &w, &h);
+    GdkWindowState st = gdk_window_get_state(gw);
+    n->syncing = true;
+    nativeGeometryChanged(n->hwnd, {x, y, x + w, y + h}, (st & GDK_WINDOW_STATE_MAXIMIZED) != 0,
+                          (st & GDK_WINDOW_STATE_ICONIFIED) != 0);
+    if ((rec = find(n->hwnd)) && n->alive) {
+        n->applied = rec->window;
+        n->appliedMax = rec->maximized;
+        n->appliedMin = rec->minimized;
+    }
+    n->syncing = false;
+}
+
+gboolean GtkPlatform::onConfigure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    if (n->alive) n->platform->syncGeometry(n);
+    return FALSE;
+}
+
+gboolean GtkPlatform::onWindowState(GtkWidget*, GdkEventWindowState*, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    if (n->alive) n->platform->syncGeometry(n);
+    return FALSE;
+}
+
+gboolean GtkPlatform::onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    // The close box asks the window; WM_CLOSE's default destroys it.
+    if (n->alive) n->platform->sendMessage(n->hwnd, WM_CLOSE, 0, 0);
+    return TRUE;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The UI platform on GTK 3 over X11: one GtkWindow holding one drawing area per
+// top-level window, the GLib main context as the message loop, a thread-safe wake-up
+// for posted messages, GLib timeouts as timers, seat grabs for capture, named cursors.
+// All views are owner-drawn; GTK only carries windows, input and the clipboard.
+
+#include <map>
+
+#include <gtk/gtk.h>
+
+#include "Platform/UI/UIPlatform.h"
+
+class GtkPlatform : public UIPlatform {
+public:
+    GtkPlatform();
+    ~GtkPlatform() override;
+
+    bool isHeadless() const override { return false; }
+    // False when no X display could be opened; no window can be created then.
+    bool ready() const { return ready_; }
+
+    std::vector<MonitorInfo> monitors() const override;
+    uint32_t getDpiForSystem() const override;
+    bool setClipboardText(const std::wstring& text) override;
+    std::optional<std::wstring> getClipboardText() override;
+    uint64_t tickCount() const override;
+
+protected:
+    bool nativeCreate(WindowRec& rec) override;
+    void nativeDestroy(WindowRec& rec) override;
+    void nativeUpdate(WindowRec& rec) override;
+    void nativeInvalidate(WindowRec& rec, const RECT& clientRect) override;
+    void nativeValidate(WindowRec&) override {}
+    HDC nativeBeginPaint(WindowRec& rec, RECT* paintRect) override;
+    void nativeEndPaint(WindowRec& rec, HDC hdc) override;
+    bool nativeNextPaint(MSG*) override { return false; }
+    void nativeCapture(WindowRec* rec) override;
+    void nativeFocus(WindowRec& rec) override;
+    void nativeActivate(WindowRec& rec) override;
+    void nativeSetCursor(WindowRec* rec, HCURSOR cursor) override;
+    void nativeStartTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) override;
+    void nativeStopTimer(HWND hwnd, UINT_PTR id) override;
+    void nativePump() override;
+    void nativeWait() override;
+    void nativeWake() override;
+
+private:
+    struct Native;
+    struct TimerSource;
+    static Native* native(const WindowRec& rec) { return static_cast<Native*>(rec.native); }
+
+    // Signal handlers.
+    static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data);
+    static gboolean onButton(GtkWidget*, GdkEventButton* e, gpointer data);
+    static gboolean onMotion(GtkWidget*, GdkEventMotion* e, gpointer data);
+    static gboolean onScroll(GtkWidget*, GdkEventScroll* e, gpointer data);
+    static gboolean onCrossing(GtkWidget*, GdkEventCrossing* e, gpointer data);
+    static gboolean onKey(GtkWidget*, GdkEventKey* e, gpointer data);
+    static gboolean onFocus(GtkWidget*, GdkEventFocus* e, gpointer data);
+    static gboolean onConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data);
+    static gboolean onWindowState(GtkWidget*, GdkEventWindowState* e, gpointer data);
+    static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data);
+    static gboolean onTimeout(gpointer data);
+    static gboolean onActivationCheck(gpointer data);
+
+    void syncGeometry(Native* n);
+
+    bool ready_ = false;
+    GMainContext* context_ = nullptr;
+    std::map<std::pair<HWND, UINT_PTR>, GSource*> sources_;  // under the queue lock
+    std::map<int, GdkCursor*> cursors_;
+    bool appActive_ = false;
+    guint activationCheck_ = 0;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// The UI platform without a display: windows are records, painting lands in one Cairo
+// image per window, input and the clock are injected, and monitors, DPI and the
+// clipboard are fakes. Tests drive the toolkit through it.
+
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+
+#include "Platform/UI/UIPlatform.h"
+
+class HeadlessPlatform : public UIPlatform {
+public:
+    HeadlessPlatform();
+    ~HeadlessPlatform() override;
+
+    bool isHeadless() const override { return true; }
+
+    // Screen fakes. The first monitor is the primary one unless another says so.
+    void setMonitors(std::vector<MonitorInfo> monitors);
+    void setSystemDpi(uint32_t dpi) { systemDpi_ = dpi; }
+    std::vector<MonitorInfo> monitors() const override;
+    uint32_t getDpiForSystem() const override { return systemDpi_; }
+
+    bool setClipboardText(const std::wstring& text) override;
+    std::optional<std::wstring> getClipboardText() override;
+    // Simulates another program holding the clipboard open.
+    void setClipboardLocked(bool locked) { clipboardLocked_ = locked; }
+
+    // The injected clock; advancing it makes due timers pending.
+    uint64_t tickCount() const override;
+    void advanceClock(uint64_t ms);
+
+    // Input, in client coordinates of the window (screen coordinates for the wheel).
+    void injectKey(HWND hwnd, const NativeKeyEvent& e) { deliverKey(hwnd, e); }
+    // A press or release; the event time is the injected clock.
+    void injectButton(HWND hwnd, NativeButtonKind kind, int button, POINT pt, uint32_t modifiers = 0);
+    void injectMotion(HWND hwnd, POINT pt, uint32_t modifiers = 0);
+    void injectScroll(HWND hwnd, const NativeScrollEvent& e) { deliverScroll(hwnd, e); }
+    void injectLeave(HWND hwnd) { deliverLeave(hwnd); }
+    void injectAppActivation(bool active) { notifyAppActivation(active); }
+
+    // Painting: the dirty rects not yet painted, and the window's pixels so far.
+    std::vector<RECT> dirtyRects(HWND hwnd) const;
+    cairo_surface_t* surface(HWND hwnd) const;
+    bool writePng(HWND hwnd, const std::filesystem::path& file) const;
+
+protected:
+    bool nativeCreate(WindowRec& rec) override;
+    void nativeDestroy(WindowRec& rec) override;
+    void nativeUpdate(WindowRec& rec) override;
+    void nativeInvalidate(WindowRec& rec, const RECT& clientRect) override;
+    void nativeValidate(WindowRec& rec) override;
+    HDC nativeBeginPaint(WindowRec& rec, RECT* paintRect) override;
+    void nativeEndPaint(WindowRec& rec, HDC hdc) override;
+    bool nativeNextPaint(MSG* msg) override;
+    void nativeCapture(WindowRec*) override {}
+    void nativeFocus(WindowRec&) override {}
+    void nativeActivate(WindowRec&) override {}
+    void nativeSetCursor(WindowRec*, HCURSOR) override {}
+    void nativeStartTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) override;
+    void nativeStopTimer(HWND hwnd, UINT_PTR id) override;
+    void nativePump() override {}
+    void nativeWait() override;
+    void nativeWake() override;
+
+private:
+    struct Native {
+        cairo_surface_t* surface = nullptr;
+        std::vector<RECT> dirty;
+    };
+    struct Due {
+        uint64_t at = 0;
+        UINT interval = 0;
+    };
+    static Native* native(const WindowRec& rec) { return static_cast<Native*>(rec.native); }
+
+    std::vector<MonitorInfo> monitors_;
+    uint32_t systemDpi_ = 96;
+    std::optional<std::wstring> clipboard_;
+    bool clipboardLocked_ = false;
+
+    mutable std::mutex clockLock_;
+    uint64_t now_ = 1000000;
+    std::map<std::pair<HWND, UINT_PTR>, Due> due_;  // under clockLock_
+
+    std::mutex wakeLock_;
+    std::condition_variable wakeCv_;
+    bool woken_ = false;
+};

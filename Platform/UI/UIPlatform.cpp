@@ -1,0 +1,872 @@
+#include "Platform/UI/UIPlatform.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
+#include "Include/VXLog.h"
+
+// Defined by the GTK backend.
+std::unique_ptr<UIPlatform> createGtkPlatform();
+
+namespace {
+// Read on every message from any thread; written on install and on first use.
+std::atomic<UIPlatform*> g_platform{nullptr};
+std::mutex g_installLock;
+std::unique_ptr<UIPlatform>& installedPlatform() {
+    static std::unique_ptr<UIPlatform> platform;
+    return platform;
+}
+
+int64_t distanceToRect(const RECT& r, POINT p) {
+    int64_t dx = p.x < r.left ? r.left - p.x : (p.x >= r.right ? p.x - r.right + 1 : 0);
+    int64_t dy = p.y < r.top ? r.top - p.y : (p.y >= r.bottom ? p.y - r.bottom + 1 : 0);
+    return dx * dx + dy * dy;
+}
+}  // namespace
+
+RECT intersectRect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    return isRectEmpty(r) ? RECT{} : r;
+}
+
+RECT unionRect(const RECT& a, const RECT& b) {
+    if (isRectEmpty(a)) return b;
+    if (isRectEmpty(b)) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+RECT offsetRect(const RECT& r, int32_t dx, int32_t dy) {
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+UIPlatform::UIPlatform() = default;
+UIPlatform::~UIPlatform() = default;
+
+UIPlatform& UIPlatform::get() {
+    if (UIPlatform* p = g_platform.load(std::memory_order_acquire)) return *p;
+    std::lock_guard lock(g_installLock);
+    auto& owned = installedPlatform();
+    if (!owned) {
+        owned = createGtkPlatform();
+        g_platform.store(owned.get(), std::memory_order_release);
+    }
+    return *owned;
+}
+
+void UIPlatform::install(std::unique_ptr<UIPlatform> backend) {
+    std::lock_guard lock(g_installLock);
+    auto& owned = installedPlatform();
+    if (owned && !owned->windows_.empty()) {
+        VX_ASSERT_FAIL();
+        VXLOG_WARN("UI platform replaced with {} windows left", owned->windows_.size());
+    }
+    g_platform.store(backend.get(), std::memory_order_release);
+    owned = std::move(backend);
+}
+
+uint32_t UIPlatform::currentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+UIPlatform::WindowRec* UIPlatform::find(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+const UIPlatform::WindowRec* UIPlatform::find(HWND hwnd) const {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<HWND> UIPlatform::allWindows() const {
+    std::vector<HWND> out;
+    for (auto& [h, rec] : windows_) out.push_back(h);
+    return out;
+}
+
+bool UIPlatform::registerClass(const std::wstring& name, WNDPROC proc, UINT classStyle, HICON icon) {
+    if (name.empty() || !proc || classes_.count(name)) return false;
+    classes_[name] = {proc, classStyle, icon};
+    return true;
+}
+
+RECT UIPlatform::frameInsets(DWORD style) {
+    // A caption window gets a Windows-like frame, so sizes computed for framed windows
+    // keep their client area; caption-less windows draw their own edges.
+    if ((style & WS_CAPTION) == WS_CAPTION) return {8, 40, 8, 8};
+    return {0, 0, 0, 0};
+}
+
+RECT UIPlatform::clientFromWindow(HWND hwnd, const RECT& window) {
+    NCCALCSIZE_PARAMS params{};
+    params.rgrc[0] = window;
+    sendMessage(hwnd, WM_NCCALCSIZE, 1, reinterpret_cast<LPARAM>(&params));
+    RECT c = params.rgrc[0];
+    if (c.right < c.left) c.right = c.left;
+    if (c.bottom < c.top) c.bottom = c.top;
+    return c;
+}
+
+HWND UIPlatform::createWindowEx(DWORD exStyle, const std::wstring& className,
+                                const std::wstring& title, DWORD style, int32_t x, int32_t y,
+                                int32_t width, int32_t height, HWND parent, void* param) {
+    auto cls = classes_.find(className);
+    if (cls == classes_.end()) {
+        VXLOG_ERR("window class not registered");
+        return nullptr;
+    }
+    if (parent && !find(parent)) return nullptr;
+    MonitorInfo mon = parent ? monitorFromWindow(parent) : monitorFromPoint({0, 0});
+    if (x == CW_USEDEFAULT) {
+        // Cascade new windows across the work area, as the system does.
+        int32_t step = 32 * (cascade_++ % 8);
+        x = mon.rcWork.left + 40 + step;
+        y = mon.rcWork.top + 40 + step;
+    }
+    if (width == CW_USEDEFAULT || width <= 0 || height <= 0) {
+        width = std::max<int32_t>(rectWidth(mon.rcWork) * 3 / 4, 1);
+        height = std::max<int32_t>(rectHeight(mon.rcWork) * 3 / 4, 1);
+    }
+
+    auto rec = std::make_unique<WindowRec>();
+    HWND hwnd = reinterpret_cast<HWND>(nextHandle_);
+    nextHandle_ += 0x10;
+    rec->hwnd = hwnd;
+    rec->className = className;
+    rec->proc = cls->second.proc;
+    rec->icon = cls->second.icon;
+    rec->title = title;
+    rec->style = style & ~(WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE);
+    rec->exStyle = exStyle;
+    rec->parent = parent;
+    rec->topmost = (exStyle & WS_EX_TOPMOST) != 0;
+    rec->window = {x, y, x + width, y + height};
+    rec->restored = rec->window;
+    WindowRec* r = rec.get();
+    windows_[hwnd] = std::move(rec);
+    zorder_.push_back(hwnd);
+
+    CREATESTRUCTW cs;
+    cs.lpCreateParams = param;
+    cs.hwndParent = parent;
+    cs.x = x, cs.y = y, cs.cx = width, cs.cy = height;
+    cs.style = style;
+    cs.lpszName = title.c_str();
+    cs.lpszClass = className.c_str();
+    cs.dwExStyle = exStyle;
+    auto fail = [&] {
+        if (find(hwnd)) {
+            nativeDestroy(*find(hwnd));
+            windows_.erase(hwnd);
+        }
+        zorder_.erase(std::remove(zorder_.begin(), zorder_.end(), hwnd), zorder_.end());
+        return static_cast<HWND>(nullptr);
+    };
+    if (!sendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) return fail();
+    RECT client = clientFromWindow(hwnd, {x, y, x + width, y + height});
+    if (!(r = find(hwnd))) return fail();
+    r->client = client;
+    if (!nativeCreate(*r)) {
+        VXLOG_ERR("native window could not be created");
+        sendMessage(hwnd, WM_NCDESTROY, 0, 0);
+        return fail();
+    }
+    if (sendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        destroyWindow(hwnd);
+        return nullptr;
+    }
+    if (!(r = find(hwnd))) return nullptr;
+    RECT cr{0, 0, rectWidth(r->client), rectHeight(r->client)};
+    sendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cr.right, cr.bottom));
+    sendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(r->client.left, r->client.top));
+    if (style & WS_VISIBLE) {
+        int cmd = (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                  : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                  : (exStyle & WS_EX_NOACTIVATE) ? SW_SHOWNA : SW_SHOWNORMAL;
+        showWindow(hwnd, cmd);
+    } else if (style & (WS_MAXIMIZE | WS_MINIMIZE)) {
+        if (WindowRec* w = find(hwnd)) {
+            w->maximized = (style & WS_MAXIMIZE) != 0;
+            w->minimized = (style & WS_MINIMIZE) != 0;
+            if (w->maximized) applyGeometry(*w, monitorFromWindow(hwnd).rcWork, 0, true);
+        }
+    }
+    return find(hwnd) ? hwnd : nullptr;
+}
+
+bool UIPlatform::destroyWindow(HWND hwnd) {
+    WindowRec* rec = find(hwnd);
+    if (!rec || rec->destroying) return false;
+    rec->destroying = true;
+    // Owned windows go first, as on Windows.
+    for (HWND h : allWindows()) {
+        WindowRec* owned = find(h);
+        if (owned && owned->parent == hwnd) destroyWindow(h);
+    }
+    if ((rec = find(hwnd)) && rec->visible) {
+        rec->visible = false;
+        nativeUpdate(*rec);
+    }
+    if (capture_ == hwnd) releaseCapture();
+    if (focus_ == hwnd) {
+        focus_ = nullptr;
+        sendMessage(hwnd, WM_KILLFOCUS, 0, 0);
+    }
+    if (pointerWnd_ == hwnd) pointerWnd_ = nullptr;
+    sendMessage(hwnd, WM_DESTROY, 0, 0);
+    if ((rec = find(hwnd))) nativeDestroy(*rec);
+    sendMessage(hwnd, WM_NCDESTROY, 0, 0);
+    windows_.erase(hwnd);
+    zorder_.erase(std::remove(zorder_.begin(), zorder_.end(), hwnd), zorder_.end());
+    removeTimers(hwnd);
+    std::lock_guard lock(queueLock_);
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+                 queue_.end());
+    return true;
+}
+
+bool UIPlatform::isWindow(HWND hwnd) const { return hwnd && find(hwnd) != nullptr; }
+
+void UIPlatform::raise(HWND hwnd) {
+    zorder_.erase(std::remove(zorder_.begin(), zorder_.end(), hwnd), zorder_.end());
+    zorder_.push_back(hwnd);
+    // Topmost windows stay above the others.
+    std::stable_partition(zorder_.begin(), zorder_.end(), [this](HWND h) {
+        const WindowRec* r = find(h);
+        return !r || !r->topmost;
+    });
+}
+
+std::vector<HWND> UIPlatform::zOrder() const { return {zorder_.rbegin(), zorder_.rend()}; }
+
+void UIPlatform::applyGeometry(WindowRec& rec, const RECT& window, UINT swpFlags, bool sendSize) {
+    HWND hwnd = rec.hwnd;
+    RECT oldClient = rec.client;
+    rec.window = window;
+    RECT client = clientFromWindow(hwnd, window);
+    WindowRec* r = find(hwnd);
+    if (!r) return;
+    r->client = client;
+    nativeUpdate(*r);
+    bool moved = r->client.left != oldClient.left || r->client.top != oldClient.top;
+    bool sized = rectWidth(r->client) != rectWidth(oldClient) ||
+                 rectHeight(r->client) != rectHeight(oldClient);
+    WINDOWPOS wp{hwnd, nullptr, window.left, window.top, rectWidth(window), rectHeight(window),
+                 swpFlags | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE)};
+    sendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+    if (!(r = find(hwnd))) return;
+    if (moved) sendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(r->client.left, r->client.top));
+    if (!(r = find(hwnd))) return;
+    if (sized || sendSize) {
+        WPARAM kind = r->minimized ? SIZE_MINIMIZED : r->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        int32_t w = r->minimized ? 0 : rectWidth(r->client);
+        int32_t h = r->minimized ? 0 : rectHeight(r->client);
+        sendMessage(hwnd, WM_SIZE, kind, MAKELPARAM(w, h));
+        if ((r = find(hwnd)) && !r->minimized) invalidateRect(hwnd, nullptr, true);
+    }
+}
+
+bool UIPlatform::showWindow(HWND hwnd, int cmd) {
+    WindowRec* rec = find(hwnd);
+    if (!rec) return false;
+    bool wasVisible = rec->visible;
+    if (cmd == SW_HIDE) {
+        if (!wasVisible) return false;
+        sendMessage(hwnd, WM_SHOWWINDOW, 0, 0);
+        if (!(rec = find(hwnd))) return true;
+        rec->visible = false;
+        nativeUpdate(*rec);
+        WINDOWPOS wp{hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE};
+        sendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+        if (focus_ == hwnd) setFocus(nullptr);
+        return true;
+    }
+    if (!wasVisible) {
+        sendMessage(hwnd, WM_SHOWWINDOW, 1, 0);
+        if (!(rec = find(hwnd))) return false;
+    }
+    bool normalBefore = !rec->minimized && !rec->maximized;
+    if (normalBefore) rec->restored = rec->window;
+    RECT target = rec->window;
+    bool stateChange = false;
+    switch (cmd) {
+        case SW_SHOWMAXIMIZED:
+            stateChange = !rec->maximized || rec->minimized;
+            rec->maximized = true;
+            rec->minimized = false;
+            target = monitorFromWindow(hwnd).rcWork;
+            break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+            stateChange = !rec->minimized;
+            rec->minimized = true;
+            break;
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+            stateChange = rec->minimized || rec->maximized;
+            if (rec->minimized && rec->maximized && cmd == SW_RESTORE) {
+                rec->minimized = false;  // a minimised maximised window restores to maximised
+            } else {
+                rec->minimized = rec->maximized = false;
+                target = rec->restored;
+            }
+            break;
+        default:  // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE keep the state
+            break;
+    }
+    rec->visible = true;
+    raise(hwnd);
+    if (stateChange || target != rec->window)
+        applyGeometry(*rec, target, SWP_SHOWWINDOW, stateChange);
+    else
+        nativeUpdate(*rec);
+    if (!(rec = find(hwnd))) return wasVisible;
+    if (!wasVisible) invalidateRect(hwnd, nullptr, true);
+    bool activate = (cmd == SW_SHOWNORMAL || cmd == SW_SHOWMAXIMIZED || cmd == SW_RESTORE ||
+                     cmd == SW_SHOW) &&
+                    !(rec->exStyle & WS_EX_NOACTIVATE) && !rec->minimized;
+    if (activate) {
+        nativeActivate(*rec);
+        if (isHeadless()) setFocus(hwnd);
+    }
+    return wasVisible;
+}
+
+bool UIPlatform::setWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
+                              int32_t cy, UINT flags) {
+    WindowRec* rec = find(hwnd);
+    if (!rec) return false;
+    if (!(flags & SWP_NOZORDER)) {
+        if (insertAfter == HWND_TOPMOST) rec->topmost = true, rec->exStyle |= WS_EX_TOPMOST;
+        else if (insertAfter == HWND_NOTOPMOST) rec->topmost = false, rec->exStyle &= ~WS_EX_TOPMOST;
+        raise(hwnd);
+    }
+    RECT target = rec->window;
+    if (!(flags & SWP_NOMOVE)) target = offsetRect(target, x - target.left, y - target.top);
+    if (!(flags & SWP_NOSIZE)) {
+        target.right = target.left + std::max(cx, 0);
+        target.bottom = target.top + std::max(cy, 0);
+    }
+    if (target != rec->window) {
+        if (rec->maximized || rec->minimized) {
+            rec->restored = target;  // a moved maximised window keeps its state
+        } else {
+            applyGeometry(*rec, target, flags, false);
+        }
+    } else {
+        nativeUpdate(*rec);
+    }
+    if ((flags & SWP_SHOWWINDOW) && isWindow(hwnd))
+        showWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+    if ((flags & SWP_HIDEWINDOW) && isWindow(hwnd)) showWindow(hwnd, SW_HIDE);
+    return isWindow(hwnd);
+}
+
+bool UIPlatform::moveWindow(HWND hwnd, int32_t x, int32_t y, int32_t width, int32_t height,
+                            bool repaint) {
+    if (!setWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE))
+        return false;
+    if (repaint) invalidateRect(hwnd, nullptr, true);
+    return true;
+}
+
+bool UIPlatform::setForegroundWindow(HWND hwnd) {
+    WindowRec* rec = find(hwnd);
+    if (!rec) return false;
+    raise(hwnd);
+    nativeActivate(*rec);
+    if (isHeadless()) setFocus(hwnd);
+    return true;
+}
+
+bool UIPlatform::getWindowRect(HWND hwnd, RECT* rect) const {
+    const WindowRec* rec = find(hwnd);
+    if (!rec || !rect) return false;
+    *rect = rec->window;
+    return true;
+}
+
+bool UIPlatform::getClientRect(HWND hwnd, RECT* rect) const {
+    const WindowRec* rec = find(hwnd);
+    if (!rec || !rect) return false;
+    *rect = rec->minimized ? RECT{} : RECT{0, 0, rectWidth(rec->client), rectHeight(rec->client)};
+    return true;
+}
+
+bool UIPlatform::getRestoredRect(HWND hwnd, RECT* rect) const {
+    const WindowRec* rec = find(hwnd);
+    if (!rec || !rect) return false;
+    *rect = (rec->minimized || rec->maximized) ? rec->restored : rec->window;
+    return true;
+}
+
+bool UIPlatform::isWindowVisible(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    return rec && rec->visible;
+}
+bool UIPlatform::isIconic(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    return rec && rec->minimized;
+}
+bool UIPlatform::isZoomed(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    return rec && rec->maximized && !rec->minimized;
+}
+bool UIPlatform::isTopmost(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    return rec && rec->topmost;
+}
+DWORD UIPlatform::getStyle(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    if (!rec) return 0;
+    return rec->style | (rec->visible ? WS_VISIBLE : 0) | (rec->maximized ? WS_MAXIMIZE : 0) |
+           (rec->minimized ? WS_MINIMIZE : 0);
+}
+DWORD UIPlatform::getExStyle(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    return rec ? rec->exStyle : 0;
+}
+
+void UIPlatform::setStyle(HWND hwnd, DWORD style) {
+    WindowRec* rec = find(hwnd);
+    if (!rec) return;
+    rec->style = style & ~(WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE);
+    if (style & WS_MAXIMIZE) rec->maximized = true;
+    if (style & WS_MINIMIZE) rec->minimized = true;
+    nativeUpdate(*rec);
+}
+
+std::wstring UIPlatform::getWindowText(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    return rec ? rec->title : std::wstring();
+}
+
+bool UIPlatform::setWindowText(HWND hwnd, const std::wstring& text) {
+    WindowRec* rec = find(hwnd);
+    if (!rec) return false;
+    rec->title = text;
+    nativeUpdate(*rec);
+    return true;
+}
+
+bool UIPlatform::clientToScreen(HWND hwnd, POINT* pt) const {
+    const WindowRec* rec = find(hwnd);
+    if (!rec || !pt) return false;
+    pt->x += rec->client.left;
+    pt->y += rec->client.top;
+    return true;
+}
+
+bool UIPlatform::screenToClient(HWND hwnd, POINT* pt) const {
+    const WindowRec* rec = find(hwnd);
+    if (!rec || !pt) return false;
+    pt->x -= rec->client.left;
+    pt->y -= rec->client.top;
+    return true;
+}
+
+bool UIPlatform::invalidateRect(HWND hwnd, const RECT* rect, bool) {
+    WindowRec* rec = find(hwnd);
+    if (!rec) return false;
+    RECT all{0, 0, rectWidth(rec->client), rectHeight(rec->client)};
+    RECT r = rect ? intersectRect(*rect, all) : all;
+    if (!isRectEmpty(r)) nativeInvalidate(*rec, r);
+    return true;
+}
+
+bool UIPlatform::validateRect(HWND hwnd) {
+    WindowRec* rec = find(hwnd);
+    if (!rec) return false;
+    nativeValidate(*rec);
+    return true;
+}
+
+void UIPlatform::updateWindow(HWND hwnd) {
+    MSG m;
+    // Only the dirty state of this window matters; other windows keep theirs.
+    if (find(hwnd) && nativeNextPaint(&m) && m.hwnd == hwnd) dispatchMessage(m);
+}
+
+HDC UIPlatform::beginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    WindowRec* rec = find(hwnd);
+    if (!rec || !ps) return nullptr;
+    ps->rcPaint = {};
+    ps->hdc = nativeBeginPaint(*rec, &ps->rcPaint);
+    return ps->hdc;
+}
+
+void UIPlatform::endPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    WindowRec* rec = find(hwnd);
+    if (rec && ps && ps->hdc) nativeEndPaint(*rec, ps->hdc);
+}
+
+LRESULT UIPlatform::sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WindowRec* rec = find(hwnd);
+    if (!rec || !rec->proc) return 0;
+    return rec->proc(hwnd, msg, wParam, lParam);
+}
+
+bool UIPlatform::postMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    {
+        std::lock_guard lock(queueLock_);
+        queue_.push_back({hwnd, msg, wParam, lParam});
+    }
+    nativeWake();
+    return true;
+}
+
+bool UIPlatform::postThreadMessage(uint32_t threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // One UI thread owns the one queue; a thread id of 0 names no thread.
+    if (threadId == 0) return false;
+    return postMessage(nullptr, msg, wParam, lParam);
+}
+
+void UIPlatform::postQuitMessage(int exitCode) {
+    {
+        std::lock_guard lock(queueLock_);
+        quitPending_ = true;
+        quitCode_ = exitCode;
+    }
+    nativeWake();
+}
+
+bool UIPlatform::takeMessage(MSG* msg, bool remove) {
+    {
+        std::lock_guard lock(queueLock_);
+        if (!queue_.empty()) {
+            *msg = queue_.front();
+            if (remove) queue_.pop_front();
+            return true;
+        }
+        if (quitPending_) {
+            *msg = {nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0};
+            if (remove) quitPending_ = false;
+            return true;
+        }
+    }
+    if (nativeNextPaint(msg)) return true;
+    std::lock_guard lock(queueLock_);
+    auto best = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it)
+        if (it->second.pending && (best == timers_.end() || it->second.order < best->second.order))
+            best = it;
+    if (best == timers_.end()) return false;
+    *msg = {best->first.first, WM_TIMER, best->first.second, 0};
+    if (remove) best->second.pending = false;
+    return true;
+}
+
+bool UIPlatform::peekMessage(MSG* msg, bool remove) {
+    nativePump();
+    return takeMessage(msg, remove);
+}
+
+bool UIPlatform::getMessage(MSG* msg) {
+    for (;;) {
+        nativePump();
+        if (takeMessage(msg, true)) return msg->message != WM_QUIT;
+        nativeWait();
+    }
+}
+
+LRESULT UIPlatform::dispatchMessage(const MSG& msg) {
+    if (!msg.hwnd) return 0;
+    return sendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+int UIPlatform::dispatchPending() {
+    int n = 0;
+    MSG m;
+    while (peekMessage(&m, true)) {
+        if (m.message == WM_QUIT) {
+            postQuitMessage(static_cast<int>(m.wParam));  // leave it for the loop
+            break;
+        }
+        dispatchMessage(m);
+        ++n;
+    }
+    return n;
+}
+
+LRESULT UIPlatform::defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_NCCREATE:
+        case WM_NCACTIVATE:
+            return 1;
+        case WM_NCCALCSIZE: {
+            const WindowRec* rec = find(hwnd);
+            RECT in = frameInsets(rec ? rec->style : 0);
+            RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
+                             : reinterpret_cast<RECT*>(lParam);
+            if (r) *r = {r->left + in.left, r->top + in.top, r->right - in.right, r->bottom - in.bottom};
+            return 0;
+        }
+        case WM_CLOSE:
+            destroyWindow(hwnd);
+            return 0;
+        case WM_PAINT:
+            validateRect(hwnd);
+            return 0;
+        case WM_SETCURSOR:
+            setCursor(cursorFromId(IDC_ARROW));
+            return 1;
+        case WM_MOUSEACTIVATE:
+            return 1;  // MA_ACTIVATE
+        default:
+            return 0;
+    }
+}
+
+void UIPlatform::removeTimers(HWND hwnd) {
+    std::lock_guard lock(queueLock_);
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->first.first == hwnd) {
+            nativeStopTimer(hwnd, it->first.second);
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+UINT_PTR UIPlatform::setTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) {
+    if (!hwnd || id == 0) return 0;
+    {
+        std::lock_guard lock(queueLock_);
+        auto key = std::make_pair(hwnd, id);
+        auto it = timers_.find(key);
+        if (it != timers_.end()) nativeStopTimer(hwnd, id);
+        TimerRec& t = timers_[key];
+        t.intervalMs = std::max<UINT>(intervalMs, 1);
+        t.pending = false;
+        nativeStartTimer(hwnd, id, t.intervalMs);
+    }
+    return id;
+}
+
+bool UIPlatform::killTimer(HWND hwnd, UINT_PTR id) {
+    std::lock_guard lock(queueLock_);
+    auto it = timers_.find({hwnd, id});
+    if (it == timers_.end()) return false;
+    nativeStopTimer(hwnd, id);
+    timers_.erase(it);
+    return true;
+}
+
+void UIPlatform::timerFired(HWND hwnd, UINT_PTR id) {
+    {
+        std::lock_guard lock(queueLock_);
+        auto it = timers_.find({hwnd, id});
+        if (it == timers_.end() || it->second.pending) return;
+        it->second.pending = true;
+        it->second.order = ++timerOrder_;
+    }
+    nativeWake();
+}
+
+HWND UIPlatform::setCapture(HWND hwnd) {
+    HWND prev = capture_;
+    WindowRec* rec = find(hwnd);
+    if (!rec) return prev;
+    capture_ = hwnd;
+    nativeCapture(rec);
+    if (prev && prev != hwnd) sendMessage(prev, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    return prev;
+}
+
+bool UIPlatform::releaseCapture() {
+    HWND prev = capture_;
+    capture_ = nullptr;
+    nativeCapture(nullptr);
+    if (prev) sendMessage(prev, WM_CAPTURECHANGED, 0, 0);
+    return true;
+}
+
+HWND UIPlatform::setFocus(HWND hwnd) {
+    HWND prev = focus_;
+    if (hwnd && !find(hwnd)) return prev;
+    if (hwnd == prev) return prev;
+    focus_ = hwnd;
+    if (prev && find(prev)) sendMessage(prev, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd && focus_ == hwnd && find(hwnd)) {
+        nativeFocus(*find(hwnd));
+        sendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(prev), 0);
+    }
+    return prev;
+}
+
+void UIPlatform::nativeFocusChanged(HWND hwnd, bool focused) {
+    if (focused) {
+        if (focus_ == hwnd || !find(hwnd)) return;
+        HWND prev = focus_;
+        focus_ = hwnd;
+        if (prev && find(prev)) sendMessage(prev, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+        if (focus_ == hwnd) sendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(prev), 0);
+    } else if (focus_ == hwnd) {
+        focus_ = nullptr;
+        translator_.releaseAllKeys();
+        sendMessage(hwnd, WM_KILLFOCUS, 0, 0);
+    }
+}
+
+void UIPlatform::notifyAppActivation(bool active) {
+    for (HWND h : allWindows()) sendMessage(h, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+}
+
+bool UIPlatform::trackMouseLeave(HWND hwnd) {
+    WindowRec* rec = find(hwnd);
+    if (!rec) return false;
+    if (pointerWnd_ != hwnd) {
+        // The pointer is already elsewhere: the leave is due at once.
+        postMessage(hwnd, WM_MOUSELEAVE, 0, 0);
+        return true;
+    }
+    rec->trackLeave = true;
+    return true;
+}
+
+bool UIPlatform::getCursorPos(POINT* pt) const {
+    if (!pt) return false;
+    *pt = pointerScreen_;
+    return true;
+}
+
+HCURSOR UIPlatform::setCursor(HCURSOR cursor) {
+    HCURSOR prev = cursor_;
+    cursor_ = cursor;
+    if (cursor != prev) nativeSetCursor(find(pointerWnd_), cursor);
+    return prev;
+}
+
+MonitorInfo UIPlatform::monitorFromPoint(POINT pt) const {
+    auto mons = monitors();
+    if (mons.empty()) return {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, getDpiForSystem(), true};
+    const MonitorInfo* best = &mons[0];
+    int64_t bestDist = INT64_MAX;
+    for (auto& m : mons) {
+        int64_t d = distanceToRect(m.rcMonitor, pt);
+        if (d < bestDist) bestDist = d, best = &m;
+    }
+    return *best;
+}
+
+MonitorInfo UIPlatform::monitorFromRect(const RECT& r) const {
+    auto mons = monitors();
+    int64_t bestArea = 0;
+    const MonitorInfo* best = nullptr;
+    for (auto& m : mons) {
+        RECT i = intersectRect(r, m.rcMonitor);
+        int64_t area = int64_t(rectWidth(i)) * rectHeight(i);
+        if (area > bestArea) bestArea = area, best = &m;
+    }
+    if (best) return *best;
+    return monitorFromPoint({r.left + rectWidth(r) / 2, r.top + rectHeight(r) / 2});
+}
+
+MonitorInfo UIPlatform::monitorFromWindow(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    if (!rec) return monitorFromPoint({0, 0});
+    return monitorFromRect(rec->minimized ? rec->restored : rec->window);
+}
+
+MonitorInfo UIPlatform::primaryMonitor() const {
+    auto mons = monitors();
+    for (auto& m : mons)
+        if (m.primary) return m;
+    return monitorFromPoint({0, 0});
+}
+
+uint32_t UIPlatform::getDpiForWindow(HWND hwnd) const {
+    if (!find(hwnd)) return getDpiForSystem();
+    return monitorFromWindow(hwnd).dpi;
+}
+
+void UIPlatform::postInput(HWND hwnd, const MSG& m) {
+    MSG msg = m;
+    msg.hwnd = hwnd;
+    std::lock_guard lock(queueLock_);
+    queue_.push_back(msg);
+}
+
+void UIPlatform::deliverKey(HWND hwnd, const NativeKeyEvent& e) {
+    HWND target = focus_ ? focus_ : hwnd;
+    if (!find(target)) return;
+    for (const MSG& m : translator_.translateKey(e)) postInput(target, m);
+    nativeWake();
+}
+
+void UIPlatform::deliverButton(HWND hwnd, NativeButtonEvent e) {
+    if (!find(hwnd)) return;
+    HWND target = hwnd;
+    if (capture_ && capture_ != hwnd && find(capture_)) {
+        // Captured input goes to the capture window, in its client coordinates.
+        POINT p{e.x, e.y};
+        clientToScreen(hwnd, &p);
+        screenToClient(capture_, &p);
+        e.x = p.x, e.y = p.y;
+        target = capture_;
+    }
+    e.window = reinterpret_cast<uintptr_t>(target);
+    for (const MSG& m : translator_.translateButton(e)) postInput(target, m);
+    nativeWake();
+}
+
+void UIPlatform::deliverMotion(HWND hwnd, const NativeMotionEvent& e) {
+    if (!find(hwnd)) return;
+    POINT screen{e.x, e.y};
+    clientToScreen(hwnd, &screen);
+    // No move without movement, as on Windows (a press reports its point again).
+    if (hwnd == pointerWnd_ && screen == pointerScreen_) return;
+    pointerScreen_ = screen;
+    if (pointerWnd_ != hwnd) {
+        if (pointerWnd_) deliverLeave(pointerWnd_);
+        pointerWnd_ = hwnd;
+    }
+    HWND target = capture_ && find(capture_) ? capture_ : hwnd;
+    POINT p = screen;
+    screenToClient(target, &p);
+    // The cursor is chosen before the move is seen, as on Windows.
+    if (!sendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) &&
+        find(target))
+        setCursor(cursorFromId(IDC_ARROW));
+    if (!find(target)) return;
+    MSG m = translator_.translateMotion({p.x, p.y, e.modifiers});
+    postInput(target, m);
+    nativeWake();
+}
+
+void UIPlatform::deliverScroll(HWND hwnd, const NativeScrollEvent& e) {
+    HWND target = capture_ && find(capture_) ? capture_ : hwnd;
+    if (!find(target)) return;
+    for (const MSG& m : translator_.translateScroll(e)) postInput(target, m);
+    nativeWake();
+}
+
+void UIPlatform::deliverLeave(HWND hwnd) {
+    if (pointerWnd_ == hwnd) pointerWnd_ = nullptr;
+    WindowRec* rec = find(hwnd);
+    if (!rec || !rec->trackLeave || capture_ == hwnd) return;
+    rec->trackLeave = false;
+    postMessage(hwnd, WM_MOUSELEAVE, 0, 0);
+}
+
+void UIPlatform::nativeGeometryChanged(HWND hwnd, const RECT& clientScreen, bool maximized,
+                                       bool minimized) {
+    WindowRec* rec = find(hwnd);
+    if (!rec) return;
+    RECT in = frameInsets(rec->style);
+    RECT window{clientScreen.left - in.left, clientScreen.top - in.top,
+                clientScreen.right + in.right, clientScreen.bottom + in.bottom};
+    bool stateChange = rec->maximized != maximized || rec->minimized != minimized;
+    if (!stateChange && (minimized || window == rec->window)) return;
+    if (!rec->maximized && !rec->minimized && (maximized || minimized)) rec->restored = rec->window;
+    rec->maximized = maximized;
+    rec->minimized = minimized;
+    applyGeometry(*rec, minimized ? rec->window : window, SWP_NOZORDER | SWP_NOACTIVATE, stateChange);
+}

@@ -1,0 +1,232 @@
+#pragma once
+// The window system the toolkit runs on: a small user32 of window classes, top-level
+// windows, one posted-message queue, paint, timers, capture, focus, monitors and the
+// clipboard. This base keeps the window records and the message queue; a backend
+// (headless records or GTK 3 on X11) carries the native side through the hooks.
+// Window operations belong to the UI thread; posting, timers and wake-up work from any.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UI/InputTranslator.h"
+#include "Platform/UI/WinTypes.h"
+
+struct MonitorInfo {
+    RECT rcMonitor;
+    RECT rcWork;
+    uint32_t dpi = 96;
+    bool primary = false;
+};
+
+class UIPlatform {
+public:
+    virtual ~UIPlatform();
+    UIPlatform(const UIPlatform&) = delete;
+    UIPlatform& operator=(const UIPlatform&) = delete;
+
+    // The installed backend; the GTK backend is installed on first use when none is.
+    static UIPlatform& get();
+    // Replaces the installed backend (tests install the headless one). Windows of the
+    // old backend must be gone.
+    static void install(std::unique_ptr<UIPlatform> backend);
+
+    virtual bool isHeadless() const = 0;
+
+    // Window classes.
+    bool registerClass(const std::wstring& name, WNDPROC proc, UINT classStyle, HICON icon);
+
+    // Windows.
+    HWND createWindowEx(DWORD exStyle, const std::wstring& className, const std::wstring& title,
+                        DWORD style, int32_t x, int32_t y, int32_t width, int32_t height,
+                        HWND parent, void* param);
+    bool destroyWindow(HWND hwnd);
+    bool isWindow(HWND hwnd) const;
+    bool showWindow(HWND hwnd, int cmd);  // true when the window was visible before
+    bool setWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                      UINT flags);
+    bool moveWindow(HWND hwnd, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
+    bool setForegroundWindow(HWND hwnd);
+    bool getWindowRect(HWND hwnd, RECT* rect) const;
+    bool getClientRect(HWND hwnd, RECT* rect) const;  // (0, 0, width, height)
+    // The rect the window returns to from minimised or maximised (GetWindowPlacement).
+    bool getRestoredRect(HWND hwnd, RECT* rect) const;
+    bool isWindowVisible(HWND hwnd) const;
+    bool isIconic(HWND hwnd) const;
+    bool isZoomed(HWND hwnd) const;
+    bool isTopmost(HWND hwnd) const;
+    DWORD getStyle(HWND hwnd) const;
+    DWORD getExStyle(HWND hwnd) const;
+    void setStyle(HWND hwnd, DWORD style);
+    std::wstring getWindowText(HWND hwnd) const;
+    bool setWindowText(HWND hwnd, const std::wstring& text);
+    bool clientToScreen(HWND hwnd, POINT* pt) const;
+    bool screenToClient(HWND hwnd, POINT* pt) const;
+    // Top-level windows, topmost first.
+    std::vector<HWND> zOrder() const;
+
+    // Painting.
+    bool invalidateRect(HWND hwnd, const RECT* rect, bool erase);
+    bool validateRect(HWND hwnd);
+    void updateWindow(HWND hwnd);
+    HDC beginPaint(HWND hwnd, PAINTSTRUCT* ps);
+    void endPaint(HWND hwnd, const PAINTSTRUCT* ps);
+
+    // Messages.
+    LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    bool postMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);        // any thread
+    bool postThreadMessage(uint32_t threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+    void postQuitMessage(int exitCode);
+    bool peekMessage(MSG* msg, bool remove);
+    // Waits for the next message; false for WM_QUIT.
+    bool getMessage(MSG* msg);
+    LRESULT dispatchMessage(const MSG& msg);
+    LRESULT defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Dispatches every message that waits now; the number dispatched.
+    int dispatchPending();
+
+    // Timers (any thread). WM_TIMER arrives through the queue, one pending per timer.
+    UINT_PTR setTimer(HWND hwnd, UINT_PTR id, UINT intervalMs);
+    bool killTimer(HWND hwnd, UINT_PTR id);
+
+    // Input state.
+    HWND setCapture(HWND hwnd);
+    bool releaseCapture();
+    HWND getCapture() const { return capture_; }
+    HWND setFocus(HWND hwnd);
+    HWND getFocus() const { return focus_; }
+    int16_t getKeyState(int vk) const { return translator_.getKeyState(vk); }
+    static int mapScanToVkEx(uint32_t scan) { return InputTranslator::mapScanToVkEx(scan); }
+    bool trackMouseLeave(HWND hwnd);
+    bool getCursorPos(POINT* pt) const;
+    HCURSOR setCursor(HCURSOR cursor);
+    HCURSOR currentCursor() const { return cursor_; }
+
+    // Screen.
+    virtual std::vector<MonitorInfo> monitors() const = 0;
+    MonitorInfo monitorFromPoint(POINT pt) const;   // the nearest monitor
+    MonitorInfo monitorFromRect(const RECT& rect) const;
+    MonitorInfo monitorFromWindow(HWND hwnd) const;
+    MonitorInfo primaryMonitor() const;
+    virtual uint32_t getDpiForSystem() const = 0;
+    uint32_t getDpiForWindow(HWND hwnd) const;
+
+    // Clipboard (UI thread).
+    virtual bool setClipboardText(const std::wstring& text) = 0;
+    virtual std::optional<std::wstring> getClipboardText() = 0;
+
+    // Milliseconds of the platform clock (the injected clock when headless).
+    virtual uint64_t tickCount() const = 0;
+    static uint32_t currentThreadId();
+
+protected:
+    UIPlatform();
+
+    struct WindowRec {
+        HWND hwnd = nullptr;
+        std::wstring className;
+        WNDPROC proc = nullptr;
+        HICON icon = nullptr;
+        std::wstring title;
+        DWORD style = 0, exStyle = 0;
+        HWND parent = nullptr;
+        RECT window;     // screen coordinates
+        RECT client;     // screen coordinates of the client area
+        RECT restored;   // normal-state window rect
+        bool visible = false, minimized = false, maximized = false, topmost = false;
+        bool destroying = false;
+        bool trackLeave = false;
+        void* native = nullptr;  // backend data
+    };
+
+    WindowRec* find(HWND hwnd);
+    const WindowRec* find(HWND hwnd) const;
+    std::vector<HWND> allWindows() const;
+
+    // Native side; every hook runs on the UI thread unless noted.
+    virtual bool nativeCreate(WindowRec& rec) = 0;
+    virtual void nativeDestroy(WindowRec& rec) = 0;
+    // Visibility, state, geometry, title, style or z-order of the record changed.
+    virtual void nativeUpdate(WindowRec& rec) = 0;
+    virtual void nativeInvalidate(WindowRec& rec, const RECT& clientRect) = 0;
+    virtual void nativeValidate(WindowRec& rec) = 0;
+    virtual HDC nativeBeginPaint(WindowRec& rec, RECT* paintRect) = 0;
+    virtual void nativeEndPaint(WindowRec& rec, HDC hdc) = 0;
+    // A WM_PAINT the backend wants dispatched now, if any (headless: dirty windows).
+    virtual bool nativeNextPaint(MSG* msg) = 0;
+    virtual void nativeCapture(WindowRec* rec) = 0;   // null: release
+    virtual void nativeFocus(WindowRec& rec) = 0;
+    virtual void nativeActivate(WindowRec& rec) = 0;
+    virtual void nativeSetCursor(WindowRec* rec, HCURSOR cursor) = 0;
+    // Timer sources; called under the queue lock from any thread.
+    virtual void nativeStartTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) = 0;
+    virtual void nativeStopTimer(HWND hwnd, UINT_PTR id) = 0;
+    // Lets native events through without blocking (GTK runs its pending sources).
+    virtual void nativePump() = 0;
+    // Blocks until something may have arrived.
+    virtual void nativeWait() = 0;
+    // Ends a nativeWait from any thread.
+    virtual void nativeWake() = 0;
+
+    // Frame thickness around the client area (left, top, right, bottom in the fields).
+    static RECT frameInsets(DWORD style);
+
+    // Input from the backend, in client coordinates of the window it arrived in.
+    void deliverKey(HWND hwnd, const NativeKeyEvent& e);
+    void deliverButton(HWND hwnd, NativeButtonEvent e);
+    void deliverMotion(HWND hwnd, const NativeMotionEvent& e);
+    void deliverScroll(HWND hwnd, const NativeScrollEvent& e);
+    void deliverLeave(HWND hwnd);
+    // The window manager moved, resized, maximised or minimised a window.
+    void nativeGeometryChanged(HWND hwnd, const RECT& clientScreen, bool maximized, bool minimized);
+    void nativeFocusChanged(HWND hwnd, bool focused);
+    // The application gained or lost the activation: WM_ACTIVATEAPP to every window.
+    void notifyAppActivation(bool active);
+    // A timer source expired: WM_TIMER becomes pending unless one is already.
+    void timerFired(HWND hwnd, UINT_PTR id);
+
+    InputTranslator translator_;
+    HWND pointerWnd_ = nullptr;
+    POINT pointerScreen_;
+
+private:
+    struct WndClassRec {
+        WNDPROC proc = nullptr;
+        UINT style = 0;
+        HICON icon = nullptr;
+    };
+    struct TimerRec {
+        UINT intervalMs = 0;
+        bool pending = false;
+        uint64_t order = 0;  // firing order among pending timers
+    };
+
+    void postInput(HWND hwnd, const MSG& m);
+    bool takeMessage(MSG* msg, bool remove);
+    void applyGeometry(WindowRec& rec, const RECT& window, UINT swpFlags, bool sendSize);
+    void raise(HWND hwnd);
+    RECT clientFromWindow(HWND hwnd, const RECT& window);
+    void removeTimers(HWND hwnd);
+
+    std::map<std::wstring, WndClassRec> classes_;
+    std::map<HWND, std::unique_ptr<WindowRec>> windows_;
+    std::vector<HWND> zorder_;  // bottom first
+    uintptr_t nextHandle_ = 0x10;
+    HWND capture_ = nullptr;
+    HWND focus_ = nullptr;
+    HCURSOR cursor_ = nullptr;
+    int cascade_ = 0;
+
+    mutable std::mutex queueLock_;
+    std::deque<MSG> queue_;
+    bool quitPending_ = false;
+    int quitCode_ = 0;
+    std::map<std::pair<HWND, UINT_PTR>, TimerRec> timers_;
+    uint64_t timerOrder_ = 0;
+};

@@ -1,0 +1,177 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/UI/HeadlessPlatform.h"
+
+namespace {
+
+// A window procedure that records what reaches it and answers like a plain window.
+struct Recorder {
+    std::vector<MSG> msgs;
+    LRESULT closeAnswer = -1;  // -1: default processing
+};
+Recorder* g_rec = nullptr;
+
+LRESULT recordingProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (g_rec) g_rec->msgs.push_back({hwnd, msg, w, l});
+    if (msg == WM_CLOSE && g_rec && g_rec->closeAnswer >= 0) return g_rec->closeAnswer;
+    return UIPlatform::get().defWindowProc(hwnd, msg, w, l);
+}
+
+class HeadlessPlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto p = std::make_unique<HeadlessPlatform>();
+        hp = p.get();
+        UIPlatform::install(std::move(p));
+        g_rec = &rec;
+        ASSERT_TRUE(hp->registerClass(L"Test", recordingProc, 0, nullptr));
+    }
+    void TearDown() override {
+        g_rec = nullptr;
+        for (HWND h : hp->zOrder()) hp->destroyWindow(h);
+        UIPlatform::install(nullptr);
+    }
+    HWND make(DWORD style = WS_POPUP, RECT r = {100, 100, 300, 250}) {
+        return hp->createWindowEx(0, L"Test", L"t", style, r.left, r.top, rectWidth(r),
+                                  rectHeight(r), nullptr, nullptr);
+    }
+    std::vector<UINT> codes() const {
+        std::vector<UINT> out;
+        for (auto& m : rec.msgs) out.push_back(m.message);
+        return out;
+    }
+    HeadlessPlatform* hp = nullptr;
+    Recorder rec;
+};
+
+TEST_F(HeadlessPlatformTest, CreationShowAndFramedClientArea) {
+    HWND h = make(WS_OVERLAPPEDWINDOW, {0, 0, 416, 348});
+    ASSERT_NE(h, nullptr);
+    std::vector<UINT> expected{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE};
+    EXPECT_EQ(codes(), expected);
+    RECT client;
+    hp->getClientRect(h, &client);
+    // The frame of a caption window surrounds a client area 16 narrower and 48 lower.
+    EXPECT_EQ(client, (RECT{0, 0, 400, 300}));
+
+    rec.msgs.clear();
+    hp->showWindow(h, SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(hp->isZoomed(h));
+    RECT wr, restored;
+    hp->getWindowRect(h, &wr);
+    hp->getRestoredRect(h, &restored);
+    EXPECT_EQ(wr, hp->primaryMonitor().rcWork);
+    EXPECT_EQ(restored, (RECT{0, 0, 416, 348}));
+    EXPECT_EQ(codes().front(), WM_SHOWWINDOW);
+    hp->showWindow(h, SW_SHOWNORMAL);
+    hp->getWindowRect(h, &wr);
+    EXPECT_EQ(wr, (RECT{0, 0, 416, 348}));
+    EXPECT_EQ(hp->getFocus(), h);
+}
+
+TEST_F(HeadlessPlatformTest, InvalidationCollectsDirtyRectsAndPaintClipsToThem) {
+    HWND h = make();
+    hp->showWindow(h, SW_SHOWNORMAL);
+    hp->dispatchPending();  // the first full paint (validated by the default procedure)
+    EXPECT_TRUE(hp->dirtyRects(h).empty());
+
+    RECT a{10, 10, 20, 20}, b{300, 0, 400, 10};  // b lies outside the 200 x 150 client
+    hp->invalidateRect(h, &a, true);
+    hp->invalidateRect(h, &b, true);
+    ASSERT_EQ(hp->dirtyRects(h).size(), 1u);
+    PAINTSTRUCT ps;
+    HDC dc = hp->beginPaint(h, &ps);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(ps.rcPaint, a);
+    cairo_set_source_rgb(dc, 1, 0, 0);
+    cairo_paint(dc);
+    hp->endPaint(h, &ps);
+    cairo_surface_t* s = hp->surface(h);
+    auto px = [s](int x, int y) {
+        auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                                y * cairo_image_surface_get_stride(s));
+        return row[x];
+    };
+    EXPECT_EQ(px(15, 15), 0xFFFF0000u);
+    EXPECT_EQ(px(25, 15), 0u);  // outside the invalid rect nothing was drawn
+    EXPECT_TRUE(hp->dirtyRects(h).empty());
+}
+
+TEST_F(HeadlessPlatformTest, TimersFireOnTheInjectedClockOncePerPendingExpiry) {
+    HWND h = make();
+    EXPECT_EQ(hp->setTimer(h, 7, 100), 7u);
+    MSG m;
+    EXPECT_FALSE(hp->peekMessage(&m, true));
+    hp->advanceClock(99);
+    EXPECT_FALSE(hp->peekMessage(&m, true));
+    hp->advanceClock(350);  // several periods pass: one WM_TIMER waits
+    ASSERT_TRUE(hp->peekMessage(&m, true));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(m.wParam, 7u);
+    EXPECT_FALSE(hp->peekMessage(&m, true));
+    hp->advanceClock(100);
+    EXPECT_TRUE(hp->killTimer(h, 7));
+    EXPECT_FALSE(hp->peekMessage(&m, true));  // a killed timer's pending expiry is gone
+}
+
+TEST_F(HeadlessPlatformTest, PostedMessagesWakeABlockedGetMessageInOrder) {
+    HWND h = make();
+    std::thread poster([&] {
+        for (int i = 0; i < 100; ++i) hp->postMessage(h, WM_USER + 10, static_cast<WPARAM>(i), 0);
+        hp->postQuitMessage(3);
+    });
+    MSG m;
+    int expected = 0;
+    while (hp->getMessage(&m)) {
+        ASSERT_EQ(m.message, static_cast<UINT>(WM_USER + 10));
+        EXPECT_EQ(m.wParam, static_cast<WPARAM>(expected++));
+    }
+    poster.join();
+    EXPECT_EQ(expected, 100);
+    EXPECT_EQ(m.wParam, 3u);
+}
+
+TEST_F(HeadlessPlatformTest, CaptureRedirectsButtonsAndNotifiesTheLoser) {
+    HWND a = make(WS_POPUP, {0, 0, 100, 100});
+    HWND b = make(WS_POPUP, {200, 0, 300, 100});
+    hp->setCapture(a);
+    rec.msgs.clear();
+    hp->setCapture(b);
+    ASSERT_FALSE(rec.msgs.empty());
+    EXPECT_EQ(rec.msgs.back().hwnd, a);
+    EXPECT_EQ(rec.msgs.back().message, WM_CAPTURECHANGED);
+    EXPECT_EQ(reinterpret_cast<HWND>(rec.msgs.back().lParam), b);
+
+    hp->dispatchPending();
+    rec.msgs.clear();
+    hp->injectButton(a, NativeButtonKind::Press, 1, {10, 20});
+    hp->dispatchPending();
+    auto down = std::find_if(rec.msgs.begin(), rec.msgs.end(),
+                             [](const MSG& m) { return m.message == WM_LBUTTONDOWN; });
+    ASSERT_NE(down, rec.msgs.end());
+    EXPECT_EQ(down->hwnd, b);
+    EXPECT_EQ(GET_X_LPARAM(down->lParam), -190);  // in b's client coordinates
+}
+
+TEST_F(HeadlessPlatformTest, CloseAndDestroy) {
+    HWND h = make();
+    rec.closeAnswer = 0;  // the window refuses
+    hp->sendMessage(h, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(hp->isWindow(h));
+    rec.closeAnswer = -1;
+    hp->postMessage(h, WM_USER, 0, 0);
+    rec.msgs.clear();
+    hp->sendMessage(h, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(hp->isWindow(h));
+    auto c = codes();
+    EXPECT_NE(std::find(c.begin(), c.end(), WM_DESTROY), c.end());
+    EXPECT_EQ(c.back(), WM_NCDESTROY);
+    MSG m;
+    EXPECT_FALSE(hp->peekMessage(&m, true));  // its posted message went with it
+}
+
+}  // namespace

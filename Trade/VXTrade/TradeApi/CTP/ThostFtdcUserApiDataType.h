@@ -1,0 +1,328 @@
+#pragma once
+// Field types and constants of the CTP trader interface, v6.7.7 widths. The older
+// v6.3.15 layout uses the "Old" types for the fields that v6.7.7 widened.
+
+// Resume modes of the private and public topics.
+enum THOST_TE_RESUME_TYPE { THOST_TERT_RESTART = 0, THOST_TERT_RESUME, THOST_TERT_QUICK, THOST_TERT_NONE };
+
+// Text fields; the width includes the terminating zero.
+typedef char TThostFtdcTraderIDType[21];
+typedef char TThostFtdcInvestorIDType[13];
+typedef char TThostFtdcBrokerIDType[11];
+typedef char TThostFtdcBrokerAbbrType[9];
+typedef char TThostFtdcBrokerNameType[81];
+typedef char TThostFtdcOldExchangeInstIDType[31];
+typedef char TThostFtdcExchangeInstIDType[81];
+typedef char TThostFtdcOrderRefType[13];
+typedef char TThostFtdcParticipantIDType[11];
+typedef char TThostFtdcUserIDType[16];
+typedef char TThostFtdcPasswordType[41];
+typedef char TThostFtdcClientIDType[11];
+typedef char TThostFtdcOldInstrumentIDType[31];
+typedef char TThostFtdcInstrumentIDType[81];
+typedef char TThostFtdcInstrumentNameType[21];
+typedef char TThostFtdcProductNameType[21];
+typedef char TThostFtdcOldProductIDType[31];
+typedef char TThostFtdcProductIDType[81];
+typedef char TThostFtdcOldExchangeProductIDType[31];
+typedef char TThostFtdcExchangeProductIDType[81];
+typedef char TThostFtdcOldProductGroupIDType[31];
+typedef char TThostFtdcProductGroupIDType[81];
+typedef char TThostFtdcExchangeIDType[9];
+typedef char TThostFtdcExchangeNameType[61];
+typedef char TThostFtdcMacAddressType[21];
+typedef char TThostFtdcDateType[9];
+typedef char TThostFtdcTimeType[9];
+typedef char TThostFtdcSettlementGroupIDType[9];
+typedef char TThostFtdcOrderSysIDType[21];
+typedef char TThostFtdcTradeIDType[21];
+typedef char TThostFtdcOldIPAddressType[16];
+typedef char TThostFtdcIPAddressType[33];
+typedef char TThostFtdcProductInfoType[11];
+typedef char TThostFtdcProtocolInfoType[11];
+typedef char TThostFtdcBusinessUnitType[21];
+typedef char TThostFtdcIdentifiedCardNoType[51];
+typedef char TThostFtdcOrderLocalIDType[13];
+typedef char TThostFtdcPartyNameType[81];
+typedef char TThostFtdcErrorMsgType[81];
+typedef char TThostFtdcUserProductInfoType[11];
+typedef char TThostFtdcAuthCodeType[17];
+typedef char TThostFtdcAppIDType[33];
+typedef char TThostFtdcLoginRemarkType[36];
+typedef char TThostFtdcSysVersionType[41];
+typedef char TThostFtdcClientSystemInfoType[273];
+typedef char TThostFtdcCaptchaInfoType[2561];
+typedef char TThostFtdcOTPVendorsIDType[2];
+typedef char TThostFtdcCurrencyIDType[4];
+typedef char TThostFtdcContentType[501];
+typedef char TThostFtdcAccountIDType[13];
+typedef char TThostFtdcBankIDType[4];
+typedef char TThostFtdcBankBrchIDType[5];
+typedef char TThostFtdcBankAccountType[41];
+typedef char TThostFtdcBankNameType[101];
+typedef char TThostFtdcTradeCodeType[7];
+typedef char TThostFtdcTradeDateType[9];
+typedef char TThostFtdcTradeTimeType[9];
+typedef char TThostFtdcBankSerialType[13];
+typedef char TThostFtdcIndividualNameType[51];
+typedef char TThostFtdcLongIndividualNameType[161];
+typedef char TThostFtdcDigestType[36];
+typedef char TThostFtdcDeviceIDType[3];
+typedef char TThostFtdcBankCodingForFutureType[33];
+typedef char TThostFtdcOperNoType[17];
+typedef char TThostFtdcFutureBranchIDType[31];
+typedef char TThostFtdcAddressType[101];
+typedef char TThostFtdcTelephoneType[41];
+typedef char TThostFtdcMobileType[41];
+typedef char TThostFtdcZipCodeType[7];
+typedef char TThostFtdcEMailType[41];
+typedef char TThostFtdcFaxType[41];
+typedef char TThostFtdcCountryCodeType[21];
+typedef char TThostFtdcContentLongType[1001];
+typedef char TThostFtdcAbstractType[81];
+typedef char TThostFtdcURLLinkType[201];
+typedef char TThostFtdcNewsTypeType[3];
+typedef char TThostFtdcMarketIDType[31];
+typedef char TThostFtdcSequenceLabelType[2];
+typedef char TThostFtdcCFMMCKeyType[21];
+typedef char TThostFtdcCFMMCTokenType[21];
+typedef char TThostFtdcInvestUnitIDType[17];
+typedef char TThostFtdcBranchIDType[9];
+typedef char TThostFtdcCommModelIDType[13];
+typedef char TThostFtdcMarginModelIDType[13];
+typedef char TThostFtdcAlgorithmIDType[31];
+typedef char TThostFtdcAlgorithmNameType[61];
+typedef char TThostFtdcStrategyIDType[11];
+typedef char TThostFtdcCombOffsetFlagType[5];
+typedef char TThostFtdcCombHedgeFlagType[5];
+typedef char TThostFtdcCertAddrType[256];
+
+// One-character codes.
+typedef char TThostFtdcDirectionType;
+typedef char TThostFtdcPosiDirectionType;
+typedef char TThostFtdcHedgeFlagType;
+typedef char TThostFtdcOffsetFlagType;
+typedef char TThostFtdcOrderPriceTypeType;
+typedef char TThostFtdcTimeConditionType;
+typedef char TThostFtdcVolumeConditionType;
+typedef char TThostFtdcContingentConditionType;
+typedef char TThostFtdcForceCloseReasonType;
+typedef char TThostFtdcOrderSubmitStatusType;
+typedef char TThostFtdcOrderStatusType;
+typedef char TThostFtdcOrderTypeType;
+typedef char TThostFtdcOrderSourceType;
+typedef char TThostFtdcActionFlagType;
+typedef char TThostFtdcOrderActionStatusType;
+typedef char TThostFtdcTradingRoleType;
+typedef char TThostFtdcTradeTypeType;
+typedef char TThostFtdcPriceSourceType;
+typedef char TThostFtdcTradeSourceType;
+typedef char TThostFtdcProductClassType;
+typedef char TThostFtdcInstLifePhaseType;
+typedef char TThostFtdcPositionTypeType;
+typedef char TThostFtdcPositionDateType;
+typedef char TThostFtdcPositionDateTypeType;
+typedef char TThostFtdcMaxMarginSideAlgorithmType;
+typedef char TThostFtdcOptionsTypeType;
+typedef char TThostFtdcCombinationTypeType;
+typedef char TThostFtdcInstrumentStatusType;
+typedef char TThostFtdcInstStatusEnterReasonType;
+typedef char TThostFtdcExchangePropertyType;
+typedef char TThostFtdcIdCardTypeType;
+typedef char TThostFtdcInvestorRangeType;
+typedef char TThostFtdcClientIDTypeType;
+typedef char TThostFtdcBizTypeType;
+typedef char TThostFtdcAppTypeType;
+typedef char TThostFtdcCustTypeType;
+typedef char TThostFtdcYesNoIndicatorType;
+typedef char TThostFtdcFeePayFlagType;
+typedef char TThostFtdcBankAccTypeType;
+typedef char TThostFtdcPwdFlagType;
+typedef char TThostFtdcTransferStatusType;
+typedef char TThostFtdcLastFragmentType;
+typedef char TThostFtdcAvailabilityFlagType;
+typedef char TThostFtdcOpenOrDestroyType;
+typedef char TThostFtdcGenderType;
+typedef char TThostFtdcCashExchangeCodeType;
+typedef char TThostFtdcBankRepealFlagType;
+typedef char TThostFtdcBrokerRepealFlagType;
+typedef char TThostFtdcParkedOrderStatusType;
+typedef char TThostFtdcExecOrderPositionFlagType;
+typedef char TThostFtdcExecOrderCloseFlagType;
+typedef char TThostFtdcExecResultType;
+typedef char TThostFtdcActionTypeType;
+typedef char TThostFtdcOptSelfCloseFlagType;
+typedef char TThostFtdcCombDirectionType;
+typedef char TThostFtdcMoneyAccountStatusType;
+typedef char TThostFtdcProductLifePhaseType;
+typedef char TThostFtdcCloseDealTypeType;
+typedef char TThostFtdcMortgageFundUseRangeType;
+typedef char TThostFtdcTradingTypeType;
+typedef char TThostFtdcClassTypeType;
+typedef char TThostFtdcBillHedgeFlagType;
+typedef char TThostFtdcUserTypeType;
+typedef char TThostFtdcRateInvestorRangeType;
+typedef char TThostFtdcMarginPriceTypeType;
+typedef char TThostFtdcAlgorithmType;
+typedef char TThostFtdcIncludeCloseProfitType;
+typedef char TThostFtdcOptionRoyaltyPriceTypeType;
+typedef char TThostFtdcCheckLevelType;
+typedef char TThostFtdcSpecPosiTypeType;
+typedef char TThostFtdcTradeParamIDType;
+typedef char TThostFtdcSettlementParamValueType[256];
+
+// Numbers.
+typedef int TThostFtdcVolumeType;
+typedef int TThostFtdcSequenceNoType;
+typedef int TThostFtdcSettlementIDType;
+typedef int TThostFtdcFrontIDType;
+typedef int TThostFtdcSessionIDType;
+typedef int TThostFtdcRequestIDType;
+typedef int TThostFtdcErrorIDType;
+typedef int TThostFtdcVolumeMultipleType;
+typedef int TThostFtdcMillisecType;
+typedef int TThostFtdcBoolType;
+typedef int TThostFtdcInstallIDType;
+typedef int TThostFtdcYearType;
+typedef int TThostFtdcMonthType;
+typedef int TThostFtdcTradingSegmentSNType;
+typedef int TThostFtdcIPPortType;
+typedef int TThostFtdcSystemInfoLenType;
+typedef int TThostFtdcCaptchaInfoLenType;
+typedef int TThostFtdcUserTextSeqType;
+typedef int TThostFtdcCurrentAuthMethodType;
+typedef int TThostFtdcSerialType;
+typedef int TThostFtdcTIDType;
+typedef int TThostFtdcFutureSerialType;
+typedef int TThostFtdcPlateSerialType;
+typedef int TThostFtdcRepealTimeIntervalType;
+typedef int TThostFtdcRepealedTimesType;
+typedef int TThostFtdcPriorityType;
+typedef int TThostFtdcLegIDType;
+typedef int TThostFtdcLegMultipleType;
+typedef int TThostFtdcImplyLevelType;
+typedef int TThostFtdcTradeGroupIDType;
+typedef double TThostFtdcPriceType;
+typedef double TThostFtdcMoneyType;
+typedef double TThostFtdcRatioType;
+typedef double TThostFtdcUnderlyingMultipleType;
+typedef double TThostFtdcLargeVolumeType;
+typedef double TThostFtdcExchangeRateType;
+typedef double TThostFtdcDiscountRatioType;
+
+// Direction.
+constexpr char THOST_FTDC_D_Buy = '0';
+constexpr char THOST_FTDC_D_Sell = '1';
+// Position direction.
+constexpr char THOST_FTDC_PD_Net = '1';
+constexpr char THOST_FTDC_PD_Long = '2';
+constexpr char THOST_FTDC_PD_Short = '3';
+// Offset flag.
+constexpr char THOST_FTDC_OF_Open = '0';
+constexpr char THOST_FTDC_OF_Close = '1';
+constexpr char THOST_FTDC_OF_ForceClose = '2';
+constexpr char THOST_FTDC_OF_CloseToday = '3';
+constexpr char THOST_FTDC_OF_CloseYesterday = '4';
+// Hedge flag.
+constexpr char THOST_FTDC_HF_Speculation = '1';
+constexpr char THOST_FTDC_HF_Arbitrage = '2';
+constexpr char THOST_FTDC_HF_Hedge = '3';
+constexpr char THOST_FTDC_HF_MarketMaker = '5';
+constexpr char THOST_FTDC_HF_SpecHedge = '6';
+constexpr char THOST_FTDC_HF_HedgeSpec = '7';
+// Order price type.
+constexpr char THOST_FTDC_OPT_AnyPrice = '1';
+constexpr char THOST_FTDC_OPT_LimitPrice = '2';
+constexpr char THOST_FTDC_OPT_BestPrice = '3';
+constexpr char THOST_FTDC_OPT_LastPrice = '4';
+// Time condition.
+constexpr char THOST_FTDC_TC_IOC = '1';
+constexpr char THOST_FTDC_TC_GFS = '2';
+constexpr char THOST_FTDC_TC_GFD = '3';
+constexpr char THOST_FTDC_TC_GTD = '4';
+constexpr char THOST_FTDC_TC_GTC = '5';
+constexpr char THOST_FTDC_TC_GFA = '6';
+// Volume condition.
+constexpr char THOST_FTDC_VC_AV = '1';
+constexpr char THOST_FTDC_VC_MV = '2';
+constexpr char THOST_FTDC_VC_CV = '3';
+// Contingent condition.
+constexpr char THOST_FTDC_CC_Immediately = '1';
+constexpr char THOST_FTDC_CC_Touch = '2';
+constexpr char THOST_FTDC_CC_TouchProfit = '3';
+constexpr char THOST_FTDC_CC_ParkedOrder = '4';
+// Force-close reason.
+constexpr char THOST_FTDC_FCC_NotForceClose = '0';
+// Action flag.
+constexpr char THOST_FTDC_AF_Delete = '0';
+constexpr char THOST_FTDC_AF_Modify = '3';
+// Order submit status.
+constexpr char THOST_FTDC_OSS_InsertSubmitted = '0';
+constexpr char THOST_FTDC_OSS_CancelSubmitted = '1';
+constexpr char THOST_FTDC_OSS_ModifySubmitted = '2';
+constexpr char THOST_FTDC_OSS_Accepted = '3';
+constexpr char THOST_FTDC_OSS_InsertRejected = '4';
+constexpr char THOST_FTDC_OSS_CancelRejected = '5';
+constexpr char THOST_FTDC_OSS_ModifyRejected = '6';
+// Order status.
+constexpr char THOST_FTDC_OST_AllTraded = '0';
+constexpr char THOST_FTDC_OST_PartTradedQueueing = '1';
+constexpr char THOST_FTDC_OST_PartTradedNotQueueing = '2';
+constexpr char THOST_FTDC_OST_NoTradeQueueing = '3';
+constexpr char THOST_FTDC_OST_NoTradeNotQueueing = '4';
+constexpr char THOST_FTDC_OST_Canceled = '5';
+constexpr char THOST_FTDC_OST_Unknown = 'a';
+constexpr char THOST_FTDC_OST_NotTouched = 'b';
+constexpr char THOST_FTDC_OST_Touched = 'c';
+// Product class.
+constexpr char THOST_FTDC_PC_Futures = '1';
+constexpr char THOST_FTDC_PC_Options = '2';
+constexpr char THOST_FTDC_PC_Combination = '3';
+constexpr char THOST_FTDC_PC_Spot = '4';
+constexpr char THOST_FTDC_PC_EFP = '5';
+constexpr char THOST_FTDC_PC_SpotOption = '6';
+// Options type.
+constexpr char THOST_FTDC_CP_CallOptions = '1';
+constexpr char THOST_FTDC_CP_PutOptions = '2';
+// Instrument trading status.
+constexpr char THOST_FTDC_IS_BeforeTrading = '0';
+constexpr char THOST_FTDC_IS_NoTrading = '1';
+constexpr char THOST_FTDC_IS_Continous = '2';
+constexpr char THOST_FTDC_IS_AuctionOrdering = '3';
+constexpr char THOST_FTDC_IS_AuctionBalance = '4';
+constexpr char THOST_FTDC_IS_AuctionMatch = '5';
+constexpr char THOST_FTDC_IS_Closed = '6';
+// Application type of the authenticate record.
+constexpr char THOST_FTDC_APP_TYPE_InvestorRelay = '1';
+constexpr char THOST_FTDC_APP_TYPE_OperatorRelay = '2';
+constexpr char THOST_FTDC_APP_TYPE_UnKnown = '3';
+// Position date.
+constexpr char THOST_FTDC_PSD_Today = '1';
+constexpr char THOST_FTDC_PSD_History = '2';
+
+typedef char TThostFtdcSystemNameType[41];
+typedef char TThostFtdcOrderMemoType[13];
+typedef int TThostFtdcSessionReqSeqType;
+typedef int TThostFtdcOrderActionRefType;
+typedef char TThostFtdcParkedOrderIDType[13];
+typedef char TThostFtdcParkedOrderActionIDType[13];
+typedef char TThostFtdcFrontAddressType[101];
+
+typedef short TThostFtdcSequenceSeriesType;
+typedef int TThostFtdcBulletinIDType;
+typedef char TThostFtdcNewsUrgencyType;
+typedef char TThostFtdcComeFromType[21];
+typedef char TThostFtdcAddInfoType[129];
+typedef char TThostFtdcForQuoteStatusType;
+typedef char TThostFtdcUserTypeType;
+typedef char TThostFtdcCaptchaType[41];
+typedef char TThostFtdcUserTextType[41];
+typedef char TThostFtdcHandlePositionAlgoIDType;
+typedef char TThostFtdcFindMarginRateAlgoIDType;
+typedef char TThostFtdcHandleTradingAccountAlgoIDType;
+typedef char TThostFtdcInstrumentClassType;
+typedef char TThostFtdcTradingTypeType;
+typedef char TThostFtdcPortfolioDefIDType[81];
+typedef char TThostFtdcCommodityIDType[81];
+typedef char TThostFtdcCommodityGroupIDType[81];
+typedef char TThostFtdcPortfTypeType;

@@ -1,0 +1,444 @@
+// The simulated CTP trader library. Built once per supported version text (and the
+// older record layout for v6.3.15): RegisterFront + Init connect to a simulated
+// trade front over TCP; every callback arrives on the library's own thread, never
+// inside a request call. Requests return 0 when sent, the scripted refusal code, or
+// -1 without a connection.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Include/VXTiming.h"
+#include "tools/sim/ctp_trader/SimWire.h"
+
+#pragma GCC visibility push(default)
+#include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiExports.h"
+#pragma GCC visibility pop
+
+#include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
+#include "Trade/VXTrade/TradeApi/Simulate/ThostFtdcTraderApi.h"
+
+// VX_SIM_BUILD selects the version text and layout of this build.
+#if VX_SIM_BUILD == 1
+namespace L = CTP_Sim;
+using LibApi = CTP_Sim::CThostFtdcTraderApi;
+constexpr const char* kVersionText = "v6.3.15_20230412 14:52:04.1708";
+constexpr const char* kLayout = "v6.3.15";
+#elif VX_SIM_BUILD == 3
+namespace L = CTP_677_SM;
+using LibApi = CTP_677_SM::CThostFtdcTraderApi;
+constexpr const char* kVersionText = "v6.7.7_P3_SM_20240626 15:19:06.7593";
+constexpr const char* kLayout = "v6.7.7";
+#else
+namespace L = CTP_677;
+using LibApi = CTP_677::CThostFtdcTraderApi;
+#if VX_SIM_BUILD == 2
+constexpr const char* kVersionText = "v6.7.7_20240607 15:51:36.7347";
+#elif VX_SIM_BUILD == 4
+constexpr const char* kVersionText = "v6.7.9_P1_20250319 10:58:13.9561";
+#else
+// The supported version with another build time: an unknown library.
+constexpr const char* kVersionText = "v6.7.7_20240607 15:51:36.0000";
+#endif
+constexpr const char* kLayout = "v6.7.7";
+#endif
+
+namespace {
+
+// Reason code of a lost link (the SDK's "network read failure").
+constexpr int kReasonReadFailure = 0x1001;
+
+class SimTraderEx;
+
+class SimTraderLib final : public LibApi {
+public:
+    explicit SimTraderLib(const char* flowPath) : m_flowPath(flowPath ? flowPath : "") {}
+
+    void setEx(SimTraderEx* ex) { m_ex.store(ex); }
+    int send(const char* name, const void* rec, size_t size, int requestId);
+
+#if VX_SIM_BUILD == 3
+    const char* GetSMCertAddr() override {
+        std::lock_guard lock(m_stateMutex);
+        return m_certAddr.c_str();
+    }
+#endif
+    void Release() override;
+    void Init() override;
+    int Join() override {
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+        return 0;
+    }
+    const char* GetTradingDay() override {
+        std::lock_guard lock(m_stateMutex);
+        return m_tradingDay.c_str();
+    }
+#if VX_SIM_BUILD != 1
+    void GetFrontInfo(CTP_677::CThostFtdcFrontInfoField* p) override {
+        if (!p) return;
+        std::memset(p, 0, sizeof(*p));
+        std::lock_guard lock(m_stateMutex);
+        if (!m_fronts.empty()) std::snprintf(p->FrontAddr, sizeof(p->FrontAddr), "%s", m_fronts[0].c_str());
+    }
+#endif
+    void RegisterFront(char* address) override {
+        std::lock_guard lock(m_stateMutex);
+        if (address) m_fronts.emplace_back(address);
+    }
+    void RegisterNameServer(char*) override {}
+    void RegisterFensUserInfo(L::CThostFtdcFensUserInfoField*) override {}
+    void RegisterSpi(L::CThostFtdcTraderSpi* spi) override { m_spi.store(spi); }
+    void SubscribePrivateTopic(THOST_TE_RESUME_TYPE) override {}
+    void SubscribePublicTopic(THOST_TE_RESUME_TYPE) override {}
+    int ReqAuthenticate(L::CThostFtdcReqAuthenticateField* p, int id) override {
+        return send("ReqAuthenticate", p, sizeof(*p), id);
+    }
+    int RegisterUserSystemInfo(L::CThostFtdcUserSystemInfoField* p) override {
+        return send("RegisterUserSystemInfo", p, sizeof(*p), 0);
+    }
+    int SubmitUserSystemInfo(L::CThostFtdcUserSystemInfoField* p) override {
+        return send("SubmitUserSystemInfo", p, sizeof(*p), 0);
+    }
+#define SIM_REQ(Name, Rec) \
+    int Name(L::CThostFtdc##Rec##Field* p, int id) override { return send(#Name, p, sizeof(*p), id); }
+    CTP_REQUESTS_A(SIM_REQ)
+    CTP_REQUESTS_B(SIM_REQ)
+#if VX_SIM_BUILD != 1
+    CTP_REQUESTS_677_MID(SIM_REQ)
+    CTP_REQUESTS_677_TAIL1(SIM_REQ)
+    CTP_REQUESTS_677_TAIL2(SIM_REQ)
+#endif
+#if VX_SIM_BUILD == 3
+    int ReqUserLoginSM(CTP_677_SM::CThostFtdcReqUserLoginSMField* p, int id) override {
+        return send("ReqUserLoginSM", p, sizeof(*p), id);
+    }
+#endif
+#undef SIM_REQ
+
+private:
+    ~SimTraderLib() = default;
+    void run();
+    int connectFront();
+    bool session(int fd);
+    void dispatch(const std::string& body, int fd);
+    void callback(simctp::Reader& in);
+    void pause();
+
+    std::string m_flowPath;
+    std::atomic<L::CThostFtdcTraderSpi*> m_spi{nullptr};
+    std::atomic<SimTraderEx*> m_ex{nullptr};
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_deleteOnExit{false};
+
+    std::mutex m_stateMutex;  // fronts, texts, scripts
+    std::condition_variable m_wake;
+    std::vector<std::string> m_fronts;
+    std::string m_tradingDay;
+    std::string m_certAddr;
+    std::map<std::string, std::pair<int, int>> m_scripts;  // request -> return code, times left (<0: always)
+
+    std::mutex m_sendMutex;  // fd and writes
+    int m_fd = -1;
+    bool m_welcomed = false;
+};
+
+// The asset-management extension of one instance.
+class SimTraderEx final : public TradeAsset::CThostFtdcTraderApiEx {
+public:
+    explicit SimTraderEx(SimTraderLib* lib) : m_lib(lib) {}
+    void Release() override {
+        m_lib->setEx(nullptr);
+        delete this;
+    }
+    void RegisterSpi(TradeAsset::CThostFtdcTraderSpiEx* spi) override { m_spi.store(spi); }
+    int ReqQryInsertor(TradeAsset::CThostFtdcQryInsertorField* p, int id) override {
+        return m_lib->send("ReqQryInsertor", p, sizeof(*p), id);
+    }
+    TradeAsset::CThostFtdcTraderSpiEx* spi() const { return m_spi.load(); }
+
+private:
+    ~SimTraderEx() = default;
+    SimTraderLib* m_lib;
+    std::atomic<TradeAsset::CThostFtdcTraderSpiEx*> m_spi{nullptr};
+};
+
+int SimTraderLib::send(const char* name, const void* rec, size_t size, int requestId) {
+    {
+        std::lock_guard lock(m_stateMutex);
+        auto it = m_scripts.find(name);
+        if (it != m_scripts.end() && it->second.second != 0) {
+            int code = it->second.first;
+            if (it->second.second > 0) --it->second.second;
+            return code;
+        }
+    }
+    simctp::Writer out(simctp::Kind::Request);
+    out.str(name).i32(requestId).u8(rec ? 1 : 0).bytes(rec, rec ? size : 0);
+    std::lock_guard lock(m_sendMutex);
+    if (m_fd < 0 || !m_welcomed) return -1;
+    return simctp::sendFrame(m_fd, out.body()) ? 0 : -1;
+}
+
+void SimTraderLib::Init() {
+    if (m_thread.joinable()) return;
+    m_thread = std::thread([this] { run(); });
+}
+
+void SimTraderLib::Release() {
+    m_stop = true;
+    {
+        std::lock_guard lock(m_sendMutex);
+        if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+    }
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_wake.notify_all();
+    }
+    if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) {
+        // Released from inside a callback: the library thread ends itself.
+        m_thread.detach();
+        m_deleteOnExit = true;
+        return;
+    }
+    if (m_thread.joinable()) m_thread.join();
+    delete this;
+}
+
+void SimTraderLib::pause() {
+    std::unique_lock lock(m_stateMutex);
+    m_wake.wait_for(lock, TimingProfile::getInstance().simCtpTraderReconnectPause, [this] { return m_stop.load(); });
+}
+
+int SimTraderLib::connectFront() {
+    std::vector<std::string> fronts;
+    {
+        std::lock_guard lock(m_stateMutex);
+        fronts = m_fronts;
+    }
+    for (const auto& address : fronts) {
+        std::string host;
+        uint16_t port = 0;
+        if (!simctp::parseFrontAddress(address, host, port)) continue;
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        if (inet_pton(AF_INET, host.c_str(), &sa.sin_addr) != 1) continue;
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+void SimTraderLib::run() {
+    while (!m_stop) {
+        int fd = connectFront();
+        if (fd < 0) {
+            pause();
+            continue;
+        }
+        {
+            std::lock_guard lock(m_sendMutex);
+            m_fd = fd;
+            m_welcomed = false;
+            if (m_stop) ::shutdown(fd, SHUT_RDWR);
+        }
+        bool opened = session(fd);
+        {
+            std::lock_guard lock(m_sendMutex);
+            m_fd = -1;
+            m_welcomed = false;
+            ::close(fd);
+        }
+        if (opened && !m_stop) {
+            if (auto* spi = m_spi.load()) spi->OnFrontDisconnected(kReasonReadFailure);
+        }
+        if (!m_stop) pause();
+    }
+    if (m_deleteOnExit) delete this;
+}
+
+// One connection: greeting, then frames until the link ends. True when the front
+// was reported connected.
+bool SimTraderLib::session(int fd) {
+    simctp::Writer hello(simctp::Kind::Hello);
+    hello.str(kLayout).str(kVersionText);
+    std::string body;
+    if (!simctp::sendFrame(fd, hello.body()) || !simctp::readFrame(fd, body)) return false;
+    simctp::Reader in(body);
+    if (in.u8() != static_cast<uint8_t>(simctp::Kind::Welcome)) return false;
+    std::string certAddr = in.str();
+    uint32_t count = in.u32();
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_certAddr = certAddr;
+        m_scripts.clear();
+        for (uint32_t i = 0; i < count && in.good(); ++i) {
+            in.u32();  // sequence
+            std::string name = in.str();
+            int code = in.i32();
+            int times = in.i32();
+            if (in.good()) m_scripts[name] = {code, times};
+        }
+    }
+    if (!in.good()) return false;
+    {
+        std::lock_guard lock(m_sendMutex);
+        m_welcomed = true;
+    }
+    if (auto* spi = m_spi.load()) spi->OnFrontConnected();
+    while (!m_stop && simctp::readFrame(fd, body)) dispatch(body, fd);
+    return true;
+}
+
+void SimTraderLib::dispatch(const std::string& body, int fd) {
+    simctp::Reader in(body);
+    auto kind = static_cast<simctp::Kind>(in.u8());
+    if (kind == simctp::Kind::Script) {
+        uint32_t seq = in.u32();
+        std::string name = in.str();
+        int code = in.i32();
+        int times = in.i32();
+        if (!in.good()) return;
+        {
+            std::lock_guard lock(m_stateMutex);
+            if (times == 0) m_scripts.erase(name);
+            else m_scripts[name] = {code, times};
+        }
+        simctp::Writer ack(simctp::Kind::ScriptAck);
+        ack.u32(seq);
+        std::lock_guard lock(m_sendMutex);
+        simctp::sendFrame(fd, ack.body());
+    } else if (kind == simctp::Kind::Callback) {
+        callback(in);
+    }
+}
+
+// A record of the callback's type from the frame's bytes; null when absent or of
+// another size.
+template <class Rec>
+Rec* recordOf(const std::string& bytes, bool present, Rec& storage) {
+    if (!present) return nullptr;
+    if (bytes.size() != sizeof(Rec)) {
+        std::fprintf(stderr, "simctp: record of %zu bytes where %zu expected\n", bytes.size(), sizeof(Rec));
+        return nullptr;
+    }
+    std::memcpy(&storage, bytes.data(), sizeof(Rec));
+    return &storage;
+}
+
+struct CallbackFrame {
+    int requestId;
+    bool isLast;
+    bool hasRecord;
+    std::string record;
+    L::CThostFtdcRspInfoField info;
+    bool hasInfo;
+    L::CThostFtdcRspInfoField* rspInfo() { return hasInfo ? &info : nullptr; }
+};
+
+using Dispatcher = void (*)(L::CThostFtdcTraderSpi*, CallbackFrame&);
+
+const std::map<std::string, Dispatcher>& dispatchers() {
+#define SIM_CB_RSP(Name, Rec)                                                              \
+    {#Name, [](L::CThostFtdcTraderSpi* s, CallbackFrame& c) {                              \
+         L::CThostFtdc##Rec##Field rec;                                                    \
+         s->Name(recordOf(c.record, c.hasRecord, rec), c.rspInfo(), c.requestId, c.isLast); \
+     }},
+#define SIM_CB_RTN(Name, Rec)                                                              \
+    {#Name, [](L::CThostFtdcTraderSpi* s, CallbackFrame& c) {                              \
+         L::CThostFtdc##Rec##Field rec;                                                    \
+         s->Name(recordOf(c.record, c.hasRecord, rec));                                    \
+     }},
+#define SIM_CB_ERR(Name, Rec)                                                              \
+    {#Name, [](L::CThostFtdcTraderSpi* s, CallbackFrame& c) {                              \
+         L::CThostFtdc##Rec##Field rec;                                                    \
+         s->Name(recordOf(c.record, c.hasRecord, rec), c.rspInfo());                       \
+     }},
+    static const std::map<std::string, Dispatcher> table = {
+        CTP_CALLBACKS_A(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
+        CTP_CALLBACKS_B(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
+        CTP_CALLBACKS_C(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
+#if VX_SIM_BUILD != 1
+        CTP_CALLBACKS_677_MID(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
+        CTP_CALLBACKS_677_TAIL(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
+#endif
+        {"OnRspError", [](L::CThostFtdcTraderSpi* s, CallbackFrame& c) {
+             s->OnRspError(c.rspInfo(), c.requestId, c.isLast);
+         }},
+    };
+#undef SIM_CB_ERR
+#undef SIM_CB_RTN
+#undef SIM_CB_RSP
+    return table;
+}
+
+void SimTraderLib::callback(simctp::Reader& in) {
+    CallbackFrame c{};
+    std::string name = in.str();
+    c.requestId = in.i32();
+    c.isLast = in.u8() != 0;
+    c.hasRecord = in.u8() != 0;
+    c.record = in.bytes();
+    c.hasInfo = in.u8() != 0;
+    c.info.ErrorID = in.i32();
+    std::string text = in.str();
+    if (!in.good()) return;
+    std::snprintf(c.info.ErrorMsg, sizeof(c.info.ErrorMsg), "%.*s",
+                  static_cast<int>(std::min(text.size(), sizeof(c.info.ErrorMsg) - 1)), text.data());
+    if (name == "OnRspQryInsertor") {
+        if (SimTraderEx* ex = m_ex.load()) {
+            if (auto* spi = ex->spi()) {
+                TradeAsset::CThostFtdcInsertorField rec;
+                spi->OnRspQryInsertor(recordOf(c.record, c.hasRecord, rec), c.rspInfo(), c.requestId, c.isLast);
+            }
+        }
+        return;
+    }
+    if (name == "OnRspUserLogin" && c.hasRecord && c.record.size() >= sizeof(TThostFtdcDateType)) {
+        // The trading day leads the login record in every layout.
+        std::lock_guard lock(m_stateMutex);
+        m_tradingDay.assign(c.record.data(), strnlen(c.record.data(), sizeof(TThostFtdcDateType) - 1));
+    }
+    auto it = dispatchers().find(name);
+    if (it == dispatchers().end()) {
+        std::fprintf(stderr, "simctp: unknown callback %s\n", name.c_str());
+        return;
+    }
+    if (auto* spi = m_spi.load()) it->second(spi, c);
+}
+
+}  // namespace
+
+CThostFtdcTraderApi* CThostFtdcTraderApi::CreateFtdcTraderApi(const char* pszFlowPath) {
+    LibApi* api = new SimTraderLib(pszFlowPath);
+    return reinterpret_cast<CThostFtdcTraderApi*>(api);
+}
+
+const char* CThostFtdcTraderApi::GetApiVersion() { return kVersionText; }
+
+#if VX_SIM_WITH_EX
+CThostFtdcTraderApiEx* CThostFtdcTraderApiEx::CreateFtdcTraderApiEx(CThostFtdcTraderApi* pApi) {
+    if (!pApi) return nullptr;
+    auto* lib = static_cast<SimTraderLib*>(reinterpret_cast<LibApi*>(pApi));
+    auto* ex = new SimTraderEx(lib);
+    lib->setEx(ex);
+    TradeAsset::CThostFtdcTraderApiEx* base = ex;
+    return reinterpret_cast<CThostFtdcTraderApiEx*>(base);
+}
+#endif

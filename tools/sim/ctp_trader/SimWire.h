@@ -1,0 +1,68 @@
+#pragma once
+// Message format between the simulated CTP trader library and the simulated trade
+// front: frames of a 32-bit little-endian body length and a body that starts with
+// a kind byte. Numbers are little-endian; texts carry a 16-bit length, byte blocks
+// a 32-bit length. Every length is checked against what is left of the frame.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace simctp {
+
+enum class Kind : uint8_t {
+    Hello = 1,      // library -> front: layout name, version text
+    Welcome = 2,    // front -> library: certificate address, scripts (count, then Script bodies)
+    Request = 3,    // library -> front: request name, request id, has record, record bytes
+    Callback = 4,   // front -> library: callback name, request id, last, has record, record,
+                    // has error, error id, error text (GBK)
+    Script = 5,     // front -> library: sequence, request name, return code, times
+    ScriptAck = 6,  // library -> front: sequence
+};
+
+// Largest frame body either side accepts.
+constexpr uint32_t kMaxFrameBody = 1u << 20;
+
+class Writer {
+public:
+    explicit Writer(Kind kind) { u8(static_cast<uint8_t>(kind)); }
+    Writer& u8(uint8_t v);
+    Writer& i32(int32_t v);
+    Writer& u32(uint32_t v);
+    Writer& str(std::string_view s);  // at most 65535 bytes, longer is cut
+    Writer& bytes(const void* p, size_t n);
+    const std::string& body() const { return m_body; }
+
+private:
+    std::string m_body;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view body) : m_body(body) {}
+    uint8_t u8();
+    int32_t i32();
+    uint32_t u32();
+    std::string str();
+    std::string bytes();
+    // False once any read ran past the end; later reads give zeros.
+    bool good() const { return m_ok; }
+
+private:
+    bool take(size_t n, const char*& p);
+    std::string_view m_body;
+    size_t m_pos = 0;
+    bool m_ok = true;
+};
+
+// Writes one frame (length and body); false when the socket failed.
+bool sendFrame(int fd, const std::string& body);
+// Reads one frame body; false at the end of the stream, on an error or an
+// oversize length.
+bool readFrame(int fd, std::string& body);
+
+// "tcp://host:port" -> host and port; false when malformed.
+bool parseFrontAddress(std::string_view address, std::string& host, uint16_t& port);
+
+}  // namespace simctp

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <spdlog/async.h>
@@ -91,12 +92,23 @@ std::string qualifiedName(const char* pretty) {
     return s.substr(start);
 }
 
+namespace {
+// The asynchronous writer keeps only the pointer of the function name, so the
+// name must outlive the record: keep one copy per function for the process.
+const char* internName(std::string name) {
+    static std::mutex mtx;
+    static std::unordered_set<std::string> names;
+    std::lock_guard<std::mutex> lock(mtx);
+    return names.insert(std::move(name)).first->c_str();
+}
+}  // namespace
+
 void assertRecord(const char* file, int line, const char* func) {
     g_assertCount.fetch_add(1, std::memory_order_relaxed);
-    std::string name = qualifiedName(func);
+    const char* name = internName(qualifiedName(func));
     auto* lg = spdlog::default_logger_raw();
     if (!lg) return;  // after shutdown
-    lg->log(spdlog::source_loc{file, line, name.c_str()}, spdlog::level::warn,
+    lg->log(spdlog::source_loc{file, line, name}, spdlog::level::warn,
                                       "assert");
 }
 

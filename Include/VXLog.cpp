@@ -112,6 +112,8 @@ void assertRecord(const char* file, int line, const char* func) {
                                       "assert");
 }
 
+void touchRegistry() { spdlog::details::registry::instance(); }
+
 uint64_t assertCount() { return g_assertCount.load(std::memory_order_relaxed); }
 
 }  // namespace vx::log

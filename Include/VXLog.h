@@ -39,6 +39,11 @@ bool createLogger(LoggerHolder& holder, const std::string& name, const std::stri
 // name is kept.
 void assertRecord(const char* file, int line, const char* func);
 
+// Builds the log registry now. A process-wide service that may write records
+// while it is destroyed at exit calls this before building its own static, so
+// the registry is destroyed after it.
+void touchRegistry();
+
 // Number of "assert" records written by this process (tests read it).
 uint64_t assertCount();
 

@@ -6,6 +6,7 @@
 #include "Include/VXLog.h"
 
 VXThreadPool& VXThreadPool::getInstance() {
+    vx::log::touchRegistry();
     static VXThreadPool pool(std::thread::hardware_concurrency());
     return pool;
 }

@@ -59,6 +59,7 @@ private:
 }  // namespace
 
 Timers& Timers::getInstance() {
+    vx::log::touchRegistry();
     static Timers timers;
     return timers;
 }

@@ -1,0 +1,214 @@
+#include "Halvane/Configure/Configs.h"
+
+#include <mutex>
+
+#include "Halvane/Configure/Proxy/ProxyConfigure.h"
+#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Include/VXFunctions.h"
+#include "Include/VXLog.h"
+#include "VXConfig/Paths.h"
+
+namespace {
+
+std::wstring failedPath(const char* path, const char* name) {
+    return *path ? to_wide(path) : to_wide(name);
+}
+
+}  // namespace
+
+Configs& Configs::getInstance() {
+    static Configs store(PathConfig::getInstance());
+    return store;
+}
+
+Configs::Configs(PathConfig& paths) : m_paths(paths) {}
+
+bool Configs::makePath(char (&buf)[kMaxPath], const char* folder, const char* name) {
+    buf[0] = 0;
+    if (!folder || !*folder) {
+        VX_ASSERT_FAIL();
+        VXLOG_ERR("no folder for {}", name);
+        return false;
+    }
+    return mformat(buf, "{}/{}", folder, name).size < kMaxPath;
+}
+
+// ---------------------------------------------------------------------------
+// Edition profile
+
+bool Configs::loadLicense(const char* path) {
+    loginUI = JValue();
+    if (!path || !m_license.load(path) || !m_license.root().isObj()) {
+        VXLOG_ERR("{} load failed", path ? path : "");
+        m_license = JDocSecret();
+        return false;
+    }
+    const JValue root = m_license.root();
+
+    registerName.clear();
+    if (JValue ui = root["LoginUI"]; ui.isValid()) {
+        loginUI = ui;
+        if (JValue name = ui["RegisterName"]; name.isStr()) registerName = name.toStrW();
+    }
+    JValue v = root["SoftType"];
+    softType = v.isUInt() ? static_cast<uint8_t>(v.toUInt()) : 0;
+    v = root["AppName"];
+    appName = v.isStr() ? v.toStrW() : kDefaultAppName;
+    v = root["CopyRight"];
+    copyRight = v.isStr() ? v.toStrW() : kDefaultCopyRight;
+    v = root["TitleLinkName"];
+    titleLinkName = v.isStr() ? v.toStrW() : kDefaultTitleLinkName;
+    v = root["UseLocalDataPath"];
+    useLocalDataPath = v.isBool() && v.toBool();
+    v = root["SingleMode"];
+    singleMode = v.isBool() && v.toBool();
+    v = root["Vexo5LinkPort"];
+    linkPort = v.isInt() ? static_cast<uint16_t>(static_cast<uint32_t>(v.toInt())) : kDefaultLinkPort;
+    v = root["ShowCommission"];
+    showCommission = v.isBool() ? v.toBool() : true;
+    v = root["RiskRatioReciprocal"];
+    riskRatioReciprocal = v.isBool() && v.toBool();
+    tradeServerOnLineTimes = readTradeServerOnLineTimes(root);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up loading
+
+std::wstring Configs::load() {
+    char path[kMaxPath];
+    if (!makePath(path, m_paths.dirCfgA(), "Server") || !loadServer(path)) {
+        return failedPath(path, "Server");
+    }
+    if (!makePath(path, m_paths.dirTradeCfgA(), "VXTrade") || !loadTradeServers(path)) {
+        return failedPath(path, "VXTrade");
+    }
+    if (!makePath(path, m_paths.dirCfgA(), "Global.json") || !m_installGlobal.load(path)) {
+        VXLOG_ERR("{} load failed", path);
+        return failedPath(path, "Global.json");
+    }
+    // "Update.json" of the same folder belongs to the updater's settings,
+    // which the application shell hands it to.
+    if (!makePath(path, m_paths.dirUserA(), ProxyConfigure::kFileName) ||
+        !ProxyConfigure::getInstance().load(path)) {
+        VXLOG_ERR("{} load failed", path);
+        return failedPath(path, ProxyConfigure::kFileName);
+    }
+    return {};
+}
+
+bool Configs::loadServer(const char* path) {
+    m_vexoUser = JValue();
+    m_ctpServerIPs = JValue();
+    if (!path || !m_server.load(path)) {
+        VXLOG_ERR("{} load failed", path ? path : "");
+        return false;
+    }
+    const JValue root = m_server.root();
+    m_vexoUser = root.isObj() ? root["VexoUser"] : JValue();
+    if (!m_vexoUser.isValid()) {
+        VXLOG_ERR("{} can not find VexoUser", path);
+        return false;
+    }
+    const JValue ctp = root["CTPServer"];
+    if (!ctp.isValid()) {
+        // The program runs without market-data fronts.
+        VXLOG_ERR("{} can not find CTPServer", path);
+        return true;
+    }
+    const JValue ips = ctp.isObj() ? ctp["IPs"] : JValue();
+    if (ips.isArr()) {
+        m_ctpServerIPs = ips;
+    } else {
+        VX_ASSERT_FAIL();
+    }
+    return true;
+}
+
+int32_t Configs::getVexoBrokerID() const {
+    const JValue id = m_vexoUser["BrokerID"];
+    return id.isInt() ? id.toInt() : 0;
+}
+
+bool Configs::loadTradeServers(const char* path) {
+    JDocSecret doc;
+    if (!path || !doc.load(path)) {
+        VXLOG_ERR("{} load failed", path ? path : "");
+        return false;
+    }
+    // The records copy what they need: the document may go.
+    const JValue servers = doc["Servers"];
+    if (!TradeServers::getInstance().loadServers(servers.isArr() ? JArr(servers) : JArr())) {
+        VXLOG_ERR("{} has no trade server", path);
+        return false;
+    }
+    return true;
+}
+
+std::wstring Configs::loadUserConfigs() {
+    loadLogin();
+    char path[kMaxPath];
+    if (!makePath(path, m_paths.dirUserA(), JConfigGlobal::kFileName) || !loadGlobal(path)) {
+        return failedPath(path, JConfigGlobal::kFileName);
+    }
+    m_modeFields = JValue();
+    if (!makePath(path, m_paths.dirCfgA(), "Report/Report.json") || !m_report.load(path)) {
+        VXLOG_ERR("{} load failed", path);
+        return failedPath(path, "Report.json");
+    }
+    return {};
+}
+
+bool Configs::loadGlobal(const char* path) {
+    // The "Trade" view goes with a replaced document: both change under the lock.
+    std::unique_lock lock(m_tradeLock);
+    JDocMut& doc = m_global.doc();
+    if (!path || !doc.load(path)) {
+        VXLOG_ERR("{} load failed", path ? path : "");
+        return false;
+    }
+    const JsonMutBase c13 = doc.get("c13");
+    m_agreementAccepted = c13.isBool() && c13.toBool();
+    m_trade = doc.getnObj("Trade");
+    return true;
+}
+
+bool Configs::save() {
+    bool ok = saveLogin();
+    JDocMut& doc = m_global.doc();
+    doc.create();
+    JValueMut(doc.getOrNewValue("c13")).setBool(m_agreementAccepted);
+    {
+        // The "Trade" subtree is written out under its own lock.
+        std::shared_lock lock(m_tradeLock);
+        ok = m_global.save(m_paths.dirUserA()) && ok;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Report field lists
+
+bool Configs::loadModeFields(bool debugMode) {
+    if (!m_report.isValid()) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    if (m_modeFields.isValid()) {
+        VX_ASSERT_FAIL();
+        return true;
+    }
+    m_modeFields = m_report[debugMode ? "DebugMode" : singleMode ? "SingleMode" : "MultiMode"];
+    return m_modeFields.isValid();
+}
+
+const char* Configs::getFieldsStr(const char* headerKey) const {
+    if (!headerKey) {
+        VX_ASSERT_FAIL();
+        return "";
+    }
+    if (!m_modeFields.isValid()) VX_ASSERT_FAIL();
+    JValue field = m_modeFields[headerKey];
+    if (!field.isValid()) field = m_report[headerKey];
+    return field.isStr() ? field.toStr() : "";
+}

@@ -11,7 +11,10 @@
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/CatalogueServices.h"
 #include "VXQuotation/QuoteDataMgr.h"
+#include "VXQuotation/QuoteMarket.h"
+#include "VXQuotation/Variety.h"
 #include "VXUtility/Json/JValue.h"
 #include "VXUtility/Json/JValueMut.h"
 
@@ -280,6 +283,69 @@ void CodeInfo::setContractMultiple(int32_t multiple) {
 }
 
 // ---------------------------------------------------------------------------
+// Session group
+
+void CodeInfo::setGroupIdx(uint32_t groupIndex) {
+    const VXCodeKey* vx = vxCodeKey.asVXCodeKey();
+    QuoteDataMgr& mgr = QuoteDataMgr::getInstance();
+    QuoteMarketPtr market;
+    {
+        std::shared_lock lock(mgr.marketLock());
+        market = mgr.getMarket(vx ? vx->getMarketId() : 0);
+    }
+    if (!market) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    QuoteGroupInfoPtr group = market->getGroupInfo(groupIndex);
+    if (!group) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    _setGroupInfo(group);
+    switch (group->getGroupType()) {
+    case 10: commodityType |= CT_GROUP10; break;
+    case 20: commodityType |= CT_GROUP20; break;
+    case 30: case 32: case 202: case 203: case 204: case 205: break;
+    case 100: case 101: case 102: commodityType |= CT_FUTURE; break;
+    case 110: commodityType |= CT_FUTURE | CT_OPTION; break;
+    case 112: commodityType |= CT_OPTION; break;
+    case 211: commodityType |= CT_FUTURE | CT_COMBINATION; break;
+    default:
+        VX_ASSERT_FAIL();
+        VXLOG_WARN("unknown session group type {} in market {}", group->getGroupType(), market->getId());
+        break;
+    }
+}
+
+void CodeInfo::_setGroupInfo(std::shared_ptr<const QuoteGroupInfo> group) {
+    if (!group) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    groupInfo = group;
+    const TradeCodeKey* product = productKey.asTradeCodeKey();
+    if (!product) return;
+    if (auto variety = CatalogueServices::getTradeVariety(product->text())) variety->setGroupInfo(std::move(group));
+}
+
+CodeInfo::LateState::LateState(const LateState& o) {
+    std::lock_guard guard(o.lock);
+    optionGroup = o.optionGroup;
+    optInfo = o.optInfo;
+}
+
+void CodeInfo::setOptionGroup(const std::shared_ptr<OptionGroupByUnderlying>& group) const {
+    std::lock_guard guard(late_.lock);
+    late_.optionGroup = group;
+}
+
+std::shared_ptr<OptionGroupByUnderlying> CodeInfo::getOptionGroup() const {
+    std::lock_guard guard(late_.lock);
+    return late_.optionGroup.lock();
+}
+
+// ---------------------------------------------------------------------------
 // Queries
 
 std::wstring CodeInfo::getTradeName() const { return tradeName.empty() ? oriTradeName : tradeName; }
@@ -354,8 +420,7 @@ void CodeInfo::mergeQuoteSide(const CodeInfo& newer) {
     } else if (!newer.name.empty() && name != newer.name) {
         VXLOG_DEBUG("[{}] {}, {}", 1, to_utf8String(name), to_utf8String(newer.name));
     }
-    if (newer.groupInfo) groupInfo = newer.groupInfo;
-    else VX_ASSERT_FAIL();  // CodeInfo::_setGroupInfo
+    _setGroupInfo(newer.groupInfo);
     priceDecimals = newer.priceDecimals;
     quoteAttribute = newer.quoteAttribute;
     volumeUnit = newer.volumeUnit;
@@ -383,7 +448,10 @@ void CodeInfo::mergeTradeSide(const CodeInfo& newer) {
     volumeMultiple = newer.volumeMultiple;
     optionsType = newer.optionsType;
     strikePrice = newer.strikePrice;
-    optionGroup = newer.optionGroup;
+    {
+        std::scoped_lock lock(late_.lock, newer.late_.lock);
+        late_.optionGroup = newer.late_.optionGroup;
+    }
     setExpireDate(newer.expireDate);
 }
 

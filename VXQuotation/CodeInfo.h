@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@ class JObj;
 class JObjMut;
 class QuoteGroupInfo;
 class OptionGroupByUnderlying;
+class OptionInfo;
 
 enum ExchangeType : int32_t {
     ET_UNKNOWN = 0,
@@ -81,6 +83,8 @@ public:
     virtual char getHedgeType(int index) const = 0;
     virtual int getAccKeyCount() const = 0;
     virtual bool isTradingTime() const;
+    // Text of a grid cell by column id; colour, when given, may be overwritten.
+    virtual std::wstring getCellText(int columnId, uint32_t* colour = nullptr) const;
 
     // Record of leg 0 of a combination code.
     CodeInfoPtr getLegCodeInfo() const;
@@ -145,6 +149,10 @@ public:
     char getHedgeType(int) const override { return 0; }
     int getAccKeyCount() const override { return 0; }
     bool isTradingTime() const override;
+    std::wstring getCellText(int columnId, uint32_t* colour = nullptr) const override;
+
+    // How well an upper-case text matches: 1 (best) to 12, 0 for no match.
+    int matchSearchText(std::wstring_view upperText) const;
 
     // Setters used while a record is built, before it is published.
     void setBRCode(std::string_view code);
@@ -156,12 +164,37 @@ public:
     void setTradeName(std::wstring_view text);
     void setOriTradeName(std::wstring_view text);
     void setExchangeId(std::string_view id);
+    // The session group at an index of the record's market.
+    void setGroupIdx(uint32_t groupIndex);
+    // Takes a group and hands it to the trade-side variety of the product.
+    void _setGroupInfo(std::shared_ptr<const QuoteGroupInfo> group);
+    // Set when the option is filed into its chain.
+    void setOptionGroup(const std::shared_ptr<OptionGroupByUnderlying>& group) const;
+    std::shared_ptr<OptionGroupByUnderlying> getOptionGroup() const;
 
     // Merges a freshly built record of the same instrument into this copy.
     void update(const CodeInfo& newer);
 
     CodeKey getVXCodeKey() const;
-    const CodeKey& getUnderlyingCodeKey() const { return underlyingKey; }
+
+    // --- options ---
+    // The cached option information, refreshed when missing or replaced.
+    std::shared_ptr<const OptionInfo> getOptInfo() const;
+    // The option information's underlying when there is one, else underlyingKey.
+    CodeKey getUnderlyingCodeKey() const;
+    CodeInfoPtr getUnderlyingCodeInfo() const;
+    // New price of the underlying's quote snapshot; false without a snapshot.
+    bool getUnderlyingNewPrice(double& price) const;
+    // 0 unknown, 1 in the money, 2 out of the money, 3 at the money.
+    uint8_t getTheMoneyType() const;
+    double getIntrinsicValue() const;
+    double getYearsToExpiry() const;
+    double getVolatility() const;
+    double getDelta() const;
+    double getGamma() const;
+    double getVega() const;
+    double getTheta() const;
+    double getRho() const;
     int32_t getPriceRate() const;
     int32_t getContractMultiple() const;
     std::wstring getBRCodeW() const;
@@ -196,12 +229,32 @@ public:
     int32_t priceRate = 0;
     char optionsType = 0;
     double strikePrice = INVALID_VALUE;
-    std::weak_ptr<OptionGroupByUnderlying> optionGroup;
     uint32_t sources = 0;
 
 private:
     void mergeQuoteSide(const CodeInfo& newer);
     void mergeTradeSide(const CodeInfo& newer);
+    double getGreek(int which) const;
+
+    // Texts for the search, filled on first use; a copy starts empty.
+    struct SearchTexts {
+        std::wstring upperCode, initials, brCode, upperBrCode;
+    };
+    const SearchTexts& searchTexts() const;
+
+    // State that changes after publication, behind a small lock; a copy takes
+    // the handles but not the lock, and starts without the search texts.
+    struct LateState {
+        mutable std::mutex lock;
+        std::weak_ptr<OptionGroupByUnderlying> optionGroup;
+        std::shared_ptr<const OptionInfo> optInfo;
+        std::once_flag searchOnce;
+        SearchTexts search;
+        LateState() = default;
+        LateState(const LateState& o);
+        LateState& operator=(const LateState&) = delete;
+    };
+    mutable LateState late_;
 
     // Changes after publication, so it is atomic; copies take its value.
     struct Flag {

@@ -164,7 +164,7 @@ void CodeInfos::addInfo(DBSqlite& stmt, const CodeInfo& info) {
     const std::string brCode(keyText(info.brCodeKey));
     const std::string product(keyText(info.productKey));
     const std::string variety(keyText(info.varietyKey));
-    const std::string underlying(keyText(info.getUnderlyingCodeKey()));
+    const std::string underlying(keyText(info.underlyingKey));
     const std::string name = to_utf8String(info.name);
     const std::string tradeName = to_utf8String(info.tradeName);
     const std::string oriTradeName = to_utf8String(info.oriTradeName);
@@ -178,7 +178,7 @@ void CodeInfos::addInfo(DBSqlite& stmt, const CodeInfo& info) {
     ok = stmt.bind(C_PRODUCT, info.productKey ? product.c_str() : nullptr) && ok;
     ok = stmt.bind(C_PRODUCTCLASS, static_cast<int32_t>(static_cast<uint8_t>(info.productClass))) && ok;
     ok = stmt.bind(C_VARIETY, info.varietyKey ? variety.c_str() : nullptr) && ok;
-    ok = stmt.bind(C_UNDERLYING, info.getUnderlyingCodeKey() ? underlying.c_str() : nullptr) && ok;
+    ok = stmt.bind(C_UNDERLYING, info.underlyingKey ? underlying.c_str() : nullptr) && ok;
     ok = stmt.bind(C_MULTIPLE, info.volumeMultiple) && ok;
     ok = stmt.bind(C_EXPIRE, info.expireDate) && ok;
     ok = stmt.bind(C_NAME, name.c_str()) && ok;

@@ -1,5 +1,10 @@
 #include "VXQuotation/QuoteDataMgr.h"
 
+#include <algorithm>
+#include <mutex>
+
+#include "Include/VXLog.h"
+
 const char* exchangeName(int32_t marketId) {
     switch (marketId) {
     case 1000: return "SHSE";
@@ -12,4 +17,56 @@ const char* exchangeName(int32_t marketId) {
     case 2501: case 2502: case 2590: return "GFEX";
     default: return "";
     }
+}
+
+namespace {
+
+auto lowerById(const std::vector<QuoteMarketPtr>& markets, int32_t id) {
+    return std::lower_bound(markets.begin(), markets.end(), id,
+                            [](const QuoteMarketPtr& m, int32_t v) { return m->getId() < v; });
+}
+
+}  // namespace
+
+QuoteDataMgr& QuoteDataMgr::getInstance() {
+    static QuoteDataMgr s_instance;
+    return s_instance;
+}
+
+bool QuoteDataMgr::newUpdateMarket(const QuoteMarketFields& fields, std::vector<QuoteGroupInfoPtr> groups) {
+    MarketHolidayInfosPtr holidays;
+    {
+        std::shared_lock lock(holidayLock_);
+        if (holidays_) holidays = holidays_->getMarketInfo(fields.code);
+    }
+    std::unique_lock lock(marketLock_);
+    auto at = lowerById(markets_, fields.id);
+    if (at == markets_.end() || (*at)->getId() != fields.id) {
+        markets_.insert(at, std::make_shared<QuoteMarket>(fields, std::move(groups), std::move(holidays)));
+        return true;
+    }
+    if ((*at)->getName() != fields.name) VX_ASSERT_FAIL();
+    (*at)->update(fields, std::move(groups), std::move(holidays));
+    return true;
+}
+
+QuoteMarketPtr QuoteDataMgr::getMarket(int32_t marketId) const {
+    auto at = lowerById(markets_, marketId);
+    return at != markets_.end() && (*at)->getId() == marketId ? *at : nullptr;
+}
+
+std::vector<QuoteMarketPtr> QuoteDataMgr::getMarkets() const {
+    std::shared_lock lock(marketLock_);
+    return markets_;
+}
+
+void QuoteDataMgr::updateHolidays(std::shared_ptr<const HolidayInfos> holidays) {
+    {
+        std::unique_lock lock(holidayLock_);
+        holidays_ = holidays;
+    }
+    if (!holidays) return;
+    for (const QuoteMarketPtr& market : getMarkets())
+        if (MarketHolidayInfosPtr record = holidays->getMarketInfo(market->getCode()))
+            market->setHolidays(std::move(record));
 }

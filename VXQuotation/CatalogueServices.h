@@ -1,0 +1,60 @@
+#pragma once
+// What the catalogue asks of the services built above it: the quote service's
+// snapshots, option information and risk-free rates, the trade gateway's
+// trading day, trade-side varieties and exchanges, and the application's
+// diagnostics flag. Those libraries link this one, so each registers its part
+// at start-up; a part not registered answers "nothing known".
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "VXQuotation/CodeKey.h"
+
+class OptionInfo;
+class VarietyBase;
+
+class CatalogueServices {
+public:
+    // New price of an instrument's quote snapshot (QuoteData::getNewPrice);
+    // false when the quote service holds no snapshot for the key.
+    using NewPriceFn = std::function<bool(const CodeKey& key, double& newPrice)>;
+    // OptionInfoManager::getOptInfo: the record of a quote key or of its
+    // product, requesting a fresh one when missing or replaced.
+    using OptionInfoFn = std::function<std::shared_ptr<const OptionInfo>(const CodeKey& quoteKey)>;
+    // Configured rate ("riskfree" / 100) and the quote server's rate, as fractions.
+    using RatesFn = std::function<std::pair<double, double>()>;
+    // The trading-day keeper's current trading day (yyyymmdd).
+    using TradingDayFn = std::function<int32_t()>;
+    using FlagFn = std::function<bool()>;
+    // Trade-side variety of a product code; empty when unknown.
+    using VarietyFn = std::function<std::shared_ptr<VarietyBase>(std::string_view productCode)>;
+    // Trade-side exchange name of an exchange id; empty when unknown.
+    using ExchangeNameFn = std::function<std::wstring(std::string_view exchangeId)>;
+
+    NewPriceFn newPrice;
+    OptionInfoFn optionInfo;
+    RatesFn riskFreeRates;
+    TradingDayFn tradingDay;
+    FlagFn diagnosticsMode;
+    VarietyFn tradeVariety;
+    ExchangeNameFn tradeExchangeName;
+
+    // The services now registered; callers keep the snapshot for one use.
+    static std::shared_ptr<const CatalogueServices> get();
+    // Changes some services and keeps the others.
+    static void update(const std::function<void(CatalogueServices&)>& edit);
+
+    // Convenience readers over get(); each answers "nothing" when unregistered.
+    static bool getNewPrice(const CodeKey& key, double& price);
+    static std::shared_ptr<const OptionInfo> getOptionInfo(const CodeKey& quoteKey);
+    // The configured rate when valid, else the received one.
+    static double getRiskFreeRate();
+    static int32_t getTradingDay();
+    static bool isDiagnosticsMode();
+    static std::shared_ptr<VarietyBase> getTradeVariety(std::string_view productCode);
+    static std::wstring getTradeExchangeName(std::string_view exchangeId);
+};

@@ -1,0 +1,379 @@
+// The writers of the write-behind queue. Each writer takes its pending set
+// out, writes one row per object in one transaction (a failing row does not
+// undo the others) and queues the objects whose row failed again.
+
+#include <sqlite3.h>
+
+#include "Halvane/LocalData/LocalData.h"
+#include "Halvane/LocalData/LocalIds.h"
+#include "Halvane/Logs/TradingDay.h"
+#include "Include/VXFunctions.h"
+#include "Include/VXLog.h"
+#include "VXUtility/Sqlite/DBSqlite.h"
+
+namespace {
+
+// The spread instrument's removal mark, once the catalogue gives it one.
+template <class T>
+bool isDeletedArb(const T& arb) {
+    if constexpr (requires { arb.isDeleted(); }) return arb.isDeleted();
+    else return false;
+}
+
+// The compact JSON text of an object's save into an empty object.
+template <class Save>
+bool jsonOf(Save&& save, std::string& out) {
+    JDocMut doc;
+    doc.create();
+    save(static_cast<JObjMut&>(doc));
+    JsonText text(doc);
+    if (!text.isValid()) {
+        VXLOG_ERR("local.db: an object has no JSON form");
+        return false;
+    }
+    out = text.text();
+    return true;
+}
+
+// Steps a bound statement; a result other than done is reported. The
+// statement is reset for the next object in any case.
+bool stepDone(DBSqlite& stmt, bool bound) {
+    bool ok = bound;
+    if (ok) {
+        ok = stmt.step() == SQLITE_DONE;
+        if (!ok) stmt.getError("step");
+    }
+    stmt.reset();
+    return ok;
+}
+
+}  // namespace
+
+bool LocalData::begin() {
+    char* message = nullptr;
+    // Take the write lock up front, so a busy database fails here and not
+    // in the middle of the rows.
+    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) VXLOG_ERR("local.db: begin failed: {}", message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
+}
+
+bool LocalData::commit() {
+    if (sqlite3_get_autocommit(db_)) return false;  // the engine rolled the batch back
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        VXLOG_ERR("local.db: commit failed: {}", message ? message : sqlite3_errstr(rc));
+        sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
+}
+
+void LocalData::writeCounter(const char* name, int32_t value) {
+    DBSqlite stmt(db_);
+    if (!stmt.load("INSERT OR REPLACE INTO PARAMS (NAME, INT0) VALUES (?, ?);")) return;
+    stepDone(stmt, stmt.bind(0, name) && stmt.bind(1, value));
+}
+
+template <class Set, class Fn>
+bool LocalData::writeRows(const char* writer, const Set& taken,
+                          std::vector<typename Set::value_type>& failed, Fn&& writeOne) {
+    for (const auto& p : taken) {
+        if (!p) {
+            VXLOG_WARN("{}: empty reference", writer);
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        if (writeOne(p)) continue;
+        // Most failures undo only their own statement; some make the engine
+        // give up the whole transaction, and then every row must go again.
+        if (sqlite3_get_autocommit(db_)) return false;
+        failed.push_back(p);
+    }
+    return true;
+}
+
+// The common frame of a writer: take, begin, write, commit, queue failures
+// again. before and after run inside the transaction (counters, statements).
+template <class Pending, class Before, class After, class WriteOne>
+void LocalData::runBatch(const char* writer, Pending& pending, Before&& before, After&& after,
+                         WriteOne&& writeOne) {
+    auto taken = pending.take();
+    if (taken.empty()) return;
+    if (!db_) {
+        VXLOG_ERR("{}: no database, {} objects not saved", writer, taken.size());
+        return;
+    }
+    if (!begin()) {
+        pending.requeue(taken);
+        return;
+    }
+    before();
+    std::vector<typename decltype(taken)::value_type> failed;
+    const bool alive = writeRows(writer, taken, failed, writeOne);
+    if (alive) after();
+    if (!alive || !commit()) {
+        pending.requeue(taken);
+        return;
+    }
+    if (!failed.empty()) {
+        VXLOG_WARN("{}: {} rows failed, queued again", writer, failed.size());
+        pending.requeue(failed);
+    }
+}
+
+void LocalData::saveOrders() {
+    DBSqlite insert(db_), update(db_);
+    bool prepared = false;
+    auto prepare = [&] {
+        prepared = insert.load("INSERT OR REPLACE INTO ORDERS (ID,TRADINGDAY,ACCID,JSON) VALUES (?,?,?,?);") &&
+                   update.load("UPDATE ORDERS SET DELETED = TRUE WHERE ID =?;");
+    };
+    runBatch(
+        "LocalData::saveOrders", orders_,
+        [&] {
+            writeCounter("OrderLID", LocalIds::OrderLID.load());
+            writeCounter("RequestID", LocalIds::RequestID.load());
+            prepare();
+        },
+        [] {}, [&](const std::shared_ptr<StoredRootOrder>& o) {
+            if (!prepared) return false;
+            if (o->isMainOrderReleased()) return stepDone(update, update.bind(0, o->getID()));
+            std::string json;
+            {
+                std::shared_lock<std::shared_mutex> lock(o->rootLock());
+                if (!jsonOf([&](JObjMut& obj) { o->save(obj); }, json)) return false;
+            }
+            return stepDone(insert, insert.bind(0, o->getID()) && insert.bind(1, currentTradingDay()) &&
+                                        insert.bind(2, o->getAccGroupID()) && insert.bind(3, json.c_str()));
+        });
+}
+
+void LocalData::saveArbDPosInfos() {
+    DBSqlite insert(db_);
+    bool prepared = false;
+    runBatch(
+        "LocalData::saveArbDPosInfos", arbDPos_,
+        [&] {
+            writeCounter("ArbDPosID", LocalIds::ArbDPosID.load());
+            prepared = insert.load("INSERT OR REPLACE INTO POSITIONS (ID,TRADINGDAY,JSON,DELETED) VALUES (?,?,?,?);");
+        },
+        [] {}, [&](const std::shared_ptr<StoredArbDPos>& p) {
+            if (!prepared) return false;
+            std::string json;
+            if (!jsonOf([&](JObjMut& obj) { p->save(obj); }, json)) return false;
+            bool anyLeg = false;
+            for (int i = 0; i < p->getLegCount(); ++i) anyLeg = anyLeg || p->getLegRemainVolume(i) != 0;
+            const bool open = p->getRemainVolume() != 0 && anyLeg;
+            return stepDone(insert, insert.bind(0, p->getID()) && insert.bind(1, p->getTradingDay()) &&
+                                        insert.bind(2, json.c_str()) && insert.bind(3, !open));
+        });
+}
+
+void LocalData::saveRules() {
+    DBSqlite insert(db_), update(db_);
+    bool prepared = false;
+    runBatch(
+        "LocalData::saveRules", rules_,
+        [&] {
+            writeCounter("RuleID", LocalIds::RuleID.load());
+            prepared = insert.load("INSERT OR REPLACE INTO RULES (ID,JSON) VALUES (?,?);") &&
+                       update.load("UPDATE RULES SET DELETED = TRUE WHERE ID = ?;");
+        },
+        [] {}, [&](const std::shared_ptr<StoredRule>& r) {
+            if (!prepared) return false;
+            if (r->isDeleted()) return stepDone(update, update.bind(0, r->getID()));
+            std::string json;
+            if (!jsonOf([&](JObjMut& obj) { r->save(obj); }, json)) return false;
+            return stepDone(insert, insert.bind(0, r->getID()) && insert.bind(1, json.c_str()));
+        });
+}
+
+void LocalData::saveArbCodes() {
+    // Without a database the spreads stay pending for a later save.
+    if (!db_) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    DBSqlite insert(db_), update(db_);
+    bool prepared = false;
+    runBatch(
+        "LocalData::saveArbCodes", arbCodes_,
+        [&] {
+            prepared = insert.load("INSERT OR REPLACE INTO ARBCODES (ID,JSON) VALUES (?,?);") &&
+                       update.load("UPDATE ARBCODES SET DELETED = TRUE WHERE ID =?;");
+        },
+        [&] { writeCounter("ArbCodeID", LocalIds::ArbCodeID.load()); },
+        [&](const std::shared_ptr<ArbCodeInfo>& a) {
+            if (!prepared) return false;
+            const auto id = static_cast<int32_t>(a->getId());
+            if (isDeletedArb(*a)) return stepDone(update, update.bind(0, id));
+            std::string json;
+            if (!jsonOf([&](JObjMut& obj) { a->save(obj); }, json)) return false;
+            return stepDone(insert, insert.bind(0, id) && insert.bind(1, json.c_str()));
+        });
+}
+
+void LocalData::saveBlocks() {
+    if (!db_) return;  // the blocks stay pending
+    DBSqlite insert(db_), update(db_);
+    bool prepared = false;
+    runBatch(
+        "LocalData::saveBlocks", blocks_,
+        [&] {
+            prepared = insert.load("INSERT OR REPLACE INTO BLOCKS (ID,NAME,TYPE,JSON) VALUES (?,?,?,?);") &&
+                       update.load("UPDATE BLOCKS SET DELETED = TRUE WHERE ID =?;");
+        },
+        [&] { writeCounter("BlockID", LocalIds::BlockID.load()); }, [&](const std::shared_ptr<StoredBlock>& b) {
+            if (!prepared) return false;
+            if (b->isDeleted()) return stepDone(update, update.bind(0, b->getID()));
+            std::string json;
+            if (!jsonOf([&](JObjMut& obj) { b->toJson(obj); }, json)) return false;
+            const std::string name = to_utf8String(b->getName());
+            return stepDone(insert, insert.bind(0, b->getID()) && insert.bind(1, name.c_str()) &&
+                                        insert.bind(2, static_cast<int32_t>(b->getBlockType())) &&
+                                        insert.bind(3, json.c_str()));
+        });
+}
+
+void LocalData::saveConditions() {
+    DBSqlite insert(db_);
+    bool prepared = false;
+    runBatch(
+        "LocalData::saveConditions", conditions_,
+        [&] {
+            writeCounter("ConditionID", LocalIds::ConditionID.load());
+            prepared = insert.load("INSERT OR REPLACE INTO CONDITIONS_v1 (ID,TRADINGDAY,JSON,ALWAYS,FINISHED,DELETED) VALUES (?,?,?,?,?,?);");
+        },
+        [] {}, [&](const std::shared_ptr<StoredCondition>& c) {
+            if (!prepared) return false;
+            std::string json;
+            if (!jsonOf([&](JObjMut& obj) { c->save(obj); }, json)) return false;
+            bool finished = false;
+            {
+                std::shared_lock<std::shared_mutex> lock(c->ruleLock());
+                finished = c->getState() == StoredCondition::kStateStopped;
+            }
+            return stepDone(insert, insert.bind(0, c->getID()) && insert.bind(1, c->getTradingDay()) &&
+                                        insert.bind(2, json.c_str()) &&
+                                        insert.bind(3, c->getValidity() == StoredCondition::kValidityAlways) &&
+                                        insert.bind(4, finished) && insert.bind(5, c->isDeleted()));
+        });
+}
+
+void LocalData::saveSPLs() {
+    DBSqlite insert(db_);
+    bool prepared = false;
+    runBatch(
+        "LocalData::saveSPLs", spls_,
+        [&] {
+            prepared = insert.load("INSERT OR REPLACE INTO STOP_PROFIT_LOSS (ACCID,TRADECODE,POSDIRTYPE,HEDGETYPE,JSON,DELETED) VALUES (?,?,?,?,?,?);");
+        },
+        [] {}, [&](const std::shared_ptr<StoredSPL>& s) {
+            if (!prepared) return false;
+            std::string json;
+            if (!jsonOf([&](JObjMut& obj) { s->save(obj); }, json)) return false;
+            const std::string code = s->getTradeCode();
+            return stepDone(insert, insert.bind(0, s->getAccID()) && insert.bind(1, code.c_str()) &&
+                                        insert.bind(2, static_cast<int32_t>(s->getPosDirection())) &&
+                                        insert.bind(3, static_cast<int32_t>(s->getHedgeType())) &&
+                                        insert.bind(4, json.c_str()) && insert.bind(5, s->isDeleted()));
+        });
+}
+
+void LocalData::saveAccs() {
+    auto accs = accs_.take();
+    auto removedAccs = delAccs_.take();
+    auto groups = groups_.take();
+    auto removedGroups = delGroups_.take();
+    const bool defChanged = defAccChanged_.exchange(false);
+    if (accs.empty() && removedAccs.empty() && groups.empty() && removedGroups.empty() && !defChanged)
+        return;
+    if (!db_) {
+        VXLOG_ERR("LocalData::saveAccs: no database, accounts not saved");
+        return;
+    }
+    auto requeueAll = [&] {
+        accs_.requeue(accs);
+        delAccs_.requeue(removedAccs);
+        groups_.requeue(groups);
+        delGroups_.requeue(removedGroups);
+        if (defChanged) defAccChanged_.store(true);
+    };
+    if (!begin()) {
+        requeueAll();
+        return;
+    }
+    DBSqlite insAcc(db_), delAcc(db_), insGroup(db_), delGroup(db_);
+    const bool prepared =
+        insAcc.load("INSERT OR REPLACE INTO ACCOUNTS (ID,USERID,PASSWORD,NICKNAME,TRADESERVER,DISABLE,MULTIPLE,SCALE,GROUPID) VALUES (?,?,?,?,?,?,?,?,?);") &&
+        delAcc.load("UPDATE ACCOUNTS SET DELETED = TRUE WHERE ID = ?") &&
+        insGroup.load("INSERT OR REPLACE INTO GROUPS (ID,NAME,MULTIPLE) VALUES (?,?,?);") &&
+        delGroup.load("UPDATE GROUPS SET DELETED = TRUE WHERE ID = ?");
+
+    auto writeAcc = [&](const std::shared_ptr<StoredAccount>& a) {
+        if (!prepared) return false;
+        StoredAccount::Password masked;
+        std::wstring server;
+        std::shared_ptr<StoredGroup> group;
+        {
+            std::shared_lock<std::shared_mutex> lock(a->accLock());
+            masked = a->getMaskedPassword();
+            server = a->getTradeServerName();
+            group = a->getGroup();
+        }
+        StoredAccount::Password::Plain password(masked);
+        const std::string userId = a->getUserID();
+        const std::string nick = to_utf8String(a->getNickName());
+        const std::string serverName = to_utf8String(server);
+        // The multiple is a real (1.5 stays 1.5).
+        const bool bound = insAcc.bind(0, a->getID()) && insAcc.bind(1, userId.c_str()) &&
+                           insAcc.bindSecret(password.c_str()) && insAcc.bind(3, nick.c_str()) &&
+                           insAcc.bind(4, serverName.c_str()) && insAcc.bind(5, a->isDisabled()) &&
+                           insAcc.bind(6, a->getMultiple()) && insAcc.bind(7, a->getScale()) &&
+                           insAcc.bind(8, group ? group->getID() : 0);
+        const bool ok = stepDone(insAcc, bound);
+        password.wipe();
+        return ok;
+    };
+    auto markAcc = [&](const std::shared_ptr<StoredAccount>& a) {
+        return prepared && stepDone(delAcc, delAcc.bind(0, a->getID()));
+    };
+    auto writeGroup = [&](const std::shared_ptr<StoredGroup>& g) {
+        if (!prepared) return false;
+        const std::string name = to_utf8String(g->getName());
+        return stepDone(insGroup, insGroup.bind(0, g->getID()) && insGroup.bind(1, name.c_str()) &&
+                                      insGroup.bind(2, g->isMultipleVolume()));
+    };
+    auto markGroup = [&](const std::shared_ptr<StoredGroup>& g) {
+        return prepared && stepDone(delGroup, delGroup.bind(0, g->getID()));
+    };
+
+    std::vector<std::shared_ptr<StoredAccount>> failedAccs, failedDelAccs;
+    std::vector<std::shared_ptr<StoredGroup>> failedGroups, failedDelGroups;
+    // Removed accounts after changed ones: an account both changed and removed ends deleted.
+    bool alive = writeRows("LocalData::saveAccs", accs, failedAccs, writeAcc) &&
+                 writeRows("LocalData::saveAccs", removedAccs, failedDelAccs, markAcc) &&
+                 writeRows("LocalData::saveAccs", groups, failedGroups, writeGroup) &&
+                 writeRows("LocalData::saveAccs", removedGroups, failedDelGroups, markGroup);
+    if (alive) {
+        writeCounter("AccID", LocalIds::AccID.load());
+        const auto h = hooks();
+        if (h->defaultSelection) {
+            const auto [kind, id] = h->defaultSelection();
+            DBSqlite def(db_);
+            if (def.load("INSERT OR REPLACE INTO PARAMS (NAME, INT0, INT1) VALUES ('DefAccID', ?, ?);"))
+                stepDone(def, def.bind(0, kind) && def.bind(1, id));
+        }
+    }
+    if (!alive || !commit()) {
+        requeueAll();
+        return;
+    }
+    accs_.requeue(failedAccs);
+    delAccs_.requeue(failedDelAccs);
+    groups_.requeue(failedGroups);
+    delGroups_.requeue(failedDelGroups);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The UI message hub. Model code on any thread reports changes here; the UI
+// thread takes the queued deliveries and hands them to the windows registered
+// for their ids. Application ids (4097 to 4107) and plain events are coalesced:
+// one id is pending at most once. Account and group events carry the key of
+// the account or group they concern and are coalesced per id and key.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Who an account event concerns: kind 1 account, 2 group; 0 none.
+struct MsgAccKey {
+    int32_t kind = 0;
+    int32_t id = 0;
+    friend auto operator<=>(const MsgAccKey&, const MsgAccKey&) = default;
+};
+
+// One queued delivery for the UI thread.
+struct MsgDelivery {
+    uint32_t id = 0;
+    MsgAccKey acc;                             // account events only
+    std::shared_ptr<const std::wstring> text;  // 4097 with a text only
+};
+
+class CompanyMsgCenter {
+public:
+    static constexpr uint32_t kAppMsgFirst = 4097;
+    static constexpr uint32_t kAppMsgLast = 4107;
+    static constexpr uint32_t kAppMsgText = 4097;
+
+    static CompanyMsgCenter& getInstance();
+
+    CompanyMsgCenter() = default;
+    CompanyMsgCenter(const CompanyMsgCenter&) = delete;
+    CompanyMsgCenter& operator=(const CompanyMsgCenter&) = delete;
+
+    // Application message 4097..4107, coalesced; any other id is an "assert".
+    void post(uint32_t appMsgId);
+    // An event id (1031 log record, 1032 error record, ...), coalesced.
+    void _post(uint32_t eventId);
+    // An event about one account or group, coalesced per id and key.
+    void post(uint32_t eventId, MsgAccKey acc);
+    // Message 4097 with a text; every call is its own delivery.
+    void postText(std::wstring_view text);
+
+    // Called after each queued delivery, on the posting thread, outside the
+    // hub's lock: the UI thread's wake-up (thread message 1025).
+    void setWakeUp(std::function<void()> wake);
+
+    // UI side: takes every queued delivery in posting order; their ids may be
+    // posted again from now on.
+    std::vector<MsgDelivery> takePending();
+
+    // After stop nothing is queued any more.
+    void stop();
+
+private:
+    // Queues unless coalesced away; true when queued.
+    bool enqueue(MsgDelivery d, bool coalesce);
+
+    std::mutex lock_;
+    std::vector<MsgDelivery> queue_;
+    std::set<std::pair<uint32_t, MsgAccKey>> pending_;  // coalescing marks
+    std::shared_ptr<std::function<void()>> wake_;
+    bool stopped_ = false;
+};

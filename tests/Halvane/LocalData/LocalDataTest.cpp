@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+#include "Halvane/LocalData/LocalIds.h"
+#include "Halvane/Logs/Logs.h"
+#include "LocalDataTestSupport.h"
+#include "TestOwners.h"
+
+using namespace ldtest;
+
+namespace {
+
+// Accounts and groups as the account manager would hold them.
+struct Manager {
+    std::map<int32_t, std::shared_ptr<TestGroup>> groups;
+    std::map<int32_t, std::vector<std::string>> ordersByOwner;  // account or group id -> payloads
+    std::vector<std::string> arbOrders;
+    std::set<int32_t> owners;
+    std::pair<int32_t, int32_t> defSel{1, 1};
+
+    LocalData::OwnerHooks hooks() {
+        LocalData::OwnerHooks h;
+        h.defaultSelection = [this] { return defSel; };
+        h.findGroup = [this](int32_t id) -> std::shared_ptr<StoredGroup> {
+            auto it = groups.find(id);
+            return it == groups.end() ? nullptr : it->second;
+        };
+        h.findOrderOwner = [this](int32_t id) -> std::function<void(const JDoc&)> {
+            if (!owners.count(id)) return nullptr;
+            return [this, id](const JDoc& d) { ordersByOwner[id].push_back(TestOrder(d).payload); };
+        };
+        h.loadArbOrder = [this](const JDoc& d) { arbOrders.push_back(TestOrder(d).payload); };
+        return h;
+    }
+};
+
+}  // namespace
+
+TEST_F(StoreTest, FirstRunCreatesEveryTableAndIndexAndCountersStartAtTheirDefaults) {
+    auto store = open();
+    ASSERT_TRUE(store->isOpen());
+    for (const char* name : {"PARAMS", "ORDERS", "GROUPS", "ACCOUNTS", "BLOCKS", "ARBCODES", "RULES",
+                             "POSITIONS", "CONDITIONS_v1", "STOP_PROFIT_LOSS", "idx_Orders_1", "idx_Accounts_1"}) {
+        EXPECT_EQ(queryInt(std::string("SELECT COUNT(*) FROM sqlite_master WHERE name='") + name + "'"), 1) << name;
+    }
+    EXPECT_EQ(store->loadRuleID(), 0);
+    EXPECT_FALSE(store->loadAccID());
+    EXPECT_FALSE(store->loadDefAccID());
+    EXPECT_EQ(store->loadBlockID(100), 100);
+    EXPECT_EQ(store->loadConditionID(), 0);
+    LocalIds::RequestID = 0;
+    store->loadOrders();
+    EXPECT_EQ(LocalIds::OrderLID.load(), 0);
+    EXPECT_NE(LocalIds::RequestID.load(), 0);  // time times a pseudo-random number
+    // A second start on the same file changes nothing.
+    const int64_t entries = queryInt("SELECT COUNT(*) FROM sqlite_master");
+    store->shutdown();
+    store = open();
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM sqlite_master"), entries);
+}
+
+TEST(LocalIdsTest, TakingSkipsZeroAndTheAccountCounterAlsoSkipsOne) {
+    const struct {
+        int32_t start;
+        int32_t id;
+        int32_t accId;
+    } cases[] = {{-1, 1, 2}, {0, 1, 2}, {1, 2, 2}, {41, 42, 42}};
+    for (const auto& c : cases) {
+        LocalIds::RuleID = c.start;
+        EXPECT_EQ(LocalIds::take(LocalIds::RuleID), c.id) << c.start;
+        LocalIds::AccID = c.start;
+        EXPECT_EQ(LocalIds::takeAccId(), c.accId) << c.start;
+    }
+}
+
+TEST_F(StoreTest, EveryKindIsSavedAndLoadedBackByAFreshStore) {
+    Manager mgr;
+    auto store = open();
+    store->setOwnerHooks(mgr.hooks());
+
+    auto group = std::make_shared<TestGroup>(7, L"组甲", true);
+    mgr.groups[7] = group;
+    auto acc = std::make_shared<TestAccount>(5, "8800123", std::string(40, 'p').c_str());
+    acc->nick = L"昵称";
+    acc->server = L"电信一";
+    acc->multiple = 1.5;
+    acc->scale = 2.5;
+    acc->group = group;
+    auto login = std::make_shared<TestAccount>(1, "login", "pw");
+    login->nick = L"登录";
+    store->addAccGroupRef(group);
+    store->addAccRef(acc);
+    store->addAccRef(login);
+    mgr.defSel = {2, 7};
+
+    store->addOrderRef(std::make_shared<TestOrder>(11, 5, "acc order"));
+    store->addOrderRef(std::make_shared<TestOrder>(12, 7, "group order"));
+    store->addOrderRef(std::make_shared<TestOrder>(13, 0, "spread order"));
+    store->addArbDPosRef(std::make_shared<TestArbDPos>(21, 20240101, 3, std::vector<int32_t>{3, 0}));
+    store->addArbDPosRef(std::make_shared<TestArbDPos>(22, 20240102, 0, std::vector<int32_t>{0, 0}));
+    store->addBlockRef(std::make_shared<TestBlock>(101, L"自选一", 2, "rb2405"));
+    store->addRuleRef(std::make_shared<TestRule>(31, 0.5));
+    store->addRuleRef(std::make_shared<TestRule>(0, 0.5));  // never stored
+    auto cond = std::make_shared<TestCondition>(41, 20240102);
+    cond->validity = 1;
+    cond->state = 3;
+    store->addConditionRef(cond);
+    store->addSPLRef(std::make_shared<TestSPL>(5, "rb2405", '2', '1', "first"));
+    store->addSPLRef(std::make_shared<TestSPL>(5, "rb2405", '2', '1', "last"));  // same position
+    store->addSPLRef(std::make_shared<TestSPL>(6, "rb2405", '2', '1', "other account"));
+
+    LocalIds::OrderLID = 13;
+    LocalIds::RequestID = 77;
+    LocalIds::RuleID = 31;
+    LocalIds::AccID = 7;
+    LocalIds::BlockID = 101;
+    LocalIds::ArbDPosID = 22;
+    LocalIds::ConditionID = 41;
+    store->shutdown();
+    store.reset();
+    for (auto* c : {&LocalIds::OrderLID, &LocalIds::RequestID}) c->store(0);
+
+    EXPECT_DOUBLE_EQ(queryReal("SELECT MULTIPLE FROM ACCOUNTS WHERE ID=5"), 1.5);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM RULES"), 1);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM STOP_PROFIT_LOSS"), 2);
+    EXPECT_EQ(queryInt("SELECT DELETED FROM POSITIONS WHERE ID=22"), 1);  // nothing left open
+    EXPECT_EQ(queryInt("SELECT FINISHED FROM CONDITIONS_v1 WHERE ID=41"), 1);
+
+    // A fresh store, as at the next start.
+    store = open();
+    mgr.groups.clear();
+    mgr.owners = {5, 7};
+    store->setOwnerHooks(mgr.hooks());
+
+    auto groups = store->getGroups([](int32_t id, const char* name, bool m) {
+        return std::make_shared<TestGroup>(id, to_wideFromUtf8(name), m);
+    });
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]->name, L"组甲");
+    EXPECT_TRUE(groups[0]->multiple);
+    mgr.groups[7] = groups[0];
+
+    auto newLogin = std::make_shared<TestAccount>(1, "login-now", "pw-now");
+    auto accounts = store->getAccounts(newLogin, [](const LocalData::AccountRow& r) {
+        auto a = std::make_shared<TestAccount>(r.id, r.userId, r.password);
+        a->nick = to_wideFromUtf8(r.nickname);
+        a->server = to_wideFromUtf8(r.tradeServer);
+        a->multiple = r.multiple;
+        a->scale = r.scale;
+        a->disabled = r.disabled;
+        a->group = r.group;
+        return a;
+    });
+    ASSERT_EQ(accounts.size(), 2u);  // ordered by group id, then id
+    EXPECT_EQ(accounts[0], newLogin);
+    EXPECT_EQ(newLogin->nick, L"登录");
+    EXPECT_EQ(newLogin->userId, "login-now");  // the login keeps what the login gave it
+    EXPECT_EQ(newLogin->plainPassword(), "pw-now");
+    EXPECT_EQ(accounts[1]->userId, "8800123");
+    EXPECT_EQ(accounts[1]->plainPassword(), std::string(40, 'p'));
+    EXPECT_EQ(accounts[1]->nick, L"昵称");
+    EXPECT_EQ(accounts[1]->server, L"电信一");
+    EXPECT_DOUBLE_EQ(accounts[1]->multiple, 1.5);
+    EXPECT_DOUBLE_EQ(accounts[1]->scale, 2.5);
+    EXPECT_EQ(accounts[1]->group.lock(), groups[0]);
+
+    store->loadOrders();
+    EXPECT_EQ(LocalIds::OrderLID.load(), 13);
+    EXPECT_EQ(LocalIds::RequestID.load(), 77);
+    EXPECT_EQ(mgr.ordersByOwner[5], std::vector<std::string>{"acc order"});
+    EXPECT_EQ(mgr.ordersByOwner[7], std::vector<std::string>{"group order"});  // a group's order survives
+    EXPECT_EQ(mgr.arbOrders, std::vector<std::string>{"spread order"});
+
+    auto positions = store->loadArbDPosInfos([](const JDoc& d) { return std::make_shared<TestArbDPos>(d); });
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions[0]->id, 21);
+    EXPECT_EQ(positions[0]->legs, (std::vector<int32_t>{3, 0}));
+
+    auto blocks = store->loadBlocks([](int32_t id, uint8_t type, std::wstring name, const char* json, size_t len) {
+        auto b = std::make_shared<TestBlock>(id, std::move(name), type, std::string(json, len));
+        return b;
+    });
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0]->name, L"自选一");
+    EXPECT_EQ(blocks[0]->codes, R"({"codes":"rb2405"})");
+
+    auto rules = store->loadRules([](const JDoc& d) { return std::make_shared<TestRule>(d); });
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_DOUBLE_EQ(rules[0]->value, 0.5);
+    auto conds = store->loadConditions([](int32_t day, const JDoc& d) { return std::make_shared<TestCondition>(day, d); });
+    ASSERT_EQ(conds.size(), 1u);
+    EXPECT_EQ(conds[0]->id, 41);
+    auto spls = store->loadSPLs(5, [](const JDoc& d) { return str(d, "tag"); });
+    EXPECT_EQ(spls, std::vector<std::string>{"last"});
+
+    EXPECT_EQ(store->loadRuleID(), 31);
+    EXPECT_EQ(store->loadAccID(), 7);
+    EXPECT_EQ(store->loadDefAccID(), std::make_pair(2, 7));
+    EXPECT_EQ(store->loadBlockID(100), 101);
+    EXPECT_EQ(store->loadArbDPosID(), 22);
+    EXPECT_EQ(store->loadConditionID(), 41);
+}
+
+TEST_F(StoreTest, RemovedObjectsAreMarkedNeverDeletedAndStayDeletedAfterReopening) {
+    Manager mgr;
+    auto store = open();
+    store->setOwnerHooks(mgr.hooks());
+    auto acc = std::make_shared<TestAccount>(5, "u", "p");
+    auto group = std::make_shared<TestGroup>(7, L"g", false);
+    auto rule = std::make_shared<TestRule>(31, 1);
+    auto order = std::make_shared<TestOrder>(11, 5, "o");
+    auto cond = std::make_shared<TestCondition>(41, 20240102);
+    store->addAccRef(acc);
+    store->addAccGroupRef(group);
+    store->addRuleRef(rule);
+    store->addOrderRef(order);
+    store->addConditionRef(cond);
+    store->saveAll();
+
+    // Changed and removed before the same save: removed wins.
+    store->addAccRef(acc);
+    store->delAccRef(acc);
+    store->delAccGroupRef(group);
+    rule->deleted = true;
+    store->addRuleRef(rule);
+    order->released = true;
+    store->addOrderRef(order);
+    cond->deleted = true;
+    store->addConditionRef(cond);
+    store->shutdown();
+
+    for (const char* table : {"ACCOUNTS", "GROUPS", "RULES", "ORDERS", "CONDITIONS_v1"}) {
+        EXPECT_EQ(queryInt(std::string("SELECT COUNT(*) FROM ") + table), 1) << table;
+        EXPECT_EQ(queryInt(std::string("SELECT DELETED FROM ") + table), 1) << table;
+    }
+    store = open();
+    mgr.owners = {5};
+    store->setOwnerHooks(mgr.hooks());
+    EXPECT_TRUE(store->getAccounts(std::shared_ptr<TestAccount>(), [](const LocalData::AccountRow& r) {
+                         return std::make_shared<TestAccount>(r.id, r.userId, r.password);
+                     }).empty());
+    EXPECT_TRUE(store->loadRules([](const JDoc& d) { return std::make_shared<TestRule>(d); }).empty());
+    store->loadOrders();
+    EXPECT_TRUE(mgr.ordersByOwner.empty());
+}
+
+TEST_F(StoreTest, ThePasswordIsNotInTheFileInPlainText) {
+    auto store = open();
+    const std::string password = "Plain-Pass-1234567890";
+    store->addAccRef(std::make_shared<TestAccount>(5, "8800123", password.c_str()));
+    store->shutdown();
+    store.reset();
+    const std::string bytes = vxtest::readFile(dbPath());
+    ASSERT_NE(bytes.find("8800123"), std::string::npos);  // the row is there
+    EXPECT_EQ(bytes.find(password), std::string::npos);
+}
+
+TEST_F(StoreTest, TheLoadersFilterByTradingDayAndAccount) {
+    Manager mgr;
+    mgr.owners = {5};
+    auto store = open();
+    store->setOwnerHooks(mgr.hooks());
+    store->addOrderRef(std::make_shared<TestOrder>(1, 5, "yesterday"));
+    store->addOrderRef(std::make_shared<TestOrder>(2, 9, "account gone"));
+    auto earlier = std::make_shared<TestCondition>(41, 20240101);
+    auto earlierAlways = std::make_shared<TestCondition>(42, 20240101);
+    earlierAlways->validity = 1;
+    auto later = std::make_shared<TestCondition>(43, 20240103);
+    later->state = 3;  // finished conditions still load
+    for (auto& c : {earlier, earlierAlways, later}) store->addConditionRef(c);
+    setTradingDaySource([] { return 20240101; });
+    store->saveAll();
+    store->addOrderRef(std::make_shared<TestOrder>(3, 5, "today"));
+    setTradingDaySource([] { return 20240102; });
+    store->saveAll();
+
+    vxtest::AssertCounter asserts;
+    store->loadOrders();
+    EXPECT_EQ(mgr.ordersByOwner[5], std::vector<std::string>{"today"});
+    EXPECT_EQ(asserts.delta(), 0u);  // the order of a gone account was yesterday's
+    auto conds = store->loadConditions([](int32_t day, const JDoc& d) { return std::make_shared<TestCondition>(day, d); });
+    std::vector<int32_t> ids;
+    for (auto& c : conds) ids.push_back(c->id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{42, 43}));
+
+    setTradingDaySource([] { return 20240101; });
+    mgr.ordersByOwner.clear();
+    store->loadOrders();
+    EXPECT_EQ(mgr.ordersByOwner[5], std::vector<std::string>{"yesterday"});
+    EXPECT_EQ(asserts.delta(), 1u);  // account 9 is gone: skipped
+}
+
+TEST_F(StoreTest, QueueOperationsRefuseWhatTheyCannotStore) {
+    auto store = open();
+    LocalData::OwnerHooks hooks;
+    hooks.isHeldAccount = [](int32_t id) { return id == 5; };
+    store->setOwnerHooks(hooks);
+    vxtest::AssertCounter asserts;
+    store->addAccRef(nullptr);
+    store->delAccRef(nullptr);
+    store->addAccGroupRef(nullptr);
+    store->delAccGroupRef(nullptr);
+    store->addBlockRef(nullptr);
+    store->addArbCodeInfo(nullptr);
+    store->addAccRef(std::make_shared<TestAccount>(9, "not held", ""));
+    EXPECT_EQ(asserts.delta(), 7u);
+    store->addRuleRef(nullptr);
+    store->addRuleRef(std::make_shared<TestRule>(0, 1));
+    store->addSPLRef(nullptr);
+    EXPECT_EQ(asserts.delta(), 7u);  // ignored quietly
+    EXPECT_EQ(store->pendingCount(), 0u);
+
+    // An empty order is queued; the writer reports and skips it.
+    store->addOrderRef(nullptr);
+    store->addOrderRef(std::make_shared<TestOrder>(3, 5, "o"));
+    store->saveAll();
+    EXPECT_EQ(asserts.delta(), 8u);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM ORDERS"), 1);
+}
+
+TEST_F(StoreTest, SpreadInstrumentsRoundTrip) {
+    auto store = open();
+    auto arb = std::make_shared<ArbCodeInfo>();
+    arb->id = 3;
+    arb->name = L"螺纹价差";
+    store->addArbCodeInfo(arb);
+    LocalIds::ArbCodeID = 3;
+    store->shutdown();
+    store = open();
+    auto arbs = store->loadArbCodes();
+    ASSERT_EQ(arbs.size(), 1u);
+    EXPECT_EQ(arbs[0]->getId(), 3u);
+    EXPECT_EQ(arbs[0]->name, L"螺纹价差");
+    EXPECT_EQ(store->loadArbCodeID(), 3);
+}

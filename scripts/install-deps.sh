@@ -8,7 +8,7 @@ PKGS=(
   libginac-dev libcln-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev xvfb openbox xdotool x11-apps fonts-wqy-zenhei fonts-liberation2
-  tinyproxy dante-server
+  tinyproxy dante-server microsocks
 )
 
 missing=()

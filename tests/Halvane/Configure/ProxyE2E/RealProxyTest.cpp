@@ -30,6 +30,7 @@ namespace {
 
 constexpr const char* kTinyproxy = "/usr/bin/tinyproxy";
 constexpr const char* kDante = "/usr/sbin/danted";
+constexpr const char* kMicrosocks = "/usr/bin/microsocks";
 
 // One proxy server process in its own process group, stopped with the object.
 class ProxyProcess {
@@ -120,6 +121,16 @@ protected:
         return p->ready() ? std::move(p) : nullptr;
     }
 
+    // microsocks checks user and password itself, with no system user behind them.
+    std::unique_ptr<ProxyProcess> startMicrosocks(const std::string& user, const std::string& pw) {
+        const uint16_t port = freePort();
+        auto p = std::make_unique<ProxyProcess>(
+            std::vector<std::string>{kMicrosocks, "-i", "127.0.0.1", "-p", std::to_string(port), "-u", user,
+                                     "-P", pw},
+            port);
+        return p->ready() ? std::move(p) : nullptr;
+    }
+
     vxtest::TempDir dir_;
     EchoServer echo_;
 };
@@ -169,6 +180,27 @@ TEST_F(RealProxyTest, Socks5ThroughDante) {
     ASSERT_TRUE(socks5Connect(fd, "127.0.0.1", echo_.port(), nullptr, nullptr));
     EXPECT_TRUE(carriesBytes(fd));
     ::close(fd);
+}
+
+TEST_F(RealProxyTest, Socks5WithUserAndPasswordThroughMicrosocks) {
+    REQUIRE_BINARY(kMicrosocks, "microsocks");
+    auto proxy = startMicrosocks("alice", "s3cret");
+    ASSERT_TRUE(proxy) << "microsocks did not start";
+    {
+        const int fd = connectLoopback(proxy->port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(socks5Connect(fd, "127.0.0.1", echo_.port(), "alice", "s3cret"));
+        EXPECT_TRUE(carriesBytes(fd));
+        ::close(fd);
+    }
+    // A wrong password and a missing one are both refused, never a hang.
+    for (const char* pw : {"wrong", static_cast<const char*>(nullptr)}) {
+        const int fd = connectLoopback(proxy->port());
+        ASSERT_GE(fd, 0);
+        EXPECT_FALSE(socks5Connect(fd, "127.0.0.1", echo_.port(), pw ? "alice" : nullptr, pw))
+            << (pw ? pw : "(none)");
+        ::close(fd);
+    }
 }
 
 TEST_F(RealProxyTest, Socks4ThroughDante) {

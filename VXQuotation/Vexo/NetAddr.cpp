@@ -16,21 +16,7 @@ void NetAddr::update() {
         VX_ASSERT_FAIL();
         return;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* res = nullptr;
-    int rc = getaddrinfo(m_host.c_str(), nullptr, &hints, &res);
-    if (rc != 0) {
-        VXLOG_ERR("getaddrinfo({}) failed: {}", m_host, gai_strerror(rc));
-        return;
-    }
-    for (const addrinfo* p = res; p; p = p->ai_next) {
-        auto a = std::make_shared<SockAddr>();
-        if (a->setPort(p, static_cast<uint16_t>(m_port))) m_addrs.push_back(std::move(a));
-    }
-    freeaddrinfo(res);
+    m_addrs = SockAddr::resolve(m_host.c_str(), static_cast<uint16_t>(m_port));
     try {
         std::random_device rd;
         std::mt19937 gen(rd());

@@ -13,11 +13,8 @@ struct AddrInfoDeleter {
 };
 }  // namespace
 
-void SockAddr::setAddr(const char* host, uint16_t port) {
-    if (!host || !*host) {
-        VX_ASSERT_FAIL();
-        return;
-    }
+std::vector<SockAddrPtr> SockAddr::resolve(const char* host, uint16_t port) {
+    std::vector<SockAddrPtr> out;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -26,12 +23,23 @@ void SockAddr::setAddr(const char* host, uint16_t port) {
     int rc = getaddrinfo(host, nullptr, &hints, &res);
     if (rc != 0) {
         VXLOG_ERR("getaddrinfo({}) failed: {}", host, gai_strerror(rc));
-        return;
+        return out;
     }
     std::unique_ptr<addrinfo, AddrInfoDeleter> hold(res);
     for (const addrinfo* p = res; p; p = p->ai_next) {
-        if (setPort(p, port)) return;
+        auto a = std::make_shared<SockAddr>();
+        if (a->setPort(p, port)) out.push_back(std::move(a));
     }
+    return out;
+}
+
+void SockAddr::setAddr(const char* host, uint16_t port) {
+    if (!host || !*host) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    auto found = resolve(host, port);
+    if (!found.empty()) m_addr = found.front()->m_addr;
 }
 
 bool SockAddr::setPort(const addrinfo* entry, uint16_t port) {

@@ -4,12 +4,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <netdb.h>
 #include <sys/socket.h>
 
+class SockAddr;
+using SockAddrPtr = std::shared_ptr<SockAddr>;
+
 class SockAddr {
 public:
+    // Every IPv4/IPv6 address of host (TCP) with the port, in the resolver's
+    // order; empty (with an error record) when resolution fails.
+    static std::vector<SockAddrPtr> resolve(const char* host, uint16_t port);
+
     SockAddr() = default;
 
     // Resolves host (TCP) and keeps its first IPv4 or IPv6 result with the port.
@@ -35,4 +43,3 @@ private:
     sockaddr_storage m_addr{};
 };
 
-using SockAddrPtr = std::shared_ptr<SockAddr>;

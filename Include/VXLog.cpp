@@ -95,11 +95,18 @@ std::string qualifiedName(const char* pretty) {
 namespace {
 // The asynchronous writer keeps only the pointer of the function name, so the
 // name must outlive the record: keep one copy per function for the process.
+struct NameTable {
+    std::mutex mtx;
+    std::unordered_set<std::string> names;
+};
+NameTable& nameTable() {
+    static NameTable table;
+    return table;
+}
 const char* internName(std::string name) {
-    static std::mutex mtx;
-    static std::unordered_set<std::string> names;
-    std::lock_guard<std::mutex> lock(mtx);
-    return names.insert(std::move(name)).first->c_str();
+    NameTable& t = nameTable();
+    std::lock_guard<std::mutex> lock(t.mtx);
+    return t.names.insert(std::move(name)).first->c_str();
 }
 }  // namespace
 
@@ -112,7 +119,10 @@ void assertRecord(const char* file, int line, const char* func) {
                                       "assert");
 }
 
-void touchRegistry() { spdlog::details::registry::instance(); }
+void touchRegistry() {
+    spdlog::details::registry::instance();
+    nameTable();
+}
 
 uint64_t assertCount() { return g_assertCount.load(std::memory_order_relaxed); }
 

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+// Libraries that keep process-lifetime caches (GTK, fontconfig) or allocate
+// once at start-up without freeing (CLN under GiNaC): not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2.0\nleak:libgobject-2.0\n"
+           "leak:libfontconfig\nleak:libX11\nleak:libpango\nleak:libcairo\nleak:libgio-2.0\n"
+           "leak:libdbus\nleak:libatk\nleak:libcln\nleak:libginac\n";
+}
+
 int main(int argc, char** argv) {
     // The program runs with a UTF-8 locale; conversions depend on it.
     std::setlocale(LC_ALL, "C.UTF-8");

@@ -15,13 +15,6 @@
 #include "VXCtrl/VXWnd.h"
 #include "support/TestSupport.h"
 
-// GTK, fontconfig and the X libraries keep caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2.0\nleak:libgobject-2.0\n"
-           "leak:libfontconfig\nleak:libX11\nleak:libpango\nleak:libcairo\nleak:libgio-2.0\n"
-           "leak:libdbus\nleak:libatk\n";
-}
-
 namespace {
 
 class TestApp : public VXAppBase {};

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Include/VXLog.h"
+#include "VXQuotation/CodeInfo.h"
 
 const char* exchangeName(int32_t marketId) {
     switch (marketId) {
@@ -69,4 +70,84 @@ void QuoteDataMgr::updateHolidays(std::shared_ptr<const HolidayInfos> holidays) 
     for (const QuoteMarketPtr& market : getMarkets())
         if (MarketHolidayInfosPtr record = holidays->getMarketInfo(market->getCode()))
             market->setHolidays(std::move(record));
+}
+
+void QuoteDataMgr::updateMarketStatus(int32_t marketId, int32_t status, int32_t value1, int32_t value2,
+                                      int32_t value3) {
+    int32_t oldStatus;
+    {
+        std::unique_lock lock(marketLock_);
+        QuoteMarketPtr market = getMarket(marketId);
+        if (!market) return;
+        oldStatus = market->getFields().marketStatus[0];
+        market->setStatus({status, value1, value2, value3});
+    }
+    if (status == oldStatus || status != 2) return;
+    NameTableRequester request;
+    {
+        std::lock_guard lock(hooksLock_);
+        request = nameTableRequester_;
+    }
+    if (request) request(marketId);
+    else VXLOG_WARN("market {} turned to status 2; no quote connection to ask for its name table", marketId);
+}
+
+void QuoteDataMgr::setNameTableRequester(NameTableRequester fn) {
+    std::lock_guard lock(hooksLock_);
+    nameTableRequester_ = std::move(fn);
+}
+
+void QuoteDataMgr::setBlockAccess(BlockAccess access) {
+    std::lock_guard lock(hooksLock_);
+    blockAccess_ = std::move(access);
+}
+
+void QuoteDataMgr::onCodesUpdated() {
+    BlockAccess blocks;
+    {
+        std::lock_guard lock(hooksLock_);
+        blocks = blockAccess_;
+    }
+    if (blocks.resetCaches) blocks.resetCaches();
+    if (!blocks.masterBlockCodes) return;
+    std::optional<std::shared_ptr<const std::vector<CodeKey>>> codes = blocks.masterBlockCodes();
+    if (!codes) return;
+    if (!*codes) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    updateMasterCodes(**codes);
+}
+
+void QuoteDataMgr::updateMasterCodes(const std::vector<CodeKey>& codes) {
+    std::unique_lock lock(masterLock_);
+    for (auto& [variety, keys] : masterCodes_)
+        for (const CodeKey& key : keys) key->_setMasterType(0);
+    masterCodes_.clear();
+    for (const CodeKey& code : codes) {
+        CodeKey quoteKey = code._getVXCodeKey();
+        if (!quoteKey) {
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        CodeInfoPtr info = quoteKey->getLinkedCodeInfo();
+        if (!info) continue;
+        if (!info->varietyKey) {
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        auto [entry, added] = masterCodes_.try_emplace(info->varietyKey);
+        quoteKey->_setMasterType(added ? 1 : 2);
+        entry->second.push_back(quoteKey);
+    }
+}
+
+CodeKey QuoteDataMgr::getMajorCodeByVarietyCodeKey(const CodeKey& varietyKey) const {
+    if (!varietyKey) {
+        VX_ASSERT_FAIL();
+        return {};
+    }
+    std::shared_lock lock(masterLock_);
+    auto found = masterCodes_.find(varietyKey);
+    return found == masterCodes_.end() || found->second.empty() ? CodeKey() : found->second.front();
 }

@@ -1,8 +1,13 @@
 #pragma once
-// Market list of the own quote server and its fixed exchange table.
+// Market list of the own quote server, its fixed exchange table, and the main
+// contracts of each variety taken from server block "1000".
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -30,8 +35,40 @@ public:
 
     std::shared_mutex& marketLock() const { return marketLock_; }
 
+    // Stores a market's status and its three values (-1: not carried); a
+    // change to status 2 asks for the market's name table again.
+    void updateMarketStatus(int32_t marketId, int32_t status, int32_t value1, int32_t value2, int32_t value3);
+
+    // After every catalogue update: the blocks rebuild their lists, and the
+    // main contracts are read again from block "1000".
+    void onCodesUpdated();
+    // Rebuilds the main-contract table from the codes of the main-contract block.
+    void updateMasterCodes(const std::vector<CodeKey>& codes);
+    // The first main contract of a variety, or empty.
+    CodeKey getMajorCodeByVarietyCodeKey(const CodeKey& varietyKey) const;
+
+    // --- services of the layers above, registered at start-up ---
+    // The quote connection's name-table request of a market.
+    using NameTableRequester = std::function<void(int32_t marketId)>;
+    void setNameTableRequester(NameTableRequester fn);
+    // The block registry: drop every block's cached code list; and the code
+    // list of the server block "1000" (nullopt: no such block; null: the
+    // block gives no list).
+    struct BlockAccess {
+        std::function<void()> resetCaches;
+        std::function<std::optional<std::shared_ptr<const std::vector<CodeKey>>>()> masterBlockCodes;
+    };
+    void setBlockAccess(BlockAccess access);
+
 private:
     QuoteDataMgr() = default;
+
+    mutable std::mutex hooksLock_;
+    NameTableRequester nameTableRequester_;
+    BlockAccess blockAccess_;
+
+    mutable std::shared_mutex masterLock_;
+    std::map<CodeKey, std::vector<CodeKey>> masterCodes_;  // variety key -> quote keys
 
     mutable std::shared_mutex holidayLock_;
     std::shared_ptr<const HolidayInfos> holidays_;

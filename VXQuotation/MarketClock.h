@@ -1,0 +1,22 @@
+#pragma once
+// The wall clock that quote snapshots and the trading-day keeper read. It is
+// the system clock unless a test installs its own, so day boundaries, weekends
+// and the on-line windows can be checked at any moment without waiting.
+
+#include <chrono>
+#include <memory>
+
+class MarketClock {
+public:
+    using time_point = std::chrono::system_clock::time_point;
+
+    virtual ~MarketClock() = default;
+    virtual time_point now() const { return std::chrono::system_clock::now(); }
+
+    // The clock in use; never null.
+    static std::shared_ptr<const MarketClock> get();
+    // Installs a clock; null restores the system clock.
+    static void set(std::shared_ptr<const MarketClock> clock);
+
+    static time_point current() { return get()->now(); }
+};

@@ -60,3 +60,33 @@ std::wstring CatalogueServices::getTradeExchangeName(std::string_view exchangeId
     auto s = get();
     return s->tradeExchangeName ? s->tradeExchangeName(exchangeId) : std::wstring();
 }
+
+std::shared_ptr<const QuoteData> CatalogueServices::getQuoteData(const CodeKey& key) {
+    auto s = get();
+    return key && s->quoteData ? s->quoteData(key) : nullptr;
+}
+
+void CatalogueServices::runSpreadQuoteTriggers(const std::shared_ptr<const QuoteData>& quote) {
+    auto s = get();
+    if (quote && s->spreadQuoteTriggers) s->spreadQuoteTriggers(quote);
+}
+
+void CatalogueServices::onCodesUpdated(bool ownCodes) {
+    auto s = get();
+    if (s->codesUpdated) s->codesUpdated(ownCodes);
+}
+
+bool CatalogueServices::getAccountTexts(int32_t accountId, std::wstring& idText, std::wstring& displayName) {
+    auto s = get();
+    return s->accountTexts && s->accountTexts(accountId, idText, displayName);
+}
+
+std::wstring CatalogueServices::getHedgeText(char hedge) {
+    auto s = get();
+    return s->hedgeText ? s->hedgeText(hedge) : std::wstring();
+}
+
+bool CatalogueServices::isSpreadInUse(const CodeKey& spreadKey) {
+    auto s = get();
+    return s->spreadInUse && s->spreadInUse(spreadKey);
+}

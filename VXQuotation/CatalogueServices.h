@@ -15,6 +15,7 @@
 #include "VXQuotation/CodeKey.h"
 
 class OptionInfo;
+class QuoteData;
 class VarietyBase;
 
 class CatalogueServices {
@@ -34,6 +35,20 @@ public:
     using VarietyFn = std::function<std::shared_ptr<VarietyBase>(std::string_view productCode)>;
     // Trade-side exchange name of an exchange id; empty when unknown.
     using ExchangeNameFn = std::function<std::wstring(std::string_view exchangeId)>;
+    // The quotation facade's current snapshot of an instrument; empty when none.
+    using QuoteDataFn = std::function<std::shared_ptr<const QuoteData>(const CodeKey& key)>;
+    // QuoteTriggers::onQuote for a freshly computed spread quote.
+    using QuoteFn = std::function<void(const std::shared_ptr<const QuoteData>& quote)>;
+    // AccountMgr::onCodesUpdated: true after the own quote server's tables,
+    // false after the trading front's instrument list.
+    using CodesUpdatedFn = std::function<void(bool ownCodes)>;
+    // An account's id text and display name (AccountMgr::getAccRef); false
+    // when no account has the id.
+    using AccountTextsFn = std::function<bool(int32_t accountId, std::wstring& idText, std::wstring& displayName)>;
+    // Display text of a CTP hedge flag ('1' speculation ...).
+    using HedgeTextFn = std::function<std::wstring(char hedge)>;
+    // Whether a spread position or spread order still refers to the spread.
+    using SpreadInUseFn = std::function<bool(const CodeKey& spreadKey)>;
 
     NewPriceFn newPrice;
     OptionInfoFn optionInfo;
@@ -42,6 +57,12 @@ public:
     FlagFn diagnosticsMode;
     VarietyFn tradeVariety;
     ExchangeNameFn tradeExchangeName;
+    QuoteDataFn quoteData;
+    QuoteFn spreadQuoteTriggers;
+    CodesUpdatedFn codesUpdated;
+    AccountTextsFn accountTexts;
+    HedgeTextFn hedgeText;
+    SpreadInUseFn spreadInUse;
 
     // The services now registered; callers keep the snapshot for one use.
     static std::shared_ptr<const CatalogueServices> get();
@@ -57,4 +78,10 @@ public:
     static bool isDiagnosticsMode();
     static std::shared_ptr<VarietyBase> getTradeVariety(std::string_view productCode);
     static std::wstring getTradeExchangeName(std::string_view exchangeId);
+    static std::shared_ptr<const QuoteData> getQuoteData(const CodeKey& key);
+    static void runSpreadQuoteTriggers(const std::shared_ptr<const QuoteData>& quote);
+    static void onCodesUpdated(bool ownCodes);
+    static bool getAccountTexts(int32_t accountId, std::wstring& idText, std::wstring& displayName);
+    static std::wstring getHedgeText(char hedge);
+    static bool isSpreadInUse(const CodeKey& spreadKey);
 };

@@ -345,10 +345,10 @@ std::vector<CodeInfos::ArbPtr> CodeInfos::getArbCodesByLeg(std::string_view text
     std::shared_lock lock(spreadLock_);
     auto [first, last] = arbLegs_.equal_range(text);
     for (auto it = first; it != last; ++it) {
-        // Registered spreads are owned by the registry, so the lock always succeeds.
+        // A spread whose last owner is just destroying it is skipped: this
+        // runs on quote threads and must not fail there.
         if (ArbPtr arb = std::const_pointer_cast<ArbCodeInfo>(it->arb->weak_from_this().lock()))
             result.push_back(std::move(arb));
-        else VX_ASSERT_FAIL();
     }
     return result;
 }
@@ -370,6 +370,7 @@ bool CodeInfos::addArbCodeUnsafe(const ArbPtr& record) {
     }
     linkArbCodeKey(record);
     arbCodes_.insert(it, record);
+    record->setDeleted(false);  // queues a new spread for saving
     arbNames_.insert(record);  // the first spread of a name keeps it
     for (uint32_t i = 0; i < record->getLegCount(); ++i)
         arbLegs_.insert(ArbLeg{record->getLegKey(i), record.get()});

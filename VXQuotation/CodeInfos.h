@@ -24,7 +24,9 @@
 #include "VXQuotation/CodeKey.h"
 
 struct sqlite3;
+struct CodeListStamp;
 class DBSqlite;
+class QuoteData;
 class TradeCodeInfos;
 class JObj;
 class JObjMut;
@@ -74,6 +76,37 @@ public:
     // --- record links (key lock held exclusive) ---
     // Points a key at a record; an empty record forgets the resolution.
     void linkCodeInfoUnsafe(const CodeKey& key, CodeInfoBasePtr record);
+
+    // --- live updates (CodeInfosUpdate.cpp) ---
+    // Login: the spread-id counter and the stored spreads from the local store.
+    void load();
+    // Merges one live record: the instrument's keys move to a new record (key
+    // lock held exclusive).
+    void addCodeInfoUnsafe(const CodeInfoPtr& record);
+    // A market's complete name table.
+    void updateMarketCodes(int32_t marketId, const CodeListStamp& stamp, const std::vector<CodeInfoPtr>& records);
+    // A market's incremental name table; removed entries carry their quote key.
+    void updateMarketCodes(int32_t marketId, const CodeListStamp& stamp, const std::vector<CodeInfoPtr>& added,
+                           const std::vector<CodeInfoPtr>& modified, const std::vector<CodeInfoPtr>& removed);
+    // The own quote server's name tables are complete.
+    void onVexoCodesUpdated();
+    // The trading front's instrument list is complete: its records merged, its
+    // snapshot kept for the trading day.
+    void onCTPCodesUpdated(int32_t tradingDay, std::shared_ptr<const TradeCodeInfos> snapshot,
+                           const std::vector<CodeInfoPtr>& records);
+    // A snapshot exists and is of the current trading day.
+    bool isTradeCodesOfToday() const;
+
+    // Spreads of the dialogs: registered (keys made here) and priced once.
+    void addArbCodes(const std::vector<ArbPtr>& records);
+    // Replaces a spread's definition; the new record keeps code and id.
+    bool modArbCode(const CodeKey& key, const ArbPtr& record);
+    // Unregisters spreads and marks them deleted.
+    void delArbCodes(const std::vector<CodeKey>& keys);
+    // Recomputes the spreads that have the quote's instrument as a leg.
+    void onQuoteDataUpdated(const std::shared_ptr<const QuoteData>& quote);
+    // Shutdown: "CodeInfos.json" into the account folder.
+    bool saveJson();
 
     // --- trade-code snapshot ---
     std::shared_ptr<const TradeCodeInfos> getTradeCodeInfos() const;

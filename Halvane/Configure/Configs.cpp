@@ -170,6 +170,8 @@ bool Configs::loadGlobal(const char* path) {
     const JsonMutBase c13 = doc.get("c13");
     m_agreementAccepted = c13.isBool() && c13.toBool();
     m_trade = doc.getnObj("Trade");
+    readDefVolumes(m_trade.getnObj("c0"));
+    readTradeKeyboardUnsafe(m_trade.getnObj("c1"));
     return true;
 }
 
@@ -178,6 +180,17 @@ bool Configs::save() {
     JDocMut& doc = m_global.doc();
     doc.create();
     JValueMut(doc.getOrNewValue("c13")).setBool(m_agreementAccepted);
+    JObjMut c0, c1;
+    {
+        // Members of "Trade" are added under the exclusive hold; the two
+        // writers below take their own shared holds.
+        std::unique_lock lock(m_tradeLock);
+        if (!m_trade.isValid()) m_trade = doc.getnObj("Trade");
+        c0 = m_trade.getnObj("c0");
+        c1 = m_trade.getnObj("c1");
+    }
+    saveDefVolumes(c0);
+    saveTradeKeyboard(c1);
     {
         // The "Trade" subtree is written out under its own lock.
         std::shared_lock lock(m_tradeLock);

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -20,10 +22,13 @@
 #include "Halvane/Configure/JConfigGlobal.h"
 #include "Halvane/Configure/SaveAccInfo.h"
 #include "Halvane/Configure/TradeServerInfo/TradeOnLineTimes.h"
+#include "Halvane/Configure/TradeShortKey.h"
 #include "Include/VXFunctions.h"
+#include "VXQuotation/CodeKey.h"
 #include "VXUtility/Json/JDoc.h"
 
 class PathConfig;
+class VarietyBase;
 
 class Configs {
 public:
@@ -172,7 +177,34 @@ public:
     void setTradeUIntUnsafe(const char* key, uint32_t value);
     void setTradeRealUnsafe(const char* key, double value);
 
+    // ---- keyboard shortcuts ("Trade"."c1") and default volumes ("Trade"."c0") ----
+    // The shortcut list; the caller holds the trade settings lock. Consumers
+    // take the first entry that matches.
+    const std::vector<TradeShortKey>& getTradeShortKeysUnsafe() const { return m_shortKeys; }
+    // A copy under the shared hold; the settings page replaces the list whole.
+    std::vector<TradeShortKey> getTradeShortKeys();
+    void setTradeShortKeys(std::vector<TradeShortKey> keys);
+    // Replaces every member of "c1" by the array "c2" of the list.
+    void saveTradeKeyboard(JObjMut& c1);
+
+    // Default order volume per product, keyed by the product's interned trade key.
+    using DefVolumes = std::map<CodeKey, int32_t>;
+    DefVolumes getDefVolumes();
+    void setDefVolumes(DefVolumes volumes);
+    // Fills the table from "c0" (the first member of a product wins).
+    void readDefVolumes(const JsonMutBase& c0);
+    // Replaces every member of "c0" by the table.
+    void saveDefVolumes(JObjMut& c0);
+    // 1 when the table has no entry (or nothing to look up).
+    int32_t getDefVolume(const std::shared_ptr<VarietyBase>& variety);
+    int32_t getDefVolumeFor(const CodeInfoPtr& info);
+    int32_t getDefVolumeForTradeCode(const CodeKey& key);
+
 private:
+    // The list from "c1"."c2", or the defaults without that array; the caller
+    // holds the trade settings lock exclusively.
+    void readTradeKeyboardUnsafe(const JsonMutBase& c1);
+
     // folder + "/" + name into a path buffer. An unset folder or a cut result
     // is refused: loading a cut path could read some other file.
     static bool makePath(char (&buf)[kMaxPath], const char* folder, const char* name);
@@ -200,4 +232,8 @@ private:
 
     std::shared_mutex m_tradeLock;
     JObjMut m_trade;
+    std::vector<TradeShortKey> m_shortKeys;  // guarded by m_tradeLock
+
+    std::shared_mutex m_defVolumeLock;
+    DefVolumes m_defVolumes;
 };

@@ -13,13 +13,6 @@
 
 namespace {
 
-// The spread instrument's removal mark, once the catalogue gives it one.
-template <class T>
-bool isDeletedArb(const T& arb) {
-    if constexpr (requires { arb.isDeleted(); }) return arb.isDeleted();
-    else return false;
-}
-
 // The compact JSON text of an object's save into an empty object.
 template <class Save>
 bool jsonOf(Save&& save, std::string& out) {
@@ -205,11 +198,11 @@ void LocalData::saveArbCodes() {
             prepared = insert.load("INSERT OR REPLACE INTO ARBCODES (ID,JSON) VALUES (?,?);") &&
                        update.load("UPDATE ARBCODES SET DELETED = TRUE WHERE ID =?;");
         },
-        [&] { writeCounter("ArbCodeID", LocalIds::ArbCodeID.load()); },
+        [&] { writeCounter("ArbCodeID", static_cast<int32_t>(LocalIds::ArbCodeID.load())); },
         [&](const std::shared_ptr<ArbCodeInfo>& a) {
             if (!prepared) return false;
             const auto id = static_cast<int32_t>(a->getId());
-            if (isDeletedArb(*a)) return stepDone(update, update.bind(0, id));
+            if (a->isDeleted()) return stepDone(update, update.bind(0, id));
             std::string json;
             if (!jsonOf([&](JObjMut& obj) { a->save(obj); }, json)) return false;
             return stepDone(insert, insert.bind(0, id) && insert.bind(1, json.c_str()));

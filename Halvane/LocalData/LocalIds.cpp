@@ -7,7 +7,6 @@ std::atomic<int32_t> RequestID{0};
 std::atomic<int32_t> RuleID{0};
 std::atomic<int32_t> AccID{0};
 std::atomic<int32_t> BlockID{100};
-std::atomic<int32_t> ArbCodeID{0};
 std::atomic<int32_t> ArbDPosID{0};
 std::atomic<int32_t> ConditionID{0};
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "VXQuotation/ArbCodeInfo.h"
+
 namespace LocalIds {
 
 extern std::atomic<int32_t> OrderLID;     // smart orders
@@ -13,7 +15,8 @@ extern std::atomic<int32_t> RequestID;    // trade request numbers
 extern std::atomic<int32_t> RuleID;       // named order rules
 extern std::atomic<int32_t> AccID;        // accounts and account groups; 1 is the login account
 extern std::atomic<int32_t> BlockID;      // custom blocks, from 100
-extern std::atomic<int32_t> ArbCodeID;    // user spread instruments
+// User spread instruments: the catalogue's own spread-id counter.
+inline std::atomic<uint32_t>& ArbCodeID = ArbCodeInfo::lastArbId;
 extern std::atomic<int32_t> ArbDPosID;    // spread detail positions
 extern std::atomic<int32_t> ConditionID;  // condition orders
 

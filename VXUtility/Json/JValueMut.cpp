@@ -202,6 +202,8 @@ size_t JArrMut::size() const { return isArr() ? m_val->count : 0; }
 
 JObjMut JArrMut::addObj() { return JObjMut(m_doc, append(Type::Obj)); }
 
+JArrMut JArrMut::addArr() { return JArrMut(m_doc, append(Type::Arr)); }
+
 void JArrMut::addStrUnicode(std::wstring_view text) {
     if (!m_doc || !m_val || m_val->type != Type::Arr) return;
     const std::string utf8 = to_utf8String(text);

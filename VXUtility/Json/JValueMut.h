@@ -144,6 +144,7 @@ public:
     size_t size() const;
 
     JObjMut addObj();
+    JArrMut addArr();
     void addStrUnicode(std::wstring_view text);
     void addStr(std::string_view text, JStr mode = JStr::Copy);
     void addBool(bool value);

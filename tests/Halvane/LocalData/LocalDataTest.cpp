@@ -322,9 +322,10 @@ TEST_F(StoreTest, QueueOperationsRefuseWhatTheyCannotStore) {
 
 TEST_F(StoreTest, SpreadInstrumentsRoundTrip) {
     auto store = open();
-    auto arb = std::make_shared<ArbCodeInfo>();
-    arb->id = 3;
-    arb->name = L"螺纹价差";
+    // A registered spread (a new, unregistered one counts as deleted).
+    const std::string json = R"({"h":"螺纹价差"})";
+    JDoc doc(json.data(), json.size());
+    auto arb = std::make_shared<ArbCodeInfo>(3, JObj(doc.root()));
     store->addArbCodeInfo(arb);
     LocalIds::ArbCodeID = 3;
     store->shutdown();

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VXQuotation/ArbFormula.h"
+
+namespace {
+
+// Binds leg letters from A onward; NAN leaves a leg unbound.
+void bind(ArbFormula& f, const std::vector<double>& legs) {
+    f.clearSymbolValues();
+    for (size_t i = 0; i < legs.size(); ++i)
+        if (!std::isnan(legs[i])) f.setLegValue(i, legs[i]);
+}
+
+ArbFormula parsed(const wchar_t* text) {
+    ArbFormula f;
+    f.setFormula(text);
+    EXPECT_TRUE(f.parse()) << "formula";
+    return f;
+}
+
+}  // namespace
+
+TEST(ArbFormulaCheck, ValidateCases) {
+    const std::wstring noSell = L"缺少卖出合约\r\n", noBuy = L"缺少买入合约\r\n";
+    struct Case {
+        const wchar_t* text;
+        uint32_t legCount;
+        bool ok;
+        std::wstring error;
+        std::wstring warnings;
+        std::vector<bool> buyLegs;
+    };
+    const Case cases[] = {
+        {L"a-b", 2, true, L"", L"", {true, false}},
+        {L"A-B", 2, true, L"", L"", {true, false}},
+        {L"B-A", 2, true, L"", L"", {false, true}},
+        {L"2*A-B-C", 3, true, L"", L"", {true, false, false}},
+        {L"A/B", 2, true, L"", L"", {true, false}},
+        {L"A^2-B", 2, true, L"", L"", {true, false}},
+        {L"A*B", 2, true, L"", noSell, {true, true}},
+        {L"A+B", 2, true, L"", noSell, {true, true}},
+        {L"-A-B", 2, true, L"", noBuy, {false, false}},
+        {L"5", 0, true, L"", noSell + noBuy, {}},
+        {L"A-C", 2, false, L"公式数量和合约数量不匹配", L"", {}},
+        {L"A-B", 3, false, L"公式数量和合约数量不匹配", L"", {}},
+        {L"A-", 1, false, L"公式解析失败", L"", {}},
+        {L"", 0, false, L"公式解析失败", L"", {}},
+        {L"螺纹减热卷", 0, false, L"公式解析失败", L"", {}},
+        {L"A-B)", 2, false, L"公式解析失败", L"", {}},
+        {L"A/(B-1002)", 2, false, L"公式计算错误，比如除零", L"", {}},
+        {L"A+I", 1, false, L"公式计算错误，比如除零", L"", {}},
+        {L"A-B-E", 2, false, L"公式计算错误，比如除零", L"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + std::wcslen(c.text)));
+        ArbFormulaCheck check;
+        std::wstring error = L"old", warnings = L"pre:";
+        EXPECT_EQ(check.validate(c.text, c.legCount, error, warnings), c.ok);
+        if (!c.ok) EXPECT_EQ(error, c.error);
+        else EXPECT_EQ(error, L"old");
+        EXPECT_EQ(warnings, L"pre:" + c.warnings);
+        if (c.ok) {
+            EXPECT_EQ(check.getBuyLegs(), c.buyLegs);
+        }
+        // The check leaves no binding behind.
+        if (c.ok) {
+            EXPECT_FALSE(check.getSymbolValue(0));
+        }
+    }
+}
+
+TEST(ArbFormulaCheck, AStaleCheckIsResetByTheNextOne) {
+    ArbFormulaCheck check;
+    std::wstring error, warnings;
+    ASSERT_TRUE(check.validate(L"2*A-B-C", 3, error, warnings));
+    EXPECT_FALSE(check.validate(L"A-", 1, error, warnings));
+    EXPECT_TRUE(check.getBuyLegs().empty());
+    EXPECT_EQ(check.getText(), L"A-");
+    EXPECT_FALSE(check.isParsed());
+}
+
+TEST(ArbFormula, TextIsUpperCasedAndLowerCaseNamesTheSameLegs) {
+    ArbFormula f = parsed(L"a-b");
+    EXPECT_EQ(f.getText(), L"A-B");
+    EXPECT_EQ(f.getNarrowText(), "A-B");
+    bind(f, {10, 4});
+    EXPECT_EQ(f.evaluate(), 6.0);
+    f.setSymbolValue("B", 1);  // rebinding replaces the value
+    EXPECT_EQ(f.evaluate(), 9.0);
+}
+
+TEST(ArbFormula, EvaluateCases) {
+    const double unbound = NAN;
+    struct Case {
+        const wchar_t* text;
+        std::vector<double> legs;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {L"A-B", {100, 51}, 49},
+        {L"2*A-B-C", {10, 3, 4}, 13},
+        {L"(A+B)/2-C", {4, 6, 1}, 4},
+        {L"A/B", {10, 4}, 2.5},
+        {L"A^2-B", {3, 1}, 8},
+        {L"A-B", {0, 0}, 0},            // zero is a value
+        {L"A/B", {1, 0}, std::nullopt}, // division by zero
+        {L"B^0.5", {0, -4}, std::nullopt},  // not a real number
+        {L"A-B", {1, unbound}, std::nullopt},
+        {L"5", {}, 5},
+        {L"A-B-E", {1, 2}, std::nullopt},  // a name without a binding
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + std::wcslen(c.text)));
+        ArbFormula f = parsed(c.text);
+        bind(f, c.legs);
+        const std::optional<double> v = f.evaluate();
+        ASSERT_EQ(v.has_value(), c.expected.has_value());
+        if (v) {
+            EXPECT_NEAR(*v, *c.expected, 1e-12);
+        }
+    }
+}
+
+TEST(ArbFormula, OtherNamesAreBoundByName) {
+    ArbFormula f = parsed(L"A-B*K");
+    bind(f, {10, 2});
+    EXPECT_FALSE(f.evaluate());
+    f.setSymbolValue("K", 3);
+    EXPECT_EQ(f.evaluate(), 4.0);
+    f.clearSymbolValues();
+    EXPECT_FALSE(f.evaluate());
+}
+
+TEST(ArbFormula, WithoutAParsedExpressionNothingEvaluates) {
+    ArbFormula f;
+    EXPECT_FALSE(f.evaluate());
+    f.setFormula(L"A-B");
+    f.setLegValue(0, 1);
+    f.setLegValue(1, 1);
+    EXPECT_FALSE(f.evaluate());  // not parsed yet
+    EXPECT_FALSE(f.solveLegPrice(1));
+
+    // A failed parse keeps the previous expression with the new text.
+    ASSERT_TRUE(f.parse());
+    f.setFormula(L"A-");
+    EXPECT_FALSE(f.parse());
+    EXPECT_EQ(f.getText(), L"A-");
+    f.setLegValue(0, 5);
+    EXPECT_EQ(f.evaluate(), 4.0);
+
+    // Over-long texts are refused before the parser sees them.
+    f.setFormula(std::wstring(ArbFormula::kMaxTextChars + 1, L'A'));
+    EXPECT_FALSE(f.parse());
+    f.setFormula(static_cast<const wchar_t*>(nullptr));
+    EXPECT_EQ(f.getText(), L"");
+    EXPECT_FALSE(f.parse());
+}
+
+TEST(ArbFormula, CountLegSymbolsCountsFromAOnward) {
+    const std::pair<const wchar_t*, uint32_t> cases[] = {
+        {L"", 0}, {L"5", 0}, {L"A", 1}, {L"A-C", 1}, {L"B-C", 0}, {L"2*A-B-C", 3}, {L"A+B+C+D", 4},
+        {L"A+B+C+D+E", 4}, {L"d-c+b-a", 4},
+    };
+    for (auto [text, count] : cases) {
+        ArbFormula f;
+        f.setFormula(text);
+        EXPECT_EQ(f.countLegSymbols(), count) << std::string(text, text + std::wcslen(text));
+    }
+}
+
+TEST(ArbFormula, SolveLegPriceCases) {
+    const double unbound = NAN;
+    struct Case {
+        const wchar_t* text;
+        std::vector<double> legs;
+        double spread;
+        std::optional<double> near;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {L"A-B", {unbound, 50}, 3, {}, 53},
+        {L"2*A-B", {unbound, 10}, 4, {}, 7},
+        {L"A-B", {100, unbound}, 3, {}, 97},
+        {L"A/B", {10, unbound}, 2, {}, 5},
+        {L"A/B", {10, unbound}, 0, {}, std::nullopt},  // A/B never reaches 0
+        {L"A-B", {1, 2}, 3, {}, std::nullopt},         // every leg bound
+        {L"A-B", {unbound, unbound}, 3, {}, std::nullopt},
+        {L"A-B-C", {unbound, 1, unbound}, 3, {}, std::nullopt},
+        {L"A*0+B", {unbound, 1}, 3, {}, std::nullopt},  // the unknown cancels out
+        // Quadratics: only real roots, the one nearest the leg's last price.
+        {L"A^2-B", {unbound, 0}, 100, 9.0, 10},
+        {L"A^2-B", {unbound, 0}, 100, -9.0, -10},
+        {L"A^2-B", {unbound, 0}, 100, {}, 10},
+        {L"A^2+B", {unbound, 10}, 0, 3.0, std::nullopt},
+        // Higher degrees and other shapes: a bracketed search.
+        {L"A^3-B", {unbound, 0}, 27, 2.5, 3},
+        {L"A^0.5-B", {unbound, 1}, 2, 8.0, 9},
+        {L"1/(A-3)", {unbound}, 0, 3.0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + std::wcslen(c.text)) << " = " << c.spread);
+        ArbFormula f = parsed(c.text);
+        bind(f, c.legs);
+        const std::optional<double> v = f.solveLegPrice(c.spread, c.near);
+        ASSERT_EQ(v.has_value(), c.expected.has_value()) << (v ? *v : 0.0);
+        if (v) {
+            EXPECT_NEAR(*v, *c.expected, 1e-6);
+        }
+    }
+}
+
+TEST(ArbFormula, CopiesShareTheExpressionButNotTheBindings) {
+    ArbFormula a = parsed(L"A-B");
+    bind(a, {5, 1});
+    ArbFormula b = a;
+    b.setLegValue(1, 3);
+    EXPECT_EQ(a.evaluate(), 4.0);
+    EXPECT_EQ(b.evaluate(), 2.0);
+    a = ArbFormula();
+    EXPECT_EQ(b.evaluate(), 2.0);
+}
+
+// A huge exact power would keep the parser busy for ages: such formulas are
+// refused before parsing, small powers and leg exponents still work.
+TEST(ArbFormula, HugeExponentsAreRefusedBeforeParsing) {
+    const struct {
+        const wchar_t* text;
+        bool parses;
+    } cases[] = {
+        {L"9^999999999", false}, {L"A-2^(9*99999999)", false}, {L"A^1000", false},
+        {L"A^ 99999999999", false}, {L"A^2-B", true},       {L"A^(1/2)", true},
+        {L"A^-2+B", true},         {L"A^B", true},           {L"(A-B)^ 3", true},
+    };
+    for (const auto& c : cases) {
+        ArbFormula f;
+        f.setFormula(c.text);
+        EXPECT_EQ(f.parse(), c.parses) << std::string(c.text, c.text + std::wcslen(c.text));
+    }
+}

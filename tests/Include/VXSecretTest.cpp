@@ -39,7 +39,9 @@ TEST(VXSecret, EncodeThenDecodeGivesTheBytesBackAtEveryLength) {
         VXSecret().encode(plain.data(), len, stored.data());
         VXSecret().decode(stored.data(), len, back.data());
         EXPECT_EQ(back, plain);
-        if (len > 16) EXPECT_NE(stored, plain);
+        if (len > 16) {
+            EXPECT_NE(stored, plain);
+        }
     }
 }
 

@@ -76,8 +76,12 @@ TEST(InputTranslator, KeyTable) {
             EXPECT_EQ(out[i].message, c.expected[i].first) << i;
             EXPECT_EQ(out[i].wParam, c.expected[i].second) << i;
         }
-        if (c.sided) EXPECT_EQ(sidedVk(out[0]), c.sided);
-        if (c.repeat >= 0) EXPECT_EQ(bitOf(out[0], 30), c.repeat == 1);
+        if (c.sided) {
+            EXPECT_EQ(sidedVk(out[0]), c.sided);
+        }
+        if (c.repeat >= 0) {
+            EXPECT_EQ(bitOf(out[0], 30), c.repeat == 1);
+        }
         EXPECT_EQ(bitOf(out[0], 31), !c.event.press);
     }
 }

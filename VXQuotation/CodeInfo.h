@@ -15,6 +15,7 @@
 #include "Include/VXBase.h"
 #include "VXQuotation/CodeKey.h"
 
+class FieldValue;
 class JObj;
 class JObjMut;
 class QuoteGroupInfo;
@@ -83,7 +84,10 @@ public:
     virtual char getHedgeType(int index) const = 0;
     virtual int getAccKeyCount() const = 0;
     virtual bool isTradingTime() const;
-    // Text of a grid cell by column id; colour, when given, may be overwritten.
+    // Typed value of a grid cell by column id (empty for an unknown column).
+    virtual FieldValue getValue(int columnId) const;
+    // Text of a grid cell by column id, rendered from getValue; colour, when
+    // given, may be overwritten.
     virtual std::wstring getCellText(int columnId, uint32_t* colour = nullptr) const;
 
     // Record of leg 0 of a combination code.
@@ -149,6 +153,7 @@ public:
     char getHedgeType(int) const override { return 0; }
     int getAccKeyCount() const override { return 0; }
     bool isTradingTime() const override;
+    FieldValue getValue(int columnId) const override;
     std::wstring getCellText(int columnId, uint32_t* colour = nullptr) const override;
 
     // How well an upper-case text matches: 1 (best) to 12, 0 for no match.

@@ -1,6 +1,6 @@
-// Grid cells and search matches of instrument records. Cells are rendered
-// here as text: prices with their decimals, dates as yyyymmdd, invalid
-// numbers as a dash.
+// Grid cells and search matches of instrument records. Cells are typed values
+// (FieldValue) rendered by the one report renderer, so a column reads the same
+// in every grid.
 
 #include <cmath>
 #include <mutex>
@@ -12,54 +12,34 @@
 #include "VXQuotation/CodeInfo.h"
 #include "VXQuotation/OptionData.h"
 #include "VXQuotation/QuoteData/OptionInfo.h"
+#include "Trade/VXTrade/FieldStyle.h"
+#include "Trade/VXTrade/FieldValue.h"
 
 namespace {
 
 // Colours in the toolkit's layout (0xAARRGGBB).
 constexpr uint32_t kColourTrading = 0xFFFF0000;
 constexpr uint32_t kColourNoTradeData = 0xFF808080;
-constexpr const wchar_t* kNotYetText = L"...";
-constexpr uint8_t kPlainDecimals = 16;
 
-bool validNumber(double v) { return isValidNumber(v); }
-
-void trimZeros(std::wstring& text) {
-    if (text.find(L'.') == std::wstring::npos) return;
-    while (!text.empty() && text.back() == L'0') text.pop_back();
-    if (!text.empty() && text.back() == L'.') text.pop_back();
-    if (text == L"-0") text = L"0";
+// Type 16 wants a borrowed text: the value owns a shared copy instead, so it
+// outlives the record it was read from.
+FieldValue wideValue(std::wstring text) {
+    return FieldValue::ofWText(std::make_shared<const std::wstring>(std::move(text)));
 }
 
-// Up to six decimals, trailing zeros dropped.
-std::wstring plainText(double v) {
-    if (isNotYetValue(v)) return kNotYetText;
-    if (!validNumber(v)) return INVALID_TEXT;
-    std::wstring text = fmt::format(L"{:.6f}", v);
-    trimZeros(text);
-    return text;
+// Type 15 borrows a narrow text: the value keeps its own shared copy.
+FieldValue narrowValue(const std::string& text) {
+    auto copy = std::make_shared<const std::string>(text);
+    return FieldValue::ofText(copy->c_str(), copy);
 }
 
-// Exactly the given decimals.
-std::wstring fixedText(double v, uint8_t decimals) {
-    if (!validNumber(v)) return INVALID_TEXT;
-    if (decimals >= kPlainDecimals) return plainText(v);
-    const double rounded = std::round(v * 1e6) / 1e6;
-    std::wstring text = fmt::format(L"{:.{}f}", rounded, decimals);
-    if (text.find_first_not_of(L"-0.") == std::wstring::npos && text[0] == L'-') text.erase(0, 1);
-    return text;
+std::wstring renderValue(const FieldValue& value, uint32_t* colour) {
+    wchar_t buf[256];
+    uint32_t c = colour ? *colour : 0;
+    const wchar_t* text = FieldStyle::toText(value, buf, c);
+    if (colour) *colour = c;
+    return text ? std::wstring(text) : std::wstring();
 }
-
-// A price: the given decimals, trailing zeros dropped.
-std::wstring priceText(double v, uint8_t decimals) {
-    if (isNotYetValue(v)) return kNotYetText;
-    if (!validNumber(v)) return INVALID_TEXT;
-    if (decimals >= kPlainDecimals) return plainText(v);
-    std::wstring text = fmt::format(L"{:.{}f}", v, decimals);
-    trimZeros(text);
-    return text;
-}
-
-std::wstring dateText(int32_t yyyymmdd) { return yyyymmdd == 0 ? INVALID_TEXT : fmt::format(L"{}", yyyymmdd); }
 
 // "{}" when both limits agree, else "{}({})" of (limit, market).
 std::wstring volumePair(int32_t limit, int32_t market) {
@@ -89,29 +69,76 @@ int matchKind(std::wstring_view candidate, std::wstring_view text) {
 // ---------------------------------------------------------------------------
 // Base columns, shared by every kind of record
 
-std::wstring CodeInfoBase::getCellText(int columnId, uint32_t*) const {
+FieldValue CodeInfoBase::getValue(int columnId) const {
     switch (columnId) {
-    case 63: return tradeCodeText(tradeCodeKey);
-    case 64: return getName();
-    case 245: return plainText(priceTick);
-    case 754: return dateText(expireDate);
-    case 8063: return fmt::format(L"{}", maxMarketOrderVolume);
-    case 8064: return fmt::format(L"{}", minMarketOrderVolume);
-    case 8065: return fmt::format(L"{}", maxLimitOrderVolume);
-    case 8066: return fmt::format(L"{}", minLimitOrderVolume);
-    case 8067: return volumePair(maxLimitOrderVolume, maxMarketOrderVolume);
-    case 8068: return volumePair(minLimitOrderVolume, minMarketOrderVolume);
+    case 63: return FieldValue::ofCodeKey(tradeCodeKey.get(), tradeCodeKey.ptr());
+    case 64: return wideValue(getName());
+    case 245: return FieldValue::ofDouble(FVT_PRICE, priceTick, kPlainDecimals);
+    case 754: return FieldValue::ofInt(FVT_DATE, expireDate);
+    case 8063: return FieldValue::ofInt(FVT_INT, maxMarketOrderVolume);
+    case 8064: return FieldValue::ofInt(FVT_INT, minMarketOrderVolume);
+    case 8065: return FieldValue::ofInt(FVT_INT, maxLimitOrderVolume);
+    case 8066: return FieldValue::ofInt(FVT_INT, minLimitOrderVolume);
+    case 8067: return FieldValue::ofOwnedWText(volumePair(maxLimitOrderVolume, maxMarketOrderVolume));
+    case 8068: return FieldValue::ofOwnedWText(volumePair(minLimitOrderVolume, minMarketOrderVolume));
     case 8153: {
         const int32_t tradingDay = CatalogueServices::getTradingDay();
-        if (tradingDay <= 0 || expireDate <= 0) return INVALID_TEXT;
-        return fmt::format(L"{}", daysBetween(tradingDay, expireDate));
+        if (tradingDay <= 0 || expireDate <= 0) return FieldValue::invalid();
+        return FieldValue::ofInt(FVT_INT, daysBetween(tradingDay, expireDate));
     }
     default: return {};
     }
 }
 
+std::wstring CodeInfoBase::getCellText(int columnId, uint32_t* colour) const {
+    return renderValue(getValue(columnId), colour);
+}
+
 // ---------------------------------------------------------------------------
 // Columns of an exchange instrument
+
+FieldValue CodeInfo::getValue(int columnId) const {
+    switch (columnId) {
+    case 54: return narrowValue(exchangeId);
+    case 55: return wideValue(CatalogueServices::getTradeExchangeName(exchangeId));
+    case 63: case 8308: return wideValue(tradeCodeText(tradeCodeKey));
+    case 64: return wideValue(getName());
+    case 244: return FieldValue::ofUInt(FVT_UINT, static_cast<uint32_t>(volumeMultiple));
+    case 269: return FieldValue::ofDouble(FVT_DOUBLE, strikePrice);
+    case 520: case 521: return FieldValue::ofInt(FVT_DATE, expireDate);
+    case 3004:
+        if (optionsType != '1' && optionsType != '2' && (commodityType & CT_OPTION)) VX_ASSERT_FAIL();
+        return FieldValue::ofChar(FVT_OPTION_TYPE, optionsType);
+    case 3007: return FieldValue::ofDouble(FVT_PRICE, getIntrinsicValue(), priceDecimals);
+    case 8120: return wideValue(getBRCodeW());
+    case 8121: return wideValue(name);
+    case 8130: return FieldValue::ofDouble(FVT_ROUNDED, getDelta(), 4);
+    case 8131: return FieldValue::ofDouble(FVT_ROUNDED, getGamma(), 4);
+    case 8132: return FieldValue::ofDouble(FVT_ROUNDED, getVega(), 4);
+    case 8133: return FieldValue::ofDouble(FVT_ROUNDED, getTheta(), 4);
+    case 8134: return FieldValue::ofDouble(FVT_ROUNDED, getRho(), 4);
+    case 8135: {
+        double own;
+        const double intrinsic = getIntrinsicValue();
+        if (!CatalogueServices::getNewPrice(tradeCodeKey, own) || !isValidValue(own) ||
+            !isValidNumber(intrinsic))
+            return FieldValue::ofDouble(FVT_PRICE, INVALID_VALUE, priceDecimals);
+        return FieldValue::ofDouble(FVT_PRICE, own - intrinsic, priceDecimals);
+    }
+    case 8144: {
+        double S;
+        if (!getUnderlyingNewPrice(S)) return FieldValue::ofDouble(FVT_ROUNDED, NOTYET_VALUE, 2);
+        const double K = strikePrice;
+        if (!isValidValue(S) || !isValidValue(K) || (optionsType != '1' && optionsType != '2'))
+            return FieldValue::ofDouble(FVT_ROUNDED, INVALID_VALUE, 2);
+        return FieldValue::ofDouble(FVT_ROUNDED, optionsType == '1' ? (S - K) * 100 / K : (K - S) * 100 / K, 2);
+    }
+    case 8159: return FieldValue::ofByte(FVT_MONEYNESS, static_cast<uint8_t>(getTheMoneyType()));
+    case 8160:
+        return FieldValue::ofDouble(FVT_PRICE, static_cast<double>(getContractMultiple()) * priceTick, priceDecimals);
+    default: return CodeInfoBase::getValue(columnId);
+    }
+}
 
 std::wstring CodeInfo::getCellText(int columnId, uint32_t* colour) const {
     switch (columnId) {
@@ -121,67 +148,15 @@ std::wstring CodeInfo::getCellText(int columnId, uint32_t* colour) const {
             else if (isTradingTime()) *colour = kColourTrading;
         }
         break;
-    default: break;
-    }
-
-    switch (columnId) {
-    case 54: return to_wide(exchangeId);
-    case 55: return CatalogueServices::getTradeExchangeName(exchangeId);
-    case 63: case 8308: return tradeCodeText(tradeCodeKey);
-    case 64: return getName();
-    case 244: return fmt::format(L"{}", static_cast<uint32_t>(volumeMultiple));
-    case 269: return plainText(strikePrice);
     case 520: case 521: {
         auto info = getOptInfo();
         if (!info) return {};  // no option information: nothing to show
         if (info->exerciseStyle == '1') return INVALID_TEXT;  // American: exercisable any day
-        return dateText(expireDate);
+        break;
     }
-    case 3004:
-        switch (optionsType) {
-        case '1': return L"认购";
-        case '2': return L"认沽";
-        default:
-            if (commodityType & CT_OPTION) VX_ASSERT_FAIL();
-            return {};
-        }
-    case 3007: return priceText(getIntrinsicValue(), priceDecimals);
-    case 8120: return getBRCodeW();
-    case 8121: return name;
-    case 8130: return fixedText(getDelta(), 4);
-    case 8131: return fixedText(getGamma(), 4);
-    case 8132: return fixedText(getVega(), 4);
-    case 8133: return fixedText(getTheta(), 4);
-    case 8134: return fixedText(getRho(), 4);
-    case 8135: {
-        double own;
-        if (!CatalogueServices::getNewPrice(tradeCodeKey, own)) return priceText(INVALID_VALUE, priceDecimals);
-        const double intrinsic = getIntrinsicValue();
-        if (!isValidValue(own) || !isValidNumber(intrinsic) || intrinsic == INVALID_VALUE)
-            return priceText(INVALID_VALUE, priceDecimals);
-        return priceText(own - intrinsic, priceDecimals);
+    default: break;
     }
-    case 8144: {
-        double S;
-        if (!getUnderlyingNewPrice(S)) return fixedText(NOTYET_VALUE, 2);
-        if (!isValidValue(S) || !isValidValue(strikePrice)) return fixedText(INVALID_VALUE, 2);
-        const double K = strikePrice;
-        switch (optionsType) {
-        case '1': return fixedText((S - K) * 100 / K, 2);
-        case '2': return fixedText((K - S) * 100 / K, 2);
-        default: return fixedText(INVALID_VALUE, 2);
-        }
-    }
-    case 8159:
-        switch (getTheMoneyType()) {
-        case 1: return L"实值";
-        case 2: return L"虚值";
-        case 3: return L"平值";
-        default: return {};
-        }
-    case 8160: return priceText(static_cast<double>(getContractMultiple()) * priceTick, priceDecimals);
-    default: return CodeInfoBase::getCellText(columnId, colour);
-    }
+    return renderValue(getValue(columnId), colour);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MarketFixture.h"
+#include "Trade/VXTrade/FieldValue.h"
 #include "VXQuotation/NullCodeInfo.h"
 
 namespace {
@@ -65,6 +66,29 @@ TEST_F(ColumnsTest, BaseAndInstrumentColumns) {
     // Records that are not exchange instruments answer the base columns.
     EXPECT_EQ(NullCodeInfo::instance()->getCellText(754), L"--");
     EXPECT_EQ(NullCodeInfo::instance()->getCellText(8065), L"2147483647");
+}
+
+// Grids sort and align by the value's type code, so each column must carry the
+// type its table gives, not just the right text.
+TEST_F(ColumnsTest, ValuesCarryTheColumnTypeCodes) {
+    auto future = record("m2509", '1');
+    auto option = record("m2509-C-3000", '2', '1', 3000);
+    const struct {
+        const CodeInfo* info;
+        int column;
+        int32_t type;
+    } cases[] = {
+        {future.get(), 54, FVT_TEXT},       {future.get(), 63, FVT_WTEXT},     {future.get(), 64, FVT_WTEXT},
+        {future.get(), 244, FVT_UINT},      {future.get(), 245, FVT_PRICE},    {future.get(), 754, FVT_DATE},
+        {future.get(), 8063, FVT_INT},      {future.get(), 8067, FVT_OWNED_WTEXT},
+        {future.get(), 8153, FVT_INT},      {future.get(), 9999, FVT_EMPTY},   {option.get(), 269, FVT_DOUBLE},
+        {option.get(), 3004, FVT_OPTION_TYPE}, {option.get(), 3007, FVT_PRICE}, {option.get(), 8130, FVT_ROUNDED},
+        {option.get(), 8144, FVT_ROUNDED},  {option.get(), 8159, FVT_MONEYNESS}, {option.get(), 8160, FVT_PRICE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.info->getValue(c.column).getType(), c.type) << c.column;
+    // The base columns answer the key itself for the trade code.
+    const CodeInfoBase& base = *NullCodeInfo::instance();
+    EXPECT_EQ(base.getValue(63).getType(), FVT_CODEKEY);
 }
 
 TEST_F(ColumnsTest, OptionColumns) {

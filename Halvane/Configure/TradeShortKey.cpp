@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/TradeTexts.h"
 
 namespace {
 
@@ -109,33 +110,22 @@ const wchar_t* TradeShortKey::getValue(int columnId, wchar_t* buf) const {
 }
 
 const wchar_t* tradeKeyActionText(uint8_t action) {
-    static constexpr const wchar_t* kTexts[] = {
-        L"无",       L"发出报单",   L"撤全部",   L"增加数量", L"减少数量",     L"增加价格",    L"减少价格",
-        L"设置对手价", L"设置挂单价", L"激活合约", L"激活价格", L"激活数量", L"切换超价(0-4)", L"关闭键盘下单",
-    };
-    if (action < std::size(kTexts)) return kTexts[action];
+    if (const wchar_t* text = trade_texts::keyboardAction(action)) return text;
     VX_ASSERT_FAIL();
     return L"未知";
 }
 
+// Shortcut rows print the order's words; an unknown code is an "assert" and empty.
 const wchar_t* tradeKeyDirectionText(char direction) {
-    switch (direction) {
-    case 0: return L"";
-    case '0': return L"买";
-    case '1': return L"卖";
-    default: VX_ASSERT_FAIL(); return L"";
-    }
+    if (const wchar_t* text = trade_texts::direction(direction)) return text;
+    VX_ASSERT_FAIL();
+    return L"";
 }
 
 const wchar_t* tradeKeyOffsetText(char offsetFlag) {
-    switch (offsetFlag) {
-    case 0: return L"";
-    case '0': return L"开仓";
-    case '1': return L"平仓";
-    case '3': return L"平今";
-    case '4': return L"平昨";
-    default: VX_ASSERT_FAIL(); return L"";
-    }
+    if (const wchar_t* text = trade_texts::offset(offsetFlag)) return text;
+    VX_ASSERT_FAIL();
+    return L"";
 }
 
 void buildDefaultTradeShortKeys(std::vector<TradeShortKey>& list) {

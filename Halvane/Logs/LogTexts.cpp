@@ -7,62 +7,24 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXLog.h"
 #include "VXQuotation/ArbCodeInfo.h"
+#include "Trade/VXTrade/TradeTexts.h"
 #include "VXQuotation/CodeInfos.h"
 
 namespace {
 
 // Display texts of the trade enumerations as order lines print them. A zero
 // byte is the empty text; another unknown value is an "assert" and empty.
-const wchar_t* directionText(char c) {
-    switch (c) {
-        case 0: return L"";
-        case '0': return L"买";
-        case '1': return L"卖";
-        default: VX_ASSERT_FAIL(); return L"";
-    }
-}
-
-const wchar_t* offsetText(char c) {
-    switch (c) {
-        case 0: return L"";
-        case '0': return L"开仓";
-        case '1': return L"平仓";
-        case '3': return L"平今";
-        case '4': return L"平昨";
-        default: VX_ASSERT_FAIL(); return L"";
-    }
-}
-
-const wchar_t* hedgeText(char c) {
-    switch (c) {
-        case 0: return L"";
-        case '1': return L"投机";
-        case '2': return L"套利";
-        case '3': return L"保值";
-        case '5': return L"做市商";
-        case '6': return L"投机、套保";
-        case '7': return L"套保、投机";
-        default: VX_ASSERT_FAIL(); return L"";
-    }
-}
-
-const wchar_t* conditionText(uint8_t i) {
-    static constexpr const wchar_t* kTexts[] = {L"",  L"GFD", L"FOK", L"FAK", L"GIS",
-                                                L"优一档即成剩撤", L"优一档剩转限价",
-                                                L"优五档即成剩撤", L"优五档剩转限价"};
-    if (i < std::size(kTexts)) return kTexts[i];
+const wchar_t* known(const wchar_t* text) {
+    if (text) return text;
     VX_ASSERT_FAIL();
     return L"";
 }
 
-const wchar_t* priceTypeText(uint8_t i) {
-    static constexpr const wchar_t* kTexts[] = {L"",       L"市价",   L"对手价", L"限价",
-                                                L"挂单价", L"最新价", L"涨停价", L"跌停价",
-                                                L"五档价", L"停板价", L"挂板价", L""};
-    if (i < std::size(kTexts)) return kTexts[i];
-    VX_ASSERT_FAIL();
-    return L"";
-}
+const wchar_t* directionText(char c) { return known(trade_texts::direction(c)); }
+const wchar_t* offsetText(char c) { return known(trade_texts::offset(c)); }
+const wchar_t* hedgeText(char c) { return known(trade_texts::hedge(c)); }
+const wchar_t* conditionText(uint8_t i) { return known(trade_texts::orderCondition(i)); }
+const wchar_t* priceTypeText(uint8_t i) { return known(trade_texts::priceType(i)); }
 
 const wchar_t* closeTypeText(uint8_t i) {
     switch (i) {

@@ -7,6 +7,7 @@
 
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/TradeTexts.h"
 
 namespace {
 
@@ -16,64 +17,32 @@ const wchar_t* unknown(const wchar_t* text = L"") {
     return text;
 }
 
+const wchar_t* orUnknown(const wchar_t* known, const wchar_t* text = L"") { return known ? known : unknown(text); }
+
 }  // namespace
 
 const wchar_t* toText(DirectionType v) {
-    switch (static_cast<char>(v)) {
-        case 0: return L"";
-        case '0': return L"买";
-        case '1': return L"卖";
-        default: return unknown();
-    }
+    return orUnknown(trade_texts::direction(static_cast<char>(v)));
 }
 
 const wchar_t* toText(OCType v) {
-    switch (static_cast<char>(v)) {
-        case 0: return L"";
-        case '0': return L"开仓";
-        case '1': return L"平仓";
-        case '3': return L"平今";
-        case '4': return L"平昨";
-        default: return unknown();
-    }
+    return orUnknown(trade_texts::offset(static_cast<char>(v)));
 }
 
 const wchar_t* toText(HedgeType v) {
-    switch (static_cast<char>(v)) {
-        case 0: return L"";
-        case '1': return L"投机";
-        case '2': return L"套利";
-        case '3': return L"保值";
-        case '5': return L"做市商";
-        case '6': return L"投机、套保";
-        case '7': return L"套保、投机";
-        default: return unknown();
-    }
+    return orUnknown(trade_texts::hedge(static_cast<char>(v)));
 }
 
 const wchar_t* toText(PriceType v) {
-    static constexpr const wchar_t* kTexts[] = {L"",       L"市价",   L"对手价", L"限价",
-                                                L"挂单价", L"最新价", L"涨停价", L"跌停价",
-                                                L"五档价", L"停板价", L"挂板价", L""};
-    auto i = static_cast<size_t>(v);
-    return i < std::size(kTexts) ? kTexts[i] : unknown();
+    return orUnknown(trade_texts::priceType(static_cast<uint32_t>(v)));
 }
 
 const wchar_t* toText(OrderConditionType v) {
-    static constexpr const wchar_t* kTexts[] = {
-        L"",   L"GFD", L"FOK", L"FAK", L"GIS", L"优一档即成剩撤", L"优一档剩转限价", L"优五档即成剩撤",
-        L"优五档剩转限价"};
-    auto i = static_cast<size_t>(v);
-    return i < std::size(kTexts) ? kTexts[i] : unknown();
+    return orUnknown(trade_texts::orderCondition(static_cast<uint32_t>(v)));
 }
 
 const wchar_t* toText(TradeKeyboardAction v) {
-    static constexpr const wchar_t* kTexts[] = {
-        L"无",       L"发出报单", L"撤全部",   L"增加数量", L"减少数量",
-        L"增加价格", L"减少价格", L"设置对手价", L"设置挂单价", L"激活合约",
-        L"激活价格", L"激活数量", L"切换超价(0-4)", L"关闭键盘下单"};
-    auto i = static_cast<size_t>(v);
-    return i < std::size(kTexts) ? kTexts[i] : unknown(L"未知");
+    return orUnknown(trade_texts::keyboardAction(static_cast<uint32_t>(v)), L"未知");
 }
 
 const wchar_t* toText(ExecActionType v) {

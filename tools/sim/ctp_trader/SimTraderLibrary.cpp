@@ -37,6 +37,10 @@ namespace L = CTP_Sim;
 using LibApi = CTP_Sim::CThostFtdcTraderApi;
 constexpr const char* kVersionText = "v6.3.15_20230412 14:52:04.1708";
 constexpr const char* kLayout = "v6.3.15";
+// The callback defaults belong to the program using the library; an optimised
+// build of this library may still reference the default for failed order
+// reports, so it gets a silent body of its own (the library's symbols are hidden).
+void CTP_Sim::CThostFtdcTraderSpi::defaultErrRtn(const char*) {}
 #elif VX_SIM_BUILD == 3
 namespace L = CTP_677_SM;
 using LibApi = CTP_677_SM::CThostFtdcTraderApi;

@@ -6,30 +6,17 @@
 #include <netinet/in.h>
 
 #include "Include/VXLog.h"
-
-namespace {
-struct AddrInfoDeleter {
-    void operator()(addrinfo* p) const { freeaddrinfo(p); }
-};
-}  // namespace
+#include "VXUtility/OS/NetResolve.h"
 
 std::vector<SockAddrPtr> SockAddr::resolve(const char* host, uint16_t port) {
     std::vector<SockAddrPtr> out;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* res = nullptr;
-    int rc = getaddrinfo(host, nullptr, &hints, &res);
-    if (rc != 0) {
-        VXLOG_ERR("getaddrinfo({}) failed: {}", host, gai_strerror(rc));
-        return out;
-    }
-    std::unique_ptr<addrinfo, AddrInfoDeleter> hold(res);
-    for (const addrinfo* p = res; p; p = p->ai_next) {
+    std::string error;
+    for (const NetResolved& r : resolveTcpAddrs(host, port, &error)) {
         auto a = std::make_shared<SockAddr>();
-        if (a->setPort(p, port)) out.push_back(std::move(a));
+        a->m_addr = r.addr;
+        out.push_back(std::move(a));
     }
+    if (!error.empty()) VXLOG_ERR("getaddrinfo({}) failed: {}", host, error);
     return out;
 }
 
@@ -40,27 +27,6 @@ void SockAddr::setAddr(const char* host, uint16_t port) {
     }
     auto found = resolve(host, port);
     if (!found.empty()) m_addr = found.front()->m_addr;
-}
-
-bool SockAddr::setPort(const addrinfo* entry, uint16_t port) {
-    if (!entry || !entry->ai_addr) return false;
-    if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in)) {
-        sockaddr_in a;
-        std::memcpy(&a, entry->ai_addr, sizeof(a));
-        a.sin_port = htons(port);
-        m_addr = {};
-        std::memcpy(&m_addr, &a, sizeof(a));
-        return true;
-    }
-    if (entry->ai_family == AF_INET6 && entry->ai_addrlen >= sizeof(sockaddr_in6)) {
-        sockaddr_in6 a;
-        std::memcpy(&a, entry->ai_addr, sizeof(a));
-        a.sin6_port = htons(port);
-        m_addr = {};
-        std::memcpy(&m_addr, &a, sizeof(a));
-        return true;
-    }
-    return false;
 }
 
 std::unique_ptr<sockaddr_storage> SockAddr::getSockAddr(uint16_t port) const {

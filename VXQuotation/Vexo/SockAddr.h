@@ -23,8 +23,6 @@ public:
     // Resolves host (TCP) and keeps its first IPv4 or IPv6 result with the port.
     // An empty host is an assertion; a failed resolution keeps the old address.
     void setAddr(const char* host, uint16_t port);
-    // Takes one getaddrinfo result; false for a family other than IPv4/IPv6.
-    bool setPort(const addrinfo* entry, uint16_t port);
 
     // A copy of the address with the given port; empty (with an assertion
     // record) when no address is held.

@@ -11,36 +11,10 @@
 #include <poll.h>
 
 #include "Include/VXLog.h"
+#include "VXUtility/OS/NetResolve.h"
 
 namespace vxnet {
 namespace {
-
-struct AddrInfoDeleter {
-    void operator()(addrinfo* p) const { freeaddrinfo(p); }
-};
-
-bool takeEntry(const addrinfo* e, uint16_t port, ResolvedAddr& out) {
-    if (!e || !e->ai_addr) return false;
-    if (e->ai_family == AF_INET && e->ai_addrlen >= sizeof(sockaddr_in)) {
-        sockaddr_in a;
-        std::memcpy(&a, e->ai_addr, sizeof a);
-        a.sin_port = htons(port);
-        out = {};
-        std::memcpy(&out.addr, &a, sizeof a);
-        out.len = sizeof a;
-        return true;
-    }
-    if (e->ai_family == AF_INET6 && e->ai_addrlen >= sizeof(sockaddr_in6)) {
-        sockaddr_in6 a;
-        std::memcpy(&a, e->ai_addr, sizeof a);
-        a.sin6_port = htons(port);
-        out = {};
-        std::memcpy(&out.addr, &a, sizeof a);
-        out.len = sizeof a;
-        return true;
-    }
-    return false;
-}
 
 // Milliseconds left until the deadline for poll; 0 when it has passed.
 int msLeft(Deadline deadline) {
@@ -75,22 +49,15 @@ bool resolveTcp(const char* host, uint16_t port, ResolvedAddr& out) {
         VX_ASSERT_FAIL();
         return false;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* res = nullptr;
-    const int rc = getaddrinfo(host, nullptr, &hints, &res);
-    if (rc != 0) {
+    std::string error;
+    const std::vector<NetResolved> found = resolveTcpAddrs(host, port, &error);
+    if (found.empty()) {
         VX_ASSERT_FAIL();
-        VXLOG_ERR("getaddrinfo({}) failed: {}", host, gai_strerror(rc));
+        if (!error.empty()) VXLOG_ERR("getaddrinfo({}) failed: {}", host, error);
         return false;
     }
-    std::unique_ptr<addrinfo, AddrInfoDeleter> hold(res);
-    for (const addrinfo* p = res; p; p = p->ai_next)
-        if (takeEntry(p, port, out)) return true;
-    VX_ASSERT_FAIL();
-    return false;
+    static_cast<NetResolved&>(out) = found.front();
+    return true;
 }
 
 bool parseNumeric(const char* host, uint16_t port, ResolvedAddr& out) {

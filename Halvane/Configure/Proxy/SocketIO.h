@@ -1,8 +1,7 @@
 #pragma once
 // Blocking-socket helpers with deadlines for the proxy handshakes and the front
 // probes: every wait is bounded, so a silent peer costs a time-out, never a
-// thread. This module sits below the quote library, so it keeps its own small
-// resolved-address value rather than the quote connection's SockAddr.
+// thread. Names resolve through the shared resolver of VXUtility.
 
 #include <chrono>
 #include <cstddef>
@@ -11,11 +10,10 @@
 
 #include <sys/socket.h>
 
-// One resolved TCP address (IPv4 or IPv6) with its port; empty when len is 0.
-struct ResolvedAddr {
-    sockaddr_storage addr{};
-    socklen_t len = 0;
+#include "VXUtility/OS/NetResolve.h"
 
+// One resolved TCP address (IPv4 or IPv6) with its port; empty when len is 0.
+struct ResolvedAddr : NetResolved {
     bool empty() const { return len == 0; }
     const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr); }
     int family() const { return addr.ss_family; }

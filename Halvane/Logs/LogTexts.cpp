@@ -57,15 +57,9 @@ const wchar_t* rtnOffsetText(char c) {
 }
 
 const wchar_t* rtnHedgeText(char c) {
-    switch (c) {
-        case '1': return L"投机";
-        case '2': return L"套利";
-        case '3': return L"保值";
-        case '5': return L"做市商";
-        case '6': return L"投机、套保";
-        case '7': return L"套保、投机";
-        default: VX_ASSERT_FAIL(); return L"未知";
-    }
+    if (const wchar_t* text = c ? trade_texts::hedge(c) : nullptr) return text;
+    VX_ASSERT_FAIL();
+    return L"未知";
 }
 
 // A position's direction (CTP codes: '1' net, '2' long, '3' short).

@@ -31,16 +31,16 @@ TradeRecordTotalKey::TradeRecordTotalKey(const CTP_677::CThostFtdcTradeField& re
 
 TradeRecordTotalKey::TradeRecordTotalKey(const CTP_677::CThostFtdcTradeField& rec, DirectionType direction,
                                          OCType offset)
-    : code_(boundedCode(rec.InstrumentID, sizeof(rec.InstrumentID) - 1)), direction_(direction), offset_(offset),
-      hedge_(static_cast<HedgeType>(rec.HedgeFlag)) {}
+    : StoredTotalTradedKey(boundedCode(rec.InstrumentID, sizeof(rec.InstrumentID) - 1), direction, offset,
+                           static_cast<HedgeType>(rec.HedgeFlag)) {}
 
-CodeKey TradeRecordTotalKey::getTradeCodeKey() const { return CodeInfos::getInstance().getTradeCodeKey(code_); }
+CodeKey StoredTotalTradedKey::getTradeCodeKey() const {
+    return CodeInfos::getInstance().getTradeCodeKey(getTradeCode());
+}
 
 InstrumentTradedInfo::InstrumentTradedInfo(const TotalTradedKey& key)
-    : code_(boundedCode(key.getTradeCode(), kMaxCode)), direction_(key.getDirection()),
-      offset_(key.getOffsetFlag()), hedge_(key.getHedgeFlag()) {}
-
-CodeKey InstrumentTradedInfo::getTradeCodeKey() const { return CodeInfos::getInstance().getTradeCodeKey(code_); }
+    : StoredTotalTradedKey(boundedCode(key.getTradeCode(), kMaxCode), key.getDirection(), key.getOffsetFlag(),
+                           key.getHedgeFlag()) {}
 
 bool LessInstrumentTradedInfoRef::operator()(const std::shared_ptr<InstrumentTradedInfo>& a,
                                              const std::shared_ptr<InstrumentTradedInfo>& b) const {

@@ -24,18 +24,19 @@ protected:
     ~TotalTradedKey() = default;
 };
 
-// A CTP trade record seen as a totals key, with its own direction and offset or
-// with the caller's.
-class TradeRecordTotalKey final : public TotalTradedKey {
+// A totals key that holds its own copy of the four fields.
+class StoredTotalTradedKey : public TotalTradedKey {
 public:
-    explicit TradeRecordTotalKey(const CTP_677::CThostFtdcTradeField& rec);
-    TradeRecordTotalKey(const CTP_677::CThostFtdcTradeField& rec, DirectionType direction, OCType offset);
-
     const char* getTradeCode() const override { return code_.c_str(); }
     CodeKey getTradeCodeKey() const override;
     DirectionType getDirection() const override { return direction_; }
     OCType getOffsetFlag() const override { return offset_; }
     HedgeType getHedgeFlag() const override { return hedge_; }
+
+protected:
+    StoredTotalTradedKey(std::string code, DirectionType direction, OCType offset, HedgeType hedge)
+        : code_(std::move(code)), direction_(direction), offset_(offset), hedge_(hedge) {}
+    ~StoredTotalTradedKey() = default;
 
 private:
     std::string code_;
@@ -44,8 +45,16 @@ private:
     HedgeType hedge_;
 };
 
+// A CTP trade record seen as a totals key, with its own direction and offset or
+// with the caller's.
+class TradeRecordTotalKey final : public StoredTotalTradedKey {
+public:
+    explicit TradeRecordTotalKey(const CTP_677::CThostFtdcTradeField& rec);
+    TradeRecordTotalKey(const CTP_677::CThostFtdcTradeField& rec, DirectionType direction, OCType offset);
+};
+
 // The stored totals entry of one key.
-class InstrumentTradedInfo : public TotalTradedKey {
+class InstrumentTradedInfo : public StoredTotalTradedKey {
 public:
     static constexpr size_t kMaxCode = 80;
 
@@ -54,18 +63,6 @@ public:
 
     // True for the entry of opening trades.
     virtual bool isOpen() const = 0;
-
-    const char* getTradeCode() const override { return code_.c_str(); }
-    CodeKey getTradeCodeKey() const override;
-    DirectionType getDirection() const override { return direction_; }
-    OCType getOffsetFlag() const override { return offset_; }
-    HedgeType getHedgeFlag() const override { return hedge_; }
-
-private:
-    std::string code_;
-    DirectionType direction_;
-    OCType offset_;
-    HedgeType hedge_;
 };
 
 class OpenInstrumentTradedInfo final : public InstrumentTradedInfo {

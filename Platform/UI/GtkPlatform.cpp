@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Include/VXLog.h"
+#include "Platform/UI/PlatformStart.h"
 
 std::unique_ptr<UIPlatform> createGtkPlatform() { return std::make_unique<GtkPlatform>(); }
 
@@ -54,6 +55,9 @@ struct GtkPlatform::Native {
     cairo_t* paintCr = nullptr;  // the draw handler's context while WM_PAINT runs
     RECT paintRect;
     RECT applied;                // the window rect last handed to GTK
+    RECT placedWith;             // the frame insets that placement assumed
+    std::optional<RECT> insets;  // the frame insets measured once the window is managed
+    bool decorated = false;
     bool shown = false, appliedMax = false, appliedMin = false, appliedTop = false;
     std::wstring appliedTitle;
 };
@@ -65,11 +69,18 @@ struct GtkPlatform::TimerSource {
 };
 
 GtkPlatform::GtkPlatform() {
+    PlatformStart::prepareEnvironment();
     // Windows are placed and grabbed by X11 means; Wayland would refuse both.
     gdk_set_allowed_backends("x11");
     ready_ = gtk_init_check(nullptr, nullptr);
-    if (!ready_) VXLOG_ERR("GTK could not open the X display");
+    if (!ready_) {
+        const char* display = std::getenv("DISPLAY");
+        VXLOG_ERR("cannot open the X display \"{}\"", display ? display : "");
+    }
     context_ = g_main_context_default();
+    if (ready_)
+        monitorsSignal_ = g_signal_connect(gdk_screen_get_default(), "monitors-changed",
+                                           G_CALLBACK(onMonitorsChanged), this);
 }
 
 GtkPlatform::~GtkPlatform() {
@@ -81,6 +92,29 @@ GtkPlatform::~GtkPlatform() {
     }
     for (auto& [id, c] : cursors_) g_object_unref(c);
     if (activationCheck_) g_source_remove(activationCheck_);
+    if (monitorsSignal_) g_signal_handler_disconnect(gdk_screen_get_default(), monitorsSignal_);
+}
+
+void GtkPlatform::onMonitorsChanged(GdkScreen*, gpointer data) {
+    static_cast<GtkPlatform*>(data)->monitorsChanged();
+}
+
+RECT GtkPlatform::frameInsets(const WindowRec& rec) const {
+    const Native* n = native(rec);
+    if (n && n->insets) return *n->insets;
+    bool decorated = n ? n->decorated : (rec.style & WS_CAPTION) == WS_CAPTION;
+    if (decorated && decoratedInsets_) return *decoratedInsets_;
+    return {0, 0, 0, 0};
+}
+
+std::optional<RECT> GtkPlatform::nativeFrame(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    const Native* n = rec ? native(*rec) : nullptr;
+    GdkWindow* gw = n && n->alive ? gtk_widget_get_window(n->window) : nullptr;
+    if (!gw || !gtk_widget_get_mapped(n->window)) return std::nullopt;
+    GdkRectangle f;
+    gdk_window_get_frame_extents(gw, &f);
+    return RECT{f.x, f.y, f.x + f.width, f.y + f.height};
 }
 
 uint64_t GtkPlatform::tickCount() const {
@@ -143,6 +177,7 @@ bool GtkPlatform::nativeCreate(WindowRec& rec) {
     n->area = gtk_drawing_area_new();
     gtk_container_add(GTK_CONTAINER(n->window), n->area);
     gtk_window_set_decorated(GTK_WINDOW(n->window), caption);
+    n->decorated = caption;
     gtk_window_set_resizable(GTK_WINDOW(n->window), TRUE);
     if (rec.exStyle & WS_EX_NOACTIVATE) {
         gtk_window_set_accept_focus(GTK_WINDOW(n->window), FALSE);
@@ -201,11 +236,7 @@ void GtkPlatform::nativeUpdate(WindowRec& rec) {
         gtk_window_set_keep_above(w, rec.topmost);
         n->appliedTop = rec.topmost;
     }
-    if (!n->syncing && !rec.maximized && !rec.minimized && rec.window != n->applied) {
-        gtk_window_move(w, rec.window.left, rec.window.top);
-        gtk_window_resize(w, std::max(rectWidth(rec.client), 1), std::max(rectHeight(rec.client), 1));
-        n->applied = rec.window;
-    }
+    if (!n->syncing && !rec.maximized && !rec.minimized && rec.window != n->applied) place(n, rec);
     if (!n->syncing) {
         if (rec.maximized != n->appliedMax) {
             rec.maximized ? gtk_window_maximize(w) : gtk_window_unmaximize(w);
@@ -221,6 +252,18 @@ void GtkPlatform::nativeUpdate(WindowRec& rec) {
         else gtk_widget_hide(n->window);
         n->shown = rec.visible;
     }
+}
+
+void GtkPlatform::place(Native* n, const WindowRec& rec) {
+    // With the default north-west gravity the window manager puts the frame's top-left
+    // corner at the position; the size is the client area's.
+    GtkWindow* w = GTK_WINDOW(n->window);
+    RECT in = frameInsets(rec);
+    gtk_window_move(w, rec.window.left, rec.window.top);
+    gtk_window_resize(w, std::max(rectWidth(rec.window) - in.left - in.right, 1),
+                      std::max(rectHeight(rec.window) - in.top - in.bottom, 1));
+    n->applied = rec.window;
+    n->placedWith = in;
 }
 
 void GtkPlatform::nativeInvalidate(WindowRec& rec, const RECT& r) {
@@ -334,17 +377,18 @@ gboolean GtkPlatform::onButton(GtkWidget*, GdkEventButton* e, gpointer data) {
     b.y = static_cast<int32_t>(std::floor(e->y));
     b.modifiers = e->state;
     b.timeMs = e->time;
-    n->platform->translator_.syncModifiers(e->state);
-    n->platform->deliverMotion(n->hwnd, {b.x, b.y, e->state});
-    n->platform->deliverButton(n->hwnd, b);
+    n->platform->syncModifiers(e->state);
+    n->platform->deliverInput(n->hwnd, NativeMotionEvent{b.x, b.y, e->state});
+    n->platform->deliverInput(n->hwnd, b);
     return TRUE;
 }
 
 gboolean GtkPlatform::onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     auto* n = static_cast<Native*>(data);
     if (!n->alive) return TRUE;
-    n->platform->deliverMotion(n->hwnd, {static_cast<int32_t>(std::floor(e->x)),
-                                         static_cast<int32_t>(std::floor(e->y)), e->state});
+    n->platform->deliverInput(n->hwnd, NativeMotionEvent{static_cast<int32_t>(std::floor(e->x)),
+                                                         static_cast<int32_t>(std::floor(e->y)),
+                                                         e->state});
     return TRUE;
 }
 
@@ -359,13 +403,13 @@ gboolean GtkPlatform::onScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
     else if (e->direction == GDK_SCROLL_DOWN) s.notches = -1;
     else if (e->direction == GDK_SCROLL_SMOOTH) s.smooth = true, s.smoothDeltaY = e->delta_y;
     else return TRUE;
-    n->platform->deliverScroll(n->hwnd, s);
+    n->platform->deliverInput(n->hwnd, s);
     return TRUE;
 }
 
 gboolean GtkPlatform::onCrossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
     auto* n = static_cast<Native*>(data);
-    if (n->alive && e->mode == GDK_CROSSING_NORMAL) n->platform->deliverLeave(n->hwnd);
+    if (n->alive && e->mode == GDK_CROSSING_NORMAL) n->platform->deliverInput(n->hwnd, NativeLeaveEvent{});
     return FALSE;
 }
 
@@ -378,7 +422,7 @@ gboolean GtkPlatform::onKey(GtkWidget*, GdkEventKey* e, gpointer data) {
     k.keycode = e->hardware_keycode;
     k.modifiers = e->state;
     k.unicode = gdk_keyval_to_unicode(e->keyval);
-    n->platform->deliverKey(n->hwnd, k);
+    n->platform->deliverInput(n->hwnd, k);
     return TRUE;  // the toolkit handles every key itself
 }
 
@@ -418,15 +462,36 @@ gboolean GtkPlatform::onFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
 void GtkPlatform::syncGeometry(Native* n) {
     WindowRec* rec = find(n->hwnd);
     GdkWindow* gw = gtk_widget_get_window(n->window);
-    if (!rec || !gw) return;
+    if (!rec || !gw || !gtk_widget_get_mapped(n->window)) return;
+    // Everything is read back from the X server: the window manager may have placed,
+    // framed or refused the window differently from what was asked.
+    GdkRectangle f;
+    gdk_window_get_frame_extents(gw, &f);
     int x = 0, y = 0;
     gdk_window_get_origin(gw, &x, &y);
-    int w = gtk_widget_get_allocated_width(n->window), h = gtk_widget_get_allocated_height(n->window);
-    gtk_window_get_size(GTK_WINDOW(n->window), &w, &h);
+    int w = gdk_window_get_width(gw), h = gdk_window_get_height(gw);
+    RECT frame{f.x, f.y, f.x + f.width, f.y + f.height};
+    RECT client{x, y, x + w, y + h};
+    RECT in{client.left - frame.left, client.top - frame.top, frame.right - client.right,
+            frame.bottom - client.bottom};
     GdkWindowState st = gdk_window_get_state(gw);
+    bool maximized = (st & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    bool minimized = (st & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    // A decorated window shows its frame once the window manager has taken it.
+    bool framed = !n->decorated || in != RECT{0, 0, 0, 0};
+    if (framed && !n->insets) {
+        n->insets = in;
+        if (n->decorated) decoratedInsets_ = in;
+        if (in != n->placedWith && !maximized && !minimized && !isRectEmpty(n->applied)) {
+            // Placed before its frame was known: place it again on the real frame; the
+            // geometry that follows reaches the record.
+            place(n, *rec);
+            return;
+        }
+    }
+    if (framed) n->insets = in;
     n->syncing = true;
-    nativeGeometryChanged(n->hwnd, {x, y, x + w, y + h}, (st & GDK_WINDOW_STATE_MAXIMIZED) != 0,
-                          (st & GDK_WINDOW_STATE_ICONIFIED) != 0);
+    nativeGeometryChanged(n->hwnd, frame, client, maximized, minimized);
     if ((rec = find(n->hwnd)) && n->alive) {
         n->applied = rec->window;
         n->appliedMax = rec->maximized;

@@ -18,6 +18,8 @@ public:
     bool isHeadless() const override { return false; }
     // False when no X display could be opened; no window can be created then.
     bool ready() const { return ready_; }
+    // The window's frame as the X server has it now, asked of the server (not cached).
+    std::optional<RECT> nativeFrame(HWND hwnd) const;
 
     std::vector<MonitorInfo> monitors() const override;
     uint32_t getDpiForSystem() const override;
@@ -43,6 +45,7 @@ protected:
     void nativePump() override;
     void nativeWait() override;
     void nativeWake() override;
+    RECT frameInsets(const WindowRec& rec) const override;
 
 private:
     struct Native;
@@ -62,13 +65,20 @@ private:
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean onTimeout(gpointer data);
     static gboolean onActivationCheck(gpointer data);
+    static void onMonitorsChanged(GdkScreen*, gpointer data);
 
     void syncGeometry(Native* n);
+    // Moves the frame's top-left corner to the window rect's and sizes the client area.
+    void place(Native* n, const WindowRec& rec);
 
     bool ready_ = false;
     GMainContext* context_ = nullptr;
     std::map<std::pair<HWND, UINT_PTR>, GSource*> sources_;  // under the queue lock
     std::map<int, GdkCursor*> cursors_;
     bool appActive_ = false;
+    // The frame the window manager last gave a decorated window: the estimate for
+    // decorated windows not yet mapped.
+    std::optional<RECT> decoratedInsets_;
+    gulong monitorsSignal_ = 0;
     guint activationCheck_ = 0;
 };

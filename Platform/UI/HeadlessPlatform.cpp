@@ -14,7 +14,14 @@ HeadlessPlatform::~HeadlessPlatform() {
 }
 
 void HeadlessPlatform::setMonitors(std::vector<MonitorInfo> monitors) {
-    if (!monitors.empty()) monitors_ = std::move(monitors);
+    if (monitors.empty()) return;
+    monitors_ = std::move(monitors);
+    monitorsChanged();
+}
+
+RECT HeadlessPlatform::frameInsets(const WindowRec& rec) const {
+    if ((rec.style & WS_CAPTION) == WS_CAPTION) return {8, 40, 8, 8};
+    return {0, 0, 0, 0};
 }
 
 std::vector<MonitorInfo> HeadlessPlatform::monitors() const { return monitors_; }
@@ -76,15 +83,17 @@ void HeadlessPlatform::injectButton(HWND hwnd, NativeButtonKind kind, int button
     e.y = pt.y;
     e.modifiers = modifiers;
     e.timeMs = tickCount();
-    deliverButton(hwnd, e);
+    deliverInput(hwnd, e);
 }
 
 void HeadlessPlatform::injectMotion(HWND hwnd, POINT pt, uint32_t modifiers) {
-    deliverMotion(hwnd, {pt.x, pt.y, modifiers});
+    deliverInput(hwnd, NativeMotionEvent{pt.x, pt.y, modifiers});
 }
 
 bool HeadlessPlatform::nativeCreate(WindowRec& rec) {
-    rec.native = new Native();
+    auto* n = new Native();
+    n->frame = rec.window;
+    rec.native = n;
     return true;
 }
 
@@ -96,7 +105,25 @@ void HeadlessPlatform::nativeDestroy(WindowRec& rec) {
     rec.native = nullptr;
 }
 
-void HeadlessPlatform::nativeUpdate(WindowRec&) {}
+void HeadlessPlatform::nativeUpdate(WindowRec& rec) {
+    Native* n = native(rec);
+    if (!n || rec.maximized || rec.minimized || rec.window == n->frame) return;
+    if (refuseMoves_) n->answerDue = true;
+    else n->frame = rec.window;
+}
+
+void HeadlessPlatform::nativePump() {
+    for (HWND h : allWindows()) {
+        WindowRec* rec = find(h);
+        Native* n = rec ? native(*rec) : nullptr;
+        if (!n || !n->answerDue) continue;
+        n->answerDue = false;
+        RECT in = frameInsets(*rec);
+        RECT client{n->frame.left + in.left, n->frame.top + in.top, n->frame.right - in.right,
+                    n->frame.bottom - in.bottom};
+        nativeGeometryChanged(h, n->frame, client, rec->maximized, rec->minimized);
+    }
+}
 
 void HeadlessPlatform::nativeInvalidate(WindowRec& rec, const RECT& r) {
     if (Native* n = native(rec)) n->dirty.push_back(r);

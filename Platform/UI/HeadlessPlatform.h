@@ -17,6 +17,7 @@ public:
     bool isHeadless() const override { return true; }
 
     // Screen fakes. The first monitor is the primary one unless another says so.
+    // Changing the list while windows are open is a display change.
     void setMonitors(std::vector<MonitorInfo> monitors);
     void setSystemDpi(uint32_t dpi) { systemDpi_ = dpi; }
     std::vector<MonitorInfo> monitors() const override;
@@ -32,13 +33,17 @@ public:
     void advanceClock(uint64_t ms);
 
     // Input, in client coordinates of the window (screen coordinates for the wheel).
-    void injectKey(HWND hwnd, const NativeKeyEvent& e) { deliverKey(hwnd, e); }
+    void injectKey(HWND hwnd, const NativeKeyEvent& e) { deliverInput(hwnd, e); }
     // A press or release; the event time is the injected clock.
     void injectButton(HWND hwnd, NativeButtonKind kind, int button, POINT pt, uint32_t modifiers = 0);
     void injectMotion(HWND hwnd, POINT pt, uint32_t modifiers = 0);
-    void injectScroll(HWND hwnd, const NativeScrollEvent& e) { deliverScroll(hwnd, e); }
-    void injectLeave(HWND hwnd) { deliverLeave(hwnd); }
+    void injectScroll(HWND hwnd, const NativeScrollEvent& e) { deliverInput(hwnd, e); }
+    void injectLeave(HWND hwnd) { deliverInput(hwnd, NativeLeaveEvent{}); }
     void injectAppActivation(bool active) { notifyAppActivation(active); }
+
+    // A modelled window manager that keeps every window where it is: a move or resize
+    // asked for is answered, on the next pump, with the geometry the window keeps.
+    void setRefuseMoves(bool refuse) { refuseMoves_ = refuse; }
 
     // Painting: the dirty rects not yet painted, and the window's pixels so far.
     std::vector<RECT> dirtyRects(HWND hwnd) const;
@@ -60,14 +65,18 @@ protected:
     void nativeSetCursor(WindowRec*, HCURSOR) override {}
     void nativeStartTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) override;
     void nativeStopTimer(HWND hwnd, UINT_PTR id) override;
-    void nativePump() override {}
+    void nativePump() override;
     void nativeWait() override;
     void nativeWake() override;
+    // The modelled frame: a caption and borders of a caption window, none otherwise.
+    RECT frameInsets(const WindowRec& rec) const override;
 
 private:
     struct Native {
         cairo_surface_t* surface = nullptr;
         std::vector<RECT> dirty;
+        RECT frame;           // where the modelled window manager has the window
+        bool answerDue = false;
     };
     struct Due {
         uint64_t at = 0;
@@ -79,6 +88,7 @@ private:
     uint32_t systemDpi_ = 96;
     std::optional<std::wstring> clipboard_;
     bool clipboardLocked_ = false;
+    bool refuseMoves_ = false;
 
     mutable std::mutex clockLock_;
     uint64_t now_ = 1000000;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 #include "Platform/UI/WinTypes.h"
@@ -47,6 +48,13 @@ struct NativeScrollEvent {
     int32_t rootX = 0, rootY = 0;  // screen coordinates, as WM_MOUSEWHEEL carries them
     uint32_t modifiers = 0;
 };
+
+// The pointer left the window.
+struct NativeLeaveEvent {};
+
+// Any native input a backend hands to the toolkit.
+using NativeInput = std::variant<NativeKeyEvent, NativeButtonEvent, NativeMotionEvent,
+                                 NativeScrollEvent, NativeLeaveEvent>;
 
 class InputTranslator {
 public:

@@ -62,9 +62,9 @@ UIPlatform& UIPlatform::get() {
 void UIPlatform::install(std::unique_ptr<UIPlatform> backend) {
     std::lock_guard lock(g_installLock);
     auto& owned = installedPlatform();
-    if (owned && !owned->windows_.empty()) {
+    if (owned && owned->table_.size() != 0) {
         VX_ASSERT_FAIL();
-        VXLOG_WARN("UI platform replaced with {} windows left", owned->windows_.size());
+        VXLOG_WARN("UI platform replaced with {} windows left", owned->table_.size());
     }
     g_platform.store(backend.get(), std::memory_order_release);
     owned = std::move(backend);
@@ -72,33 +72,8 @@ void UIPlatform::install(std::unique_ptr<UIPlatform> backend) {
 
 uint32_t UIPlatform::currentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
 
-UIPlatform::WindowRec* UIPlatform::find(HWND hwnd) {
-    auto it = windows_.find(hwnd);
-    return it == windows_.end() ? nullptr : it->second.get();
-}
-
-const UIPlatform::WindowRec* UIPlatform::find(HWND hwnd) const {
-    auto it = windows_.find(hwnd);
-    return it == windows_.end() ? nullptr : it->second.get();
-}
-
-std::vector<HWND> UIPlatform::allWindows() const {
-    std::vector<HWND> out;
-    for (auto& [h, rec] : windows_) out.push_back(h);
-    return out;
-}
-
 bool UIPlatform::registerClass(const std::wstring& name, WNDPROC proc, UINT classStyle, HICON icon) {
-    if (name.empty() || !proc || classes_.count(name)) return false;
-    classes_[name] = {proc, classStyle, icon};
-    return true;
-}
-
-RECT UIPlatform::frameInsets(DWORD style) {
-    // A caption window gets a Windows-like frame, so sizes computed for framed windows
-    // keep their client area; caption-less windows draw their own edges.
-    if ((style & WS_CAPTION) == WS_CAPTION) return {8, 40, 8, 8};
-    return {0, 0, 0, 0};
+    return table_.registerClass(name, {proc, classStyle, icon});
 }
 
 RECT UIPlatform::clientFromWindow(HWND hwnd, const RECT& window) {
@@ -114,8 +89,8 @@ RECT UIPlatform::clientFromWindow(HWND hwnd, const RECT& window) {
 HWND UIPlatform::createWindowEx(DWORD exStyle, const std::wstring& className,
                                 const std::wstring& title, DWORD style, int32_t x, int32_t y,
                                 int32_t width, int32_t height, HWND parent, void* param) {
-    auto cls = classes_.find(className);
-    if (cls == classes_.end()) {
+    const WindowClass* cls = table_.findClass(className);
+    if (!cls) {
         VXLOG_ERR("window class not registered");
         return nullptr;
     }
@@ -132,23 +107,18 @@ HWND UIPlatform::createWindowEx(DWORD exStyle, const std::wstring& className,
         height = std::max<int32_t>(rectHeight(mon.rcWork) * 3 / 4, 1);
     }
 
-    auto rec = std::make_unique<WindowRec>();
-    HWND hwnd = reinterpret_cast<HWND>(nextHandle_);
-    nextHandle_ += 0x10;
-    rec->hwnd = hwnd;
-    rec->className = className;
-    rec->proc = cls->second.proc;
-    rec->icon = cls->second.icon;
-    rec->title = title;
-    rec->style = style & ~(WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE);
-    rec->exStyle = exStyle;
-    rec->parent = parent;
-    rec->topmost = (exStyle & WS_EX_TOPMOST) != 0;
-    rec->window = {x, y, x + width, y + height};
-    rec->restored = rec->window;
-    WindowRec* r = rec.get();
-    windows_[hwnd] = std::move(rec);
-    zorder_.push_back(hwnd);
+    WindowRec* r = &table_.add();
+    HWND hwnd = r->hwnd;
+    r->className = className;
+    r->proc = cls->proc;
+    r->icon = cls->icon;
+    r->title = title;
+    r->style = style & ~(WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE);
+    r->exStyle = exStyle;
+    r->parent = parent;
+    r->topmost = (exStyle & WS_EX_TOPMOST) != 0;
+    r->window = {x, y, x + width, y + height};
+    r->restored = r->window;
 
     CREATESTRUCTW cs;
     cs.lpCreateParams = param;
@@ -159,11 +129,8 @@ HWND UIPlatform::createWindowEx(DWORD exStyle, const std::wstring& className,
     cs.lpszClass = className.c_str();
     cs.dwExStyle = exStyle;
     auto fail = [&] {
-        if (find(hwnd)) {
-            nativeDestroy(*find(hwnd));
-            windows_.erase(hwnd);
-        }
-        zorder_.erase(std::remove(zorder_.begin(), zorder_.end(), hwnd), zorder_.end());
+        if (WindowRec* left = find(hwnd)) nativeDestroy(*left);
+        table_.remove(hwnd);
         return static_cast<HWND>(nullptr);
     };
     if (!sendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) return fail();
@@ -220,29 +187,14 @@ bool UIPlatform::destroyWindow(HWND hwnd) {
     sendMessage(hwnd, WM_DESTROY, 0, 0);
     if ((rec = find(hwnd))) nativeDestroy(*rec);
     sendMessage(hwnd, WM_NCDESTROY, 0, 0);
-    windows_.erase(hwnd);
-    zorder_.erase(std::remove(zorder_.begin(), zorder_.end(), hwnd), zorder_.end());
-    removeTimers(hwnd);
-    std::lock_guard lock(queueLock_);
-    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
-                                [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
-                 queue_.end());
+    table_.remove(hwnd);
+    queue_.forget(hwnd);
     return true;
 }
 
 bool UIPlatform::isWindow(HWND hwnd) const { return hwnd && find(hwnd) != nullptr; }
 
-void UIPlatform::raise(HWND hwnd) {
-    zorder_.erase(std::remove(zorder_.begin(), zorder_.end(), hwnd), zorder_.end());
-    zorder_.push_back(hwnd);
-    // Topmost windows stay above the others.
-    std::stable_partition(zorder_.begin(), zorder_.end(), [this](HWND h) {
-        const WindowRec* r = find(h);
-        return !r || !r->topmost;
-    });
-}
-
-std::vector<HWND> UIPlatform::zOrder() const { return {zorder_.rbegin(), zorder_.rend()}; }
+std::vector<HWND> UIPlatform::zOrder() const { return table_.zOrder(); }
 
 void UIPlatform::applyGeometry(WindowRec& rec, const RECT& window, UINT swpFlags, bool sendSize) {
     HWND hwnd = rec.hwnd;
@@ -252,7 +204,16 @@ void UIPlatform::applyGeometry(WindowRec& rec, const RECT& window, UINT swpFlags
     WindowRec* r = find(hwnd);
     if (!r) return;
     r->client = client;
+    // The native side may place the window elsewhere; what it reports comes back
+    // through nativeGeometryChanged.
     nativeUpdate(*r);
+    notifyGeometry(hwnd, oldClient, swpFlags, sendSize);
+}
+
+void UIPlatform::notifyGeometry(HWND hwnd, const RECT& oldClient, UINT swpFlags, bool sendSize) {
+    WindowRec* r = find(hwnd);
+    if (!r) return;
+    RECT window = r->window;
     bool moved = r->client.left != oldClient.left || r->client.top != oldClient.top;
     bool sized = rectWidth(r->client) != rectWidth(oldClient) ||
                  rectHeight(r->client) != rectHeight(oldClient);
@@ -320,7 +281,7 @@ bool UIPlatform::showWindow(HWND hwnd, int cmd) {
             break;
     }
     rec->visible = true;
-    raise(hwnd);
+    table_.raise(hwnd);
     if (stateChange || target != rec->window)
         applyGeometry(*rec, target, SWP_SHOWWINDOW, stateChange);
     else
@@ -344,7 +305,7 @@ bool UIPlatform::setWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y,
     if (!(flags & SWP_NOZORDER)) {
         if (insertAfter == HWND_TOPMOST) rec->topmost = true, rec->exStyle |= WS_EX_TOPMOST;
         else if (insertAfter == HWND_NOTOPMOST) rec->topmost = false, rec->exStyle &= ~WS_EX_TOPMOST;
-        raise(hwnd);
+        table_.raise(hwnd);
     }
     RECT target = rec->window;
     if (!(flags & SWP_NOMOVE)) target = offsetRect(target, x - target.left, y - target.top);
@@ -378,55 +339,31 @@ bool UIPlatform::moveWindow(HWND hwnd, int32_t x, int32_t y, int32_t width, int3
 bool UIPlatform::setForegroundWindow(HWND hwnd) {
     WindowRec* rec = find(hwnd);
     if (!rec) return false;
-    raise(hwnd);
+    table_.raise(hwnd);
     nativeActivate(*rec);
     if (isHeadless()) setFocus(hwnd);
     return true;
 }
 
-bool UIPlatform::getWindowRect(HWND hwnd, RECT* rect) const {
-    const WindowRec* rec = find(hwnd);
-    if (!rec || !rect) return false;
-    *rect = rec->window;
+namespace {
+template <class T>
+bool answer(const std::optional<T>& value, T* out) {
+    if (!value || !out) return false;
+    *out = *value;
     return true;
 }
+}  // namespace
 
-bool UIPlatform::getClientRect(HWND hwnd, RECT* rect) const {
-    const WindowRec* rec = find(hwnd);
-    if (!rec || !rect) return false;
-    *rect = rec->minimized ? RECT{} : RECT{0, 0, rectWidth(rec->client), rectHeight(rec->client)};
-    return true;
-}
-
+bool UIPlatform::getWindowRect(HWND hwnd, RECT* rect) const { return answer(table_.windowRect(hwnd), rect); }
+bool UIPlatform::getClientRect(HWND hwnd, RECT* rect) const { return answer(table_.clientRect(hwnd), rect); }
 bool UIPlatform::getRestoredRect(HWND hwnd, RECT* rect) const {
-    const WindowRec* rec = find(hwnd);
-    if (!rec || !rect) return false;
-    *rect = (rec->minimized || rec->maximized) ? rec->restored : rec->window;
-    return true;
+    return answer(table_.restoredRect(hwnd), rect);
 }
-
-bool UIPlatform::isWindowVisible(HWND hwnd) const {
-    const WindowRec* rec = find(hwnd);
-    return rec && rec->visible;
-}
-bool UIPlatform::isIconic(HWND hwnd) const {
-    const WindowRec* rec = find(hwnd);
-    return rec && rec->minimized;
-}
-bool UIPlatform::isZoomed(HWND hwnd) const {
-    const WindowRec* rec = find(hwnd);
-    return rec && rec->maximized && !rec->minimized;
-}
-bool UIPlatform::isTopmost(HWND hwnd) const {
-    const WindowRec* rec = find(hwnd);
-    return rec && rec->topmost;
-}
-DWORD UIPlatform::getStyle(HWND hwnd) const {
-    const WindowRec* rec = find(hwnd);
-    if (!rec) return 0;
-    return rec->style | (rec->visible ? WS_VISIBLE : 0) | (rec->maximized ? WS_MAXIMIZE : 0) |
-           (rec->minimized ? WS_MINIMIZE : 0);
-}
+bool UIPlatform::isWindowVisible(HWND hwnd) const { return table_.isVisible(hwnd); }
+bool UIPlatform::isIconic(HWND hwnd) const { return table_.isIconic(hwnd); }
+bool UIPlatform::isZoomed(HWND hwnd) const { return table_.isZoomed(hwnd); }
+bool UIPlatform::isTopmost(HWND hwnd) const { return table_.isTopmost(hwnd); }
+DWORD UIPlatform::getStyle(HWND hwnd) const { return table_.style(hwnd); }
 DWORD UIPlatform::getExStyle(HWND hwnd) const {
     const WindowRec* rec = find(hwnd);
     return rec ? rec->exStyle : 0;
@@ -455,18 +392,18 @@ bool UIPlatform::setWindowText(HWND hwnd, const std::wstring& text) {
 }
 
 bool UIPlatform::clientToScreen(HWND hwnd, POINT* pt) const {
-    const WindowRec* rec = find(hwnd);
-    if (!rec || !pt) return false;
-    pt->x += rec->client.left;
-    pt->y += rec->client.top;
+    std::optional<POINT> origin = table_.clientOrigin(hwnd);
+    if (!origin || !pt) return false;
+    pt->x += origin->x;
+    pt->y += origin->y;
     return true;
 }
 
 bool UIPlatform::screenToClient(HWND hwnd, POINT* pt) const {
-    const WindowRec* rec = find(hwnd);
-    if (!rec || !pt) return false;
-    pt->x -= rec->client.left;
-    pt->y -= rec->client.top;
+    std::optional<POINT> origin = table_.clientOrigin(hwnd);
+    if (!origin || !pt) return false;
+    pt->x -= origin->x;
+    pt->y -= origin->y;
     return true;
 }
 
@@ -512,11 +449,7 @@ LRESULT UIPlatform::sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 }
 
 bool UIPlatform::postMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    {
-        std::lock_guard lock(queueLock_);
-        queue_.push_back({hwnd, msg, wParam, lParam});
-    }
-    nativeWake();
+    queue_.post({hwnd, msg, wParam, lParam});
     return true;
 }
 
@@ -526,39 +459,11 @@ bool UIPlatform::postThreadMessage(uint32_t threadId, UINT msg, WPARAM wParam, L
     return postMessage(nullptr, msg, wParam, lParam);
 }
 
-void UIPlatform::postQuitMessage(int exitCode) {
-    {
-        std::lock_guard lock(queueLock_);
-        quitPending_ = true;
-        quitCode_ = exitCode;
-    }
-    nativeWake();
-}
+void UIPlatform::postQuitMessage(int exitCode) { queue_.postQuit(exitCode); }
 
 bool UIPlatform::takeMessage(MSG* msg, bool remove) {
-    {
-        std::lock_guard lock(queueLock_);
-        if (!queue_.empty()) {
-            *msg = queue_.front();
-            if (remove) queue_.pop_front();
-            return true;
-        }
-        if (quitPending_) {
-            *msg = {nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0};
-            if (remove) quitPending_ = false;
-            return true;
-        }
-    }
-    if (nativeNextPaint(msg)) return true;
-    std::lock_guard lock(queueLock_);
-    auto best = timers_.end();
-    for (auto it = timers_.begin(); it != timers_.end(); ++it)
-        if (it->second.pending && (best == timers_.end() || it->second.order < best->second.order))
-            best = it;
-    if (best == timers_.end()) return false;
-    *msg = {best->first.first, WM_TIMER, best->first.second, 0};
-    if (remove) best->second.pending = false;
-    return true;
+    // Posted messages first, then paint, then timers, as the system orders them.
+    return queue_.takePosted(msg, remove) || nativeNextPaint(msg) || queue_.takeTimer(msg, remove);
 }
 
 bool UIPlatform::peekMessage(MSG* msg, bool remove) {
@@ -600,7 +505,7 @@ LRESULT UIPlatform::defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
             return 1;
         case WM_NCCALCSIZE: {
             const WindowRec* rec = find(hwnd);
-            RECT in = frameInsets(rec ? rec->style : 0);
+            RECT in = rec ? frameInsets(*rec) : RECT{};
             RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
                              : reinterpret_cast<RECT*>(lParam);
             if (r) *r = {r->left + in.left, r->top + in.top, r->right - in.right, r->bottom - in.bottom};
@@ -622,126 +527,11 @@ LRESULT UIPlatform::defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
     }
 }
 
-void UIPlatform::removeTimers(HWND hwnd) {
-    std::lock_guard lock(queueLock_);
-    for (auto it = timers_.begin(); it != timers_.end();) {
-        if (it->first.first == hwnd) {
-            nativeStopTimer(hwnd, it->first.second);
-            it = timers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 UINT_PTR UIPlatform::setTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) {
-    if (!hwnd || id == 0) return 0;
-    {
-        std::lock_guard lock(queueLock_);
-        auto key = std::make_pair(hwnd, id);
-        auto it = timers_.find(key);
-        if (it != timers_.end()) nativeStopTimer(hwnd, id);
-        TimerRec& t = timers_[key];
-        t.intervalMs = std::max<UINT>(intervalMs, 1);
-        t.pending = false;
-        nativeStartTimer(hwnd, id, t.intervalMs);
-    }
-    return id;
+    return queue_.setTimer(hwnd, id, intervalMs);
 }
 
-bool UIPlatform::killTimer(HWND hwnd, UINT_PTR id) {
-    std::lock_guard lock(queueLock_);
-    auto it = timers_.find({hwnd, id});
-    if (it == timers_.end()) return false;
-    nativeStopTimer(hwnd, id);
-    timers_.erase(it);
-    return true;
-}
-
-void UIPlatform::timerFired(HWND hwnd, UINT_PTR id) {
-    {
-        std::lock_guard lock(queueLock_);
-        auto it = timers_.find({hwnd, id});
-        if (it == timers_.end() || it->second.pending) return;
-        it->second.pending = true;
-        it->second.order = ++timerOrder_;
-    }
-    nativeWake();
-}
-
-HWND UIPlatform::setCapture(HWND hwnd) {
-    HWND prev = capture_;
-    WindowRec* rec = find(hwnd);
-    if (!rec) return prev;
-    capture_ = hwnd;
-    nativeCapture(rec);
-    if (prev && prev != hwnd) sendMessage(prev, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
-    return prev;
-}
-
-bool UIPlatform::releaseCapture() {
-    HWND prev = capture_;
-    capture_ = nullptr;
-    nativeCapture(nullptr);
-    if (prev) sendMessage(prev, WM_CAPTURECHANGED, 0, 0);
-    return true;
-}
-
-HWND UIPlatform::setFocus(HWND hwnd) {
-    HWND prev = focus_;
-    if (hwnd && !find(hwnd)) return prev;
-    if (hwnd == prev) return prev;
-    focus_ = hwnd;
-    if (prev && find(prev)) sendMessage(prev, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (hwnd && focus_ == hwnd && find(hwnd)) {
-        nativeFocus(*find(hwnd));
-        sendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(prev), 0);
-    }
-    return prev;
-}
-
-void UIPlatform::nativeFocusChanged(HWND hwnd, bool focused) {
-    if (focused) {
-        if (focus_ == hwnd || !find(hwnd)) return;
-        HWND prev = focus_;
-        focus_ = hwnd;
-        if (prev && find(prev)) sendMessage(prev, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-        if (focus_ == hwnd) sendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(prev), 0);
-    } else if (focus_ == hwnd) {
-        focus_ = nullptr;
-        translator_.releaseAllKeys();
-        sendMessage(hwnd, WM_KILLFOCUS, 0, 0);
-    }
-}
-
-void UIPlatform::notifyAppActivation(bool active) {
-    for (HWND h : allWindows()) sendMessage(h, WM_ACTIVATEAPP, active ? 1 : 0, 0);
-}
-
-bool UIPlatform::trackMouseLeave(HWND hwnd) {
-    WindowRec* rec = find(hwnd);
-    if (!rec) return false;
-    if (pointerWnd_ != hwnd) {
-        // The pointer is already elsewhere: the leave is due at once.
-        postMessage(hwnd, WM_MOUSELEAVE, 0, 0);
-        return true;
-    }
-    rec->trackLeave = true;
-    return true;
-}
-
-bool UIPlatform::getCursorPos(POINT* pt) const {
-    if (!pt) return false;
-    *pt = pointerScreen_;
-    return true;
-}
-
-HCURSOR UIPlatform::setCursor(HCURSOR cursor) {
-    HCURSOR prev = cursor_;
-    cursor_ = cursor;
-    if (cursor != prev) nativeSetCursor(find(pointerWnd_), cursor);
-    return prev;
-}
+bool UIPlatform::killTimer(HWND hwnd, UINT_PTR id) { return queue_.killTimer(hwnd, id); }
 
 MonitorInfo UIPlatform::monitorFromPoint(POINT pt) const {
     auto mons = monitors();
@@ -786,87 +576,53 @@ uint32_t UIPlatform::getDpiForWindow(HWND hwnd) const {
     return monitorFromWindow(hwnd).dpi;
 }
 
-void UIPlatform::postInput(HWND hwnd, const MSG& m) {
-    MSG msg = m;
-    msg.hwnd = hwnd;
-    std::lock_guard lock(queueLock_);
-    queue_.push_back(msg);
+namespace {
+// The rect moved (and shrunk when it must) to lie inside the area.
+RECT placeInside(const RECT& r, const RECT& area) {
+    int32_t w = std::min(rectWidth(r), rectWidth(area)), h = std::min(rectHeight(r), rectHeight(area));
+    int32_t left = std::clamp(r.left, area.left, area.right - w);
+    int32_t top = std::clamp(r.top, area.top, area.bottom - h);
+    return {left, top, left + w, top + h};
 }
+}  // namespace
 
-void UIPlatform::deliverKey(HWND hwnd, const NativeKeyEvent& e) {
-    HWND target = focus_ ? focus_ : hwnd;
-    if (!find(target)) return;
-    for (const MSG& m : translator_.translateKey(e)) postInput(target, m);
-    nativeWake();
-}
-
-void UIPlatform::deliverButton(HWND hwnd, NativeButtonEvent e) {
-    if (!find(hwnd)) return;
-    HWND target = hwnd;
-    if (capture_ && capture_ != hwnd && find(capture_)) {
-        // Captured input goes to the capture window, in its client coordinates.
-        POINT p{e.x, e.y};
-        clientToScreen(hwnd, &p);
-        screenToClient(capture_, &p);
-        e.x = p.x, e.y = p.y;
-        target = capture_;
+void UIPlatform::monitorsChanged() {
+    std::vector<MonitorInfo> mons = monitors();
+    if (mons.empty()) return;  // a display between two configurations reports none
+    for (HWND h : allWindows()) {
+        WindowRec* rec = find(h);
+        if (!rec) continue;
+        bool normal = !rec->maximized && !rec->minimized;
+        RECT place = normal ? rec->window : rec->restored;
+        bool seen = std::any_of(mons.begin(), mons.end(), [&](const MonitorInfo& m) {
+            return !isRectEmpty(intersectRect(place, m.rcMonitor));
+        });
+        if (!seen) place = placeInside(place, monitorFromRect(place).rcWork);
+        if (normal) {
+            if (place != rec->window) applyGeometry(*rec, place, SWP_NOZORDER | SWP_NOACTIVATE, false);
+            continue;
+        }
+        rec->restored = place;
+        if (rec->maximized && !rec->minimized) {
+            RECT work = monitorFromRect(place).rcWork;
+            if (work != rec->window) applyGeometry(*rec, work, SWP_NOZORDER | SWP_NOACTIVATE, true);
+        }
     }
-    e.window = reinterpret_cast<uintptr_t>(target);
-    for (const MSG& m : translator_.translateButton(e)) postInput(target, m);
-    nativeWake();
 }
 
-void UIPlatform::deliverMotion(HWND hwnd, const NativeMotionEvent& e) {
-    if (!find(hwnd)) return;
-    POINT screen{e.x, e.y};
-    clientToScreen(hwnd, &screen);
-    // No move without movement, as on Windows (a press reports its point again).
-    if (hwnd == pointerWnd_ && screen == pointerScreen_) return;
-    pointerScreen_ = screen;
-    if (pointerWnd_ != hwnd) {
-        if (pointerWnd_) deliverLeave(pointerWnd_);
-        pointerWnd_ = hwnd;
-    }
-    HWND target = capture_ && find(capture_) ? capture_ : hwnd;
-    POINT p = screen;
-    screenToClient(target, &p);
-    // The cursor is chosen before the move is seen, as on Windows.
-    if (!sendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
-                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) &&
-        find(target))
-        setCursor(cursorFromId(IDC_ARROW));
-    if (!find(target)) return;
-    MSG m = translator_.translateMotion({p.x, p.y, e.modifiers});
-    postInput(target, m);
-    nativeWake();
-}
-
-void UIPlatform::deliverScroll(HWND hwnd, const NativeScrollEvent& e) {
-    HWND target = capture_ && find(capture_) ? capture_ : hwnd;
-    if (!find(target)) return;
-    for (const MSG& m : translator_.translateScroll(e)) postInput(target, m);
-    nativeWake();
-}
-
-void UIPlatform::deliverLeave(HWND hwnd) {
-    if (pointerWnd_ == hwnd) pointerWnd_ = nullptr;
-    WindowRec* rec = find(hwnd);
-    if (!rec || !rec->trackLeave || capture_ == hwnd) return;
-    rec->trackLeave = false;
-    postMessage(hwnd, WM_MOUSELEAVE, 0, 0);
-}
-
-void UIPlatform::nativeGeometryChanged(HWND hwnd, const RECT& clientScreen, bool maximized,
-                                       bool minimized) {
+void UIPlatform::nativeGeometryChanged(HWND hwnd, const RECT& window, const RECT& client,
+                                       bool maximized, bool minimized) {
     WindowRec* rec = find(hwnd);
     if (!rec) return;
-    RECT in = frameInsets(rec->style);
-    RECT window{clientScreen.left - in.left, clientScreen.top - in.top,
-                clientScreen.right + in.right, clientScreen.bottom + in.bottom};
     bool stateChange = rec->maximized != maximized || rec->minimized != minimized;
-    if (!stateChange && (minimized || window == rec->window)) return;
+    if (!stateChange && (minimized || (window == rec->window && client == rec->client))) return;
     if (!rec->maximized && !rec->minimized && (maximized || minimized)) rec->restored = rec->window;
     rec->maximized = maximized;
     rec->minimized = minimized;
-    applyGeometry(*rec, minimized ? rec->window : window, SWP_NOZORDER | SWP_NOACTIVATE, stateChange);
+    RECT oldClient = rec->client;
+    if (!minimized) {
+        rec->window = window;
+        rec->client = client;
+    }
+    notifyGeometry(hwnd, oldClient, SWP_NOZORDER | SWP_NOACTIVATE, stateChange);
 }

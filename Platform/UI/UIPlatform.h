@@ -1,22 +1,21 @@
 #pragma once
 // The window system the toolkit runs on: a small user32 of window classes, top-level
 // windows, one posted-message queue, paint, timers, capture, focus, monitors and the
-// clipboard. This base keeps the window records and the message queue; a backend
-// (headless records or GTK 3 on X11) carries the native side through the hooks.
+// clipboard. The records live in a WindowTable and the queue in a MessageQueue; this
+// class carries toolkit requests to the native side through the backend hooks (headless
+// records or GTK 3 on X11), and native input comes back through one path, deliverInput.
 // Window operations belong to the UI thread; posting, timers and wake-up work from any.
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/UI/InputTranslator.h"
+#include "Platform/UI/MessageQueue.h"
 #include "Platform/UI/WinTypes.h"
+#include "Platform/UI/WindowTable.h"
 
 struct MonitorInfo {
     RECT rcMonitor;
@@ -127,27 +126,11 @@ public:
 
 protected:
     UIPlatform();
+    using WindowRec = ::WindowRec;
 
-    struct WindowRec {
-        HWND hwnd = nullptr;
-        std::wstring className;
-        WNDPROC proc = nullptr;
-        HICON icon = nullptr;
-        std::wstring title;
-        DWORD style = 0, exStyle = 0;
-        HWND parent = nullptr;
-        RECT window;     // screen coordinates
-        RECT client;     // screen coordinates of the client area
-        RECT restored;   // normal-state window rect
-        bool visible = false, minimized = false, maximized = false, topmost = false;
-        bool destroying = false;
-        bool trackLeave = false;
-        void* native = nullptr;  // backend data
-    };
-
-    WindowRec* find(HWND hwnd);
-    const WindowRec* find(HWND hwnd) const;
-    std::vector<HWND> allWindows() const;
+    WindowRec* find(HWND hwnd) { return table_.find(hwnd); }
+    const WindowRec* find(HWND hwnd) const { return table_.find(hwnd); }
+    std::vector<HWND> allWindows() const { return table_.all(); }
 
     // Native side; every hook runs on the UI thread unless noted.
     virtual bool nativeCreate(WindowRec& rec) = 0;
@@ -173,60 +156,64 @@ protected:
     virtual void nativeWait() = 0;
     // Ends a nativeWait from any thread.
     virtual void nativeWake() = 0;
+    // Frame thickness around the client area of the window (left, top, right, bottom in
+    // the fields): what the native side measured, or its best estimate before it has.
+    virtual RECT frameInsets(const WindowRec& rec) const = 0;
 
-    // Frame thickness around the client area (left, top, right, bottom in the fields).
-    static RECT frameInsets(DWORD style);
+    // Input from the backend, in client coordinates of the window it arrived in (screen
+    // coordinates for the wheel): the one way native input reaches the toolkit.
+    void deliverInput(HWND hwnd, const NativeInput& input);
+    // The native window now has this frame and client rect (screen coordinates) and
+    // state, whatever was asked for: the record follows and the window is told.
+    void nativeGeometryChanged(HWND hwnd, const RECT& window, const RECT& client, bool maximized,
+                               bool minimized);
+    void nativeFocusChanged(HWND hwnd, bool focused);
+    // The monitor list changed: a window left on no monitor moves onto the work area of
+    // the nearest one, and a maximised window fills the work area of its monitor again.
+    void monitorsChanged();
+    // The application gained or lost the activation: WM_ACTIVATEAPP to every window.
+    void notifyAppActivation(bool active);
+    // A timer source expired: WM_TIMER becomes pending unless one is already.
+    void timerFired(HWND hwnd, UINT_PTR id) { queue_.timerFired(hwnd, id); }
+    // Modifier state the native side reports with a pointer event.
+    void syncModifiers(uint32_t modifiers) { translator_.syncModifiers(modifiers); }
 
-    // Input from the backend, in client coordinates of the window it arrived in.
+private:
+    // The queue's view of the backend.
+    class QueueNative final : public MessageQueue::Native {
+    public:
+        explicit QueueNative(UIPlatform& p) : p_(p) {}
+        void startTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) override {
+            p_.nativeStartTimer(hwnd, id, intervalMs);
+        }
+        void stopTimer(HWND hwnd, UINT_PTR id) override { p_.nativeStopTimer(hwnd, id); }
+        void wake() override { p_.nativeWake(); }
+
+    private:
+        UIPlatform& p_;
+    };
+
     void deliverKey(HWND hwnd, const NativeKeyEvent& e);
     void deliverButton(HWND hwnd, NativeButtonEvent e);
     void deliverMotion(HWND hwnd, const NativeMotionEvent& e);
     void deliverScroll(HWND hwnd, const NativeScrollEvent& e);
     void deliverLeave(HWND hwnd);
-    // The window manager moved, resized, maximised or minimised a window.
-    void nativeGeometryChanged(HWND hwnd, const RECT& clientScreen, bool maximized, bool minimized);
-    void nativeFocusChanged(HWND hwnd, bool focused);
-    // The application gained or lost the activation: WM_ACTIVATEAPP to every window.
-    void notifyAppActivation(bool active);
-    // A timer source expired: WM_TIMER becomes pending unless one is already.
-    void timerFired(HWND hwnd, UINT_PTR id);
+    void postInput(HWND hwnd, const MSG& m) { queue_.post({hwnd, m.message, m.wParam, m.lParam}, false); }
+    bool takeMessage(MSG* msg, bool remove);
+    void applyGeometry(WindowRec& rec, const RECT& window, UINT swpFlags, bool sendSize);
+    // Tells the window that its record's rects changed (WM_WINDOWPOSCHANGED, WM_MOVE,
+    // WM_SIZE as they apply).
+    void notifyGeometry(HWND hwnd, const RECT& oldClient, UINT swpFlags, bool sendSize);
+    RECT clientFromWindow(HWND hwnd, const RECT& window);
 
+    WindowTable table_;
+    QueueNative queueNative_{*this};
+    MessageQueue queue_{queueNative_};
     InputTranslator translator_;
     HWND pointerWnd_ = nullptr;
     POINT pointerScreen_;
-
-private:
-    struct WndClassRec {
-        WNDPROC proc = nullptr;
-        UINT style = 0;
-        HICON icon = nullptr;
-    };
-    struct TimerRec {
-        UINT intervalMs = 0;
-        bool pending = false;
-        uint64_t order = 0;  // firing order among pending timers
-    };
-
-    void postInput(HWND hwnd, const MSG& m);
-    bool takeMessage(MSG* msg, bool remove);
-    void applyGeometry(WindowRec& rec, const RECT& window, UINT swpFlags, bool sendSize);
-    void raise(HWND hwnd);
-    RECT clientFromWindow(HWND hwnd, const RECT& window);
-    void removeTimers(HWND hwnd);
-
-    std::map<std::wstring, WndClassRec> classes_;
-    std::map<HWND, std::unique_ptr<WindowRec>> windows_;
-    std::vector<HWND> zorder_;  // bottom first
-    uintptr_t nextHandle_ = 0x10;
     HWND capture_ = nullptr;
     HWND focus_ = nullptr;
     HCURSOR cursor_ = nullptr;
     int cascade_ = 0;
-
-    mutable std::mutex queueLock_;
-    std::deque<MSG> queue_;
-    bool quitPending_ = false;
-    int quitCode_ = 0;
-    std::map<std::pair<HWND, UINT_PTR>, TimerRec> timers_;
-    uint64_t timerOrder_ = 0;
 };

@@ -1,6 +1,9 @@
 #include "Platform/UI/GtkPlatform.h"
 
 #include <cmath>
+#include <cstring>
+
+#include <gdk/gdkx.h>
 
 #include "Include/VXLog.h"
 #include "Platform/UI/PlatformStart.h"
@@ -99,6 +102,12 @@ void GtkPlatform::onMonitorsChanged(GdkScreen*, gpointer data) {
     static_cast<GtkPlatform*>(data)->monitorsChanged();
 }
 
+bool GtkPlatform::windowManagerRunning() {
+    GdkScreen* screen = gdk_screen_get_default();
+    const char* name = screen ? gdk_x11_screen_get_window_manager_name(screen) : nullptr;
+    return name && std::strcmp(name, "unknown") != 0;
+}
+
 RECT GtkPlatform::frameInsets(const WindowRec& rec) const {
     const Native* n = native(rec);
     if (n && n->insets) return *n->insets;
@@ -111,7 +120,7 @@ std::optional<RECT> GtkPlatform::nativeFrame(HWND hwnd) const {
     const WindowRec* rec = find(hwnd);
     const Native* n = rec ? native(*rec) : nullptr;
     GdkWindow* gw = n && n->alive ? gtk_widget_get_window(n->window) : nullptr;
-    if (!gw || !gtk_widget_get_mapped(n->window)) return std::nullopt;
+    if (!gw || (gdk_window_get_state(gw) & GDK_WINDOW_STATE_WITHDRAWN)) return std::nullopt;
     GdkRectangle f;
     gdk_window_get_frame_extents(gw, &f);
     return RECT{f.x, f.y, f.x + f.width, f.y + f.height};
@@ -462,7 +471,9 @@ gboolean GtkPlatform::onFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
 void GtkPlatform::syncGeometry(Native* n) {
     WindowRec* rec = find(n->hwnd);
     GdkWindow* gw = gtk_widget_get_window(n->window);
-    if (!rec || !gw || !gtk_widget_get_mapped(n->window)) return;
+    // Until the server maps the window (after the window manager framed it) its
+    // geometry is GTK's guess, not the window's.
+    if (!rec || !gw || (gdk_window_get_state(gw) & GDK_WINDOW_STATE_WITHDRAWN)) return;
     // Everything is read back from the X server: the window manager may have placed,
     // framed or refused the window differently from what was asked.
     GdkRectangle f;
@@ -477,9 +488,12 @@ void GtkPlatform::syncGeometry(Native* n) {
     GdkWindowState st = gdk_window_get_state(gw);
     bool maximized = (st & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     bool minimized = (st & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    // A decorated window shows its frame once the window manager has taken it.
-    bool framed = !n->decorated || in != RECT{0, 0, 0, 0};
-    if (framed && !n->insets) {
+    // A decorated window without its frame has not been taken by the window manager
+    // yet; what GDK reports then is its own guess.
+    // A frame not around the client area is one the window manager is still building.
+    if (in.left < 0 || in.top < 0 || in.right < 0 || in.bottom < 0) return;
+    if (n->decorated && in == RECT{0, 0, 0, 0} && windowManagerRunning()) return;
+    if (!n->insets) {
         n->insets = in;
         if (n->decorated) decoratedInsets_ = in;
         if (in != n->placedWith && !maximized && !minimized && !isRectEmpty(n->applied)) {
@@ -489,7 +503,7 @@ void GtkPlatform::syncGeometry(Native* n) {
             return;
         }
     }
-    if (framed) n->insets = in;
+    n->insets = in;
     n->syncing = true;
     nativeGeometryChanged(n->hwnd, frame, client, maximized, minimized);
     if ((rec = find(n->hwnd)) && n->alive) {

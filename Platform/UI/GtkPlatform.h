@@ -67,6 +67,7 @@ private:
     static gboolean onActivationCheck(gpointer data);
     static void onMonitorsChanged(GdkScreen*, gpointer data);
 
+    static bool windowManagerRunning();
     void syncGeometry(Native* n);
     // Moves the frame's top-left corner to the window rect's and sizes the client area.
     void place(Native* n, const WindowRec& rec);

@@ -1,23 +1,12 @@
 // The GTK backend under a real X server (Xvfb with openbox): a window opens, paints,
 // gets a synthetic click as WM_LBUTTONDOWN/UP, and posted events wake the loop.
 
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <thread>
+#include <algorithm>
 
-#include <gtest/gtest.h>
-
-#include "Platform/UI/GtkPlatform.h"
-#include "VXCtrl/Theme/VXUITheme.h"
-#include "VXCtrl/VXApp.h"
-#include "VXCtrl/VXUIBase.h"
-#include "VXCtrl/VXWnd.h"
 #include "support/TestSupport.h"
+#include "tests/VXCtrl/gui/GuiFixture.h"
 
 namespace {
-
-class TestApp : public VXAppBase {};
 
 class RedView : public VXUIBase {
 public:
@@ -42,32 +31,7 @@ public:
     bool got(UINT msg) const { return std::find(msgs.begin(), msgs.end(), msg) != msgs.end(); }
 };
 
-class GtkWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        auto p = std::make_unique<GtkPlatform>();
-        ASSERT_TRUE(p->ready()) << "DISPLAY is set but GTK cannot open it";
-        UIPlatform::install(std::move(p));
-        app = std::make_unique<TestApp>();
-        ASSERT_EQ(app->init(), 0);
-    }
-    void TearDown() override {
-        app.reset();
-        UIPlatform::install(nullptr);
-    }
-    // Runs the message queue until the condition holds; false on time-out.
-    static bool pumpUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        UIPlatform& p = UIPlatform::get();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            if (p.dispatchPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-    std::unique_ptr<TestApp> app;
-};
+class GtkWindowTest : public vxgui::GuiFixture {};
 
 TEST_F(GtkWindowTest, WindowPaintsAndReceivesATranslatedClick) {
     RedView root;

@@ -1,0 +1,72 @@
+#pragma once
+// Fixture for toolkit tests on a real X server (Xvfb with openbox from scripts/test.sh):
+// the GTK platform and an application per test, a pump that runs the message queue
+// until a condition holds, and screenshots of the root window.
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Platform/UI/GtkPlatform.h"
+#include "VXCtrl/Theme/VXUITheme.h"
+#include "VXCtrl/VXApp.h"
+#include "VXCtrl/VXUIBase.h"
+#include "VXCtrl/VXWnd.h"
+
+namespace vxgui {
+
+class TestApp : public VXAppBase {};
+
+class GuiFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        auto p = std::make_unique<GtkPlatform>();
+        ASSERT_TRUE(p->ready()) << "DISPLAY is set but GTK cannot open it";
+        gtk = p.get();
+        UIPlatform::install(std::move(p));
+        app = std::make_unique<TestApp>();
+        ASSERT_EQ(app->init(), 0);
+    }
+    void TearDown() override {
+        app.reset();
+        UIPlatform::install(nullptr);
+    }
+    // Runs the message queue until the condition holds; false on time-out.
+    static bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit =
+                                                                  std::chrono::seconds(20)) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        UIPlatform& p = UIPlatform::get();
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (p.dispatchPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    // Runs the message queue for a while (events the window manager still sends).
+    static void pumpFor(std::chrono::milliseconds span) {
+        pumpUntil([] { return false; }, span);
+    }
+    // Runs an X client command (xdotool) while the queue keeps running; its exit code.
+    static int runWhilePumping(const std::string& cmd, const std::function<bool()>& done) {
+        int rc = -1;
+        std::thread t([&] { rc = std::system(cmd.c_str()); });
+        pumpUntil(done);
+        t.join();
+        return rc;
+    }
+    // Pixels of the screen; null when the server refuses.
+    static GdkPixbuf* screenshot(int x, int y, int w, int h) {
+        return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, w, h);
+    }
+
+    GtkPlatform* gtk = nullptr;
+    std::unique_ptr<TestApp> app;
+};
+
+}  // namespace vxgui

@@ -118,7 +118,8 @@ public:
     virtual void stop();
     virtual void freeTheme();
 
-    // Process-wide pointers, UI thread only.
+    // Process-wide pointers, UI thread only; none owns what it points at. The hover view
+    // is cleared when it leaves its window or is destroyed.
     static VXWnd* getPopWnd();
     static void setPopWnd(VXWnd* pop);
     static VXUIBase* getHoverView();

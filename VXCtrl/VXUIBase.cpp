@@ -362,14 +362,26 @@ bool VXUIBase::killFocus() {
 
 void VXUIBase::setWnd(VXWnd* wnd) {
     if (wnd == m_wnd) return;
-    bool intoCreated = (!m_wnd || !m_wnd->getHWND()) && wnd && wnd->getHWND();
-    uint32_t oldThread = m_wnd ? m_wnd->getUIThreadID() : 0;
-    if (m_wnd) m_wnd->onUIBaseRemoved(this);
+    VXWnd* old = m_wnd;
+    // The old window forgets the whole subtree at once: focus, capture, hover, timers.
+    if (old) old->onUIBaseRemoved(this);
+    assignWnd(wnd, old);
+}
+
+void VXUIBase::assignWnd(VXWnd* wnd, VXWnd* old) {
+    bool intoCreated = (!old || !old->getHWND()) && wnd && wnd->getHWND();
+    uint32_t oldThread = old ? old->getUIThreadID() : 0;
     m_wnd = wnd;
     if (intoCreated) onWndCreated();
     uint32_t newThread = wnd ? wnd->getUIThreadID() : 0;
     if (newThread != oldThread) onUIThreadChanged(oldThread);
-    for (VXUIBase* c = m_firstChild; c; c = c->m_next) c->setWnd(wnd);
+    for (VXUIBase* c = m_firstChild; c; c = c->m_next) {
+        VXWnd* childOld = c->m_wnd;
+        if (childOld == wnd) continue;
+        // A child that was in another window than its parent leaves that one too.
+        if (childOld && childOld != old) childOld->onUIBaseRemoved(c);
+        c->assignWnd(wnd, childOld);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

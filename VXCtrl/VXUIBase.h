@@ -4,6 +4,7 @@
 // on the UI thread; a parent does not own its children's memory (LifeBase decides).
 
 #include <cstdint>
+#include <utility>
 
 #include "Platform/UI/WinTypes.h"
 #include "VXCtrl/UIEvent.h"
@@ -58,7 +59,6 @@ public:
     virtual void onSetFocus() {}
     virtual void onKillFocus() {}
     virtual bool shouldKillFocus(VXUIBase* target, uint32_t code);
-    virtual void onHook() {}  // an empty hook kept for slot compatibility
     virtual VXUIBase* findMouse(POINT pt);
     virtual bool hitTest(POINT) { return true; }
     virtual bool wantsCapture() { return true; }
@@ -77,6 +77,7 @@ public:
     virtual bool isFocus() const;
     virtual bool hasFocus() const;
     virtual bool acceptsFocus() const { return false; }
+    // Moves the view and its subtree into the window (null: out of any window).
     virtual void setWnd(VXWnd* wnd);
     virtual void onWndCreated() {}
     virtual void onUIThreadChanged(uint32_t) {}
@@ -87,6 +88,14 @@ public:
 
     // Tree.
     void addChild(VXUIBase* child);
+    // Makes a view on the heap and adds it as the last child in one step; the tree
+    // deletes it (releaseLife) when this view goes.
+    template <class T, class... Args>
+    T* addNewChild(Args&&... args) {
+        T* child = new __NewLife<T>(std::forward<Args>(args)...);
+        addChild(child);
+        return child;
+    }
     void removeChild(VXUIBase* child, bool detachWnd);
     void setParent(VXUIBase* parent);
     static void link(VXUIBase* prev, VXUIBase* next);
@@ -130,9 +139,13 @@ public:
     void postRelease(VXUIBase* view);
 
 private:
+    // setWnd below the top of the moved subtree: the windows were told already.
+    void assignWnd(VXWnd* wnd, VXWnd* old);
     void invalidateRect(const RECT& rect);
     bool ancestorsVisible() const;
 
+    // Links only: the window and the parent outlive the view's membership; children
+    // are released (releaseLife) by this view's destructor, which deletes heap-made ones.
     VXWnd* m_wnd = nullptr;
     VXUIBase* m_parent = nullptr;
     VXUIBase* m_firstChild = nullptr;

@@ -1,7 +1,5 @@
 #include "VXCtrl/VXWnd.h"
 
-#include <set>
-
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
 #include "VXCtrl/VXApp.h"
@@ -22,11 +20,6 @@ RECT centredOn(const RECT& area, SIZE size) {
     int32_t cx = area.left + rectWidth(area) / 2, cy = area.top + rectHeight(area) / 2;
     int32_t left = cx - size.cx / 2, top = cy - size.cy / 2;
     return {left, top, left + size.cx, top + size.cy};
-}
-
-void collectSubtree(VXUIBase* view, std::set<const VXUIBase*>& out) {
-    out.insert(view);
-    for (VXUIBase* c = view->firstChild(); c; c = c->nextSibling()) collectSubtree(c, out);
 }
 
 void notifyCreated(VXUIBase* view) {
@@ -209,7 +202,6 @@ void VXWnd::onPaint(HDC hdc, const RECT& paint) {
 }
 
 void VXWnd::draw(VXDC& dc, const RECT& paint) {
-    dc.prepare();
     if (m_root) m_root->paint(dc, paint);
     dc.resetClip();
 }
@@ -312,21 +304,20 @@ void VXWnd::onUIBaseRemoved(VXUIBase* view) {
         return;
     }
     // The whole subtree leaves: a root removed this way takes its views along without
-    // telling them, so their timers are dropped here as well.
-    std::set<const VXUIBase*> leaving;
-    collectSubtree(view, leaving);
+    // telling them, so their timers are dropped here as well. Membership is a walk up
+    // the parents: removal allocates nothing.
     if (m_root && m_root->isInside(view)) {
         VXUIBase* root = m_root;
         m_root = nullptr;
         root->detachWnd();
     }
-    if (m_focusView && leaving.count(m_focusView)) m_focusView = nullptr;
-    if (m_captureView && leaving.count(m_captureView)) m_captureView = nullptr;
-    if (VXUIBase* hover = VXAppBase::getHoverView(); hover && leaving.count(hover))
+    if (m_focusView && m_focusView->isInside(view)) m_focusView = nullptr;
+    if (m_captureView && m_captureView->isInside(view)) m_captureView = nullptr;
+    if (VXUIBase* hover = VXAppBase::getHoverView(); hover && hover->isInside(view))
         VXAppBase::setHoverView(nullptr);
     std::lock_guard lock(m_timerLock);
     for (auto it = m_timersById.begin(); it != m_timersById.end();) {
-        if (leaving.count(it->second.first)) {
+        if (it->second.first->isInside(view)) {
             if (m_hwnd) UIPlatform::get().killTimer(m_hwnd, static_cast<UINT_PTR>(it->first));
             m_timersByView.erase(it->second);
             it = m_timersById.erase(it);

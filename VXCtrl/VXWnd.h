@@ -127,7 +127,10 @@ protected:
     uint8_t m_tracking = 0;
     std::wstring m_title;
     uint32_t m_style = 1;
+    // The root view: the window's destructor ends its life (releaseLife: deleted when
+    // heap-made, left to its owner when a member).
     VXUIBase* m_root = nullptr;
+    // Views inside the root, not owned: cleared when they leave the window.
     VXUIBase* m_focusView = nullptr;
     VXUIBase* m_captureView = nullptr;
     UIThread* m_uiThread = nullptr;

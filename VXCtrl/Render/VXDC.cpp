@@ -8,8 +8,6 @@ VXDC::VXDC(cairo_t* cr) : m_dc(cr) {
 
 VXDC::~VXDC() = default;
 
-void VXDC::prepare() {}
-
 void VXDC::resetClip() {
     if (!m_dc) return;
     cairo_reset_clip(m_dc);

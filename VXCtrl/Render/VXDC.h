@@ -16,7 +16,6 @@ public:
     VXDC(const VXDC&) = delete;
     VXDC& operator=(const VXDC&) = delete;
 
-    virtual void prepare();
     // Removes the clip; the clip rectangle becomes the whole surface.
     virtual void resetClip();
     // Clears the whole surface; a plain context cannot and writes an "assert" record.

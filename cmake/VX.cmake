@@ -44,10 +44,15 @@ function(vx_tests name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vx_test_support GTest::gmock GTest::gtest)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  # Tests on the one X display share its pointer, keyboard focus and screen: one at a time.
+  set(lock)
+  if(A_LABEL STREQUAL "gui")
+    set(lock RESOURCE_LOCK x_display)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${A_LABEL}
+    PROPERTIES LABELS ${A_LABEL} ${lock}
                ENVIRONMENT "TZ=Asia/Shanghai;FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/cfg/fonts.conf"
                TIMEOUT 300)
 endfunction()

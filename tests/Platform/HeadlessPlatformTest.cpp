@@ -174,4 +174,67 @@ TEST_F(HeadlessPlatformTest, CloseAndDestroy) {
     EXPECT_FALSE(hp->peekMessage(&m, true));  // its posted message went with it
 }
 
+TEST_F(HeadlessPlatformTest, RefusedMoveIsReadBackNotAssumed) {
+    HWND h = make(WS_OVERLAPPEDWINDOW, {100, 100, 516, 448});
+    hp->showWindow(h, SW_SHOWNORMAL);
+    hp->dispatchPending();
+    hp->setRefuseMoves(true);
+    hp->moveWindow(h, 300, 200, 600, 500, true);
+    rec.msgs.clear();
+    hp->dispatchPending();  // the window manager's answer arrives
+    RECT r;
+    hp->getWindowRect(h, &r);
+    EXPECT_EQ(r, (RECT{100, 100, 516, 448}));
+    hp->getClientRect(h, &r);
+    EXPECT_EQ(r, (RECT{0, 0, 400, 300}));
+    POINT p{0, 0};
+    hp->clientToScreen(h, &p);
+    EXPECT_EQ(p, (POINT{108, 140}));
+    // The window hears where it really is.
+    auto move = std::find_if(rec.msgs.begin(), rec.msgs.end(), [](const MSG& m) { return m.message == WM_MOVE; });
+    ASSERT_NE(move, rec.msgs.end());
+    EXPECT_EQ(GET_X_LPARAM(move->lParam), 108);
+    auto size = std::find_if(rec.msgs.begin(), rec.msgs.end(), [](const MSG& m) { return m.message == WM_SIZE; });
+    ASSERT_NE(size, rec.msgs.end());
+    EXPECT_EQ(LOWORD(size->lParam), 400);
+}
+
+TEST_F(HeadlessPlatformTest, MonitorRemovedWhileWindowsAreOpen) {
+    MonitorInfo left{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, true};
+    MonitorInfo right{{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}, 144, false};
+    hp->setMonitors({left, right});
+    struct Case {
+        const char* name;
+        RECT rect;
+        int show;
+        RECT after;  // window rect once the right monitor is gone
+        RECT restored;
+    } cases[] = {
+        // Wholly on the removed monitor: onto the nearest work area, size kept.
+        {"on removed", {2400, 300, 2800, 600}, SW_SHOWNORMAL, {1520, 300, 1920, 600}, {1520, 300, 1920, 600}},
+        // Partly on the remaining one: stays.
+        {"straddling", {1800, 100, 2100, 400}, SW_SHOWNORMAL, {1800, 100, 2100, 400}, {1800, 100, 2100, 400}},
+        // Larger than the remaining work area: shrinks to it.
+        {"too large", {2000, 0, 4100, 1200}, SW_SHOWNORMAL, {0, 0, 1920, 1040}, {0, 0, 1920, 1040}},
+        // Maximised there: maximised on the remaining monitor, restoring onto it.
+        {"maximised", {2400, 300, 2800, 600}, SW_SHOWMAXIMIZED, {0, 0, 1920, 1040}, {1520, 300, 1920, 600}},
+    };
+    std::vector<HWND> wnds;
+    for (auto& c : cases) {
+        HWND h = make(WS_POPUP, c.rect);
+        hp->showWindow(h, c.show);
+        wnds.push_back(h);
+    }
+    EXPECT_EQ(hp->getDpiForWindow(wnds[0]), 144u);
+    hp->setMonitors({left});
+    for (size_t i = 0; i < wnds.size(); ++i) {
+        RECT r;
+        hp->getWindowRect(wnds[i], &r);
+        EXPECT_EQ(r, cases[i].after) << cases[i].name;
+        hp->getRestoredRect(wnds[i], &r);
+        EXPECT_EQ(r, cases[i].restored) << cases[i].name;
+        EXPECT_EQ(hp->getDpiForWindow(wnds[i]), 96u) << cases[i].name;
+    }
+}
+
 }  // namespace

@@ -52,7 +52,5 @@ function(vx_tests name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${A_LABEL} ${lock}
-               ENVIRONMENT "TZ=Asia/Shanghai;FONTCONFIG_FILE=${CMAKE_SOURCE_DIR}/cfg/fonts.conf"
-               TIMEOUT 300)
+    PROPERTIES LABELS ${A_LABEL} ${lock} ENVIRONMENT "TZ=Asia/Shanghai" TIMEOUT 300)
 endfunction()

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "Include/VXLog.h"
+#include "Platform/UI/PlatformStart.h"
 
 HeadlessPlatform::HeadlessPlatform() {
+    // Text painted headless resolves fonts as the program does.
+    PlatformStart::prepareEnvironment();
     monitors_.push_back({{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, true});
 }
 

@@ -1,4 +1,5 @@
 #include <clocale>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
     // The program runs with a UTF-8 locale; conversions depend on it.
     std::setlocale(LC_ALL, "C.UTF-8");
+    // Fonts resolve through the project's fontconfig file, as in the program.
+    ::setenv("FONTCONFIG_FILE", VX_FONTS_CONF, 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,93 @@
+// Fonts as the program resolves them through the project's fontconfig file, and text
+// painted headless at 96 and 144 DPI against reference images.
+
+#include <pango/pangocairo.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tests/VXCtrl/GoldenImage.h"
+#include "tests/VXCtrl/UITestSupport.h"
+
+namespace {
+
+// The face that fontconfig, through the environment of this process, gives for a name.
+std::string resolvedFamily(const char* name) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* ctx = pango_font_map_create_context(map);
+    // Not from_string: it would read "Roman" of "Times New Roman" as a style.
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, name);
+    PangoFont* font = pango_font_map_load_font(map, ctx, desc);
+    std::string family;
+    if (font) {
+        PangoFontDescription* got = pango_font_describe(font);
+        family = pango_font_description_get_family(got);
+        pango_font_description_free(got);
+        g_object_unref(font);
+    }
+    pango_font_description_free(desc);
+    g_object_unref(ctx);
+    return family;
+}
+
+TEST(FontConfigTest, FaceNamesOfThemesResolveToTheShippedFonts) {
+    ASSERT_NE(std::getenv("FONTCONFIG_FILE"), nullptr) << "tests run with the project's file";
+    struct Case {
+        const char* name;
+        const char* family;
+    } cases[] = {{"黑体", "WenQuanYi Zen Hei"},   {"宋体", "WenQuanYi Zen Hei"},
+                 {"微软雅黑", "WenQuanYi Zen Hei"}, {"Arial", "Liberation Sans"},
+                 {"Times New Roman", "Liberation Serif"}};
+    for (const Case& c : cases) EXPECT_EQ(resolvedFamily(c.name), c.family) << c.name;
+
+    // The command-line tool reads the same file.
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen("fc-match 黑体", "r"), ::pclose);
+    ASSERT_TRUE(pipe);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe.get()), nullptr);
+    EXPECT_NE(std::string(line).find("WenQuanYi Zen Hei"), std::string::npos) << line;
+}
+
+// Black text on white in a face named as the themes name it, 14 units high.
+class TextView : public VXUIBase {
+public:
+    void onPaint(VXDC& dc, const RECT&) override {
+        cairo_t* cr = dc.getDC();
+        float scale = getWnd()->getScaleX();
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        PangoFontDescription* desc = pango_font_description_from_string("黑体");
+        pango_font_description_set_absolute_size(desc, 14 * scale * PANGO_SCALE);
+        pango_layout_set_font_description(layout, desc);
+        pango_layout_set_text(layout, "中文 ABC 123", -1);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_move_to(cr, 4 * scale, 4 * scale);
+        pango_cairo_show_layout(cr, layout);
+        pango_font_description_free(desc);
+        g_object_unref(layout);
+    }
+};
+
+class TextPaintTest : public vxtest::UIFixture, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(TextPaintTest, TextInHeiTiMatchesTheReference) {
+    const uint32_t dpi = GetParam();
+    hp->setSystemDpi(dpi);
+    hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi, true}});
+    TextView root;
+    VXWnd wnd(L"text", 0u, &root);
+    const int32_t w = 120 * dpi / 96, h = 24 * dpi / 96;
+    wnd.show(nullptr, rect(100, 100, 100 + w, 100 + h), 0);
+    ASSERT_NE(wnd.getHWND(), nullptr);
+    EXPECT_EQ(wnd.getDpiX(), dpi);
+    hp->dispatchPending();
+    EXPECT_TRUE(vxtest::matchesGolden(hp->surface(wnd.getHWND()), "text-" + std::to_string(dpi)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, TextPaintTest, ::testing::Values(96u, 144u),
+                         [](const auto& info) { return std::to_string(info.param) + "dpi"; });
+
+}  // namespace

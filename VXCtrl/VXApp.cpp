@@ -434,6 +434,10 @@ int VXAppBase::init() {
     // The window system starts here, on the UI thread, before any thread posts to it.
     // Per-window DPI is always available; the system value covers windows that have
     // none yet.
+    if (!UIPlatform::get().ready()) {
+        VXLOG_ERR("no display: the application cannot show windows");
+        return kNoDisplay;
+    }
     m_systemDpiX = m_systemDpiY = UIPlatform::get().getDpiForSystem();
     if (int rc = onInit()) return rc;
     VXUIThemes::load(m_theme);

@@ -94,8 +94,10 @@ public:
     static VXAppBase* getApp();
 
     // Once, before any window: DPI, onInit, theme, window classes. 0 on success, else
-    // the nonzero result of onInit.
+    // kNoDisplay when the window system cannot be reached, else the nonzero result of
+    // onInit.
     int init();
+    static constexpr int kNoDisplay = 2;
     HINSTANCE getInstance() const;
     void setInstance(HINSTANCE instance) { m_instance = instance; }
     HICON getIcon() const;

@@ -78,7 +78,8 @@ GtkPlatform::GtkPlatform() {
     ready_ = gtk_init_check(nullptr, nullptr);
     if (!ready_) {
         const char* display = std::getenv("DISPLAY");
-        VXLOG_ERR("cannot open the X display \"{}\"", display ? display : "");
+        VXLOG_ERR("cannot open the X display \"{}\": set DISPLAY to a running X server",
+                  display ? display : "");
     }
     context_ = g_main_context_default();
     if (ready_)

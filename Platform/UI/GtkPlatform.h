@@ -16,8 +16,7 @@ public:
     ~GtkPlatform() override;
 
     bool isHeadless() const override { return false; }
-    // False when no X display could be opened; no window can be created then.
-    bool ready() const { return ready_; }
+    bool ready() const override { return ready_; }
     // The window's frame as the X server has it now, asked of the server (not cached).
     std::optional<RECT> nativeFrame(HWND hwnd) const;
 

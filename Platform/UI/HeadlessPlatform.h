@@ -15,6 +15,7 @@ public:
     ~HeadlessPlatform() override;
 
     bool isHeadless() const override { return true; }
+    bool ready() const override { return true; }
 
     // Screen fakes. The first monitor is the primary one unless another says so.
     // Changing the list while windows are open is a display change.

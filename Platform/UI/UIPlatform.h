@@ -37,6 +37,9 @@ public:
     static void install(std::unique_ptr<UIPlatform> backend);
 
     virtual bool isHeadless() const = 0;
+    // False when the native window system could not be reached (no X display): no
+    // window can be created.
+    virtual bool ready() const = 0;
 
     // Window classes.
     bool registerClass(const std::wstring& name, WNDPROC proc, UINT classStyle, HICON icon);

@@ -1,0 +1,41 @@
+// Started without a reachable X display: the platform says so, the application's
+// initialisation fails with its code, and creating a window is refused without a crash.
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "Platform/UI/GtkPlatform.h"
+#include "VXCtrl/VXApp.h"
+#include "VXCtrl/VXWnd.h"
+
+namespace {
+
+class App : public VXAppBase {};
+
+// Runs in a child process: GTK starts once per process.
+int startWithoutDisplay() {
+    ::setenv("DISPLAY", ":9876", 1);  // no server there
+    auto p = std::make_unique<GtkPlatform>();
+    bool ready = p->ready();
+    UIPlatform::install(std::move(p));
+    int rc = 0;
+    {
+        App app;
+        rc = app.init();
+        VXWnd wnd(L"none");
+        RECT r{10, 10, 200, 100};
+        // No window without a display, and no crash either.
+        if (ready || wnd._createWnd(nullptr, r, 1, 1)) rc = 100;
+    }
+    UIPlatform::install(nullptr);
+    return rc;
+}
+
+TEST(NoDisplayDeathTest, InitFailsWithItsCodeAndWindowsAreRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(startWithoutDisplay()), ::testing::ExitedWithCode(VXAppBase::kNoDisplay),
+                "");
+}
+
+}  // namespace

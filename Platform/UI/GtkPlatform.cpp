@@ -1,9 +1,6 @@
 #include "Platform/UI/GtkPlatform.h"
 
 #include <cmath>
-#include <cstring>
-
-#include <gdk/gdkx.h>
 
 #include "Include/VXLog.h"
 #include "Platform/UI/PlatformStart.h"
@@ -104,9 +101,18 @@ void GtkPlatform::onMonitorsChanged(GdkScreen*, gpointer data) {
 }
 
 bool GtkPlatform::windowManagerRunning() {
-    GdkScreen* screen = gdk_screen_get_default();
-    const char* name = screen ? gdk_x11_screen_get_window_manager_name(screen) : nullptr;
-    return name && std::strcmp(name, "unknown") != 0;
+    // Asked of the server each time: GDK's own answer is cached for seconds.
+    GdkWindow* root = gdk_get_default_root_window();
+    if (!root) return false;
+    GdkAtom type = nullptr;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    bool found = gdk_property_get(root, gdk_atom_intern_static_string("_NET_SUPPORTING_WM_CHECK"),
+                                  gdk_atom_intern_static_string("WINDOW"), 0, 1, FALSE, &type,
+                                  &format, &length, &data) &&
+                 length > 0;
+    g_free(data);
+    return found;
 }
 
 RECT GtkPlatform::frameInsets(const WindowRec& rec) const {
@@ -419,7 +425,8 @@ gboolean GtkPlatform::onScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
 
 gboolean GtkPlatform::onCrossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
     auto* n = static_cast<Native*>(data);
-    if (n->alive && e->mode == GDK_CROSSING_NORMAL) n->platform->deliverInput(n->hwnd, NativeLeaveEvent{});
+    if (n->alive && e->mode == GDK_CROSSING_NORMAL)
+        n->platform->deliverInput(n->hwnd, NativeLeaveEvent{});
     return FALSE;
 }
 
@@ -489,22 +496,22 @@ void GtkPlatform::syncGeometry(Native* n) {
     GdkWindowState st = gdk_window_get_state(gw);
     bool maximized = (st & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     bool minimized = (st & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    // A decorated window without its frame has not been taken by the window manager
-    // yet; what GDK reports then is its own guess.
-    // A frame not around the client area is one the window manager is still building.
+    // A frame not around the client area is one the window manager is still building;
+    // a decorated window without a frame has not been taken by the window manager yet.
     if (in.left < 0 || in.top < 0 || in.right < 0 || in.bottom < 0) return;
     if (n->decorated && in == RECT{0, 0, 0, 0} && windowManagerRunning()) return;
-    if (!n->insets) {
+    if (!maximized && !minimized) {
+        // The normal state's frame; a maximised window may lose its borders.
+        bool first = !n->insets;
         n->insets = in;
         if (n->decorated) decoratedInsets_ = in;
-        if (in != n->placedWith && !maximized && !minimized && !isRectEmpty(n->applied)) {
+        if (first && in != n->placedWith && !isRectEmpty(n->applied)) {
             // Placed before its frame was known: place it again on the real frame; the
             // geometry that follows reaches the record.
             place(n, *rec);
             return;
         }
     }
-    n->insets = in;
     n->syncing = true;
     nativeGeometryChanged(n->hwnd, frame, client, maximized, minimized);
     if ((rec = find(n->hwnd)) && n->alive) {

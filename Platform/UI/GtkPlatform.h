@@ -19,6 +19,8 @@ public:
     bool ready() const override { return ready_; }
     // The window's frame as the X server has it now, asked of the server (not cached).
     std::optional<RECT> nativeFrame(HWND hwnd) const;
+    // True when a window manager announces itself on the display.
+    static bool windowManagerRunning();
 
     std::vector<MonitorInfo> monitors() const override;
     uint32_t getDpiForSystem() const override;
@@ -66,7 +68,6 @@ private:
     static gboolean onActivationCheck(gpointer data);
     static void onMonitorsChanged(GdkScreen*, gpointer data);
 
-    static bool windowManagerRunning();
     void syncGeometry(Native* n);
     // Moves the frame's top-left corner to the window rect's and sizes the client area.
     void place(Native* n, const WindowRec& rec);

@@ -201,7 +201,10 @@ private:
     void deliverMotion(HWND hwnd, const NativeMotionEvent& e);
     void deliverScroll(HWND hwnd, const NativeScrollEvent& e);
     void deliverLeave(HWND hwnd);
-    void postInput(HWND hwnd, const MSG& m) { queue_.post({hwnd, m.message, m.wParam, m.lParam}, false); }
+    // Input arrives in bursts; the deliverer wakes the loop once at the end.
+    void postInput(HWND hwnd, const MSG& m) {
+        queue_.post({hwnd, m.message, m.wParam, m.lParam}, false);
+    }
     bool takeMessage(MSG* msg, bool remove);
     void applyGeometry(WindowRec& rec, const RECT& window, UINT swpFlags, bool sendSize);
     // Tells the window that its record's rects changed (WM_WINDOWPOSCHANGED, WM_MOVE,

@@ -29,6 +29,9 @@ protected:
         auto p = std::make_unique<GtkPlatform>();
         ASSERT_TRUE(p->ready()) << "DISPLAY is set but GTK cannot open it";
         gtk = p.get();
+        // The test script starts the window manager just before the tests.
+        for (int i = 0; i < 100 && !GtkPlatform::windowManagerRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         UIPlatform::install(std::move(p));
         app = std::make_unique<TestApp>();
         ASSERT_EQ(app->init(), 0);

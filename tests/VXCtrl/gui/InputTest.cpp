@@ -24,14 +24,15 @@ public:
 
 struct ScaleCase {
     const char* name;
-    const char* gdkScale;  // the desktop's GDK_SCALE, null for none
+    const char* variable;  // what the desktop session sets, null for nothing
+    const char* value;
 };
 
 class ClickTest : public vxgui::GuiFixture, public ::testing::WithParamInterface<ScaleCase> {
 protected:
     void SetUp() override {
         // As a desktop session would have it, before the platform starts GTK.
-        if (GetParam().gdkScale) ::setenv("GDK_SCALE", GetParam().gdkScale, 1);
+        if (GetParam().variable) ::setenv(GetParam().variable, GetParam().value, 1);
         GuiFixture::SetUp();
     }
 };
@@ -49,6 +50,8 @@ TEST_P(ClickTest, ClickReachesTheViewUnderItAtItsClientCoordinates) {
     VXWnd wnd(L"click", 0u, &root);
     wnd.show(nullptr, {300, 200, 720, 500}, 0x10);
     ASSERT_NE(wnd.getHWND(), nullptr);
+    // The display has no Xft.dpi resource: 96, not scaled by GDK's text factor.
+    EXPECT_EQ(wnd.getDpiX(), 96u);
     target.setRect({100, 60, 300, 160});
     HWND h = wnd.getHWND();
 
@@ -83,7 +86,8 @@ TEST_P(ClickTest, ClickReachesTheViewUnderItAtItsClientCoordinates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ClickTest,
-                         ::testing::Values(ScaleCase{"Unscaled", nullptr}, ScaleCase{"GdkScale2", "2"}),
+                         ::testing::Values(ScaleCase{"Unscaled", nullptr, nullptr},
+                                           ScaleCase{"GdkScale2", "GDK_SCALE", "2"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class KeyTest : public vxgui::GuiFixture {};

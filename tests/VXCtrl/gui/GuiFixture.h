@@ -63,6 +63,13 @@ protected:
         t.join();
         return rc;
     }
+    // True once the X server's frame of the window and the window's record agree.
+    bool placed(HWND h) const {
+        std::optional<RECT> frame = gtk->nativeFrame(h);
+        RECT rec{};
+        UIPlatform::get().getWindowRect(h, &rec);
+        return frame && *frame == rec;
+    }
     // Pixels of the screen; null when the server refuses.
     static GdkPixbuf* screenshot(int x, int y, int w, int h) {
         return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, w, h);

@@ -75,10 +75,7 @@ protected:
     // manager's answer in (maximised windows: once the state arrived).
     bool settled(VXWnd& wnd) {
         HWND h = wnd.getHWND();
-        std::optional<RECT> frame = gtk->nativeFrame(h);
-        RECT rec{};
-        UIPlatform::get().getWindowRect(h, &rec);
-        if (!frame || *frame != rec) return false;
+        if (!placed(h)) return false;
         if (GetParam().kind == Kind::Maximised) return UIPlatform::get().isZoomed(h);
         return true;
     }

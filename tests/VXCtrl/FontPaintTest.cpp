@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/VXCtrl/GoldenImage.h"
+#include "tests/VXCtrl/SampleTextView.h"
 #include "tests/VXCtrl/UITestSupport.h"
 
 namespace {
@@ -50,34 +51,13 @@ TEST(FontConfigTest, FaceNamesOfThemesResolveToTheShippedFonts) {
     EXPECT_NE(std::string(line).find("WenQuanYi Zen Hei"), std::string::npos) << line;
 }
 
-// Black text on white in a face named as the themes name it, 14 units high.
-class TextView : public VXUIBase {
-public:
-    void onPaint(VXDC& dc, const RECT&) override {
-        cairo_t* cr = dc.getDC();
-        float scale = getWnd()->getScaleX();
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        PangoLayout* layout = pango_cairo_create_layout(cr);
-        PangoFontDescription* desc = pango_font_description_from_string("黑体");
-        pango_font_description_set_absolute_size(desc, 14 * scale * PANGO_SCALE);
-        pango_layout_set_font_description(layout, desc);
-        pango_layout_set_text(layout, "中文 ABC 123", -1);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_move_to(cr, 4 * scale, 4 * scale);
-        pango_cairo_show_layout(cr, layout);
-        pango_font_description_free(desc);
-        g_object_unref(layout);
-    }
-};
-
 class TextPaintTest : public vxtest::UIFixture, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(TextPaintTest, TextInHeiTiMatchesTheReference) {
     const uint32_t dpi = GetParam();
     hp->setSystemDpi(dpi);
     hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi, true}});
-    TextView root;
+    vxtest::SampleTextView root;
     VXWnd wnd(L"text", 0u, &root);
     const int32_t w = 120 * dpi / 96, h = 24 * dpi / 96;
     wnd.show(nullptr, rect(100, 100, 100 + w, 100 + h), 0);

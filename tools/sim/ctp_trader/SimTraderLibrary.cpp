@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +142,7 @@ private:
     void dispatch(const std::string& body, int fd);
     void callback(simctp::Reader& in);
     void pause();
+    bool takeQuerySlot();
 
     std::string m_flowPath;
     std::atomic<L::CThostFtdcTraderSpi*> m_spi{nullptr};
@@ -154,6 +157,8 @@ private:
     std::string m_tradingDay;
     std::string m_certAddr;
     std::map<std::string, std::pair<int, int>> m_scripts;  // request -> return code, times left (<0: always)
+    int m_queryRate = 0;                                    // queries per second, 0: any
+    std::deque<std::chrono::steady_clock::time_point> m_querySent;  // within the last second
 
     std::mutex m_sendMutex;  // fd and writes
     int m_fd = -1;
@@ -189,12 +194,23 @@ int SimTraderLib::send(const char* name, const void* rec, size_t size, int reque
             if (it->second.second > 0) --it->second.second;
             return code;
         }
+        if (m_queryRate > 0 && std::strncmp(name, "ReqQry", 6) == 0 && !takeQuerySlot()) return -3;
     }
     simctp::Writer out(simctp::Kind::Request);
     out.str(name).i32(requestId).u8(rec ? 1 : 0).bytes(rec, rec ? size : 0);
     std::lock_guard lock(m_sendMutex);
     if (m_fd < 0 || !m_welcomed) return -1;
     return simctp::sendFrame(m_fd, out.body()) ? 0 : -1;
+}
+
+// A query may go when fewer than the allowed number went in the last second.
+// Caller holds m_stateMutex.
+bool SimTraderLib::takeQuerySlot() {
+    auto now = std::chrono::steady_clock::now();
+    while (!m_querySent.empty() && now - m_querySent.front() >= std::chrono::seconds(1)) m_querySent.pop_front();
+    if (m_querySent.size() >= static_cast<size_t>(m_queryRate)) return false;
+    m_querySent.push_back(now);
+    return true;
 }
 
 void SimTraderLib::Init() {
@@ -299,6 +315,8 @@ bool SimTraderLib::session(int fd) {
             int times = in.i32();
             if (in.good()) m_scripts[name] = {code, times};
         }
+        m_queryRate = std::max(0, in.i32());
+        m_querySent.clear();
     }
     if (!in.good()) return false;
     {
@@ -313,16 +331,21 @@ bool SimTraderLib::session(int fd) {
 void SimTraderLib::dispatch(const std::string& body, int fd) {
     simctp::Reader in(body);
     auto kind = static_cast<simctp::Kind>(in.u8());
-    if (kind == simctp::Kind::Script) {
+    if (kind == simctp::Kind::Script || kind == simctp::Kind::QueryRate) {
         uint32_t seq = in.u32();
-        std::string name = in.str();
-        int code = in.i32();
-        int times = in.i32();
-        if (!in.good()) return;
-        {
+        if (kind == simctp::Kind::Script) {
+            std::string name = in.str();
+            int code = in.i32();
+            int times = in.i32();
+            if (!in.good()) return;
             std::lock_guard lock(m_stateMutex);
             if (times == 0) m_scripts.erase(name);
             else m_scripts[name] = {code, times};
+        } else {
+            int rate = in.i32();
+            if (!in.good()) return;
+            std::lock_guard lock(m_stateMutex);
+            m_queryRate = std::max(0, rate);
         }
         simctp::Writer ack(simctp::Kind::ScriptAck);
         ack.u32(seq);

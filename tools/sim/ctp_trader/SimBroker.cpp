@@ -1,8 +1,10 @@
 #include "tools/sim/ctp_trader/SimBroker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <ctime>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -404,7 +406,12 @@ std::vector<Reply> SimBroker::onQryPosition(SimSession& s, const Request& r) {
     std::string only = textOf(req.InstrumentID);
     std::vector<CThostFtdcInvestorPositionField> recs;
     const SimAccount* a = findUnsafe(s.brokerId, s.userId);
-    for (const SimPosition& p : a ? a->positions : std::vector<SimPosition>{}) {
+    // In position-key order (instrument, direction, hedge), as the account expects.
+    std::vector<SimPosition> lines = a ? a->positions : std::vector<SimPosition>{};
+    std::stable_sort(lines.begin(), lines.end(), [](const SimPosition& x, const SimPosition& y) {
+        return std::tie(x.instrument, x.direction, x.hedge) < std::tie(y.instrument, y.direction, y.hedge);
+    });
+    for (const SimPosition& p : lines) {
         if (!only.empty() && p.instrument != only) continue;
         int total = p.today + p.yesterday;
         if (total <= 0) continue;
@@ -614,15 +621,24 @@ void fillCommission(Rec& rec, const SimCommissionRate& c) {
 
 std::vector<Reply> SimBroker::onQryCommissionRate(SimSession& s, const Request& r) {
     auto req = r.as<CThostFtdcQryInstrumentCommissionRateField>();
+    std::string code = textOf(req.InstrumentID);
     std::vector<CThostFtdcInstrumentCommissionRateField> recs;
-    if (const CThostFtdcInstrumentField* inst = instrumentUnsafe(textOf(req.InstrumentID))) {
-        auto it = m_commissionRates.find(textOf(req.InstrumentID));
+    const CThostFtdcInstrumentField* inst = instrumentUnsafe(code);
+    std::string product = inst ? textOf(inst->ProductID) : code;
+    bool knownProduct = inst || std::any_of(m_instruments.begin(), m_instruments.end(),
+                                            [&](const auto& i) { return textOf(i.ProductID) == code; });
+    if (knownProduct) {
+        // A rate set for the product is answered per product, as brokers do.
+        auto it = m_commissionRates.find(code);
+        std::string answered = code;
+        if (it == m_commissionRates.end() && (it = m_commissionRates.find(product)) != m_commissionRates.end())
+            answered = product;
         CThostFtdcInstrumentCommissionRateField rec{};
-        setText(rec.InstrumentID, textOf(inst->InstrumentID));
+        setText(rec.InstrumentID, answered);
         setText(rec.BrokerID, s.brokerId);
         setText(rec.InvestorID, s.userId);
         fillCommission(rec, it == m_commissionRates.end() ? SimCommissionRate{} : it->second);
-        setText(rec.ExchangeID, textOf(inst->ExchangeID));
+        if (inst) setText(rec.ExchangeID, textOf(inst->ExchangeID));
         recs.push_back(rec);
     }
     return rows(r.callback(), r.requestId, recs);
@@ -910,14 +926,15 @@ Reply SimBroker::tradingNotice(const std::string& brokerId, const std::string& i
     return r;
 }
 
-Reply SimBroker::instrumentStatus(const std::string& exchange, const std::string& instrument, char status) const {
+Reply SimBroker::instrumentStatus(const std::string& exchange, const std::string& instrument, char status,
+                                  char reason) const {
     CThostFtdcInstrumentStatusField rec{};
     setText(rec.ExchangeID, exchange);
     setText(rec.ExchangeInstID, instrument);
     setText(rec.InstrumentID, instrument);
     rec.InstrumentStatus = status;
     setText(rec.EnterTime, clockText());
-    rec.EnterReason = '1';
+    rec.EnterReason = reason;
     Reply r = recordReply("OnRtnInstrumentStatus", 0, rec);
     r.hasInfo = false;
     return r;

@@ -170,7 +170,9 @@ public:
     void setInstrumentCount(size_t count);
     size_t instrumentCount() const;
     void setMarginRate(const std::string& instrument, SimMarginRate rate);
-    void setCommissionRate(const std::string& instrument, SimCommissionRate rate);
+    // Under an instrument, or under a product: then answered with the product as
+    // the instrument.
+    void setCommissionRate(const std::string& instrumentOrProduct, SimCommissionRate rate);
     // Last price (and pre-settlement) for depth answers, option costs and the
     // maximum order volume.
     void setPrice(const std::string& instrument, double last, double preSettlement = 0);
@@ -183,7 +185,9 @@ public:
                                              const std::string& record, bool oldLayout);
     // A trading notice return for sessions of `investorId` ("" for everyone).
     Reply tradingNotice(const std::string& brokerId, const std::string& investorId, const std::string& text) const;
-    Reply instrumentStatus(const std::string& exchange, const std::string& instrument, char status) const;
+    // reason: '1' automatic, '2' manual, '3' circuit breaker.
+    Reply instrumentStatus(const std::string& exchange, const std::string& instrument, char status,
+                           char reason = '1') const;
 
 private:
     struct Request;

@@ -259,8 +259,9 @@ void SimTradeFront::push(const Reply& reply, const std::string& brokerId, const 
     for (auto& c : targets) c->send(replyBody(reply, c->oldLayout));
 }
 
-void SimTradeFront::pushInstrumentStatus(const std::string& exchange, const std::string& instrument, char status) {
-    push(m_broker.instrumentStatus(exchange, instrument, status), {}, {});
+void SimTradeFront::pushInstrumentStatus(const std::string& exchange, const std::string& instrument, char status,
+                                         char reason) {
+    push(m_broker.instrumentStatus(exchange, instrument, status, reason), {}, {});
 }
 
 void SimTradeFront::pushTradingNotice(const std::string& brokerId, const std::string& investorId,

@@ -72,7 +72,8 @@ public:
 
     // Pushes to every connection (instrument status) or to the sessions of one
     // investor ("" for all sessions) (trading notice).
-    void pushInstrumentStatus(const std::string& exchange, const std::string& instrument, char status);
+    void pushInstrumentStatus(const std::string& exchange, const std::string& instrument, char status,
+                              char reason = '1');
     void pushTradingNotice(const std::string& brokerId, const std::string& investorId, const std::string& text);
     // Closes every connection (the libraries report OnFrontDisconnected).
     void disconnectAll();

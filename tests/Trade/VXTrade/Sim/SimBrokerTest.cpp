@@ -187,6 +187,19 @@ TEST_P(SimBroker, ScriptedConversationOfAnAccount) {
     ASSERT_TRUE(third.spi->waitFor("OnRspUserLogin", &e));
     EXPECT_EQ(e.errorId, 0);
 
+    // The fund password guards transfers once set.
+    CThostFtdcTradingAccountPasswordUpdateField fund{};
+    put(fund.BrokerID, "9999");
+    put(fund.AccountID, "u1");
+    put(fund.NewPassword, "f1");
+    e = ask(s, &TraderApi::ReqTradingAccountPasswordUpdate, fund, 308, "OnRspTradingAccountPasswordUpdate");
+    EXPECT_EQ(e.errorId, 0);
+    e = ask(s, &TraderApi::ReqFromBankToFutureByFuture, in, 309, "OnRspFromBankToFutureByFuture");
+    EXPECT_EQ(e.errorId, simctp::SimBroker::kBadPassword);
+    put(in.Password, "f1");
+    ASSERT_EQ(s.api->ReqFromBankToFutureByFuture(&in, 310), 0);
+    ASSERT_TRUE(s.spi->waitFor("OnRtnFromBankToFutureByFuture", &e, 2));
+
     // The margin-centre token comes as a return.
     CThostFtdcQueryCFMMCTradingAccountTokenField token{};
     ASSERT_EQ(s.api->ReqQueryCFMMCTradingAccountToken(&token, 307), 0);
@@ -208,6 +221,12 @@ TEST_P(SimBroker, PositionsRollIntoYesterdayAtTheDayAdvance) {
         a.positions.push_back({"rb2410", "SHFE", THOST_FTDC_PD_Long, THOST_FTDC_HF_Speculation, 2, 3, 180000, 18000, 3500});
         a.positions.push_back({"m2409", "DCE", THOST_FTDC_PD_Short, THOST_FTDC_HF_Speculation, 1, 1, 60000, 6000, 2900});
         a.details.push_back({"rb2410", "SHFE", "20240610", "T1", THOST_FTDC_D_Buy, THOST_FTDC_HF_Speculation, 3, 0, 3550, 3500, 10650});
+        CThostFtdcInvestorPositionCombineDetailField leg{};
+        put(leg.InstrumentID, "m2409");
+        put(leg.CombInstrumentID, "SP m2409&m2501");
+        put(leg.ExchangeID, "DCE");
+        leg.TotalAmt = 1;
+        a.combineDetails.push_back(leg);
     });
     auto positions = [&](Session& s, int id) {
         CThostFtdcQryInvestorPositionField q{};
@@ -224,17 +243,19 @@ TEST_P(SimBroker, PositionsRollIntoYesterdayAtTheDayAdvance) {
         Session s(GetParam(), front.address());
         ASSERT_TRUE(s.login("u1", "secret"));
         ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin"));
+        // In position-key order: m2409 before rb2410.
         auto list = positions(s, 10);
         ASSERT_EQ(list.size(), 3u);
-        EXPECT_EQ(get(list[0].InstrumentID), "rb2410");
-        EXPECT_EQ(list[0].PositionDate, THOST_FTDC_PSD_Today);
+        EXPECT_EQ(get(list[0].InstrumentID), "m2409");
         EXPECT_EQ(list[0].Position, 2);
-        EXPECT_EQ(list[1].PositionDate, THOST_FTDC_PSD_History);
-        EXPECT_EQ(list[1].Position, 3);
-        EXPECT_EQ(list[1].YdPosition, 3);
-        EXPECT_EQ(get(list[2].InstrumentID), "m2409");
-        EXPECT_EQ(list[2].Position, 2);
-        EXPECT_EQ(list[2].TodayPosition, 1);
+        EXPECT_EQ(list[0].TodayPosition, 1);
+        EXPECT_EQ(get(list[1].InstrumentID), "rb2410");
+        EXPECT_EQ(list[1].PositionDate, THOST_FTDC_PSD_Today);
+        EXPECT_EQ(list[1].Position, 2);
+        EXPECT_EQ(list[2].PositionDate, THOST_FTDC_PSD_History);
+        EXPECT_EQ(list[2].Position, 3);
+        EXPECT_EQ(list[2].YdPosition, 3);
+        EXPECT_EQ(list[2].TodayPosition, 0);
     }
     front.broker().advanceTradingDay("20240613", {{"rb2410", 3600}});
     Session s(GetParam(), front.address());
@@ -244,15 +265,19 @@ TEST_P(SimBroker, PositionsRollIntoYesterdayAtTheDayAdvance) {
     EXPECT_EQ(get(e.as<CThostFtdcRspUserLoginField>().TradingDay), "20240613");
     auto list = positions(s, 11);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].PositionDate, THOST_FTDC_PSD_History);
-    EXPECT_EQ(list[0].Position, 5);
-    EXPECT_DOUBLE_EQ(list[0].PreSettlementPrice, 3600);
-    EXPECT_EQ(list[1].TodayPosition, 0);
-    EXPECT_EQ(list[1].YdPosition, 2);
+    EXPECT_EQ(list[0].TodayPosition, 0);
+    EXPECT_EQ(list[0].YdPosition, 2);
+    EXPECT_EQ(list[1].PositionDate, THOST_FTDC_PSD_History);
+    EXPECT_EQ(list[1].Position, 5);
+    EXPECT_DOUBLE_EQ(list[1].PreSettlementPrice, 3600);
     CThostFtdcQryInvestorPositionDetailField dq{};
     e = ask(s, &TraderApi::ReqQryInvestorPositionDetail, dq, 12, "OnRspQryInvestorPositionDetail");
     EXPECT_DOUBLE_EQ(e.as<CThostFtdcInvestorPositionDetailField>().LastSettlementPrice, 3600);
     EXPECT_EQ(get(e.as<CThostFtdcInvestorPositionDetailField>().OpenDate), "20240610");
+    CThostFtdcQryInvestorPositionCombineDetailField cq{};
+    e = ask(s, &TraderApi::ReqQryInvestorPositionCombineDetail, cq, 13, "OnRspQryInvestorPositionCombineDetail");
+    EXPECT_EQ(get(e.as<CThostFtdcInvestorPositionCombineDetailField>().CombInstrumentID), "SP m2409&m2501");
+    EXPECT_TRUE(e.isLast);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SimBroker,
@@ -386,6 +411,14 @@ TEST_F(SimBrokerFront, RatesAndVolumesComeFromTheBooksAndPrices) {
     put(cq.InstrumentID, "rb2410");
     ask([&] { return s.api->ReqQryInstrumentCommissionRate(&cq, 2); }, "OnRspQryInstrumentCommissionRate");
     EXPECT_GT(e.as<CThostFtdcInstrumentCommissionRateField>().OpenRatioByMoney, 0);
+    // A rate kept per product is answered with the product as the instrument.
+    simctp::SimCommissionRate perLot;
+    perLot.openByVolume = 3;
+    front.broker().setCommissionRate("m", perLot);
+    put(cq.InstrumentID, "m2501");
+    ask([&] { return s.api->ReqQryInstrumentCommissionRate(&cq, 2); }, "OnRspQryInstrumentCommissionRate");
+    EXPECT_EQ(get(e.as<CThostFtdcInstrumentCommissionRateField>().InstrumentID), "m");
+    EXPECT_DOUBLE_EQ(e.as<CThostFtdcInstrumentCommissionRateField>().OpenRatioByVolume, 3);
     CThostFtdcQryOptionInstrCommRateField oq{};
     put(oq.InstrumentID, "m2409-C-3000");
     ask([&] { return s.api->ReqQryOptionInstrCommRate(&oq, 3); }, "OnRspQryOptionInstrCommRate");

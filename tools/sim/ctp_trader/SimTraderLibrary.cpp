@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "Halvane/Configure/Proxy/ProxyHandshake.h"
+#include "Halvane/Configure/Proxy/SocketIO.h"
+#include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "tools/sim/ctp_trader/SimWire.h"
 
@@ -61,6 +64,13 @@ constexpr const char* kVersionText = "v6.7.7_20240607 15:51:36.0000";
 #endif
 constexpr const char* kLayout = "v6.7.7";
 #endif
+
+// The proxy handshake code built into this library writes its assertion records
+// to the program's log like its other records (the library carries no project
+// library of its own).
+void vx::log::assertRecord(const char* file, int line, const char* func) {
+    SPDLOG_ERROR("assert {}:{} {}", file, line, func);
+}
 
 namespace {
 
@@ -243,6 +253,33 @@ void SimTraderLib::pause() {
     m_wake.wait_for(lock, TimingProfile::getInstance().simCtpTraderReconnectPause, [this] { return m_stop.load(); });
 }
 
+namespace {
+
+// A connected socket to host:port (a name or a numeric address), or -1.
+int connectTcp(const std::string& host, uint16_t port) {
+    ResolvedAddr addr;
+    if (!vxnet::resolveTcp(host.c_str(), port, addr)) return -1;
+    int fd = ::socket(addr.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (vxnet::connectWithin(fd, addr.get(), addr.len, std::chrono::milliseconds(5000))) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// The link to one front, directly or through the proxy its address names.
+int connectTo(const simctp::FrontAddress& a) {
+    if (a.socks == 0) return connectTcp(a.host, a.port);
+    int fd = connectTcp(a.proxyHost, a.proxyPort);
+    if (fd < 0) return -1;
+    bool through = a.socks == 4 ? socks4aConnect(fd, a.host.c_str(), a.port, a.user.c_str())
+                                : socks5Connect(fd, a.host.c_str(), a.port, a.user.c_str(), a.password.c_str());
+    if (through) return fd;
+    ::close(fd);
+    return -1;
+}
+
+}  // namespace
+
 int SimTraderLib::connectFront() {
     std::vector<std::string> fronts;
     {
@@ -250,17 +287,10 @@ int SimTraderLib::connectFront() {
         fronts = m_fronts;
     }
     for (const auto& address : fronts) {
-        std::string host;
-        uint16_t port = 0;
-        if (!simctp::parseFrontAddress(address, host, port)) continue;
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(port);
-        if (inet_pton(AF_INET, host.c_str(), &sa.sin_addr) != 1) continue;
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) continue;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) return fd;
-        ::close(fd);
+        auto parsed = simctp::parseFrontAddress(address);
+        if (!parsed) continue;
+        int fd = connectTo(*parsed);
+        if (fd >= 0) return fd;
     }
     return -1;
 }

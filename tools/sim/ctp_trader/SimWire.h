@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,7 +65,19 @@ bool sendFrame(int fd, const std::string& body);
 // oversize length.
 bool readFrame(int fd, std::string& body);
 
-// "tcp://host:port" -> host and port; false when malformed.
-bool parseFrontAddress(std::string_view address, std::string& host, uint16_t& port);
+// A front address as RegisterFront takes it: "tcp://host:port", or a proxy form
+// "socks4://host:port/user:password@proxyHost:proxyPort" (or "socks5://…").
+struct FrontAddress {
+    std::string host;
+    uint16_t port = 0;
+    int socks = 0;  // 0 direct, 4 or 5 through that proxy
+    std::string user;
+    std::string password;
+    std::string proxyHost;
+    uint16_t proxyPort = 0;
+};
+
+// Empty when the text is malformed (unknown scheme, missing or bad port, empty host).
+std::optional<FrontAddress> parseFrontAddress(std::string_view address);
 
 }  // namespace simctp

@@ -11,6 +11,7 @@
 
 #include "Include/VXFunctions.h"
 #include "Sim/SimSupport.h"
+#include "tests/Halvane/Configure/Proxy/ProxyProcess.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
 using vxtest::dllValue;
@@ -639,4 +640,25 @@ TEST(SimLibraries, ExportOnlyTheTraderEntryPoints) {
         if (std::string(lib) == SIMCTPTRADER_677) expected.insert(kExportCreateFtdcTraderApiEx);
         EXPECT_EQ(names, expected) << lib;
     }
+}
+
+// RegisterFront takes the proxy form of a front address and the library reaches
+// the front through a real SOCKS5 proxy; a wrong proxy password never connects.
+TEST_F(SimBrokerFront, ConnectsThroughASocksProxy) {
+    constexpr const char* kMicrosocks = "/usr/bin/microsocks";
+    if (::access(kMicrosocks, X_OK) != 0) GTEST_SKIP() << kMicrosocks << " is not installed";
+    uint16_t port = nettest::freePort();
+    nettest::ProxyProcess proxy({kMicrosocks, "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "pu", "-P", "pp"},
+                                port);
+    ASSERT_TRUE(proxy.ready());
+    std::string front_ = "127.0.0.1:" + std::to_string(front.port());
+    {
+        Session bad(SIMCTPTRADER_677, "socks5://" + front_ + "/pu:wrong@127.0.0.1:" + std::to_string(port));
+        EXPECT_FALSE(bad.spi->waitFor("OnFrontConnected", nullptr, 1, std::chrono::milliseconds(300)));
+    }
+    Session s(SIMCTPTRADER_6315, "socks5://" + front_ + "/pu:pp@127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(s.login("u1", "secret"));
+    SpiEvent e;
+    ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin", &e));
+    EXPECT_EQ(e.errorId, 0);
 }

@@ -182,6 +182,13 @@ void SimBroker::setPrice(const std::string& instrument, double last, double preS
     m_prices[instrument] = {last, preSettlement};
 }
 
+std::map<std::string, double> SimBroker::lastPrices() const {
+    std::lock_guard lock(m_mutex);
+    std::map<std::string, double> out;
+    for (const auto& [id, price] : m_prices) out.emplace(id, price.first);
+    return out;
+}
+
 void SimBroker::setToken(const std::string& token) {
     std::lock_guard lock(m_mutex);
     m_token = token;

@@ -177,6 +177,8 @@ public:
     // maximum order volume.
     void setPrice(const std::string& instrument, double last, double preSettlement = 0);
     void setToken(const std::string& token);
+    // The last prices set, by instrument.
+    std::map<std::string, double> lastPrices() const;
 
     // --- front side ---
     // The replies to one request of a session; nullopt when the broker has no

@@ -1,0 +1,169 @@
+// The demo front's control lines and its funded-accounts file, bad input
+// included.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Include/VXFunctions.h"
+#include "Sim/SimSupport.h"
+#include "tools/sim/ctp_trader/SimAccountsFile.h"
+#include "tools/sim/ctp_trader/SimControl.h"
+#include "tools/sim/ctp_trader/SimTradeFront.h"
+
+using vxtest::Session;
+using vxtest::SpiEvent;
+
+namespace {
+
+const char* kAccounts = R"({"day": "20240612", "prices": {"rb2410": 3500, "m2409": 2950.5},
+  "accounts": [{"b": "9999", "u": "u1", "pw": "secret", "name": "张三", "bal": 100000.5,
+                "banks": [{"id": "1", "br": "0001", "acc": "6222", "name": "工商银行", "bal": 50000}],
+                "pos": [{"i": "rb2410", "x": "SHFE", "d": "2", "td": 2, "yd": 3, "ps": 3500},
+                        {"i": "m2409", "x": "DCE", "d": "3", "td": -4}],
+                "st": "statement", "notices": ["n1", 5], "tnotices": ["t1"]},
+               {"b": "9999", "u": "u2", "pw": "x"}]})";
+
+}  // namespace
+
+TEST(SimAccountsFile, FundedAccountsAreRead) {
+    simctp::SimBroker broker;
+    ASSERT_EQ(simctp::loadAccountsText(kAccounts, broker), "");
+    EXPECT_EQ(broker.tradingDay(), "20240612");
+    auto a = broker.account("9999", "u1");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->password, "secret");
+    EXPECT_EQ(a->name, "张三");
+    EXPECT_DOUBLE_EQ(a->money.balance(), 100000.5);
+    ASSERT_EQ(a->banks.size(), 1u);
+    EXPECT_DOUBLE_EQ(a->banks[0].balance, 50000);
+    ASSERT_EQ(a->positions.size(), 2u);
+    EXPECT_EQ(a->positions[0].yesterday, 3);
+    EXPECT_EQ(a->positions[1].direction, THOST_FTDC_PD_Short);
+    EXPECT_EQ(a->positions[1].today, 0);  // a negative volume is none
+    EXPECT_EQ(a->notices, std::vector<std::string>{"n1"});
+    EXPECT_TRUE(broker.account("9999", "u2"));
+    EXPECT_DOUBLE_EQ(broker.lastPrices()["m2409"], 2950.5);
+}
+
+TEST(SimAccountsFile, BrokenFilesAreRefusedWithAReason) {
+    const char* cases[] = {
+        "", "[]", "{", "{\"accounts\": 5}", "{\"accounts\": [5]}", "{\"accounts\": [{\"u\": \"u1\"}]}",
+        "{\"accounts\": [{\"b\": \"1\", \"u\": \"u\", \"pos\": [{\"x\": \"SHFE\"}]}]}",
+    };
+    for (const char* text : cases) {
+        simctp::SimBroker broker;
+        EXPECT_NE(simctp::loadAccountsText(text, broker), "") << text;
+    }
+    simctp::SimBroker broker;
+    EXPECT_NE(simctp::loadAccountsFile("/nonexistent/accounts.json", broker), "");
+}
+
+TEST(SimControl, CommandLinesAndTheirAnswers) {
+    simctp::SimTradeFront front;
+    ASSERT_TRUE(front.start());
+    ASSERT_EQ(simctp::loadAccountsText(kAccounts, front.broker()), "");
+    simctp::SimControl control(front);
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"price rb2410 3600", "ok"},
+        {"price rb2410 3600 3550", "ok"},
+        {"price rb2410 abc", "error bad price"},
+        {"price rb2410 nan", "error bad price"},
+        {"price rb2410", "error unknown command"},
+        {"deposit 9999 u1 1000.5", "ok"},
+        {"deposit 9999 nobody 1", "error unknown account"},
+        {"refuse ReqQryOrder -2 3", "ok"},
+        {"refuse ReqQryOrder x", "error bad number"},
+        {"fail ReqQryInvestor 90 CTP:查询未就绪", "ok"},
+        {"ignore ReqQryNotice", "ok"},
+        {"drop ReqQryTrade 1", "ok"},
+        {"delay ReqQryInvestor 20", "ok"},
+        {"delay ReqQryInvestor -1", "error bad number"},
+        {"rate 3", "ok"},
+        {"rate -1", "error bad rate"},
+        {"silent 2", "error unknown command"},
+        {"silent 0", "ok"},
+        {"status SHFE rb2410 2", "ok"},
+        {"status SHFE rb2410 22", "error bad status"},
+        {"notice 9999 * 保证金通知", "ok"},
+        {"day 2024061", "error bad day"},
+        {"day 20240613", "ok"},
+        {"", "error empty command"},
+        {"   \t", "error empty command"},
+        {"bogus", "error unknown command"},
+        {"disconnect", "ok"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(control.execute(c.line), c.answer) << c.line;
+    EXPECT_EQ(front.broker().tradingDay(), "20240613");
+    auto a = front.broker().account("9999", "u1");
+    ASSERT_TRUE(a);
+    // The deposit went into the balance that the day advance carried over.
+    EXPECT_DOUBLE_EQ(a->money.preBalance, 100000.5 + 1000.5);
+    EXPECT_DOUBLE_EQ(a->positions[0].preSettlement, 3600);
+}
+
+namespace {
+
+std::string exchange(int fd, const std::string& lines, size_t answers) {
+    ::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL);
+    std::string got;
+    char buf[256];
+    while (std::count(got.begin(), got.end(), '\n') < static_cast<long>(answers)) {
+        ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+int connectTo(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+// Over the control socket: a pushed notice reaches the logged-in library; an
+// over-long line drops the client, and the next client is served.
+TEST(SimControl, ControlSocketDrivesTheFront) {
+    simctp::SimTradeFront front;
+    ASSERT_TRUE(front.start());
+    ASSERT_EQ(simctp::loadAccountsText(kAccounts, front.broker()), "");
+    simctp::SimControl control(front);
+    ASSERT_TRUE(control.listen());
+    Session s(SIMCTPTRADER_677, front.address());
+    ASSERT_TRUE(s.login("u1", "secret"));
+    ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin"));
+
+    int fd = connectTo(control.port());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(exchange(fd, "notice 9999 u1 强平通知\r\nbogus\n", 2), "ok\nerror unknown command\n");
+    SpiEvent e;
+    ASSERT_TRUE(s.spi->waitFor("OnRtnTradingNotice", &e));
+    EXPECT_EQ(from_gbk(vxtest::get(e.as<CTP_677::CThostFtdcTradingNoticeInfoField>().FieldContent)), L"强平通知");
+    // No line end within the limit: the client is dropped.
+    EXPECT_EQ(exchange(fd, std::string(simctp::SimControl::kMaxLine + 10, 'x'), 1), "");
+    ::close(fd);
+    fd = connectTo(control.port());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(exchange(fd, "price rb2410 1\n", 1), "ok\n");
+    ::close(fd);
+    control.stop();
+}

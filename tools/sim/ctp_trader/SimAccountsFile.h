@@ -1,0 +1,24 @@
+#pragma once
+// The funded accounts of the demo front, from a JSON file:
+//   {"day": "20240612", "count": 20000, "prices": {"rb2410": 3500},
+//    "accounts": [{"b": "9999", "u": "u1", "pw": "secret", "fpw": "", "app": "", "auth": "",
+//                  "name": "张三", "bal": 100000,
+//                  "banks": [{"id": "1", "br": "0001", "acc": "6222…", "name": "工商银行", "bal": 50000}],
+//                  "pos": [{"i": "rb2410", "x": "SHFE", "d": "2", "td": 2, "yd": 3, "cost": 180000,
+//                           "m": 18000, "ps": 3500}],
+//                  "st": "statement text", "notices": ["…"], "tnotices": ["…"]}]}
+// Every member but "b", "u" and "pw" of an account may be left out.
+
+#include <string>
+
+#include "tools/sim/ctp_trader/SimBroker.h"
+
+namespace simctp {
+
+// Loads the file into the broker. Empty on success, else what is wrong with it
+// (the broker then holds the accounts read before the fault).
+std::string loadAccountsFile(const std::string& path, SimBroker& broker);
+// The same from a text already in memory.
+std::string loadAccountsText(const std::string& text, SimBroker& broker);
+
+}  // namespace simctp

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,7 +82,8 @@ class SimTraderEx;
 
 class SimTraderLib final : public LibApi {
 public:
-    explicit SimTraderLib(const char* flowPath) : m_flowPath(flowPath ? flowPath : "") {}
+    explicit SimTraderLib(const char* flowPath)
+        : m_flowPath(flowPath ? flowPath : ""), m_cancelFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
     void setEx(SimTraderEx* ex) { m_ex.store(ex); }
     int send(const char* name, const void* rec, size_t size, int requestId);
@@ -145,9 +147,12 @@ public:
 #undef SIM_REQ
 
 private:
-    ~SimTraderLib() = default;
+    ~SimTraderLib() {
+        if (m_cancelFd >= 0) ::close(m_cancelFd);
+    }
     void run();
     int connectFront();
+    int connectTcp(const std::string& host, uint16_t port);
     bool session(int fd);
     void dispatch(const std::string& body, int fd);
     void callback(simctp::Reader& in);
@@ -172,6 +177,7 @@ private:
 
     std::mutex m_sendMutex;  // fd and writes
     int m_fd = -1;
+    int m_cancelFd = -1;  // readable once released: ends a connect in progress
     bool m_welcomed = false;
 };
 
@@ -230,6 +236,10 @@ void SimTraderLib::Init() {
 
 void SimTraderLib::Release() {
     m_stop = true;
+    if (m_cancelFd >= 0) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_cancelFd, &one, sizeof(one));
+    }
     {
         std::lock_guard lock(m_sendMutex);
         if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
@@ -253,33 +263,21 @@ void SimTraderLib::pause() {
     m_wake.wait_for(lock, TimingProfile::getInstance().simCtpTraderReconnectPause, [this] { return m_stop.load(); });
 }
 
-namespace {
-
-// A connected socket to host:port (a name or a numeric address), or -1.
-int connectTcp(const std::string& host, uint16_t port) {
+// A connected socket to host:port (a name or a numeric address), or -1; a
+// release ends the wait.
+int SimTraderLib::connectTcp(const std::string& host, uint16_t port) {
     ResolvedAddr addr;
     if (!vxnet::resolveTcp(host.c_str(), port, addr)) return -1;
     int fd = ::socket(addr.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    if (vxnet::connectWithin(fd, addr.get(), addr.len, std::chrono::milliseconds(5000))) return fd;
+    if (vxnet::connectWithin(fd, addr.get(), addr.len, std::chrono::milliseconds(5000), m_cancelFd)) return fd;
     ::close(fd);
     return -1;
 }
 
-// The link to one front, directly or through the proxy its address names.
-int connectTo(const simctp::FrontAddress& a) {
-    if (a.socks == 0) return connectTcp(a.host, a.port);
-    int fd = connectTcp(a.proxyHost, a.proxyPort);
-    if (fd < 0) return -1;
-    bool through = a.socks == 4 ? socks4aConnect(fd, a.host.c_str(), a.port, a.user.c_str())
-                                : socks5Connect(fd, a.host.c_str(), a.port, a.user.c_str(), a.password.c_str());
-    if (through) return fd;
-    ::close(fd);
-    return -1;
-}
-
-}  // namespace
-
+// The link to the first front that answers, directly or through the proxy its
+// address names. The socket is the library's link (m_fd) from the connect on,
+// so that a release also ends a proxy handshake.
 int SimTraderLib::connectFront() {
     std::vector<std::string> fronts;
     {
@@ -287,10 +285,24 @@ int SimTraderLib::connectFront() {
         fronts = m_fronts;
     }
     for (const auto& address : fronts) {
-        auto parsed = simctp::parseFrontAddress(address);
-        if (!parsed) continue;
-        int fd = connectTo(*parsed);
-        if (fd >= 0) return fd;
+        auto a = simctp::parseFrontAddress(address);
+        if (!a || m_stop) continue;
+        int fd = a->socks == 0 ? connectTcp(a->host, a->port) : connectTcp(a->proxyHost, a->proxyPort);
+        if (fd < 0) continue;
+        {
+            std::lock_guard lock(m_sendMutex);
+            m_fd = fd;
+            m_welcomed = false;
+            if (m_stop) ::shutdown(fd, SHUT_RDWR);
+        }
+        bool through = a->socks == 0 ||
+                       (a->socks == 4 ? socks4aConnect(fd, a->host.c_str(), a->port, a->user.c_str())
+                                      : socks5Connect(fd, a->host.c_str(), a->port, a->user.c_str(),
+                                                      a->password.c_str()));
+        if (through) return fd;
+        std::lock_guard lock(m_sendMutex);
+        m_fd = -1;
+        ::close(fd);
     }
     return -1;
 }
@@ -301,12 +313,6 @@ void SimTraderLib::run() {
         if (fd < 0) {
             pause();
             continue;
-        }
-        {
-            std::lock_guard lock(m_sendMutex);
-            m_fd = fd;
-            m_welcomed = false;
-            if (m_stop) ::shutdown(fd, SHUT_RDWR);
         }
         bool opened = session(fd);
         {

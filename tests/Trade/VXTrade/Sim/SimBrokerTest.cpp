@@ -662,3 +662,45 @@ TEST_F(SimBrokerFront, ConnectsThroughASocksProxy) {
     ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin", &e));
     EXPECT_EQ(e.errorId, 0);
 }
+
+// The extension build answers the account query of an asset-management account
+// with its insertors, through the extension object's own callback.
+TEST_F(SimBrokerFront, ExtensionBuildAnswersTheInsertors) {
+    front.broker().update("9999", "u1", [](simctp::SimAccount& a) { a.insertors = {{"I01", "资管一号"}, {"I02", "资管二号"}}; });
+    const auto* entry = TradeLoader::getInstance().LoadDll(dllValue(SIMCTPTRADER_677));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->createFtdcTraderApiEx, nullptr);
+    ::CThostFtdcTraderApi* made = entry->createFtdcTraderApi("");
+    auto* lib = reinterpret_cast<CTP_677::CThostFtdcTraderApi*>(made);
+    auto* ex = reinterpret_cast<TradeAsset::CThostFtdcTraderApiEx*>(entry->createFtdcTraderApiEx(made));
+    ASSERT_NE(ex, nullptr);
+    auto spi = std::make_shared<RecordingSpi>();
+    lib->RegisterSpi(spi.get());
+    ex->RegisterSpi(spi.get());
+    std::string address = front.address();
+    lib->RegisterFront(address.data());
+    lib->Init();
+    ASSERT_TRUE(spi->waitFor("OnFrontConnected"));
+    CThostFtdcReqAuthenticateField auth{};
+    put(auth.BrokerID, "9999");
+    put(auth.UserID, "u1");
+    ASSERT_EQ(lib->ReqAuthenticate(&auth, 1), 0);
+    CThostFtdcReqUserLoginField login{};
+    put(login.BrokerID, "9999");
+    put(login.UserID, "u1");
+    put(login.Password, "secret");
+    ASSERT_EQ(lib->ReqUserLogin(&login, 2), 0);
+    ASSERT_TRUE(spi->waitFor("OnRspUserLogin"));
+    TradeAsset::CThostFtdcQryInsertorField q{};
+    put(q.BrokerID, "9999");
+    put(q.InvestorID, "u1");
+    ASSERT_EQ(ex->ReqQryInsertor(&q, 3), 0);
+    SpiEvent e;
+    ASSERT_TRUE(spi->waitFor("OnRspQryInsertor", &e, 2));
+    EXPECT_TRUE(e.isLast);
+    EXPECT_EQ(e.requestId, 3);
+    EXPECT_EQ(get(e.as<TradeAsset::CThostFtdcInsertorField>().InsertorID), "I02");
+    EXPECT_EQ(from_gbk(get(e.as<TradeAsset::CThostFtdcInsertorField>().InsertorName)), L"资管二号");
+    ex->Release();
+    lib->Release();
+}

@@ -377,9 +377,10 @@ void SimTradeFront::handle(Connection& c, const std::string& name, int requestId
         c.session = session;
     }
     if (!replies) {
-        // Anything else: an empty last answer of the request's own callback.
-        std::string callback = name.rfind("Req", 0) == 0 ? "OnRsp" + name.substr(3) : name;
-        c.send(callbackBody(callback, requestId, true, nullptr, 0, {}, false));
+        // Any other request: an empty last answer of its own callback. The
+        // system-information registrations have no answer at all.
+        if (name.rfind("Req", 0) == 0)
+            c.send(callbackBody("OnRsp" + name.substr(3), requestId, true, nullptr, 0, {}, false));
         return;
     }
     for (const Reply& r : *replies) {

@@ -863,7 +863,9 @@ std::vector<Reply> SimBroker::transfer(SimSession& s, const Request& r, bool toF
     ser.AvailabilityFlag = '1';
     a->serials.push_back(ser);
 
-    Reply done = recordReply(toFutures ? "OnRtnFromBankToFutureByFuture" : "OnRtnFromFutureToBankByFuture", 0, rtn);
+    // The frame carries the request's id so that the library knows it answered.
+    Reply done = recordReply(toFutures ? "OnRtnFromBankToFutureByFuture" : "OnRtnFromFutureToBankByFuture",
+                             r.requestId, rtn);
     done.hasInfo = false;
     return one(std::move(done));
 }
@@ -893,19 +895,19 @@ std::vector<Reply> SimBroker::onQryBankBalance(SimSession& s, const Request& r) 
     rtn.RequestID = req.RequestID ? req.RequestID : r.requestId;
     rtn.BankUseAmount = bank->balance;
     rtn.BankFetchAmount = bank->balance;
-    Reply done = recordReply("OnRtnQueryBankBalanceByFuture", 0, rtn);
+    Reply done = recordReply("OnRtnQueryBankBalanceByFuture", r.requestId, rtn);
     done.hasInfo = false;
     return one(std::move(done));
 }
 
-std::vector<Reply> SimBroker::onQryToken(SimSession& s, const Request&) {
+std::vector<Reply> SimBroker::onQryToken(SimSession& s, const Request& r) {
     CThostFtdcCFMMCTradingAccountTokenField rec{};
     setText(rec.BrokerID, s.brokerId);
     setText(rec.ParticipantID, s.brokerId);
     setText(rec.AccountID, s.userId);
     rec.KeyID = 1;
     setText(rec.Token, m_token);
-    Reply rtn = recordReply("OnRtnCFMMCTradingAccountToken", 0, rec);
+    Reply rtn = recordReply("OnRtnCFMMCTradingAccountToken", r.requestId, rec);
     rtn.hasInfo = false;
     return one(std::move(rtn));
 }

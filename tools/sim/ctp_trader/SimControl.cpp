@@ -129,6 +129,11 @@ std::string SimControl::execute(std::string_view line) {
         if (!rate || *rate < 0) return "error bad rate";
         return m_front.setQueryRate(*rate) ? "ok" : "error not every library took it";
     }
+    if (cmd == "inflight" && w.size() == 2) {
+        auto limit = integer(w[1]);
+        if (!limit || *limit < 0) return "error bad limit";
+        return m_front.setInFlightLimit(*limit) ? "ok" : "error not every library took it";
+    }
     if (cmd == "silent" && w.size() == 2 && (w[1] == "0" || w[1] == "1")) {
         m_front.setSilent(w[1] == "1");
         return "ok";

@@ -10,7 +10,8 @@
 //   refuse <request> <code> [<times>]       fail <request> <error id> <text…>
 //   ignore <request> [<times>]              delay <request> <ms> [<times>]
 //   drop <request> [<times>]                (disconnect on that request)
-//   rate <queries per second>               silent <0|1>
+//   rate <queries per second>               inflight <requests awaiting answers>
+//   silent <0|1>
 //   disconnect
 
 #include <atomic>

@@ -158,14 +158,29 @@ bool SimTradeFront::refuse(const std::string& request, int code, int times) {
     return broadcastScript(rest.body().substr(1), Kind::Script);
 }
 
+bool SimTradeFront::sendFlowLimits() {
+    Writer rest(Kind::FlowLimits);
+    {
+        std::lock_guard lock(m_mutex);
+        rest.i32(m_queryRate).i32(m_inFlightLimit);
+    }
+    return broadcastScript(rest.body().substr(1), Kind::FlowLimits);
+}
+
 bool SimTradeFront::setQueryRate(int perSecond) {
     {
         std::lock_guard lock(m_mutex);
         m_queryRate = std::max(0, perSecond);
     }
-    Writer rest(Kind::QueryRate);
-    rest.i32(std::max(0, perSecond));
-    return broadcastScript(rest.body().substr(1), Kind::QueryRate);
+    return sendFlowLimits();
+}
+
+bool SimTradeFront::setInFlightLimit(int requests) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_inFlightLimit = std::max(0, requests);
+    }
+    return sendFlowLimits();
 }
 
 void SimTradeFront::addAction(const std::string& name, Action action, int times) {
@@ -306,7 +321,7 @@ void SimTradeFront::serve(const std::shared_ptr<Connection>& c) {
                 Writer out(Kind::Welcome);
                 out.str(m_certAddr).u32(static_cast<uint32_t>(m_refusals.size()));
                 for (const auto& [name, rule] : m_refusals) out.u32(0).str(name).i32(rule.first).i32(rule.second);
-                out.i32(m_queryRate);
+                out.i32(m_queryRate).i32(m_inFlightLimit);
                 c->welcomed = c->send(out.body());
                 if (c->welcomed) m_connections.push_back(c);
                 else ok = false;

@@ -57,6 +57,9 @@ public:
     // second, the others return -3 (0: no limit). Returns once every connected
     // library has taken it.
     bool setQueryRate(int perSecond);
+    // At most `requests` requests awaiting their last answer, the next returns -2
+    // (0: no limit). An ignored request stays awaited until the link ends.
+    bool setInFlightLimit(int requests);
     // No answer at all.
     void ignore(const std::string& request, int times = 1);
     // The answer (scripted or the broker's) leaves `ms` milliseconds later; the
@@ -109,6 +112,7 @@ private:
     // Sends a script body (made with its sequence) to every connection and waits
     // for their acknowledgements.
     bool broadcastScript(const std::string& bodyAfterSeq, Kind kind);
+    bool sendFlowLimits();
     void push(const Reply& reply, const std::string& brokerId, const std::string& investorId);
 
     mutable std::mutex m_mutex;
@@ -123,6 +127,7 @@ private:
     SimBroker m_broker;
     std::string m_certAddr;
     int m_queryRate = 0;
+    int m_inFlightLimit = 0;
     bool m_silent = false;
     uint32_t m_scriptSeq = 0;
     int m_nextSession = 1;

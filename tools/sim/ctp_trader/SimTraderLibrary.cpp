@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -173,6 +174,8 @@ private:
     std::string m_certAddr;
     std::map<std::string, std::pair<int, int>> m_scripts;  // request -> return code, times left (<0: always)
     int m_queryRate = 0;                                    // queries per second, 0: any
+    int m_inFlightLimit = 0;                                // requests awaiting their last answer, 0: any
+    std::multiset<int> m_inFlight;                          // their request ids
     std::deque<std::chrono::steady_clock::time_point> m_querySent;  // within the last second
 
     std::mutex m_sendMutex;  // fd and writes
@@ -211,12 +214,26 @@ int SimTraderLib::send(const char* name, const void* rec, size_t size, int reque
             return code;
         }
         if (m_queryRate > 0 && std::strncmp(name, "ReqQry", 6) == 0 && !takeQuerySlot()) return -3;
+        if (m_inFlightLimit > 0 && m_inFlight.size() >= static_cast<size_t>(m_inFlightLimit)) return -2;
     }
     simctp::Writer out(simctp::Kind::Request);
     out.str(name).i32(requestId).u8(rec ? 1 : 0).bytes(rec, rec ? size : 0);
-    std::lock_guard lock(m_sendMutex);
-    if (m_fd < 0 || !m_welcomed) return -1;
-    return simctp::sendFrame(m_fd, out.body()) ? 0 : -1;
+    bool awaited = std::strncmp(name, "Req", 3) == 0;
+    // Awaited before it leaves: its answer may come back before this call returns.
+    if (awaited) {
+        std::lock_guard lock(m_stateMutex);
+        m_inFlight.insert(requestId);
+    }
+    bool sent;
+    {
+        std::lock_guard lock(m_sendMutex);
+        sent = m_fd >= 0 && m_welcomed && simctp::sendFrame(m_fd, out.body());
+    }
+    if (!sent && awaited) {
+        std::lock_guard lock(m_stateMutex);
+        if (auto it = m_inFlight.find(requestId); it != m_inFlight.end()) m_inFlight.erase(it);
+    }
+    return sent ? 0 : -1;
 }
 
 // A query may go when fewer than the allowed number went in the last second.
@@ -352,7 +369,9 @@ bool SimTraderLib::session(int fd) {
             if (in.good()) m_scripts[name] = {code, times};
         }
         m_queryRate = std::max(0, in.i32());
+        m_inFlightLimit = std::max(0, in.i32());
         m_querySent.clear();
+        m_inFlight.clear();
     }
     if (!in.good()) return false;
     {
@@ -367,7 +386,7 @@ bool SimTraderLib::session(int fd) {
 void SimTraderLib::dispatch(const std::string& body, int fd) {
     simctp::Reader in(body);
     auto kind = static_cast<simctp::Kind>(in.u8());
-    if (kind == simctp::Kind::Script || kind == simctp::Kind::QueryRate) {
+    if (kind == simctp::Kind::Script || kind == simctp::Kind::FlowLimits) {
         uint32_t seq = in.u32();
         if (kind == simctp::Kind::Script) {
             std::string name = in.str();
@@ -379,9 +398,11 @@ void SimTraderLib::dispatch(const std::string& body, int fd) {
             else m_scripts[name] = {code, times};
         } else {
             int rate = in.i32();
+            int inFlight = in.i32();
             if (!in.good()) return;
             std::lock_guard lock(m_stateMutex);
             m_queryRate = std::max(0, rate);
+            m_inFlightLimit = std::max(0, inFlight);
         }
         simctp::Writer ack(simctp::Kind::ScriptAck);
         ack.u32(seq);
@@ -464,6 +485,11 @@ void SimTraderLib::callback(simctp::Reader& in) {
     if (!in.good()) return;
     std::snprintf(c.info.ErrorMsg, sizeof(c.info.ErrorMsg), "%.*s",
                   static_cast<int>(std::min(text.size(), sizeof(c.info.ErrorMsg) - 1)), text.data());
+    if (c.isLast) {
+        // The request is answered (returns carry their request's id in the frame).
+        std::lock_guard lock(m_stateMutex);
+        if (auto it = m_inFlight.find(c.requestId); it != m_inFlight.end()) m_inFlight.erase(it);
+    }
     if (name == "OnRspQryInsertor") {
         if (SimTraderEx* ex = m_ex.load()) {
             if (auto* spi = ex->spi()) {

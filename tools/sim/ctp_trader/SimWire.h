@@ -15,13 +15,14 @@ namespace simctp {
 enum class Kind : uint8_t {
     Hello = 1,      // library -> front: layout name, version text
     Welcome = 2,    // front -> library: certificate address, scripts (count, then Script bodies),
-                    // queries allowed per second
+                    // the two flow limits
     Request = 3,    // library -> front: request name, request id, has record, record bytes
     Callback = 4,   // front -> library: callback name, request id, last, has record, record,
                     // has error, error id, error text (GBK)
     Script = 5,     // front -> library: sequence, request name, return code, times
     ScriptAck = 6,  // library -> front: sequence
-    QueryRate = 7,  // front -> library: sequence, queries allowed per second (0: any)
+    FlowLimits = 7,  // front -> library: sequence, queries allowed per second, requests
+                     // awaiting their last answer (each 0: any)
 };
 
 // Largest frame body either side accepts.

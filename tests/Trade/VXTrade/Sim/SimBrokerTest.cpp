@@ -303,8 +303,9 @@ using SimBrokerFront = BrokerFixture;
 }  // namespace
 
 // With a rate of three queries a second, ten queries in a row: seven get -3;
-// other requests are not counted.
-TEST_F(SimBrokerFront, RateBasedFlowControlRefusesQueriesOverTheLimit) {
+// other requests are not counted. With a limit of requests awaiting their
+// answer, the one over it gets -2.
+TEST_F(SimBrokerFront, RateAndInFlightFlowControlRefuseOverTheLimits) {
     Session s(SIMCTPTRADER_677, front.address());
     ASSERT_TRUE(s.login("u1", "secret"));
     ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin"));
@@ -318,6 +319,26 @@ TEST_F(SimBrokerFront, RateBasedFlowControlRefusesQueriesOverTheLimit) {
     EXPECT_EQ(s.api->ReqSettlementInfoConfirm(&confirm, 40), 0);
     ASSERT_TRUE(front.setQueryRate(0));
     EXPECT_EQ(s.api->ReqQryTradingAccount(&q, 41), 0);
+    ASSERT_TRUE(s.spi->waitFor("OnRspQryTradingAccount", nullptr, 4));
+
+    // Requests awaiting their answer: an ignored one stays awaited, so with a
+    // limit of one the next request gets -2.
+    front.ignore("ReqQryInvestor");
+    ASSERT_TRUE(front.setInFlightLimit(1));
+    CThostFtdcQryInvestorField inv{};
+    EXPECT_EQ(s.api->ReqQryInvestor(&inv, 50), 0);
+    EXPECT_EQ(s.api->ReqQryTradingAccount(&q, 51), -2);
+    ASSERT_TRUE(front.setInFlightLimit(2));
+    EXPECT_EQ(s.api->ReqQryTradingAccount(&q, 52), 0);
+    ASSERT_TRUE(s.spi->waitFor("OnRspQryTradingAccount", nullptr, 5));
+    // Answered requests no longer count; a transfer's return answers it.
+    EXPECT_EQ(s.api->ReqQryTradingAccount(&q, 53), 0);
+    ASSERT_TRUE(s.spi->waitFor("OnRspQryTradingAccount", nullptr, 6));
+    CThostFtdcReqTransferField in{};
+    in.TradeAmount = 1;
+    EXPECT_EQ(s.api->ReqFromBankToFutureByFuture(&in, 54), 0);
+    ASSERT_TRUE(s.spi->waitFor("OnRtnFromBankToFutureByFuture"));
+    EXPECT_EQ(s.api->ReqQryTradingAccount(&q, 55), 0);
 }
 
 // Two instances of one account: distinct sessions, and an answer reaches only the

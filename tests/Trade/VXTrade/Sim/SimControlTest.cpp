@@ -90,6 +90,8 @@ TEST(SimControl, CommandLinesAndTheirAnswers) {
         {"delay ReqQryInvestor -1", "error bad number"},
         {"rate 3", "ok"},
         {"rate -1", "error bad rate"},
+        {"inflight 0", "ok"},
+        {"inflight x", "error bad limit"},
         {"silent 2", "error unknown command"},
         {"silent 0", "ok"},
         {"status SHFE rb2410 2", "ok"},

@@ -4,19 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "Include/VXFunctions.h"
 #include "Sim/SimSupport.h"
+#include "support/TestSupport.h"
 #include "tools/sim/ctp_trader/SimAccountsFile.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
 using vxtest::Session;
+
+extern char** environ;
 using vxtest::SpiEvent;
 
 namespace {
@@ -168,4 +177,59 @@ TEST(SimControl, ControlSocketDrivesTheFront) {
     EXPECT_EQ(exchange(fd, "price rb2410 1\n", 1), "ok\n");
     ::close(fd);
     control.stop();
+}
+
+// The demo program: funded accounts from the file, the front address and the
+// control port on its output, and a command that reaches a logged-in library.
+TEST(SimControl, DemoProgramServesTheAccountsFile) {
+    vxtest::TempDir dir;
+    vxtest::writeFile(dir / "accounts.json", kAccounts);
+    std::string out = (dir / "out.txt").string();
+    std::vector<std::string> argv = {SIM_CTP_TRADE_FRONT, "0", "--accounts", (dir / "accounts.json").string(),
+                                     "--control", "0"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    } stop{pid};
+    // Two lines: the front address, then "control <port>".
+    std::string text;
+    for (int i = 0; i < 1000 && std::count(text.begin(), text.end(), '\n') < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = vxtest::readFile(out);
+    }
+    size_t nl = text.find('\n');
+    ASSERT_NE(nl, std::string::npos) << text;
+    std::string address = text.substr(0, nl);
+    std::string second = text.substr(nl + 1);
+    ASSERT_EQ(second.rfind("control ", 0), 0u) << text;
+    uint16_t port = static_cast<uint16_t>(std::stoi(second.substr(8)));
+
+    Session s(SIMCTPTRADER_677, address);
+    ASSERT_TRUE(s.login("u1", "secret"));
+    SpiEvent e;
+    ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin", &e));
+    EXPECT_EQ(e.errorId, 0);
+    CTP_677::CThostFtdcQryTradingAccountField q{};
+    ASSERT_EQ(s.api->ReqQryTradingAccount(&q, 5), 0);
+    ASSERT_TRUE(s.spi->waitFor("OnRspQryTradingAccount", &e));
+    EXPECT_DOUBLE_EQ(e.as<CTP_677::CThostFtdcTradingAccountField>().Balance, 100000.5);
+    int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(exchange(fd, "status SHFE rb2410 6\n", 1), "ok\n");
+    ::close(fd);
+    ASSERT_TRUE(s.spi->waitFor("OnRtnInstrumentStatus", &e));
+    EXPECT_EQ(e.as<CTP_677::CThostFtdcInstrumentStatusField>().InstrumentStatus, THOST_FTDC_IS_Closed);
 }

@@ -39,12 +39,12 @@ std::vector<std::string> texts(const JValue& object, std::string_view key) {
     return out;
 }
 
-std::string loadAccount(const JValue& a, SimBroker& broker) {
+LoadStatus loadAccount(const JValue& a, SimBroker& broker) {
     SimAccount account;
     account.brokerId = text(a, "b");
     account.investorId = text(a, "u");
     account.password = text(a, "pw");
-    if (account.brokerId.empty() || account.investorId.empty()) return "an account without \"b\" or \"u\"";
+    if (account.brokerId.empty() || account.investorId.empty()) return LoadStatus::failed("an account without \"b\" or \"u\"");
     account.fundPassword = text(a, "fpw");
     account.appId = text(a, "app");
     account.authCode = text(a, "auth");
@@ -66,7 +66,7 @@ std::string loadAccount(const JValue& a, SimBroker& broker) {
             line.openCost = number(p, "cost");
             line.margin = number(p, "m");
             line.preSettlement = number(p, "ps");
-            if (line.instrument.empty()) return "a position without \"i\"";
+            if (line.instrument.empty()) return LoadStatus::failed("a position without \"i\"");
             account.positions.push_back(line);
         }
     }
@@ -74,11 +74,11 @@ std::string loadAccount(const JValue& a, SimBroker& broker) {
     account.notices = texts(a, "notices");
     account.tradingNotices = texts(a, "tnotices");
     broker.addAccount(std::move(account));
-    return {};
+    return LoadStatus::ok();
 }
 
-std::string loadDoc(const JDoc& doc, SimBroker& broker) {
-    if (!doc.isValid() || !doc.root().isObj()) return "not a JSON object";
+LoadStatus loadDoc(const JDoc& doc, SimBroker& broker) {
+    if (!doc.isValid() || !doc.root().isObj()) return LoadStatus::failed("not a JSON object");
     JValue root = doc.root();
     if (std::string day = text(root, "day"); !day.empty()) broker.setTradingDay(day);
     double count = number(root, "count");
@@ -89,23 +89,23 @@ std::string loadDoc(const JDoc& doc, SimBroker& broker) {
         }
     }
     JValue accounts = root["accounts"];
-    if (!accounts.isValid() || !accounts.isArr()) return "no \"accounts\" array";
+    if (!accounts.isValid() || !accounts.isArr()) return LoadStatus::failed("no \"accounts\" array");
     for (JValue a : accounts.toArr()) {
-        if (!a.isObj()) return "an account that is not an object";
-        if (std::string fault = loadAccount(a, broker); !fault.empty()) return fault;
+        if (!a.isObj()) return LoadStatus::failed("an account that is not an object");
+        if (LoadStatus s = loadAccount(a, broker); !s.isOk()) return s;
     }
-    return {};
+    return LoadStatus::ok();
 }
 
 }  // namespace
 
-std::string loadAccountsText(const std::string& content, SimBroker& broker) {
+LoadStatus loadAccountsText(const std::string& content, SimBroker& broker) {
     return loadDoc(JDoc(content.data(), content.size()), broker);
 }
 
-std::string loadAccountsFile(const std::string& path, SimBroker& broker) {
+LoadStatus loadAccountsFile(const std::string& path, SimBroker& broker) {
     JDoc doc;
-    if (!doc.load(path.c_str())) return "cannot read or parse " + path;
+    if (!doc.load(path.c_str())) return LoadStatus::failed("cannot read or parse " + path);
     return loadDoc(doc, broker);
 }
 

@@ -15,10 +15,26 @@
 
 namespace simctp {
 
-// Loads the file into the broker. Empty on success, else what is wrong with it
-// (the broker then holds the accounts read before the fault).
-std::string loadAccountsFile(const std::string& path, SimBroker& broker);
+// Outcome of a load: ok, or what is wrong with the file.
+class LoadStatus {
+public:
+    static LoadStatus ok() { return LoadStatus(); }
+    static LoadStatus failed(std::string why) {
+        LoadStatus s;
+        s.m_why = why.empty() ? "failed" : std::move(why);
+        return s;
+    }
+    bool isOk() const { return m_why.empty(); }
+    const std::string& why() const { return m_why; }
+
+private:
+    std::string m_why;
+};
+
+// Loads the file into the broker; after a failure the broker holds the accounts
+// read before the fault.
+LoadStatus loadAccountsFile(const std::string& path, SimBroker& broker);
 // The same from a text already in memory.
-std::string loadAccountsText(const std::string& text, SimBroker& broker);
+LoadStatus loadAccountsText(const std::string& text, SimBroker& broker);
 
 }  // namespace simctp

@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
     }
     simctp::SimTradeFront front;
     if (accounts) {
-        std::string fault = simctp::loadAccountsFile(accounts, front.broker());
-        if (!fault.empty()) {
-            std::fprintf(stderr, "%s: %s\n", accounts, fault.c_str());
+        simctp::LoadStatus loaded = simctp::loadAccountsFile(accounts, front.broker());
+        if (!loaded.isOk()) {
+            std::fprintf(stderr, "%s: %s\n", accounts, loaded.why().c_str());
             return 1;
         }
     }

@@ -37,7 +37,6 @@ simctp::SimAccount fundedAccount() {
     a.name = "张三";
     a.money.preBalance = 100000;
     a.banks.push_back({"1", "0001", "6222000011112222", "工商银行", 50000});
-    a.settlement = std::string(1200, '=') + "结算单";
     a.notices = {"系统维护通知"};
     a.tradingNotices = {"追加保证金通知"};
     return a;
@@ -143,34 +142,6 @@ TEST_P(SimBroker, ScriptedConversationOfAnAccount) {
     EXPECT_DOUBLE_EQ(e.as<CThostFtdcTradingAccountField>().Balance, 101000.5);
     EXPECT_DOUBLE_EQ(e.as<CThostFtdcTradingAccountField>().Available, 101000.5);
     EXPECT_DOUBLE_EQ(e.as<CThostFtdcTradingAccountField>().Deposit, 1000.5);
-    CThostFtdcReqQueryAccountField bank{};
-    bank.RequestID = 302;
-    ASSERT_EQ(s.api->ReqQueryBankAccountMoneyByFuture(&bank, 302), 0);
-    ASSERT_TRUE(s.spi->waitFor("OnRtnQueryBankBalanceByFuture", &e));
-    EXPECT_DOUBLE_EQ(e.as<CThostFtdcNotifyQueryAccountField>().BankUseAmount, 50000 - 1000.5);
-    EXPECT_EQ(e.as<CThostFtdcNotifyQueryAccountField>().RequestID, 302);
-    // Out more than is available: an error on the direct answer, no return.
-    CThostFtdcReqTransferField out = in;
-    out.TradeAmount = 1e9;
-    e = ask(s, &TraderApi::ReqFromFutureToBankByFuture, out, 303, "OnRspFromFutureToBankByFuture");
-    EXPECT_NE(e.errorId, 0);
-    EXPECT_EQ(s.spi->count("OnRtnFromFutureToBankByFuture"), 0u);
-    CThostFtdcQryTransferSerialField serials{};
-    e = ask(s, &TraderApi::ReqQryTransferSerial, serials, 304, "OnRspQryTransferSerial");
-    EXPECT_DOUBLE_EQ(e.as<CThostFtdcTransferSerialField>().TradeAmount, 1000.5);
-    EXPECT_TRUE(e.isLast);
-
-    // The settlement statement in parts of at most 500 bytes, joined by the client.
-    CThostFtdcQrySettlementInfoField st{};
-    ASSERT_EQ(s.api->ReqQrySettlementInfo(&st, 305), 0);
-    std::string joined;
-    for (size_t n = 1;; ++n) {
-        ASSERT_TRUE(s.spi->waitFor("OnRspQrySettlementInfo", &e, n));
-        joined += get(e.as<CThostFtdcSettlementInfoField>().Content);
-        if (e.isLast) break;
-    }
-    EXPECT_EQ(from_gbk(joined), to_wide(std::string(1200, '=') + "结算单"));
-
     // A password change holds from the next login; the old password then fails.
     CThostFtdcUserPasswordUpdateField pw{};
     put(pw.BrokerID, "9999");
@@ -187,32 +158,30 @@ TEST_P(SimBroker, ScriptedConversationOfAnAccount) {
     ASSERT_TRUE(third.login("u1", "n3w"));
     ASSERT_TRUE(third.spi->waitFor("OnRspUserLogin", &e));
     EXPECT_EQ(e.errorId, 0);
+}
 
-    // The fund password guards transfers once set.
-    CThostFtdcTradingAccountPasswordUpdateField fund{};
-    put(fund.BrokerID, "9999");
-    put(fund.AccountID, "u1");
-    put(fund.NewPassword, "f1");
-    e = ask(s, &TraderApi::ReqTradingAccountPasswordUpdate, fund, 308, "OnRspTradingAccountPasswordUpdate");
-    EXPECT_EQ(e.errorId, 0);
-    e = ask(s, &TraderApi::ReqFromBankToFutureByFuture, in, 309, "OnRspFromBankToFutureByFuture");
-    EXPECT_EQ(e.errorId, simctp::SimBroker::kBadPassword);
-    put(in.Password, "f1");
-    ASSERT_EQ(s.api->ReqFromBankToFutureByFuture(&in, 310), 0);
-    ASSERT_TRUE(s.spi->waitFor("OnRtnFromBankToFutureByFuture", &e, 2));
-
-    // The margin-centre token comes as a return.
-    CThostFtdcQueryCFMMCTradingAccountTokenField token{};
-    ASSERT_EQ(s.api->ReqQueryCFMMCTradingAccountToken(&token, 307), 0);
-    ASSERT_TRUE(s.spi->waitFor("OnRtnCFMMCTradingAccountToken", &e));
-    EXPECT_FALSE(get(e.as<CThostFtdcCFMMCTradingAccountTokenField>().Token).empty());
-
-    // The front read every request back with its record.
-    bool sawLogin = false;
-    for (const auto& r : front.received())
+// The front reads back every request with its record, in the v6.7.7 layout
+// whatever layout the library speaks.
+TEST_P(SimBroker, FrontReadsBackEveryRequestWithItsRecord) {
+    Session s(GetParam(), front.address());
+    ASSERT_TRUE(s.login("u1", "secret"));
+    ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin"));
+    CThostFtdcQryInstrumentMarginRateField q{};
+    put(q.InstrumentID, "SP m2409&m2501");
+    q.HedgeFlag = THOST_FTDC_HF_Hedge;
+    ask(s, &TraderApi::ReqQryInstrumentMarginRate, q, 9, "OnRspQryInstrumentMarginRate");
+    bool sawLogin = false, sawRate = false;
+    for (const auto& r : front.received()) {
         if (r.name == "ReqUserLogin" || r.name == "ReqUserLoginSM")
             sawLogin = sawLogin || get(r.as<CThostFtdcReqUserLoginField>().UserID) == "u1";
+        if (r.name == "ReqQryInstrumentMarginRate") {
+            sawRate = r.requestId == 9 && get(r.as<CThostFtdcQryInstrumentMarginRateField>().InstrumentID) ==
+                                              "SP m2409&m2501" &&
+                      r.as<CThostFtdcQryInstrumentMarginRateField>().HedgeFlag == THOST_FTDC_HF_Hedge;
+        }
+    }
     EXPECT_TRUE(sawLogin);
+    EXPECT_TRUE(sawRate);
 }
 
 // SHFE answers today's and yesterday's volume as two records, DCE as one; a day
@@ -450,14 +419,6 @@ TEST_F(SimBrokerFront, RatesAndVolumesComeFromTheBooksAndPrices) {
     ask([&] { return s.api->ReqQryOptionInstrTradeCost(&tq, 4); }, "OnRspQryOptionInstrTradeCost");
     EXPECT_DOUBLE_EQ(e.as<CThostFtdcOptionInstrTradeCostField>().Royalty, 500);
     EXPECT_DOUBLE_EQ(e.as<CThostFtdcOptionInstrTradeCostField>().FixedMargin, 500 + 3000);
-    // 100000 available, 3500 * 10 * 0.2 = 7000 a lot.
-    CThostFtdcQryMaxOrderVolumeField vq{};
-    put(vq.InstrumentID, "rb2410");
-    vq.Direction = THOST_FTDC_D_Buy;
-    vq.OffsetFlag = THOST_FTDC_OF_Open;
-    ask([&] { return s.api->ReqQryMaxOrderVolume(&vq, 5); }, "OnRspQryMaxOrderVolume");
-    EXPECT_EQ(e.as<CThostFtdcQryMaxOrderVolumeField>().MaxVolume, 14);
-    EXPECT_EQ(e.requestId, 5);
     CThostFtdcQryDepthMarketDataField dq{};
     put(dq.InstrumentID, "m2409");
     ask([&] { return s.api->ReqQryDepthMarketData(&dq, 6); }, "OnRspQryDepthMarketData");
@@ -724,4 +685,214 @@ TEST_F(SimBrokerFront, ExtensionBuildAnswersTheInsertors) {
     EXPECT_EQ(from_gbk(get(e.as<TradeAsset::CThostFtdcInsertorField>().InsertorName)), L"资管二号");
     ex->Release();
     lib->Release();
+}
+
+namespace {
+
+// A logged-in session of u1 on the v6.7.7 build.
+struct LoggedIn {
+    explicit LoggedIn(simctp::SimTradeFront& front) : s(SIMCTPTRADER_677, front.address()) {
+        ok = s.login("u1", "secret") && s.spi->waitFor("OnRspUserLogin");
+    }
+    // Sends a transfer and waits for its return or its error answer; the error id
+    // (0 for the return).
+    int transfer(bool in, double amount, const std::string& password = {}) {
+        CThostFtdcReqTransferField r{};
+        put(r.BankID, "1");
+        put(r.Password, password);
+        r.TradeAmount = amount;
+        r.RequestID = ++id;
+        const char* rtn = in ? "OnRtnFromBankToFutureByFuture" : "OnRtnFromFutureToBankByFuture";
+        const char* rsp = in ? "OnRspFromBankToFutureByFuture" : "OnRspFromFutureToBankByFuture";
+        size_t rtns = s.spi->count(rtn), rsps = s.spi->count(rsp);
+        int sent = in ? s.api->ReqFromBankToFutureByFuture(&r, id) : s.api->ReqFromFutureToBankByFuture(&r, id);
+        if (sent != 0) return -1000;
+        // Each answer is followed by a money query's answer, so both counts are
+        // final once that arrives.
+        CThostFtdcQryTradingAccountField q{};
+        size_t moneys = s.spi->count("OnRspQryTradingAccount");
+        if (s.api->ReqQryTradingAccount(&q, ++id) != 0 || !s.spi->waitFor("OnRspQryTradingAccount", &money, moneys + 1))
+            return -1001;
+        if (s.spi->count(rtn) == rtns + 1) {
+            SpiEvent e;
+            s.spi->waitFor(rtn, &e, rtns + 1);
+            returnedId = e.as<CThostFtdcRspTransferField>().RequestID;
+            return 0;
+        }
+        SpiEvent e;
+        if (!s.spi->waitFor(rsp, &e, rsps + 1)) return -1002;
+        return e.errorId;
+    }
+    double balance() const { return money.as<CThostFtdcTradingAccountField>().Balance; }
+
+    Session s;
+    bool ok = false;
+    int id = 100;
+    int returnedId = 0;
+    SpiEvent money;
+};
+
+}  // namespace
+
+// Transfers at the edges of the bank balance and of the available money; the
+// return carries the request's id, the bank balance and the serials follow.
+TEST_F(SimBrokerFront, TransfersStopAtTheBankBalanceAndTheAvailableMoney) {
+    LoggedIn u(front);
+    ASSERT_TRUE(u.ok);
+    struct Case {
+        bool in;
+        double amount;
+        int errorId;
+        double balance;  // after it
+    };
+    const Case cases[] = {
+        {true, 50000.01, simctp::SimBroker::kBankShort, 100000},
+        {true, 50000, 0, 150000},  // the whole bank balance
+        {true, 0.01, simctp::SimBroker::kBankShort, 150000},
+        {false, 150000.01, simctp::SimBroker::kMoneyShort, 150000},
+        {false, 150000, 0, 0},  // all that is available
+        {false, 0, simctp::SimBroker::kMoneyShort, 0},
+        {true, -5, simctp::SimBroker::kMoneyShort, 0},
+        {true, 1000.5, 0, 1000.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.amount));
+        EXPECT_EQ(u.transfer(c.in, c.amount), c.errorId);
+        EXPECT_DOUBLE_EQ(u.balance(), c.balance);
+        if (c.errorId == 0) {
+            EXPECT_EQ(u.returnedId, u.id - 1);
+        }
+    }
+    CThostFtdcReqQueryAccountField bank{};
+    bank.RequestID = 7;
+    ASSERT_EQ(u.s.api->ReqQueryBankAccountMoneyByFuture(&bank, 7), 0);
+    SpiEvent e;
+    ASSERT_TRUE(u.s.spi->waitFor("OnRtnQueryBankBalanceByFuture", &e));
+    EXPECT_DOUBLE_EQ(e.as<CThostFtdcNotifyQueryAccountField>().BankUseAmount, 150000 - 1000.5);
+    EXPECT_EQ(e.as<CThostFtdcNotifyQueryAccountField>().RequestID, 7);
+    CThostFtdcQryTransferSerialField serials{};
+    ASSERT_EQ(u.s.api->ReqQryTransferSerial(&serials, 8), 0);
+    ASSERT_TRUE(u.s.spi->waitFor("OnRspQryTransferSerial", &e, 3));
+    EXPECT_TRUE(e.isLast);
+    EXPECT_DOUBLE_EQ(e.as<CThostFtdcTransferSerialField>().TradeAmount, 1000.5);
+}
+
+// Once a fund password is set, a transfer needs it.
+TEST_F(SimBrokerFront, FundPasswordGuardsTransfers) {
+    LoggedIn u(front);
+    ASSERT_TRUE(u.ok);
+    CThostFtdcTradingAccountPasswordUpdateField fund{};
+    put(fund.BrokerID, "9999");
+    put(fund.AccountID, "u1");
+    put(fund.NewPassword, "f1");
+    ASSERT_EQ(u.s.api->ReqTradingAccountPasswordUpdate(&fund, 1), 0);
+    SpiEvent e;
+    ASSERT_TRUE(u.s.spi->waitFor("OnRspTradingAccountPasswordUpdate", &e));
+    EXPECT_EQ(e.errorId, 0);
+    EXPECT_EQ(u.transfer(true, 10), simctp::SimBroker::kBadPassword);
+    EXPECT_EQ(u.transfer(true, 10, "f0"), simctp::SimBroker::kBadPassword);
+    EXPECT_EQ(u.transfer(true, 10, "f1"), 0);
+    // The old fund password is needed to change it again.
+    put(fund.OldPassword, "wrong");
+    put(fund.NewPassword, "f2");
+    ASSERT_EQ(u.s.api->ReqTradingAccountPasswordUpdate(&fund, 2), 0);
+    ASSERT_TRUE(u.s.spi->waitFor("OnRspTradingAccountPasswordUpdate", &e, 2));
+    EXPECT_EQ(e.errorId, simctp::SimBroker::kBadPassword);
+}
+
+// The statement comes in parts of at most 500 bytes, cut at any byte, the last
+// flagged; none is one null record.
+TEST_F(SimBrokerFront, SettlementStatementInPartsOfFiveHundredBytes) {
+    LoggedIn u(front);
+    ASSERT_TRUE(u.ok);
+    struct Case {
+        std::string text;
+        size_t parts;
+    };
+    const Case cases[] = {
+        {"", 1}, {"x", 1}, {std::string(500, 'a'), 1}, {std::string(501, 'a'), 2},
+        {std::string(499, '=') + "结算单", 2}, {std::string(1000, 'b'), 2}, {std::string(1001, 'b'), 3},
+    };
+    size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        front.broker().update("9999", "u1", [&](simctp::SimAccount& a) { a.settlement = c.text; });
+        CThostFtdcQrySettlementInfoField q{};
+        ASSERT_EQ(u.s.api->ReqQrySettlementInfo(&q, ++u.id), 0);
+        std::string joined;
+        SpiEvent e;
+        size_t parts = 0;
+        do {
+            ASSERT_TRUE(u.s.spi->waitFor("OnRspQrySettlementInfo", &e, ++seen));
+            ++parts;
+            if (e.hasRecord) joined += get(e.as<CThostFtdcSettlementInfoField>().Content);
+            EXPECT_EQ(e.requestId, u.id);
+        } while (!e.isLast);
+        EXPECT_EQ(parts, c.parts);
+        EXPECT_EQ(from_gbk(joined), to_wide(c.text));
+    }
+}
+
+// The margin-centre token comes as a return, the money-query slot untouched.
+TEST_F(SimBrokerFront, MarginCentreTokenComesAsAReturn) {
+    front.broker().setToken("TK-42");
+    LoggedIn u(front);
+    ASSERT_TRUE(u.ok);
+    CThostFtdcQueryCFMMCTradingAccountTokenField token{};
+    ASSERT_EQ(u.s.api->ReqQueryCFMMCTradingAccountToken(&token, 3), 0);
+    SpiEvent e;
+    ASSERT_TRUE(u.s.spi->waitFor("OnRtnCFMMCTradingAccountToken", &e));
+    EXPECT_EQ(get(e.as<CThostFtdcCFMMCTradingAccountTokenField>().Token), "TK-42");
+    EXPECT_EQ(get(e.as<CThostFtdcCFMMCTradingAccountTokenField>().AccountID), "u1");
+    EXPECT_EQ(u.s.spi->count("OnRspQueryCFMMCTradingAccountToken"), 0u);
+}
+
+// The maximum order volume: available money over one lot's margin, whole lots,
+// at most the instrument's limit; closing: what is held on the other side.
+TEST_F(SimBrokerFront, MaximumOrderVolumeFromMoneyAndMargin) {
+    front.broker().setPrice("rb2410", 3500);
+    front.broker().setMarginRate("rb2410", {0.2, 0});  // 7000 a lot
+    front.broker().update("9999", "u1", [](simctp::SimAccount& a) {
+        a.positions.push_back({"rb2410", "SHFE", THOST_FTDC_PD_Long, THOST_FTDC_HF_Speculation, 2, 3});
+    });
+    LoggedIn u(front);
+    ASSERT_TRUE(u.ok);
+    struct Case {
+        double money;
+        char direction;
+        char offset;
+        int volume;
+    };
+    const Case cases[] = {
+        {98000, THOST_FTDC_D_Buy, THOST_FTDC_OF_Open, 14},
+        {97999.99, THOST_FTDC_D_Buy, THOST_FTDC_OF_Open, 13},
+        {6999.99, THOST_FTDC_D_Sell, THOST_FTDC_OF_Open, 0},
+        {7000, THOST_FTDC_D_Sell, THOST_FTDC_OF_Open, 1},
+        {1e12, THOST_FTDC_D_Buy, THOST_FTDC_OF_Open, 500},
+        {0, THOST_FTDC_D_Sell, THOST_FTDC_OF_Close, 5},
+        {0, THOST_FTDC_D_Buy, THOST_FTDC_OF_Close, 0},
+    };
+    SpiEvent e;
+    size_t n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.money) + c.direction + c.offset);
+        front.broker().update("9999", "u1", [&](simctp::SimAccount& a) { a.money.preBalance = c.money; });
+        CThostFtdcQryMaxOrderVolumeField q{};
+        put(q.InstrumentID, "rb2410");
+        q.Direction = c.direction;
+        q.OffsetFlag = c.offset;
+        q.HedgeFlag = THOST_FTDC_HF_Speculation;
+        ASSERT_EQ(u.s.api->ReqQryMaxOrderVolume(&q, ++u.id), 0);
+        ASSERT_TRUE(u.s.spi->waitFor("OnRspQryMaxOrderVolume", &e, ++n));
+        EXPECT_EQ(e.requestId, u.id);
+        EXPECT_TRUE(e.isLast);
+        EXPECT_EQ(e.as<CThostFtdcQryMaxOrderVolumeField>().MaxVolume, c.volume);
+    }
+    // An unknown instrument is an error answer.
+    CThostFtdcQryMaxOrderVolumeField q{};
+    put(q.InstrumentID, "xx9999");
+    ASSERT_EQ(u.s.api->ReqQryMaxOrderVolume(&q, ++u.id), 0);
+    ASSERT_TRUE(u.s.spi->waitFor("OnRspQryMaxOrderVolume", &e, ++n));
+    EXPECT_NE(e.errorId, 0);
+    EXPECT_FALSE(e.hasRecord);
 }

@@ -42,7 +42,7 @@ const char* kAccounts = R"({"day": "20240612", "prices": {"rb2410": 3500, "m2409
 
 TEST(SimAccountsFile, FundedAccountsAreRead) {
     simctp::SimBroker broker;
-    ASSERT_EQ(simctp::loadAccountsText(kAccounts, broker), "");
+    ASSERT_TRUE(simctp::loadAccountsText(kAccounts, broker).isOk());
     EXPECT_EQ(broker.tradingDay(), "20240612");
     auto a = broker.account("9999", "u1");
     ASSERT_TRUE(a);
@@ -67,16 +67,18 @@ TEST(SimAccountsFile, BrokenFilesAreRefusedWithAReason) {
     };
     for (const char* text : cases) {
         simctp::SimBroker broker;
-        EXPECT_NE(simctp::loadAccountsText(text, broker), "") << text;
+        auto status = simctp::loadAccountsText(text, broker);
+        EXPECT_FALSE(status.isOk()) << text;
+        EXPECT_FALSE(status.why().empty()) << text;
     }
     simctp::SimBroker broker;
-    EXPECT_NE(simctp::loadAccountsFile("/nonexistent/accounts.json", broker), "");
+    EXPECT_FALSE(simctp::loadAccountsFile("/nonexistent/accounts.json", broker).isOk());
 }
 
 TEST(SimControl, CommandLinesAndTheirAnswers) {
     simctp::SimTradeFront front;
     ASSERT_TRUE(front.start());
-    ASSERT_EQ(simctp::loadAccountsText(kAccounts, front.broker()), "");
+    ASSERT_TRUE(simctp::loadAccountsText(kAccounts, front.broker()).isOk());
     simctp::SimControl control(front);
     struct Case {
         const char* line;
@@ -156,7 +158,7 @@ int connectTo(uint16_t port) {
 TEST(SimControl, ControlSocketDrivesTheFront) {
     simctp::SimTradeFront front;
     ASSERT_TRUE(front.start());
-    ASSERT_EQ(simctp::loadAccountsText(kAccounts, front.broker()), "");
+    ASSERT_TRUE(simctp::loadAccountsText(kAccounts, front.broker()).isOk());
     simctp::SimControl control(front);
     ASSERT_TRUE(control.listen());
     Session s(SIMCTPTRADER_677, front.address());

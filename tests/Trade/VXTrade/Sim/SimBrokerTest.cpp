@@ -42,7 +42,7 @@ simctp::SimAccount fundedAccount() {
     return a;
 }
 
-class SimBroker : public ::testing::TestWithParam<const char*> {
+class SimBrokerVersions : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(front.start());
@@ -65,7 +65,7 @@ protected:
 
 // Connect, authenticate, log in, confirm, the start-up queries, a transfer in that
 // the next money answer shows, and a password change that the next login obeys.
-TEST_P(SimBroker, ScriptedConversationOfAnAccount) {
+TEST_P(SimBrokerVersions, ScriptedConversationOfAnAccount) {
     Session s(GetParam(), front.address());
     ASSERT_NE(s.api, nullptr);
     ASSERT_TRUE(s.login("u1", "secret"));
@@ -162,7 +162,7 @@ TEST_P(SimBroker, ScriptedConversationOfAnAccount) {
 
 // The front reads back every request with its record, in the v6.7.7 layout
 // whatever layout the library speaks.
-TEST_P(SimBroker, FrontReadsBackEveryRequestWithItsRecord) {
+TEST_P(SimBrokerVersions, FrontReadsBackEveryRequestWithItsRecord) {
     Session s(GetParam(), front.address());
     ASSERT_TRUE(s.login("u1", "secret"));
     ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin"));
@@ -186,7 +186,7 @@ TEST_P(SimBroker, FrontReadsBackEveryRequestWithItsRecord) {
 
 // SHFE answers today's and yesterday's volume as two records, DCE as one; a day
 // advance rolls today's into yesterday's at the settlement price.
-TEST_P(SimBroker, PositionsRollIntoYesterdayAtTheDayAdvance) {
+TEST_P(SimBrokerVersions, PositionsRollIntoYesterdayAtTheDayAdvance) {
     front.broker().update("9999", "u1", [](simctp::SimAccount& a) {
         a.positions.push_back({"rb2410", "SHFE", THOST_FTDC_PD_Long, THOST_FTDC_HF_Speculation, 2, 3, 180000, 18000, 3500});
         a.positions.push_back({"m2409", "DCE", THOST_FTDC_PD_Short, THOST_FTDC_HF_Speculation, 1, 1, 60000, 6000, 2900});
@@ -250,7 +250,7 @@ TEST_P(SimBroker, PositionsRollIntoYesterdayAtTheDayAdvance) {
     EXPECT_TRUE(e.isLast);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, SimBroker,
+INSTANTIATE_TEST_SUITE_P(Versions, SimBrokerVersions,
                          ::testing::Values(SIMCTPTRADER_6315, SIMCTPTRADER_677, SIMCTPTRADER_677SM),
                          [](const ::testing::TestParamInfo<const char*>& info) { return libraryName(info.param); });
 
@@ -602,7 +602,8 @@ TEST_F(SimBrokerFront, NoCallbackAfterReleaseFromInsideOrOutsideACallback) {
 // The simulated libraries export what a broker's library exports and nothing
 // else: no template instantiation or runtime symbol leaks out.
 TEST(SimLibraries, ExportOnlyTheTraderEntryPoints) {
-    for (const char* lib : {SIMCTPTRADER_6315, SIMCTPTRADER_677, SIMCTPTRADER_677SM}) {
+    for (const char* lib :
+         {SIMCTPTRADER_6315, SIMCTPTRADER_677, SIMCTPTRADER_677SM, SIMCTPTRADER_679, SIMCTPTRADER_UNKNOWN}) {
         std::string cmd = std::string("nm -D --defined-only ") + lib + " 2>/dev/null";
         FILE* pipe = ::popen(cmd.c_str(), "r");
         ASSERT_NE(pipe, nullptr);

@@ -8,22 +8,18 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <ctime>
+#include <thread>
 
 #include "Include/VXFunctions.h"
-#include "Include/VXLog.h"
 #include "Include/VXTiming.h"
-#include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
-#include "Trade/VXTrade/TradeApi/Simulate/SimRecordLayout.h"
-#include "tools/sim/ctp_trader/SimWire.h"
 
 namespace simctp {
 
 struct SimTradeFront::Connection {
     int fd = -1;
     bool oldLayout = false;
-    int sessionId = 0;
-    bool authenticated = false;
+    bool welcomed = false;
+    SimSession session;  // under the front's mutex
     uint32_t ackedSeq = 0;
     bool closed = false;
     std::mutex sendMutex;
@@ -35,8 +31,9 @@ struct SimTradeFront::Connection {
 };
 
 struct SimTradeFront::Action {
-    enum Kind { Error, Silence, Disconnect, Answer } kind = Silence;
+    enum Kind { Error, Silence, Disconnect, Answer, Delay } kind = Silence;
     int errorId = 0;
+    int delayMs = 0;
     std::string text;  // GBK
     std::string callback;
     std::vector<std::string> records;
@@ -45,52 +42,6 @@ struct SimTradeFront::Action {
 namespace {
 
 std::condition_variable g_ackCv;  // script acknowledgements of every front
-
-template <class Rec>
-constexpr bool isWidened = requires { typename CTP_Sim::Widened<Rec>::Old; };
-
-// A request record in the v6.7.7 layout, whatever layout the client speaks.
-template <class Rec>
-Rec readRecord(const std::string& bytes, bool oldLayout) {
-    Rec rec{};
-    if constexpr (isWidened<Rec>) {
-        if (oldLayout) {
-            typename CTP_Sim::Widened<Rec>::Old old{};
-            std::memcpy(&old, bytes.data(), std::min(bytes.size(), sizeof(old)));
-            CTP_Sim::widenInto(old, rec);
-            return rec;
-        }
-    }
-    std::memcpy(&rec, bytes.data(), std::min(bytes.size(), sizeof(rec)));
-    return rec;
-}
-
-// A callback record in the client's layout.
-template <class Rec>
-std::string recordBytes(Rec rec, bool oldLayout) {
-    if constexpr (isWidened<Rec>) {
-        if (oldLayout) {
-            CTP_Sim::narrowInPlace(rec);
-            return std::string(reinterpret_cast<const char*>(&rec), sizeof(typename CTP_Sim::Widened<Rec>::Old));
-        }
-    }
-    return std::string(reinterpret_cast<const char*>(&rec), sizeof(rec));
-}
-
-template <size_t N>
-void setText(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-std::string clockText() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof(buf), "%H:%M:%S", &tm);
-    return buf;
-}
 
 std::string gbk(const std::string& utf8) { return to_gbk(to_wide(utf8)); }
 
@@ -101,6 +52,11 @@ std::string callbackBody(const std::string& name, int requestId, bool last, cons
     out.bytes(record ? record->data() : nullptr, record ? record->size() : 0);
     out.u8(withInfo ? 1 : 0).i32(errorId).str(gbkText);
     return out.body();
+}
+
+std::string replyBody(const Reply& r, bool oldLayout) {
+    std::string bytes = r.hasRecord ? r.bytes(oldLayout) : std::string();
+    return callbackBody(r.callback, r.requestId, r.last, r.hasRecord ? &bytes : nullptr, r.errorId, r.text, r.hasInfo);
 }
 
 }  // namespace
@@ -151,15 +107,9 @@ void SimTradeFront::stop() {
 
 std::string SimTradeFront::address() const { return "tcp://127.0.0.1:" + std::to_string(m_port); }
 
-void SimTradeFront::setTradingDay(const std::string& yyyymmdd) {
-    std::lock_guard lock(m_mutex);
-    m_tradingDay = yyyymmdd;
-}
+void SimTradeFront::setTradingDay(const std::string& yyyymmdd) { m_broker.setTradingDay(yyyymmdd); }
 
-void SimTradeFront::setMaxOrderRef(const std::string& ref) {
-    std::lock_guard lock(m_mutex);
-    m_maxOrderRef = ref;
-}
+void SimTradeFront::setMaxOrderRef(const std::string& ref) { m_broker.setMaxOrderRef(ref); }
 
 void SimTradeFront::setCertAddr(const std::string& address) {
     std::lock_guard lock(m_mutex);
@@ -167,24 +117,70 @@ void SimTradeFront::setCertAddr(const std::string& address) {
 }
 
 void SimTradeFront::addUser(const std::string& brokerId, const std::string& userId, const std::string& password) {
-    std::lock_guard lock(m_mutex);
-    m_users[brokerId + '\n' + userId] = password;
+    if (m_broker.update(brokerId, userId, [&](SimAccount& a) { a.password = password; })) return;
+    SimAccount a;
+    a.brokerId = brokerId;
+    a.investorId = userId;
+    a.password = password;
+    m_broker.addAccount(std::move(a));
 }
 
-bool SimTradeFront::refuse(const std::string& request, int code, int times) {
+void SimTradeFront::setSilent(bool silent) {
+    std::lock_guard lock(m_mutex);
+    m_silent = silent;
+}
+
+bool SimTradeFront::broadcastScript(const std::string& bodyAfterSeq, Kind kind) {
     std::unique_lock lock(m_mutex);
-    m_refusals[request] = {code, times};
     uint32_t seq = ++m_scriptSeq;
-    auto targets = m_connections;
+    std::vector<std::shared_ptr<Connection>> targets;
+    for (auto& c : m_connections)
+        if (c->welcomed) targets.push_back(c);
     lock.unlock();
-    Writer out(Kind::Script);
-    out.u32(seq).str(request).i32(code).i32(times);
-    for (auto& c : targets) c->send(out.body());
+    Writer out(kind);
+    out.u32(seq);
+    std::string body = out.body() + bodyAfterSeq;
+    for (auto& c : targets) c->send(body);
     lock.lock();
     return g_ackCv.wait_for(lock, TimingProfile::getInstance().simCtpScriptAckTimeout, [&] {
         return std::all_of(targets.begin(), targets.end(),
                            [&](const auto& c) { return c->closed || c->ackedSeq >= seq; });
     });
+}
+
+bool SimTradeFront::refuse(const std::string& request, int code, int times) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_refusals[request] = {code, times};
+    }
+    Writer rest(Kind::Script);
+    rest.str(request).i32(code).i32(times);
+    return broadcastScript(rest.body().substr(1), Kind::Script);
+}
+
+bool SimTradeFront::sendFlowLimits() {
+    Writer rest(Kind::FlowLimits);
+    {
+        std::lock_guard lock(m_mutex);
+        rest.i32(m_queryRate).i32(m_inFlightLimit);
+    }
+    return broadcastScript(rest.body().substr(1), Kind::FlowLimits);
+}
+
+bool SimTradeFront::setQueryRate(int perSecond) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_queryRate = std::max(0, perSecond);
+    }
+    return sendFlowLimits();
+}
+
+bool SimTradeFront::setInFlightLimit(int requests) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_inFlightLimit = std::max(0, requests);
+    }
+    return sendFlowLimits();
 }
 
 void SimTradeFront::addAction(const std::string& name, Action action, int times) {
@@ -203,6 +199,13 @@ void SimTradeFront::failWith(const std::string& request, int errorId, const std:
 void SimTradeFront::ignore(const std::string& request, int times) {
     Action a;
     a.kind = Action::Silence;
+    addAction(request, std::move(a), times);
+}
+
+void SimTradeFront::delay(const std::string& request, int ms, int times) {
+    Action a;
+    a.kind = Action::Delay;
+    a.delayMs = std::max(0, ms);
     addAction(request, std::move(a), times);
 }
 
@@ -245,7 +248,40 @@ size_t SimTradeFront::connectionCount() const {
 
 std::vector<std::string> SimTradeFront::requests() const {
     std::lock_guard lock(m_mutex);
-    return m_requests;
+    std::vector<std::string> names;
+    names.reserve(m_received.size());
+    for (const auto& r : m_received) names.push_back(r.name);
+    return names;
+}
+
+std::vector<SimTradeFront::Received> SimTradeFront::received() const {
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+void SimTradeFront::push(const Reply& reply, const std::string& brokerId, const std::string& investorId) {
+    std::vector<std::shared_ptr<Connection>> targets;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& c : m_connections) {
+            if (!c->welcomed) continue;
+            if (!investorId.empty() &&
+                (!c->session.loggedIn || c->session.brokerId != brokerId || c->session.userId != investorId))
+                continue;
+            targets.push_back(c);
+        }
+    }
+    for (auto& c : targets) c->send(replyBody(reply, c->oldLayout));
+}
+
+void SimTradeFront::pushInstrumentStatus(const std::string& exchange, const std::string& instrument, char status,
+                                         char reason) {
+    push(m_broker.instrumentStatus(exchange, instrument, status, reason), {}, {});
+}
+
+void SimTradeFront::pushTradingNotice(const std::string& brokerId, const std::string& investorId,
+                                      const std::string& text) {
+    push(m_broker.tradingNotice(brokerId, investorId, text), brokerId, investorId);
 }
 
 void SimTradeFront::acceptLoop() {
@@ -275,12 +311,21 @@ void SimTradeFront::serve(const std::shared_ptr<Connection>& c) {
             // Welcome and registration under one lock: a refusal is either in the
             // welcome or sent to this connection.
             std::lock_guard lock(m_mutex);
-            c->sessionId = m_nextSession++;
-            Writer out(Kind::Welcome);
-            out.str(m_certAddr).u32(static_cast<uint32_t>(m_refusals.size()));
-            for (const auto& [name, rule] : m_refusals) out.u32(0).str(name).i32(rule.first).i32(rule.second);
-            if (!m_stopping && c->send(out.body())) m_connections.push_back(c);
-            else ok = false;
+            c->session.sessionId = m_nextSession++;
+            if (m_stopping) {
+                ok = false;
+            } else if (m_silent) {
+                // Registered, so that a stop or disconnect still ends it.
+                m_connections.push_back(c);
+            } else {
+                Writer out(Kind::Welcome);
+                out.str(m_certAddr).u32(static_cast<uint32_t>(m_refusals.size()));
+                for (const auto& [name, rule] : m_refusals) out.u32(0).str(name).i32(rule.first).i32(rule.second);
+                out.i32(m_queryRate).i32(m_inFlightLimit);
+                c->welcomed = c->send(out.body());
+                if (c->welcomed) m_connections.push_back(c);
+                else ok = false;
+            }
         }
         while (ok && readFrame(c->fd, body)) {
             Reader in(body);
@@ -293,10 +338,10 @@ void SimTradeFront::serve(const std::shared_ptr<Connection>& c) {
             } else if (kind == Kind::Request) {
                 std::string name = in.str();
                 int requestId = in.i32();
-                in.u8();
+                bool hasRecord = in.u8() != 0;
                 std::string record = in.bytes();
                 if (!in.good()) break;
-                handle(*c, name, requestId, record);
+                handle(*c, name, requestId, hasRecord, record);
             }
         }
     }
@@ -307,10 +352,13 @@ void SimTradeFront::serve(const std::shared_ptr<Connection>& c) {
     g_ackCv.notify_all();
 }
 
-void SimTradeFront::handle(Connection& c, const std::string& name, int requestId, const std::string& record) {
+void SimTradeFront::handle(Connection& c, const std::string& name, int requestId, bool hasRecord,
+                           const std::string& record) {
+    SimSession session;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back(name);
+        m_received.push_back({name, requestId, c.session.sessionId, hasRecord, record, c.oldLayout});
+        session = c.session;
     }
     Action action;
     if (takeAction(name, action)) {
@@ -328,78 +376,32 @@ void SimTradeFront::handle(Connection& c, const std::string& name, int requestId
                 c.send(callbackBody(action.callback, requestId, true, nullptr, action.errorId, action.text, true));
             }
             for (size_t i = 0; i < action.records.size(); ++i) {
-                c.send(callbackBody(action.callback, requestId, i + 1 == action.records.size(), &action.records[i],
-                                    action.errorId, action.text, true));
+                if (!c.send(callbackBody(action.callback, requestId, i + 1 == action.records.size(),
+                                         &action.records[i], action.errorId, action.text, true)))
+                    return;
             }
             return;
+        case Action::Delay:
+            std::this_thread::sleep_for(std::chrono::milliseconds(action.delayMs));
+            break;
         }
     }
-    if (builtIn(c, name, requestId, record)) return;
-    // Anything else: an empty last answer of the request's own callback.
-    std::string callback = name.rfind("Req", 0) == 0 ? "OnRsp" + name.substr(3) : name;
-    c.send(callbackBody(callback, requestId, true, nullptr, 0, {}, false));
-}
-
-bool SimTradeFront::builtIn(Connection& c, const std::string& name, int requestId, const std::string& record) {
-    if (name == "ReqAuthenticate") {
-        auto req = readRecord<CTP_677::CThostFtdcReqAuthenticateField>(record, c.oldLayout);
-        CTP_677::CThostFtdcRspAuthenticateField rsp{};
-        std::memcpy(rsp.BrokerID, req.BrokerID, sizeof(rsp.BrokerID));
-        std::memcpy(rsp.UserID, req.UserID, sizeof(rsp.UserID));
-        std::memcpy(rsp.UserProductInfo, req.UserProductInfo, sizeof(rsp.UserProductInfo));
-        std::memcpy(rsp.AppID, req.AppID, sizeof(rsp.AppID));
-        rsp.AppType = THOST_FTDC_APP_TYPE_InvestorRelay;
-        c.authenticated = true;
-        std::string bytes = recordBytes(rsp, c.oldLayout);
-        c.send(callbackBody("OnRspAuthenticate", requestId, true, &bytes, 0, {}, true));
-        return true;
+    auto replies = m_broker.answer(session, name, requestId, record, c.oldLayout);
+    {
+        std::lock_guard lock(m_mutex);
+        c.session = session;
     }
-    if (name == "ReqUserLogin" || name == "ReqUserLoginSM") {
-        auto req = readRecord<CTP_677::CThostFtdcReqUserLoginField>(record, c.oldLayout);
-        req.BrokerID[sizeof(req.BrokerID) - 1] = 0;
-        req.UserID[sizeof(req.UserID) - 1] = 0;
-        req.Password[sizeof(req.Password) - 1] = 0;
-        int errorId = 0;
-        std::string error;
-        CTP_677::CThostFtdcRspUserLoginField rsp{};
-        {
-            std::lock_guard lock(m_mutex);
-            auto user = m_users.find(std::string(req.BrokerID) + '\n' + req.UserID);
-            if (name == "ReqUserLogin" && !c.authenticated) {
-                errorId = 63;
-                error = "CTP:客户端未认证";
-            } else if (!m_users.empty() && (user == m_users.end() || user->second != req.Password)) {
-                errorId = 3;
-                error = "CTP:不合法的登录";
-            }
-            std::string now = clockText();
-            setText(rsp.TradingDay, m_tradingDay);
-            setText(rsp.LoginTime, now);
-            setText(rsp.SystemName, "SimTrade");
-            setText(rsp.MaxOrderRef, m_maxOrderRef);
-            for (auto* t : {&rsp.SHFETime, &rsp.DCETime, &rsp.CZCETime, &rsp.FFEXTime, &rsp.INETime, &rsp.GFEXTime})
-                setText(*t, now);
-        }
-        std::memcpy(rsp.BrokerID, req.BrokerID, sizeof(rsp.BrokerID));
-        std::memcpy(rsp.UserID, req.UserID, sizeof(rsp.UserID));
-        rsp.FrontID = 1;
-        rsp.SessionID = c.sessionId;
-        std::string bytes = recordBytes(rsp, c.oldLayout);
-        c.send(callbackBody("OnRspUserLogin", requestId, true, errorId ? nullptr : &bytes, errorId, gbk(error), true));
-        return true;
+    if (!replies) {
+        // Any other request: an empty last answer of its own callback. The
+        // system-information registrations have no answer at all.
+        if (name.rfind("Req", 0) == 0)
+            c.send(callbackBody("OnRsp" + name.substr(3), requestId, true, nullptr, 0, {}, false));
+        return;
     }
-    if (name == "ReqSettlementInfoConfirm") {
-        auto rsp = readRecord<CTP_677::CThostFtdcSettlementInfoConfirmField>(record, c.oldLayout);
-        {
-            std::lock_guard lock(m_mutex);
-            setText(rsp.ConfirmDate, m_tradingDay);
-        }
-        setText(rsp.ConfirmTime, clockText());
-        std::string bytes = recordBytes(rsp, c.oldLayout);
-        c.send(callbackBody("OnRspSettlementInfoConfirm", requestId, true, &bytes, 0, {}, true));
-        return true;
+    for (const Reply& r : *replies) {
+        // A library that went away mid-answer gets nothing more.
+        if (!c.send(replyBody(r, c.oldLayout))) return;
     }
-    return false;
 }
 
 }  // namespace simctp

@@ -1,10 +1,10 @@
 #pragma once
 // The simulated CTP trade front: a TCP server on the loopback address that the
-// simulated trader library connects to. It answers authenticate, login (trading
-// day, front id, session id, maximum order reference, exchange times), settlement
-// confirmation and, for any request, what a test scripted: a refusal code returned
-// by the library itself, an error answer, silence, a disconnect, or given records.
-// Requests without a script or built-in answer get an empty last answer.
+// simulated trader library connects to. The broker behind it (SimBroker) answers
+// from its accounts and books; what a test scripted wins over the broker: a
+// refusal code returned by the library itself, an error answer, silence, a delay,
+// a disconnect, or given records. Requests the broker has no handler for get an
+// empty last answer.
 
 #include <cstdint>
 #include <map>
@@ -13,6 +13,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tools/sim/ctp_trader/SimBroker.h"
+#include "tools/sim/ctp_trader/SimRecords.h"
+#include "tools/sim/ctp_trader/SimWire.h"
 
 namespace simctp {
 
@@ -30,11 +34,18 @@ public:
     // "tcp://127.0.0.1:<port>", the form RegisterFront takes.
     std::string address() const;
 
+    // The broker's accounts, books, prices and trading day.
+    SimBroker& broker() { return m_broker; }
+
     // Login data. Without users every user id and password is accepted.
     void setTradingDay(const std::string& yyyymmdd);
     void setMaxOrderRef(const std::string& ref);
     void setCertAddr(const std::string& address);
+    // Adds an account with no money, or changes the password of one.
     void addUser(const std::string& brokerId, const std::string& userId, const std::string& password);
+    // New connections get no greeting: the library never reports the front
+    // connected.
+    void setSilent(bool silent);
 
     // Scripts for the next `times` requests of the given name (times < 0: all).
     // The library itself returns `code` (-1, -2, -3) instead of sending; returns
@@ -42,8 +53,18 @@ public:
     bool refuse(const std::string& request, int code, int times = 1);
     // OnRspError with the error id and text (UTF-8, sent as GBK).
     void failWith(const std::string& request, int errorId, const std::string& text, int times = 1);
+    // Flow control of the library: at most `perSecond` queries (ReqQry…) in any
+    // second, the others return -3 (0: no limit). Returns once every connected
+    // library has taken it.
+    bool setQueryRate(int perSecond);
+    // At most `requests` requests awaiting their last answer, the next returns -2
+    // (0: no limit). An ignored request stays awaited until the link ends.
+    bool setInFlightLimit(int requests);
     // No answer at all.
     void ignore(const std::string& request, int times = 1);
+    // The answer (scripted or the broker's) leaves `ms` milliseconds later; the
+    // connection's later requests wait behind it.
+    void delay(const std::string& request, int ms, int times = 1);
     // The front closes the connection on receipt.
     void disconnectOn(const std::string& request, int times = 1);
     // Answers with `callback`, one call per record (records in the client's layout,
@@ -52,11 +73,32 @@ public:
     void answer(const std::string& request, const std::string& callback, std::vector<std::string> records,
                 int errorId = 0, const std::string& text = {}, int times = 1);
 
+    // Pushes to every connection (instrument status) or to the sessions of one
+    // investor ("" for all sessions) (trading notice).
+    void pushInstrumentStatus(const std::string& exchange, const std::string& instrument, char status,
+                              char reason = '1');
+    void pushTradingNotice(const std::string& brokerId, const std::string& investorId, const std::string& text);
     // Closes every connection (the libraries report OnFrontDisconnected).
     void disconnectAll();
     size_t connectionCount() const;
     // Names of the requests received so far, in order.
     std::vector<std::string> requests() const;
+
+    // One request as received: its record in the client's layout.
+    struct Received {
+        std::string name;
+        int requestId = 0;
+        int sessionId = 0;
+        bool hasRecord = false;
+        std::string record;
+        bool oldLayout = false;
+        // The record in the v6.7.7 layout.
+        template <class Rec>
+        Rec as() const {
+            return readRecord<Rec>(record, oldLayout);
+        }
+    };
+    std::vector<Received> received() const;
 
     struct Connection;
     struct Action;
@@ -64,10 +106,14 @@ public:
 private:
     void acceptLoop();
     void serve(const std::shared_ptr<Connection>& c);
-    void handle(Connection& c, const std::string& name, int requestId, const std::string& record);
+    void handle(Connection& c, const std::string& name, int requestId, bool hasRecord, const std::string& record);
     bool takeAction(const std::string& name, Action& action);
     void addAction(const std::string& name, Action action, int times);
-    bool builtIn(Connection& c, const std::string& name, int requestId, const std::string& record);
+    // Sends a script body (made with its sequence) to every connection and waits
+    // for their acknowledgements.
+    bool broadcastScript(const std::string& bodyAfterSeq, Kind kind);
+    bool sendFlowLimits();
+    void push(const Reply& reply, const std::string& brokerId, const std::string& investorId);
 
     mutable std::mutex m_mutex;
     int m_listenFd = -1;
@@ -75,13 +121,14 @@ private:
     std::thread m_acceptThread;
     std::vector<std::shared_ptr<Connection>> m_connections;
     std::vector<std::thread> m_threads;
-    std::vector<std::string> m_requests;
+    std::vector<Received> m_received;
     std::map<std::string, std::vector<std::pair<std::shared_ptr<Action>, int>>> m_actions;
     std::map<std::string, std::pair<int, int>> m_refusals;  // name -> code, times
-    std::map<std::string, std::string> m_users;  // broker + '\n' + user -> password
-    std::string m_tradingDay = "20240611";
-    std::string m_maxOrderRef = "1";
+    SimBroker m_broker;
     std::string m_certAddr;
+    int m_queryRate = 0;
+    int m_inFlightLimit = 0;
+    bool m_silent = false;
     uint32_t m_scriptSeq = 0;
     int m_nextSession = 1;
     bool m_stopping = false;

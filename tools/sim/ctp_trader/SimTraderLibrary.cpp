@@ -6,21 +6,28 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Halvane/Configure/Proxy/ProxyHandshake.h"
+#include "Halvane/Configure/Proxy/SocketIO.h"
+#include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "tools/sim/ctp_trader/SimWire.h"
 
@@ -60,6 +67,13 @@ constexpr const char* kVersionText = "v6.7.7_20240607 15:51:36.0000";
 constexpr const char* kLayout = "v6.7.7";
 #endif
 
+// The proxy handshake code built into this library writes its assertion records
+// to the program's log like its other records (the library carries no project
+// library of its own).
+void vx::log::assertRecord(const char* file, int line, const char* func) {
+    SPDLOG_ERROR("assert {}:{} {}", file, line, func);
+}
+
 namespace {
 
 // Reason code of a lost link (the SDK's "network read failure").
@@ -69,7 +83,8 @@ class SimTraderEx;
 
 class SimTraderLib final : public LibApi {
 public:
-    explicit SimTraderLib(const char* flowPath) : m_flowPath(flowPath ? flowPath : "") {}
+    explicit SimTraderLib(const char* flowPath)
+        : m_flowPath(flowPath ? flowPath : ""), m_cancelFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
     void setEx(SimTraderEx* ex) { m_ex.store(ex); }
     int send(const char* name, const void* rec, size_t size, int requestId);
@@ -133,13 +148,17 @@ public:
 #undef SIM_REQ
 
 private:
-    ~SimTraderLib() = default;
+    ~SimTraderLib() {
+        if (m_cancelFd >= 0) ::close(m_cancelFd);
+    }
     void run();
     int connectFront();
+    int connectTcp(const std::string& host, uint16_t port);
     bool session(int fd);
     void dispatch(const std::string& body, int fd);
     void callback(simctp::Reader& in);
     void pause();
+    bool takeQuerySlot();
 
     std::string m_flowPath;
     std::atomic<L::CThostFtdcTraderSpi*> m_spi{nullptr};
@@ -154,9 +173,14 @@ private:
     std::string m_tradingDay;
     std::string m_certAddr;
     std::map<std::string, std::pair<int, int>> m_scripts;  // request -> return code, times left (<0: always)
+    int m_queryRate = 0;                                    // queries per second, 0: any
+    int m_inFlightLimit = 0;                                // requests awaiting their last answer, 0: any
+    std::multiset<int> m_inFlight;                          // their request ids
+    std::deque<std::chrono::steady_clock::time_point> m_querySent;  // within the last second
 
     std::mutex m_sendMutex;  // fd and writes
     int m_fd = -1;
+    int m_cancelFd = -1;  // readable once released: ends a connect in progress
     bool m_welcomed = false;
 };
 
@@ -189,12 +213,37 @@ int SimTraderLib::send(const char* name, const void* rec, size_t size, int reque
             if (it->second.second > 0) --it->second.second;
             return code;
         }
+        if (m_queryRate > 0 && std::strncmp(name, "ReqQry", 6) == 0 && !takeQuerySlot()) return -3;
+        if (m_inFlightLimit > 0 && m_inFlight.size() >= static_cast<size_t>(m_inFlightLimit)) return -2;
     }
     simctp::Writer out(simctp::Kind::Request);
     out.str(name).i32(requestId).u8(rec ? 1 : 0).bytes(rec, rec ? size : 0);
-    std::lock_guard lock(m_sendMutex);
-    if (m_fd < 0 || !m_welcomed) return -1;
-    return simctp::sendFrame(m_fd, out.body()) ? 0 : -1;
+    bool awaited = std::strncmp(name, "Req", 3) == 0;
+    // Awaited before it leaves: its answer may come back before this call returns.
+    if (awaited) {
+        std::lock_guard lock(m_stateMutex);
+        m_inFlight.insert(requestId);
+    }
+    bool sent;
+    {
+        std::lock_guard lock(m_sendMutex);
+        sent = m_fd >= 0 && m_welcomed && simctp::sendFrame(m_fd, out.body());
+    }
+    if (!sent && awaited) {
+        std::lock_guard lock(m_stateMutex);
+        if (auto it = m_inFlight.find(requestId); it != m_inFlight.end()) m_inFlight.erase(it);
+    }
+    return sent ? 0 : -1;
+}
+
+// A query may go when fewer than the allowed number went in the last second.
+// Caller holds m_stateMutex.
+bool SimTraderLib::takeQuerySlot() {
+    auto now = std::chrono::steady_clock::now();
+    while (!m_querySent.empty() && now - m_querySent.front() >= std::chrono::seconds(1)) m_querySent.pop_front();
+    if (m_querySent.size() >= static_cast<size_t>(m_queryRate)) return false;
+    m_querySent.push_back(now);
+    return true;
 }
 
 void SimTraderLib::Init() {
@@ -204,6 +253,10 @@ void SimTraderLib::Init() {
 
 void SimTraderLib::Release() {
     m_stop = true;
+    if (m_cancelFd >= 0) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(m_cancelFd, &one, sizeof(one));
+    }
     {
         std::lock_guard lock(m_sendMutex);
         if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
@@ -227,6 +280,21 @@ void SimTraderLib::pause() {
     m_wake.wait_for(lock, TimingProfile::getInstance().simCtpTraderReconnectPause, [this] { return m_stop.load(); });
 }
 
+// A connected socket to host:port (a name or a numeric address), or -1; a
+// release ends the wait.
+int SimTraderLib::connectTcp(const std::string& host, uint16_t port) {
+    ResolvedAddr addr;
+    if (!vxnet::resolveTcp(host.c_str(), port, addr)) return -1;
+    int fd = ::socket(addr.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (vxnet::connectWithin(fd, addr.get(), addr.len, std::chrono::milliseconds(5000), m_cancelFd)) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// The link to the first front that answers, directly or through the proxy its
+// address names. The socket is the library's link (m_fd) from the connect on,
+// so that a release also ends a proxy handshake.
 int SimTraderLib::connectFront() {
     std::vector<std::string> fronts;
     {
@@ -234,16 +302,23 @@ int SimTraderLib::connectFront() {
         fronts = m_fronts;
     }
     for (const auto& address : fronts) {
-        std::string host;
-        uint16_t port = 0;
-        if (!simctp::parseFrontAddress(address, host, port)) continue;
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(port);
-        if (inet_pton(AF_INET, host.c_str(), &sa.sin_addr) != 1) continue;
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        auto a = simctp::parseFrontAddress(address);
+        if (!a || m_stop) continue;
+        int fd = a->socks == 0 ? connectTcp(a->host, a->port) : connectTcp(a->proxyHost, a->proxyPort);
         if (fd < 0) continue;
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0) return fd;
+        {
+            std::lock_guard lock(m_sendMutex);
+            m_fd = fd;
+            m_welcomed = false;
+            if (m_stop) ::shutdown(fd, SHUT_RDWR);
+        }
+        bool through = a->socks == 0 ||
+                       (a->socks == 4 ? socks4aConnect(fd, a->host.c_str(), a->port, a->user.c_str())
+                                      : socks5Connect(fd, a->host.c_str(), a->port, a->user.c_str(),
+                                                      a->password.c_str()));
+        if (through) return fd;
+        std::lock_guard lock(m_sendMutex);
+        m_fd = -1;
         ::close(fd);
     }
     return -1;
@@ -255,12 +330,6 @@ void SimTraderLib::run() {
         if (fd < 0) {
             pause();
             continue;
-        }
-        {
-            std::lock_guard lock(m_sendMutex);
-            m_fd = fd;
-            m_welcomed = false;
-            if (m_stop) ::shutdown(fd, SHUT_RDWR);
         }
         bool opened = session(fd);
         {
@@ -299,6 +368,10 @@ bool SimTraderLib::session(int fd) {
             int times = in.i32();
             if (in.good()) m_scripts[name] = {code, times};
         }
+        m_queryRate = std::max(0, in.i32());
+        m_inFlightLimit = std::max(0, in.i32());
+        m_querySent.clear();
+        m_inFlight.clear();
     }
     if (!in.good()) return false;
     {
@@ -313,16 +386,23 @@ bool SimTraderLib::session(int fd) {
 void SimTraderLib::dispatch(const std::string& body, int fd) {
     simctp::Reader in(body);
     auto kind = static_cast<simctp::Kind>(in.u8());
-    if (kind == simctp::Kind::Script) {
+    if (kind == simctp::Kind::Script || kind == simctp::Kind::FlowLimits) {
         uint32_t seq = in.u32();
-        std::string name = in.str();
-        int code = in.i32();
-        int times = in.i32();
-        if (!in.good()) return;
-        {
+        if (kind == simctp::Kind::Script) {
+            std::string name = in.str();
+            int code = in.i32();
+            int times = in.i32();
+            if (!in.good()) return;
             std::lock_guard lock(m_stateMutex);
             if (times == 0) m_scripts.erase(name);
             else m_scripts[name] = {code, times};
+        } else {
+            int rate = in.i32();
+            int inFlight = in.i32();
+            if (!in.good()) return;
+            std::lock_guard lock(m_stateMutex);
+            m_queryRate = std::max(0, rate);
+            m_inFlightLimit = std::max(0, inFlight);
         }
         simctp::Writer ack(simctp::Kind::ScriptAck);
         ack.u32(seq);
@@ -405,6 +485,11 @@ void SimTraderLib::callback(simctp::Reader& in) {
     if (!in.good()) return;
     std::snprintf(c.info.ErrorMsg, sizeof(c.info.ErrorMsg), "%.*s",
                   static_cast<int>(std::min(text.size(), sizeof(c.info.ErrorMsg) - 1)), text.data());
+    if (c.isLast) {
+        // The request is answered (returns carry their request's id in the frame).
+        std::lock_guard lock(m_stateMutex);
+        if (auto it = m_inFlight.find(c.requestId); it != m_inFlight.end()) m_inFlight.erase(it);
+    }
     if (name == "OnRspQryInsertor") {
         if (SimTraderEx* ex = m_ex.load()) {
             if (auto* spi = ex->spi()) {

@@ -118,19 +118,46 @@ bool readFrame(int fd, std::string& body) {
     return recvAll(fd, body.data(), n);
 }
 
-bool parseFrontAddress(std::string_view address, std::string& host, uint16_t& port) {
-    constexpr std::string_view scheme = "tcp://";
-    if (address.substr(0, scheme.size()) != scheme) return false;
-    address.remove_prefix(scheme.size());
-    size_t colon = address.rfind(':');
+namespace {
+
+// "host:port" with a port of 1..65535 and a host that is not empty.
+bool splitHostPort(std::string_view text, std::string& host, uint16_t& port) {
+    size_t colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0) return false;
-    std::string_view digits = address.substr(colon + 1);
+    std::string_view digits = text.substr(colon + 1);
     unsigned value = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size() || value == 0 || value > 65535) return false;
-    host.assign(address.substr(0, colon));
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || value == 0 || value > 65535)
+        return false;
+    host.assign(text.substr(0, colon));
     port = static_cast<uint16_t>(value);
     return true;
+}
+
+}  // namespace
+
+std::optional<FrontAddress> parseFrontAddress(std::string_view address) {
+    FrontAddress out;
+    size_t schemeEnd = address.find("://");
+    if (schemeEnd == std::string_view::npos) return std::nullopt;
+    std::string_view scheme = address.substr(0, schemeEnd);
+    std::string_view rest = address.substr(schemeEnd + 3);
+    if (scheme == "tcp") return splitHostPort(rest, out.host, out.port) ? std::optional(out) : std::nullopt;
+    if (scheme == "socks4") out.socks = 4;
+    else if (scheme == "socks5") out.socks = 5;
+    else return std::nullopt;
+    // front "/" user ":" password "@" proxy; the password may hold ':' and '@'.
+    size_t slash = rest.find('/');
+    size_t at = rest.rfind('@');
+    if (slash == std::string_view::npos || at == std::string_view::npos || at < slash) return std::nullopt;
+    if (!splitHostPort(rest.substr(0, slash), out.host, out.port)) return std::nullopt;
+    std::string_view credentials = rest.substr(slash + 1, at - slash - 1);
+    size_t colon = credentials.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    out.user.assign(credentials.substr(0, colon));
+    out.password.assign(credentials.substr(colon + 1));
+    if (!splitHostPort(rest.substr(at + 1), out.proxyHost, out.proxyPort)) return std::nullopt;
+    return out;
 }
 
 }  // namespace simctp

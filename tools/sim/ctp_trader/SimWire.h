@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,15 @@ namespace simctp {
 
 enum class Kind : uint8_t {
     Hello = 1,      // library -> front: layout name, version text
-    Welcome = 2,    // front -> library: certificate address, scripts (count, then Script bodies)
+    Welcome = 2,    // front -> library: certificate address, scripts (count, then Script bodies),
+                    // the two flow limits
     Request = 3,    // library -> front: request name, request id, has record, record bytes
     Callback = 4,   // front -> library: callback name, request id, last, has record, record,
                     // has error, error id, error text (GBK)
     Script = 5,     // front -> library: sequence, request name, return code, times
     ScriptAck = 6,  // library -> front: sequence
+    FlowLimits = 7,  // front -> library: sequence, queries allowed per second, requests
+                     // awaiting their last answer (each 0: any)
 };
 
 // Largest frame body either side accepts.
@@ -62,7 +66,19 @@ bool sendFrame(int fd, const std::string& body);
 // oversize length.
 bool readFrame(int fd, std::string& body);
 
-// "tcp://host:port" -> host and port; false when malformed.
-bool parseFrontAddress(std::string_view address, std::string& host, uint16_t& port);
+// A front address as RegisterFront takes it: "tcp://host:port", or a proxy form
+// "socks4://host:port/user:password@proxyHost:proxyPort" (or "socks5://…").
+struct FrontAddress {
+    std::string host;
+    uint16_t port = 0;
+    int socks = 0;  // 0 direct, 4 or 5 through that proxy
+    std::string user;
+    std::string password;
+    std::string proxyHost;
+    uint16_t proxyPort = 0;
+};
+
+// Empty when the text is malformed (unknown scheme, missing or bad port, empty host).
+std::optional<FrontAddress> parseFrontAddress(std::string_view address);
 
 }  // namespace simctp

@@ -1,35 +1,82 @@
 // Demo: runs the simulated CTP trade front until interrupted.
-// Usage: sim_ctp_trade_front [port]
+// Usage: sim_ctp_trade_front [port] [--accounts <file.json>] [--control <port>]
+// Prints the front address, then "control <port>" when a control port is open.
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 
 #include <unistd.h>
 
+#include "tools/sim/ctp_trader/SimAccountsFile.h"
+#include "tools/sim/ctp_trader/SimControl.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
+
+std::optional<uint16_t> portArg(const char* text) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!end || *end || v < 0 || v > 65535) return std::nullopt;
+    return static_cast<uint16_t>(v);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
-    if (port < 0 || port > 65535) {
-        std::fprintf(stderr, "port out of range\n");
-        return 2;
+    uint16_t port = 0;
+    std::optional<uint16_t> control;
+    const char* accounts = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::optional<uint16_t> p;
+        if (std::strcmp(argv[i], "--accounts") == 0 && i + 1 < argc) {
+            accounts = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--control") == 0 && i + 1 < argc) {
+            control = portArg(argv[++i]);
+            if (!control) {
+                std::fprintf(stderr, "control port out of range\n");
+                return 2;
+            }
+            continue;
+        }
+        if (!(p = portArg(argv[i]))) {
+            std::fprintf(stderr, "usage: sim_ctp_trade_front [port] [--accounts file.json] [--control port]\n");
+            return 2;
+        }
+        port = *p;
     }
     simctp::SimTradeFront front;
-    if (!front.start(static_cast<uint16_t>(port))) {
-        std::fprintf(stderr, "cannot listen on port %ld\n", port);
+    if (accounts) {
+        simctp::LoadStatus loaded = simctp::loadAccountsFile(accounts, front.broker());
+        if (!loaded.isOk()) {
+            std::fprintf(stderr, "%s: %s\n", accounts, loaded.why().c_str());
+            return 1;
+        }
+    }
+    if (!front.start(port)) {
+        std::fprintf(stderr, "cannot listen on port %u\n", port);
         return 1;
     }
     std::printf("%s\n", front.address().c_str());
+    simctp::SimControl controller(front);
+    if (control) {
+        if (!controller.listen(*control)) {
+            std::fprintf(stderr, "cannot listen on control port %u\n", *control);
+            return 1;
+        }
+        std::printf("control %u\n", controller.port());
+    }
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     while (!g_stop) pause();
+    controller.stop();
     front.stop();
     return 0;
 }

@@ -1,0 +1,237 @@
+// The demo front's control lines and its funded-accounts file, bad input
+// included.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Include/VXFunctions.h"
+#include "Sim/SimSupport.h"
+#include "support/TestSupport.h"
+#include "tools/sim/ctp_trader/SimAccountsFile.h"
+#include "tools/sim/ctp_trader/SimControl.h"
+#include "tools/sim/ctp_trader/SimTradeFront.h"
+
+using vxtest::Session;
+
+extern char** environ;
+using vxtest::SpiEvent;
+
+namespace {
+
+const char* kAccounts = R"({"day": "20240612", "prices": {"rb2410": 3500, "m2409": 2950.5},
+  "accounts": [{"b": "9999", "u": "u1", "pw": "secret", "name": "张三", "bal": 100000.5,
+                "banks": [{"id": "1", "br": "0001", "acc": "6222", "name": "工商银行", "bal": 50000}],
+                "pos": [{"i": "rb2410", "x": "SHFE", "d": "2", "td": 2, "yd": 3, "ps": 3500},
+                        {"i": "m2409", "x": "DCE", "d": "3", "td": -4}],
+                "st": "statement", "notices": ["n1", 5], "tnotices": ["t1"]},
+               {"b": "9999", "u": "u2", "pw": "x"}]})";
+
+}  // namespace
+
+TEST(SimAccountsFile, FundedAccountsAreRead) {
+    simctp::SimBroker broker;
+    ASSERT_TRUE(simctp::loadAccountsText(kAccounts, broker).isOk());
+    EXPECT_EQ(broker.tradingDay(), "20240612");
+    auto a = broker.account("9999", "u1");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->password, "secret");
+    EXPECT_EQ(a->name, "张三");
+    EXPECT_DOUBLE_EQ(a->money.balance(), 100000.5);
+    ASSERT_EQ(a->banks.size(), 1u);
+    EXPECT_DOUBLE_EQ(a->banks[0].balance, 50000);
+    ASSERT_EQ(a->positions.size(), 2u);
+    EXPECT_EQ(a->positions[0].yesterday, 3);
+    EXPECT_EQ(a->positions[1].direction, THOST_FTDC_PD_Short);
+    EXPECT_EQ(a->positions[1].today, 0);  // a negative volume is none
+    EXPECT_EQ(a->notices, std::vector<std::string>{"n1"});
+    EXPECT_TRUE(broker.account("9999", "u2"));
+    EXPECT_DOUBLE_EQ(broker.lastPrices()["m2409"], 2950.5);
+}
+
+TEST(SimAccountsFile, BrokenFilesAreRefusedWithAReason) {
+    const char* cases[] = {
+        "", "[]", "{", "{\"accounts\": 5}", "{\"accounts\": [5]}", "{\"accounts\": [{\"u\": \"u1\"}]}",
+        "{\"accounts\": [{\"b\": \"1\", \"u\": \"u\", \"pos\": [{\"x\": \"SHFE\"}]}]}",
+    };
+    for (const char* text : cases) {
+        simctp::SimBroker broker;
+        auto status = simctp::loadAccountsText(text, broker);
+        EXPECT_FALSE(status.isOk()) << text;
+        EXPECT_FALSE(status.why().empty()) << text;
+    }
+    simctp::SimBroker broker;
+    EXPECT_FALSE(simctp::loadAccountsFile("/nonexistent/accounts.json", broker).isOk());
+}
+
+TEST(SimControl, CommandLinesAndTheirAnswers) {
+    simctp::SimTradeFront front;
+    ASSERT_TRUE(front.start());
+    ASSERT_TRUE(simctp::loadAccountsText(kAccounts, front.broker()).isOk());
+    simctp::SimControl control(front);
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"price rb2410 3600", "ok"},
+        {"price rb2410 3600 3550", "ok"},
+        {"price rb2410 abc", "error bad price"},
+        {"price rb2410 nan", "error bad price"},
+        {"price rb2410", "error unknown command"},
+        {"deposit 9999 u1 1000.5", "ok"},
+        {"deposit 9999 nobody 1", "error unknown account"},
+        {"refuse ReqQryOrder -2 3", "ok"},
+        {"refuse ReqQryOrder x", "error bad number"},
+        {"fail ReqQryInvestor 90 CTP:查询未就绪", "ok"},
+        {"ignore ReqQryNotice", "ok"},
+        {"drop ReqQryTrade 1", "ok"},
+        {"delay ReqQryInvestor 20", "ok"},
+        {"delay ReqQryInvestor -1", "error bad number"},
+        {"rate 3", "ok"},
+        {"rate -1", "error bad rate"},
+        {"inflight 0", "ok"},
+        {"inflight x", "error bad limit"},
+        {"silent 2", "error unknown command"},
+        {"silent 0", "ok"},
+        {"status SHFE rb2410 2", "ok"},
+        {"status SHFE rb2410 22", "error bad status"},
+        {"notice 9999 * 保证金通知", "ok"},
+        {"day 2024061", "error bad day"},
+        {"day 20240613", "ok"},
+        {"", "error empty command"},
+        {"   \t", "error empty command"},
+        {"bogus", "error unknown command"},
+        {"disconnect", "ok"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(control.execute(c.line), c.answer) << c.line;
+    EXPECT_EQ(front.broker().tradingDay(), "20240613");
+    auto a = front.broker().account("9999", "u1");
+    ASSERT_TRUE(a);
+    // The deposit went into the balance that the day advance carried over.
+    EXPECT_DOUBLE_EQ(a->money.preBalance, 100000.5 + 1000.5);
+    EXPECT_DOUBLE_EQ(a->positions[0].preSettlement, 3600);
+}
+
+namespace {
+
+std::string exchange(int fd, const std::string& lines, size_t answers) {
+    ::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL);
+    std::string got;
+    char buf[256];
+    while (std::count(got.begin(), got.end(), '\n') < static_cast<long>(answers)) {
+        ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+int connectTo(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+// Over the control socket: a pushed notice reaches the logged-in library; an
+// over-long line drops the client, and the next client is served.
+TEST(SimControl, ControlSocketDrivesTheFront) {
+    simctp::SimTradeFront front;
+    ASSERT_TRUE(front.start());
+    ASSERT_TRUE(simctp::loadAccountsText(kAccounts, front.broker()).isOk());
+    simctp::SimControl control(front);
+    ASSERT_TRUE(control.listen());
+    Session s(SIMCTPTRADER_677, front.address());
+    ASSERT_TRUE(s.login("u1", "secret"));
+    ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin"));
+
+    int fd = connectTo(control.port());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(exchange(fd, "notice 9999 u1 强平通知\r\nbogus\n", 2), "ok\nerror unknown command\n");
+    SpiEvent e;
+    ASSERT_TRUE(s.spi->waitFor("OnRtnTradingNotice", &e));
+    EXPECT_EQ(from_gbk(vxtest::get(e.as<CTP_677::CThostFtdcTradingNoticeInfoField>().FieldContent)), L"强平通知");
+    // No line end within the limit: the client is dropped.
+    EXPECT_EQ(exchange(fd, std::string(simctp::SimControl::kMaxLine + 10, 'x'), 1), "");
+    ::close(fd);
+    fd = connectTo(control.port());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(exchange(fd, "price rb2410 1\n", 1), "ok\n");
+    ::close(fd);
+    control.stop();
+}
+
+// The demo program: funded accounts from the file, the front address and the
+// control port on its output, and a command that reaches a logged-in library.
+TEST(SimControl, DemoProgramServesTheAccountsFile) {
+    vxtest::TempDir dir;
+    vxtest::writeFile(dir / "accounts.json", kAccounts);
+    std::string out = (dir / "out.txt").string();
+    std::vector<std::string> argv = {SIM_CTP_TRADE_FRONT, "0", "--accounts", (dir / "accounts.json").string(),
+                                     "--control", "0"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    } stop{pid};
+    // Two lines: the front address, then "control <port>".
+    std::string text;
+    for (int i = 0; i < 1000 && std::count(text.begin(), text.end(), '\n') < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = vxtest::readFile(out);
+    }
+    size_t nl = text.find('\n');
+    ASSERT_NE(nl, std::string::npos) << text;
+    std::string address = text.substr(0, nl);
+    std::string second = text.substr(nl + 1);
+    ASSERT_EQ(second.rfind("control ", 0), 0u) << text;
+    uint16_t port = static_cast<uint16_t>(std::stoi(second.substr(8)));
+
+    Session s(SIMCTPTRADER_677, address);
+    ASSERT_TRUE(s.login("u1", "secret"));
+    SpiEvent e;
+    ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin", &e));
+    EXPECT_EQ(e.errorId, 0);
+    CTP_677::CThostFtdcQryTradingAccountField q{};
+    ASSERT_EQ(s.api->ReqQryTradingAccount(&q, 5), 0);
+    ASSERT_TRUE(s.spi->waitFor("OnRspQryTradingAccount", &e));
+    EXPECT_DOUBLE_EQ(e.as<CTP_677::CThostFtdcTradingAccountField>().Balance, 100000.5);
+    int fd = connectTo(port);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(exchange(fd, "status SHFE rb2410 6\n", 1), "ok\n");
+    ::close(fd);
+    ASSERT_TRUE(s.spi->waitFor("OnRtnInstrumentStatus", &e));
+    EXPECT_EQ(e.as<CTP_677::CThostFtdcInstrumentStatusField>().InstrumentStatus, THOST_FTDC_IS_Closed);
+}

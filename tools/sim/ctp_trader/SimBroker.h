@@ -1,0 +1,251 @@
+#pragma once
+// The broker behind the simulated trade front: funded accounts with their books,
+// login sessions, trading days and the instrument list, answering every query,
+// transfer and password request from that state. All state sits behind one mutex;
+// the front turns the replies into callbacks of the asking connection only.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiEx.h"
+#include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
+
+namespace simctp {
+
+// One callback the front sends: the record in the v6.7.7 layout, with the
+// conversion to the older layout for clients that speak it.
+struct Reply {
+    std::string callback;
+    int requestId = 0;
+    bool last = true;
+    bool hasRecord = false;
+    std::string record;
+    std::string (*toOld)(const std::string&) = nullptr;
+    bool hasInfo = false;
+    int errorId = 0;
+    std::string text;  // GBK
+
+    std::string bytes(bool oldLayout) const { return oldLayout && toOld ? toOld(record) : record; }
+};
+
+// Login state of one connection.
+struct SimSession {
+    int frontId = 1;
+    int sessionId = 0;
+    bool authenticated = false;
+    bool loggedIn = false;
+    std::string brokerId;
+    std::string userId;
+};
+
+struct SimBank {
+    std::string bankId;
+    std::string branchId;
+    std::string account;
+    std::string name;  // UTF-8
+    double balance = 0;
+};
+
+// One position line: SHFE and INE answer today's and yesterday's volume as two
+// records, the other exchanges as one.
+struct SimPosition {
+    std::string instrument;
+    std::string exchange;
+    char direction = THOST_FTDC_PD_Long;
+    char hedge = THOST_FTDC_HF_Speculation;
+    int today = 0;
+    int yesterday = 0;
+    double openCost = 0;
+    double margin = 0;
+    double preSettlement = 0;
+};
+
+struct SimDetail {
+    std::string instrument;
+    std::string exchange;
+    std::string openDate;
+    std::string tradeId;
+    char direction = THOST_FTDC_D_Buy;
+    char hedge = THOST_FTDC_HF_Speculation;
+    int volume = 0;
+    int closeVolume = 0;
+    double openPrice = 0;
+    double lastSettlement = 0;
+    double margin = 0;
+};
+
+struct SimMoney {
+    double preBalance = 0;
+    double deposit = 0;
+    double withdraw = 0;
+    double closeProfit = 0;
+    double positionProfit = 0;
+    double commission = 0;
+    double margin = 0;
+    double frozenMargin = 0;
+    double frozenCash = 0;
+    double frozenCommission = 0;
+
+    double balance() const { return preBalance + deposit - withdraw + closeProfit + positionProfit - commission; }
+    double available() const { return balance() - margin - frozenMargin - frozenCash - frozenCommission; }
+};
+
+struct SimAccount {
+    std::string brokerId;
+    std::string investorId;
+    std::string password;
+    std::string fundPassword;  // empty: any
+    std::string appId;         // empty: any application may authenticate
+    std::string authCode;
+    std::string name;  // UTF-8
+    SimMoney money;
+    std::vector<SimPosition> positions;
+    std::vector<SimDetail> details;
+    std::vector<CTP_677::CThostFtdcInvestorPositionCombineDetailField> combineDetails;
+    std::vector<SimBank> banks;
+    std::vector<CTP_677::CThostFtdcTransferSerialField> serials;
+    std::string settlement;                   // UTF-8 statement of the last trading day
+    std::vector<std::string> notices;         // UTF-8
+    std::vector<std::string> tradingNotices;  // UTF-8
+    std::string confirmedDay;                 // settlement confirmed on this trading day
+    std::vector<std::pair<std::string, std::string>> insertors;  // id, name (UTF-8)
+};
+
+struct SimMarginRate {
+    double byMoney = 0.1;
+    double byVolume = 0;
+};
+
+struct SimCommissionRate {
+    double openByMoney = 0.0001;
+    double openByVolume = 0;
+    double closeByMoney = 0.0001;
+    double closeByVolume = 0;
+    double closeTodayByMoney = 0.0001;
+    double closeTodayByVolume = 0;
+    double strikeByMoney = 0;
+    double strikeByVolume = 0;
+};
+
+class SimBroker {
+public:
+    SimBroker();
+
+    // Error ids of the broker's own refusals.
+    static constexpr int kInvalidLogin = 3;
+    static constexpr int kNotLoggedIn = 4;
+    static constexpr int kUnknownInvestor = 9;
+    static constexpr int kNotAuthenticated = 63;
+    static constexpr int kBadPassword = 131;
+    static constexpr int kBankShort = 301;
+    static constexpr int kMoneyShort = 302;
+    static constexpr int kNoBankAccount = 303;
+
+    // --- control (any thread) ---
+    // Adds or replaces an account. Without accounts every login is accepted.
+    void addAccount(SimAccount account);
+    std::optional<SimAccount> account(const std::string& brokerId, const std::string& investorId) const;
+    // Changes an account in place under the broker's lock; false when unknown.
+    template <class Fn>
+    bool update(const std::string& brokerId, const std::string& investorId, Fn&& fn) {
+        std::lock_guard lock(m_mutex);
+        SimAccount* a = findUnsafe(brokerId, investorId);
+        if (!a) return false;
+        fn(*a);
+        return true;
+    }
+    void setTradingDay(const std::string& yyyymmdd);
+    std::string tradingDay() const;
+    void setMaxOrderRef(const std::string& ref);
+    // Ends the day at the given settlement prices and starts `nextDay`: today's
+    // positions become yesterday's, details take the settlement price, the balance
+    // carries over.
+    void advanceTradingDay(const std::string& nextDay, const std::map<std::string, double>& settlementPrices);
+    // The instrument list: the reference list (count 0) or `count` instruments,
+    // the reference list first.
+    void setInstrumentCount(size_t count);
+    size_t instrumentCount() const;
+    void setMarginRate(const std::string& instrument, SimMarginRate rate);
+    // Under an instrument, or under a product: then answered with the product as
+    // the instrument.
+    void setCommissionRate(const std::string& instrumentOrProduct, SimCommissionRate rate);
+    // Last price (and pre-settlement) for depth answers, option costs and the
+    // maximum order volume.
+    void setPrice(const std::string& instrument, double last, double preSettlement = 0);
+    void setToken(const std::string& token);
+    // The last prices set, by instrument.
+    std::map<std::string, double> lastPrices() const;
+
+    // --- front side ---
+    // The replies to one request of a session; nullopt when the broker has no
+    // handler for it (the front then sends an empty last answer).
+    std::optional<std::vector<Reply>> answer(SimSession& session, const std::string& name, int requestId,
+                                             const std::string& record, bool oldLayout);
+    // A trading notice return for sessions of `investorId` ("" for everyone).
+    Reply tradingNotice(const std::string& brokerId, const std::string& investorId, const std::string& text) const;
+    // reason: '1' automatic, '2' manual, '3' circuit breaker.
+    Reply instrumentStatus(const std::string& exchange, const std::string& instrument, char status,
+                           char reason = '1') const;
+
+private:
+    struct Request;
+    using Handler = std::vector<Reply> (SimBroker::*)(SimSession&, const Request&);
+
+    SimAccount* findUnsafe(const std::string& brokerId, const std::string& investorId);
+    const CTP_677::CThostFtdcInstrumentField* instrumentUnsafe(const std::string& id) const;
+    double priceUnsafe(const std::string& instrument) const;
+
+    std::vector<Reply> onAuthenticate(SimSession& s, const Request& r);
+    std::vector<Reply> onLogin(SimSession& s, const Request& r);
+    std::vector<Reply> onLogout(SimSession& s, const Request& r);
+    std::vector<Reply> onPasswordUpdate(SimSession& s, const Request& r);
+    std::vector<Reply> onFundPasswordUpdate(SimSession& s, const Request& r);
+    std::vector<Reply> onConfirm(SimSession& s, const Request& r);
+    std::vector<Reply> onQryConfirm(SimSession& s, const Request& r);
+    std::vector<Reply> onQrySettlement(SimSession& s, const Request& r);
+    std::vector<Reply> onQryMoney(SimSession& s, const Request& r);
+    std::vector<Reply> onQryPosition(SimSession& s, const Request& r);
+    std::vector<Reply> onQryDetail(SimSession& s, const Request& r);
+    std::vector<Reply> onQryCombineDetail(SimSession& s, const Request& r);
+    std::vector<Reply> onQryInvestor(SimSession& s, const Request& r);
+    std::vector<Reply> onQryTradingParams(SimSession& s, const Request& r);
+    std::vector<Reply> onQryNotice(SimSession& s, const Request& r);
+    std::vector<Reply> onQryTradingNotice(SimSession& s, const Request& r);
+    std::vector<Reply> onQryExchange(SimSession& s, const Request& r);
+    std::vector<Reply> onQryProduct(SimSession& s, const Request& r);
+    std::vector<Reply> onQryInstrument(SimSession& s, const Request& r);
+    std::vector<Reply> onQryMarginRate(SimSession& s, const Request& r);
+    std::vector<Reply> onQryCommissionRate(SimSession& s, const Request& r);
+    std::vector<Reply> onQryOptionCost(SimSession& s, const Request& r);
+    std::vector<Reply> onQryOptionCommission(SimSession& s, const Request& r);
+    std::vector<Reply> onQryMaxVolume(SimSession& s, const Request& r);
+    std::vector<Reply> onQryDepth(SimSession& s, const Request& r);
+    std::vector<Reply> onQryContractBank(SimSession& s, const Request& r);
+    std::vector<Reply> onQryRegister(SimSession& s, const Request& r);
+    std::vector<Reply> onQrySerial(SimSession& s, const Request& r);
+    std::vector<Reply> onBankToFuture(SimSession& s, const Request& r);
+    std::vector<Reply> onFutureToBank(SimSession& s, const Request& r);
+    std::vector<Reply> onQryBankBalance(SimSession& s, const Request& r);
+    std::vector<Reply> onQryToken(SimSession& s, const Request& r);
+    std::vector<Reply> onQryInsertor(SimSession& s, const Request& r);
+    std::vector<Reply> transfer(SimSession& s, const Request& r, bool toFutures);
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, SimAccount> m_accounts;  // broker + '\n' + investor
+    std::vector<CTP_677::CThostFtdcInstrumentField> m_instruments;
+    std::map<std::string, size_t> m_instrumentIndex;
+    std::map<std::string, SimMarginRate> m_marginRates;
+    std::map<std::string, SimCommissionRate> m_commissionRates;
+    std::map<std::string, std::pair<double, double>> m_prices;  // last, pre-settlement
+    std::string m_tradingDay = "20240611";
+    std::string m_maxOrderRef = "1";
+    std::string m_token = "SIMTOKEN0001";
+    int m_settlementId = 1;
+    int m_serial = 1;
+};
+
+}  // namespace simctp

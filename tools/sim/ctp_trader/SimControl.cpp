@@ -1,0 +1,208 @@
+#include "tools/sim/ctp_trader/SimControl.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "tools/sim/ctp_trader/SimTradeFront.h"
+
+namespace simctp {
+
+namespace {
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t at = 0;
+    while (at < line.size()) {
+        size_t start = line.find_first_not_of(" \t\r", at);
+        if (start == std::string_view::npos) break;
+        size_t end = line.find_first_of(" \t\r", start);
+        if (end == std::string_view::npos) end = line.size();
+        out.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return out;
+}
+
+// The rest of the line from word `n` on, as typed.
+std::string_view restFrom(std::string_view line, const std::vector<std::string_view>& w, size_t n) {
+    if (n >= w.size()) return {};
+    std::string_view rest = line.substr(static_cast<size_t>(w[n].data() - line.data()));
+    while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.remove_suffix(1);
+    return rest;
+}
+
+std::optional<double> real(std::string_view s) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<int> integer(std::string_view s) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+// Optional count of a script: 1 when absent.
+std::optional<int> timesAt(const std::vector<std::string_view>& w, size_t n) {
+    return n < w.size() ? integer(w[n]) : std::optional<int>(1);
+}
+
+bool isDay(std::string_view s) {
+    return s.size() == 8 && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+SimControl::~SimControl() { stop(); }
+
+std::string SimControl::execute(std::string_view line) {
+    auto w = words(line);
+    if (w.empty()) return "error empty command";
+    std::string_view cmd = w[0];
+    SimBroker& broker = m_front.broker();
+    auto arg = [&](size_t n) { return std::string(w[n]); };
+    if (cmd == "price" && (w.size() == 3 || w.size() == 4)) {
+        auto last = real(w[2]);
+        auto pre = w.size() == 4 ? real(w[3]) : std::optional<double>(0);
+        if (!last || !pre) return "error bad price";
+        broker.setPrice(arg(1), *last, *pre);
+        return "ok";
+    }
+    if (cmd == "day" && w.size() == 2) {
+        if (!isDay(w[1])) return "error bad day";
+        broker.advanceTradingDay(arg(1), broker.lastPrices());
+        return "ok";
+    }
+    if (cmd == "status" && (w.size() == 4 || w.size() == 5)) {
+        if (w[3].size() != 1 || (w.size() == 5 && w[4].size() != 1)) return "error bad status";
+        m_front.pushInstrumentStatus(arg(1), arg(2), w[3][0], w.size() == 5 ? w[4][0] : '1');
+        return "ok";
+    }
+    if (cmd == "notice" && w.size() >= 4) {
+        m_front.pushTradingNotice(arg(1), w[2] == "*" ? std::string() : arg(2), std::string(restFrom(line, w, 3)));
+        return "ok";
+    }
+    if (cmd == "deposit" && w.size() == 4) {
+        auto amount = real(w[3]);
+        if (!amount) return "error bad amount";
+        bool known = broker.update(arg(1), arg(2), [&](SimAccount& a) { a.money.deposit += *amount; });
+        return known ? "ok" : "error unknown account";
+    }
+    if (cmd == "refuse" && (w.size() == 3 || w.size() == 4)) {
+        auto code = integer(w[2]);
+        auto times = timesAt(w, 3);
+        if (!code || !times) return "error bad number";
+        return m_front.refuse(arg(1), *code, *times) ? "ok" : "error not every library took it";
+    }
+    if (cmd == "fail" && w.size() >= 4) {
+        auto id = integer(w[2]);
+        if (!id) return "error bad error id";
+        m_front.failWith(arg(1), *id, std::string(restFrom(line, w, 3)));
+        return "ok";
+    }
+    if ((cmd == "ignore" || cmd == "drop") && (w.size() == 2 || w.size() == 3)) {
+        auto times = timesAt(w, 2);
+        if (!times) return "error bad number";
+        if (cmd == "ignore") m_front.ignore(arg(1), *times);
+        else m_front.disconnectOn(arg(1), *times);
+        return "ok";
+    }
+    if (cmd == "delay" && (w.size() == 3 || w.size() == 4)) {
+        auto ms = integer(w[2]);
+        auto times = timesAt(w, 3);
+        if (!ms || *ms < 0 || *ms > 600000 || !times) return "error bad number";
+        m_front.delay(arg(1), *ms, *times);
+        return "ok";
+    }
+    if (cmd == "rate" && w.size() == 2) {
+        auto rate = integer(w[1]);
+        if (!rate || *rate < 0) return "error bad rate";
+        return m_front.setQueryRate(*rate) ? "ok" : "error not every library took it";
+    }
+    if (cmd == "inflight" && w.size() == 2) {
+        auto limit = integer(w[1]);
+        if (!limit || *limit < 0) return "error bad limit";
+        return m_front.setInFlightLimit(*limit) ? "ok" : "error not every library took it";
+    }
+    if (cmd == "silent" && w.size() == 2 && (w[1] == "0" || w[1] == "1")) {
+        m_front.setSilent(w[1] == "1");
+        return "ok";
+    }
+    if (cmd == "disconnect" && w.size() == 1) {
+        m_front.disconnectAll();
+        return "ok";
+    }
+    return "error unknown command";
+}
+
+bool SimControl::listen(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(sa);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_listenFd = fd;
+    m_port = ntohs(sa.sin_port);
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+void SimControl::stop() {
+    if (m_listenFd < 0 || m_stopping.exchange(true)) return;
+    ::shutdown(m_listenFd, SHUT_RDWR);
+    int client = m_clientFd.load();
+    if (client >= 0) ::shutdown(client, SHUT_RDWR);
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_listenFd);
+    m_listenFd = -1;
+}
+
+void SimControl::serve() {
+    while (!m_stopping) {
+        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (m_stopping) return;
+            continue;
+        }
+        m_clientFd = fd;
+        if (m_stopping) ::shutdown(fd, SHUT_RDWR);
+        std::string pending;
+        char buf[1024];
+        for (;;) {
+            ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+            if (n <= 0) break;
+            pending.append(buf, static_cast<size_t>(n));
+            size_t end;
+            bool dropped = false;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                std::string answer = execute(std::string_view(pending).substr(0, end)) + "\n";
+                pending.erase(0, end + 1);
+                if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) dropped = true;
+            }
+            if (dropped || pending.size() > kMaxLine) break;
+        }
+        m_clientFd = -1;
+        ::close(fd);
+    }
+}
+
+}  // namespace simctp

@@ -1,0 +1,56 @@
+#pragma once
+// The demo front's control: one command per line, answered "ok" or
+// "error <why>", over a loopback TCP port (one client at a time) or directly.
+// Commands:
+//   price <instrument> <last> [<pre-settlement>]
+//   day <yyyymmdd>                          ends the day at the set prices
+//   status <exchange> <instrument> <status char> [<reason char>]
+//   notice <broker> <investor|*> <text…>
+//   deposit <broker> <investor> <amount>
+//   refuse <request> <code> [<times>]       fail <request> <error id> <text…>
+//   ignore <request> [<times>]              delay <request> <ms> [<times>]
+//   drop <request> [<times>]                (disconnect on that request)
+//   rate <queries per second>               inflight <requests awaiting answers>
+//   silent <0|1>
+//   disconnect
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace simctp {
+
+class SimTradeFront;
+
+class SimControl {
+public:
+    explicit SimControl(SimTradeFront& front) : m_front(front) {}
+    ~SimControl();
+    SimControl(const SimControl&) = delete;
+    SimControl& operator=(const SimControl&) = delete;
+
+    // Runs one command line; the answer without a line end.
+    std::string execute(std::string_view line);
+
+    // Listens on 127.0.0.1:port (0: a free one); false when it cannot.
+    bool listen(uint16_t port = 0);
+    uint16_t port() const { return m_port; }
+    void stop();
+
+    // Longest command line; longer lines are refused and the client dropped.
+    static constexpr size_t kMaxLine = 4096;
+
+private:
+    void serve();
+
+    SimTradeFront& m_front;
+    int m_listenFd = -1;
+    uint16_t m_port = 0;
+    std::atomic<int> m_clientFd{-1};
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
+
+}  // namespace simctp

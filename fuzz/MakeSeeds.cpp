@@ -16,6 +16,7 @@
 #include "VXQuotation/Vexo/FrameBuffer.h"
 #include "VXQuotation/Vexo/QuoteProtocol.h"
 #include "VXUtility/Json/JDoc.h"
+#include "tests/VXQuotation/Vexo/Parser/ParserTestSupport.h"
 
 namespace {
 
@@ -126,6 +127,40 @@ void quoteFrameSeeds() {
     put("quote_frames", "small_pieces", std::string(1, '\x00') + stream);
 }
 
+// Blocks along the test templates. The first byte picks the template by its
+// place in the table, which is ordered by package number: -3, 1, 2, 3, 4, 5, 6, 7.
+void templateSeeds() {
+    using vxtest::Bytes;
+    auto seed = [](const char* name, uint8_t place, const Bytes& block) {
+        put("template_blocks", name, std::string(1, static_cast<char>(place)) + block.b);
+    };
+    seed("masked_scalars", 1, Bytes().u16(1).u8(1).u8(0xA0).u8(11).u8(33));
+    seed("numbers", 2, Bytes().u16(2).i16(-2).i32(-70000).i64(1ll << 40).f32(1.5f).f64(-2.25));
+    seed("texts", 3, Bytes().u16(3).str("abcde").ustr(u"\u4ef7\u683cabc").u8(9));
+    seed("array", 4, Bytes().u16(4).u8(1).u16(2).u8(1).u8(0x40).u16(2).i16(300).u16(2).i16(-1).u8(2));
+    seed("big_array", 5, Bytes().u16(5).u32(1).u16(7).i32(5).str("ok"));
+}
+
+void blockSeeds() {
+    put("block_ini", "block.ini",
+        "[\xe4\xb8\xbb\xe5\x8a\x9b]\nsize=2\nblockid1=1000\nblock1=main\nblockid2=SHFE-INE\nblock2=shfe\n"
+        "[1000]\n1=2000,rb2510\n2=2000,cu2511\n");
+    put("user_market", "UserMarket.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root><Nodes>\n"
+        "  <Node Category=\"Branch\"><MenuName>SHFE</MenuName><Nodes>\n"
+        "    <Node Category=\"Leaf\"><MenuName>cu</MenuName>"
+        "<Block Identity=\"SHFE_CU\" Title=\"cu\"><Name>cu</Name><Alias><Name>a1</Name></Alias></Block>"
+        "<Rules><Rule MarketID=\"2000\" GroupCode=\"a*\"><Code Category=\"Wildcards\">cu*</Code></Rule></Rules></Node>\n"
+        "    <Node Category=\"Splitter\"/>\n"
+        "  </Nodes></Node>\n"
+        "  <Node Category=\"Leaf\"><MenuName>main</MenuName><Block Identity=\"1000\" Title=\"main\"/></Node>\n"
+        "</Nodes></Root>\n");
+    put("holiday", "HolidayX.ini",
+        "[holiday-2025]\nSHFE=CN\nCFFEX=FIN\n[holiday-2024]\nSHFE=CN\n[CN-2025]\n01=1\n10=1,2,3,6\n2=3, 4\n"
+        "[CN-2024]\n12=31\n[FIN-2025]\n5=1,2\n");
+    put("forex", "forex.ini", "[FOREX]\nriskfree=1.5\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,5 +174,7 @@ int main(int argc, char** argv) {
     iniSeeds();
     inflateSeeds();
     quoteFrameSeeds();
+    templateSeeds();
+    blockSeeds();
     return 0;
 }

@@ -13,6 +13,10 @@ shift || true
 BUILD=${VX_FUZZ_BUILD:-build/fuzz}
 JOBS=${VX_FUZZ_JOBS:-4}
 
+# The sanitizer ignore list changes what is compiled without changing the
+# preprocessed text that ccache hashes.
+export CCACHE_EXTRAFILES="$PWD/fuzz/sanitizer-ignore.txt"
+
 if [ ! -f "$BUILD/build.ninja" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 // Libraries that allocate once at start-up and never free (CLN under GiNaC):
 // not leaks of ours.
@@ -32,8 +33,11 @@ namespace {
 struct Folder {
     std::string path;
     Folder() {
+        // Targets write every input to a file: memory-backed /dev/shm keeps
+        // that from being most of the run time.
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vxfuzz.XXXXXX";
+        std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
+        std::string pattern = base + "/vxfuzz.XXXXXX";
         if (::mkdtemp(pattern.data())) path = pattern;
         require(!path.empty(), "a temporary folder can be made");
     }

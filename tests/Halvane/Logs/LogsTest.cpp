@@ -111,6 +111,9 @@ TEST(LogsFile, ASecondProgramCannotOpenTheSameAccountButReadersCan) {
 TEST(LogsFile, ANewTradingDaysFileHoldsOnlyRecordsFromTheSwitchOn) {
     TestAccount account;
     Logs& logs = Logs::getInstance();
+    // The list is the process's: earlier tests may have left records in it,
+    // which the first open writes to the day's file before ours.
+    const size_t before = logs.ordinary().size();
     std::wstring error;
     logs.ordinary().loadNoShared(error);
     logs.addLogText(2, L"", L"day one");
@@ -122,15 +125,18 @@ TEST(LogsFile, ANewTradingDaysFileHoldsOnlyRecordsFromTheSwitchOn) {
     const auto oldLines = logstest::fileLines(vxtest::readFile(account.logPath(20240102)));
     bool bom = false;
     const auto newLines = logstest::fileLines(vxtest::readFile(account.logPath(20240103)), &bom);
-    ASSERT_EQ(oldLines.size(), 2u);
-    EXPECT_NE(oldLines[1].find(L"切换交易日：20240103"), std::wstring::npos);
+    ASSERT_GE(oldLines.size(), 2u);
+    EXPECT_NE(oldLines[oldLines.size() - 2].find(L"day one"), std::wstring::npos);
+    EXPECT_NE(oldLines.back().find(L"切换交易日：20240103"), std::wstring::npos);
     EXPECT_TRUE(bom);
     ASSERT_EQ(newLines.size(), 1u);
     EXPECT_NE(newLines[0].find(L"day two"), std::wstring::npos);
-    EXPECT_EQ(logs.ordinary().size(), 3u);
+    EXPECT_EQ(logs.ordinary().size(), before + 3);
 }
 
 TEST(LogsFile, NoAccountFolderFailsTheLogin) {
+    // An earlier test of this process may have set an account: clear it.
+    PathConfig::getInstance().setAccount(L"");
     vxtest::AssertCounter asserts;
     Logs::LogFile list;
     std::wstring error;
@@ -192,8 +198,9 @@ TEST(LogsTexts, FixedTextsAndTheirLimits) {
     Logs& logs = Logs::getInstance();
     vxtest::AssertCounter asserts;
 
+    const size_t held = logs.ordinary().size();  // earlier tests of this process add records
     logs.logError(Logs::RequestId{9}, L"a", nullptr);  // nothing without information
-    EXPECT_EQ(logs.ordinary().size(), 0u);
+    EXPECT_EQ(logs.ordinary().size(), held);
     LogBrokerError info{31, "资金不足"};
     logs.logError(Logs::RequestId{9}, L"a", &info);
     EXPECT_EQ(logs.ordinary().at(0)->text, L"[请求号9]：[错误号31]资金不足");

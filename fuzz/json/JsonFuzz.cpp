@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vxjson::Store copied;
     const vxjson::ParseOutcome a = vxjson::parse(copied, text, size);
 
-    std::unique_ptr<char[]> own(new char[size + 1]);
+    std::unique_ptr<char[]> own(new char[size + vxjson::kInsituSpare]);
     if (size > 0) std::memcpy(own.get(), data, size);
-    own[size] = '\0';
+    std::memset(own.get() + size, 0, vxjson::kInsituSpare);
     vxjson::Store inPlace;
     const vxjson::ParseOutcome b = vxjson::parseInsitu(inPlace, own.get(), size);
 

@@ -661,9 +661,9 @@ TEST(JsonNumbers, EveryTextReadsAsTheExactValueOrIsRefusedInBothModes) {
         }
         {
             SCOPED_TRACE("in place");
-            std::string own = text;
+            std::string own = text + std::string(vxjson::kInsituSpare, '\0');
             vxjson::Store store;
-            expectNumber(c, vxjson::parseInsitu(store, own.data(), own.size()));
+            expectNumber(c, vxjson::parseInsitu(store, own.data(), text.size()));
         }
     }
 }
@@ -692,6 +692,21 @@ TEST(JsonMutable, HandEditedValuesThatCannotBeSavedAreRefusedAtLoad) {
     ASSERT_TRUE(doc.load((dir / "Global.json").c_str()));
     ASSERT_TRUE(doc.save(dir.str().c_str(), "Global.json"));
     EXPECT_EQ(vxtest::readFile(dir / "Global.json"), "{\"tiny\":0.0,\"pair\":\"\xF0\x9F\x98\x80\",\"z\":0.0}");
+}
+
+// A damaged file that ends inside a string on the lead byte of a 4-byte UTF-8
+// sequence: the in-place reader looks past the end of the text, which must
+// stay inside the buffer (the sanitizers of the test build see any overrun).
+TEST(JsonParse, AFileEndingOnAUtf8LeadByteIsRefusedWithinItsBuffer) {
+    vxtest::TempDir dir;
+    for (const char* tail : {"\xF0", "\xE4", "\xC3", "\xF0\x9F"}) {
+        const std::string text = std::string("{\"n\":\"0003") + tail;
+        vxtest::writeFile(dir / "Global.json", text);
+        JDocMut doc;
+        EXPECT_FALSE(doc.load((dir / "Global.json").c_str())) << text.size();
+        JDoc readOnly;
+        EXPECT_FALSE(readOnly.load((dir / "Global.json").c_str())) << text.size();
+    }
 }
 
 TEST(JsonSave, WriterRefusesTextsThatAreNotUtf8) {

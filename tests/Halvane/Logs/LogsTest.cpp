@@ -35,6 +35,10 @@ TEST(LogsList, The888thRecordLeavesTheNewest800) {
 TEST(LogsFile, LoginWritesHeldRecordsOldestFirstInTheLinePattern) {
     TestAccount account;
     Logs& logs = Logs::getInstance();
+    // Not logged in: records are held. Records earlier tests of this process
+    // left are held too and come first.
+    logs.ordinary().close();
+    const size_t earlier = logs.ordinary().size();
     logs.addLogText(9, L"", L"first");
     logs.addErrorText(1, L"12345678", L"a|b");  // "|" stays as it is
     logs.addLogText(7777, L"src", L"unknown type");
@@ -47,9 +51,10 @@ TEST(LogsFile, LoginWritesHeldRecordsOldestFirstInTheLinePattern) {
 
     EXPECT_EQ(to_utf8String(logs.ordinary().path()), account.logPath(20240102));
     bool bom = false;
-    const auto lines = logstest::fileLines(vxtest::readFile(account.logPath(20240102)), &bom);
+    const auto all = logstest::fileLines(vxtest::readFile(account.logPath(20240102)), &bom);
     EXPECT_TRUE(bom);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(all.size(), earlier + 4);
+    const std::vector<std::wstring> lines(all.end() - 4, all.end());
     const std::wregex pattern(LR"(^[ME]\|\d\d-\d\d \d\d:\d\d:\d\d\.\d\d\d\|([^|]*)\|([^|]*)\|(.*)$)");
     const wchar_t* expected[4][3] = {{L"", L"启动程序", L"first"},
                                      {L"12345678", L"错误", L"a|b"},
@@ -68,6 +73,8 @@ TEST(LogsFile, LoginWritesHeldRecordsOldestFirstInTheLinePattern) {
 
 TEST(LogsFile, AFileWithContentGetsNoSecondMark) {
     TestAccount account;
+    Logs::getInstance().ordinary().close();
+    const size_t earlier = Logs::getInstance().ordinary().size();  // held records of earlier tests
     vxtest::writeFile(account.logPath(20240102), std::string("\xFF\xFE" "A\0\r\0\n\0", 8));
     std::wstring error;
     Logs::getInstance().ordinary().loadNoShared(error);
@@ -77,12 +84,15 @@ TEST(LogsFile, AFileWithContentGetsNoSecondMark) {
     const std::string bytes = vxtest::readFile(account.logPath(20240102));
     EXPECT_EQ(bytes.find("\xFF\xFE", 2), std::string::npos);
     const auto lines = logstest::fileLines(bytes);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), earlier + 2);
     EXPECT_EQ(lines[0], L"A");
+    EXPECT_NE(lines.back().find(L"more"), std::wstring::npos);
 }
 
 TEST(LogsFile, ASecondProgramCannotOpenTheSameAccountButReadersCan) {
     TestAccount account;
+    Logs::getInstance().ordinary().close();
+    const size_t earlier = Logs::getInstance().ordinary().size();  // held records of earlier tests
     std::wstring error;
     Logs::getInstance().ordinary().loadNoShared(error);
     ASSERT_EQ(error, L"");
@@ -105,7 +115,9 @@ TEST(LogsFile, ASecondProgramCannotOpenTheSameAccountButReadersCan) {
     // A process that only reads is not blocked.
     std::ifstream reader(account.logPath(20240102), std::ios::binary);
     ASSERT_TRUE(reader.good());
-    EXPECT_EQ(logstest::fileLines(vxtest::readFile(account.logPath(20240102))).size(), 1u);
+    const auto lines = logstest::fileLines(vxtest::readFile(account.logPath(20240102)));
+    ASSERT_EQ(lines.size(), earlier + 1);
+    EXPECT_NE(lines.back().find(L"held"), std::wstring::npos);
 }
 
 TEST(LogsFile, ANewTradingDaysFileHoldsOnlyRecordsFromTheSwitchOn) {

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-20}
 shift || true
 BUILD=${VX_FUZZ_BUILD:-build/fuzz}
-JOBS=${VX_FUZZ_JOBS:-4}
+JOBS=${VX_FUZZ_JOBS:-$(nproc)}
 
 # The sanitizer ignore list changes what is compiled without changing the
 # preprocessed text that ccache hashes.

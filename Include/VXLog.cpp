@@ -1,13 +1,17 @@
 #include "Include/VXLog.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include <fmt/format.h>
 #include <spdlog/async.h>
 #include <spdlog/sinks/daily_file_sink.h>
+
+#include "Include/VXTiming.h"
 
 namespace vx::log {
 
@@ -17,12 +21,66 @@ constexpr size_t kQueueSize = 8192;
 constexpr size_t kMaxNameChars = 259;
 }  // namespace
 
+namespace {
+
+// Flushes every logger once a period of the timing profile. spdlog's own
+// flusher counts whole seconds, which a shortened test profile cannot use.
+class Flusher {
+public:
+    ~Flusher() { stop(); }
+    // Runs with this period from now on; the thread is restarted only when
+    // the period changed.
+    void follow(std::chrono::milliseconds period) {
+        std::lock_guard<std::mutex> control(m_control);
+        if (m_thread.joinable() && period == m_period) return;
+        stop();
+        m_period = period;
+        if (period <= std::chrono::milliseconds::zero()) return;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = false;
+        m_thread = std::thread([this, period] {
+            std::unique_lock<std::mutex> lock(m_lock);
+            while (!m_cv.wait_for(lock, period, [this] { return m_stop; })) {
+                lock.unlock();
+                spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+                lock.lock();
+            }
+        });
+    }
+
+private:
+    void stop() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    std::mutex m_control;  // serialises follow()
+    std::mutex m_lock;     // m_stop
+    std::condition_variable m_cv;
+    std::thread m_thread;
+    std::chrono::milliseconds m_period{0};
+    bool m_stop = true;
+};
+
+Flusher& flusher() {
+    // The registry outlives the flusher that walks it.
+    spdlog::details::registry::instance();
+    static Flusher f;
+    return f;
+}
+
+}  // namespace
+
 void initLogging() {
     static std::once_flag once;
     std::call_once(once, [] {
         spdlog::init_thread_pool(kQueueSize, 1);
-        spdlog::flush_every(std::chrono::seconds(5));
     });
+    flusher().follow(TimingProfile::getInstance().logFlushPeriod);
 }
 
 LoggerHolder::LoggerHolder() { initLogging(); }

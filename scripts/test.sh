@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything the tests need, builds the Debug build with AddressSanitizer
-# and UndefinedBehaviorSanitizer, and runs every test (unit, e2e, gui, web).
+# and UndefinedBehaviorSanitizer, and runs every test (unit, e2e, gui, web), then
+# every fuzz target for a short while (VX_FUZZ_SECONDS each, default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,5 +50,6 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
 fi
 # ----------------------------------------------------------------------------------
 
-cd "$BUILD"
-ctest --output-on-failure -j "$JOBS" "$@"
+(cd "$BUILD" && ctest --output-on-failure -j "$JOBS" "$@")
+
+bash scripts/fuzz.sh "${VX_FUZZ_SECONDS:-10}"

@@ -1,8 +1,13 @@
 #include "Halvane/LocalData/LocalData.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXFunctions.h"
@@ -67,12 +72,33 @@ LocalData::~LocalData() {
     close();
 }
 
+namespace {
+
+// The store holds scrambled passwords: it is private to the user. The engine
+// creates files with its own default mode and gives its journals the mode of
+// the database file, so the file is made (or narrowed) first.
+void makePrivate(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+        if (::chmod(path.c_str(), st.st_mode & 0700) == 0) VXLOG_INFO("{} made private to the user", path);
+        else VXLOG_WARN("cannot make {} private: {}", path, std::strerror(errno));
+    }
+}
+
+}  // namespace
+
 void LocalData::load() {
     if (db_) {
         VX_ASSERT_FAIL();
         return;
     }
     const std::string path = to_utf8String(path_);
+    makePrivate(path);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);

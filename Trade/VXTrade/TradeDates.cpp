@@ -152,7 +152,12 @@ void TradeDates::startNewTradingDayUnsafe(uint32_t day) {
 bool TradeDates::onQuoteTradingDay(uint32_t day) {
     if (day == 0 || day <= curTradingDay_.load()) return false;
     int32_t computed = localTradingDay_.load();
-    if (computed == 0) computed = computeLocalTradingDay(MarketClock::current(), nullptr);
+    if (computed == 0) {
+        // Not computed yet: compute it here, through the calendar, or a quote
+        // day after a long holiday would look days ahead of the local day.
+        std::shared_ptr<const HolidayInfos> holidays = ForexHoliday::getInstance().getHolidays();
+        computed = computeLocalTradingDay(MarketClock::current(), holidays.get());
+    }
     const int32_t local = computed;  // the const overloads of addDays leave it alone
     const int32_t earliest = addDays(local, -kQuoteDayMaxDaysBefore);
     const int32_t latest = addDays(local, kQuoteDayMaxDaysAfter);

@@ -25,7 +25,10 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
-// Reads a whole regular file into a buffer with a terminator after it.
+static_assert(VXSecret::kSpareBytes >= vxjson::kInsituSpare, "scrambled files are parsed in place too");
+
+// Reads a whole regular file into a buffer followed by the zero bytes the
+// in-place parser needs.
 std::unique_ptr<char[]> readWhole(const char* path, size_t& length) {
     length = 0;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
@@ -40,7 +43,7 @@ std::unique_ptr<char[]> readWhole(const char* path, size_t& length) {
         return nullptr;
     }
     const size_t len = static_cast<size_t>(st.st_size);
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[len + 1]);
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[len + vxjson::kInsituSpare]);
     if (!buf) {
         VXLOG_ERR("no memory to read {} ({} bytes)", path, len);
         return nullptr;
@@ -49,7 +52,7 @@ std::unique_ptr<char[]> readWhole(const char* path, size_t& length) {
         VXLOG_ERR("file reading failed: {}", path);
         return nullptr;
     }
-    buf[len] = '\0';
+    std::memset(buf.get() + len, 0, vxjson::kInsituSpare);
     length = len;
     return buf;
 }

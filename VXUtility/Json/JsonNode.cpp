@@ -11,6 +11,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "VXUtility/Json/JsonNumber.h"
+
 namespace vxjson {
 
 Node* Node::find(std::string_view name) const {
@@ -115,23 +117,22 @@ public:
         Node* n = put(Type::Bool);
         return n && (n->num.b = v, true);
     }
-    // The reader gives non-negative integers as Uint/Uint64 and negative ones
-    // as Int/Int64, which is the unsigned/signed split of the value model.
-    bool Int(int v) { return Int64(v); }
-    bool Uint(unsigned v) { return Uint64(v); }
-    bool Int64(int64_t v) {
-        Node* n = put(Type::SInt);
-        return n && (n->num.i = v, true);
-    }
-    bool Uint64(uint64_t v) {
-        Node* n = put(Type::UInt);
-        return n && (n->num.u = v, true);
-    }
-    bool Double(double v) {
-        Node* n = put(Type::Real);
-        return n && (n->num.d = v, true);
+    // Numbers come as their text (see kFlags) and are read exactly here.
+    bool RawNumber(const char* s, rapidjson::SizeType len, bool) {
+        const Number v = readNumber({s, len});
+        if (v.kind == NumberKind::Refused) {
+            m_error = v.error;
+            return false;
+        }
+        Node* n = put(v.kind == NumberKind::UInt ? Type::UInt : v.kind == NumberKind::SInt ? Type::SInt : Type::Real);
+        if (!n) return false;
+        if (v.kind == NumberKind::UInt) n->num.u = v.value.u;
+        else if (v.kind == NumberKind::SInt) n->num.i = v.value.i;
+        else n->num.d = v.value.d;
+        return true;
     }
     bool String(const char* s, rapidjson::SizeType len, bool copy) {
+        if (!wellFormed({s, len})) return false;
         const char* text = copy ? m_store.copy({s, len}) : s;
         if (!text) return false;
         Node* n = put(Type::Str);
@@ -141,6 +142,7 @@ public:
         return true;
     }
     bool Key(const char* s, rapidjson::SizeType len, bool copy) {
+        if (!wellFormed({s, len})) return false;
         m_key = copy ? m_store.copy({s, len}) : s;
         m_keyLen = len;
         return m_key != nullptr;
@@ -152,8 +154,26 @@ public:
 
     Node* root() const { return m_root; }
     bool tooDeep() const { return m_tooDeep; }
+    // Why the handler stopped the reader, when it was the content.
+    const std::string& error() const { return m_error; }
 
 private:
+    // The reader checks the bytes of the text, but not what an escape decodes
+    // to: "\udc00" alone becomes the UTF-8 form of a lone surrogate, which the
+    // writer (rightly) refuses. Such a text is refused here, so that whatever
+    // loads can be saved again. Only the lead byte 0xED followed by 0xA0-0xBF
+    // encodes a surrogate.
+    bool wellFormed(std::string_view text) {
+        for (size_t p = text.find('\xED'); p != std::string_view::npos && p + 1 < text.size();
+             p = text.find('\xED', p + 1)) {
+            if ((static_cast<uint8_t>(text[p + 1]) & 0xE0) == 0xA0) {
+                m_error = "a \\u escape gives a lone UTF-16 surrogate";
+                return false;
+            }
+        }
+        return true;
+    }
+
     Node* put(Type t) {
         Node* n = m_store.newNode(t);
         if (!n) return nullptr;
@@ -192,9 +212,13 @@ private:
     const char* m_key = nullptr;
     size_t m_keyLen = 0;
     bool m_tooDeep = false;
+    std::string m_error;
 };
 
-constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
+// Numbers are taken as text and converted by readNumber: the reader's own
+// conversion returns wrong values for some texts (zeros with large exponents)
+// and can abort inside its full-precision path.
+constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
                             rapidjson::kParseValidateEncodingFlag;
 
 template <unsigned Flags, class Stream>
@@ -207,6 +231,8 @@ ParseOutcome run(Store& store, Stream& stream, size_t length) {
         if (r.IsError()) {
             if (builder.tooDeep())
                 out.error = fmt::format("nested deeper than {} levels at offset {}", kMaxDepth, r.Offset());
+            else if (!builder.error().empty())
+                out.error = fmt::format("{} at offset {}", builder.error(), r.Offset());
             else if (r.Code() == rapidjson::kParseErrorTermination)
                 out.error = fmt::format("out of memory at offset {}", r.Offset());
             else

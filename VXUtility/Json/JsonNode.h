@@ -80,8 +80,13 @@ struct ParseOutcome {
 // Parses standard JSON (no comments, trailing commas, NaN; valid UTF-8; one
 // root; no bytes after it). Texts are copied into the store.
 ParseOutcome parse(Store& store, const char* text, size_t length);
-// Parses in place: text[length] must be 0 and the buffer must outlive the
-// store, whose strings then point into it.
+// Zero bytes the in-place parser may read after the text: its UTF-8 check
+// takes the three bytes after a lead byte before it looks at them, so a text
+// that ends in a lead byte is read up to three bytes past its end.
+constexpr size_t kInsituSpare = 4;
+
+// Parses in place: text[length] up to text[length + kInsituSpare - 1] must be
+// 0, and the buffer must outlive the store, whose strings then point into it.
 ParseOutcome parseInsitu(Store& store, char* text, size_t length);
 
 // Compact UTF-8 text; false for a non-finite real or a text that is not

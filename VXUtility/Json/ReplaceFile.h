@@ -1,7 +1,9 @@
 #pragma once
 // Rewrites a file so that a crash or a failed write leaves either the old file
 // or the new one, never a mix: the bytes go to a temporary file in the same
-// folder, which is flushed to disk and then renamed over the target.
+// folder, which is flushed to disk and then renamed over the target; the folder
+// is flushed after the rename. Temporary files of the same target left by a
+// save that was killed are removed at the next save.
 
 #include <cstddef>
 #include <string>

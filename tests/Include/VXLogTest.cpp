@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "Include/VXTiming.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -123,4 +124,29 @@ TEST(DiagLog, AssertMacroCountsOnlyFailures) {
     EXPECT_TRUE(VX_ASSERT(1 + 1 == 2));
     EXPECT_FALSE(VX_ASSERT(1 + 1 == 3));
     EXPECT_EQ(counter.delta(), 1u);
+}
+
+// The flush period comes from the timing profile: with a short period a
+// record reaches the file without any explicit flush or shutdown.
+TEST(DiagLog, RecordsReachTheFileWithinTheProfilesFlushPeriod) {
+    TimingProfile& profile = TimingProfile::getInstance();
+    const auto saved = profile.logFlushPeriod;
+    profile.logFlushPeriod = std::chrono::milliseconds(20);
+    vxtest::TempDir dir;
+    vx::log::LoggerHolder holder;
+    ASSERT_TRUE(vx::log::createLogger(holder, "FlushPeriod", dir.str(), false)) << holder.error;
+    holder.logger->info("flushed by the period");
+    // Well below the real 5 s period, far above 20 ms.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+    std::string text;
+    while (std::chrono::steady_clock::now() < deadline) {
+        text = vxtest::readFile(dir / todayFileName("FlushPeriod"));
+        if (text.find("flushed by the period") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(text.find("flushed by the period"), std::string::npos);
+    spdlog::drop("FlushPeriod");
+    holder.logger.reset();
+    profile.logFlushPeriod = saved;
+    vx::log::initLogging();
 }

@@ -11,6 +11,7 @@
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcUserApiStruct.h"
 #include "VXQuotation/OptionData.h"
 #include "VXQuotation/QuoteData.h"
+#include "VXQuotation/QuoteDataMgr.h"
 
 namespace {
 
@@ -425,6 +426,33 @@ TEST_F(QuoteDataTest, SpreadSnapshotHoldsItsLegs) {
     EXPECT_EQ(arb.getLegData(4), nullptr);
     EXPECT_EQ(asserts.delta(), 1u);
     EXPECT_EQ(QuoteData(QS_VEXO_REPLY).getLegData(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The instrument's trading day needs the catalogue record, its quote key, the
+// market that key names in the quote service, and the market's sessions: a
+// Friday-night moment of a night-session instrument belongs to Monday only
+// when every link holds.
+TEST_F(QuoteDataTest, ANightSessionInstrumentOnFridayEveningTradesForMonday) {
+    auto night = vxtest::makeGroup(0, "ag", 100, {{2100, 2300}, {3300, 3415}, {3430, 3530}, {3730, 3900}});
+    QuoteMarketFields fields;
+    fields.id = 2000;
+    fields.code = "shfe";
+    ASSERT_TRUE(QuoteDataMgr::getInstance().newUpdateMarket(fields, {night}));
+    const auto fridayEvening = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+        zonedTimeFromDateTime(20250606, 213000));
+
+    CodeInfo info(CIS_TRADE);
+    info.groupInfo = night;
+    EXPECT_EQ(getInstrumentTradingDay(info, fridayEvening), 0);  // no quote key yet
+    info.vxCodeKey = infos().getVXCodeKey(2000, "ag2512");
+    ASSERT_TRUE(info.vxCodeKey);
+    EXPECT_EQ(getInstrumentTradingDay(info, fridayEvening), 20250609);
+    info.vxCodeKey = infos().getVXCodeKey(2999, "ag2512");  // a market the service does not know
+    EXPECT_EQ(getInstrumentTradingDay(info, fridayEvening), 0);
 }
 
 }  // namespace

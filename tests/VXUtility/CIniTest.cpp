@@ -125,6 +125,10 @@ TEST(CIni, LoadsFilesAndRefusesMissingOnes) {
     CIni missing;
     EXPECT_FALSE(missing.loadFile((dir / "absent.ini").string()));
     EXPECT_FALSE(missing.loadFile(dir.str()));  // a folder is no file
+    // A device opens and reads as empty; it is no file either (an empty file
+    // would load as an empty INI).
+    EXPECT_FALSE(missing.loadFile("/dev/null"));
+    EXPECT_EQ(missing.length(), 0u);
     EXPECT_EQ(asserts.delta(), 0u);
     EXPECT_TRUE(missing.sections().empty());
 }

@@ -1,8 +1,10 @@
 #include "VXUtility/Json/Json.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <limits>
@@ -16,6 +18,7 @@
 
 #include "Include/VXFunctions.h"
 #include "Include/VXSecret.h"
+#include "VXUtility/Json/JsonNode.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -569,4 +572,174 @@ TEST(JsonSave, FailedSaveLeavesTheOldFileIntact) {
     EXPECT_EQ(fs::status(dir / "Global.json").permissions(), fs::perms(0640));
     ASSERT_TRUE(JsonText(doc).save(dir.str().c_str(), "Text.json"));
     EXPECT_EQ(vxtest::readFile(dir / "Text.json"), R"({"c13":1})");
+}
+
+namespace {
+
+// One number text and what it must read as: the exact integer, the nearest
+// double (compared bit for bit, so -0 and subnormals count), or a refusal.
+struct NumberCase {
+    const char* text;
+    vxjson::Type type;  // Null: refused
+    uint64_t u = 0;
+    int64_t i = 0;
+    double d = 0;
+};
+
+constexpr vxjson::Type kRefused = vxjson::Type::Null;
+
+const NumberCase kNumberCases[] = {
+    // Zeros whatever the exponent; the reader used to return arbitrary values.
+    {"0e100", vxjson::Type::Real, 0, 0, 0.0},
+    {"0.0e308", vxjson::Type::Real, 0, 0, 0.0},
+    {"0e-30", vxjson::Type::Real, 0, 0, 0.0},
+    {"-0e100", vxjson::Type::Real, 0, 0, -0.0},
+    {"0", vxjson::Type::UInt, 0},
+    {"-0", vxjson::Type::SInt, 0, 0},
+    {"-0.0", vxjson::Type::Real, 0, 0, -0.0},
+    // The reader's scanner refuses a positive exponent above 308 before the
+    // value is known, even for a zero: a clear error, not a wrong value.
+    {"0e400", kRefused},
+    // Integers at the edges of 53 and 64 bits stay exact.
+    {"9007199254740991", vxjson::Type::UInt, 9007199254740991ull},
+    {"9007199254740993", vxjson::Type::UInt, 9007199254740993ull},
+    {"-9007199254740993", vxjson::Type::SInt, 0, -9007199254740993ll},
+    {"9007199254740993.0", vxjson::Type::Real, 0, 0, 9007199254740992.0},  // ties to even
+    {"9223372036854775808", vxjson::Type::UInt, 9223372036854775808ull},
+    {"-9223372036854775808", vxjson::Type::SInt, 0, std::numeric_limits<int64_t>::min()},
+    {"-9223372036854775809", vxjson::Type::Real, 0, 0, -9223372036854775808.0},
+    {"18446744073709551615", vxjson::Type::UInt, 18446744073709551615ull},
+    {"18446744073709551616", vxjson::Type::Real, 0, 0, 18446744073709551616.0},
+    {"123456789012345678901234567890", vxjson::Type::Real, 0, 0, 123456789012345678901234567890.0},
+    // 17 significant digits round to the nearest double.
+    {"0.30000000000000004", vxjson::Type::Real, 0, 0, 0.30000000000000004},
+    {"0.1", vxjson::Type::Real, 0, 0, 0.1},
+    {"1.7976931348623157e308", vxjson::Type::Real, 0, 0, std::numeric_limits<double>::max()},
+    {"2.2250738585072014E-308", vxjson::Type::Real, 0, 0, std::numeric_limits<double>::min()},
+    // Subnormals, and underflow to zero below half the smallest one.
+    {"4.9406564584124654e-324", vxjson::Type::Real, 0, 0, std::numeric_limits<double>::denorm_min()},
+    {"2.2250738585072009e-308", vxjson::Type::Real, 0, 0, 2.2250738585072009e-308},
+    {"2.4703282292062328e-324", vxjson::Type::Real, 0, 0, std::numeric_limits<double>::denorm_min()},
+    {"2.4703282292062327e-324", vxjson::Type::Real, 0, 0, 0.0},
+    {"1e-400", vxjson::Type::Real, 0, 0, 0.0},
+    {"-1e-400", vxjson::Type::Real, 0, 0, -0.0},
+    // Beyond the largest double: refused, never infinity.
+    {"1.7976931348623159e308", kRefused},
+    {"2e308", kRefused},
+    {"-2e308", kRefused},
+    {"10000000000000000000e300", kRefused},
+    {"4467440685871992543685000000000167073542e308", kRefused},
+};
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expectNumber(const NumberCase& c, const vxjson::ParseOutcome& r) {
+    if (c.type == kRefused) {
+        EXPECT_EQ(r.root, nullptr);
+        EXPECT_NE(r.error.find("umber"), std::string::npos) << r.error;  // names the number
+        return;
+    }
+    ASSERT_NE(r.root, nullptr) << r.error;
+    const vxjson::Node* n = r.root->first;
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(static_cast<int>(n->type), static_cast<int>(c.type));
+    if (c.type == vxjson::Type::UInt) EXPECT_EQ(n->num.u, c.u);
+    if (c.type == vxjson::Type::SInt) EXPECT_EQ(n->num.i, c.i);
+    if (c.type == vxjson::Type::Real) EXPECT_TRUE(sameBits(n->num.d, c.d)) << n->num.d << " != " << c.d;
+}
+
+}  // namespace
+
+TEST(JsonNumbers, EveryTextReadsAsTheExactValueOrIsRefusedInBothModes) {
+    for (const NumberCase& c : kNumberCases) {
+        const std::string text = std::string("[") + c.text + "]";
+        SCOPED_TRACE(c.text);
+        {
+            SCOPED_TRACE("copying");
+            vxjson::Store store;
+            expectNumber(c, vxjson::parse(store, text.data(), text.size()));
+        }
+        {
+            SCOPED_TRACE("in place");
+            std::string own = text + std::string(vxjson::kInsituSpare, '\0');
+            vxjson::Store store;
+            expectNumber(c, vxjson::parseInsitu(store, own.data(), text.size()));
+        }
+    }
+}
+
+// A settings file edited by hand must either load and save back, or be refused
+// at load with a record and stay as it is; never load and then fail every save.
+TEST(JsonMutable, HandEditedValuesThatCannotBeSavedAreRefusedAtLoad) {
+    vxtest::TempDir dir;
+    const std::string refused[] = {
+        R"({"c13":1,"zoom":2e308})",
+        R"({"c13":1,"name":"\udc00"})",
+        R"({"c13":1,"\udfff":1})",
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text);
+        vxtest::writeFile(dir / "Global.json", text);
+        JDocMut doc;
+        vxtest::AssertCounter asserts;
+        EXPECT_FALSE(doc.load((dir / "Global.json").c_str()));
+        EXPECT_EQ(asserts.delta(), 1u);
+        EXPECT_EQ(vxtest::readFile(dir / "Global.json"), text);
+    }
+    // Values a double cannot hold exactly, but that round to one, load and save.
+    vxtest::writeFile(dir / "Global.json", R"({"tiny":1e-400,"pair":"\ud83d\ude00","z":0e100})");
+    JDocMut doc;
+    ASSERT_TRUE(doc.load((dir / "Global.json").c_str()));
+    ASSERT_TRUE(doc.save(dir.str().c_str(), "Global.json"));
+    EXPECT_EQ(vxtest::readFile(dir / "Global.json"), "{\"tiny\":0.0,\"pair\":\"\xF0\x9F\x98\x80\",\"z\":0.0}");
+}
+
+// A damaged file that ends inside a string on the lead byte of a 4-byte UTF-8
+// sequence: the in-place reader looks past the end of the text, which must
+// stay inside the buffer (the sanitizers of the test build see any overrun).
+TEST(JsonParse, AFileEndingOnAUtf8LeadByteIsRefusedWithinItsBuffer) {
+    vxtest::TempDir dir;
+    for (const char* tail : {"\xF0", "\xE4", "\xC3", "\xF0\x9F"}) {
+        const std::string text = std::string("{\"n\":\"0003") + tail;
+        vxtest::writeFile(dir / "Global.json", text);
+        JDocMut doc;
+        EXPECT_FALSE(doc.load((dir / "Global.json").c_str())) << text.size();
+        JDoc readOnly;
+        EXPECT_FALSE(readOnly.load((dir / "Global.json").c_str())) << text.size();
+    }
+}
+
+TEST(JsonSave, WriterRefusesTextsThatAreNotUtf8) {
+    const std::string_view bad[] = {"\xff", "a\xC3", "\xED\xB0\x80", "\xC0\xAF"};
+    for (std::string_view text : bad) {
+        JDocMut doc;
+        doc.create();
+        doc.addStr("k", text);
+        EXPECT_FALSE(JsonText(doc).isValid()) << "case of " << text.size() << " bytes";
+    }
+    JDocMut good;
+    good.create();
+    good.addStr("k", "\xe4\xba\xa4");
+    EXPECT_TRUE(JsonText(good).isValid());
+}
+
+// A save killed between creating its temporary file and the rename leaves
+// "<target>.XXXXXX" behind; the next save of that target removes such files,
+// but only those older than the process (a save of this process may be
+// running) and only for its own target.
+TEST(JsonSave, NextSaveRemovesTemporariesLeftByAKilledSave) {
+    vxtest::TempDir dir;
+    const char* names[] = {"Global.json.a1B2c3", "Global.json.Zz9Yy8", "Global.json.bak123x", "Other.json.a1B2c3",
+                           "Global.json.fresh1"};
+    for (const char* n : names) vxtest::writeFile(dir / n, "half");
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* n : {"Global.json.a1B2c3", "Global.json.Zz9Yy8", "Global.json.bak123x", "Other.json.a1B2c3"})
+        fs::last_write_time(dir / n, hourAgo);
+
+    JDocMut doc;
+    doc.create();
+    doc.addUInt("c13", 1);
+    ASSERT_TRUE(doc.save(dir.str().c_str(), "Global.json"));
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"Global.json", "Global.json.bak123x",
+                                                                   "Global.json.fresh1", "Other.json.a1B2c3"}));
 }

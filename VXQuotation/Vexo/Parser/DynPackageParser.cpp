@@ -147,8 +147,10 @@ bool DynPackageParser::ParseArray(const uint8_t* block, uint32_t& offset, uint32
     }
     const uint32_t count = big ? readUInt32(block + offset) : readUInt16(block + offset);
     offset += countSize;
-    OnArrayBegin(count);
-    if (count == 0) return true;
+    if (count == 0) {
+        OnArrayBegin(0);
+        return true;
+    }
     if (!item.row) {
         VX_ASSERT_FAIL();
         return false;
@@ -171,6 +173,9 @@ bool DynPackageParser::ParseArray(const uint8_t* block, uint32_t& offset, uint32
         VXLOG_ERR("array {}: {} rows cannot fit in {} bytes", item.id, count, length - offset);
         return false;
     }
+    // Only a count that fits the block reaches the handler, which may reserve
+    // that many rows.
+    OnArrayBegin(count);
     for (uint32_t r = 0; r < count; ++r) {
         if (length - offset < 2) {
             VXLOG_ERR("array {}: row {} has no length", item.id, r);

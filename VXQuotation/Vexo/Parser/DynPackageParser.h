@@ -59,6 +59,7 @@ public:
     virtual void OnPackageBegin(const uint8_t* block, uint32_t length);
     // One scalar item; false stops the walk of this block.
     virtual bool onItem(const Item& item, const uint8_t* value) = 0;
+    // The row count of an array, once the rows are known to fit the block.
     virtual void OnArrayBegin(uint32_t count);
     virtual void OnArrayRowBegin(uint32_t row);
     virtual void OnArrayItem(uint32_t row, int32_t id, const uint8_t* value, uint8_t type);

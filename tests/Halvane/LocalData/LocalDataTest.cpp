@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "Halvane/LocalData/LocalIds.h"
 #include "Halvane/Logs/Logs.h"
 #include "LocalDataTestSupport.h"
 #include "TestOwners.h"
+#include "VXQuotation/ArbCodeInfo.h"
 
 using namespace ldtest;
 
@@ -203,47 +208,168 @@ TEST_F(StoreTest, EveryKindIsSavedAndLoadedBackByAFreshStore) {
     EXPECT_EQ(store->loadConditionID(), 41);
 }
 
-TEST_F(StoreTest, RemovedObjectsAreMarkedNeverDeletedAndStayDeletedAfterReopening) {
-    Manager mgr;
-    auto store = open();
-    store->setOwnerHooks(mgr.hooks());
+namespace {
+
+// One stored kind: its table, how an object is stored, how it is removed
+// (changed and removed before the same save, where the kind allows both), and
+// how many objects of it a fresh store loads.
+struct StoredKind {
+    const char* table;
+    std::function<void(LocalData&)> add;
+    std::function<void(LocalData&)> remove;
+    std::function<size_t(LocalData&, Manager&)> loaded;
+};
+
+}  // namespace
+
+TEST_F(StoreTest, RemovedObjectsOfEveryKindAreMarkedNeverDeletedAndStayDeletedAfterReopening) {
     auto acc = std::make_shared<TestAccount>(5, "u", "p");
     auto group = std::make_shared<TestGroup>(7, L"g", false);
     auto rule = std::make_shared<TestRule>(31, 1);
     auto order = std::make_shared<TestOrder>(11, 5, "o");
     auto cond = std::make_shared<TestCondition>(41, 20240102);
-    store->addAccRef(acc);
-    store->addAccGroupRef(group);
-    store->addRuleRef(rule);
-    store->addOrderRef(order);
-    store->addConditionRef(cond);
-    store->saveAll();
+    auto block = std::make_shared<TestBlock>(101, L"b", 2, "rb2405");
+    auto pos = std::make_shared<TestArbDPos>(21, 20240102, 3, std::vector<int32_t>{3, 0});
+    auto spl = std::make_shared<TestSPL>(5, "rb2405", '2', '1', "t");
+    const std::string spreadJson = R"({"h":"spread"})";
+    JDoc spreadDoc(spreadJson.data(), spreadJson.size());
+    auto spread = std::make_shared<ArbCodeInfo>(3, JObj(spreadDoc.root()));
 
-    // Changed and removed before the same save: removed wins.
-    store->addAccRef(acc);
-    store->delAccRef(acc);
-    store->delAccGroupRef(group);
-    rule->deleted = true;
-    store->addRuleRef(rule);
-    order->released = true;
-    store->addOrderRef(order);
-    cond->deleted = true;
-    store->addConditionRef(cond);
+    const StoredKind kinds[] = {
+        {"ACCOUNTS", [&](LocalData& s) { s.addAccRef(acc); },
+         [&](LocalData& s) {
+             s.addAccRef(acc);
+             s.delAccRef(acc);
+         },
+         [](LocalData& s, Manager&) {
+             return s.getAccounts(std::shared_ptr<TestAccount>(), [](const LocalData::AccountRow& r) {
+                          return std::make_shared<TestAccount>(r.id, r.userId, r.password);
+                      }).size();
+         }},
+        {"GROUPS", [&](LocalData& s) { s.addAccGroupRef(group); }, [&](LocalData& s) { s.delAccGroupRef(group); },
+         [](LocalData& s, Manager&) {
+             return s.getGroups([](int32_t id, const char* name, bool m) {
+                          return std::make_shared<TestGroup>(id, to_wideFromUtf8(name), m);
+                      }).size();
+         }},
+        {"RULES", [&](LocalData& s) { s.addRuleRef(rule); },
+         [&](LocalData& s) {
+             rule->deleted = true;
+             s.addRuleRef(rule);
+         },
+         [](LocalData& s, Manager&) {
+             return s.loadRules([](const JDoc& d) { return std::make_shared<TestRule>(d); }).size();
+         }},
+        {"ORDERS", [&](LocalData& s) { s.addOrderRef(order); },
+         [&](LocalData& s) {
+             order->released = true;
+             s.addOrderRef(order);
+         },
+         [](LocalData& s, Manager& mgr) {
+             s.loadOrders();
+             return mgr.ordersByOwner[5].size();
+         }},
+        {"CONDITIONS_v1", [&](LocalData& s) { s.addConditionRef(cond); },
+         [&](LocalData& s) {
+             cond->deleted = true;
+             s.addConditionRef(cond);
+         },
+         [](LocalData& s, Manager&) {
+             return s.loadConditions([](int32_t day, const JDoc& d) { return std::make_shared<TestCondition>(day, d); })
+                 .size();
+         }},
+        {"BLOCKS", [&](LocalData& s) { s.addBlockRef(block); },
+         [&](LocalData& s) {
+             block->deleted = true;
+             s.addBlockRef(block);
+         },
+         [](LocalData& s, Manager&) {
+             return s.loadBlocks([](int32_t id, uint8_t type, std::wstring name, const char* json, size_t len) {
+                          return std::make_shared<TestBlock>(id, std::move(name), type, std::string(json, len));
+                      }).size();
+         }},
+        {"POSITIONS", [&](LocalData& s) { s.addArbDPosRef(pos); },
+         [&](LocalData& s) {
+             pos->remain = 0;  // nothing left open: the position is gone
+             pos->legs = {0, 0};
+             s.addArbDPosRef(pos);
+         },
+         [](LocalData& s, Manager&) {
+             return s.loadArbDPosInfos([](const JDoc& d) { return std::make_shared<TestArbDPos>(d); }).size();
+         }},
+        {"STOP_PROFIT_LOSS", [&](LocalData& s) { s.addSPLRef(spl); },
+         [&](LocalData& s) {
+             spl->deleted = true;
+             s.addSPLRef(spl);
+         },
+         [](LocalData& s, Manager&) { return s.loadSPLs(5, [](const JDoc& d) { return str(d, "tag"); }).size(); }},
+        {"ARBCODES", [&](LocalData& s) { s.addArbCodeInfo(spread); },
+         [&](LocalData& s) {
+             // The spread's registration ended: the record of its id is deleted.
+             auto gone = std::make_shared<ArbCodeInfo>();
+             gone->id = spread->getId();
+             s.addArbCodeInfo(gone);
+         },
+         [](LocalData& s, Manager&) { return s.loadArbCodes().size(); }},
+    };
+
+    Manager mgr;
+    auto store = open();
+    store->setOwnerHooks(mgr.hooks());
+    for (const StoredKind& k : kinds) k.add(*store);
+    store->saveAll();
+    for (const StoredKind& k : kinds)
+        EXPECT_EQ(queryInt(std::string("SELECT DELETED FROM ") + k.table), 0) << k.table;
+    for (const StoredKind& k : kinds) k.remove(*store);
     store->shutdown();
 
-    for (const char* table : {"ACCOUNTS", "GROUPS", "RULES", "ORDERS", "CONDITIONS_v1"}) {
-        EXPECT_EQ(queryInt(std::string("SELECT COUNT(*) FROM ") + table), 1) << table;
-        EXPECT_EQ(queryInt(std::string("SELECT DELETED FROM ") + table), 1) << table;
+    for (const StoredKind& k : kinds) {
+        EXPECT_EQ(queryInt(std::string("SELECT COUNT(*) FROM ") + k.table), 1) << k.table;
+        EXPECT_EQ(queryInt(std::string("SELECT DELETED FROM ") + k.table), 1) << k.table;
     }
     store = open();
     mgr.owners = {5};
     store->setOwnerHooks(mgr.hooks());
-    EXPECT_TRUE(store->getAccounts(std::shared_ptr<TestAccount>(), [](const LocalData::AccountRow& r) {
-                         return std::make_shared<TestAccount>(r.id, r.userId, r.password);
-                     }).empty());
-    EXPECT_TRUE(store->loadRules([](const JDoc& d) { return std::make_shared<TestRule>(d); }).empty());
-    store->loadOrders();
-    EXPECT_TRUE(mgr.ordersByOwner.empty());
+    for (const StoredKind& k : kinds) EXPECT_EQ(k.loaded(*store, mgr), 0u) << k.table;
+}
+
+// An object whose JSON form cannot be written (a value that is not finite) is
+// not stored as an empty text: its row is not written at all, and it is saved
+// with the next save once it can be written.
+TEST_F(StoreTest, AnObjectWithoutAJsonFormIsNeverStoredAsEmptyTextByAnyWriter) {
+    auto rule = std::make_shared<TestRule>(31, std::nan(""));
+    auto order = std::make_shared<TestOrder>(11, 5, "o");
+    auto cond = std::make_shared<TestCondition>(41, 20240102);
+    auto block = std::make_shared<TestBlock>(101, L"b", 2, "rb2405");
+    auto pos = std::make_shared<TestArbDPos>(21, 20240102, 3, std::vector<int32_t>{3, 0});
+    auto spl = std::make_shared<TestSPL>(5, "rb2405", '2', '1', "t");
+    for (bool* flag : {&order->unwritable, &cond->unwritable, &block->unwritable, &pos->unwritable, &spl->unwritable})
+        *flag = true;
+    const struct {
+        const char* table;
+        std::function<void(LocalData&)> add;
+        std::function<void()> mend;
+    } writers[] = {
+        {"RULES", [&](LocalData& s) { s.addRuleRef(rule); }, [&] { rule->value = 0.5; }},
+        {"ORDERS", [&](LocalData& s) { s.addOrderRef(order); }, [&] { order->unwritable = false; }},
+        {"CONDITIONS_v1", [&](LocalData& s) { s.addConditionRef(cond); }, [&] { cond->unwritable = false; }},
+        {"BLOCKS", [&](LocalData& s) { s.addBlockRef(block); }, [&] { block->unwritable = false; }},
+        {"POSITIONS", [&](LocalData& s) { s.addArbDPosRef(pos); }, [&] { pos->unwritable = false; }},
+        {"STOP_PROFIT_LOSS", [&](LocalData& s) { s.addSPLRef(spl); }, [&] { spl->unwritable = false; }},
+    };
+    auto store = open();
+    for (const auto& w : writers) w.add(*store);
+    store->saveAll();
+    for (const auto& w : writers)
+        EXPECT_EQ(queryInt(std::string("SELECT COUNT(*) FROM ") + w.table), 0) << w.table;
+
+    for (const auto& w : writers) w.mend();
+    store->saveAll();
+    for (const auto& w : writers) {
+        EXPECT_EQ(queryInt(std::string("SELECT COUNT(*) FROM ") + w.table), 1) << w.table;
+        EXPECT_EQ(queryInt(std::string("SELECT COUNT(*) FROM ") + w.table + " WHERE LENGTH(JSON) < 3"), 0)
+            << w.table;
+    }
 }
 
 TEST_F(StoreTest, ThePasswordIsNotInTheFileInPlainText) {
@@ -335,4 +461,37 @@ TEST_F(StoreTest, SpreadInstrumentsRoundTrip) {
     EXPECT_EQ(arbs[0]->getId(), 3u);
     EXPECT_EQ(arbs[0]->name, L"螺纹价差");
     EXPECT_EQ(store->loadArbCodeID(), 3);
+}
+
+// The store holds scrambled passwords: the file and its journal are private to
+// the user whatever the umask, and a file an older version made readable to
+// others is narrowed when it is opened.
+TEST_F(StoreTest, TheStoreAndItsJournalArePrivateToTheUser) {
+    const mode_t oldMask = ::umask(022);
+    auto store = open();
+    store->addAccRef(std::make_shared<TestAccount>(5, "8800123", "pw"));
+    store->saveAll();
+    struct stat st {};
+    ASSERT_EQ(::stat(dbPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A writer in the middle of a transaction: the journal exists now.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dbPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE; DELETE FROM ACCOUNTS;", nullptr, nullptr, nullptr), SQLITE_OK);
+    struct stat journal {};
+    const std::string journalPath = dbPath() + "-journal";
+    const bool hasJournal = ::stat(journalPath.c_str(), &journal) == 0;
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_TRUE(hasJournal);
+    EXPECT_EQ(journal.st_mode & 0777, 0600u);
+
+    store->shutdown();
+    store.reset();
+    ASSERT_EQ(::chmod(dbPath().c_str(), 0644), 0);
+    store = open();
+    ASSERT_EQ(::stat(dbPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::umask(oldMask);
 }

@@ -2,6 +2,7 @@
 // Small owners of persistent objects that follow the owners' contracts: ids,
 // deleted marks and a JSON form that reads back into an equal object.
 
+#include <cmath>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -15,10 +16,15 @@ namespace ldtest {
 
 inline std::string str(const JDoc& doc, const char* key) { return doc.root().getStr(key); }
 inline int32_t num(const JDoc& doc, const char* key) { return doc[key].toInt(); }
+// A value that is not finite has no JSON form: the object cannot be written.
+inline void spoilIf(bool unwritable, JObjMut& o) {
+    if (unwritable) o.addDouble("x", std::nan(""));
+}
 
 struct TestOrder : StoredRootOrder {
     int32_t id = 0, acc = 0;
     bool released = false;
+    bool unwritable = false;
     std::string payload;
     mutable std::shared_mutex lock;
     TestOrder(int32_t i, int32_t a, std::string p) : id(i), acc(a), payload(std::move(p)) {}
@@ -31,12 +37,14 @@ struct TestOrder : StoredRootOrder {
         o.addInt("id", id);
         o.addInt("acc", acc);
         o.addStr("p", payload);
+        spoilIf(unwritable, o);
     }
 };
 
 struct TestArbDPos : StoredArbDPos {
     int32_t id = 0, day = 0, remain = 0;
     std::vector<int32_t> legs;
+    bool unwritable = false;
     TestArbDPos(int32_t i, int32_t d, int32_t r, std::vector<int32_t> l) : id(i), day(d), remain(r), legs(std::move(l)) {}
     explicit TestArbDPos(const JDoc& doc) : id(num(doc, "id")), day(num(doc, "day")), remain(num(doc, "r")) {
         for (int i = 0; i < num(doc, "n"); ++i) legs.push_back(num(doc, i == 0 ? "l0" : "l1"));
@@ -53,6 +61,7 @@ struct TestArbDPos : StoredArbDPos {
         o.addInt("n", static_cast<int32_t>(legs.size()));
         if (legs.size() > 0) o.addInt("l0", legs[0]);
         if (legs.size() > 1) o.addInt("l1", legs[1]);
+        spoilIf(unwritable, o);
     }
 };
 
@@ -99,13 +108,17 @@ struct TestBlock : StoredBlock {
     std::wstring name;
     uint8_t type;
     bool deleted = false;
+    bool unwritable = false;
     std::string codes;
     TestBlock(int32_t i, std::wstring n, uint8_t t, std::string c) : id(i), name(std::move(n)), type(t), codes(std::move(c)) {}
     int32_t getID() const override { return id; }
     std::wstring getName() const override { return name; }
     uint8_t getBlockType() const override { return type; }
     bool isDeleted() const override { return deleted; }
-    void toJson(JObjMut& o) const override { o.addStr("codes", codes); }
+    void toJson(JObjMut& o) const override {
+        o.addStr("codes", codes);
+        spoilIf(unwritable, o);
+    }
 };
 
 struct TestRule : StoredRule {
@@ -127,6 +140,7 @@ struct TestCondition : StoredCondition {
     int32_t id, day;
     uint8_t validity = 0, state = 0;
     bool deleted = false;
+    bool unwritable = false;
     mutable std::shared_mutex lock;
     TestCondition(int32_t i, int32_t d) : id(i), day(d) {}
     TestCondition(int32_t d, const JDoc& doc) : id(num(doc, "id")), day(d) {}
@@ -136,7 +150,10 @@ struct TestCondition : StoredCondition {
     std::shared_mutex& ruleLock() const override { return lock; }
     uint8_t getState() const override { return state; }
     bool isDeleted() const override { return deleted; }
-    void save(JObjMut& o) const override { o.addInt("id", id); }
+    void save(JObjMut& o) const override {
+        o.addInt("id", id);
+        spoilIf(unwritable, o);
+    }
 };
 
 struct TestSPL : StoredSPL {
@@ -144,6 +161,7 @@ struct TestSPL : StoredSPL {
     std::string code;
     char dir, hedge;
     bool deleted = false;
+    bool unwritable = false;
     std::string tag;
     TestSPL(int32_t a, std::string c, char d, char h, std::string t)
         : acc(a), code(std::move(c)), dir(d), hedge(h), tag(std::move(t)) {}
@@ -152,7 +170,10 @@ struct TestSPL : StoredSPL {
     char getPosDirection() const override { return dir; }
     char getHedgeType() const override { return hedge; }
     bool isDeleted() const override { return deleted; }
-    void save(JObjMut& o) const override { o.addStr("tag", tag); }
+    void save(JObjMut& o) const override {
+        o.addStr("tag", tag);
+        spoilIf(unwritable, o);
+    }
 };
 
 }  // namespace ldtest

@@ -35,6 +35,10 @@ TEST(LogsList, The888thRecordLeavesTheNewest800) {
 TEST(LogsFile, LoginWritesHeldRecordsOldestFirstInTheLinePattern) {
     TestAccount account;
     Logs& logs = Logs::getInstance();
+    // Not logged in: records are held. Records earlier tests of this process
+    // left are held too and come first.
+    logs.ordinary().close();
+    const size_t earlier = logs.ordinary().size();
     logs.addLogText(9, L"", L"first");
     logs.addErrorText(1, L"12345678", L"a|b");  // "|" stays as it is
     logs.addLogText(7777, L"src", L"unknown type");
@@ -47,9 +51,10 @@ TEST(LogsFile, LoginWritesHeldRecordsOldestFirstInTheLinePattern) {
 
     EXPECT_EQ(to_utf8String(logs.ordinary().path()), account.logPath(20240102));
     bool bom = false;
-    const auto lines = logstest::fileLines(vxtest::readFile(account.logPath(20240102)), &bom);
+    const auto all = logstest::fileLines(vxtest::readFile(account.logPath(20240102)), &bom);
     EXPECT_TRUE(bom);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(all.size(), earlier + 4);
+    const std::vector<std::wstring> lines(all.end() - 4, all.end());
     const std::wregex pattern(LR"(^[ME]\|\d\d-\d\d \d\d:\d\d:\d\d\.\d\d\d\|([^|]*)\|([^|]*)\|(.*)$)");
     const wchar_t* expected[4][3] = {{L"", L"启动程序", L"first"},
                                      {L"12345678", L"错误", L"a|b"},
@@ -68,6 +73,8 @@ TEST(LogsFile, LoginWritesHeldRecordsOldestFirstInTheLinePattern) {
 
 TEST(LogsFile, AFileWithContentGetsNoSecondMark) {
     TestAccount account;
+    Logs::getInstance().ordinary().close();
+    const size_t earlier = Logs::getInstance().ordinary().size();  // held records of earlier tests
     vxtest::writeFile(account.logPath(20240102), std::string("\xFF\xFE" "A\0\r\0\n\0", 8));
     std::wstring error;
     Logs::getInstance().ordinary().loadNoShared(error);
@@ -77,12 +84,15 @@ TEST(LogsFile, AFileWithContentGetsNoSecondMark) {
     const std::string bytes = vxtest::readFile(account.logPath(20240102));
     EXPECT_EQ(bytes.find("\xFF\xFE", 2), std::string::npos);
     const auto lines = logstest::fileLines(bytes);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), earlier + 2);
     EXPECT_EQ(lines[0], L"A");
+    EXPECT_NE(lines.back().find(L"more"), std::wstring::npos);
 }
 
 TEST(LogsFile, ASecondProgramCannotOpenTheSameAccountButReadersCan) {
     TestAccount account;
+    Logs::getInstance().ordinary().close();
+    const size_t earlier = Logs::getInstance().ordinary().size();  // held records of earlier tests
     std::wstring error;
     Logs::getInstance().ordinary().loadNoShared(error);
     ASSERT_EQ(error, L"");
@@ -105,12 +115,17 @@ TEST(LogsFile, ASecondProgramCannotOpenTheSameAccountButReadersCan) {
     // A process that only reads is not blocked.
     std::ifstream reader(account.logPath(20240102), std::ios::binary);
     ASSERT_TRUE(reader.good());
-    EXPECT_EQ(logstest::fileLines(vxtest::readFile(account.logPath(20240102))).size(), 1u);
+    const auto lines = logstest::fileLines(vxtest::readFile(account.logPath(20240102)));
+    ASSERT_EQ(lines.size(), earlier + 1);
+    EXPECT_NE(lines.back().find(L"held"), std::wstring::npos);
 }
 
 TEST(LogsFile, ANewTradingDaysFileHoldsOnlyRecordsFromTheSwitchOn) {
     TestAccount account;
     Logs& logs = Logs::getInstance();
+    // The list is the process's: earlier tests may have left records in it,
+    // which the first open writes to the day's file before ours.
+    const size_t before = logs.ordinary().size();
     std::wstring error;
     logs.ordinary().loadNoShared(error);
     logs.addLogText(2, L"", L"day one");
@@ -122,15 +137,18 @@ TEST(LogsFile, ANewTradingDaysFileHoldsOnlyRecordsFromTheSwitchOn) {
     const auto oldLines = logstest::fileLines(vxtest::readFile(account.logPath(20240102)));
     bool bom = false;
     const auto newLines = logstest::fileLines(vxtest::readFile(account.logPath(20240103)), &bom);
-    ASSERT_EQ(oldLines.size(), 2u);
-    EXPECT_NE(oldLines[1].find(L"切换交易日：20240103"), std::wstring::npos);
+    ASSERT_GE(oldLines.size(), 2u);
+    EXPECT_NE(oldLines[oldLines.size() - 2].find(L"day one"), std::wstring::npos);
+    EXPECT_NE(oldLines.back().find(L"切换交易日：20240103"), std::wstring::npos);
     EXPECT_TRUE(bom);
     ASSERT_EQ(newLines.size(), 1u);
     EXPECT_NE(newLines[0].find(L"day two"), std::wstring::npos);
-    EXPECT_EQ(logs.ordinary().size(), 3u);
+    EXPECT_EQ(logs.ordinary().size(), before + 3);
 }
 
 TEST(LogsFile, NoAccountFolderFailsTheLogin) {
+    // An earlier test of this process may have set an account: clear it.
+    PathConfig::getInstance().setAccount(L"");
     vxtest::AssertCounter asserts;
     Logs::LogFile list;
     std::wstring error;
@@ -192,8 +210,9 @@ TEST(LogsTexts, FixedTextsAndTheirLimits) {
     Logs& logs = Logs::getInstance();
     vxtest::AssertCounter asserts;
 
+    const size_t held = logs.ordinary().size();  // earlier tests of this process add records
     logs.logError(Logs::RequestId{9}, L"a", nullptr);  // nothing without information
-    EXPECT_EQ(logs.ordinary().size(), 0u);
+    EXPECT_EQ(logs.ordinary().size(), held);
     LogBrokerError info{31, "资金不足"};
     logs.logError(Logs::RequestId{9}, L"a", &info);
     EXPECT_EQ(logs.ordinary().at(0)->text, L"[请求号9]：[错误号31]资金不足");

@@ -230,6 +230,23 @@ TEST_F(TradeDatesTest, ExchangeClockOffsetsAndClockCheck) {
     EXPECT_EQ(times.getOffset(3), 0);
     EXPECT_EQ(times.getOffset(5), 2);
     EXPECT_EQ(times.getExchange(5), 6);
+    // Six exchanges: index 6 is one past the end.
+    vxtest::AssertCounter outOfRange;
+    EXPECT_EQ(times.getOffset(6), 0);
+    EXPECT_EQ(times.getExchange(6), 0);
+    EXPECT_EQ(times.getOffset(-1), 0);
+    EXPECT_EQ(outOfRange.delta(), 3u);
+}
+
+// The evening before the National Day holidays the quote server already names
+// the first trading day after them. Before any local day was computed, the
+// check computes one itself, and must do so through the holiday calendar.
+TEST_F(TradeDatesTest, AQuoteDayAfterALongHolidayIsCheckedThroughTheCalendar) {
+    loadHolidays();
+    clock.setLocal(20250930, 170000);
+    EXPECT_TRUE(dates().onQuoteTradingDay(20251009));
+    dates().joinSwitchWorker();
+    EXPECT_EQ(dates().getCurTradingDay(), 20251009u);
 }
 
 }  // namespace

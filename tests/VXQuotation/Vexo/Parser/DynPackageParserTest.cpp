@@ -61,11 +61,12 @@ TEST(DynPackageParser, WalksBlocksAlongTheirTemplate) {
         {"value running past the block", block(2).i16(5).u16(1), false, "1=5;"},
         {"text without terminator", block(3).raw("abc"), false, ""},
         {"unicode text without terminator", block(3).str("a").u16('b'), false, "1=a;"},
-        {"row count larger than the bytes left", block(4).u8(1).u16(60000).u8(0).u16(1).u8(1), false,
-         "1=1;A(60000);"},
-        {"big row count larger than the bytes left", block(5).u32(0xFFFFFFFF).u16(0), false, "A(4294967295);"},
+        // A count the block cannot hold never reaches the handler, which may
+        // reserve that many rows.
+        {"row count larger than the bytes left", block(4).u8(1).u16(60000).u8(0).u16(1).u8(1), false, "1=1;"},
+        {"big row count larger than the bytes left", block(5).u32(0xFFFFFFFF).u16(0), false, ""},
         {"row length past the block", block(4).u8(1).u16(1).u8(0).u16(50).i16(1), false, "1=1;A(1);"},
-        {"row mask past the block", block(4).u8(1).u16(1).u8(9).u8(0xFF), false, "1=1;A(1);"},
+        {"row mask past the block", block(4).u8(1).u16(1).u8(9).u8(0xFF), false, "1=1;"},
         {"mask length past the block", block(1).u8(5).u8(0xFF), false, "", 1},
         {"block too short for its mask", block(1), false, "", 1},
     };

@@ -1,0 +1,180 @@
+// Writes the seed corpora of the fuzz targets with the program's own writers,
+// so that every seed is an input the program really meets:
+//   vx_fuzz_seeds <fuzz folder>
+// Seeds are small on purpose: the fuzzer grows its own corpus from them.
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <zlib.h>
+
+#include "VXQuotation/Vexo/Buffer.h"
+#include "VXQuotation/Vexo/FrameBuffer.h"
+#include "VXQuotation/Vexo/QuoteProtocol.h"
+#include "VXUtility/Json/JDoc.h"
+#include "tests/VXQuotation/Vexo/Parser/ParserTestSupport.h"
+
+namespace {
+
+std::string g_root;
+
+bool put(const std::string& target, const std::string& name, std::string_view bytes) {
+    const std::string folder = g_root + "/" + target + "/seeds";
+    std::filesystem::create_directories(folder);
+    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string zlibOf(std::string_view plain) {
+    uLongf len = compressBound(plain.size());
+    std::string out(len, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(plain.data()),
+              plain.size(), Z_BEST_COMPRESSION);
+    out.resize(len);
+    return out;
+}
+
+// A settings-like document with every kind of value, saved as the program does.
+void settingsDocument(JDocMut& doc) {
+    doc.create();
+    doc.addStr("n", "\xe4\xba\xa4\xe6\x98\x93 \"quoted\" \\ tab\t");
+    doc.addUInt("u", 18446744073709551615ull);
+    doc.addInt("i", -2147483647 - 1);
+    doc.addBool("b", true);
+    doc.addDouble("d", 0.1);
+    JArrMut a = doc.addArr("a");
+    a.addDouble(4.9406564584124654e-324);
+    a.addDouble(1.7976931348623157e308);
+    a.addDouble(-0.0);
+    a.addInt64(-9007199254740993);
+    a.addUInt(4294967295u);
+    a.addStrUnicode(L"\U0001F600");
+    JObjMut o = doc.addObj("o");
+    o.addStr("k", "");
+    o.addObj("empty");
+}
+
+void jsonSeeds() {
+    JDocMut doc;
+    settingsDocument(doc);
+    const std::string path = g_root + "/json/seeds/settings.json";
+    std::filesystem::create_directories(g_root + "/json/seeds");
+    doc.save(path.c_str());
+    put("json", "numbers.json", "[0,-0,0.0,-0.0,1e-400,2.2250738585072014e-308,9007199254740993,1.5E+10,123456789012345678901234567890]");
+
+    const std::string folder = g_root + "/secret_json/seeds";
+    std::filesystem::create_directories(folder);
+    JDocMut accounts;
+    accounts.create();
+    JArrMut list = accounts.addArr("a");
+    JObjMut one = list.addObj();
+    one.addStr("u", "10086");
+    one.addStr("p", "secret");
+    accounts.saveSecret(folder.c_str());
+}
+
+void iniSeeds() {
+    put("ini", "block.ini",
+        "\xEF\xBB\xBF[Exchanges]\r\nSHFE=Shanghai\r\n; a comment\r\n[Sectors]\nmetal = 1001 \nENERGY=1002\n");
+    put("ini", "forex.ini", "[forex]\nriskfree=1.5\n");
+}
+
+void inflateSeeds() {
+    const std::string plain = "tag=value|code=rb2510|name=\xe8\x9e\xba\xe7\xba\xb9|" + std::string(200, 'x');
+    put("inflate", "small_pieces", std::string(1, '\x03') + zlibOf(plain));
+    put("inflate", "whole", std::string(1, '\xff') + zlibOf(plain));
+}
+
+// Frames as the request writer lays them out, then a compressed reply and an
+// error reply framed with the same header writer.
+void quoteFrameSeeds() {
+    Buffer<4096> ring;
+    FrameBuffer::addKeepAliveUnsafe(ring);
+    FrameBuffer::addFrameUnsafe(ring, QFT_Login, 1, "user=", "10086", "|ver=", uint32_t(6315));
+    FrameBuffer::addFrameUnsafe(ring, QFT_File, 2, "file=", "vxtransclnt.xml", "|crc=", int32_t(-1));
+    std::string stream;
+    for (uint32_t i = 0; i < ring.getLength(); ++i) stream.push_back(static_cast<char>(ring.at(ring.getStart() + i)));
+
+    auto frame = [](uint8_t type, uint8_t flags, uint16_t total, uint16_t index, std::string_view payload) {
+        QuoteFrameHeader h;
+        h.type = type;
+        h.flags = flags;
+        h.total = total;
+        h.index = index;
+        h.length = static_cast<uint16_t>(payload.size());
+        h.requestNo = 7;
+        uint8_t raw[QuoteFrame::kHeaderSize];
+        h.encode(raw);
+        return std::string(reinterpret_cast<const char*>(raw), sizeof raw) + std::string(payload);
+    };
+    const std::string packed = zlibOf(std::string(3000, 'q') + "end");
+    stream += frame(QFT_TemplateData, QFF_Zlib, 2, 0, packed);
+    stream += frame(QFT_TemplateData, QFF_PlainAlt, 2, 1, "tail of the package");
+    std::string error(QuoteErrorReply::kSize, '\0');
+    error[0] = static_cast<char>(QFT_Login);
+    error[2] = 3;
+    const char16_t text[] = u"login refused";
+    for (size_t i = 0; text[i]; ++i) error[4 + 2 * i] = static_cast<char>(text[i]);
+    stream += frame(QFT_Error, QFF_Plain, 1, 0, error);
+
+    put("quote_frames", "one_piece", std::string(1, '\xff') + stream);
+    put("quote_frames", "small_pieces", std::string(1, '\x00') + stream);
+}
+
+// Blocks along the test templates. The first byte picks the template by its
+// place in the table, which is ordered by package number: -3, 1, 2, 3, 4, 5, 6, 7.
+void templateSeeds() {
+    using vxtest::Bytes;
+    auto seed = [](const char* name, uint8_t place, const Bytes& block) {
+        put("template_blocks", name, std::string(1, static_cast<char>(place)) + block.b);
+    };
+    seed("masked_scalars", 1, Bytes().u16(1).u8(1).u8(0xA0).u8(11).u8(33));
+    seed("numbers", 2, Bytes().u16(2).i16(-2).i32(-70000).i64(1ll << 40).f32(1.5f).f64(-2.25));
+    seed("texts", 3, Bytes().u16(3).str("abcde").ustr(u"\u4ef7\u683cabc").u8(9));
+    seed("array", 4, Bytes().u16(4).u8(1).u16(2).u8(1).u8(0x40).u16(2).i16(300).u16(2).i16(-1).u8(2));
+    seed("big_array", 5, Bytes().u16(5).u32(1).u16(7).i32(5).str("ok"));
+}
+
+void blockSeeds() {
+    put("block_ini", "block.ini",
+        "[\xe4\xb8\xbb\xe5\x8a\x9b]\nsize=2\nblockid1=1000\nblock1=main\nblockid2=SHFE-INE\nblock2=shfe\n"
+        "[1000]\n1=2000,rb2510\n2=2000,cu2511\n");
+    put("user_market", "UserMarket.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root><Nodes>\n"
+        "  <Node Category=\"Branch\"><MenuName>SHFE</MenuName><Nodes>\n"
+        "    <Node Category=\"Leaf\"><MenuName>cu</MenuName>"
+        "<Block Identity=\"SHFE_CU\" Title=\"cu\"><Name>cu</Name><Alias><Name>a1</Name></Alias></Block>"
+        "<Rules><Rule MarketID=\"2000\" GroupCode=\"a*\"><Code Category=\"Wildcards\">cu*</Code></Rule></Rules></Node>\n"
+        "    <Node Category=\"Splitter\"/>\n"
+        "  </Nodes></Node>\n"
+        "  <Node Category=\"Leaf\"><MenuName>main</MenuName><Block Identity=\"1000\" Title=\"main\"/></Node>\n"
+        "</Nodes></Root>\n");
+    put("holiday", "HolidayX.ini",
+        "[holiday-2025]\nSHFE=CN\nCFFEX=FIN\n[holiday-2024]\nSHFE=CN\n[CN-2025]\n01=1\n10=1,2,3,6\n2=3, 4\n"
+        "[CN-2024]\n12=31\n[FIN-2025]\n5=1,2\n");
+    put("forex", "forex.ini", "[FOREX]\nriskfree=1.5\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vx_fuzz_seeds <fuzz folder>\n");
+        return 2;
+    }
+    g_root = argv[1];
+    jsonSeeds();
+    iniSeeds();
+    inflateSeeds();
+    quoteFrameSeeds();
+    templateSeeds();
+    blockSeeds();
+    return 0;
+}

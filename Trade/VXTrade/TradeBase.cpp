@@ -95,10 +95,16 @@ const wchar_t* TradeBase::connecting(const char* accountId) {
     }
 
     char flow[kMaxPath] = {};
-    auto made = mformat(flow, "{}/{}/", PathConfig::getInstance().dirCacheA(), accountId);
-    (void)made;  // a cut path already wrote its assertion record
-    std::error_code ec;
-    std::filesystem::create_directories(flow, ec);
+    const char* cache = PathConfig::getInstance().dirCacheA();
+    if (cache[0] == 0) {
+        // No data folder: never a folder made from a rootless path; the library
+        // keeps its flow files in the working folder.
+        VX_ASSERT_FAIL();
+    } else {
+        mformat(flow, "{}/{}/", cache, accountId);  // a cut path writes its assertion record
+        std::error_code ec;
+        std::filesystem::create_directories(flow, ec);
+    }
 
     std::lock_guard lock(m_apiLock);
     if (m_api) {

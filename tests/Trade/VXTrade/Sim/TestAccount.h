@@ -24,6 +24,7 @@
 #include "Sim/SimSupport.h"
 #include "Trade/VXTrade/TradeBase.h"
 #include "VXUtility/Json/Json.h"
+#include "support/TestSupport.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
 namespace vxtest {
@@ -229,6 +230,15 @@ protected:
     static constexpr ms kReconnect{300};
     static constexpr ms kTimeout{250};
     static constexpr ms kResend{60};
+
+    // The data folders of the program live in a private folder for the suite:
+    // the libraries' flow folders go below its Cache folder.
+    static void SetUpTestSuite() {
+        static TempDir data;
+        setenv("LOCALAPPDATA", data.str().c_str(), 1);
+        ASSERT_TRUE(PathConfig::getInstance().chooseDataRoot());
+        ASSERT_TRUE(PathConfig::getInstance().setDataRoot());
+    }
 
     void SetUp() override {
         auto& t = TimingProfile::getInstance();

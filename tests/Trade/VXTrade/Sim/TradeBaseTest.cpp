@@ -45,6 +45,7 @@ TEST_F(TradeBaseFixture, ConnectAuthenticatesThenLogsInWithTheServersFields) {
     EXPECT_EQ(auth[0].requestId, 0);
     EXPECT_NE(account->getSessionId(), 0);
     EXPECT_TRUE(account->hasApi());
+    EXPECT_TRUE(std::filesystem::is_directory(std::string(PathConfig::getInstance().dirCacheA()) + "/acc1"));
 }
 
 TEST_F(TradeBaseFixture, ElevenCharacterBrokerIdIsSentAsItsFirstTen) {

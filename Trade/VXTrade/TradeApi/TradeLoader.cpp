@@ -100,7 +100,9 @@ TradeLoader::CTPTradeDll::CTPTradeDll(const std::string& dllIn) : dll(dllIn) {
 }
 
 TradeLoader::CTPTradeDll::~CTPTradeDll() {
-    if (module) dlclose(module);
+    // An instance still releasing on a pool thread runs the module's code: its
+    // pages stay mapped until the process is gone.
+    if (module && TraderApi::liveCount() == 0) dlclose(module);
 }
 
 TradeLoader& TradeLoader::getInstance() {

@@ -245,9 +245,13 @@ public:
     // a library instance.
     template <class R, class... Args>
     bool addRequest(Args&&... args) {
-        std::lock_guard lock(m_apiLock);
-        if (!m_api) return false;
-        addRequestUnsafe(std::make_shared<R>(std::forward<Args>(args)...));
+        {
+            std::lock_guard lock(m_apiLock);
+            if (!m_api) return false;
+            insertRequestUnsafe(std::make_shared<R>(std::forward<Args>(args)...));
+        }
+        // Woken after the lock is free, so the worker does not wake only to wait for it.
+        m_wake.notify_all();
         return true;
     }
     template <class R, class... Args>
@@ -333,6 +337,8 @@ private:
         bool operator()(const TradeRequestPtr& a, const TradeRequestPtr& b) const { return a->kind() < b->kind(); }
     };
 
+    // Insertion without waking the worker.
+    void insertRequestUnsafe(TradeRequestPtr request);
     static uint32_t tickCount();
     void stampActivityUnsafe() { m_activity = tickCount(); }
     void onRequestTimer(const TradeRequestPtr& request, uint64_t arm);

@@ -49,6 +49,11 @@ size_t TradeBase::waitingCount() const {
 }
 
 void TradeBase::addRequestUnsafe(TradeRequestPtr request) {
+    insertRequestUnsafe(std::move(request));
+    m_wake.notify_all();
+}
+
+void TradeBase::insertRequestUnsafe(TradeRequestPtr request) {
     if (!request) {
         VX_ASSERT_FAIL();
         return;
@@ -61,7 +66,6 @@ void TradeBase::addRequestUnsafe(TradeRequestPtr request) {
     }
     m_requests.insert(std::move(request));  // behind the others of its kind
     if (m_requests.size() > kMaxWaiting) VX_ASSERT_FAIL();
-    m_wake.notify_all();
 }
 
 void TradeBase::startRequesting() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvane/Logs/Logs.h"
 #include "Sim/TestAccount.h"
 #include "support/TestSupport.h"
 
@@ -25,7 +26,13 @@ using Transfer = TradeRequestT0<204, &CTP_677::CThostFtdcTraderApi::ReqFromBankT
 
 TEST_F(TradeBaseFixture, ConnectAuthenticatesThenLogsInWithTheServersFields) {
     makeAccount();
+    RecordCapture records;
     ASSERT_TRUE(loginAndWait());
+    EXPECT_EQ(records.count("[CTP Trade] (acc1,u1) Login ..."), 1);
+    EXPECT_EQ(records.count("[CTP Trade] ver:v6.7.7_20240607 15:51:36.7347 user:u1 addr:" + front.address() +
+                            " Connect ..."),
+              1);
+    EXPECT_EQ(records.count("[CTP Trade] u1 Logined 20240612, "), 1);
     auto auth = receivedOf("ReqAuthenticate");
     auto login = receivedOf("ReqUserLogin");
     ASSERT_EQ(auth.size(), 1u);
@@ -179,6 +186,22 @@ TEST_F(TradeBaseFixture, BrokerFlowControlErrorNinetySendsTheSameRequestAgain) {
     EXPECT_EQ(sent[1].requestId, request->requestId());
     EXPECT_TRUE(eventually([&] { return !account->getCurrentRequest(0); }));
     EXPECT_EQ(account->count("failed 237"), 0);
+}
+
+// Any other general error closes the request it names, without a resend.
+TEST_F(TradeBaseFixture, BrokerGeneralErrorClosesTheRequest) {
+    makeAccount();
+    ASSERT_TRUE(loginAndWait());
+    front.failWith("ReqQryTradingAccount", 4101, "查询失败");
+    const size_t logged = Logs::getInstance().ordinary().size();
+    ASSERT_TRUE(account->addRequest<QryTradingAccount>());
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryTradingAccount") == 1 && !account->getCurrentRequest(0); }));
+    std::this_thread::sleep_for(kResend * 3);
+    EXPECT_EQ(countOf("ReqQryTradingAccount"), 1u);
+    ASSERT_GT(Logs::getInstance().ordinary().size(), logged);
+    auto record = Logs::getInstance().ordinary().at(0);
+    EXPECT_EQ(record->type, 237);
+    EXPECT_NE(record->text.find(L"查询失败"), std::wstring::npos);
 }
 
 TEST_F(TradeBaseFixture, TimedOutTransferIsNeverSentAgain) {

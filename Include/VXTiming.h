@@ -14,6 +14,11 @@ struct TimingProfile {
     ms quoteReconnectPause{30000};  // between reconnect attempts of a quote/update socket
     ms codesDbBusyTimeout{5000};  // SQLite busy time-out of the contract store "codes.db"
 
+    ms tradeConnectWatchdog{5000};  // a trader connection attempt without a front answer is given up
+    ms tradeReconnectPause{5000};  // a trader binding connects again this long after a failure or drop
+    ms tradeRequestTimeout{10000};  // a queued trader request without any activity is timed out
+    ms tradeResendPause{500};  // a request refused by the library's flow control is sent again after this
+
     ms simCtpTraderReconnectPause{3000};  // simulated CTP trader library: between connect attempts
     ms simCtpScriptAckTimeout{5000};  // simulated trade front: longest wait for clients to take a script
 

@@ -7,12 +7,19 @@ const std::shared_ptr<TraderSpi>& TraderSpi::inert() {
     return sink;
 }
 
+namespace {
+std::atomic<int> g_liveAdapters{0};
+}  // namespace
+
 TraderApi::TraderApi(std::shared_ptr<TraderSpi> spiIn, TradeAsset::CThostFtdcTraderApiEx* exIn)
     : spi(VX_ASSERT(spiIn) ? std::move(spiIn) : TraderSpi::inert()), ex(exIn), m_target(spi.get()) {
+    g_liveAdapters.fetch_add(1);
     if (ex) ex->RegisterSpi(this);
 }
 
-TraderApi::~TraderApi() = default;
+TraderApi::~TraderApi() { g_liveAdapters.fetch_sub(1); }
+
+int TraderApi::liveCount() { return g_liveAdapters.load(); }
 
 void TraderApi::OnRspQryInsertor(TradeAsset::CThostFtdcInsertorField* p, CTP_Shared::CThostFtdcRspInfoField* info,
                                  int nRequestID, bool bIsLast) {

@@ -50,6 +50,10 @@ public:
     // The object callbacks go to at this moment.
     TraderSpi* target() const { return m_target.load(std::memory_order_acquire); }
 
+    // Adapters that exist now in the process: a library module is not freed at
+    // exit while an instance of it may still be releasing on another thread.
+    static int liveCount();
+
 protected:
     // Releases the extension object, once.
     void releaseEx();

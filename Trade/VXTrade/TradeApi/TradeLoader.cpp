@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Halvane/Configure/TradeServerInfo/TradeServerInfo.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/TradeApi/CTP/CTPXXXTrader.h"
@@ -99,7 +100,9 @@ TradeLoader::CTPTradeDll::CTPTradeDll(const std::string& dllIn) : dll(dllIn) {
 }
 
 TradeLoader::CTPTradeDll::~CTPTradeDll() {
-    if (module) dlclose(module);
+    // An instance still releasing on a pool thread runs the module's code: its
+    // pages stay mapped until the process is gone.
+    if (module && TraderApi::liveCount() == 0) dlclose(module);
 }
 
 TradeLoader& TradeLoader::getInstance() {
@@ -118,11 +121,36 @@ const TradeLoader::CTPTradeDll* TradeLoader::LoadDll(const std::string& dll) {
     return it->second.get();
 }
 
+const TradeLoader::CTPTradeDll* TradeLoader::LoadDll(const std::shared_ptr<TradeServerInfo>& server) {
+    if (!VX_ASSERT(server)) return nullptr;
+    std::lock_guard lock(m_mutex);
+    auto it = m_servers.find(server.get());
+    if (it == m_servers.end()) {
+        ServerEntry entry{server, std::make_unique<CTPTradeDll>(to_narrowString(server->getDll()))};
+        auto [pos, inserted] = m_servers.emplace(server.get(), std::move(entry));
+        if (!VX_ASSERT(inserted)) return nullptr;
+        it = pos;
+    }
+    return it->second.dll.get();
+}
+
+std::pair<std::unique_ptr<TraderApi>, int> TradeLoader::CreateTraderApi(const std::shared_ptr<TradeServerInfo>& server,
+                                                                        std::shared_ptr<TraderSpi> spi,
+                                                                        const char* flowPath) {
+    return createFrom(LoadDll(server), std::move(spi), flowPath);
+}
+
 std::pair<std::unique_ptr<TraderApi>, int> TradeLoader::CreateTraderApi(const std::string& dll,
                                                                         std::shared_ptr<TraderSpi> spi,
                                                                         const char* flowPath) {
-    const CTPTradeDll* entry = LoadDll(dll);
+    return createFrom(LoadDll(dll), std::move(spi), flowPath);
+}
+
+std::pair<std::unique_ptr<TraderApi>, int> TradeLoader::createFrom(const CTPTradeDll* entry,
+                                                                   std::shared_ptr<TraderSpi> spi,
+                                                                   const char* flowPath) {
     if (!entry || !entry->createFtdcTraderApi) return {nullptr, 0};
+    const std::string& dll = entry->dll;
     // Only a recognised interface may be called: an unknown library is not asked for
     // an instance that could then only be ended through a guessed interface.
     if (entry->variant < kV6315 || entry->variant > kV677SM) {

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiExports.h"
+
+class TradeServerInfo;
 #include "Trade/VXTrade/TradeApi/TradeApi.h"
 
 class TradeLoader {
@@ -16,8 +18,7 @@ public:
     // Library variants.
     enum : int { kUnknown = 0, kV6315 = 1, kV677 = 2, kV677SM = 3, kV679 = 4 };
 
-    // One loaded library. Until the trade-server record class exists the library
-    // is identified by the record's "Dll" value.
+    // One loaded library, made from a trade-server record's "Dll" value.
     struct CTPTradeDll {
         using CreateFn = ::CThostFtdcTraderApi* (*)(const char*);
         using VersionFn = const char* (*)();
@@ -39,13 +40,20 @@ public:
 
     static TradeLoader& getInstance();
 
-    // The entry of a library, loading it on first use; valid until program exit.
-    // A library that failed to load stays failed until the program restarts.
+    // The entry of a trade-server record, loading its library on first use;
+    // valid until program exit. Entries are found by the record's identity, so
+    // two records naming the same file each have their own entry. A library
+    // that failed to load stays failed until the program restarts.
+    const CTPTradeDll* LoadDll(const std::shared_ptr<TradeServerInfo>& server);
+    // The same for a "Dll" value without a record (the simulator's tests).
     const CTPTradeDll* LoadDll(const std::string& dll);
 
     // A new library instance inside the adapter of its variant, bound to `spi`;
     // {nullptr, 0} when the library is missing, of an unsupported version, or
     // refuses to make an instance or extension.
+    std::pair<std::unique_ptr<TraderApi>, int> CreateTraderApi(const std::shared_ptr<TradeServerInfo>& server,
+                                                               std::shared_ptr<TraderSpi> spi,
+                                                               const char* flowPath);
     std::pair<std::unique_ptr<TraderApi>, int> CreateTraderApi(const std::string& dll,
                                                                std::shared_ptr<TraderSpi> spi,
                                                                const char* flowPath);
@@ -56,7 +64,15 @@ public:
 
 private:
     TradeLoader() = default;
+    std::pair<std::unique_ptr<TraderApi>, int> createFrom(const CTPTradeDll* entry, std::shared_ptr<TraderSpi> spi,
+                                                          const char* flowPath);
+
+    struct ServerEntry {
+        std::shared_ptr<TradeServerInfo> server;  // kept, so its address is never reused
+        std::unique_ptr<CTPTradeDll> dll;
+    };
 
     std::mutex m_mutex;
     std::map<std::string, std::unique_ptr<CTPTradeDll>> m_dlls;
+    std::map<const TradeServerInfo*, ServerEntry> m_servers;
 };

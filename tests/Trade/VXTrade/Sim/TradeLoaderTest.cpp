@@ -4,9 +4,11 @@
 
 #include <filesystem>
 
+#include "Halvane/Configure/TradeServerInfo/TradeServerInfo.h"
 #include "Trade/VXTrade/TradeApi/TradeLoader.h"
 #include "TradeApi/RecordingSpi.h"
 #include "VXConfig/Paths.h"
+#include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -100,4 +102,34 @@ TEST(TradeLoader, MissingLibraryStaysMissingUntilRestart) {
     EXPECT_EQ(api, nullptr);
     EXPECT_EQ(variant, 0);
     EXPECT_EQ(asserts.delta(), 1u);
+}
+
+// Entries belong to trade-server records: a record's library is looked up by the
+// record itself, so two records naming the same file do not share a failure or
+// a classification made for the other.
+TEST(TradeLoader, EntriesAreKeyedByTheTradeServerRecord) {
+    auto record = [](const std::string& dll) {
+        std::string json = R"({"Name":"S","BrokerID":"1","isAsset":false,"Dll":")" + dll +
+                           R"(","IPs":["tcp://127.0.0.1:1"]})";
+        JDoc doc(json.data(), json.size());
+        return std::make_shared<TradeServerInfo>(JObj(doc.root()));
+    };
+    const std::string dll = dllValue(SIMCTPTRADER_677);
+    auto first = record(dll);
+    auto second = record(dll);
+    auto& loader = TradeLoader::getInstance();
+    const auto* a = loader.LoadDll(first);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->variant, TradeLoader::kV677);
+    EXPECT_EQ(loader.LoadDll(first), a);
+    const auto* b = loader.LoadDll(second);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b, a);
+    // Two accounts on one record: one entry, two instances.
+    auto x = loader.CreateTraderApi(first, std::make_shared<vxtest::RecordingSpi>(), "");
+    auto y = loader.CreateTraderApi(first, std::make_shared<vxtest::RecordingSpi>(), "");
+    ASSERT_TRUE(x.first && y.first);
+    EXPECT_NE(x.first.get(), y.first.get());
+    x.first->Release();
+    y.first->Release();
 }

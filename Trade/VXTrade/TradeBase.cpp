@@ -1,0 +1,302 @@
+// The binding's connection: connect through the chosen front, authenticate and
+// log in (driven by the account), reconnect after failures, release.
+
+#include "Trade/VXTrade/TradeBase.h"
+
+#include <string.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "Halvane/Configure/Proxy/ProxyConfigure.h"
+#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Include/Thread/ThreadPool.h"
+#include "Include/VXFunctions.h"
+#include "Include/VXLog.h"
+#include "Include/VXTiming.h"
+#include "Trade/VXTrade/TradeApi/TradeLoader.h"
+#include "Trade/VXTrade/TradeDates.h"
+#include "VXConfig/Paths.h"
+
+using trade_request::copyText;
+
+namespace {
+
+uint32_t msOf(std::chrono::milliseconds ms) { return static_cast<uint32_t>(ms.count()); }
+
+// Longest front address handed to the library in its proxy form.
+constexpr size_t kMaxProxyAddr = 512;
+
+}  // namespace
+
+TradeBase::TradeBase(AccountBase* owner) : m_owner(owner) {}
+
+TradeBase::TradeBase(AccountBase* owner, const char* userId, const char* password, std::string_view tradeServerName)
+    : m_owner(owner) {
+    copyText(m_userId, userId);
+    m_password.setPwd(password);
+    auto& servers = TradeServers::getInstance();
+    m_serverLink.setServer(tradeServerName.empty() ? servers.getDefTradeServerInfo()
+                                                   : servers.findByName(to_wideFromUtf8(tradeServerName)));
+}
+
+TradeBase::~TradeBase() {
+    m_started = false;
+    m_serverLink.release();
+    // No virtual call from here: the account's part is gone already.
+    releaseInstance();
+    m_watchdog.stop();
+    m_reconnectTimer.stop();
+    {
+        std::lock_guard lock(m_apiLock);
+        if (m_running) stopRequestingUnsafe();
+    }
+    joinWorker();
+    m_requestTimer.stop();
+    m_reRequestTimer.stop();
+}
+
+std::wstring TradeBase::logSource() const { return to_wide(m_userId); }
+
+int TradeBase::getVariant() const {
+    std::lock_guard lock(m_apiLock);
+    return m_api ? m_variant : 0;
+}
+
+bool TradeBase::hasApi() const {
+    std::lock_guard lock(m_apiLock);
+    return m_api != nullptr;
+}
+
+const wchar_t* TradeBase::connecting(const char* accountId) {
+    if (!m_started) return kNotStarted;
+    if (!accountId) accountId = "";
+    VXLOG_INFO("[CTP Trade] ({},{}) Login ...", accountId, m_userId);
+    TradeServerInfoPtr server = m_serverLink.getServer();
+    if (!server) {
+        VX_ASSERT_FAIL();
+        m_started = false;
+        return kNoServer;
+    }
+    CTPAddrPtr addr = m_serverLink.getAddr();
+    if (!addr) {
+        // The account waits for a reachable front; the login stays wanted.
+        VX_ASSERT_FAIL();
+        return kNoAddress;
+    }
+    char front[kMaxProxyAddr + 1] = {};
+    if (ProxyConfigure::getInstance().isEnabled()) {
+        if (!ProxyConfigure::getInstance().getCTPAddr(front, sizeof front, addr->text())) {
+            m_started = false;
+            return kBadProxyAddress;
+        }
+    } else {
+        copyText(front, addr->text());
+    }
+
+    char flow[kMaxPath] = {};
+    const char* cache = PathConfig::getInstance().dirCacheA();
+    if (cache[0] == 0) {
+        // No data folder: never a folder made from a rootless path; the library
+        // keeps its flow files in the working folder.
+        VX_ASSERT_FAIL();
+    } else {
+        mformat(flow, "{}/{}/", cache, accountId);  // a cut path writes its assertion record
+        std::error_code ec;
+        std::filesystem::create_directories(flow, ec);
+    }
+
+    std::lock_guard lock(m_apiLock);
+    if (m_api) {
+        VXLOG_WARN("API 没有正确释放");
+        return nullptr;
+    }
+    auto [api, variant] = TradeLoader::getInstance().CreateTraderApi(server, getSelf(), flow);
+    if (!api) {
+        VX_ASSERT_FAIL();
+        m_started = false;
+        return kNoApi;
+    }
+    m_api = std::move(api);
+    m_variant = variant;
+    const TradeLoader::CTPTradeDll* dll = TradeLoader::getInstance().LoadDll(server);
+    const char* version = dll && dll->getApiVersion ? dll->getApiVersion() : nullptr;
+    if (!version) version = "not found api version";
+
+    m_api->SubscribePublicTopic(THOST_TERT_RESTART);
+    m_api->SubscribePrivateTopic(THOST_TERT_QUICK);
+    m_api->RegisterFront(front);
+    VXLOG_INFO("[CTP Trade] ver:{} user:{} addr:{} Connect ...", version, m_userId, front);
+
+    std::weak_ptr<TradeBase> weak = getSelf();
+    m_watchdog.start(msOf(TimingProfile::getInstance().tradeConnectWatchdog), 0, [weak] {
+        if (auto self = weak.lock()) {
+            self->onConnectTimeout();
+            self->reconnectLater();
+        }
+    });
+    m_api->Init();
+    return nullptr;
+}
+
+bool TradeBase::adoptApiUnsafe(std::unique_ptr<TraderApi> api, int variant) {
+    if (m_api || !api) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    m_api = std::move(api);
+    m_variant = variant;
+    return true;
+}
+
+bool TradeBase::releaseInstance() {
+    std::lock_guard lock(m_apiLock);
+    if (!m_api) return false;
+    // Callbacks from now on reach the inert sink; the binding stays alive until
+    // Release has returned, because a callback may be running inside it now.
+    auto keep = m_api->replaceSpi(TraderSpi::inert());
+    auto api = std::make_shared<std::unique_ptr<TraderApi>>(std::move(m_api));
+    m_variant = 0;
+    VXThreadPool::getInstance().add([api, keep]() mutable {
+        (*api)->Release();
+        api->reset();
+        keep.reset();
+    });
+    return true;
+}
+
+void TradeBase::joinWorker() {
+    std::thread worker;
+    {
+        std::lock_guard lock(m_apiLock);
+        worker = std::move(m_worker);
+    }
+    if (!worker.joinable()) return;
+    // The worker never joins itself: it ends on its own once the flag is clear.
+    if (worker.get_id() == std::this_thread::get_id()) worker.detach();
+    else worker.join();
+}
+
+void TradeBase::releaseApi() {
+    const bool wasLogined = m_logined.exchange(false);
+    if (!releaseInstance()) return;
+    VXLOG_INFO("[CTP Trade] {} released", m_userId);
+    m_watchdog.stop();
+    {
+        std::lock_guard lock(m_apiLock);
+        stopRequestingUnsafe();
+    }
+    joinWorker();
+    // Outside the API lock: their actions take it.
+    m_requestTimer.stop();
+    m_reRequestTimer.stop();
+    onLogout(wasLogined);
+    m_serverLink.dropAddr();
+}
+
+void TradeBase::reconnectLater() {
+    releaseApi();
+    std::weak_ptr<TradeBase> weak = getSelf();
+    std::lock_guard lock(m_apiLock);
+    // A reconnect already pending is kept: two failures in a row connect once.
+    m_reconnectTimer.start(
+        msOf(TimingProfile::getInstance().tradeReconnectPause), 0,
+        [weak] {
+            if (auto self = weak.lock()) self->connecting();
+        },
+        false);
+}
+
+void TradeBase::fillAuthField(CTP_677::CThostFtdcReqAuthenticateField& rec) const {
+    std::memset(&rec, 0, sizeof rec);
+    copyText(rec.UserID, m_userId);
+    if (auto server = m_serverLink.getServer()) {
+        copyText(rec.BrokerID, server->getBrokerId().c_str());
+        copyText(rec.UserProductInfo, server->getProductInfo().c_str());
+        copyText(rec.AuthCode, server->getAuthCode().c_str());
+        copyText(rec.AppID, server->getAppId().c_str());
+    }
+}
+
+void TradeBase::fillLoginField(CTP_677_SM::CThostFtdcReqUserLoginSMField& rec) const {
+    std::memset(&rec, 0, sizeof rec);
+    copyText(rec.UserID, m_userId);
+    if (auto server = m_serverLink.getServer()) {
+        copyText(rec.BrokerID, server->getBrokerId().c_str());
+        copyText(rec.UserProductInfo, server->getProductInfo().c_str());
+        copyText(rec.BrokerName, server->getBrokerName().c_str());
+        copyText(rec.AuthCode, server->getAuthCode().c_str());
+        copyText(rec.AppID, server->getAppId().c_str());
+    }
+}
+
+bool TradeBase::reqUserLogin() {
+    std::lock_guard lock(m_apiLock);
+    if (!m_api) return false;
+    CTP_677::CThostFtdcReqUserLoginField rec;
+    std::memset(&rec, 0, sizeof rec);
+    copyText(rec.UserID, m_userId);
+    if (auto server = m_serverLink.getServer()) {
+        copyText(rec.BrokerID, server->getBrokerId().c_str());
+        copyText(rec.UserProductInfo, server->getProductInfo().c_str());
+    }
+    {
+        std::shared_lock pwd(m_pwdLock);
+        SecretChars<41>::Plain plain(m_password);
+        copyText(rec.Password, plain.c_str());
+    }
+    int result = m_api->ReqUserLogin(&rec, 0);
+    // The record held the plain password: it does not outlive the call.
+    explicit_bzero(&rec, sizeof rec);
+    return result == 0;
+}
+
+void TradeBase::setPassword(const wchar_t* password) {
+    std::string narrow = to_narrowString(password ? password : L"");
+    {
+        std::unique_lock pwd(m_pwdLock);
+        m_password.setPwd(narrow.c_str());
+    }
+    explicit_bzero(narrow.data(), narrow.size());
+}
+
+void TradeBase::setPin(const char* pin) {
+    std::unique_lock pwd(m_pwdLock);
+    m_pin.setPwd(pin);
+}
+
+void TradeBase::onPasswordChanged(const char* newPassword) {
+    std::unique_lock pwd(m_pwdLock);
+    m_password.setPwd(newPassword);
+}
+
+void TradeBase::OnFrontConnected() {
+    m_watchdog.stop();
+    m_reconnectTimer.stop();
+}
+
+void TradeBase::OnFrontDisconnected(int nReason) {
+    VXLOG_INFO("[CTP Trade] {} OnFrontDisconnected {}", m_userId, nReason);
+    reconnectLater();
+}
+
+void TradeBase::OnHeartBeatWarning(int nTimeLapse) {
+    VX_ASSERT_FAIL();
+    VXLOG_INFO("[CTP Trade] {} OnHeartBeatWarning {}", m_userId, nTimeLapse);
+}
+
+void TradeBase::OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThostFtdcRspInfoField* info,
+                               int requestId, bool isLast) {
+    (void)info;
+    (void)requestId;
+    (void)isLast;
+    if (p) {
+        AllTradeTimes::getInstance().setTimes(*p);
+        m_frontId = p->FrontID;
+        m_sessionId = p->SessionID;
+        auto text = [](const auto& field) { return std::string(field, strnlen(field, sizeof field)); };
+        VXLOG_INFO("[CTP Trade] {} Logined {}, {}, {}, {}, {}, {}", text(p->UserID), text(p->TradingDay), p->FrontID,
+                   p->SessionID, text(p->MaxOrderRef), text(p->SysVersion), text(p->SystemName));
+    }
+    startRequesting();
+}

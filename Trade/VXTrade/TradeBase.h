@@ -1,0 +1,384 @@
+#pragma once
+// The binding of one trading account to one instance of the broker's CTP trader
+// library: connect, authenticate and log in, reconnect, release; the account's
+// request queue; and the default of every library callback. The account class
+// derives from it and supplies its abstract operations; it is the library's
+// callback object, so every callback arrives here on the library's own thread.
+//
+// Locks, taken in this order and never the other way round: the API lock
+// (instance, variant and queue), then the server link's lock or the password
+// lock. The API lock is recursive: requests react to answers and time-outs with
+// it held, and a reaction that queues a request on the same account must not
+// deadlock. Timers whose actions take the API lock are never stopped (which
+// waits for a running action) while it is held: a stale expiry is recognised by
+// its arming number instead.
+//
+// Lifetime: owned by the account through a shared pointer (getSelf); timer
+// actions and the worker hold weak references or are ended before the binding.
+// The library instance is released on a thread-pool task, never on the thread
+// that asks for the release, after its callbacks were switched to the inert sink.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "Halvane/Configure/TradeServerInfo/TradeServerInfo.h"
+#include "Include/SecretChars.h"
+#include "Include/Thread/Timer.h"
+#include "Trade/VXTrade/TradeApi/TradeApi.h"
+#include "Trade/VXTrade/TradeRequest.h"
+
+class AccountBase;
+
+// Callbacks whose answers go to the request queue under a fixed kind and do
+// nothing else: X(callback, record, kind).
+#define TRADEBASE_FORWARDED(X)                                           \
+    X(OnRspUserPasswordUpdate, UserPasswordUpdate, 202)                  \
+    X(OnRspTradingAccountPasswordUpdate, TradingAccountPasswordUpdate, 203) \
+    X(OnRspQryMaxOrderVolume, QryMaxOrderVolume, 232)                    \
+    X(OnRspSettlementInfoConfirm, SettlementInfoConfirm, 201)            \
+    X(OnRspQryOrder, Order, 215)                                         \
+    X(OnRspQryInvestorPosition, InvestorPosition, 220)                   \
+    X(OnRspQryTradingAccount, TradingAccount, 237)                       \
+    X(OnRspQryInvestor, Investor, 219)                                   \
+    X(OnRspQryInstrumentMarginRate, InstrumentMarginRate, 233)           \
+    X(OnRspQryInstrumentCommissionRate, InstrumentCommissionRate, 234)   \
+    X(OnRspQryExchange, Exchange, 210)                                   \
+    X(OnRspQryProduct, Product, 212)                                     \
+    X(OnRspQryInstrument, Instrument, 211)                               \
+    X(OnRspQryDepthMarketData, DepthMarketData, 238)                     \
+    X(OnRspQrySettlementInfo, SettlementInfo, 222)                       \
+    X(OnRspQryTransferBank, TransferBank, 227)                           \
+    X(OnRspQryInvestorPositionDetail, InvestorPositionDetail, 217)       \
+    X(OnRspQryNotice, Notice, 225)                                       \
+    X(OnRspQrySettlementInfoConfirm, SettlementInfoConfirm, 221)         \
+    X(OnRspQryInvestorPositionCombineDetail, InvestorPositionCombineDetail, 218) \
+    X(OnRspQryCFMMCTradingAccountKey, CFMMCTradingAccountKey, 224)       \
+    X(OnRspQryProductGroup, ProductGroup, 213)                           \
+    X(OnRspQryOptionInstrTradeCost, OptionInstrTradeCost, 235)           \
+    X(OnRspQryOptionInstrCommRate, OptionInstrCommRate, 236)             \
+    X(OnRspQryExecOrder, ExecOrder, 239)                                 \
+    X(OnRspQryForQuote, ForQuote, 242)                                   \
+    X(OnRspQryOptionSelfClose, OptionSelfClose, 240)                     \
+    X(OnRspQryTransferSerial, TransferSerial, 231)                       \
+    X(OnRspQryAccountregister, Accountregister, 229)                     \
+    X(OnRspQryContractBank, ContractBank, 228)                           \
+    X(OnRspQryTradingNotice, TradingNotice, 226)                         \
+    X(OnRspQryBrokerTradingParams, BrokerTradingParams, 214)
+
+// Callbacks the system has no use for: each writes one "assert" record naming
+// itself and changes nothing. Answers RSP(callback, record), returns
+// RTN(callback, record), failed returns ERR(callback, record).
+#define TRADEBASE_ASSERTED(RSP, RTN, ERR)                                \
+    RSP(OnRspUserLogout, UserLogout)                                     \
+    RSP(OnRspUserAuthMethod, RspUserAuthMethod)                          \
+    RSP(OnRspGenUserCaptcha, RspGenUserCaptcha)                          \
+    RSP(OnRspGenUserText, RspGenUserText)                                \
+    RSP(OnRspParkedOrderInsert, ParkedOrder)                             \
+    RSP(OnRspParkedOrderAction, ParkedOrderAction)                       \
+    RSP(OnRspRemoveParkedOrder, RemoveParkedOrder)                       \
+    RSP(OnRspRemoveParkedOrderAction, RemoveParkedOrderAction)           \
+    RSP(OnRspForQuoteInsert, InputForQuote)                              \
+    RSP(OnRspQuoteInsert, InputQuote)                                    \
+    RSP(OnRspQuoteAction, InputQuoteAction)                              \
+    RSP(OnRspBatchOrderAction, InputBatchOrderAction)                    \
+    RSP(OnRspCombActionInsert, InputCombAction)                          \
+    RSP(OnRspQryTradingCode, TradingCode)                                \
+    RSP(OnRspQryTraderOffer, TraderOffer)                                \
+    RSP(OnRspQryEWarrantOffset, EWarrantOffset)                          \
+    RSP(OnRspQryInvestorProductGroupMargin, InvestorProductGroupMargin)  \
+    RSP(OnRspQryExchangeMarginRate, ExchangeMarginRate)                  \
+    RSP(OnRspQryExchangeMarginRateAdjust, ExchangeMarginRateAdjust)      \
+    RSP(OnRspQryExchangeRate, ExchangeRate)                              \
+    RSP(OnRspQrySecAgentACIDMap, SecAgentACIDMap)                        \
+    RSP(OnRspQryProductExchRate, ProductExchRate)                        \
+    RSP(OnRspQryMMInstrumentCommissionRate, MMInstrumentCommissionRate)  \
+    RSP(OnRspQryMMOptionInstrCommRate, MMOptionInstrCommRate)            \
+    RSP(OnRspQryInstrumentOrderCommRate, InstrumentOrderCommRate)        \
+    RSP(OnRspQrySecAgentTradingAccount, TradingAccount)                  \
+    RSP(OnRspQrySecAgentCheckMode, SecAgentCheckMode)                    \
+    RSP(OnRspQrySecAgentTradeInfo, SecAgentTradeInfo)                    \
+    RSP(OnRspQryQuote, Quote)                                            \
+    RSP(OnRspQryInvestUnit, InvestUnit)                                  \
+    RSP(OnRspQryCombInstrumentGuard, CombInstrumentGuard)                \
+    RSP(OnRspQryCombAction, CombAction)                                  \
+    RTN(OnRtnBulletin, Bulletin)                                         \
+    RTN(OnRtnErrorConditionalOrder, ErrorConditionalOrder)               \
+    RTN(OnRtnQuote, Quote)                                               \
+    ERR(OnErrRtnQuoteInsert, InputQuote)                                 \
+    ERR(OnErrRtnQuoteAction, QuoteAction)                                \
+    RTN(OnRtnForQuoteRsp, ForQuoteRsp)                                   \
+    ERR(OnErrRtnBatchOrderAction, BatchOrderAction)                      \
+    RTN(OnRtnCombAction, CombAction)                                     \
+    ERR(OnErrRtnCombActionInsert, InputCombAction)                       \
+    RSP(OnRspQryParkedOrder, ParkedOrder)                                \
+    RSP(OnRspQryParkedOrderAction, ParkedOrderAction)                    \
+    RSP(OnRspQryBrokerTradingAlgos, BrokerTradingAlgos)                  \
+    RTN(OnRtnFromBankToFutureByBank, RspTransfer)                        \
+    RTN(OnRtnFromFutureToBankByBank, RspTransfer)                        \
+    RTN(OnRtnRepealFromBankToFutureByBank, RspRepeal)                    \
+    RTN(OnRtnRepealFromFutureToBankByBank, RspRepeal)                    \
+    RTN(OnRtnRepealFromBankToFutureByFutureManual, RspRepeal)            \
+    RTN(OnRtnRepealFromFutureToBankByFutureManual, RspRepeal)            \
+    ERR(OnErrRtnBankToFutureByFuture, ReqTransfer)                       \
+    ERR(OnErrRtnFutureToBankByFuture, ReqTransfer)                       \
+    ERR(OnErrRtnRepealBankToFutureByFutureManual, ReqRepeal)             \
+    ERR(OnErrRtnRepealFutureToBankByFutureManual, ReqRepeal)             \
+    ERR(OnErrRtnQueryBankBalanceByFuture, ReqQueryAccount)               \
+    RTN(OnRtnRepealFromBankToFutureByFuture, RspRepeal)                  \
+    RTN(OnRtnRepealFromFutureToBankByFuture, RspRepeal)                  \
+    RTN(OnRtnOpenAccountByBank, OpenAccount)                             \
+    RTN(OnRtnCancelAccountByBank, CancelAccount)                         \
+    RTN(OnRtnChangeAccountByBank, ChangeAccount)                         \
+    RSP(OnRspQryClassifiedInstrument, Instrument)                        \
+    RSP(OnRspQryCombPromotionParam, CombPromotionParam)                  \
+    RSP(OnRspQryRiskSettleInvstPosition, RiskSettleInvstPosition)        \
+    RSP(OnRspQryRiskSettleProductStatus, RiskSettleProductStatus)        \
+    RSP(OnRspQrySPBMFutureParameter, SPBMFutureParameter)                \
+    RSP(OnRspQrySPBMOptionParameter, SPBMOptionParameter)                \
+    RSP(OnRspQrySPBMIntraParameter, SPBMIntraParameter)                  \
+    RSP(OnRspQrySPBMInterParameter, SPBMInterParameter)                  \
+    RSP(OnRspQrySPBMPortfDefinition, SPBMPortfDefinition)                \
+    RSP(OnRspQrySPBMInvestorPortfDef, SPBMInvestorPortfDef)              \
+    RSP(OnRspQryInvestorPortfMarginRatio, InvestorPortfMarginRatio)      \
+    RSP(OnRspQryInvestorProdSPBMDetail, InvestorProdSPBMDetail)          \
+    RSP(OnRspQryInvestorCommoditySPMMMargin, InvestorCommoditySPMMMargin) \
+    RSP(OnRspQryInvestorCommodityGroupSPMMMargin, InvestorCommodityGroupSPMMMargin) \
+    RSP(OnRspQrySPMMInstParam, SPMMInstParam)                            \
+    RSP(OnRspQrySPMMProductParam, SPMMProductParam)                      \
+    RSP(OnRspQrySPBMAddOnInterParameter, SPBMAddOnInterParameter)        \
+    RSP(OnRspQryRCAMSCombProductInfo, RCAMSCombProductInfo)              \
+    RSP(OnRspQryRCAMSInstrParameter, RCAMSInstrParameter)                \
+    RSP(OnRspQryRCAMSIntraParameter, RCAMSIntraParameter)                \
+    RSP(OnRspQryRCAMSInterParameter, RCAMSInterParameter)                \
+    RSP(OnRspQryRCAMSShortOptAdjustParam, RCAMSShortOptAdjustParam)      \
+    RSP(OnRspQryRCAMSInvestorCombPosition, RCAMSInvestorCombPosition)    \
+    RSP(OnRspQryInvestorProdRCAMSMargin, InvestorProdRCAMSMargin)        \
+    RSP(OnRspQryRULEInstrParameter, RULEInstrParameter)                  \
+    RSP(OnRspQryRULEIntraParameter, RULEIntraParameter)                  \
+    RSP(OnRspQryRULEInterParameter, RULEInterParameter)                  \
+    RSP(OnRspQryInvestorProdRULEMargin, InvestorProdRULEMargin)          \
+    RSP(OnRspQryInvestorPortfSetting, InvestorPortfSetting)
+
+class TradeBase : public TraderSpi {
+public:
+    // Connect failures of `connecting`.
+    static constexpr const wchar_t* kNotStarted = L"已停止登录";
+    static constexpr const wchar_t* kNoServer = L"交易服务器信息为空";
+    static constexpr const wchar_t* kNoAddress = L"获取交易地址失败";
+    static constexpr const wchar_t* kBadProxyAddress = L"解析代理地址失败";
+    static constexpr const wchar_t* kNoApi = L"创建交易 API 失败";
+
+    static constexpr size_t kMaxWaitingPerKind = 5;
+    static constexpr size_t kMaxWaiting = 100;
+    static constexpr uint32_t kMaxTimeouts = 3;  // time-outs answered by a resend
+
+    // No trade server and an empty identity.
+    explicit TradeBase(AccountBase* owner);
+    // The user id is cut to 15 characters; the trade server is the one of that
+    // name (UTF-8; may be absent), or the default one for an empty name.
+    TradeBase(AccountBase* owner, const char* userId, const char* password, std::string_view tradeServerName);
+    ~TradeBase() override;
+    TradeBase(const TradeBase&) = delete;
+    TradeBase& operator=(const TradeBase&) = delete;
+
+    // ---- what the account supplies or overrides ----
+    virtual std::shared_ptr<TradeBase> getSelf() = 0;
+    virtual AccountBase* getOwner() = 0;
+    virtual bool queryExchanges();
+    virtual bool queryInstruments();
+    virtual bool queryProducts();
+    virtual void onRequestTimeout(const TradeRequestPtr& request) { (void)request; }
+    // Default: the request, while still current, receives a "发送失败" error
+    // answer, which records the failure under its kind and closes it.
+    virtual void onRequestFailed(const TradeRequestPtr& request);
+    virtual void onTradingNotice(std::shared_ptr<const std::wstring> text) { (void)text; }
+    virtual void beforeSend(const TradeRequestPtr& request, bool resend) {
+        (void)request;
+        (void)resend;
+    }
+    // Default: the binding keeps the new password.
+    virtual void onPasswordChanged(const char* newPassword);
+    virtual void onConnectTimeout() {}
+    virtual void onLogout(bool wasLogined) {
+        (void)wasLogined;
+        m_logined = false;
+    }
+    virtual void setErrorText(const std::wstring& text) = 0;
+    // The account's connect hook: chooses a front and calls connecting(accountId).
+    virtual void connecting() {}
+    virtual void onTradeReturn(CTP_677::CThostFtdcTradeField* trade) { (void)trade; }
+    virtual void onQueriedTrade(CTP_677::CThostFtdcTradeField* trade, CThostFtdcRspInfoField* info, int requestId,
+                                bool isLast) {
+        (void)trade;
+        (void)info;
+        (void)requestId;
+        (void)isLast;
+    }
+
+    // ---- connection ----
+    // Starts one connection attempt to the chosen front; null when it is under
+    // way (or an instance still exists), else the error text.
+    const wchar_t* connecting(const char* accountId);
+    // Ends the library instance and the request queue.
+    void releaseApi();
+    // releaseApi, then one reconnect after the pause (a pending one is kept).
+    void reconnectLater();
+    // The account's stop: no reconnect is pending afterwards.
+    void stopReconnectTimer() { m_reconnectTimer.stop(); }
+    void fillAuthField(CTP_677::CThostFtdcReqAuthenticateField& rec) const;
+    void fillLoginField(CTP_677_SM::CThostFtdcReqUserLoginSMField& rec) const;
+    // Sends the login with the unmasked password; true when the library took it.
+    bool reqUserLogin();
+    void setPassword(const wchar_t* password);
+    void setPin(const char* pin);
+
+    // ---- request queue ----
+    // Queues a request of class R made from args; false (nothing built) without
+    // a library instance.
+    template <class R, class... Args>
+    bool addRequest(Args&&... args) {
+        {
+            std::lock_guard lock(m_apiLock);
+            if (!m_api) return false;
+            insertRequestUnsafe(std::make_shared<R>(std::forward<Args>(args)...));
+        }
+        // Woken after the lock is free, so the worker does not wake only to wait for it.
+        m_wake.notify_all();
+        return true;
+    }
+    template <class R, class... Args>
+    bool addRequestUnsafe(Args&&... args) {
+        return addRequest<R>(std::forward<Args>(args)...);
+    }
+    // Inserts behind the waiting requests of its kind; the caller holds the API lock.
+    void addRequestUnsafe(TradeRequestPtr request);
+    void startRequesting();
+    void stopRequestingUnsafe();
+    void popAndDoRequestUnsafe();
+    void doRequestUnsafe(const TradeRequestPtr& request, bool resend);
+    void startRequestTimerUnsafe(const TradeRequestPtr& request);
+    void startReRequestTimerUnsafe();
+    void startReRequestTimer();
+    // The common sink of the answer callbacks (kind 0: OnRspError).
+    void onRspQryData(int kind, void* record, CThostFtdcRspInfoField* info, int requestId, bool isLast);
+    TradeRequestPtr onRspQryDataUnsafe(int kind, void* record, CThostFtdcRspInfoField* info, int requestId,
+                                       bool isLast);
+    // The current request when its id equals requestId or requestId is 0.
+    TradeRequestPtr getCurrentRequest(int requestId);
+
+    // ---- state ----
+    bool isStarted() const { return m_started; }
+    void setStarted(bool started) { m_started = started; }
+    bool isLogined() const { return m_logined; }
+    void setLogined(bool logined) { m_logined = logined; }
+    const char* getUserId() const { return m_userId; }
+    TradeServerLink& serverLink() { return m_serverLink; }
+    const TradeServerLink& serverLink() const { return m_serverLink; }
+    int getFrontId() const { return m_frontId; }
+    int getSessionId() const { return m_sessionId; }
+    // The library variant of the current instance (0 without one).
+    int getVariant() const;
+    bool hasApi() const;
+    std::recursive_mutex& apiLock() const { return m_apiLock; }
+    // The instance; the caller holds the API lock.
+    TraderApi* getApiUnsafe() const { return m_api.get(); }
+    // The password and PIN holders; read under passwordLock(), shared.
+    const SecretChars<41>& passwordUnsafe() const { return m_password; }
+    const SecretChars<41>& pinUnsafe() const { return m_pin; }
+    std::shared_mutex& passwordLock() const { return m_pwdLock; }
+    // Waiting requests and whether one is current (tests, diagnostics).
+    size_t waitingCount() const;
+
+    // ---- callbacks of the binding ----
+    void OnFrontConnected() override;
+    void OnFrontDisconnected(int nReason) override;
+    void OnHeartBeatWarning(int nTimeLapse) override;
+    void OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThostFtdcRspInfoField* info, int requestId,
+                        bool isLast) override;
+    void OnRspError(CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+    void OnRspQryTrade(CTP_677::CThostFtdcTradeField* p, CThostFtdcRspInfoField* info, int requestId,
+                       bool isLast) override;
+    void OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* p) override;
+    void OnRtnTradingNotice(CTP_677::CThostFtdcTradingNoticeInfoField* p) override;
+
+#define TRADEBASE_DECL_FWD(Name, Rec, Kind) \
+    void Name(CTP_677::CThostFtdc##Rec##Field* p, CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+#define TRADEBASE_DECL_RSP(Name, Rec) \
+    void Name(CTP_677::CThostFtdc##Rec##Field* p, CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+#define TRADEBASE_DECL_RTN(Name, Rec) void Name(CTP_677::CThostFtdc##Rec##Field* p) override;
+#define TRADEBASE_DECL_ERR(Name, Rec) \
+    void Name(CTP_677::CThostFtdc##Rec##Field* p, CThostFtdcRspInfoField* info) override;
+    TRADEBASE_FORWARDED(TRADEBASE_DECL_FWD)
+    TRADEBASE_ASSERTED(TRADEBASE_DECL_RSP, TRADEBASE_DECL_RTN, TRADEBASE_DECL_ERR)
+#undef TRADEBASE_DECL_FWD
+#undef TRADEBASE_DECL_RSP
+#undef TRADEBASE_DECL_RTN
+#undef TRADEBASE_DECL_ERR
+
+protected:
+    // The account's name in the user-visible log (the user id by default).
+    virtual std::wstring logSource() const;
+    // Binds the binding to a trade server (a new server forgets the old one's front).
+    void setServer(TradeServerInfoPtr server) { m_serverLink.setServer(std::move(server)); }
+    // Takes an instance made outside the loader (a library linked into the
+    // program); the caller holds the API lock. False when one is held already.
+    bool adoptApiUnsafe(std::unique_ptr<TraderApi> api, int variant);
+
+private:
+    struct ByKind {
+        bool operator()(const TradeRequestPtr& a, const TradeRequestPtr& b) const { return a->kind() < b->kind(); }
+    };
+
+    // Insertion without waking the worker.
+    void insertRequestUnsafe(TradeRequestPtr request);
+    static uint32_t tickCount();
+    void stampActivityUnsafe() { m_activity = tickCount(); }
+    void onRequestTimer(const TradeRequestPtr& request, uint64_t arm);
+    void onReRequestTimer(uint64_t arm);
+    // Clears the current request and stops its time-out; wakes the worker.
+    void closeCurrentUnsafe();
+    void workerLoop();
+    // The result of a send: time-out, resend or failure.
+    void afterSendUnsafe(const TradeRequestPtr& request, int result, bool resend);
+    // The part of releaseApi and the destructor that needs no virtual call.
+    bool releaseInstance();
+    void joinWorker();
+
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_logined{false};
+    TradeServerLink m_serverLink;
+    Timer m_watchdog;
+    Timer m_reconnectTimer;
+    char m_userId[16] = {};
+    mutable std::shared_mutex m_pwdLock;  // after the API lock
+    SecretChars<41> m_password;
+    SecretChars<41> m_pin;
+    AccountBase* m_owner;
+
+    mutable std::recursive_mutex m_apiLock;
+    std::unique_ptr<TraderApi> m_api;
+    int m_variant = 0;
+    // Queue state, under the API lock.
+    std::multiset<TradeRequestPtr, ByKind> m_requests;
+    TradeRequestPtr m_current;
+    std::thread m_worker;
+    bool m_running = false;
+    std::condition_variable_any m_wake;
+    uint32_t m_activity = 0;
+    uint32_t m_timeoutCount = 0;
+    uint64_t m_requestTimerArm = 0;  // the arming a time-out expiry must match
+    uint64_t m_reRequestTimerArm = 0;
+    Timer m_requestTimer;
+    Timer m_reRequestTimer;
+
+    std::atomic<int> m_frontId{0};
+    std::atomic<int> m_sessionId{0};
+};

@@ -1,0 +1,42 @@
+// The binding's default for every callback of the trader library that is not
+// part of the connection: answers forwarded to the request queue under their
+// kind, returns that only count as activity, and the callbacks the system has
+// no use for, which only leave an "assert" record naming themselves.
+
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/TradeBase.h"
+
+#define TRADEBASE_DEF_FWD(Name, Rec, Kind)                                                                    \
+    void TradeBase::Name(CTP_677::CThostFtdc##Rec##Field* p, CThostFtdcRspInfoField* info, int requestId,     \
+                         bool isLast) {                                                                       \
+        onRspQryData(Kind, p, info, requestId, isLast);                                                       \
+    }
+#define TRADEBASE_DEF_RSP(Name, Rec)                                                                          \
+    void TradeBase::Name(CTP_677::CThostFtdc##Rec##Field*, CThostFtdcRspInfoField*, int, bool) {              \
+        VX_ASSERT_FAIL();                                                                                     \
+    }
+#define TRADEBASE_DEF_RTN(Name, Rec) \
+    void TradeBase::Name(CTP_677::CThostFtdc##Rec##Field*) { VX_ASSERT_FAIL(); }
+#define TRADEBASE_DEF_ERR(Name, Rec) \
+    void TradeBase::Name(CTP_677::CThostFtdc##Rec##Field*, CThostFtdcRspInfoField*) { VX_ASSERT_FAIL(); }
+
+TRADEBASE_FORWARDED(TRADEBASE_DEF_FWD)
+TRADEBASE_ASSERTED(TRADEBASE_DEF_RSP, TRADEBASE_DEF_RTN, TRADEBASE_DEF_ERR)
+
+void TradeBase::OnRspQryTrade(CTP_677::CThostFtdcTradeField* p, CThostFtdcRspInfoField* info, int requestId,
+                              bool isLast) {
+    onRspQryData(216, p, info, requestId, isLast);
+    onQueriedTrade(p, info, requestId, isLast);
+}
+
+// Instrument statuses and trading notices keep a long query alive: the front is
+// busy sending, not silent.
+void TradeBase::OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField*) {
+    std::lock_guard lock(m_apiLock);
+    stampActivityUnsafe();
+}
+
+void TradeBase::OnRtnTradingNotice(CTP_677::CThostFtdcTradingNoticeInfoField*) {
+    std::lock_guard lock(m_apiLock);
+    stampActivityUnsafe();
+}

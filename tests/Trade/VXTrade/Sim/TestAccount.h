@@ -1,0 +1,295 @@
+#pragma once
+// An account as the account layer drives the binding (only what the account
+// overrides of it: its connect hook, authentication and login, its stop), with
+// every hook call recorded; and a fixture that puts it in front of a simulated
+// trade front with shortened timings.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Include/Thread/ThreadPool.h"
+#include "Include/VXFunctions.h"
+#include "Include/VXTiming.h"
+#include "Sim/SimSupport.h"
+#include "Trade/VXTrade/TradeBase.h"
+#include "VXUtility/Json/Json.h"
+#include "support/TestSupport.h"
+#include "tools/sim/ctp_trader/SimTradeFront.h"
+
+namespace vxtest {
+
+using ms = std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+class TestAccount : public TradeBase, public std::enable_shared_from_this<TestAccount> {
+public:
+    TestAccount(const char* user, const char* password, std::string_view server)
+        : TradeBase(nullptr, user, password, server) {}
+
+    std::shared_ptr<TradeBase> getSelf() override { return shared_from_this(); }
+    AccountBase* getOwner() override { return nullptr; }
+
+    // The account's login: the started flag, then the connect hook.
+    void login() {
+        setStarted(true);
+        connecting();
+    }
+    // The account's stop: no login wanted, no instance, no reconnect.
+    void stop() {
+        setStarted(false);
+        releaseApi();
+        stopReconnectTimer();
+    }
+
+    void connecting() override {
+        note("connecting");
+        if (!isStarted() || isLogined()) return;
+        std::weak_ptr<TestAccount> weak = shared_from_this();
+        bool held = serverLink().chooseAddr([weak](const TradeServerInfoPtr&) {
+            if (auto self = weak.lock()) self->connecting();
+            return true;
+        });
+        if (!held) {
+            setErrorText(L"获取服务器信息失败");
+            stop();
+            return;
+        }
+        if (!serverLink().getAddr()) return;  // called again when a front answers
+        if (const wchar_t* error = TradeBase::connecting("acc1")) {
+            setErrorText(error);
+            if (std::wstring(error) != kNoAddress) stop();
+        }
+    }
+
+    void OnFrontConnected() override {
+        TradeBase::OnFrontConnected();
+        note("OnFrontConnected");
+        bool sent = false;
+        {
+            std::lock_guard lock(apiLock());
+            if (TraderApi* api = getApiUnsafe()) {
+                if (getVariant() == 3) {
+                    CTP_677_SM::CThostFtdcReqUserLoginSMField rec;
+                    fillLoginField(rec);
+                    {
+                        std::shared_lock pwd(passwordLock());
+                        SecretChars<41>::Plain password(passwordUnsafe());
+                        trade_request::copyText(rec.Password, password.c_str());
+                    }
+                    sent = api->ReqUserLoginSM(&rec, 0) == 0;
+                    explicit_bzero(&rec, sizeof rec);
+                } else {
+                    CTP_677::CThostFtdcReqAuthenticateField rec;
+                    fillAuthField(rec);
+                    sent = api->ReqAuthenticate(&rec, 0) == 0;
+                }
+            }
+        }
+        if (!sent) reconnectLater();
+    }
+
+    void OnRspAuthenticate(CTP_677::CThostFtdcRspAuthenticateField*, CThostFtdcRspInfoField* info, int,
+                           bool) override {
+        note("OnRspAuthenticate");
+        if (info && info->ErrorID != 0) {
+            reconnectLater();
+            return;
+        }
+        if (!reqUserLogin()) reconnectLater();
+    }
+
+    void OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThostFtdcRspInfoField* info, int requestId,
+                        bool isLast) override {
+        TradeBase::OnRspUserLogin(p, info, requestId, isLast);
+        if ((info && info->ErrorID != 0) || !p) {
+            note("login failed");
+            stop();
+            return;
+        }
+        setLogined(true);
+        note("logined");
+    }
+
+    void OnRspQryTradingAccount(CTP_677::CThostFtdcTradingAccountField* p, CThostFtdcRspInfoField* info,
+                                int requestId, bool isLast) override {
+        note("OnRspQryTradingAccount");
+        TradeBase::OnRspQryTradingAccount(p, info, requestId, isLast);
+    }
+
+    void setErrorText(const std::wstring& text) override { note("error " + to_utf8String(text)); }
+    void onConnectTimeout() override { note("onConnectTimeout"); }
+    void onRequestTimeout(const TradeRequestPtr& r) override { note("timeout " + std::to_string(r->kind())); }
+    void onRequestFailed(const TradeRequestPtr& r) override {
+        note("failed " + std::to_string(r->kind()));
+        TradeBase::onRequestFailed(r);
+    }
+    void beforeSend(const TradeRequestPtr& r, bool resend) override {
+        std::lock_guard g(m_notes);
+        m_sends.push_back({r->kind(), resend, Clock::now()});
+    }
+    void onLogout(bool wasLogined) override {
+        note(wasLogined ? "logout logined" : "logout");
+        TradeBase::onLogout(wasLogined);
+    }
+
+    struct Send {
+        int kind;
+        bool resend;
+        Clock::time_point at;
+    };
+    std::vector<Send> sends() const {
+        std::lock_guard g(m_notes);
+        return m_sends;
+    }
+    std::vector<std::string> notes() const {
+        std::lock_guard g(m_notes);
+        return m_log;
+    }
+    int count(const std::string& what) const {
+        std::lock_guard g(m_notes);
+        return static_cast<int>(std::count(m_log.begin(), m_log.end(), what));
+    }
+    Clock::time_point firstAt(const std::string& what, int nth = 0) const {
+        std::lock_guard g(m_notes);
+        for (size_t i = 0; i < m_log.size(); ++i)
+            if (m_log[i] == what && nth-- == 0) return m_at[i];
+        return {};
+    }
+    bool waitFor(const std::string& what, int times = 1, ms limit = ms(10000)) const {
+        std::unique_lock g(m_notes);
+        return m_cv.wait_for(g, limit, [&] {
+            return std::count(m_log.begin(), m_log.end(), what) >= times;
+        });
+    }
+
+private:
+    void note(std::string what) {
+        std::lock_guard g(m_notes);
+        m_log.push_back(std::move(what));
+        m_at.push_back(Clock::now());
+        m_cv.notify_all();
+    }
+
+    mutable std::mutex m_notes;
+    mutable std::condition_variable m_cv;
+    std::vector<std::string> m_log;
+    std::vector<Clock::time_point> m_at;
+    std::vector<Send> m_sends;
+};
+
+// Copies the diagnostic records written while it lives.
+class RecordCapture {
+public:
+    RecordCapture() : m_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(m_out)) {
+        m_sink->set_pattern("%l %v");
+        spdlog::default_logger()->sinks().push_back(m_sink);
+    }
+    ~RecordCapture() { std::erase(spdlog::default_logger()->sinks(), m_sink); }
+    std::string text() const {
+        spdlog::default_logger()->flush();
+        return m_out.str();
+    }
+    int count(const std::string& needle) const {
+        std::string t = text();
+        int n = 0;
+        for (size_t at = t.find(needle); at != std::string::npos; at = t.find(needle, at + 1)) ++n;
+        return n;
+    }
+
+private:
+    std::ostringstream m_out;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> m_sink;
+};
+
+template <class F>
+bool eventually(F&& cond, ms limit = ms(10000)) {
+    const auto end = Clock::now() + limit;
+    while (!cond()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(ms(5));
+    }
+    return true;
+}
+
+// An account of user "u1" on a trade server whose one front is a simulated
+// trade front, with the binding's timings shortened.
+class TradeBaseFixture : public ::testing::Test {
+protected:
+    static constexpr ms kWatchdog{400};
+    static constexpr ms kReconnect{300};
+    static constexpr ms kTimeout{250};
+    static constexpr ms kResend{60};
+
+    // The data folders of the program live in a private folder for the suite:
+    // the libraries' flow folders go below its Cache folder.
+    static void SetUpTestSuite() {
+        static TempDir data;
+        setenv("LOCALAPPDATA", data.str().c_str(), 1);
+        ASSERT_TRUE(PathConfig::getInstance().chooseDataRoot());
+        ASSERT_TRUE(PathConfig::getInstance().setDataRoot());
+    }
+
+    void SetUp() override {
+        auto& t = TimingProfile::getInstance();
+        m_saved = t;
+        t.tradeConnectWatchdog = kWatchdog;
+        t.tradeReconnectPause = kReconnect;
+        t.tradeRequestTimeout = kTimeout;
+        t.tradeResendPause = kResend;
+        t.tradeServerWaitRetryPause = ms(50);
+        ASSERT_TRUE(front.start());
+        front.setTradingDay("20240612");
+    }
+
+    void TearDown() override {
+        if (account) account->stop();
+        account.reset();
+        front.stop();
+        TimingProfile::getInstance() = m_saved;
+    }
+
+    // The trade server record: broker id, library and the front.
+    void makeAccount(const std::string& brokerId = "9999", const char* library = SIMCTPTRADER_677) {
+        std::string json = R"({"Name":"模拟","BrokerName":"模拟期货","BrokerID":")" + brokerId +
+                           R"(","AuthCode":"0000000000000000","AppID":"client_halvane_1.0","ProductInfo":"halvane",)" +
+                           R"("isAsset":false,"Dll":")" + dllValue(library) + R"(","IPs":[")" + front.address() + R"("]})";
+        JDoc doc(json.data(), json.size());
+        server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
+        TradeServers::getInstance().setServers({server});
+        account = std::make_shared<TestAccount>("u1", "secret", "模拟");
+    }
+
+    bool loginAndWait() {
+        account->login();
+        return account->waitFor("logined");
+    }
+
+    // Requests of that name the front received.
+    std::vector<simctp::SimTradeFront::Received> receivedOf(const std::string& name) const {
+        std::vector<simctp::SimTradeFront::Received> out;
+        for (auto& r : front.received())
+            if (r.name == name) out.push_back(r);
+        return out;
+    }
+    size_t countOf(const std::string& name) const { return receivedOf(name).size(); }
+
+    simctp::SimTradeFront front;
+    TradeServerInfoPtr server;
+    std::shared_ptr<TestAccount> account;
+
+private:
+    TimingProfile m_saved;
+};
+
+}  // namespace vxtest

@@ -36,6 +36,8 @@ public:
     void onKillFocus() override { repaint(); }
     void onMouse(uint32_t code, POINT pt, MouseInfo* info) override;
     void onKeyboard(uint32_t code, uint32_t key, KeyInfo* info) override;
+    // No capture: moving off a pressed button is a leave, which cancels the press.
+    bool wantsCapture() override { return false; }
 
     const ButtonStyle* buttonStyle() const { return m_btnStyle; }
     void setButtonStyle(const ButtonStyle* style);

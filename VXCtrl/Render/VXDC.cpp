@@ -504,6 +504,11 @@ RECT VXDC::textRect(const wchar_t* text, const RECT& rect, UINT format) {
         out.top += down;
         out.bottom += down;
     }
+    // Where the text is drawn, so an underline sits under it.
+    const int spare = rectWidth(rect) - rectWidth(out);
+    const int across = format & DT_CENTER ? spare / 2 : format & DT_RIGHT ? spare : 0;
+    out.left += across;
+    out.right += across;
     return out;
 }
 

@@ -165,7 +165,11 @@ TEST_F(MsgBoxTest, LayoutRectanglesAt96And144) {
     }
 }
 
-class PictureTest : public BoxFixture, public ::testing::WithParamInterface<uint32_t> {};
+// In the gallery's theme, as the gallery tool paints them.
+class PictureTest : public BoxFixture, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    PictureTest() { gallery::installTheme(*app); }
+};
 
 TEST_P(PictureTest, GalleryPagesAndBoxesMatchTheReferences) {
     const uint32_t dpi = GetParam();

@@ -11,7 +11,9 @@
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Render/VXFont.h"
 #include "VXCtrl/Theme/VXUITheme.h"
+#include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXWnd.h"
+#include "VXUtility/Json/JDoc.h"
 
 namespace gallery {
 namespace {
@@ -247,6 +249,12 @@ bool writeBox(HeadlessPlatform& hp, const wchar_t* title, const wchar_t* icon, c
 }
 
 }  // namespace
+
+void installTheme(VXAppBase& app) {
+    JDoc empty("{}", 2);
+    app.themeHolder() = VXUITheme::loadJson(empty.root());
+    setCurrentTheme(app.themeHolder().get());
+}
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> list = {

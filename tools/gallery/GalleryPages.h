@@ -8,6 +8,7 @@
 
 #include "Platform/UI/WinTypes.h"
 
+class VXAppBase;
 class VXUIBase;
 class HeadlessPlatform;
 
@@ -20,6 +21,10 @@ struct Page {
 };
 
 const std::vector<Page>& pages();
+
+// Makes the theme of a theme file without keys current: the file's own defaults, the
+// look the terminal ships with. Call from the application's onInit, before any view.
+void installTheme(VXAppBase& app);
 
 // The message boxes the gallery shows: "box-confirm", "box-confirm3", "box-error".
 std::vector<std::string> boxNames();

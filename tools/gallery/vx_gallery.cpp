@@ -21,7 +21,13 @@
 
 namespace {
 
-class GalleryApp : public VXAppBase {};
+class GalleryApp : public VXAppBase {
+public:
+    int onInit() override {
+        gallery::installTheme(*this);
+        return 0;
+    }
+};
 
 int writePngs(const std::string& dir, uint32_t dpi) {
     auto platform = std::make_unique<HeadlessPlatform>();

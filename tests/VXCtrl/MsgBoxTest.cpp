@@ -166,6 +166,42 @@ TEST_F(MsgBoxTest, LayoutRectanglesAt96And144) {
 }
 
 // In the gallery's theme, as the gallery tool paints them.
+TEST_F(MsgBoxTest, BoxWithoutOwnerIsCentredOnTheDesktop) {
+    hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, true}});
+    RECT at{};
+    app->uiThread().post([&] {
+        VXWnd* box = vxtest::topWnd(*hp);
+        ASSERT_NE(box, nullptr);
+        UIPlatform::get().getWindowRect(box->getHWND(), &at);
+        box->closeWnd(4);
+    });
+    showInfo(nullptr, L"无主窗口");
+    EXPECT_EQ((at.left + at.right) / 2, 960);
+    EXPECT_EQ((at.top + at.bottom) / 2, 540);
+}
+
+TEST_F(MsgBoxTest, BoxDestroyedWithoutAResultIsRecorded) {
+    vxtest::AssertCounter asserts;
+    {
+        DlgMsg dlg(nullptr, L"信息提示", kDlgBoxStyle, L"Info.png");
+        dlg.body.setText(L"未关闭");
+        ASSERT_TRUE(dlg.wnd.show(0));
+        dlg.wnd.destroyWnd();
+        EXPECT_EQ(dlg.wnd.getResult(), DlgResult::None);
+    }
+    EXPECT_EQ(asserts.delta(), 1u);
+    // Closed with a result: no record.
+    vxtest::AssertCounter quiet;
+    {
+        DlgMsg dlg(nullptr, L"信息提示", kDlgBoxStyle, L"Info.png");
+        ASSERT_TRUE(dlg.wnd.show(0));
+        dlg.wnd.closeWnd(DlgResult::Dismiss);
+        hp->dispatchPending();
+        EXPECT_EQ(dlg.wnd.getHWND(), nullptr);
+    }
+    EXPECT_EQ(quiet.delta(), 0u);
+}
+
 class PictureTest : public BoxFixture, public ::testing::WithParamInterface<uint32_t> {
 protected:
     PictureTest() { gallery::installTheme(*app); }

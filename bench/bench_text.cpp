@@ -16,14 +16,14 @@
 namespace {
 
 // Cells of a quote grid: 20 columns × 100 rows of prices, volumes and codes.
-std::vector<std::wstring> cellTexts(int count) {
+std::vector<std::wstring> cellTexts(int count, int shift = 0) {
     std::vector<std::wstring> cells;
     cells.reserve(count);
     wchar_t buf[32];
     for (int i = 0; i < count; ++i) {
         switch (i % 4) {
-            case 0: std::swprintf(buf, 32, L"%.1f", 3400 + (i % 97) * 0.5); break;
-            case 1: std::swprintf(buf, 32, L"%d", 100000 + i * 37); break;
+            case 0: std::swprintf(buf, 32, L"%.1f", 3400 + (i % 97) * 0.5 + shift * 1000); break;
+            case 1: std::swprintf(buf, 32, L"%d", 100000 + i * 37 + shift * 7); break;
             case 2: std::swprintf(buf, 32, L"rb%04d", 2400 + i % 12); break;
             default: std::swprintf(buf, 32, L"%+.2f%%", (i % 41 - 20) * 0.13); break;
         }
@@ -57,6 +57,25 @@ void BM_GridCellsThroughContext(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_GridCellsThroughContext)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Every repaint with other texts (half the cells change), so most lines are laid out anew.
+void BM_GridCellsChanging(benchmark::State& state) {
+    Buffer b;
+    std::vector<std::vector<std::wstring>> sets;
+    for (int k = 0; k < 8; ++k) sets.push_back(cellTexts(static_cast<int>(state.range(0)), k));
+    size_t round = 0;
+    for (auto _ : state) {
+        int i = 0;
+        for (const auto& text : sets[round++ % sets.size()]) {
+            RECT r{(i % 20) * 80, (i / 20) * 28, (i % 20) * 80 + 76, (i / 20) * 28 + 28};
+            b.cache.drawTextW(text.c_str(), static_cast<int>(text.size()), &r,
+                              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            ++i;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GridCellsChanging)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_GridCellsFreshLayout(benchmark::State& state) {
     Buffer b;

@@ -86,6 +86,7 @@ VXDC::VXDC(cairo_t* cr) : m_dc(cr) {
 }
 
 VXDC::~VXDC() {
+    m_lines.clear();
     if (m_layout) g_object_unref(m_layout);
 }
 
@@ -98,6 +99,7 @@ void VXDC::resetClip() {
 void VXDC::clear() { VX_ASSERT_FAIL(); }
 
 void VXDC::release() {
+    m_lines.clear();
     if (m_layout) g_object_unref(m_layout);
     m_layout = nullptr;
     m_layoutDesc = nullptr;
@@ -413,14 +415,19 @@ void VXDC::drawBitmapState(const VXBitmapMultiState* bitmap, const RECT& rect, i
 // ---------------------------------------------------------------------------------------
 // Text
 
-PangoLayout* VXDC::layoutFor(const wchar_t* text, int length) {
+PangoLayout* VXDC::contextLayout() {
     if (!m_dc) return nullptr;
     if (!m_layout) {
         m_layout = pango_cairo_create_layout(m_dc);
         vxApplyFontOptions(pango_layout_get_context(m_layout));
         pango_layout_context_changed(m_layout);
     }
-    const PangoFontDescription* desc = m_font ? m_font->description() : fallbackDescription();
+    return m_layout;
+}
+
+PangoLayout* VXDC::layoutFor(const wchar_t* text, int length) {
+    if (!contextLayout()) return nullptr;
+    const PangoFontDescription* desc = selectedDescription();
     if (desc != m_layoutDesc) {
         pango_layout_set_font_description(m_layout, desc);
         m_layoutDesc = desc;
@@ -434,12 +441,27 @@ PangoLayout* VXDC::layoutFor(const wchar_t* text, int length) {
     return m_layout;
 }
 
+const PangoFontDescription* VXDC::selectedDescription() const {
+    return m_font ? m_font->description() : fallbackDescription();
+}
+
+PangoLayout* VXDC::lineFor(const wchar_t* text, int length, PangoRectangle* logical) {
+    if (!contextLayout()) return nullptr;
+    toUtf8(text, length, m_utf8);
+    return m_lines.get(pango_layout_get_context(m_layout), selectedDescription(), m_utf8, logical);
+}
+
 SIZE VXDC::getTextExtent(const wchar_t* text, int length) {
     length = textLength(text, length);
     if (length == 0) return {0, 0};
+    PangoRectangle logical;
+    // Text of one line measures from the cache; line feeds need a full layout.
+    if (std::wmemchr(text, L'\n', static_cast<size_t>(length)) == nullptr) {
+        if (!lineFor(text, length, &logical)) return {0, 0};
+        return {logical.width, logical.height};
+    }
     PangoLayout* layout = layoutFor(text, length);
     if (!layout) return {0, 0};
-    PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     return {logical.width, logical.height};
 }
@@ -447,9 +469,14 @@ SIZE VXDC::getTextExtent(const wchar_t* text, int length) {
 int VXDC::drawTextW(const wchar_t* text, int length, RECT* rect, UINT format) {
     length = textLength(text, length);
     if (length == 0 || !rect) return 0;
+    const int rw = rectWidth(*rect), rh = rectHeight(*rect);
+    PangoRectangle logical;
+    if ((format & DT_SINGLELINE) && !(format & DT_END_ELLIPSIS)) {
+        PangoLayout* line = lineFor(text, length, &logical);
+        return line ? placeText(line, logical, false, rect, format) : 0;
+    }
     PangoLayout* layout = layoutFor(text, length);
     if (!layout) return 0;
-    const int rw = rectWidth(*rect), rh = rectHeight(*rect);
     if (format & DT_SINGLELINE) {
         pango_layout_set_single_paragraph_mode(layout, TRUE);
     } else if (format & DT_WORDBREAK) {
@@ -463,9 +490,14 @@ int VXDC::drawTextW(const wchar_t* text, int length, RECT* rect, UINT format) {
         pango_layout_set_width(layout, std::max(rw, 1) * PANGO_SCALE);
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     }
-    PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    const int w = pango_layout_get_width(layout) > 0 ? std::min(logical.width, rw) : logical.width;
+    return placeText(layout, logical, pango_layout_get_width(layout) > 0, rect, format);
+}
+
+int VXDC::placeText(PangoLayout* layout, const PangoRectangle& logical, bool wrapped, RECT* rect,
+                    UINT format) {
+    const int rw = rectWidth(*rect), rh = rectHeight(*rect);
+    const int w = wrapped ? std::min(logical.width, rw) : logical.width;
     const int h = logical.height;
     if (format & DT_CALCRECT) {
         rect->right = rect->left + w;
@@ -473,7 +505,7 @@ int VXDC::drawTextW(const wchar_t* text, int length, RECT* rect, UINT format) {
         return h;
     }
     int x = rect->left, y = rect->top;
-    if (pango_layout_get_width(layout) < 0) {
+    if (!wrapped) {
         if (format & DT_CENTER) x += (rw - w) / 2;
         else if (format & DT_RIGHT) x = rect->right - w;
     }

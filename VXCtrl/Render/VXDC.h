@@ -14,6 +14,7 @@
 
 #include "Platform/UI/WinTypes.h"
 #include "VXCtrl/Render/VXColor.h"
+#include "VXCtrl/Render/VXTextLineCache.h"
 
 class VXBitmap;
 class VXBitmapMultiState;
@@ -123,8 +124,16 @@ public:
 
 protected:
     static void setSource(cairo_t* cr, VXColor c);
+    // The context's own layout, made on first use; null without a context.
+    PangoLayout* contextLayout();
     // The context's layout with the text and the selected font; null without a context.
     PangoLayout* layoutFor(const wchar_t* text, int length);
+    // The cached single line of the text in the selected font; null without a context.
+    PangoLayout* lineFor(const wchar_t* text, int length, PangoRectangle* logical);
+    const PangoFontDescription* selectedDescription() const;
+    // Aligns and draws (or, with DT_CALCRECT, measures) a laid-out text in the rectangle.
+    int placeText(PangoLayout* layout, const PangoRectangle& logical, bool wrapped, RECT* rect,
+                  UINT format);
     void strokePath(const VXPen& pen);
     void arrowPoints(const RECT& rect, int kind, VXPointF (&pts)[3]) const;
 
@@ -137,6 +146,7 @@ private:
     PangoLayout* m_layout = nullptr;  // made on first text call, kept for the context
     const PangoFontDescription* m_layoutDesc = nullptr;  // what the layout was given last
     std::string m_utf8;               // conversion buffer of the layout's text
+    VXTextLineCache m_lines;          // laid out in the layout's context
 };
 
 class VXCacheDC : public VXDC {

@@ -12,6 +12,7 @@
 #include "VXCtrl/Render/VXBitmap.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Render/VXFont.h"
+#include "VXCtrl/Render/VXTextLineCache.h"
 #include "Include/VXFunctions.h"
 
 namespace {
@@ -268,6 +269,40 @@ TEST_F(RenderTest, MissingImageIsQuietAndABrokenOneIsRecorded) {
     c.dc.drawBitmap(nullptr, {0, 0, 4, 4});
     EXPECT_EQ(asserts.delta(), 1u);
     EXPECT_TRUE(c.allWhite());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderTest, LineCacheIsBoundedAndMeasuresAsAFreshLayout) {
+    VXTextLineCache cache;
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* ctx = pango_font_map_create_context(map);
+    vxApplyFontOptions(ctx);
+    VXFont font(L"Arial", 14, 400);
+    const PangoFontDescription* desc = font.getFont(96)->description();
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = std::to_string(3400.5 + i);
+        PangoRectangle cached;
+        cache.get(ctx, desc, text, &cached);
+        ASSERT_LE(cache.size(), VXTextLineCache::kMaxLines);
+        if (i % 500 != 0) continue;
+        PangoLayout* fresh = pango_layout_new(ctx);
+        pango_layout_set_font_description(fresh, desc);
+        pango_layout_set_text(fresh, text.c_str(), -1);
+        PangoRectangle want;
+        pango_layout_get_pixel_extents(fresh, nullptr, &want);
+        EXPECT_EQ(cached.width, want.width) << text;
+        EXPECT_EQ(cached.height, want.height) << text;
+        g_object_unref(fresh);
+    }
+    cache.clear();
+    g_object_unref(ctx);
+    // A text with a line feed is measured as two lines, not from the one-line cache.
+    Canvas c(10, 10);
+    c.dc.selectFont(font.getFont(96));
+    EXPECT_GT(c.dc.getTextExtent(L"1\n2", -1).cy, c.dc.getTextExtent(L"12", -1).cy);
 }
 
 }  // namespace

@@ -33,8 +33,11 @@ public:
     void onRectChanged() override {
         const float sx = getWnd() ? getWnd()->getScaleX() : 1.0f;
         const float sy = getWnd() ? getWnd()->getScaleY() : 1.0f;
+        // Child rectangles are in window coordinates, from the page's own corner.
+        const RECT o = getRect();
         for (auto& [view, at] : m_places)
-            view->setRect({int(at.left * sx), int(at.top * sy), int(at.right * sx), int(at.bottom * sy)});
+            view->setRect({o.left + int(at.left * sx), o.top + int(at.top * sy), o.left + int(at.right * sx),
+                           o.top + int(at.bottom * sy)});
     }
 
 private:

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "VXCtrl/Controls/ButtonKinds.h"
+#include "VXCtrl/Controls/ButtonTextKinds.h"
 #include "VXCtrl/Controls/VXUIBaseMixins.h"
 #include "VXCtrl/Dialogs/VXDlgWndModal.h"
 #include "VXCtrl/Render/VXBitmap.h"

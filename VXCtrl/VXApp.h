@@ -57,6 +57,7 @@ public:
     // The message loop; the quit message's code is the result.
     int run();
     int getExitCode() const { return m_exitCode; }
+    void setExitCode(int32_t code) { m_exitCode = code; }
     bool isRunning() const { return m_running != 0; }
 
     static LRESULT handleWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -2,6 +2,7 @@
 
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
+#include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXUIBase.h"
 #include "VXUtility/Json/Json.h"
@@ -181,7 +182,7 @@ void VXWnd::onKeyboard(uint32_t code, uint32_t key, KeyInfo* info) {
 void VXWnd::onSize(const RECT& client) {
     if (!m_root) return;
     int32_t w = rectWidth(client), h = rectHeight(client);
-    if (w > 0 && h > 0 && (w != m_cache.getWidth() || h != m_cache.getHeight())) m_cache.create(w, h);
+    if (w > 0 && h > 0) m_cache.resize(w, h);
     m_root->setRect({0, 0, w, h});
 }
 
@@ -202,8 +203,12 @@ void VXWnd::onPaint(HDC hdc, const RECT& paint) {
 }
 
 void VXWnd::draw(VXDC& dc, const RECT& paint) {
+    dc.prepare();
+    VXUITheme* theme = getCurrentTheme();
+    const VXFontRes* old = dc.selectFont(theme ? theme->textFont.getFont(m_dpiX) : nullptr);
     if (m_root) m_root->paint(dc, paint);
     dc.resetClip();
+    dc.selectFont(old);
 }
 
 void VXWnd::onDestroy() {
@@ -507,7 +512,7 @@ void VXWnd::disableIME() {
 
 void VXWnd::createDC(SIZE size) {
     if (m_cache.hasDC()) VX_ASSERT_FAIL();
-    m_cache.create(size.cx, size.cy);
+    m_cache.resize(size.cx, size.cy);
 }
 
 // ---------------------------------------------------------------------------------------

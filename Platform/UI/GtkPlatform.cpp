@@ -204,8 +204,14 @@ bool GtkPlatform::nativeCreate(WindowRec& rec) {
         gtk_window_set_type_hint(GTK_WINDOW(n->window), GDK_WINDOW_TYPE_HINT_UTILITY);
     }
     if (rec.icon) gtk_window_set_icon(GTK_WINDOW(n->window), reinterpret_cast<GdkPixbuf*>(rec.icon));
-    if (WindowRec* parent = find(rec.parent); parent && native(*parent))
+    if (WindowRec* parent = find(rec.parent); parent && native(*parent)) {
         gtk_window_set_transient_for(GTK_WINDOW(n->window), GTK_WINDOW(native(*parent)->window));
+        // A dialog frame over an owner: the window manager keeps it above and modal.
+        if (rec.exStyle & WS_EX_DLGMODALFRAME) {
+            gtk_window_set_modal(GTK_WINDOW(n->window), TRUE);
+            gtk_window_set_type_hint(GTK_WINDOW(n->window), GDK_WINDOW_TYPE_HINT_DIALOG);
+        }
+    }
     gtk_widget_set_can_focus(n->area, TRUE);
     gtk_widget_add_events(n->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                        GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |

@@ -341,6 +341,26 @@ bool UIPlatform::getRestoredRect(HWND hwnd, RECT* rect) const {
     return answer(table_.restoredRect(hwnd), rect);
 }
 bool UIPlatform::isWindowVisible(HWND hwnd) const { return table_.isVisible(hwnd); }
+
+bool UIPlatform::enableWindow(HWND hwnd, bool enable) {
+    WindowRec* rec = find(hwnd);
+    if (!rec) return false;
+    const bool wasDisabled = !rec->enabled;
+    rec->enabled = enable;
+    // A window disabled under the pointer's press must not keep it.
+    if (!enable && capture_ == hwnd) releaseCapture();
+    return wasDisabled;
+}
+
+bool UIPlatform::isWindowEnabled(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    return rec && rec->enabled;
+}
+
+HWND UIPlatform::getParent(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    return rec ? rec->parent : nullptr;
+}
 bool UIPlatform::isIconic(HWND hwnd) const { return table_.isIconic(hwnd); }
 bool UIPlatform::isZoomed(HWND hwnd) const { return table_.isZoomed(hwnd); }
 bool UIPlatform::isTopmost(HWND hwnd) const { return table_.isTopmost(hwnd); }

@@ -67,6 +67,10 @@ public:
     DWORD getExStyle(HWND hwnd) const;
     void setStyle(HWND hwnd, DWORD style);
     std::wstring getWindowText(HWND hwnd) const;
+    // A disabled window drops mouse and key input (a modal dialog's owners).
+    bool enableWindow(HWND hwnd, bool enable);
+    bool isWindowEnabled(HWND hwnd) const;
+    HWND getParent(HWND hwnd) const;
     bool setWindowText(HWND hwnd, const std::wstring& text);
     bool clientToScreen(HWND hwnd, POINT* pt) const;
     bool screenToClient(HWND hwnd, POINT* pt) const;

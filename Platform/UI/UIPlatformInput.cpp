@@ -6,6 +6,10 @@
 #include "Platform/UI/UIPlatform.h"
 
 void UIPlatform::deliverInput(HWND hwnd, const NativeInput& input) {
+    // A disabled window hears nothing but the pointer leaving.
+    if (const WindowRec* rec = find(hwnd);
+        rec && !rec->enabled && !std::holds_alternative<NativeLeaveEvent>(input))
+        return;
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;

@@ -25,6 +25,7 @@ struct WindowRec {
     RECT restored;   // normal-state window rect
     bool visible = false, minimized = false, maximized = false, topmost = false;
     bool destroying = false;
+    bool enabled = true;  // a disabled window gets no mouse or key input
     bool trackLeave = false;
     void* native = nullptr;  // backend data
 };

@@ -1,0 +1,218 @@
+// Message boxes on a real X server: the box is a modal window of its owner, a click on
+// the owner does nothing, Tab and Enter reach the box's buttons, a click on "确定"
+// closes it, and the screen shows the button in the theme's primary-button colours.
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "VXConfig/Paths.h"
+#include "VXCtrl/Dialogs/DlgConfirm.h"
+#include "tests/VXCtrl/UITestSupport.h"
+#include "tests/VXCtrl/gui/GuiFixture.h"
+#include "tools/gallery/GalleryPages.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        ::pclose(p);
+    }
+    return out;
+}
+
+VXButtonTextView* findButton(VXUIBase* root, const std::wstring& caption) {
+    for (VXUIBase* c = root ? root->firstChild() : nullptr; c; c = c->nextSibling()) {
+        auto* b = dynamic_cast<VXButtonTextView*>(c);
+        wchar_t buffer[256];
+        if (b && caption == b->getText(buffer, 256)) return b;
+    }
+    return nullptr;
+}
+
+VXColor pixelAt(GdkPixbuf* shot) {
+    const guchar* p = gdk_pixbuf_get_pixels(shot);
+    return VXColor(p[0], p[1], p[2]);
+}
+
+// What the UI thread sees of the open box, for the thread that drives xdotool.
+struct BoxState {
+    std::mutex lock;
+    bool ready = false;          // on the screen where its record says, with the keyboard
+    bool ownerEnabled = true;
+    POINT button{};              // screen centre of the watched button
+    VXColor bk, frame;           // screen pixels inside the button and on its top edge
+    std::chrono::steady_clock::time_point since;  // when the button last moved
+};
+
+class ModalBoxTest : public vxgui::GuiFixture {
+protected:
+    void SetUp() override {
+        GuiFixture::SetUp();
+        if (IsSkipped()) return;
+        PathConfig::getInstance().setInstallFolders();
+        // The look the terminal ships: primary buttons have a background and a frame.
+        gallery::installTheme(*app);
+    }
+    void TearDown() override {
+        stop = true;
+        if (ticker.joinable()) ticker.join();
+        GuiFixture::TearDown();
+    }
+
+    // Looks at the topmost window from inside the box's loop, every 20 ms until `stop`:
+    // a thread posts the look, so the loop keeps reading the X server's events between.
+    void watch(VXWnd& owner, std::wstring caption) {
+        stop = false;
+        ticker = std::thread([this, &owner, caption] {
+            while (!stop) {
+                app->uiThread().post([this, &owner, caption] { look(owner, caption); });
+                std::this_thread::sleep_for(20ms);
+            }
+        });
+    }
+    void endWatch() {
+        stop = true;
+        if (ticker.joinable()) ticker.join();
+        pumpFor(50ms);  // the looks still queued
+    }
+
+    void look(VXWnd& owner, const std::wstring& caption) {
+        UIPlatform& p = UIPlatform::get();
+        auto order = p.zOrder();
+        VXWnd* box = order.empty() ? nullptr : app->uiThread().findWnd(order.front());
+        BoxState now;
+        now.ownerEnabled = p.isWindowEnabled(owner.getHWND());
+        if (box && box != &owner && placed(box->getHWND()) && p.getFocus() == box->getHWND()) {
+            if (VXButtonTextView* b = findButton(box->getRoot(), caption)) {
+                RECT r = b->getRect();
+                POINT o{0, 0};
+                p.clientToScreen(box->getHWND(), &o);
+                now.button = {o.x + (r.left + r.right) / 2, o.y + (r.top + r.bottom) / 2};
+                GdkPixbuf* inside = screenshot(o.x + r.left + 5, now.button.y, 1, 1);
+                GdkPixbuf* edge = screenshot(now.button.x, o.y + r.top, 1, 1);
+                if (inside && edge) {
+                    now.bk = pixelAt(inside);
+                    now.frame = pixelAt(edge);
+                    now.ready = true;
+                }
+                if (inside) g_object_unref(inside);
+                if (edge) g_object_unref(edge);
+            }
+        }
+        // The window manager may still be settling the frame: ready once the button has
+        // stayed in place for a while.
+        const auto t = std::chrono::steady_clock::now();
+        std::lock_guard l(state.lock);
+        if (!now.ready || !(now.button == state.button) || !(now.bk == state.bk)) state.since = t;
+        now.ready = now.ready && t - state.since >= 300ms;
+        state.ready = now.ready;
+        state.ownerEnabled = now.ownerEnabled;
+        state.button = now.button;
+        state.bk = now.bk;
+        state.frame = now.frame;
+    }
+
+    bool waitReady(std::chrono::milliseconds limit = 20s) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard l(state.lock);
+                if (state.ready) return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // From the driving thread when it cannot go on: closes the topmost box, so the test
+    // fails instead of waiting for ever.
+    void abandon() {
+        app->uiThread().post([] {
+            auto order = UIPlatform::get().zOrder();
+            if (VXWnd* box = order.empty() ? nullptr : VXAppBase::getApp()->uiThread().findWnd(order.front()))
+                box->closeWnd(4);
+        });
+    }
+
+    BoxState state;
+    std::atomic<bool> stop{false};
+    std::thread ticker;
+};
+
+TEST_F(ModalBoxTest, BoxIsModalOverItsOwnerAndTakesKeysAndClicks) {
+    vxtest::RecView ownerRoot(nullptr, "owner");
+    VXWnd owner(L"委托窗口", 1u, &ownerRoot);
+    owner.show(nullptr, {100, 100, 700, 500}, 0x10);
+    HWND oh = owner.getHWND();
+    ASSERT_NE(oh, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return placed(oh); }));
+    POINT ownerPoint{20, 20};  // clear of the box centred on the owner
+    UIPlatform::get().clientToScreen(oh, &ownerPoint);
+
+    // A confirmation: the owner ignores a click, Tab moves from "是" to "否", Enter picks it.
+    std::string modalState;
+    bool ownerWasDisabled = false;
+    std::thread driver([&] {
+        if (!waitReady()) return abandon();
+        std::string id = run("xdotool search --name 操作提示 | head -n 1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        if (id.empty()) return abandon();
+        modalState = run("xprop -id " + id + " _NET_WM_STATE");
+        {
+            std::lock_guard l(state.lock);
+            ownerWasDisabled = !state.ownerEnabled;
+        }
+        run("xdotool mousemove 0 0 mousemove --sync " + std::to_string(ownerPoint.x) + " " +
+            std::to_string(ownerPoint.y) + " click 1");
+        std::this_thread::sleep_for(300ms);
+        // The window manager may hand the keyboard to the owner on the click; give it back.
+        if (!waitReady(2s)) run("xdotool windowactivate --sync " + id);
+        if (!waitReady()) return abandon();
+        run("xdotool key Tab");
+        std::this_thread::sleep_for(200ms);
+        run("xdotool key Return");
+    });
+    watch(owner, L"是");
+    const bool yes = showConfirm(&owner, L"确定要撤销全部挂单吗？");
+    endWatch();
+    driver.join();
+    EXPECT_FALSE(yes) << "Tab should have moved the focus to 否";
+    EXPECT_NE(modalState.find("_NET_WM_STATE_MODAL"), std::string::npos) << modalState;
+    EXPECT_TRUE(ownerWasDisabled);
+    EXPECT_TRUE(ownerRoot.clicks().empty()) << "the owner took a click while the box was open";
+    EXPECT_TRUE(UIPlatform::get().isWindowEnabled(oh));
+
+    // An information box: its button in the primary colours on the screen; a click closes it.
+    VXColor bk, frame;
+    std::thread clicker([&] {
+        if (!waitReady()) return abandon();
+        POINT at;
+        {
+            std::lock_guard l(state.lock);
+            at = state.button;
+            bk = state.bk;
+            frame = state.frame;
+        }
+        run("xdotool mousemove 0 0 mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+            " click 1");
+    });
+    watch(owner, L"确定");
+    showInfo(&owner, L"委托已全部撤销。");
+    endWatch();
+    clicker.join();
+    const ButtonStyle& primary = getCurrentTheme()->primaryButton;
+    EXPECT_EQ(bk, primary.background);
+    EXPECT_EQ(frame, primary.frame);
+    owner.destroyWnd();
+    pumpFor(100ms);
+}
+
+}  // namespace

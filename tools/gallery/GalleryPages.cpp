@@ -1,0 +1,295 @@
+#include "tools/gallery/GalleryPages.h"
+
+#include <utility>
+
+#include "Platform/UI/HeadlessPlatform.h"
+#include "VXCtrl/Controls/ButtonKinds.h"
+#include "VXCtrl/Controls/VXCaptcha.h"
+#include "VXCtrl/Controls/VXLabelView.h"
+#include "VXCtrl/Controls/VXRadioGroup.h"
+#include "VXCtrl/Dialogs/DlgConfirm.h"
+#include "VXCtrl/Render/VXDC.h"
+#include "VXCtrl/Render/VXFont.h"
+#include "VXCtrl/Theme/VXUITheme.h"
+#include "VXCtrl/VXApp.h"
+#include "VXCtrl/VXWnd.h"
+#include "VXUtility/Json/JDoc.h"
+
+namespace gallery {
+namespace {
+
+// A page: children placed at 96-DPI rectangles, scaled on every size change.
+class PageView : public VXUIBase {
+public:
+    PageView() {
+        if (VXUITheme* t = getCurrentTheme()) setStyle(&t->dialogPanel);
+    }
+    template <class T, class... Args>
+    T* place(RECT at, Args&&... args) {
+        T* view = addNewChild<T>(std::forward<Args>(args)...);
+        m_places.emplace_back(view, at);
+        return view;
+    }
+    void onRectChanged() override {
+        const float sx = getWnd() ? getWnd()->getScaleX() : 1.0f;
+        const float sy = getWnd() ? getWnd()->getScaleY() : 1.0f;
+        // Child rectangles are in window coordinates, from the page's own corner.
+        const RECT o = getRect();
+        for (auto& [view, at] : m_places)
+            view->setRect({o.left + int(at.left * sx), o.top + int(at.top * sy), o.left + int(at.right * sx),
+                           o.top + int(at.bottom * sy)});
+    }
+
+private:
+    std::vector<std::pair<VXUIBase*, RECT>> m_places;
+};
+
+// Shows one state whatever the mouse does: 0 normal, 1 under the mouse, 2 pressed,
+// 3 disabled, 4 focused (checked for check and radio kinds).
+template <class B>
+class Shown : public B {
+public:
+    template <class... Args>
+    explicit Shown(int state, Args&&... args) : B(std::forward<Args>(args)...), m_state(state) {
+        if (state == 2) this->m_pressed = true;
+        if (state == 3) this->disable();
+    }
+    bool isUnderMouse() const override { return m_state == 1; }
+    bool isFocus() const override { return m_state == 4 && !checkable(); }
+    void onMouse(uint32_t, POINT, MouseInfo*) override {}
+
+    static constexpr bool checkable() {
+        return std::is_base_of_v<VXButtonRadioView, B> || std::is_base_of_v<VXCheckBoxView, B>;
+    }
+
+private:
+    int m_state;
+};
+
+using TextButton = VXButtonText<VXButtonTextView>;
+using RoundButton = VXButtonText<ButtonBorderRadiusView>;
+using Link = VXButtonText<VXButtonLink>;
+using CheckBox = VXButtonText<VXCheckBoxView>;
+using RadioCircle = VXButtonText<VXButtonRadioCircleView>;
+using RadioText = VXButtonText<VXButtonRadioView>;
+using Label = VXLabelText<0x824>;
+using LabelRight = VXLabelText<0x826>;
+using LabelWrap = VXLabelText<0x2010>;
+
+constexpr int kCol0 = 120, kColW = 110, kRowH = 36;
+
+RECT cell(int row, int col, int w = 96, int h = 26) {
+    const int x = kCol0 + col * kColW, y = 40 + row * kRowH;
+    return {x, y, x + w, y + h};
+}
+
+void caption(PageView* page, RECT at, const wchar_t* text, const LabelStyle* style = nullptr) {
+    Label* l = page->place<Label>(at);
+    l->setText(text);
+    if (style) l->setLabelStyle(style);
+}
+
+template <class B, class Setup>
+void stateRow(PageView* page, int row, const wchar_t* name, Setup setup, int w = 96) {
+    caption(page, {12, 40 + row * kRowH, kCol0 - 8, 40 + row * kRowH + 26}, name);
+    for (int state = 0; state < 5; ++state) {
+        auto* b = page->place<Shown<B>>(cell(row, state, w), state, nullptr, nullptr);
+        setup(b, state);
+    }
+}
+
+// Radio buttons need their group; each state has its own, the last one checked.
+template <class B>
+void radioRow(PageView* page, int row, const wchar_t* name, const ButtonStyle* style,
+              std::vector<std::unique_ptr<VXRadioGroup>>& groups) {
+    caption(page, {12, 40 + row * kRowH, kCol0 - 8, 40 + row * kRowH + 26}, name);
+    for (int state = 0; state < 5; ++state) {
+        groups.push_back(std::make_unique<VXRadioGroup>());
+        auto* b = page->place<Shown<B>>(cell(row, state), state, nullptr, nullptr, groups.back().get());
+        b->setText(L"限价");
+        if (style) b->setButtonStyle(style);
+        if (state == 4) groups.back()->select(b);
+    }
+}
+
+class ButtonsPage : public PageView {
+public:
+    ButtonsPage() {
+        VXUITheme& t = *getCurrentTheme();
+        const wchar_t* heads[] = {L"常态", L"悬停", L"按下", L"禁用", L"焦点/选中"};
+        for (int c = 0; c < 5; ++c) caption(this, cell(-1, c), heads[c], &t.keyLabel);
+        stateRow<RoundButton>(this, 0, L"主按钮", [&](auto* b, int) {
+            b->setText(L"确定");
+            b->setButtonStyle(&t.primaryButton);
+        });
+        stateRow<TextButton>(this, 1, L"白色按钮", [&](auto* b, int) {
+            b->setText(L"撤单");
+            b->setButtonStyle(&t.whiteButton);
+        });
+        stateRow<RoundButton>(this, 2, L"红色按钮", [&](auto* b, int) {
+            b->setText(L"平仓");
+            b->setButtonStyle(&t.redButton);
+        });
+        stateRow<TextButton>(this, 3, L"页签按钮", [&](auto* b, int) {
+            b->setText(L"持仓");
+            b->setButtonStyle(&t.tabButton);
+        });
+        stateRow<Link>(this, 4, L"链接", [&](auto* b, int) {
+            b->setText(L"查看详情");
+            b->setButtonStyle(&t.statusLink);
+        });
+        stateRow<CheckBox>(this, 5, L"复选框", [&](auto* b, int state) {
+            b->setText(L"自动确认");
+            if (state == 4) b->setChecked(true);
+        });
+        radioRow<RadioCircle>(this, 6, L"单选", nullptr, m_groups);
+        radioRow<RadioText>(this, 7, L"单选按钮", &t.radio, m_groups);
+        stateRow<ButtonClose>(this, 8, L"关闭", [&](auto* b, int) { b->setButtonStyle(&t.tabButton); }, 26);
+        auto strip = VXBitmapMultiState::create(L"ToolRefresh.png", 4);
+        stateRow<ButtonImageMultiState>(this, 9, L"图片按钮", [&](auto* b, int) { b->setImage(strip); }, 20);
+    }
+
+private:
+    std::vector<std::unique_ptr<VXRadioGroup>> m_groups;
+};
+
+// The drawing context's glyphs and text operations, one per cell.
+class GlyphView : public VXUIBase {
+public:
+    void onPaint(VXDC& dc, const RECT&) override {
+        VXUITheme& t = *getCurrentTheme();
+        const float s = getWnd() ? getWnd()->getScaleX() : 1.0f;
+        const RECT r = getRect();
+        const int side = int(20 * s), pitch = int(30 * s);
+        const VXColor ink = t.pal(Pal::SecondaryText), brand = t.pal(Pal::Brand);
+        auto at = [&](int i) { return RECT{r.left + i * pitch, r.top, r.left + i * pitch + side, r.top + side}; };
+        dc.drawArrowA(at(0), ink);
+        dc.drawArrowB(at(1), ink);
+        dc.drawArrowRight(at(2), ink);
+        dc.fillGlyphA(at(3), t.pal(Pal::PositiveRed));
+        dc.fillGlyphB(at(4), VXColor(0, 153, 68));
+        dc.fillGlyphLeft(at(5), ink);
+        dc.fillGlyphRight(at(6), ink);
+        dc.drawRect(at(7), t.pal(Pal::PrimaryStroke));
+        dc.drawLineH(at(7), 1, ink);
+        dc.drawRect(at(8), t.pal(Pal::PrimaryStroke));
+        dc.drawPolyline2(at(8), 1, ink);
+        const int box = int(13 * s);
+        auto small = [&](int i) {
+            RECT c = at(i);
+            c.left += (side - box) / 2, c.top += (side - box) / 2;
+            return RECT{c.left, c.top, c.left + box, c.top + box};
+        };
+        dc.drawCheckBox(small(9), false, t.button.indicator);
+        dc.drawCheckBox(small(10), true, t.button.indicator);
+        dc.drawEllipse(small(11), false, false);
+        dc.drawEllipse(small(12), false, true);
+        dc.drawEllipse(small(13), true, false);
+        dc.drawRoundRect(RECT{r.left + 14 * pitch, r.top, r.left + 14 * pitch + int(80 * s), r.top + side},
+                         9, 9, t.tabStrip.curStart, t.tabStrip.curEnd);
+        dc.drawRoundFrame(RECT{r.left + 14 * pitch, r.top, r.left + 14 * pitch + int(80 * s), r.top + side},
+                          9, 9, VXPen{brand, 1.0f});
+        // Numbers that do not fit keep their last two digits at full size.
+        const int dpi = getWnd() ? int(getWnd()->getDpiX()) : 96;
+        const VXFontRes* old = dc.selectFont(t.numericFont.getFont(dpi));
+        dc.setTextColor(t.pal(Pal::KeyText));
+        const wchar_t* numbers[] = {L"3456.2", L"12345678", L"98", L"1234567890123"};
+        for (int i = 0; i < 4; ++i) {
+            RECT c{r.left + i * int(90 * s), r.top + int(30 * s), r.left + i * int(90 * s) + int(60 * s),
+                   r.top + int(54 * s)};
+            dc.fillRectA(c, VXColor(255, 255, 255));
+            dc.drawText(numbers[i], c, t.numericFont, dpi);
+        }
+        dc.selectFont(old);
+        // Key caps of the on-screen keyboard in the four states.
+        const wchar_t* caps[] = {L"A", L"B", L"C", L"D"};
+        for (int st = 0; st < 4; ++st) {
+            RECT c{r.left + int(380 * s) + st * int(40 * s), r.top + int(28 * s),
+                   r.left + int(380 * s) + st * int(40 * s) + int(32 * s), r.top + int(56 * s)};
+            drawKeyCap(dc, c, t.whiteButton, VXPen{t.pal(Pal::PrimaryStroke), 1.0f}, st == 0 ? 0 : st == 1 ? 3 : st == 2 ? 2 : 1,
+                       caps[st], dpi);
+        }
+    }
+};
+
+class LabelsPage : public PageView {
+public:
+    LabelsPage() {
+        VXUITheme& t = *getCurrentTheme();
+        caption(this, {12, 12, 112, 38}, L"合约代码");
+        caption(this, {120, 12, 220, 38}, L"最新价", &t.keyLabel);
+        caption(this, {228, 12, 328, 38}, L"3456.0", &t.numericLabel);
+        LabelRight* right = place<LabelRight>({336, 12, 456, 38});
+        right->setText(L"右对齐 -12.5%");
+        Label* off = place<Label>({464, 12, 564, 38});
+        off->setText(L"禁用的标签");
+        off->disable();
+        LabelWrap* wrap = place<LabelWrap>({12, 46, 340, 100});
+        wrap->setText(L"交易时间内委托将直接报入交易所；非交易时间的委托在开盘后按价格优先、时间优先排队。");
+        wrap->setLabelStyle(&t.keyLabel);
+        auto* a = place<VXCaptcha>({364, 52, 444, 80});
+        a->setCode(7);
+        a->setStyle(&t.lightPanel);
+        auto* b = place<VXCaptcha>({452, 52, 532, 80});
+        b->setCode(4821);
+        b->setStyle(&t.lightPanel);
+        place<GlyphView>({12, 112, 748, 176});
+    }
+};
+
+template <class Dlg>
+bool writeBox(HeadlessPlatform& hp, const wchar_t* title, const wchar_t* icon, const wchar_t* text,
+              const std::string& file) {
+    Dlg dlg(nullptr, title, kDlgBoxStyle, icon);
+    dlg.body.setText(text);
+    if (!dlg.wnd.show(0)) return false;
+    dlg.body.setText(text);
+    hp.dispatchPending();
+    const bool ok = hp.writePng(dlg.wnd.getHWND(), file);
+    dlg.wnd.closeWnd(DlgResult::Dismiss);
+    hp.dispatchPending();
+    return ok;
+}
+
+}  // namespace
+
+void installTheme(VXAppBase& app) {
+    JDoc empty("{}", 2);
+    app.themeHolder() = VXUITheme::loadJson(empty.root());
+    setCurrentTheme(app.themeHolder().get());
+}
+
+const std::vector<Page>& pages() {
+    static const std::vector<Page> list = {
+        {"buttons", {700, 410}, [] { return static_cast<VXUIBase*>(new __NewLife<ButtonsPage>()); }},
+        {"labels", {760, 190}, [] { return static_cast<VXUIBase*>(new __NewLife<LabelsPage>()); }},
+    };
+    return list;
+}
+
+std::vector<std::string> boxNames() { return {"box-confirm", "box-confirm3", "box-error"}; }
+
+bool writePagePng(HeadlessPlatform& hp, const std::string& name, const std::string& file) {
+    if (name == "box-confirm")
+        return writeBox<DlgConfirm>(hp, L"操作提示", L"Confirm.png", L"确定要撤销全部挂单吗？", file);
+    if (name == "box-confirm3")
+        return writeBox<DlgConfirmEx3>(hp, L"操作提示：保存布局", L"Confirm.png",
+                                       L"当前布局已修改。\n退出前是否保存布局？", file);
+    if (name == "box-error")
+        return writeBox<DlgError>(hp, L"错误提示", L"Error.png",
+                                  L"报单被拒绝：资金不足。\n可用资金 12,350.00，所需保证金 18,420.00。", file);
+    for (const Page& page : pages()) {
+        if (page.name != name) continue;
+        const uint32_t dpi = hp.getDpiForSystem();
+        VXWnd wnd(std::wstring(name.begin(), name.end()), 0u, page.make());
+        const int w = page.size.cx * int(dpi) / 96, h = page.size.cy * int(dpi) / 96;
+        wnd.show(nullptr, RECT{20, 20, 20 + w, 20 + h}, 0);
+        hp.dispatchPending();
+        const bool ok = wnd.getHWND() && hp.writePng(wnd.getHWND(), file);
+        wnd.destroyWnd();
+        return ok;
+    }
+    return false;
+}
+
+}  // namespace gallery

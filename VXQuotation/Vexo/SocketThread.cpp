@@ -1,3 +1,5 @@
+// Crossing: the proxy settings and their handshakes live with the
+// application's settings (Halvane/Configure); a proxied connect needs both.
 #include "VXQuotation/Vexo/SocketThread.h"
 
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "Halvane/Configure/Proxy/ProxyConfigure.h"
 #include "Include/VXLog.h"
 
 namespace {
@@ -115,6 +118,19 @@ bool SocketThread::connectSync(const sockaddr* addr, socklen_t len, std::chrono:
     }
     setClosedUnsafe();
     return false;
+}
+
+bool SocketThread::connectSyncProxy(const char* host, uint16_t port, std::chrono::milliseconds timeout) {
+    if (!host || !*host) return false;
+    const ProxyConfigure& proxy = ProxyConfigure::getInstance();
+    const ResolvedAddr addr = proxy.getProxyAddr();
+    if (addr.empty()) {
+        VXLOG_ERR("proxy address not resolved");
+        return false;
+    }
+    const std::string target(host);
+    return connectSync(addr.get(), addr.len, timeout,
+                       [&](int fd) { return proxy.handle_connect(fd, target.c_str(), port); });
 }
 
 void SocketThread::close() {

@@ -123,6 +123,11 @@ size_t SimQuoteServer::requestCount(uint8_t frameType) const {
     return m_requests[frameType];
 }
 
+std::string SimQuoteServer::lastPayload(uint8_t frameType) const {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_lastPayload[frameType];
+}
+
 bool SimQuoteServer::takeFault(uint8_t type, SimFault& fault) {
     std::lock_guard<std::mutex> lk(m_mutex);
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
@@ -189,6 +194,7 @@ void SimQuoteServer::clientLoop(const std::shared_ptr<Client>& client) {
             {
                 std::lock_guard<std::mutex> lk(m_mutex);
                 ++m_requests[h.type];
+                m_lastPayload[h.type] = payload;
             }
             if (!onFrame(*client, h.type, h.requestNo, payload)) {
                 keep = false;

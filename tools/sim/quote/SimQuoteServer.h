@@ -75,6 +75,8 @@ public:
     size_t acceptedCount() const { return m_accepted.load(); }
     size_t loginCount() const { return m_logins.load(); }
     size_t requestCount(uint8_t frameType) const;
+    // Payload of the latest request of a frame type.
+    std::string lastPayload(uint8_t frameType) const;
     const SimQuoteConfig& config() const { return m_config; }
 
 private:
@@ -105,6 +107,7 @@ private:
     std::deque<SimFault> m_faults;
     FrameOptions m_frameOptions;
     size_t m_requests[256] = {};
+    std::string m_lastPayload[256];
 
     std::atomic<size_t> m_accepted{0};
     std::atomic<size_t> m_logins{0};

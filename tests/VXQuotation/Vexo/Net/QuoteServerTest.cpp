@@ -10,6 +10,9 @@ TEST_F(QuoteServerTest, TheRightPasswordLogsIn) {
     ASSERT_TRUE(startAndLogIn());
     EXPECT_TRUE(waitUntil([&] { return hasLog(L"登录成功", false); }));
     EXPECT_EQ(sim.loginCount(), 1u);
+    // MD5("secret") in upper-case hex; broker id 8000 from the server file.
+    EXPECT_EQ(sim.lastPayload(QFT_Login),
+              "1=0|2=vexo|3=5EBE2294ECD0E0F08EAB7690D2A6EE69|9=0|10=1511|11=8000|14=2090005|13=");
     EXPECT_EQ(server->getLoginValue(), sim.config().loginValue);
     EXPECT_EQ(server->getPushPort(), sim.port() + 1);
 }
@@ -192,4 +195,19 @@ TEST_F(QuoteServerTest, ADroppedLinkReconnectsToTheNextAddressAndLogsInAgain) {
     EXPECT_EQ(pending->first(), (std::pair<uint32_t, std::wstring>{QRE_CLOSED, L"已断开"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(pending->count(), 1u);
+}
+
+// A reply that comes after its request timed out finds no request: the
+// request failed once with "超时", and the late snapshots are still stored.
+TEST_F(QuoteServerTest, ALateReplyIsDecodedWithoutItsRequest) {
+    vxsim::SimQuoteServer& sim = addServer();
+    ASSERT_TRUE(startAndLogIn());
+    sim.addFault({vxsim::SimFault::Delay, QFT_TemplateData, std::chrono::milliseconds(600)});
+    auto late = std::make_shared<Outcome>();
+    ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("hc2505", late)));
+    ASSERT_TRUE(waitUntil([&] { return late->count() > 0; }));
+    EXPECT_EQ(late->first(), (std::pair<uint32_t, std::wstring>{QRE_TIMEOUT, L"超时"}));
+    ASSERT_TRUE(waitUntil([&] { return snapshot("hc2505") != nullptr; }));
+    EXPECT_EQ(snapshot("hc2505")->quoteSource, QS_VEXO_REPLY);
+    EXPECT_EQ(late->count(), 1u);
 }

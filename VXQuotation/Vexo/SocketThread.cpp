@@ -6,33 +6,11 @@
 #include <cstring>
 #include <system_error>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include "Halvane/Configure/Proxy/ProxyConfigure.h"
 #include "Include/VXLog.h"
-
-namespace {
-
-// Waits for a background connect to finish; true when it connected.
-bool waitConnected(int fd, std::chrono::milliseconds timeout) {
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + timeout;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd p{fd, POLLOUT, 0};
-        int rc = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
-        if (rc < 0 && errno == EINTR) continue;
-        if (rc <= 0) return false;
-        int err = 0;
-        socklen_t len = sizeof(err);
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return false;
-        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
-        return (p.revents & POLLOUT) != 0;
-    }
-}
-
-}  // namespace
+#include "VXUtility/OS/SocketIO.h"
 
 SocketThread::SocketThread(SendRing& sendBuf, RecvChunks& recvBuf)
     : m_sendBuf(sendBuf), m_recvBuf(recvBuf) {}
@@ -87,7 +65,7 @@ bool SocketThread::connectSync(const sockaddr* addr, socklen_t len, std::chrono:
         return false;
     }
     const int fd = getSocket();
-    bool connected = waitConnected(fd, timeout);
+    bool connected = vxnet::connectWait(fd, timeout);
     bool handshakeFailed = false;
     if (connected && handshake) {
         bool aborted;

@@ -256,7 +256,7 @@ void QuoteServer::onErrorReply(const uint8_t* payload, uint32_t size, QuoteReque
     if (!req) return;
     if (reply.requestType != req->getFrameType()) VX_ASSERT_FAIL();
     // Code 0 would read as success to the request's owner.
-    req->onError(reply.code != 0 ? reply.code : QRE_PROTOCOL, reply.text);
+    req->onError(reply.code != 0 ? uint32_t(reply.code) : uint32_t(QRE_PROTOCOL), reply.text);
 }
 
 void QuoteServer::onNotice(const uint8_t* payload, uint32_t size) {

@@ -46,6 +46,7 @@ void setUp() {
         record->tradeCodeKey = infos.getTradeCodeKey(code);
         record->vxCodeKey = infos.getVXCodeKey(1, code);
         record->priceRate = 100;
+        record->name = L"测试";
         std::unique_lock lock(infos.keyLock());
         infos.addCodeInfoUnsafe(record);
     }

@@ -101,6 +101,7 @@ protected:
             record->tradeCodeKey = infos().getTradeCodeKey(code);
             record->vxCodeKey = infos().getVXCodeKey(kMarket, code);
             record->priceRate = 100;
+            record->name = L"测试";
             {
                 std::unique_lock lock(infos().keyLock());
                 infos().addCodeInfoUnsafe(record);

@@ -35,6 +35,7 @@ protected:
         record->tradeCodeKey = infos().getTradeCodeKey(code);
         record->vxCodeKey = infos().getVXCodeKey(market, code);
         record->priceRate = 100;
+        record->name = L"测试";
         std::unique_lock lock(infos().keyLock());
         infos().addCodeInfoUnsafe(record);
     }

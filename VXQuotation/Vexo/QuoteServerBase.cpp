@@ -9,8 +9,8 @@
 
 namespace {
 
-int64_t nowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -63,7 +63,7 @@ bool QuoteServerBase::request(const QuoteRequestInfoPtr& req) {
     m_pending.insert(req);
     if (m_pending.size() == 1) restartRequestTimer();
     notifySend();
-    m_lastSendTime.store(nowSeconds());
+    m_lastSendTime.store(nowMs());
     return true;
 }
 
@@ -85,8 +85,7 @@ void QuoteServerBase::onRequestTimeout() {
 }
 
 void QuoteServerBase::onKeepAlive() {
-    if (nowSeconds() - m_lastSendTime.load() < TimingProfile::getInstance().quoteKeepAlivePeriod.count() / 1000)
-        return;
+    if (nowMs() - m_lastSendTime.load() < TimingProfile::getInstance().quoteKeepAlivePeriod.count()) return;
     if (!isSocketValid()) return;
     SendRing& ring = sendBuffer();
     std::lock_guard<std::mutex> rl(ring.mutex());

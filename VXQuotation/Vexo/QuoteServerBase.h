@@ -96,6 +96,6 @@ private:
     DynParserCache m_parsers;     // receive thread only
     Timer m_keepAliveTimer;
     Timer m_requestTimer;
-    std::atomic<int64_t> m_lastSendTime{0};  // seconds since 1970
+    std::atomic<int64_t> m_lastSendTime{0};  // steady-clock milliseconds of the last request frame
     std::atomic<bool> m_logined{false};
 };

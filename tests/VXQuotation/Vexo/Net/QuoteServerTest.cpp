@@ -211,3 +211,13 @@ TEST_F(QuoteServerTest, ALateReplyIsDecodedWithoutItsRequest) {
     EXPECT_EQ(snapshot("hc2505")->quoteSource, QS_VEXO_REPLY);
     EXPECT_EQ(late->count(), 1u);
 }
+
+// An idle connection sends keep-alives; a request frame postpones the next one.
+TEST_F(QuoteServerTest, AnIdleConnectionSendsKeepAlives) {
+    TimingProfile::getInstance().quoteKeepAlivePeriod = std::chrono::milliseconds(50);
+    vxsim::SimQuoteServer& sim = addServer();
+    ASSERT_TRUE(startAndLogIn());
+    EXPECT_TRUE(waitUntil([&] { return sim.requestCount(QFT_KeepAlive) >= 2; }));
+    EXPECT_EQ(sim.lastPayload(QFT_KeepAlive), "");
+    EXPECT_TRUE(server->isLogined());
+}

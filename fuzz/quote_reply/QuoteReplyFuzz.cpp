@@ -37,7 +37,7 @@ public:
 };
 
 void setUp() {
-    const std::string path = vxfuzz::writeTempFile("vxtransclnt.xml", reinterpret_cast<const uint8_t*>(vxsim::kQuoteTemplates),
+    vxfuzz::writeTempFile("vxtransclnt.xml", reinterpret_cast<const uint8_t*>(vxsim::kQuoteTemplates),
                                                    std::char_traits<char>::length(vxsim::kQuoteTemplates));
     VexoProtocolParsers::getInstance().load(true, vxfuzz::tempFolder(), vxfuzz::tempFolder());
     CodeInfos& infos = CodeInfos::getInstance();
@@ -55,10 +55,9 @@ void setUp() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzQuoteServer* server = [] {
-        setUp();
-        return new FuzzQuoteServer();
-    }();
+    static const bool ready = (setUp(), true);
+    static FuzzQuoteServer server;
+    (void)ready;
     if (size < 2) return 0;
     static const uint8_t kTypes[] = {QFT_KeepAlive, QFT_Login, QFT_TemplateData, QFT_Notice, QFT_Error, 181, 0};
     QuoteFrameHeader h;
@@ -74,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         QuoteRequestInfoPtr req;
         if (withRequest) req = std::make_shared<FuzzRequest>(h.type, calls);
-        server->onPackReceived(package, req);
+        server.onPackReceived(package, req);
     }
     require(calls == (withRequest ? 1 : 0), "a request reports exactly once");
     return 0;

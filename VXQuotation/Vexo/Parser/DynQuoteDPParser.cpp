@@ -135,6 +135,11 @@ bool DynQuoteDPParser::onItem(const Item& item, const uint8_t* value) {
     }
 }
 
+void DynQuoteDPParser::OnPackageBegin(const uint8_t* block, uint32_t length) {
+    DynQuoteDPParserBase::OnPackageBegin(block, length);
+    m_level = 0;
+}
+
 void DynQuoteDPParser::OnArrayBegin(uint32_t) { m_level = 0; }
 
 void DynQuoteDPParser::OnArrayItem(uint32_t, int32_t id, const uint8_t* value, uint8_t type) {

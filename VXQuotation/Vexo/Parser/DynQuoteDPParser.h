@@ -52,6 +52,7 @@ class DynQuoteDPParser : public DynQuoteDPParserBase {
 public:
     DynQuoteDPParser() : DynQuoteDPParserBase(false) {}
 
+    void OnPackageBegin(const uint8_t* block, uint32_t length) override;
     bool onItem(const Item& item, const uint8_t* value) override;
     void OnArrayBegin(uint32_t count) override;
     void OnArrayItem(uint32_t row, int32_t id, const uint8_t* value, uint8_t type) override;

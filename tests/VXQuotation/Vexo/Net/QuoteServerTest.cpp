@@ -202,7 +202,7 @@ TEST_F(QuoteServerTest, ADroppedLinkReconnectsToTheNextAddressAndLogsInAgain) {
 TEST_F(QuoteServerTest, ALateReplyIsDecodedWithoutItsRequest) {
     vxsim::SimQuoteServer& sim = addServer();
     ASSERT_TRUE(startAndLogIn());
-    sim.addFault({vxsim::SimFault::Delay, QFT_TemplateData, std::chrono::milliseconds(600)});
+    sim.addFault({vxsim::SimFault::Delay, QFT_TemplateData, std::chrono::milliseconds(800)});
     auto late = std::make_shared<Outcome>();
     ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("hc2505", late)));
     ASSERT_TRUE(waitUntil([&] { return late->count() > 0; }));

@@ -4,6 +4,21 @@
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/VXQuotation.h"
 
+namespace {
+
+// A yyyymmdd the calendar knows, within the years quotes can carry.
+bool isPlausibleDay(int32_t d) {
+    const int32_t y = d / 10000, m = d / 100 % 100, dd = d % 100;
+    return y >= 1970 && y <= 2999 && m >= 1 && m <= 12 && dd >= 1 && dd <= 31;
+}
+
+// HHMMSS of a clock (up to 24:00:00 counts, as exchanges stamp it).
+bool isPlausibleTime(int32_t t) {
+    return t >= 0 && t <= 240000 && t / 100 % 100 < 60 && t % 100 < 60;
+}
+
+}  // namespace
+
 void DynQuoteDPParserBase::OnPackageBegin(const uint8_t*, uint32_t) {
     m_quote = std::make_shared<QuoteData>(m_push ? QS_VEXO_PUSH : QS_VEXO_REPLY);
     m_code = {};
@@ -108,9 +123,25 @@ void DynQuoteDPParserBase::OnPackageEnd() {
         return;
     }
     quote->quoteSource = m_push ? QS_VEXO_PUSH : QS_VEXO_REPLY;
+    // Day and time come from the network and are turned into a moment: values
+    // that are no date or clock time are not passed on (the snapshot is then
+    // dated when it arrived).
     quote->actionDay = m_actionDay;
     quote->updateTime = m_updateTime / 1000;
     quote->updateMillisec = m_updateTime % 1000;
+    if (m_actionDay != 0 && !isPlausibleDay(m_actionDay)) {
+        VXLOG_WARN("quote block: action day {} refused", m_actionDay);
+        quote->actionDay = 0;
+    }
+    if (!isPlausibleTime(quote->updateTime) || quote->updateMillisec < 0) {
+        VXLOG_WARN("quote block: update time {} refused", m_updateTime);
+        quote->updateTime = -1;
+        quote->updateMillisec = 0;
+    }
+    if (quote->tradingDay != 0 && !isPlausibleDay(quote->tradingDay)) {
+        VXLOG_WARN("quote block: trading day {} refused", quote->tradingDay);
+        quote->tradingDay = 0;
+    }
     VXQuotation& facade = VXQuotation::getInstance();
     const bool stored = m_push ? facade.onQuoteDataPush(quote) : facade.onQuoteDataReply(quote);
     if (stored) CodeInfos::getInstance().onQuoteDataUpdated(quote);

@@ -190,3 +190,17 @@ TEST_F(QuoteParsers, AnIndexBlockIgnoresItsOwnItems) {
     EXPECT_DOUBLE_EQ(q->lastPrice, 4000.12);
     EXPECT_EQ(q->updateTime, 100000);
 }
+
+// Day and time come from the network: values that are no date or clock time
+// are not turned into a moment (the snapshot is dated when it arrived).
+TEST_F(QuoteParsers, ImpossibleDaysAndTimesAreNotPassedOn) {
+    vxsim::BlockContent b = rb(3500, 999999999);
+    b.items[21] = int64_t(130212169);
+    ASSERT_TRUE(parse(10, false, b));
+    QuoteDataPtr q = stored("rb2505");
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->actionDay, 0);
+    EXPECT_EQ(q->updateTime, -1);
+    EXPECT_GT(q->updateTicks, 0);
+    EXPECT_DOUBLE_EQ(q->lastPrice, 3500);
+}

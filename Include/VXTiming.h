@@ -12,6 +12,9 @@ struct TimingProfile {
     ms logFlushPeriod{5000};
     ms uiDoubleClickTime{500};  // longest pause between the two presses of a double-click
     ms quoteReconnectPause{30000};  // between reconnect attempts of a quote/update socket
+    ms quoteConnectTimeout{1000};  // one connect attempt of a quote connection (and its proxy handshake wait)
+    ms quoteRequestTimeout{30000};  // a pending quote request without an answer fails ("超时")
+    ms quoteKeepAlivePeriod{30000};  // keep-alive check of a quote connection
     ms codesDbBusyTimeout{5000};  // SQLite busy time-out of the contract store "codes.db"
 
     ms tradeConnectWatchdog{5000};  // a trader connection attempt without a front answer is given up

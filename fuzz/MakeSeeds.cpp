@@ -17,6 +17,7 @@
 #include "VXQuotation/Vexo/QuoteProtocol.h"
 #include "VXUtility/Json/JDoc.h"
 #include "tests/VXQuotation/Vexo/Parser/ParserTestSupport.h"
+#include "tools/sim/quote/SimEncoder.h"
 
 namespace {
 
@@ -161,6 +162,44 @@ void blockSeeds() {
     put("forex", "forex.ini", "[FOREX]\nriskfree=1.5\n");
 }
 
+// Replies as the simulated quote server sends them: the login reply, template
+// data of three instruments (in one frame, in three, compressed per frame), an
+// error reply and a notice.
+void quoteReplySeeds() {
+    const auto encoder = vxsim::BlockEncoder::fromText(vxsim::kQuoteTemplates);
+    vxsim::SimMarket market(1);
+    market.addInstrument(1, "rb2505", 3500, 1);
+    market.addInstrument(1, "hc2505", 3600, 1);
+    market.addInstrument(1, "i2505", 800, 0.5);
+    market.step();
+    vxsim::Bytes data;
+    for (const vxsim::MarketQuote& q : market.all())
+        vxsim::BlockEncoder::appendBlock(data, *encoder.encodeQuote(q, 100, false));
+    vxsim::Bytes login;
+    login.u8(0).u32(0x5EED0001).raw(std::string(456, '\0'));
+    vxsim::Bytes error;
+    error.u8(183).u8(0).u16(17);
+    for (char16_t c : std::u16string(u"\u65e0\u6743\u9650")) error.u16(c);
+    error.raw(std::string(124 - error.size(), '\0'));
+    vxsim::Bytes notice;
+    notice.raw(std::string(36, '\0')).ustr(u"\u7ef4\u62a4");
+
+    // quote_package: the first byte picks the read size (0: one byte a read).
+    put("quote_package", "one_read", std::string(1, '\xff') + vxsim::encodePackage(183, 7, data.b));
+    put("quote_package", "three_frames_byte_reads", std::string(1, '\x00') + vxsim::encodePackage(183, 7, data.b, {3}));
+    put("quote_package", "compressed_frames", std::string(1, '\x02') + vxsim::encodePackage(183, 8, data.b, {2, true}));
+    put("quote_package", "login_then_data",
+        std::string(1, '\xff') + vxsim::encodePackage(180, 1, login.b) + vxsim::encodePackage(183, 2, data.b));
+
+    // quote_reply: byte 0 the package type (1 login, 2 template data, 3 notice,
+    // 4 error), byte 1 bit 0 a waiting request; then the payload.
+    put("quote_reply", "login", std::string("\x01\x01", 2) + login.b);
+    put("quote_reply", "template_data", std::string("\x02\x01", 2) + data.b);
+    put("quote_reply", "pushed_data", std::string("\x02\x00", 2) + data.b);
+    put("quote_reply", "error", std::string("\x04\x01", 2) + error.b);
+    put("quote_reply", "notice", std::string("\x03\x00", 2) + notice.b);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,5 +215,6 @@ int main(int argc, char** argv) {
     quoteFrameSeeds();
     templateSeeds();
     blockSeeds();
+    quoteReplySeeds();
     return 0;
 }

@@ -6,9 +6,10 @@
 // Payload pieces, in order: fixed texts (string literals or std::string_view),
 // numbers (int32_t, uint32_t, uint16_t, uint8_t, written as decimal text) and
 // value texts (const char* or std::string, written without a terminator). An
-// empty value text ends the payload there. A frame whose pieces do not all fit
-// in the ring is refused as a whole: a request cut short would reach the
-// server as a different request.
+// empty value text writes nothing and the frame goes on ("1=0|2=|3=x"): ending
+// the payload there would drop every later field of the request. A frame whose
+// pieces do not all fit in the ring is refused as a whole: a request cut short
+// would reach the server as a different request.
 
 #include <cstdint>
 #include <cstring>
@@ -52,7 +53,7 @@ public:
     }
 
 private:
-    enum class Piece { Written, Ended, NoRoom };
+    enum class Piece { Written, NoRoom };
 
     template <uint32_t N>
     static bool commit(Buffer<N>& ring, const QuoteFrameHeader& h) {
@@ -72,11 +73,7 @@ private:
         bool open() const { return last == Piece::Written; }
 
         void bytes(const char* p, size_t n) {
-            if (!open()) return;
-            if (n == 0) {
-                last = Piece::Ended;
-                return;
-            }
+            if (!open() || n == 0) return;
             if (uint64_t(skip) + n > ring.getFreeSize()) {
                 last = Piece::NoRoom;
                 return;

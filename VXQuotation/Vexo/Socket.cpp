@@ -3,20 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
 #include "Include/VXLog.h"
-
-namespace {
-bool setNonBlocking(int fd, bool on) {
-    int flags = fcntl(fd, F_GETFL, 0);
-    if (flags < 0) return false;
-    flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-    return fcntl(fd, F_SETFL, flags) == 0;
-}
-}  // namespace
+#include "VXUtility/OS/SocketIO.h"
 
 Socket::~Socket() { closeSocketHandle(); }
 
@@ -47,15 +38,8 @@ bool Socket::connectNonBlock(const sockaddr* addr, socklen_t len) {
         ::close(fd);
         return false;
     }
-    if (!setNonBlocking(fd, true)) {
-        VX_ASSERT_FAIL();
-        ::close(fd);
-        return false;
-    }
-    int rc = ::connect(fd, addr, len);
-    int err = rc == 0 ? 0 : errno;
-    if (!setNonBlocking(fd, false)) VX_ASSERT_FAIL();
-    if (rc == 0 || err == EINPROGRESS) {
+    int err = 0;
+    if (vxnet::connectStart(fd, addr, len, &err)) {
         m_socket.store(fd);
         return true;
     }

@@ -1,35 +1,16 @@
+// Crossing: the proxy settings and their handshakes live with the
+// application's settings (Halvane/Configure); a proxied connect needs both.
 #include "VXQuotation/Vexo/SocketThread.h"
 
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
-#include <poll.h>
 #include <unistd.h>
 
+#include "Halvane/Configure/Proxy/ProxyConfigure.h"
 #include "Include/VXLog.h"
-
-namespace {
-
-// Waits for a background connect to finish; true when it connected.
-bool waitConnected(int fd, std::chrono::milliseconds timeout) {
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + timeout;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd p{fd, POLLOUT, 0};
-        int rc = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
-        if (rc < 0 && errno == EINTR) continue;
-        if (rc <= 0) return false;
-        int err = 0;
-        socklen_t len = sizeof(err);
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return false;
-        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
-        return (p.revents & POLLOUT) != 0;
-    }
-}
-
-}  // namespace
+#include "VXUtility/OS/SocketIO.h"
 
 SocketThread::SocketThread(SendRing& sendBuf, RecvChunks& recvBuf)
     : m_sendBuf(sendBuf), m_recvBuf(recvBuf) {}
@@ -84,7 +65,7 @@ bool SocketThread::connectSync(const sockaddr* addr, socklen_t len, std::chrono:
         return false;
     }
     const int fd = getSocket();
-    bool connected = waitConnected(fd, timeout);
+    bool connected = vxnet::connectWait(fd, timeout);
     bool handshakeFailed = false;
     if (connected && handshake) {
         bool aborted;
@@ -115,6 +96,19 @@ bool SocketThread::connectSync(const sockaddr* addr, socklen_t len, std::chrono:
     }
     setClosedUnsafe();
     return false;
+}
+
+bool SocketThread::connectSyncProxy(const char* host, uint16_t port, std::chrono::milliseconds timeout) {
+    if (!host || !*host) return false;
+    const ProxyConfigure& proxy = ProxyConfigure::getInstance();
+    const ResolvedAddr addr = proxy.getProxyAddr();
+    if (addr.empty()) {
+        VXLOG_ERR("proxy address not resolved");
+        return false;
+    }
+    const std::string target(host);
+    return connectSync(addr.get(), addr.len, timeout,
+                       [&](int fd) { return proxy.handle_connect(fd, target.c_str(), port); });
 }
 
 void SocketThread::close() {

@@ -40,6 +40,11 @@ public:
     bool connectSync(const sockaddr* addr, socklen_t len, std::chrono::milliseconds timeout,
                      const Handshake& handshake = {});
 
+    // Connects to the configured proxy within timeout and runs its handshake
+    // towards host:port (on this connecting thread, the state staying 1). An
+    // empty host, a proxy that is not set or does not resolve: false.
+    bool connectSyncProxy(const char* host, uint16_t port, std::chrono::milliseconds timeout);
+
     void close();
 
     void waitRecvThread();

@@ -13,7 +13,7 @@
 #include <shared_mutex>
 #include <string>
 
-#include "Halvane/Configure/Proxy/SocketIO.h"
+#include "VXUtility/OS/SocketIO.h"
 
 class ProxyConfigure {
 public:

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "Halvane/Configure/Proxy/SocketIO.h"
+#include "VXUtility/OS/SocketIO.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "Halvane/Configure/Proxy/ProxyConfigure.h"
-#include "Halvane/Configure/Proxy/SocketIO.h"
+#include "VXUtility/OS/SocketIO.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"

@@ -7,6 +7,7 @@
 
 #include "Include/VXLog.h"
 #include "VXConfig/Paths.h"
+#include "VXQuotation/Vexo/Parser/DynQuoteDPParser.h"
 
 namespace {
 
@@ -65,15 +66,10 @@ VexoProtocolParsers& VexoProtocolParsers::getInstance() {
     return instance;
 }
 
-VexoProtocolParsers::TablePtr VexoProtocolParsers::readTemplateFile(const std::string& path) {
-    pugi::xml_document doc;
-    pugi::xml_parse_result res = doc.load_file(path.c_str());
-    if (!res) {
-        VXLOG_ERR("{}: {} at offset {}", path, res.description(), res.offset);
-        VX_ASSERT_FAIL();
-        return nullptr;
-    }
-    auto table = std::make_shared<Table>();
+namespace {
+
+VexoProtocolParsers::TablePtr readTemplates(const pugi::xml_document& doc, const std::string& path) {
+    auto table = std::make_shared<VexoProtocolParsers::Table>();
     for (pugi::xml_node packet : doc.child("vxpackets").children("vxpacket")) {
         pugi::xml_attribute idAttr = packet.attribute("id");
         int id = idAttr ? idAttr.as_int(-1) : -1;
@@ -90,6 +86,30 @@ VexoProtocolParsers::TablePtr VexoProtocolParsers::readTemplateFile(const std::s
         return nullptr;
     }
     return table;
+}
+
+VexoProtocolParsers::TablePtr parsed(const pugi::xml_document& doc, const pugi::xml_parse_result& res,
+                                     const std::string& path) {
+    if (!res) {
+        VXLOG_ERR("{}: {} at offset {}", path, res.description(), res.offset);
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    return readTemplates(doc, path);
+}
+
+}  // namespace
+
+VexoProtocolParsers::TablePtr VexoProtocolParsers::readTemplateFile(const std::string& path) {
+    pugi::xml_document doc;
+    pugi::xml_parse_result res = doc.load_file(path.c_str());
+    return parsed(doc, res, path);
+}
+
+VexoProtocolParsers::TablePtr VexoProtocolParsers::readTemplateText(const std::string& text, const std::string& name) {
+    pugi::xml_document doc;
+    pugi::xml_parse_result res = doc.load_buffer(text.data(), text.size());
+    return parsed(doc, res, name);
 }
 
 bool VexoProtocolParsers::load(bool force) {
@@ -125,8 +145,14 @@ VexoProtocolParsers::ItemsPtr VexoProtocolParsers::getItems(int package) const {
 }
 
 std::unique_ptr<DynPackageParser> VexoProtocolParsers::newParser(int package, bool push) {
-    (void)push;  // packages 10 and 16 take their push variants on the push connection
+    // Packages 10 and 16 take their push variants on the push connection.
     switch (package) {
+    case 10:
+        if (push) return std::make_unique<DynQuoteDPParserPush>();
+        return std::make_unique<DynQuoteDPParser>();
+    case 16:
+        if (push) return std::make_unique<LIndexDPParserPush>();
+        return std::make_unique<LIndexDPParser>();
     case 20:
         // Data the client does not use: skipped without a record.
         return nullptr;

@@ -36,6 +36,8 @@ public:
     // Reads one template file; empty (with a record) when it is unreadable,
     // malformed or holds no template.
     static TablePtr readTemplateFile(const std::string& path);
+    // The same from the file's text; name is used in records.
+    static TablePtr readTemplateText(const std::string& text, const std::string& name);
 
 private:
     // The parser class of a package number, without its template.

@@ -120,10 +120,14 @@ TEST(FrameBuffer, RequestPiecesBecomeOneFrame) {
     EXPECT_EQ(drain(ring), hdr(QFT_TemplateData, payload.size(), 9) + payload);
 }
 
-TEST(FrameBuffer, AnEmptyTextEndsThePayload) {
+// An empty user name must not drop the password and the fields after it.
+TEST(FrameBuffer, AnEmptyTextWritesNothingAndTheFrameGoesOn) {
     Buffer<4096> ring;
     ASSERT_TRUE(FrameBuffer::addFrameUnsafe(ring, QFT_Login, 1, "1=0|2=", "", "|3=", "secret"));
-    EXPECT_EQ(drain(ring), hdr(QFT_Login, 6, 1) + "1=0|2=");
+    EXPECT_EQ(drain(ring), hdr(QFT_Login, 15, 1) + "1=0|2=|3=secret");
+    ASSERT_TRUE(FrameBuffer::addFrameUnsafe(ring, QFT_Login, 2, "1=0|2=", std::string(), "|3=",
+                                            static_cast<const char*>(nullptr), "|9=", uint32_t(0)));
+    EXPECT_EQ(drain(ring), hdr(QFT_Login, 13, 2) + "1=0|2=|3=|9=0");
 }
 
 TEST(FrameBuffer, HeaderSplitAcrossTheRingEndGoesOutUnchanged) {

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "Halvane/Configure/Proxy/ProxyHandshake.h"
-#include "Halvane/Configure/Proxy/SocketIO.h"
+#include "VXUtility/OS/SocketIO.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "tools/sim/ctp_trader/SimWire.h"

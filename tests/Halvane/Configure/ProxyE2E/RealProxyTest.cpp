@@ -4,34 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Halvane/Configure/Proxy/ProxyConfigure.h"
 #include "Halvane/Configure/Proxy/ProxyHandshake.h"
 #include "Halvane/Configure/TradeServerInfo/CTPAddrs.h"
 #include "Include/Thread/ThreadPool.h"
-#include "Proxy/LoopbackPeers.h"
-#include "Proxy/ProxyProcess.h"
+#include "Proxy/ProxyServers.h"
 #include "support/TestSupport.h"
-
-extern char** environ;
 
 using namespace nettest;
 
 namespace {
-
-constexpr const char* kTinyproxy = "/usr/bin/tinyproxy";
-constexpr const char* kDante = "/usr/sbin/danted";
-constexpr const char* kMicrosocks = "/usr/bin/microsocks";
 
 bool carriesBytes(int fd) {
     const std::string ping = "ping through the proxy";
@@ -41,59 +28,16 @@ bool carriesBytes(int fd) {
 
 class RealProxyTest : public ::testing::Test {
 protected:
-    std::unique_ptr<ProxyProcess> startTinyproxy(const std::string& extra) {
-        const uint16_t port = freePort();
-        const auto conf = dir_ / "tinyproxy.conf";
-        vxtest::writeFile(conf, "Port " + std::to_string(port) +
-                                    "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\nAllow 127.0.0.1\n"
-                                    "LogLevel Info\nLogFile \"" + (dir_ / "tinyproxy.log").string() +
-                                    "\"\n" + extra);
-        auto p = std::make_unique<ProxyProcess>(
-            std::vector<std::string>{kTinyproxy, "-d", "-c", conf.string()}, port);
-        return p->ready() ? std::move(p) : nullptr;
-    }
-
-    std::unique_ptr<ProxyProcess> startDante() {
-        const uint16_t port = freePort();
-        const auto conf = dir_ / "sockd.conf";
-        std::string text = "logoutput: " + (dir_ / "sockd.log").string() +
-                           "\ninternal: 127.0.0.1 port = " + std::to_string(port) +
-                           "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n";
-        if (::geteuid() == 0) text += "user.privileged: root\nuser.unprivileged: nobody\n";
-        text +=
-            "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
-            "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  command: connect\n  protocol: tcp\n}\n";
-        vxtest::writeFile(conf, text);
-        auto p = std::make_unique<ProxyProcess>(
-            std::vector<std::string>{kDante, "-f", conf.string(), "-p", (dir_ / "sockd.pid").string(),
-                                     "-N", "1"},
-            port);
-        return p->ready() ? std::move(p) : nullptr;
-    }
-
-    // microsocks checks user and password itself, with no system user behind them.
-    std::unique_ptr<ProxyProcess> startMicrosocks(const std::string& user, const std::string& pw) {
-        const uint16_t port = freePort();
-        auto p = std::make_unique<ProxyProcess>(
-            std::vector<std::string>{kMicrosocks, "-i", "127.0.0.1", "-p", std::to_string(port), "-u", user,
-                                     "-P", pw},
-            port);
-        return p->ready() ? std::move(p) : nullptr;
-    }
-
     vxtest::TempDir dir_;
+    ProxyLauncher launcher_{dir_.path()};
     EchoServer echo_;
 };
-
-#define REQUIRE_BINARY(path, package)                                                     \
-    if (::access(path, X_OK) != 0) GTEST_SKIP() << path << " is not installed (apt-get " \
-                                                       "install " package ")"
 
 }  // namespace
 
 TEST_F(RealProxyTest, HttpConnectThroughTinyproxy) {
-    REQUIRE_BINARY(kTinyproxy, "tinyproxy");
-    auto proxy = startTinyproxy("");
+    REQUIRE_PROXY_BINARY(kTinyproxy, "tinyproxy");
+    auto proxy = launcher_.startTinyproxy("");
     ASSERT_TRUE(proxy) << "tinyproxy did not start";
     const int fd = connectLoopback(proxy->port());
     ASSERT_GE(fd, 0);
@@ -103,8 +47,8 @@ TEST_F(RealProxyTest, HttpConnectThroughTinyproxy) {
 }
 
 TEST_F(RealProxyTest, HttpConnectWithBasicAuthThroughTinyproxy) {
-    REQUIRE_BINARY(kTinyproxy, "tinyproxy");
-    auto proxy = startTinyproxy("BasicAuth alice s3cret\n");
+    REQUIRE_PROXY_BINARY(kTinyproxy, "tinyproxy");
+    auto proxy = launcher_.startTinyproxy("BasicAuth alice s3cret\n");
     ASSERT_TRUE(proxy) << "tinyproxy did not start";
     {
         const int fd = connectLoopback(proxy->port());
@@ -122,8 +66,8 @@ TEST_F(RealProxyTest, HttpConnectWithBasicAuthThroughTinyproxy) {
 }
 
 TEST_F(RealProxyTest, Socks5ThroughDante) {
-    REQUIRE_BINARY(kDante, "dante-server");
-    auto proxy = startDante();
+    REQUIRE_PROXY_BINARY(kDante, "dante-server");
+    auto proxy = launcher_.startDante();
     ASSERT_TRUE(proxy) << "danted did not start";
     const int fd = connectLoopback(proxy->port());
     ASSERT_GE(fd, 0);
@@ -133,8 +77,8 @@ TEST_F(RealProxyTest, Socks5ThroughDante) {
 }
 
 TEST_F(RealProxyTest, Socks5WithUserAndPasswordThroughMicrosocks) {
-    REQUIRE_BINARY(kMicrosocks, "microsocks");
-    auto proxy = startMicrosocks("alice", "s3cret");
+    REQUIRE_PROXY_BINARY(kMicrosocks, "microsocks");
+    auto proxy = launcher_.startMicrosocks("alice", "s3cret");
     ASSERT_TRUE(proxy) << "microsocks did not start";
     {
         const int fd = connectLoopback(proxy->port());
@@ -154,8 +98,8 @@ TEST_F(RealProxyTest, Socks5WithUserAndPasswordThroughMicrosocks) {
 }
 
 TEST_F(RealProxyTest, Socks4ThroughDante) {
-    REQUIRE_BINARY(kDante, "dante-server");
-    auto proxy = startDante();
+    REQUIRE_PROXY_BINARY(kDante, "dante-server");
+    auto proxy = launcher_.startDante();
     ASSERT_TRUE(proxy) << "danted did not start";
     {
         // A numeric destination travels as plain SOCKS4, which dante serves.
@@ -175,8 +119,8 @@ TEST_F(RealProxyTest, Socks4ThroughDante) {
 }
 
 TEST_F(RealProxyTest, FrontProbeThroughDante) {
-    REQUIRE_BINARY(kDante, "dante-server");
-    auto proxy = startDante();
+    REQUIRE_PROXY_BINARY(kDante, "dante-server");
+    auto proxy = launcher_.startDante();
     ASSERT_TRUE(proxy) << "danted did not start";
     ProxyConfigure& settings = ProxyConfigure::getInstance();
     settings.setEnabled(true);

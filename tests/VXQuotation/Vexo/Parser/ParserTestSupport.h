@@ -2,50 +2,17 @@
 // Building template-data blocks and recording what a parser hands out.
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "Include/VXFunctions.h"
 #include "VXQuotation/Vexo/Parser/DynPackageParser.h"
+#include "tools/sim/quote/SimBytes.h"
 
 namespace vxtest {
 
-// Little-endian block bytes.
-struct Bytes {
-    std::string b;
-    template <typename T>
-    Bytes& put(T v) {
-        char raw[sizeof(T)];
-        std::memcpy(raw, &v, sizeof(T));
-        b.append(raw, sizeof(T));
-        return *this;
-    }
-    Bytes& u8(uint8_t v) { return put(v); }
-    Bytes& u16(uint16_t v) { return put(v); }
-    Bytes& i16(int16_t v) { return put(v); }
-    Bytes& u32(uint32_t v) { return put(v); }
-    Bytes& i32(int32_t v) { return put(v); }
-    Bytes& i64(int64_t v) { return put(v); }
-    Bytes& f32(float v) { return put(v); }
-    Bytes& f64(double v) { return put(v); }
-    Bytes& raw(const std::string& s) {
-        b += s;
-        return *this;
-    }
-    Bytes& str(const std::string& s) {
-        b += s;
-        b.push_back('\0');
-        return *this;
-    }
-    Bytes& ustr(const std::u16string& s) {
-        for (char16_t c : s) u16(c);
-        return u16(0);
-    }
-    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(b.data()); }
-    uint32_t size() const { return static_cast<uint32_t>(b.size()); }
-};
+using Bytes = vxsim::Bytes;
 
 // Writes every callback as text: "id=value;" for items, "A(n);", "r0;",
 // "0:id=value;", "/r;", "/A;", "end;".

@@ -1,4 +1,4 @@
-#include "Halvane/Configure/Proxy/SocketIO.h"
+#include "VXUtility/OS/SocketIO.h"
 
 #include <cerrno>
 #include <cstring>
@@ -82,23 +82,38 @@ bool parseNumeric(const char* host, uint16_t port, ResolvedAddr& out) {
     return false;
 }
 
+bool connectStart(int fd, const sockaddr* addr, socklen_t len, int* error) {
+    if (error) *error = 0;
+    if (fd < 0 || !addr || len == 0) {
+        if (error) *error = EINVAL;
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+        if (error) *error = errno;
+        return false;
+    }
+    const int rc = connect(fd, addr, len);
+    const int err = rc == 0 ? 0 : errno;
+    if (fcntl(fd, F_SETFL, flags) < 0) {
+        if (error) *error = errno;
+        return false;
+    }
+    if (rc == 0 || err == EINPROGRESS || err == EINTR) return true;
+    if (error) *error = err;
+    return false;
+}
+
+bool connectWait(int fd, std::chrono::milliseconds timeout, int cancelFd) {
+    if (!waitReady(fd, POLLOUT, deadlineAfter(timeout), cancelFd)) return false;
+    int err = 0;
+    socklen_t errLen = sizeof err;
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen) == 0 && err == 0;
+}
+
 bool connectWithin(int fd, const sockaddr* addr, socklen_t len, std::chrono::milliseconds timeout,
                    int cancelFd) {
-    if (fd < 0 || !addr || len == 0) return false;
-    const int flags = fcntl(fd, F_GETFL, 0);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return false;
-    bool ok = false;
-    if (connect(fd, addr, len) == 0) {
-        ok = true;
-    } else if (errno == EINPROGRESS || errno == EINTR) {
-        if (waitReady(fd, POLLOUT, deadlineAfter(timeout), cancelFd)) {
-            int err = 0;
-            socklen_t errLen = sizeof err;
-            ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen) == 0 && err == 0;
-        }
-    }
-    if (fcntl(fd, F_SETFL, flags) < 0) return false;
-    return ok;
+    return connectStart(fd, addr, len) && connectWait(fd, timeout, cancelFd);
 }
 
 bool sendAll(int fd, const void* data, size_t size, Deadline deadline) {

@@ -1,7 +1,7 @@
 #pragma once
-// Blocking-socket helpers with deadlines for the proxy handshakes and the front
-// probes: every wait is bounded, so a silent peer costs a time-out, never a
-// thread. Names resolve through the shared resolver of VXUtility.
+// Blocking-socket helpers with deadlines for the quote connections, the proxy
+// handshakes and the front probes: every wait is bounded, so a silent peer
+// costs a time-out, never a thread. Names resolve through NetResolve.
 
 #include <chrono>
 #include <cstddef>
@@ -35,9 +35,17 @@ bool resolveTcp(const char* host, uint16_t port, ResolvedAddr& out);
 // Parses an IPv4 or IPv6 literal without any lookup. False when it is none.
 bool parseNumeric(const char* host, uint16_t port, ResolvedAddr& out);
 
-// Connects the blocking socket `fd` to addr within the timeout; the socket is
-// blocking again on return. cancelFd (-1 for none) is a descriptor that
-// becomes readable to abandon the wait early.
+// Starts a connect of the blocking socket `fd` without waiting for it: the
+// socket is non-blocking only for the call. True when it connected or goes on
+// in the background; otherwise false with errno's value in *error.
+bool connectStart(int fd, const sockaddr* addr, socklen_t len, int* error = nullptr);
+
+// Waits until a started connect has finished, within the timeout; true when
+// it connected. cancelFd (-1 for none) is a descriptor that becomes readable
+// to abandon the wait early.
+bool connectWait(int fd, std::chrono::milliseconds timeout, int cancelFd = -1);
+
+// Both: connects the blocking socket `fd` to addr within the timeout.
 bool connectWithin(int fd, const sockaddr* addr, socklen_t len, std::chrono::milliseconds timeout,
                    int cancelFd = -1);
 

@@ -1,0 +1,87 @@
+#pragma once
+// Parsers of quote snapshots: package 10 (instruments, with the five-level
+// book) and package 16 (indexes). Each block yields one QuoteData that starts
+// as a copy of the instrument's current snapshot, so a block with a presence
+// mask changes only what it carries; at the end of the block it goes to the
+// quotation facade: replies (source 17) into the replied map, pushes (source
+// 18, the push connection's variants) into the pushed map.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "VXQuotation/CodeInfo.h"
+#include "VXQuotation/QuoteData.h"
+#include "VXQuotation/Vexo/Parser/DynPackageParser.h"
+
+class DynQuoteDPParserBase : public DynPackageParser {
+public:
+    explicit DynQuoteDPParserBase(bool push) : m_push(push) {}
+
+    void OnPackageBegin(const uint8_t* block, uint32_t length) override;
+    // The item map shared by every quote parser.
+    bool onItem(const Item& item, const uint8_t* value) override;
+    void OnPackageEnd() override;
+
+    bool isPush() const { return m_push; }
+    // The snapshot being filled (tests and the benchmark look at it).
+    const std::shared_ptr<QuoteData>& current() const { return m_quote; }
+
+protected:
+    // A 32-bit raw price item as a price of the block's instrument.
+    double price(const uint8_t* value) const;
+    // Whether an item has the expected type; another type is an assertion
+    // and the value is not read (its size on the wire is the template's).
+    static bool isType(const Item& item, uint8_t expected);
+
+    std::shared_ptr<QuoteData> m_quote;
+
+private:
+    bool lookUpInstrument();
+
+    const bool m_push;
+    std::string_view m_code;  // into the block, valid while it is parsed
+    int32_t m_marketId = 0;
+    CodeInfoPtr m_info;
+    int32_t m_actionDay = 0;
+    int32_t m_updateTime = 0;
+};
+
+// Package 10: instruments with their book.
+class DynQuoteDPParser : public DynQuoteDPParserBase {
+public:
+    DynQuoteDPParser() : DynQuoteDPParserBase(false) {}
+
+    void OnPackageBegin(const uint8_t* block, uint32_t length) override;
+    bool onItem(const Item& item, const uint8_t* value) override;
+    void OnArrayBegin(uint32_t count) override;
+    void OnArrayItem(uint32_t row, int32_t id, const uint8_t* value, uint8_t type) override;
+    void OnArrayRowEnd(uint32_t row) override;
+
+protected:
+    explicit DynQuoteDPParser(bool push) : DynQuoteDPParserBase(push) {}
+
+private:
+    int m_level = 0;
+};
+
+class DynQuoteDPParserPush : public DynQuoteDPParser {
+public:
+    DynQuoteDPParserPush() : DynQuoteDPParser(true) {}
+};
+
+// Package 16: indexes; arrays are ignored.
+class LIndexDPParser : public DynQuoteDPParserBase {
+public:
+    LIndexDPParser() : DynQuoteDPParserBase(false) {}
+
+    bool onItem(const Item& item, const uint8_t* value) override;
+
+protected:
+    explicit LIndexDPParser(bool push) : DynQuoteDPParserBase(push) {}
+};
+
+class LIndexDPParserPush : public LIndexDPParser {
+public:
+    LIndexDPParserPush() : LIndexDPParser(true) {}
+};

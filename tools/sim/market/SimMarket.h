@@ -1,0 +1,74 @@
+#pragma once
+// A seeded random-walk market for the simulators: every instrument has a last
+// price that moves by whole ticks and a book of five bid and five ask levels
+// around it. The same seed gives the same prices, so tests can predict them.
+// Thread-safe: servers step and read it from their own threads.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vxsim {
+
+struct BookLevel {
+    double bidPrice = 0;
+    int32_t bidVolume = 0;
+    double askPrice = 0;
+    int32_t askVolume = 0;
+};
+
+struct MarketQuote {
+    int32_t marketId = 0;
+    std::string code;
+    double priceTick = 1;
+    double preClose = 0;
+    double preSettlement = 0;
+    double open = 0;
+    double high = 0;
+    double low = 0;
+    double last = 0;
+    double upperLimit = 0;
+    double lowerLimit = 0;
+    double volume = 0;
+    double turnover = 0;
+    double openInterest = 0;
+    int32_t curVolume = 0;
+    int32_t tradingDay = 0;
+    int32_t updateTime = 0;  // HHMMSS * 1000 + milliseconds
+    std::array<BookLevel, 5> book{};
+};
+
+class SimMarket {
+public:
+    static constexpr int kLevels = 5;
+
+    explicit SimMarket(uint64_t seed, int32_t tradingDay = 20250102);
+
+    // Adds an instrument at a base price (a whole number of ticks); the limits
+    // are ±10 % of it.
+    void addInstrument(int32_t marketId, const std::string& code, double basePrice, double priceTick);
+
+    // One step of every instrument: the price moves by -2..+2 ticks (within the
+    // limits), volume and the clock go on, the book is rebuilt around it.
+    void step();
+
+    std::optional<MarketQuote> quote(int32_t marketId, const std::string& code) const;
+    std::vector<MarketQuote> all() const;
+
+private:
+    void rebuildBook(MarketQuote& q);
+
+    mutable std::mutex m_mutex;
+    std::mt19937_64 m_rng;
+    int32_t m_tradingDay;
+    int32_t m_clockMs = 9 * 3600 * 1000;  // milliseconds of the day
+    std::map<std::pair<int32_t, std::string>, MarketQuote> m_quotes;
+};
+
+}  // namespace vxsim

@@ -1,0 +1,116 @@
+#pragma once
+// The simulated own quote server: a main port on 127.0.0.1 speaking the binary
+// quote protocol. It checks the login (user and the password's MD5 digest),
+// answers snapshot requests (function 10) from a SimMarket through the
+// template-driven encoder, echoes keep-alives, and injects faults on command.
+// Tests start it in-process on a free port; sim_quote_server runs it alone.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/sim/market/SimMarket.h"
+#include "tools/sim/quote/SimEncoder.h"
+
+namespace vxsim {
+
+struct SimQuoteConfig {
+    std::string user = "vexo";
+    std::string password = "secret";
+    uint32_t loginValue = 0x5EED0001;  // first value of the login information
+    uint32_t priceRate = 100;          // raw prices are price × rate
+    std::set<int32_t> indexMarkets;    // instruments of these markets go out as package 16
+    std::string templates = kQuoteTemplates;
+};
+
+// One fault, applied to the next request of its frame type (0: any).
+struct SimFault {
+    enum Kind {
+        DropLink,     // close the connection instead of answering
+        Delay,        // answer after delay
+        Withhold,     // never answer
+        Error203,     // answer with an error reply (code, text)
+        Notice190,    // send a notice (text) before the answer
+        RefuseLogin,  // login reply with result 1
+        ShortLogin,   // login reply of only its result byte
+        BadLead,      // the answer's lead byte is 0x41
+        BadLength,    // the answer's header announces 0xFFFF payload bytes
+        HugeTotal,    // the answer's header announces 65535 frames
+        NoInflate,    // the answer is flagged compressed but is not zlib data
+        BadBlock,     // template data whose last block length points past the payload
+    };
+    Kind kind = Withhold;
+    uint8_t frameType = 0;
+    std::chrono::milliseconds delay{0};
+    uint16_t code = 1;
+    std::u16string text;
+};
+
+class SimQuoteServer {
+public:
+    SimQuoteServer(SimMarket& market, SimQuoteConfig config = {});
+    ~SimQuoteServer();
+    SimQuoteServer(const SimQuoteServer&) = delete;
+    SimQuoteServer& operator=(const SimQuoteServer&) = delete;
+
+    // Listens on 127.0.0.1 (port 0: a free one). False when it cannot.
+    bool start(uint16_t port = 0);
+    void stop();
+    uint16_t port() const { return m_port; }
+
+    void addFault(const SimFault& fault);
+    // How data replies are cut and compressed.
+    void setFrameOptions(const FrameOptions& options);
+    // Closes every client connection (the clients see the peer's close).
+    void dropClients();
+
+    size_t acceptedCount() const { return m_accepted.load(); }
+    size_t loginCount() const { return m_logins.load(); }
+    size_t requestCount(uint8_t frameType) const;
+    // Payload of the latest request of a frame type.
+    std::string lastPayload(uint8_t frameType) const;
+    const SimQuoteConfig& config() const { return m_config; }
+
+private:
+    struct Client;
+
+    void acceptLoop();
+    void clientLoop(const std::shared_ptr<Client>& client);
+    // False when the connection must end.
+    bool onFrame(Client& client, uint8_t type, uint16_t requestNo, const std::string& payload);
+    bool takeFault(uint8_t type, SimFault& fault);
+    std::string loginReply(uint16_t requestNo, const std::string& payload, const SimFault* fault);
+    std::string snapshotReply(uint16_t requestNo, const std::string& payload, const SimFault* fault);
+    static bool sendAll(Client& client, const std::string& bytes);
+
+    SimMarket& m_market;
+    const SimQuoteConfig m_config;
+    const BlockEncoder m_encoder;
+
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    uint16_t m_port = 0;
+    std::thread m_acceptThread;
+    std::atomic<bool> m_stopping{false};
+
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<Client>> m_clients;
+    std::vector<std::thread> m_clientThreads;
+    std::deque<SimFault> m_faults;
+    FrameOptions m_frameOptions;
+    size_t m_requests[256] = {};
+    std::string m_lastPayload[256];
+
+    std::atomic<size_t> m_accepted{0};
+    std::atomic<size_t> m_logins{0};
+};
+
+}  // namespace vxsim

@@ -215,7 +215,7 @@ TEST_F(KeyTest, GarbageJsonFormsGiveEmptyHandles) {
         {R"([-1,"rb2410"])", 2},
         {R"([1,5000000000,"IF2406"])", 1},  // market id beyond 32 bits
         {R"([3,"!Abad"])", 1},
-        {R"([2,"!B nospace"])", 1},  // a month-roll text without legs
+        {R"([2,"!Bnolegs"])", 1},  // a month-roll text without legs
         {R"({"a":1})", 3},             // not an array: toArr, getter, kind
     };
     for (const Case& c : cases) {

@@ -79,9 +79,9 @@ public:
     // Links a quote or trade key to its newest stored row, or to NullCodeInfo
     // when there is none; answers the record (empty for none).
     CodeInfoBasePtr resolveUnsafe(const CodeKeyBase& key);
-    // Resolves every key of the list not resolved yet, under one exclusive
-    // hold of the key lock and in one read transaction of the store (a restart
-    // resolves thousands of stored keys at once).
+    // Resolves every key of the list not resolved yet, in slices of keys each
+    // read in one transaction under one exclusive hold of the key lock (a
+    // restart resolves thousands of stored keys at once).
     void resolveCodeKeys(const std::vector<CodeKey>& keys);
 
     // --- live updates (CodeInfosUpdate.cpp) ---

@@ -206,14 +206,18 @@ CodeInfoBasePtr CodeInfos::resolveUnsafe(const CodeKeyBase& key) {
 void CodeInfos::resolveCodeKeys(const std::vector<CodeKey>& keys) {
     if (!createTable()) return;
     sqlite3* db = db_.load(std::memory_order_acquire);
-    std::unique_lock lock(keyLock_);
-    std::lock_guard transaction(transactionMutex_);
-    // One read transaction: the file is locked and its cache checked once,
-    // not once per key.
-    const bool began = execute(db, "BEGIN;");
-    for (const CodeKey& key : keys)
-        if (key && !key->link_) resolveUnsafe(*key.get());
-    if (began && !execute(db, "COMMIT;")) execute(db, "ROLLBACK;");
+    // Quote and trade threads wait for the exclusive key lock: it is let go
+    // between slices, each one read transaction (the file is locked and its
+    // cache checked once a slice, not once a key).
+    constexpr size_t kSlice = 256;
+    for (size_t first = 0; first < keys.size(); first += kSlice) {
+        std::unique_lock lock(keyLock_);
+        std::lock_guard transaction(transactionMutex_);
+        const bool began = execute(db, "BEGIN;");
+        for (size_t i = first; i < std::min(keys.size(), first + kSlice); ++i)
+            if (keys[i] && !keys[i]->link_) resolveUnsafe(*keys[i].get());
+        if (began && !execute(db, "COMMIT;")) execute(db, "ROLLBACK;");
+    }
 }
 
 CodeInfoPtr CodeInfos::readRowUnsafe(DBSqlite& stmt) {

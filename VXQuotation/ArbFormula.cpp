@@ -31,6 +31,9 @@ constexpr size_t kInlineValues = 128;
 // cannot bracket answers absent instead of keeping the caller busy.
 constexpr int kMaxSearchEvaluations = 4096;
 constexpr int kMaxBisections = 64;
+// Clearing denominators symbolically costs greatest common divisors that grow
+// fast with the degree: only small shapes go that way, the rest is searched.
+constexpr uint32_t kMaxSymbolicDegree = 4;
 
 bool realDouble(const GiNaC::ex& e, double& out) {
     if (!GiNaC::is_a<GiNaC::numeric>(e)) return false;
@@ -291,7 +294,9 @@ std::optional<double> ArbFormula::solveLegPrice(double spreadPrice, std::optiona
                                  [&](double a, double b) { return std::fabs(a - centre) < std::fabs(b - centre); });
     };
 
-    if (std::optional<std::vector<double>> candidates = polynomialRoots(e, unknown, spreadPrice)) {
+    std::optional<std::vector<double>> candidates;
+    if (e.syntax.degree() <= kMaxSymbolicDegree) candidates = polynomialRoots(e, unknown, spreadPrice);
+    if (candidates) {
         // A root of the cleared numerator may be a pole of the formula as written.
         std::vector<double> roots;
         for (double r : *candidates) {

@@ -23,10 +23,12 @@ class Reader {
 public:
     explicit Reader(std::string_view text) : text_(text) {}
 
-    bool read(std::vector<ArbFormulaNode>& nodes, int32_t& root, uint8_t& legMask) {
+    bool read(std::vector<ArbFormulaNode>& nodes, int32_t& root, uint8_t& legMask, uint32_t& degree) {
         root = sum(0);
         skipSpaces();
         if (root < 0 || pos_ != text_.size()) return false;
+        const Cost& cost = costs_[static_cast<size_t>(root)];
+        degree = cost.num + cost.den;
         nodes = std::move(nodes_);
         legMask = legMask_;
         return true;
@@ -220,6 +222,6 @@ private:
 std::optional<ArbFormulaSyntax> ArbFormulaSyntax::parse(std::string_view text) {
     ArbFormulaSyntax syntax;
     Reader reader(text);
-    if (!reader.read(syntax.nodes_, syntax.root_, syntax.legMask_)) return std::nullopt;
+    if (!reader.read(syntax.nodes_, syntax.root_, syntax.legMask_, syntax.degree_)) return std::nullopt;
     return syntax;
 }

@@ -50,9 +50,13 @@ public:
     int32_t root() const { return root_; }
     // Bit i set: leg i occurs.
     uint8_t legMask() const { return legMask_; }
+    // Degree of numerator plus denominator with denominators cleared, over
+    // all legs together: at least the degree in any one leg.
+    uint32_t degree() const { return degree_; }
 
 private:
     std::vector<ArbFormulaNode> nodes_;  // children before parents
     int32_t root_ = -1;
     uint8_t legMask_ = 0;
+    uint32_t degree_ = 0;
 };

@@ -49,11 +49,18 @@ int legOfName(std::string_view name) {
     return -1;
 }
 
+bool isNumericZero(const GiNaC::ex& e) {
+    return GiNaC::is_a<GiNaC::numeric>(e) && GiNaC::ex_to<GiNaC::numeric>(e).is_zero();
+}
+
 // The tree as a GiNaC expression: bound legs as their values, the unknown leg
 // as x. Numbers are floats, so no exact power grows; integral exponents stay
-// integers so that polynomials are recognised. The caller holds the lock.
-GiNaC::ex symbolicOf(const ArbFormulaSyntax& syntax, const std::array<double, ArbFormula::kMaxLegs>& legs,
-                     size_t unknown, const GiNaC::symbol& x) {
+// integers so that polynomials are recognised. A division by zero or 0 to a
+// power of 0 or less answers absent before GiNaC sees it: its objects under
+// construction are lost when it throws. The caller holds the lock.
+std::optional<GiNaC::ex> symbolicOf(const ArbFormulaSyntax& syntax,
+                                    const std::array<double, ArbFormula::kMaxLegs>& legs, size_t unknown,
+                                    const GiNaC::symbol& x) {
     const std::vector<Node>& nodes = syntax.nodes();
     std::vector<GiNaC::ex> built(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -66,11 +73,16 @@ GiNaC::ex symbolicOf(const ArbFormulaSyntax& syntax, const std::array<double, Ar
         case Kind::Add: built[i] = built[l] + built[r]; break;
         case Kind::Sub: built[i] = built[l] - built[r]; break;
         case Kind::Mul: built[i] = built[l] * built[r]; break;
-        case Kind::Div: built[i] = built[l] / built[r]; break;
+        case Kind::Div:
+            if (isNumericZero(built[r])) return std::nullopt;
+            built[i] = built[l] / built[r];
+            break;
         case Kind::Pow: {
             GiNaC::ex exponent = built[r];
             double e = 0;
-            if (realDouble(exponent, e) && e == std::trunc(e) && std::fabs(e) <= ArbFormulaSyntax::kMaxExponent)
+            const bool real = realDouble(exponent, e);
+            if (isNumericZero(built[l]) && (!real || e <= 0)) return std::nullopt;
+            if (real && e == std::trunc(e) && std::fabs(e) <= ArbFormulaSyntax::kMaxExponent)
                 exponent = GiNaC::numeric(static_cast<long>(e));
             built[i] = GiNaC::pow(built[l], exponent);
             break;
@@ -194,7 +206,9 @@ std::optional<std::vector<double>> ArbFormula::polynomialRoots(const Expression&
         std::lock_guard lock(g_ginacLock);
         try {
             const GiNaC::symbol x("x");
-            const GiNaC::ex equation = symbolicOf(e.syntax, legValues_, unknown, x) - GiNaC::numeric(spreadPrice);
+            const std::optional<GiNaC::ex> formula = symbolicOf(e.syntax, legValues_, unknown, x);
+            if (!formula) return std::nullopt;
+            const GiNaC::ex equation = *formula - GiNaC::numeric(spreadPrice);
             const GiNaC::ex numerator = equation.numer_denom().op(0).expand();
             if (!numerator.is_polynomial(x)) return std::nullopt;
             const int degree = numerator.degree(x);

@@ -238,6 +238,8 @@ TEST(ArbFormula, SolveLegPriceCases) {
         {L"(A-B)/(A-B)", {unbound, 50}, 2, {}, std::nullopt},
         // A bound leg that makes a denominator zero: nothing to solve.
         {L"A/(B-2)", {unbound, 2}, 1, {}, std::nullopt},
+        // 0^0 among the bound values is left to the search, where it is 1.
+        {L"A^0/B", {0, unbound}, 0.25, {}, 4},
         // A root of the cleared numerator that is a pole of the formula.
         {L"(A^2-4)/(A-2)-B", {unbound, 0}, 4, {}, std::nullopt},
         {L"(A^2-4)/(A-2)-B", {unbound, 0}, 5, {}, 3},

@@ -1,3 +1,7 @@
+// Climbs to the local store (spreads are saved there) and to the user-visible
+// log (a stored formula that no longer parses is reported at load): both build
+// on the catalogue and link with it as a declared cycle.
+
 #include "VXQuotation/ArbCodeInfo.h"
 
 #include <fmt/format.h>
@@ -8,6 +12,7 @@
 #include <cmath>
 
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/Logs/Logs.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "VXQuotation/CatalogueServices.h"
@@ -57,12 +62,17 @@ ArbCodeInfo::ArbCodeInfo(uint32_t arbId, const JObj& obj) : CodeInfoBase(obj), i
     // Even without a key (refused by the catalogue) the spread keeps its id.
     keyMade_.store(true, std::memory_order_release);
 
-    formula_.setFormula(to_wideFromUtf8(obj.getStr("aci5", "")));
-    if (!formula_.parse())
-        VXLOG_WARN("spread {} keeps a formula that does not parse: '{}'", arbId, formula_.getNarrowText());
-
     JValue nameValue = obj.get("h");
     if (nameValue.isStr()) name = nameValue.toStrW();
+
+    // A stored formula that no longer parses leaves the spread without
+    // values; the user hears of it once, at load, and can mend or delete it.
+    formula_.setFormula(to_wideFromUtf8(obj.getStr("aci5", "")));
+    if (!formula_.parse()) {
+        VXLOG_WARN("spread {} keeps a formula that does not parse: '{}'", arbId, formula_.getNarrowText());
+        Logs::getInstance().logError(8, {}, L"套利合约{}（{}）的公式解析失败：{}", arbId, name, formula_.getText());
+    }
+
     JValue count = obj.get("aci8");
     if (count.isUInt()) {
         uint64_t n = count.toUInt();

@@ -3,6 +3,7 @@
 #include <ginac/ginac.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -13,144 +14,26 @@
 
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "VXQuotation/ArbFormulaSyntax.h"
 
 namespace {
 
 // GiNaC counts references without atomics and shares its small numbers
 // between all expressions: every symbolic object of the process is created,
-// used and destroyed under this one lock. Constant-initialised, so it still
-// works while static objects holding formulas are destroyed at exit.
+// used and destroyed under this one lock. Only solving takes it.
 constinit std::mutex g_ginacLock;
-std::mutex& ginacLock() { return g_ginacLock; }
 
-enum class OpCode : uint8_t { Const, Var, Add, Mul, Pow };
+using Node = ArbFormulaNode;
+using Kind = ArbFormulaNode::Kind;
 
-struct Op {
-    OpCode code;
-    uint32_t arg;  // Var: slot; Add, Mul: operand count
-    double value;  // Const
-};
-
-constexpr size_t kNoSlot = static_cast<size_t>(-1);
-constexpr size_t kMaxCompileDepth = 256;
-constexpr size_t kInlineStack = 64;
-
-// The parser works out integer powers exactly, so "9^999999999" would keep it
-// busy for ages: an exponent must be a small number (or fraction of small
-// numbers) or one leg letter, optionally negated.
-constexpr double kMaxExponent = 64;
-
-bool smallNumberAt(const std::string& t, size_t& i) {
-    size_t start = i;
-    while (i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == '.')) ++i;
-    if (i == start || i - start > 8) return false;
-    double v = std::strtod(t.substr(start, i - start).c_str(), nullptr);
-    return v <= kMaxExponent;
-}
-
-void skipSpaces(const std::string& t, size_t& i) {
-    while (i < t.size() && t[i] == ' ') ++i;
-}
-
-bool exponentsAreSmall(const std::string& t) {
-    for (size_t pos = t.find('^'); pos != std::string::npos; pos = t.find('^', pos + 1)) {
-        size_t i = pos + 1;
-        skipSpaces(t, i);
-        bool paren = i < t.size() && t[i] == '(';
-        if (paren) ++i;
-        skipSpaces(t, i);
-        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-        skipSpaces(t, i);
-        if (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) {
-            ++i;
-            if (i < t.size() && std::isalnum(static_cast<unsigned char>(t[i]))) return false;
-        } else if (!smallNumberAt(t, i)) {
-            return false;
-        } else if (paren) {
-            skipSpaces(t, i);
-            if (i < t.size() && t[i] == '/') {
-                ++i;
-                skipSpaces(t, i);
-                if (!smallNumberAt(t, i)) return false;
-            }
-        }
-        if (paren) {
-            skipSpaces(t, i);
-            if (i >= t.size() || t[i] != ')') return false;
-        }
-    }
-    return true;
-}
-
-void collectSymbols(const GiNaC::ex& e, std::vector<GiNaC::symbol>& out) {
-    if (GiNaC::is_a<GiNaC::symbol>(e)) {
-        const auto& s = GiNaC::ex_to<GiNaC::symbol>(e);
-        if (std::none_of(out.begin(), out.end(), [&](const GiNaC::symbol& o) { return o.is_equal(s); }))
-            out.push_back(s);
-        return;
-    }
-    for (size_t i = 0; i < e.nops(); ++i) collectSymbols(e.op(i), out);
-}
-
-// Appends the postfix program of e; false for anything but real numbers,
-// symbols, sums, products and powers (such formulas are evaluated symbolically).
-bool compileNode(const GiNaC::ex& e, const std::vector<GiNaC::symbol>& symbols, std::vector<Op>& out,
-                 size_t depth) {
-    using namespace GiNaC;
-    if (depth > kMaxCompileDepth) return false;
-    if (is_a<numeric>(e)) {
-        const numeric& n = ex_to<numeric>(e);
-        if (!n.is_real()) return false;
-        const double v = n.to_double();
-        if (!std::isfinite(v)) return false;
-        out.push_back({OpCode::Const, 0, v});
-        return true;
-    }
-    if (is_a<constant>(e)) {
-        const ex value = e.evalf();
-        return is_a<numeric>(value) && compileNode(value, symbols, out, depth + 1);
-    }
-    if (is_a<symbol>(e)) {
-        for (size_t i = 0; i < symbols.size(); ++i) {
-            if (symbols[i].is_equal(ex_to<basic>(e))) {
-                out.push_back({OpCode::Var, static_cast<uint32_t>(i), 0});
-                return true;
-            }
-        }
-        return false;
-    }
-    const bool isAdd = is_a<add>(e);
-    if (isAdd || is_a<mul>(e)) {
-        if (e.nops() == 0) return false;
-        for (size_t i = 0; i < e.nops(); ++i)
-            if (!compileNode(e.op(i), symbols, out, depth + 1)) return false;
-        out.push_back({isAdd ? OpCode::Add : OpCode::Mul, static_cast<uint32_t>(e.nops()), 0});
-        return true;
-    }
-    if (is_a<power>(e)) {
-        if (!compileNode(e.op(0), symbols, out, depth + 1) || !compileNode(e.op(1), symbols, out, depth + 1))
-            return false;
-        out.push_back({OpCode::Pow, 0, 0});
-        return true;
-    }
-    return false;
-}
-
-// Deepest stack the program needs.
-size_t stackDepth(const std::vector<Op>& program) {
-    size_t sp = 0, deepest = 0;
-    for (const Op& op : program) {
-        switch (op.code) {
-        case OpCode::Const:
-        case OpCode::Var: ++sp; break;
-        case OpCode::Add:
-        case OpCode::Mul: sp -= op.arg - 1; break;
-        case OpCode::Pow: --sp; break;
-        }
-        deepest = std::max(deepest, sp);
-    }
-    return deepest;
-}
+constexpr size_t kInlineValues = 128;
+// Residual evaluations one numeric search may spend: a formula the solver
+// cannot bracket answers absent instead of keeping the caller busy.
+constexpr int kMaxSearchEvaluations = 4096;
+constexpr int kMaxBisections = 64;
+// Clearing denominators symbolically costs greatest common divisors that grow
+// fast with the degree: only small shapes go that way, the rest is searched.
+constexpr uint32_t kMaxSymbolicDegree = 4;
 
 bool realDouble(const GiNaC::ex& e, double& out) {
     if (!GiNaC::is_a<GiNaC::numeric>(e)) return false;
@@ -166,26 +49,53 @@ int legOfName(std::string_view name) {
     return -1;
 }
 
+bool isNumericZero(const GiNaC::ex& e) {
+    return GiNaC::is_a<GiNaC::numeric>(e) && GiNaC::ex_to<GiNaC::numeric>(e).is_zero();
+}
+
+// The tree as a GiNaC expression: bound legs as their values, the unknown leg
+// as x. Numbers are floats, so no exact power grows; integral exponents stay
+// integers so that polynomials are recognised. A division by zero or 0 to a
+// power of 0 or less answers absent before GiNaC sees it: its objects under
+// construction are lost when it throws. The caller holds the lock.
+std::optional<GiNaC::ex> symbolicOf(const ArbFormulaSyntax& syntax,
+                                    const std::array<double, ArbFormula::kMaxLegs>& legs, size_t unknown,
+                                    const GiNaC::symbol& x) {
+    const std::vector<Node>& nodes = syntax.nodes();
+    std::vector<GiNaC::ex> built(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        const auto l = static_cast<size_t>(n.lhs), r = static_cast<size_t>(n.rhs);
+        switch (n.kind) {
+        case Kind::Number: built[i] = GiNaC::numeric(n.value); break;
+        case Kind::Leg: built[i] = n.leg == unknown ? GiNaC::ex(x) : GiNaC::ex(GiNaC::numeric(legs[n.leg])); break;
+        case Kind::Neg: built[i] = -built[l]; break;
+        case Kind::Add: built[i] = built[l] + built[r]; break;
+        case Kind::Sub: built[i] = built[l] - built[r]; break;
+        case Kind::Mul: built[i] = built[l] * built[r]; break;
+        case Kind::Div:
+            if (isNumericZero(built[r])) return std::nullopt;
+            built[i] = built[l] / built[r];
+            break;
+        case Kind::Pow: {
+            GiNaC::ex exponent = built[r];
+            double e = 0;
+            const bool real = realDouble(exponent, e);
+            if (isNumericZero(built[l]) && (!real || e <= 0)) return std::nullopt;
+            if (real && e == std::trunc(e) && std::fabs(e) <= ArbFormulaSyntax::kMaxExponent)
+                exponent = GiNaC::numeric(static_cast<long>(e));
+            built[i] = GiNaC::pow(built[l], exponent);
+            break;
+        }
+        }
+    }
+    return built[static_cast<size_t>(syntax.root())];
+}
+
 }  // namespace
 
 struct ArbFormula::Expression {
-    struct Symbolic {
-        GiNaC::ex ex;
-        std::vector<GiNaC::symbol> symbols;  // one per slot
-    };
-    std::optional<Symbolic> symbolic;  // touched only under ginacLock
-    std::vector<std::string> names;    // slot names
-    std::vector<int> legOfSlot;        // leg index, or -1 for another name
-    std::vector<Op> program;           // empty: evaluated symbolically
-    size_t depth = 0;
-
-    Expression() = default;
-    Expression(const Expression&) = delete;
-    Expression& operator=(const Expression&) = delete;
-    ~Expression() {
-        std::lock_guard lock(ginacLock());
-        symbolic.reset();
-    }
+    ArbFormulaSyntax syntax;
 };
 
 ArbFormula::ArbFormula() = default;
@@ -204,50 +114,22 @@ bool ArbFormula::parse() {
         VXLOG_WARN("spread formula refused: {} characters, at most {}", text_.size(), kMaxTextChars);
         return false;
     }
-    if (!exponentsAreSmall(narrowText_)) {
-        VXLOG_WARN("spread formula refused: exponent too large or not a number or leg: {}", narrowText_);
+    std::optional<ArbFormulaSyntax> syntax = ArbFormulaSyntax::parse(narrowText_);
+    if (!syntax) {
+        VXLOG_INFO("spread formula '{}' refused: not a formula of the legs A to D, or too large", narrowText_);
         return false;
     }
-    auto parsed = std::make_shared<Expression>();
-    {
-        std::lock_guard lock(ginacLock());
-        try {
-            GiNaC::parser reader;  // names it does not know become symbols
-            GiNaC::ex e = reader(narrowText_);
-            std::vector<GiNaC::symbol> symbols;
-            collectSymbols(e, symbols);
-            for (const GiNaC::symbol& s : symbols) {
-                parsed->names.push_back(s.get_name());
-                parsed->legOfSlot.push_back(legOfName(parsed->names.back()));
-            }
-            if (compileNode(e, symbols, parsed->program, 0)) parsed->depth = stackDepth(parsed->program);
-            else parsed->program.clear();
-            parsed->symbolic.emplace(Expression::Symbolic{e, std::move(symbols)});
-        } catch (const std::exception& ex) {
-            VXLOG_INFO("spread formula '{}' does not parse: {}", narrowText_, ex.what());
-            return false;
-        } catch (...) {
-            VXLOG_INFO("spread formula '{}' does not parse", narrowText_);
-            return false;
-        }
-    }
-    expression_ = std::move(parsed);
+    expression_ = std::make_shared<const Expression>(Expression{std::move(*syntax)});
     return true;
 }
 
 void ArbFormula::setSymbolValue(std::string_view name, double value) {
     const int leg = legOfName(name);
-    if (leg >= 0) {
-        setLegValue(static_cast<size_t>(leg), value);
+    if (leg < 0) {
+        VX_ASSERT_FAIL();
         return;
     }
-    for (auto& [n, v] : otherValues_) {
-        if (n == name) {
-            v = value;
-            return;
-        }
-    }
-    otherValues_.emplace_back(std::string(name), value);
+    setLegValue(static_cast<size_t>(leg), value);
 }
 
 void ArbFormula::setLegValue(size_t legIndex, double value) {
@@ -264,24 +146,13 @@ std::optional<double> ArbFormula::getSymbolValue(size_t legIndex) const {
     return legValues_[legIndex];
 }
 
-void ArbFormula::clearSymbolValues() {
-    boundLegs_ = 0;
-    otherValues_.clear();
-}
+void ArbFormula::clearSymbolValues() { boundLegs_ = 0; }
 
 void ArbFormula::reset() {
     text_.clear();
     narrowText_.clear();
     expression_.reset();
     clearSymbolValues();
-}
-
-std::optional<double> ArbFormula::boundValue(const Expression& e, size_t slot) const {
-    const int leg = e.legOfSlot[slot];
-    if (leg >= 0) return getSymbolValue(static_cast<size_t>(leg));
-    for (const auto& [n, v] : otherValues_)
-        if (n == e.names[slot]) return v;
-    return std::nullopt;
 }
 
 std::optional<double> ArbFormula::evaluate() const {
@@ -291,151 +162,95 @@ std::optional<double> ArbFormula::evaluate() const {
 
 std::optional<double> ArbFormula::evaluateWith(const Expression& e,
                                                std::optional<std::pair<size_t, double>> trial) const {
-    auto valueOf = [&](size_t slot) -> std::optional<double> {
-        if (trial && trial->first == slot) return trial->second;
-        return boundValue(e, slot);
-    };
-
-    if (!e.program.empty()) {
-        double inlineStack[kInlineStack];
-        std::vector<double> heapStack;
-        double* st = inlineStack;
-        if (e.depth > kInlineStack) {
-            heapStack.resize(e.depth);
-            st = heapStack.data();
-        }
-        size_t sp = 0;
-        for (const Op& op : e.program) {
-            switch (op.code) {
-            case OpCode::Const: st[sp++] = op.value; break;
-            case OpCode::Var: {
-                const std::optional<double> v = valueOf(op.arg);
-                if (!v) return std::nullopt;
-                st[sp++] = *v;
-                break;
-            }
-            case OpCode::Add: {
-                double sum = st[sp - op.arg];
-                for (size_t i = sp - op.arg + 1; i < sp; ++i) sum += st[i];
-                sp -= op.arg;
-                st[sp++] = sum;
-                break;
-            }
-            case OpCode::Mul: {
-                double product = st[sp - op.arg];
-                for (size_t i = sp - op.arg + 1; i < sp; ++i) product *= st[i];
-                sp -= op.arg;
-                st[sp++] = product;
-                break;
-            }
-            case OpCode::Pow:
-                st[sp - 2] = std::pow(st[sp - 2], st[sp - 1]);
-                --sp;
-                break;
-            }
-        }
-        // A division by zero gives an infinity, a root of a negative number NaN.
-        if (sp != 1 || !std::isfinite(st[0])) return std::nullopt;
-        return st[0];
+    const std::vector<Node>& nodes = e.syntax.nodes();
+    double inlineValues[kInlineValues];
+    std::vector<double> heapValues;
+    double* v = inlineValues;
+    if (nodes.size() > kInlineValues) {
+        heapValues.resize(nodes.size());
+        v = heapValues.data();
     }
-
-    std::lock_guard lock(ginacLock());
-    try {
-        GiNaC::lst values;
-        for (size_t slot = 0; slot < e.names.size(); ++slot)
-            if (const std::optional<double> v = valueOf(slot)) values.append(e.symbolic->symbols[slot] == *v);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        const auto l = static_cast<size_t>(n.lhs), r = static_cast<size_t>(n.rhs);
         double out = 0;
-        if (realDouble(e.symbolic->ex.subs(values).evalf(), out)) return out;
-    } catch (...) {
-        // Division by zero and the like: no value.
+        switch (n.kind) {
+        case Kind::Number: out = n.value; break;
+        case Kind::Leg:
+            if (trial && trial->first == n.leg) out = trial->second;
+            else if (boundLegs_ & (1u << n.leg)) out = legValues_[n.leg];
+            else return std::nullopt;
+            break;
+        case Kind::Neg: out = -v[l]; break;
+        case Kind::Add: out = v[l] + v[r]; break;
+        case Kind::Sub: out = v[l] - v[r]; break;
+        case Kind::Mul: out = v[l] * v[r]; break;
+        case Kind::Div:
+            if (v[r] == 0) return std::nullopt;
+            out = v[l] / v[r];
+            break;
+        case Kind::Pow: out = std::pow(v[l], v[r]); break;
+        }
+        // An infinity or NaN on the way (overflow, a root of a negative
+        // number) leaves no value, even where a later step would hide it.
+        if (!std::isfinite(out)) return std::nullopt;
+        v[i] = out;
     }
-    return std::nullopt;
+    return v[static_cast<size_t>(e.syntax.root())];
 }
 
-std::optional<double> ArbFormula::solveLegPrice(double spreadPrice, std::optional<double> nearPrice) const {
-    if (!expression_ || !std::isfinite(spreadPrice)) return std::nullopt;
-    const Expression& e = *expression_;
-    size_t unknown = kNoSlot;
-    for (size_t slot = 0; slot < e.names.size(); ++slot) {
-        if (boundValue(e, slot)) continue;
-        if (unknown != kNoSlot) return std::nullopt;  // two unknowns
-        unknown = slot;
+std::optional<std::vector<double>> ArbFormula::polynomialRoots(const Expression& e, size_t unknown,
+                                                               double spreadPrice) const {
+    std::vector<double> coefficients;
+    {
+        std::lock_guard lock(g_ginacLock);
+        try {
+            const GiNaC::symbol x("x");
+            const std::optional<GiNaC::ex> formula = symbolicOf(e.syntax, legValues_, unknown, x);
+            if (!formula) return std::nullopt;
+            const GiNaC::ex equation = *formula - GiNaC::numeric(spreadPrice);
+            const GiNaC::ex numerator = equation.numer_denom().op(0).expand();
+            if (!numerator.is_polynomial(x)) return std::nullopt;
+            const int degree = numerator.degree(x);
+            if (degree < 0 || degree > 2) return std::nullopt;
+            for (int k = 0; k <= degree; ++k) {
+                double c = 0;
+                if (!realDouble(numerator.coeff(x, k).evalf(), c)) return std::nullopt;
+                coefficients.push_back(c);
+            }
+        } catch (...) {
+            // A division by zero among the bound values and the like.
+            return std::nullopt;
+        }
     }
-    if (unknown == kNoSlot) return std::nullopt;
-    if (nearPrice && !std::isfinite(*nearPrice)) nearPrice.reset();
+    double largest = 0;
+    for (double c : coefficients) largest = std::max(largest, std::fabs(c));
+    while (!coefficients.empty() && std::fabs(coefficients.back()) <= 1e-12 * largest) coefficients.pop_back();
+    std::vector<double> roots;
+    if (coefficients.size() == 2) {
+        roots.push_back(-coefficients[0] / coefficients[1]);
+    } else if (coefficients.size() == 3) {
+        const double a = coefficients[2], b = coefficients[1], c = coefficients[0];
+        const double disc = b * b - 4 * a * c;
+        if (disc >= 0) {
+            const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+            if (q != 0) roots.push_back(c / q);
+            roots.push_back(q / a);
+        }
+    }
+    return roots;
+}
 
-    const double tolerance = 1e-6 * std::max(1.0, std::fabs(spreadPrice));
+std::vector<double> ArbFormula::searchRoots(const Expression& e, size_t unknown, double spreadPrice,
+                                            double centre) const {
+    int budget = kMaxSearchEvaluations;
     auto residual = [&](double x) -> std::optional<double> {
+        --budget;
         const std::optional<double> v = evaluateWith(e, std::make_pair(unknown, x));
         if (!v) return std::nullopt;
         return *v - spreadPrice;
     };
-    auto pickNearest = [&](const std::vector<double>& roots) -> std::optional<double> {
-        if (roots.empty()) return std::nullopt;
-        if (!nearPrice) return *std::max_element(roots.begin(), roots.end());
-        return *std::min_element(roots.begin(), roots.end(), [&](double a, double b) {
-            return std::fabs(a - *nearPrice) < std::fabs(b - *nearPrice);
-        });
-    };
-
-    // Clearing denominators turns the equation into a polynomial in the
-    // unknown; degrees 1 and 2 are solved exactly.
-    std::vector<double> coefficients;
-    bool polynomial = false;
-    {
-        std::lock_guard lock(ginacLock());
-        try {
-            const GiNaC::symbol& x = e.symbolic->symbols[unknown];
-            const GiNaC::symbol price("$spread");
-            const GiNaC::ex numerator = (e.symbolic->ex - price).numer_denom().op(0).expand();
-            if (numerator.is_polynomial(x)) {
-                const int degree = numerator.degree(x);
-                if (degree >= 0 && degree <= 2) {
-                    GiNaC::lst values;
-                    for (size_t slot = 0; slot < e.names.size(); ++slot)
-                        if (slot != unknown) values.append(e.symbolic->symbols[slot] == *boundValue(e, slot));
-                    values.append(price == spreadPrice);
-                    polynomial = true;
-                    for (int k = 0; k <= degree && polynomial; ++k) {
-                        double c = 0;
-                        polynomial = realDouble(numerator.coeff(x, k).subs(values).evalf(), c);
-                        coefficients.push_back(c);
-                    }
-                }
-            }
-        } catch (...) {
-            polynomial = false;
-        }
-    }
-
-    std::vector<double> roots;
-    if (polynomial) {
-        double largest = 0;
-        for (double c : coefficients) largest = std::max(largest, std::fabs(c));
-        while (!coefficients.empty() && std::fabs(coefficients.back()) <= 1e-12 * largest) coefficients.pop_back();
-        std::vector<double> candidates;
-        if (coefficients.size() == 2) {
-            candidates.push_back(-coefficients[0] / coefficients[1]);
-        } else if (coefficients.size() == 3) {
-            const double a = coefficients[2], b = coefficients[1], c = coefficients[0];
-            const double disc = b * b - 4 * a * c;
-            if (disc >= 0) {
-                const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
-                if (q != 0) candidates.push_back(c / q);
-                candidates.push_back(q / a);
-            }
-        }
-        // A root of the cleared numerator may be a pole of the formula.
-        for (double r : candidates) {
-            const std::optional<double> f = residual(r);
-            if (std::isfinite(r) && f && std::fabs(*f) <= tolerance) roots.push_back(r);
-        }
-        return pickNearest(roots);
-    }
-
-    // Any other shape: a search for sign changes on a widening grid around the
-    // expected price, each bracket narrowed by bisection.
-    const double centre = nearPrice ? *nearPrice : std::max(1.0, std::fabs(spreadPrice));
+    const double tolerance = 1e-6 * std::max(1.0, std::fabs(spreadPrice));
     const double scale = std::max(1.0, std::fabs(centre));
     constexpr int kSteps = 160;
     std::vector<std::pair<double, double>> samples;  // (x, f(x)) for finite values
@@ -444,6 +259,7 @@ std::optional<double> ArbFormula::solveLegPrice(double spreadPrice, std::optiona
         const double x = k < 0 ? centre - offset : centre + offset;
         if (const std::optional<double> f = residual(x)) samples.emplace_back(x, *f);
     }
+    std::vector<double> roots;
     for (size_t i = 0; i + 1 < samples.size(); ++i) {
         auto [lo, flo] = samples[i];
         auto [hi, fhi] = samples[i + 1];
@@ -454,7 +270,8 @@ std::optional<double> ArbFormula::solveLegPrice(double spreadPrice, std::optiona
         if ((flo < 0) == (fhi < 0)) continue;
         const double limit = std::min(std::fabs(flo), std::fabs(fhi));
         bool broken = false;
-        for (int iter = 0; iter < 200 && hi - lo > 1e-13 * std::max(1.0, std::fabs(lo)); ++iter) {
+        for (int iter = 0; iter < kMaxBisections && hi - lo > 1e-13 * std::max(1.0, std::fabs(lo)); ++iter) {
+            if (budget <= 0) return {};
             const double mid = 0.5 * (lo + hi);
             const std::optional<double> fm = residual(mid);
             if (!fm) {
@@ -474,9 +291,41 @@ std::optional<double> ArbFormula::solveLegPrice(double spreadPrice, std::optiona
         // A sign change across a pole grows instead of vanishing.
         if (f && (std::fabs(*f) <= tolerance || std::fabs(*f) <= 1e-9 * limit)) roots.push_back(root);
     }
+    return roots;
+}
+
+std::optional<double> ArbFormula::solveLegPrice(double spreadPrice, std::optional<double> nearPrice) const {
+    if (!expression_ || !std::isfinite(spreadPrice)) return std::nullopt;
+    const Expression& e = *expression_;
+    const unsigned unbound = e.syntax.legMask() & ~boundLegs_ & 0xFu;
+    if (unbound == 0 || (unbound & (unbound - 1)) != 0) return std::nullopt;  // no unknown, or several
+    const auto unknown = static_cast<size_t>(std::countr_zero(unbound));
+    if (nearPrice && !std::isfinite(*nearPrice)) nearPrice.reset();
+
+    const double tolerance = 1e-6 * std::max(1.0, std::fabs(spreadPrice));
+    auto nearest = [](const std::vector<double>& roots, double centre) {
+        return *std::min_element(roots.begin(), roots.end(),
+                                 [&](double a, double b) { return std::fabs(a - centre) < std::fabs(b - centre); });
+    };
+
+    std::optional<std::vector<double>> candidates;
+    if (e.syntax.degree() <= kMaxSymbolicDegree) candidates = polynomialRoots(e, unknown, spreadPrice);
+    if (candidates) {
+        // A root of the cleared numerator may be a pole of the formula as written.
+        std::vector<double> roots;
+        for (double r : *candidates) {
+            const std::optional<double> f = evaluateWith(e, std::make_pair(unknown, r));
+            if (std::isfinite(r) && f && std::fabs(*f - spreadPrice) <= tolerance) roots.push_back(r);
+        }
+        if (roots.empty()) return std::nullopt;
+        if (!nearPrice) return *std::max_element(roots.begin(), roots.end());
+        return nearest(roots, *nearPrice);
+    }
+
+    const double centre = nearPrice ? *nearPrice : std::max(1.0, std::fabs(spreadPrice));
+    const std::vector<double> roots = searchRoots(e, unknown, spreadPrice, centre);
     if (roots.empty()) return std::nullopt;
-    return *std::min_element(roots.begin(), roots.end(),
-                             [&](double a, double b) { return std::fabs(a - centre) < std::fabs(b - centre); });
+    return nearest(roots, centre);
 }
 
 uint32_t ArbFormula::countLegSymbols() const {

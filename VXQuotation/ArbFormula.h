@@ -1,8 +1,9 @@
 #pragma once
 // The formula of a spread instrument over the leg letters A to D (A-B,
-// 2*A-B-C, A/B, "^" as power). GiNaC parses the text and solves it for one
-// leg; the parsed expression is also compiled into a small stack program, so
-// the evaluation that runs on every leg quote touches no symbolic object.
+// 2*A-B-C, A/B, "^" as power). Our own reader turns the text into a tree
+// (ArbFormulaSyntax), which is evaluated as written on every leg quote: no
+// symbolic simplification, so (A-B)/(A-B) has no value when the legs are equal.
+// GiNaC only serves solving for one leg, on a tree already known to be small.
 //
 // One evaluator is not safe for concurrent use: its bound values are shared
 // between binding and evaluating. Copies share the parsed expression.
@@ -39,19 +40,23 @@ public:
     const std::wstring& getText() const { return text_; }
     const std::string& getNarrowText() const { return narrowText_; }
 
-    // Binds a symbol (normally one leg letter) to a value, replacing an earlier binding.
+    // Binds a leg letter to a value, replacing an earlier binding; a formula
+    // has no other names, so another name binds nothing.
     void setSymbolValue(std::string_view name, double value);
     void setLegValue(size_t legIndex, double value);
     // The value bound to leg letter 'A' + index; absent when none.
     std::optional<double> getSymbolValue(size_t legIndex) const;
     void clearSymbolValues();
 
-    // The expression with the bound values; absent without an expression, for
-    // an unbound symbol, a division by zero or a result that is not a real number.
+    // The formula as written with the bound values; absent without an
+    // expression, for an unbound leg, a division by zero or any step that is
+    // not a finite real number.
     std::optional<double> evaluate() const;
     // The price of the one unbound symbol that makes the formula equal the
     // spread price; only real roots. Of two roots of a quadratic the one
     // nearest nearPrice (the leg's last price) is taken, else the larger one.
+    // Other shapes are searched numerically within a fixed number of steps;
+    // absent when none is found in them.
     std::optional<double> solveLegPrice(double spreadPrice, std::optional<double> nearPrice = std::nullopt) const;
     // Leg letters used, counted from A while each occurs in the text.
     uint32_t countLegSymbols() const;
@@ -63,17 +68,20 @@ protected:
 private:
     struct Expression;
 
-    // The bound value of a symbol slot of the expression; absent when unbound.
-    std::optional<double> boundValue(const Expression& e, size_t slot) const;
-    // Evaluation with one slot taking a trial value (solving).
+    // Evaluation with one leg taking a trial value (solving).
     std::optional<double> evaluateWith(const Expression& e, std::optional<std::pair<size_t, double>> trial) const;
+    // Real roots of the formula minus the spread price when, with denominators
+    // cleared, it is a polynomial of degree 1 or 2 in the unknown leg; absent
+    // for any other shape.
+    std::optional<std::vector<double>> polynomialRoots(const Expression& e, size_t unknown, double spreadPrice) const;
+    // Sign changes on a widening grid around centre, narrowed by bisection.
+    std::vector<double> searchRoots(const Expression& e, size_t unknown, double spreadPrice, double centre) const;
 
     std::wstring text_;
     std::string narrowText_;
     std::shared_ptr<const Expression> expression_;
     std::array<double, kMaxLegs> legValues_{};
     uint8_t boundLegs_ = 0;  // bit i: leg i is bound
-    std::vector<std::pair<std::string, double>> otherValues_;
 };
 
 // The check that the spread dialogs run before accepting a formula.

@@ -5,21 +5,26 @@
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "VXUtility/Json/JValue.h"
+#include "VXUtility/Sqlite/DBSqlite.h"
 
 namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 
-// Codes come from files, the network and the user: an over-long code is
-// refused rather than cut, because the cut text could name another instrument.
-bool acceptCode(std::string_view text, size_t maxBytes) {
-    if (text.size() > maxBytes || text.find('\0') != std::string_view::npos) {
+// A key's text ends at its first NUL: a text holding one would name a
+// different instrument than it shows, so it is refused.
+bool acceptCode(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) {
         VX_ASSERT_FAIL();
-        VXLOG_WARN("instrument code refused: {} bytes, at most {}", text.size(), maxBytes);
+        VXLOG_WARN("instrument code refused: it holds a NUL byte ({} bytes)", text.size());
         return false;
     }
     return true;
 }
+
+// Keys hold at most this many bytes of their text; longer texts are cut to
+// them before they are hashed, so the uncut text finds the same key.
+std::string_view cutCode(std::string_view text, size_t maxBytes) { return text.substr(0, maxBytes); }
 
 // A user spread's code: "!A" and eight decimal digits.
 bool isArbCodeShape(std::string_view text) {
@@ -53,10 +58,12 @@ CodeInfos& CodeInfos::getInstance() {
     return s_instance;
 }
 
+CodeInfos::CodeInfos() = default;
+
 CodeInfos::~CodeInfos() {
     clearCodes();
     std::lock_guard lock(storeMutex_);
-    if (sqlite3* db = db_.exchange(nullptr)) closeStore(db);
+    closeStore();
 }
 
 // ---------------------------------------------------------------------------
@@ -65,13 +72,14 @@ CodeInfos::~CodeInfos() {
 CodeKey CodeInfos::newTradeCodeKeyUnsafe(std::string_view text) {
     if (text.empty()) return {};
     if (startsWith(text, "!A")) VX_ASSERT_FAIL();
-    if (!acceptCode(text, TradeCodeKey::kMaxCode)) return {};
-    if (tradeKeys_.count(text)) {
+    if (!acceptCode(text)) return {};
+    if (tradeKeys_.count(cutCode(text, TradeCodeKey::kMaxCode))) {
         VX_ASSERT_FAIL();
         return {};
     }
     auto key = std::make_shared<const SingleTradeCodeKey>(text);
     tradeKeys_.emplace(key->text(), key);
+    rememberCutUnsafe(CodeKey(key), text, TradeCodeKey::kMaxCode);
     return CodeKey(key);
 }
 
@@ -102,18 +110,25 @@ CodeKey CodeInfos::newArbTradeCodeKeyUnsafe(std::string_view text) {
 }
 
 CodeKey CodeInfos::newCustomTradeCodeKeyUnsafe(std::string_view text) {
-    if (!acceptCode(text, TradeCodeKey::kMaxCode)) return {};
+    if (!acceptCode(text)) return {};
     std::string leg0;
     if (!getLeg0Code(text, leg0)) return {};
+    // A month-roll key read back after a restart comes before any quote or
+    // instrument list: leg 0 is then resolved from the contract store.
     CodeKey legKey = getTradeCodeKeyUnsafe(leg0);
+    const bool legKnown = static_cast<bool>(legKey);
+    if (!legKey) legKey = getOrNewTradeCodeKeyUnsafe(leg0);
     if (!legKey) return {};
+    if (!legKey->link_) resolveUnsafe(*legKey.get());
     CodeInfoPtr legInfo = legKey->getLinkedCodeInfoUnsafe();
     if (!legInfo) {
-        VX_ASSERT_FAIL();
+        // An unknown leg 0 is an ordinary miss; a known one without record is not.
+        if (legKnown) VX_ASSERT_FAIL();
         return {};
     }
     auto key = std::make_shared<const SingleTradeCodeKey>(text);
     customKeys_.emplace(key->text(), key);
+    rememberCutUnsafe(CodeKey(key), text, TradeCodeKey::kMaxCode);
 
     // Built from leg 0 for this run only; never read from or written to the store.
     auto info = std::make_shared<CodeInfo>(CIS_STORE);
@@ -124,7 +139,7 @@ CodeKey CodeInfos::newCustomTradeCodeKeyUnsafe(std::string_view text) {
     info->maxLimitOrderVolume = legInfo->maxLimitOrderVolume;
     info->minLimitOrderVolume = legInfo->minLimitOrderVolume;
     if (legInfo->exchangeId[0]) info->setExchangeId(legInfo->exchangeId);
-    info->setName(to_wide(text));
+    info->setName(to_wide(key->text()));
     key->link_ = std::move(info);
     return CodeKey(key);
 }
@@ -132,12 +147,28 @@ CodeKey CodeInfos::newCustomTradeCodeKeyUnsafe(std::string_view text) {
 CodeKey CodeInfos::newVXCodeKeyUnsafe(int32_t marketId, std::string_view code) {
     if (code.empty()) return {};
     if (marketId == 101 || startsWith(code, "!A")) VX_ASSERT_FAIL();
-    if (!acceptCode(code, VXCodeKey::kMaxCode)) return {};
-    auto found = vxKeys_.find(VXRef{marketId, code});
-    if (found != vxKeys_.end()) return CodeKey(found->second);
+    if (!acceptCode(code)) return {};
+    if (CodeKey found = getVXCodeKeyUnsafe(marketId, code)) return found;
     auto key = std::make_shared<const VXCodeKey>(marketId, code);
     vxKeys_.emplace(VXRef{marketId, key->code()}, key);
+    rememberCutUnsafe(CodeKey(key), code, VXCodeKey::kMaxCode);
     return CodeKey(key);
+}
+
+void CodeInfos::rememberCutUnsafe(const CodeKey& key, std::string_view text, size_t maxBytes) {
+    if (text.size() > maxBytes && key) cutTexts_.emplace(key.get(), std::string(text));
+}
+
+CodeKey CodeInfos::checkCutUnsafe(CodeKey hit, std::string_view text, size_t maxBytes) const {
+    if (!hit || text.size() <= maxBytes) return hit;
+    // Two long codes that share their first bytes meet in one key: served,
+    // but never silently.
+    auto made = cutTexts_.find(hit.get());
+    if (made == cutTexts_.end() || made->second != text) {
+        VX_ASSERT_FAIL();
+        VXLOG_WARN("instrument code '{}' cut to {} bytes names the key of another code", text, maxBytes);
+    }
+    return hit;
 }
 
 // ---------------------------------------------------------------------------
@@ -145,8 +176,8 @@ CodeKey CodeInfos::newVXCodeKeyUnsafe(int32_t marketId, std::string_view code) {
 
 template <class Table>
 CodeKey CodeInfos::findText(const Table& table, std::string_view text) const {
-    auto found = table.find(text);
-    return found == table.end() ? CodeKey() : CodeKey(found->second);
+    auto found = table.find(cutCode(text, TradeCodeKey::kMaxCode));
+    return checkCutUnsafe(found == table.end() ? CodeKey() : CodeKey(found->second), text, TradeCodeKey::kMaxCode);
 }
 
 CodeKey CodeInfos::getTradeCodeKeyUnsafe(std::string_view text) const {
@@ -171,8 +202,8 @@ CodeKey CodeInfos::getCustomTradeCodeKeyUnsafe(std::string_view text) const {
 
 CodeKey CodeInfos::getVXCodeKeyUnsafe(int32_t marketId, std::string_view code) const {
     if (code.empty()) return {};
-    auto found = vxKeys_.find(VXRef{marketId, code});
-    return found == vxKeys_.end() ? CodeKey() : CodeKey(found->second);
+    auto found = vxKeys_.find(VXRef{marketId, cutCode(code, VXCodeKey::kMaxCode)});
+    return checkCutUnsafe(found == vxKeys_.end() ? CodeKey() : CodeKey(found->second), code, VXCodeKey::kMaxCode);
 }
 
 CodeKey CodeInfos::getOrNewTradeCodeKeyUnsafe(std::string_view text) {
@@ -185,8 +216,13 @@ CodeKey CodeInfos::getOrNewTradeCodeKeyUnsafe(std::string_view text) {
 // Public interning
 
 CodeKey CodeInfos::getTradeCodeKey(std::string_view text) {
-    if (text.empty() || !acceptCode(text, TradeCodeKey::kMaxCode)) return {};
+    if (text.empty() || !acceptCode(text)) return {};
     uint8_t kind = startsWith(text, "!A") ? CKT_ARB : startsWith(text, "!B") ? CKT_CUSTOM : CKT_TRADE;
+    // Every quote and trade thread comes here: a hit needs the lock shared only.
+    {
+        std::shared_lock lock(keyLock_);
+        if (CodeKey key = getTradeCodeKeyUnsafe(kind, text)) return key;
+    }
     std::unique_lock lock(keyLock_);
     CodeKey key = getTradeCodeKeyUnsafe(kind, text);
     return key ? key : newTradeCodeKeyUnsafe(kind, text);
@@ -209,7 +245,7 @@ CodeKey CodeInfos::getOrNewTradeCodeKey(std::string_view text) {
 }
 
 CodeKey CodeInfos::getVXCodeKey(int32_t marketId, std::string_view code) {
-    if (code.empty() || !acceptCode(code, VXCodeKey::kMaxCode)) return {};
+    if (code.empty() || !acceptCode(code)) return {};
     {
         std::shared_lock lock(keyLock_);
         CodeKey key = getVXCodeKeyUnsafe(marketId, code);
@@ -265,6 +301,7 @@ void CodeInfos::clearCodes() {
     unlink(vxKeys_);
     unlink(arbKeys_);
     unlink(customKeys_);
+    cutTexts_.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -76,6 +76,13 @@ public:
     // --- record links (key lock held exclusive) ---
     // Points a key at a record; an empty record forgets the resolution.
     void linkCodeInfoUnsafe(const CodeKey& key, CodeInfoBasePtr record);
+    // Links a quote or trade key to its newest stored row, or to NullCodeInfo
+    // when there is none; answers the record (empty for none).
+    CodeInfoBasePtr resolveUnsafe(const CodeKeyBase& key);
+    // Resolves every key of the list not resolved yet, in slices of keys each
+    // read in one transaction under one exclusive hold of the key lock (a
+    // restart resolves thousands of stored keys at once).
+    void resolveCodeKeys(const std::vector<CodeKey>& keys);
 
     // --- live updates (CodeInfosUpdate.cpp) ---
     // Login: the spread-id counter and the stored spreads from the local store.
@@ -149,7 +156,7 @@ public:
     void clearCodes();
 
 private:
-    CodeInfos() = default;
+    CodeInfos();
 
     struct TextHash {
         size_t operator()(std::string_view s) const { return static_cast<size_t>(codeTextHash(s)); }
@@ -184,7 +191,14 @@ private:
     template <class Table>
     CodeKey findText(const Table& table, std::string_view text) const;
     bool openStoreLocked();
-    static void closeStore(sqlite3* db);
+    // Opens "codes.db" and makes sure it is a sound database with the table
+    // and its lookup index; null when it cannot be opened.
+    sqlite3* openStoreFile(const std::string& path, bool& unusable);
+    void closeStore();
+    // Long texts that were cut into a key, to tell another long text that cuts
+    // to the same bytes (key lock held; checking needs it shared).
+    void rememberCutUnsafe(const CodeKey& key, std::string_view text, size_t maxBytes);
+    CodeKey checkCutUnsafe(CodeKey hit, std::string_view text, size_t maxBytes) const;
     CodeInfoPtr readRowUnsafe(DBSqlite& stmt);
     void addInfo(DBSqlite& stmt, const CodeInfo& info);
 
@@ -205,8 +219,16 @@ private:
     std::unordered_map<VXRef, std::shared_ptr<const VXCodeKey>, VXHash> vxKeys_;
     std::unordered_map<std::string_view, std::shared_ptr<const ArbCustomCodeKey>, TextHash> arbKeys_;
     std::unordered_map<std::string_view, std::shared_ptr<const SingleTradeCodeKey>, TextHash> customKeys_;
+    std::unordered_map<const CodeKeyBase*, std::string> cutTexts_;  // key -> the long text it was made from
 
     std::mutex storeMutex_;
     std::atomic<sqlite3*> db_{nullptr};
     bool storeFailed_ = false;  // an open failed: not tried again in this run
+    // The two lookups, prepared once with the connection; used only under the
+    // exclusive key lock.
+    std::unique_ptr<DBSqlite> selectByVXCode_;
+    std::unique_ptr<DBSqlite> selectByTradeCode_;
+    // One transaction at a time on the shared connection (a batch of lookups,
+    // a save); taken after the key lock, never before it.
+    std::mutex transactionMutex_;
 };

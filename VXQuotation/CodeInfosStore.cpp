@@ -1,17 +1,24 @@
 // The contract store "codes.db": the instrument records received from a live
 // source, kept so that keys resolve on the next start before any source answers.
+//
+// Climbs to the user-visible log: a store that cannot be opened, or that had
+// to be rebuilt, is an error record the user sees (the log builds on the
+// catalogue and links with it as a declared cycle).
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <shared_mutex>
 
+#include "Halvane/Logs/Logs.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/NullCodeInfo.h"
 #include "VXUtility/Json/JValueMut.h"
 #include "VXUtility/Sqlite/DBSqlite.h"
 
@@ -24,6 +31,14 @@ constexpr const char* kCreateTable =
     "DEFAULT 0,\nName TEXT DEFAULT '',\nTradeName TEXT DEFAULT '',\nOriTradeName TEXT DEFAULT '',\nUseHistory "
     "INTEGER DEFAULT 0,\nCommodityType INTEGER DEFAULT 0,\nPriceRate INTEGER DEFAULT 0,\nStrikePrice REAL DEFAULT "
     "0,\nModDateTime INTEGER DEFAULT CURRENT_TIMESTAMP,\nPRIMARY KEY (TradeCode, MarketID, VXCode, ExchangeId)\n);";
+// The lookup by quote key; the primary key already serves the one by trade
+// code. Without it every first resolution scans the table under the key lock.
+constexpr const char* kCreateIndex =
+    "CREATE INDEX IF NOT EXISTS CONTRACTS_VXCODE ON CONTRACTS (MarketID, VXCode, ModDateTime);";
+
+constexpr int kLogTypeDatabase = 8;
+constexpr const wchar_t* kOpenFailed = L"打开代码库失败";
+constexpr const wchar_t* kRebuilt = L"代码库已损坏，已移至 codes.db.bad 并重建";
 
 // Columns named, not "*": a table written by another version may hold more.
 #define VX_CONTRACT_COLUMNS                                                                               \
@@ -59,13 +74,50 @@ bool execute(sqlite3* db, const char* sql) {
 
 }  // namespace
 
-void CodeInfos::closeStore(sqlite3* db) { sqlite3_close_v2(db); }
+void CodeInfos::closeStore() {
+    selectByVXCode_.reset();
+    selectByTradeCode_.reset();
+    if (sqlite3* db = db_.exchange(nullptr)) sqlite3_close_v2(db);
+}
 
 bool CodeInfos::createTable() {
     if (db_.load(std::memory_order_acquire)) return true;
     std::lock_guard lock(storeMutex_);
     if (db_.load(std::memory_order_acquire)) return true;
     return openStoreLocked();
+}
+
+sqlite3* CodeInfos::openStoreFile(const std::string& path, bool& unusable) {
+    unusable = false;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        VXLOG_ERR("打开代码库失败: {}: {}", path, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, static_cast<int>(TimingProfile::getInstance().codesDbBusyTimeout.count()));
+    // Opening reads nothing: a file that is not a database, or a truncated
+    // one, shows only here, and would otherwise fail every lookup of the run
+    // and of every later run.
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1);", -1, &check, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(check);
+    const unsigned char* verdict = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
+    const bool sound = verdict && std::string_view(reinterpret_cast<const char*>(verdict)) == "ok";
+    if (!sound) {
+        VXLOG_ERR("codes.db is damaged: {}", verdict ? reinterpret_cast<const char*>(verdict) : sqlite3_errmsg(db));
+        unusable = rc == SQLITE_ROW || rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+    }
+    sqlite3_finalize(check);
+    if (!sound) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    if (!execute(db, kCreateTable)) VX_ASSERT_FAIL();
+    if (!execute(db, kCreateIndex)) VX_ASSERT_FAIL();
+    return db;
 }
 
 bool CodeInfos::openStoreLocked() {
@@ -80,17 +132,29 @@ bool CodeInfos::openStoreLocked() {
     mformat(pathW, L"{}/codes.db", cache);
     const std::string path = to_utf8String(pathW);
 
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        VXLOG_ERR("打开代码库失败: {}: {}", path, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
+    bool unusable = false;
+    sqlite3* db = openStoreFile(path, unusable);
+    if (!db && unusable) {
+        // The store is a cache of what the live sources send again: keep the
+        // damaged file for a look, and start an empty one.
+        const std::string bad = path + ".bad";
+        if (std::rename(path.c_str(), bad.c_str()) == 0) {
+            // A journal of the damaged file must not be played into the new one.
+            for (const char* suffix : {"-journal", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+            db = openStoreFile(path, unusable);
+            if (db) Logs::getInstance().addErrorText(kLogTypeDatabase, {}, kRebuilt);
+        } else {
+            VXLOG_ERR("codes.db: cannot move the damaged file to {}", bad);
+        }
+    }
+    if (!db) {
+        Logs::getInstance().addErrorText(kLogTypeDatabase, {}, kOpenFailed);
         storeFailed_ = true;
         return false;
     }
-    sqlite3_busy_timeout(db, static_cast<int>(TimingProfile::getInstance().codesDbBusyTimeout.count()));
-    if (!execute(db, kCreateTable)) VX_ASSERT_FAIL();
+    selectByVXCode_ = std::make_unique<DBSqlite>(db);
+    selectByTradeCode_ = std::make_unique<DBSqlite>(db);
+    if (!selectByVXCode_->load(kSelectByVXCode) || !selectByTradeCode_->load(kSelectByTradeCode)) VX_ASSERT_FAIL();
     db_.store(db, std::memory_order_release);
     return true;
 }
@@ -100,23 +164,60 @@ bool CodeInfos::openStoreLocked() {
 
 CodeInfoPtr CodeInfos::newOverCodeInfoUnsafe(const VXCodeKey& key) {
     if (!createTable()) return nullptr;
-    DBSqlite stmt(db_.load(std::memory_order_acquire));
+    DBSqlite& stmt = *selectByVXCode_;
     const std::string code(key.code());
-    if (!stmt.load(kSelectByVXCode) || !stmt.bind(0, key.getMarketId()) || !stmt.bind(1, code.c_str())) {
+    if (!stmt.isLoaded() || !stmt.bind(0, key.getMarketId()) || !stmt.bind(1, code.c_str())) {
         VX_ASSERT_FAIL();
         return nullptr;
     }
-    return stmt.step() == SQLITE_ROW ? readRowUnsafe(stmt) : nullptr;
+    CodeInfoPtr info = stmt.step() == SQLITE_ROW ? readRowUnsafe(stmt) : nullptr;
+    // Reset at once: a statement left on its row would hold a read
+    // transaction open on the shared connection.
+    stmt.reset();
+    return info;
 }
 
 CodeInfoPtr CodeInfos::newOverCodeInfoUnsafe(const TradeCodeKey& key) {
     if (!createTable()) return nullptr;
-    DBSqlite stmt(db_.load(std::memory_order_acquire));
-    if (!stmt.load(kSelectByTradeCode) || !stmt.bind(0, key.getTradeCode())) {
+    DBSqlite& stmt = *selectByTradeCode_;
+    if (!stmt.isLoaded() || !stmt.bind(0, key.getTradeCode())) {
         VX_ASSERT_FAIL();
         return nullptr;
     }
-    return stmt.step() == SQLITE_ROW ? readRowUnsafe(stmt) : nullptr;
+    CodeInfoPtr info = stmt.step() == SQLITE_ROW ? readRowUnsafe(stmt) : nullptr;
+    stmt.reset();
+    return info;
+}
+
+CodeInfoBasePtr CodeInfos::resolveUnsafe(const CodeKeyBase& key) {
+    CodeInfoPtr loaded;
+    if (key.getType() == CKT_VXCODE) loaded = newOverCodeInfoUnsafe(static_cast<const VXCodeKey&>(key));
+    else if (key.getType() == CKT_TRADE) loaded = newOverCodeInfoUnsafe(static_cast<const TradeCodeKey&>(key));
+    else return nullptr;  // spreads are linked when registered
+    if (loaded) {
+        key.link_ = loaded;
+        return loaded;
+    }
+    // Remember the miss until the update path links a real record.
+    key.link_ = NullCodeInfo::instance();
+    return nullptr;
+}
+
+void CodeInfos::resolveCodeKeys(const std::vector<CodeKey>& keys) {
+    if (!createTable()) return;
+    sqlite3* db = db_.load(std::memory_order_acquire);
+    // Quote and trade threads wait for the exclusive key lock: it is let go
+    // between slices, each one read transaction (the file is locked and its
+    // cache checked once a slice, not once a key).
+    constexpr size_t kSlice = 256;
+    for (size_t first = 0; first < keys.size(); first += kSlice) {
+        std::unique_lock lock(keyLock_);
+        std::lock_guard transaction(transactionMutex_);
+        const bool began = execute(db, "BEGIN;");
+        for (size_t i = first; i < std::min(keys.size(), first + kSlice); ++i)
+            if (keys[i] && !keys[i]->link_) resolveUnsafe(*keys[i].get());
+        if (began && !execute(db, "COMMIT;")) execute(db, "ROLLBACK;");
+    }
 }
 
 CodeInfoPtr CodeInfos::readRowUnsafe(DBSqlite& stmt) {
@@ -196,34 +297,35 @@ void CodeInfos::saveToDB() {
     if (!createTable()) return;
     sqlite3* db = db_.load(std::memory_order_acquire);
 
-    // Copy the keys first: other threads may add keys while the rows are written.
-    std::vector<CodeKey> tradeKeys, vxKeys;
+    // Only live records are written; a record read from the store has sources
+    // 0, and every live record is linked by the update path, so nothing needs
+    // resolving. They are collected first, under the shared key lock, so that
+    // the writing holds no catalogue lock.
+    std::vector<CodeInfoPtr> records;
     {
         std::shared_lock lock(keyLock_);
-        tradeKeys.reserve(tradeKeys_.size());
-        for (const auto& entry : tradeKeys_) tradeKeys.emplace_back(entry.second);
-        vxKeys.reserve(vxKeys_.size());
-        for (const auto& entry : vxKeys_) vxKeys.emplace_back(entry.second);
+        records.reserve(tradeKeys_.size());
+        for (const auto& entry : tradeKeys_) {
+            CodeInfoPtr info = entry.second->getLinkedCodeInfoUnsafe();
+            if (info && info->sources != 0) records.push_back(std::move(info));
+        }
+        // Quote-only instruments, which the trade keys cannot reach.
+        for (const auto& entry : vxKeys_) {
+            CodeInfoPtr info = entry.second->getLinkedCodeInfoUnsafe();
+            if (info && info->sources != 0 && !info->tradeCodeKey) records.push_back(std::move(info));
+        }
     }
 
+    std::lock_guard transaction(transactionMutex_);
     if (!execute(db, "BEGIN TRANSACTION;")) VX_ASSERT_FAIL();
     {
-    DBSqlite stmt(db);
-    if (!stmt.load(kInsert)) {
-        VX_ASSERT_FAIL();
-        execute(db, "ROLLBACK;");
-        return;
-    }
-    // Only live records are written; a record read from the store has sources 0,
-    // and every live record is linked by the update path, so nothing needs resolving.
-    for (const CodeKey& key : tradeKeys) {
-        CodeInfoPtr info = key->getLinkedCodeInfo();
-        if (info && info->sources != 0) addInfo(stmt, *info);
-    }
-    for (const CodeKey& key : vxKeys) {
-        CodeInfoPtr info = key->getLinkedCodeInfo();
-        if (info && info->sources != 0 && !info->tradeCodeKey) addInfo(stmt, *info);
-    }
+        DBSqlite stmt(db);
+        if (!stmt.load(kInsert)) {
+            VX_ASSERT_FAIL();
+            execute(db, "ROLLBACK;");
+            return;
+        }
+        for (const CodeInfoPtr& info : records) addInfo(stmt, *info);
     }  // the statement is finalized before the commit
     if (!execute(db, "COMMIT;")) {
         VXLOG_WARN("save codes failed to commit, error code: {}", sqlite3_errcode(db));

@@ -39,16 +39,7 @@ CodeInfoBasePtr CodeKeyBase::getCodeInfoBase() const {
 
     std::unique_lock lock(infos.keyLock());
     if (link_) return answerOfLink(link_);
-    CodeInfoPtr loaded = kind == CKT_VXCODE
-                             ? infos.newOverCodeInfoUnsafe(static_cast<const VXCodeKey&>(*this))
-                             : infos.newOverCodeInfoUnsafe(static_cast<const TradeCodeKey&>(*this));
-    if (loaded) {
-        link_ = loaded;
-        return loaded;
-    }
-    // Remember the miss until the update path links a real record.
-    link_ = NullCodeInfo::instance();
-    return nullptr;
+    return infos.resolveUnsafe(*this);
 }
 
 CodeInfoPtr CodeKeyBase::getCodeInfo() const { return toCodeInfo(getCodeInfoBase()); }
@@ -333,6 +324,12 @@ CodeKey::CodeKey(const JArr& arr) {
     case CKT_TRADE: {
         std::string_view code = arr[1].toUtf8();
         if (code.empty()) return;
+        // A month-roll key is kind 2 too; read back as a plain key it would
+        // resolve to nothing and the order or position would lose its instrument.
+        if (code.starts_with("!B")) {
+            *this = infos.getTradeCodeKey(code);
+            return;
+        }
         std::unique_lock lock(infos.keyLock());
         *this = infos.getOrNewTradeCodeKeyUnsafe(code);
         return;

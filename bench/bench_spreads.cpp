@@ -91,6 +91,34 @@ void BM_SolveLegPrice(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveLegPrice);
 
+// Texts that once crashed or hung the program, and the largest shapes the
+// reader still accepts: the dialog's check, then solving for leg A (the
+// search path where the shape is not a low-degree polynomial).
+const wchar_t* const kHostileFormulas[] = {
+    L"A-G()",
+    L"((((9^64)^64)^64)^64)^64",
+    L"(A^8)^8-B",
+    L"1/(A-1)+1/(A-2)+1/(A-3)+1/(A-4)+1/(A-5)+1/(A-6)+1/(A-7)+1/(A-8)-B",
+    L"A^A^A^A+B",
+    L"(A-B)^64",
+};
+
+void BM_HostileFormulaCheckAndSolve(benchmark::State& state) {
+    const wchar_t* text = kHostileFormulas[state.range(0)];
+    for (auto _ : state) {
+        ArbFormula f;
+        f.setFormula(text);
+        ArbFormulaCheck check;
+        std::wstring error, warnings;
+        const bool ok = check.validate(text, f.countLegSymbols(), error, warnings);
+        if (ok && f.parse()) {
+            f.setLegValue(1, 3400);
+            benchmark::DoNotOptimize(f.solveLegPrice(-5, 3500.0));
+        }
+    }
+}
+BENCHMARK(BM_HostileFormulaCheckAndSolve)->DenseRange(0, std::size(kHostileFormulas) - 1)->Unit(benchmark::kMicrosecond);
+
 void BM_SpreadUpdateQuote(benchmark::State& state) {
     installServices();
     static auto arb = registeredSpread(1, "2*A-B-C", "rb2410", "rb2501", "rb2505");

@@ -6,16 +6,24 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <zlib.h>
 
+#include "VXQuotation/ArbFormula.h"
+#include "VXQuotation/CodeInfo.h"
+#include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/CodeKey.h"
 #include "VXQuotation/Vexo/Buffer.h"
 #include "VXQuotation/Vexo/FrameBuffer.h"
 #include "VXQuotation/Vexo/QuoteProtocol.h"
 #include "VXUtility/Json/JDoc.h"
+#include "VXUtility/Json/Json.h"
 #include "tests/VXQuotation/Vexo/Parser/ParserTestSupport.h"
 #include "tools/sim/quote/SimEncoder.h"
 
@@ -200,6 +208,51 @@ void quoteReplySeeds() {
     put("quote_reply", "notice", std::string("\x03\x00", 2) + notice.b);
 }
 
+// Every form the spread dialogs accept, as the check leaves the text.
+void formulaSeeds() {
+    const wchar_t* const formulas[] = {
+        L"a-b", L"2*A-B-C", L"A/B", L"A+B-C-D", L"(A+B)/2-C", L"A*0.5-B", L"A^2-B", L"A^(1/2)-B",
+        L"A^-2+B", L"-(B-A)", L"5", L"(A-B)/(A-B+1)", L"1/(A-1)+1/(A-2)-B", L"A*B", L"9^64-A",
+    };
+    int n = 0;
+    for (const wchar_t* text : formulas) {
+        ArbFormula counter;
+        counter.setFormula(text);
+        ArbFormulaCheck check;
+        std::wstring error, warnings;
+        check.validate(text, counter.countLegSymbols(), error, warnings);
+        put("arb_formula", fmt::format("formula_{:02d}", ++n), check.getNarrowText());
+    }
+}
+
+// The JSON form of every kind of key, as orders, positions and watch lists store it.
+void codeKeySeeds() {
+    CodeInfos& infos = CodeInfos::getInstance();
+    const CodeKey leg0 = infos.getTradeCodeKey("a2405");
+    auto legInfo = std::make_shared<CodeInfo>(CIS_TRADE);
+    legInfo->tradeCodeKey = leg0;
+    {
+        std::unique_lock lock(infos.keyLock());
+        infos.linkCodeInfoUnsafe(leg0, legInfo);
+    }
+    const std::pair<const char*, CodeKey> keys[] = {
+        {"quote_key", infos.getVXCodeKey(3, "IF2406")},
+        {"trade_key", infos.getTradeCodeKey("rb2410")},
+        {"combination_key", infos.getTradeCodeKey("SPD a2405&a2409")},
+        {"spread_key", infos.getTradeCodeKey("!A00000042")},
+        {"month_roll_key", infos.getTradeCodeKey("!B a2405&a2409")},
+        {"long_trade_key", infos.getTradeCodeKey(std::string(80, 't'))},
+    };
+    for (const auto& [name, key] : keys) {
+        JDocMut doc;
+        doc.create();
+        JArrMut arr = doc.addArr("k");
+        key.save(arr);
+        const std::string text(JsonText(doc).text());
+        put("code_keys", name, text.substr(5, text.size() - 6));  // the array of {"k":[...]}
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,5 +269,7 @@ int main(int argc, char** argv) {
     templateSeeds();
     blockSeeds();
     quoteReplySeeds();
+    formulaSeeds();
+    codeKeySeeds();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <filesystem>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -120,6 +121,7 @@ void Blocks::loadQuoteBlock(const Info& entry) {
 
     auto block = std::make_shared<BlockItemKey>(to_wideFromUtf8(entry.blockID), entry.title, entry.name);
     CodeInfos& infos = CodeInfos::getInstance();
+    std::vector<CodeKey> keys;
     for (const auto& [sectionName, section] : ini.sections()) {
         for (const char* value : section.values) {
             const std::string_view text(value ? value : "");
@@ -135,8 +137,12 @@ void Blocks::loadQuoteBlock(const Info& entry) {
                 VXLOG_WARN("block {}: code \"{}\" refused", entry.blockID, text.substr(comma + 1));
                 continue;
             }
+            keys.push_back(key);
             block->append(std::move(key));
         }
     }
+    // The list is shown at once: its instruments are read from the contract
+    // store together rather than one by one as each row is first drawn.
+    infos.resolveCodeKeys(keys);
     if (_addBlock(block)) CompanyMsgCenter::getInstance().postText(block->getId());
 }

@@ -9,8 +9,12 @@
 #include <unistd.h>
 
 // Libraries that allocate once at start-up and never free (CLN under GiNaC):
-// not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libcln\nleak:libginac\n"; }
+// not leaks of ours. GiNaC also loses the object it is building when its
+// evaluation throws (an overflow of its floats, say); that allocation is made
+// by its inline header code, so it is named by function, not by library.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libcln\nleak:libginac\nleak:GiNaC::dynallocate\n";
+}
 
 // Called once by libFuzzer (and by the replayer) before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -53,8 +53,31 @@ TEST(ArbFormulaCheck, ValidateCases) {
         {L"螺纹减热卷", 0, false, L"公式解析失败", L"", {}},
         {L"A-B)", 2, false, L"公式解析失败", L"", {}},
         {L"A/(B-1002)", 2, false, L"公式计算错误，比如除零", L"", {}},
-        {L"A+I", 1, false, L"公式计算错误，比如除零", L"", {}},
-        {L"A-B-E", 2, false, L"公式计算错误，比如除零", L"", {}},
+        {L"(A-B)/(A-B+1)", 2, false, L"公式计算错误，比如除零", L"", {}},  // as written, not simplified
+        {L"A/0", 1, false, L"公式计算错误，比如除零", L"", {}},
+        // Names other than the legs never reach the symbolic library; G(), H()
+        // and S() used to crash it, I is its imaginary unit.
+        {L"A+I", 1, false, L"公式解析失败", L"", {}},
+        {L"A-B-E", 2, false, L"公式解析失败", L"", {}},
+        {L"G()", 0, false, L"公式解析失败", L"", {}},
+        {L"h()", 0, false, L"公式解析失败", L"", {}},
+        {L"S()", 0, false, L"公式解析失败", L"", {}},
+        {L"a-g()", 1, false, L"公式解析失败", L"", {}},
+        {L"SIN(A)-B", 2, false, L"公式解析失败", L"", {}},
+        {L"AB-C", 3, false, L"公式解析失败", L"", {}},
+        {L"2A-B", 2, false, L"公式解析失败", L"", {}},
+        {L"1E5*A-B", 2, false, L"公式解析失败", L"", {}},
+        {L"A-B;", 2, false, L"公式解析失败", L"", {}},
+        // Nested powers: 41 characters that kept the parser busy for minutes.
+        {L"((((9^64)^64)^64)^64)^64", 0, false, L"公式解析失败", L"", {}},
+        {L"9^64-A", 1, true, L"", noBuy, {false}},
+        // Every form the dialogs offer.
+        {L"A+B-C-D", 4, true, L"", L"", {true, true, false, false}},
+        {L"(A+B)/2-C", 3, true, L"", L"", {true, true, false}},
+        {L"A*0.5-B", 2, true, L"", L"", {true, false}},
+        {L" A - .5 * B ", 2, true, L"", L"", {true, false}},
+        {L"A^(1/2)-B", 2, true, L"", L"", {true, false}},
+        {L"-(B-A)", 2, true, L"", L"", {true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + std::wcslen(c.text)));
@@ -112,7 +135,14 @@ TEST(ArbFormula, EvaluateCases) {
         {L"B^0.5", {0, -4}, std::nullopt},  // not a real number
         {L"A-B", {1, unbound}, std::nullopt},
         {L"5", {}, 5},
-        {L"A-B-E", {1, 2}, std::nullopt},  // a name without a binding
+        // Evaluated as written: equal legs leave no value instead of 1.
+        {L"(A-B)/(A-B)", {7, 7}, std::nullopt},
+        {L"(A-B)/(A-B)", {7, 5}, 1},
+        {L"1/(1/(A-B))", {7, 7}, std::nullopt},
+        {L"A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A-B", {1e30, 1}, std::nullopt},  // overflow
+        {L"-A^2", {3}, -9},
+        {L"2^3^2-A", {0}, 512},  // powers group to the right
+        {L"A-B*2+C/4", {1, 2, 8}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + std::wcslen(c.text)));
@@ -126,14 +156,16 @@ TEST(ArbFormula, EvaluateCases) {
     }
 }
 
-TEST(ArbFormula, OtherNamesAreBoundByName) {
-    ArbFormula f = parsed(L"A-B*K");
-    bind(f, {10, 2});
-    EXPECT_FALSE(f.evaluate());
-    f.setSymbolValue("K", 3);
-    EXPECT_EQ(f.evaluate(), 4.0);
-    f.clearSymbolValues();
-    EXPECT_FALSE(f.evaluate());
+TEST(ArbFormula, OnlyLegLettersAreNames) {
+    ArbFormula f;
+    f.setFormula(L"A-B*K");
+    EXPECT_FALSE(f.parse());
+    f = parsed(L"A-B");
+    f.setSymbolValue("A", 10);
+    f.setSymbolValue("B", 2);
+    EXPECT_EQ(f.evaluate(), 8.0);
+    f.setSymbolValue("K", 3);  // binds nothing
+    EXPECT_EQ(f.evaluate(), 8.0);
 }
 
 TEST(ArbFormula, WithoutAParsedExpressionNothingEvaluates) {
@@ -201,6 +233,19 @@ TEST(ArbFormula, SolveLegPriceCases) {
         {L"A^3-B", {unbound, 0}, 27, 2.5, 3},
         {L"A^0.5-B", {unbound, 1}, 2, 8.0, 9},
         {L"1/(A-3)", {unbound}, 0, 3.0, std::nullopt},
+        // The unknown cancels symbolically; the formula as written has no value at B.
+        {L"(A-B)/(A-B)", {unbound, 50}, 1, {}, std::nullopt},
+        {L"(A-B)/(A-B)", {unbound, 50}, 2, {}, std::nullopt},
+        // A bound leg that makes a denominator zero: nothing to solve.
+        {L"A/(B-2)", {unbound, 2}, 1, {}, std::nullopt},
+        // 0^0 among the bound values is left to the search, where it is 1.
+        {L"A^0/B", {0, unbound}, 0.25, {}, 4},
+        // A root of the cleared numerator that is a pole of the formula.
+        {L"(A^2-4)/(A-2)-B", {unbound, 0}, 4, {}, std::nullopt},
+        {L"(A^2-4)/(A-2)-B", {unbound, 0}, 5, {}, 3},
+        // No sign change anywhere: the search ends within its budget.
+        {L"A^A^A^A+B", {unbound, 1}, -5, 2.0, std::nullopt},
+        {L"(A-B)^64", {unbound, 1}, -1, {}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + std::wcslen(c.text)) << " = " << c.spread);
@@ -235,6 +280,14 @@ TEST(ArbFormula, HugeExponentsAreRefusedBeforeParsing) {
         {L"9^999999999", false}, {L"A-2^(9*99999999)", false}, {L"A^1000", false},
         {L"A^ 99999999999", false}, {L"A^2-B", true},       {L"A^(1/2)", true},
         {L"A^-2+B", true},         {L"A^B", true},           {L"(A-B)^ 3", true},
+        // Nesting multiplies: the product of nested exponents is bounded, and so
+        // is the degree a solver would expand to.
+        {L"((((9^64)^64)^64)^64)^64", false}, {L"(9^64)^64", false}, {L"9^64", true},
+        {L"(A^8)^8", true}, {L"(A^8)^9", false}, {L"A^64", true}, {L"A^64*B", false},
+        {L"(A^2)^B", false}, {L"1/(A-1)+1/(A-2)+1/(A-3)", true},
+        {L"A^(0/0)", false}, {L"A^(1/0)", false},
+        {L"(((((((((((((((((((((((((((((A)))))))))))))))))))))))))))))", false},
+        {L"((((((((((A))))))))))-B", true},
     };
     for (const auto& c : cases) {
         ArbFormula f;

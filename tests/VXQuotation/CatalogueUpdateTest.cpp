@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "MarketFixture.h"
@@ -395,9 +396,33 @@ TEST(CatalogueRestart, SpreadsKeepIdsAndKeys) {
     EXPECT_NE(json.find(R"("h":"rb2410")"), std::string::npos);
     EXPECT_EQ(json.find(R"("h":"m2409")"), std::string::npos);
 
+    // A spread stored by an older version with a formula that crashed the
+    // symbolic library ("G()" is one of its functions): it must not stop the
+    // start, and it is reported once as an error.
+    {
+        const std::string local = std::string(PathConfig::getInstance().dirAccountA()) + "/local.db";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(local.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const char* insert = R"sql(INSERT INTO ARBCODES (ID,JSON) VALUES (3000,'{"aci5":"a-g()","h":"bad",)sql"
+                             R"sql("aci8":1,"aci7":[{"a":"rb2410","aci2":48}]}');)sql";
+        ASSERT_EQ(sqlite3_exec(db, insert, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
+    Logs::LogFile& logs = Logs::getInstance().ordinary();
+    const size_t recordsBefore = logs.size();
+
     CodeInfos& infos = CodeInfos::getInstance();
     infos.load();
-    const auto spreads = infos.getArbCodes();
+    ASSERT_EQ(logs.size(), recordsBefore + 1);
+    EXPECT_TRUE(logs.at(0)->isError);
+    EXPECT_NE(logs.at(0)->text.find(L"A-G()"), std::wstring::npos);
+    auto spreads = infos.getArbCodes();
+    ASSERT_EQ(spreads.size(), 3u);
+    const auto bad = spreads.back();
+    EXPECT_EQ(bad->getId(), 3000u);
+    EXPECT_EQ(bad->getFormulaText(), L"A-G()");  // kept, so the user can mend or delete it
+    infos.delArbCodes({bad->getCodeKey()});
+    spreads = infos.getArbCodes();
     ASSERT_EQ(spreads.size(), 2u);
     EXPECT_EQ(spreads[0]->getId(), 1u);
     EXPECT_EQ(spreads[1]->getId(), 3u);
@@ -412,5 +437,5 @@ TEST(CatalogueRestart, SpreadsKeepIdsAndKeys) {
     auto next = std::make_shared<ArbCodeInfo>();
     next->name = L"next";
     infos.addArbCodes({next});
-    EXPECT_EQ(next->getId(), 4u);
+    EXPECT_EQ(next->getId(), 3001u);  // after the highest stored id
 }

@@ -57,19 +57,45 @@ TEST_F(KeyTest, KindFollowsTheCodeShape) {
     EXPECT_FALSE(infos().getTradeCodeKey("!A00000001").getCodeInfo());
 }
 
-TEST_F(KeyTest, OverLongCodesAreRefusedNotCut) {
+// Keys hold 30 (quote) and 80 (trade) bytes; a longer text is cut to them and
+// finds its key again uncut. Two long texts that cut to the same bytes meet in
+// one key, and every such meeting is an assertion record.
+TEST_F(KeyTest, OverLongCodesAreCutAndNeverMergeSilently) {
     const std::string code30(30, 'Q'), trade80(80, 't');
     vxtest::AssertCounter asserts;
-    EXPECT_TRUE(infos().getVXCodeKey(3, code30));
-    EXPECT_TRUE(infos().getTradeCodeKey(trade80));
+    const CodeKey q35 = infos().getVXCodeKey(3, code30 + "12345");
+    ASSERT_TRUE(q35);
+    EXPECT_EQ(q35.asVXCodeKey()->code(), code30);
+    EXPECT_EQ(infos().getVXCodeKey(3, code30 + "12345"), q35);  // the uncut text
+    EXPECT_EQ(infos().getVXCodeKey(3, code30), q35);            // the key's own text
+    const std::string long100 = trade80 + std::string(20, 'x');
+    const CodeKey t100 = infos().getTradeCodeKey(long100);
+    ASSERT_TRUE(t100);
+    EXPECT_EQ(t100.asTradeCodeKey()->text(), trade80);
+    EXPECT_EQ(infos().getOrNewTradeCodeKey(long100), t100);
+    EXPECT_EQ(infos().getTradeCodeKey(trade80), t100);
     EXPECT_EQ(asserts.delta(), 0u);
 
-    // Cutting would alias the 30- and 80-character keys above.
-    EXPECT_FALSE(infos().getVXCodeKey(3, code30 + "X"));
-    EXPECT_FALSE(infos().getTradeCodeKey(trade80 + "X"));
-    EXPECT_FALSE(infos().getOrNewTradeCodeKey(std::string(200, 'z')));
+    // Another long text with the same first bytes: the same key, with a record each time.
+    EXPECT_EQ(infos().getVXCodeKey(3, code30 + "9"), q35);
+    EXPECT_EQ(infos().getTradeCodeKey(trade80 + "y"), t100);
+    EXPECT_EQ(infos().getTradeCodeKey(trade80 + "y"), t100);
     EXPECT_EQ(asserts.delta(), 3u);
-    EXPECT_FALSE(infos().getCodeInfoByVXCode(3, code30 + "X"));  // a lookup only
+
+    // At the edge: a key made from exactly 30 / 80 bytes, then a text one byte longer.
+    const std::string other30(30, 'R'), other80(80, 'u');
+    const CodeKey q30 = infos().getVXCodeKey(3, other30);
+    const CodeKey t80 = infos().getTradeCodeKey(other80);
+    EXPECT_EQ(asserts.delta(), 3u);
+    EXPECT_EQ(infos().getVXCodeKey(3, other30 + "X"), q30);
+    EXPECT_EQ(infos().getTradeCodeKey(other80 + "X"), t80);
+    EXPECT_EQ(asserts.delta(), 5u);
+
+    // Read back from JSON, a long code is cut the same way.
+    const std::string json = R"({"k":[2,")" + long100 + R"("]})";
+    JDoc doc(json.data(), json.size());
+    EXPECT_EQ(CodeKey(doc["k"].toArr()), t100);
+    EXPECT_EQ(asserts.delta(), 5u);
 }
 
 TEST_F(KeyTest, CombinationCodesSplitIntoLegs) {
@@ -146,8 +172,16 @@ TEST_F(KeyTest, SameCodeAcrossQuoteAndTradeKeys) {
 }
 
 TEST_F(KeyTest, JsonFormsRoundTrip) {
+    // Leg 0 of the month-roll key is known in this run.
+    const CodeKey leg0 = infos().getTradeCodeKey("a2405");
+    auto legInfo = std::make_shared<CodeInfo>(CIS_TRADE);
+    legInfo->tradeCodeKey = leg0;
+    link(leg0, legInfo);
+    // Every kind: quote, single trade, exchange combination, spread, month roll (kind 2 as well).
     const CodeKey keys[] = {infos().getVXCodeKey(3, "IF2406"), infos().getTradeCodeKey("rb2410"),
-                            infos().getTradeCodeKey("!A00000042")};
+                            infos().getTradeCodeKey("SPD a2405&a2409"), infos().getTradeCodeKey("!A00000042"),
+                            infos().getTradeCodeKey("!B a2405&a2409")};
+    ASSERT_TRUE(keys[4]);
     for (const CodeKey& key : keys) {
         JDocMut doc;
         doc.create();
@@ -181,7 +215,7 @@ TEST_F(KeyTest, GarbageJsonFormsGiveEmptyHandles) {
         {R"([-1,"rb2410"])", 2},
         {R"([1,5000000000,"IF2406"])", 1},  // market id beyond 32 bits
         {R"([3,"!Abad"])", 1},
-        {R"([2,"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"])", 1},
+        {R"([2,"!Bnolegs"])", 1},  // a month-roll text without legs
         {R"({"a":1})", 3},             // not an array: toArr, getter, kind
     };
     for (const Case& c : cases) {
@@ -215,16 +249,18 @@ TEST_F(KeyTest, CustomCombinationIsBuiltFromLegZero) {
     EXPECT_EQ(info->name, L"!B a2405&a2409");
     EXPECT_EQ(info->sources, 0u);
 
-    // Saved as kind 2, it is read back as an ordinary single trade key of that text.
+    // Saved as kind 2, it is read back as the same month-roll key, not as a
+    // plain key of that text that would resolve to nothing.
     JDocMut doc;
     doc.create();
     JArrMut arr = doc.addArr("k");
     custom.save(arr);
     JsonText text(doc);
+    EXPECT_EQ(text.text(), R"({"k":[2,"!B a2405&a2409"]})");
     JDoc back(text.text().data(), text.length());
     CodeKey reread(back["k"].toArr());
-    EXPECT_TRUE(reread);
-    EXPECT_NE(reread, custom);
+    EXPECT_EQ(reread, custom);
+    EXPECT_EQ(reread.getCodeInfo(), info);
 }
 
 TEST_F(KeyTest, TextHashKeepsTheOriginalValues) {

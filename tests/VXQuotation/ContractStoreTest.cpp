@@ -3,10 +3,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CatalogFixture.h"
+#include "Halvane/Logs/Logs.h"
 #include "VXQuotation/ArbCodeInfo.h"
 #include "VXQuotation/CodeInfo.h"
 #include "VXUtility/Json/Json.h"
@@ -155,29 +157,145 @@ TEST_F(StoreTest, LongNamesAreCutOnReading) {
     EXPECT_EQ(info->name.size(), 20u);
 }
 
-TEST_F(StoreTest, UnreadableStoreGivesEmptyRecords) {
-    vxtest::writeFile(storePath(), std::string(4096, '\x5a'));  // not a database
-    vxtest::AssertCounter asserts;
-    CodeKey key = infos().getTradeCodeKey("rb2410");
-    EXPECT_FALSE(key.getCodeInfo());
-    EXPECT_FALSE(infos().getVXCodeKey(2000, "rb2410").getCodeInfo());
-    EXPECT_GE(asserts.delta(), 1u);
-
-    auto live = std::make_shared<CodeInfo>(CIS_TRADE);
-    live->tradeCodeKey = key;
-    link(key, live);
-    infos().saveToDB();  // records the failures, changes nothing
-    EXPECT_EQ(key.getCodeInfo().get(), live.get());
-    EXPECT_EQ(vxtest::readFile(storePath()), std::string(4096, '\x5a'));
+// The user-visible error records filed since the fixture began.
+std::vector<std::wstring> errorTexts(size_t before) {
+    std::vector<std::wstring> texts;
+    Logs::LogFile& list = Logs::getInstance().ordinary();
+    for (size_t i = 0; i + before < list.size(); ++i)
+        if (list.at(i)->isError) texts.push_back(list.at(i)->text);
+    return texts;
 }
 
-TEST_F(StoreTest, UnopenableStoreGivesEmptyRecords) {
+// A store that is not a database, or was cut short, would fail every lookup
+// of this and every later run: it is moved aside and a new one is made, with
+// one error record. (One case a test: each process opens its store once.)
+class DamagedStoreTest : public StoreTest {
+protected:
+    void expectRebuiltFrom(const std::string& damaged) {
+        vxtest::writeFile(storePath(), damaged);
+        vxtest::writeFile(storePath() + "-journal", "stale");
+        const size_t before = Logs::getInstance().ordinary().size();
+
+        EXPECT_TRUE(infos().createTable());
+        EXPECT_EQ(errorTexts(before), std::vector<std::wstring>{L"代码库已损坏，已移至 codes.db.bad 并重建"});
+        EXPECT_EQ(vxtest::readFile(storePath() + ".bad"), damaged);
+        EXPECT_FALSE(std::filesystem::exists(storePath() + "-journal"));
+
+        // The new store works: a miss, then a live record saved and read back.
+        CodeKey key = infos().getTradeCodeKey("rb2410");
+        EXPECT_FALSE(key.getCodeInfo());
+        auto live = std::make_shared<CodeInfo>(CIS_TRADE);
+        live->tradeCodeKey = key;
+        link(key, live);
+        infos().saveToDB();
+        EXPECT_EQ(StoreFile(storePath()).rows(), "rb2410||NULL;");
+        EXPECT_EQ(errorTexts(before).size(), 1u);
+    }
+};
+
+TEST_F(DamagedStoreTest, NotADatabase) { expectRebuiltFrom(std::string(4096, '\x5a')); }
+
+TEST_F(DamagedStoreTest, Truncated) {
+    // A real store spanning many pages, cut in half.
+    const std::string path = dir.str() + "/whole.db";
+    {
+        StoreFile file(path);
+        file.exec("BEGIN");
+        for (int i = 0; i < 2000; ++i)
+            file.addRow(2000, "c" + std::to_string(i), "t" + std::to_string(i), "name", 1, "2024-01-01 10:00:00");
+        file.exec("COMMIT");
+    }
+    const std::string whole = vxtest::readFile(path);
+    ASSERT_GT(whole.size(), 65536u);
+    expectRebuiltFrom(whole.substr(0, whole.size() / 2));
+}
+
+// The lookup by quote key is served by an index, also on a store written
+// before the index existed; the lookup by trade code by the primary key.
+TEST_F(StoreTest, LookupsUseAnIndex) {
+    StoreFile(storePath()).addRow(3, "IF2406", "IF2406", "股指", 300, "2024-06-01 10:00:00");
+    ASSERT_TRUE(infos().createTable());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(storePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto plan = [db](const char* sql) {
+        std::string out;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, (std::string("EXPLAIN QUERY PLAN ") + sql).c_str(), -1, &st, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) out += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+        sqlite3_finalize(st);
+        return out;
+    };
+    const std::string byQuote =
+        plan("SELECT * FROM CONTRACTS WHERE MarketID = 3 AND VXCode = 'IF2406' ORDER BY ModDateTime DESC LIMIT 1");
+    EXPECT_NE(byQuote.find("USING INDEX CONTRACTS_VXCODE"), std::string::npos) << byQuote;
+    const std::string byTrade =
+        plan("SELECT * FROM CONTRACTS WHERE TradeCode = 'IF2406' ORDER BY ModDateTime DESC LIMIT 1");
+    EXPECT_NE(byTrade.find("USING INDEX"), std::string::npos) << byTrade;
+    sqlite3_close_v2(db);
+}
+
+// After a restart many stored keys resolve at once: the batch gives what one
+// resolution at a time gives, and leaves resolved keys as they are.
+TEST_F(StoreTest, BatchResolutionMatchesSingleResolution) {
+    {
+        StoreFile file(storePath());
+        for (int i = 0; i < 50; ++i)
+            file.addRow(2000, "q" + std::to_string(i), "t" + std::to_string(i), "n" + std::to_string(i), i + 1,
+                        "2024-01-01 10:00:00");
+    }
+    std::vector<CodeKey> keys;
+    for (int i = 0; i < 60; ++i) keys.push_back(infos().getVXCodeKey(2000, "q" + std::to_string(i)));
+    for (int i = 0; i < 60; ++i) keys.push_back(infos().getTradeCodeKey("t" + std::to_string(i)));
+    auto live = std::make_shared<CodeInfo>(CIS_TRADE);
+    live->tradeCodeKey = keys[60];
+    link(keys[60], live);
+    keys.push_back(CodeKey());
+
+    infos().resolveCodeKeys(keys);
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        CodeInfoPtr byQuote = keys[static_cast<size_t>(i)]->getLinkedCodeInfo();
+        EXPECT_EQ(static_cast<bool>(byQuote), i < 50);
+        if (byQuote) EXPECT_EQ(byQuote->getContractMultiple(), i + 1);
+        CodeInfoPtr byTrade = keys[static_cast<size_t>(60 + i)]->getLinkedCodeInfo();
+        if (i == 0) EXPECT_EQ(byTrade.get(), live.get());
+        else EXPECT_EQ(static_cast<bool>(byTrade), i < 50);
+    }
+    // Misses are remembered as by single resolution: nothing to read again.
+    EXPECT_FALSE(keys[55].getCodeInfo());
+}
+
+// A month-roll key saved as kind 2 comes back after a restart, before any
+// live source: its leg 0 is resolved from the store and the key is the
+// month-roll key again (each test runs in a fresh process).
+TEST_F(StoreTest, MonthRollKeyComesBackAfterARestart) {
+    StoreFile(storePath()).addRow(2000, "a2405", "a2405", "豆一2405", 10, "2024-01-01 10:00:00");
+    const std::string json = R"({"k":[2,"!B a2405&a2409"]})";
+    JDoc doc(json.data(), json.size());
+    CodeKey key(doc["k"].toArr());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key.getType(), CKT_TRADE);
+    EXPECT_EQ(key, infos().getTradeCodeKey("!B a2405&a2409"));
+    CodeInfoPtr info = key.getCodeInfo();
+    ASSERT_TRUE(info);
+    EXPECT_STREQ(info->exchangeId, "SHFE");
+    EXPECT_EQ(info->name, L"!B a2405&a2409");
+
+    // A month roll over a leg 0 that nothing knows stays empty.
+    const std::string unknown = R"({"k":[2,"!B zz2405&zz2409"]})";
+    JDoc other(unknown.data(), unknown.size());
+    EXPECT_FALSE(CodeKey(other["k"].toArr()));
+}
+
+TEST_F(StoreTest, UnopenableStoreGivesEmptyRecordsAndOneError) {
     std::filesystem::create_directories(storePath());  // a folder where the file belongs
-    vxtest::AssertCounter asserts;
+    const size_t before = Logs::getInstance().ordinary().size();
     CodeKey key = infos().getTradeCodeKey("rb2410");
     EXPECT_FALSE(key.getCodeInfo());
     infos().saveToDB();
     EXPECT_FALSE(infos().createTable());
+    EXPECT_EQ(errorTexts(before), std::vector<std::wstring>{L"打开代码库失败"});
 }
 
 TEST_F(StoreTest, SpreadListJson) {

@@ -10,6 +10,7 @@
 #include "Halvane/Logs/LogTypes.h"
 #include "Halvane/Logs/TradingDay.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Include/VXLocalTime.h"
 #include "Include/VXLog.h"
 #include "VXConfig/Paths.h"
 
@@ -18,10 +19,7 @@ namespace {
 int64_t localNowMs() {
     using namespace std::chrono;
     const int64_t utcMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    const time_t secs = static_cast<time_t>(utcMs / 1000);
-    struct tm t {};
-    localtime_r(&secs, &t);
-    return utcMs + static_cast<int64_t>(t.tm_gmtoff) * 1000;
+    return utcMs + static_cast<int64_t>(localUtcOffset(utcMs / 1000)) * 1000;
 }
 
 // The calendar fields of a local-millisecond time (it is already local, so it

@@ -160,7 +160,15 @@ void Logs::LogFile::loadNoShared(std::wstring& error) {
         return;
     }
     const off_t end = ::lseek(fd, 0, SEEK_END);
-    file_.attach(fd);
+    // A file removed while open is made again, byte-order mark first.
+    file_.attach(fd, [path = to_utf8String(path_)] {
+        const int again = openNoShared(path);
+        if (again >= 0 && ::lseek(again, 0, SEEK_END) == 0 && ::write(again, "\xFF\xFE", 2) != 2) {
+            ::close(again);
+            return -1;
+        }
+        return again;
+    });
     if (end == 0) file_.push(std::string("\xFF\xFE", 2));
     if (!wasOpen) {
         // Records made before the login reach the file in time order.

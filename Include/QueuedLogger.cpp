@@ -23,8 +23,8 @@ struct QueuedRecord {
     size_t bytes = 0;
 };
 
-// How often the writer looks whether the log file is still in its folder.
-constexpr auto kFileCheckPeriod = std::chrono::milliseconds(500);
+// How often the writer looks for the folder of a removed log file.
+constexpr auto kRetryPeriod = std::chrono::milliseconds(100);
 // How long the writer sleeps without records before retrying held ones.
 constexpr auto kIdleWait = std::chrono::milliseconds(200);
 
@@ -77,6 +77,13 @@ private:
                 if (r.logger->heldBytes() > before) withHeld_.insert(r.logger);
                 else finished += r.bytes;
             }
+            // Each batch reaches the system at once: a record still in the
+            // file's buffer when the file is removed or the program dies is lost.
+            written_.clear();
+            for (QueuedRecord& r : batch)
+                if (r.msg && std::find(written_.begin(), written_.end(), r.logger) == written_.end())
+                    written_.push_back(r.logger);
+            for (QueuedLogger* logger : written_) logger->flushNow();
             // Held records count as finished for a flush, not for the cap.
             queue_.done(batch.size(), finished);
             for (auto it = withHeld_.begin(); it != withHeld_.end();) {
@@ -91,6 +98,7 @@ private:
     RecordQueue<QueuedRecord> queue_;
     std::mutex loggersLock_;  // the writer's batch against a logger being destroyed
     std::set<QueuedLogger*> withHeld_;
+    std::vector<QueuedLogger*> written_;
 };
 
 }  // namespace
@@ -158,9 +166,11 @@ size_t QueuedLogger::takeReleasedBytes() { return std::exchange(releasedBytes_, 
 // longer exists means a new sink, once its folder is there. At exit the
 // folder is made again rather than lose the records.
 bool QueuedLogger::fileReachable(bool atExit) {
+    // Looked at before every batch: a record written after the file was
+    // removed would be lost. While lost, the folder is looked for less often.
     const auto now = std::chrono::steady_clock::now();
-    if (!atExit && !fileLost_ && now < nextCheck_) return true;
-    nextCheck_ = now + kFileCheckPeriod;
+    if (!atExit && fileLost_ && now < nextCheck_) return false;
+    nextCheck_ = now + kRetryPeriod;
     auto* daily = sinks_.empty() ? nullptr
                                  : dynamic_cast<spdlog::sinks::daily_file_format_sink_mt*>(sinks_.front().get());
     if (!daily) return true;

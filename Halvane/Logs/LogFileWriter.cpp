@@ -6,9 +6,8 @@
 
 namespace {
 
-// How often the writer looks whether the file was removed, and retries kept
-// bytes while it cannot write.
-constexpr auto kCheckPeriod = std::chrono::milliseconds(500);
+// How often the writer retries kept bytes while it cannot write.
+constexpr auto kCheckPeriod = std::chrono::milliseconds(100);
 
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
@@ -81,22 +80,23 @@ bool LogFileWriter::fileRemoved() const {
 void LogFileWriter::writeKept(bool force) {
     if (kept_.empty()) return;
     const auto now = std::chrono::steady_clock::now();
-    const bool check = force || now >= nextCheck_;
-    if (failing_ && !check) return;
-    if (check) {
+    if (failing_ && !force && now < nextCheck_) return;
+    // A removed file still takes writes, into nothing anyone will read: look
+    // before every batch.
+    if (failing_ || fd_ < 0 || fileRemoved()) {
         nextCheck_ = now + kCheckPeriod;
-        // A removed file still takes writes, into nothing anyone will read.
-        if ((failing_ || fd_ < 0 || fileRemoved()) && reopen_) {
+        failing_ = true;
+        if (reopen_) {
             const int fd = reopen_();
             if (fd >= 0) {
                 if (fd_ >= 0) ::close(fd_);
                 fd_ = fd;
                 ::lseek(fd_, 0, SEEK_END);
                 failing_ = false;
-            } else if (fileRemoved()) {
-                failing_ = true;
             }
         }
+        if (failing_ && fd_ >= 0 && !fileRemoved() && !reopen_) failing_ = false;  // retry the write
+        if (failing_ && onFailure_) onFailure_();
     }
     size_t written = 0;
     while (!kept_.empty() && !failing_) {

@@ -222,10 +222,9 @@ void QuoteMarket::updateCodes(const CodeListStamp& stamp, const std::vector<Code
     CodeListPtr current = snapshot();
     if (!current) VX_ASSERT_FAIL();
     auto list = current ? std::make_shared<CodeList>(*current) : std::make_shared<CodeList>();
-    for (const CodeKey& key : removed) {
-        if (list->contains(key)) list->erase(key);
-        else VX_ASSERT_FAIL();
-    }
+    for (const CodeKey& key : removed)
+        if (!list->contains(key)) VX_ASSERT_FAIL();
+    list->eraseAll(removed);
     for (const CodeKey& key : added)
         if (key) list->add(key);
     installCodes(stamp, std::move(list));

@@ -125,7 +125,7 @@ CodeKey CodeInfos::newCustomTradeCodeKeyUnsafe(std::string_view text) {
     info->minLimitOrderVolume = legInfo->minLimitOrderVolume;
     if (legInfo->exchangeId[0]) info->setExchangeId(legInfo->exchangeId);
     info->setName(to_wide(text));
-    key->link_ = std::move(info);
+    key->link_.store(std::move(info), std::memory_order_release);
     return CodeKey(key);
 }
 
@@ -252,13 +252,13 @@ void CodeInfos::linkCodeInfoUnsafe(const CodeKey& key, CodeInfoBasePtr record) {
         VX_ASSERT_FAIL();
         return;
     }
-    key->link_ = std::move(record);
+    key->link_.store(std::move(record), std::memory_order_release);
 }
 
 void CodeInfos::clearCodes() {
     std::unique_lock lock(keyLock_);
     auto unlink = [](auto& table) {
-        for (auto& entry : table) entry.second->link_.reset();
+        for (auto& entry : table) entry.second->link_.store(nullptr, std::memory_order_release);
         table.clear();
     };
     unlink(tradeKeys_);
@@ -385,7 +385,7 @@ void CodeInfos::linkArbCodeKey(const ArbPtr& record) {
     }
     if (key.getType() != CKT_ARB) VX_ASSERT_FAIL();
     std::unique_lock lock(keyLock_);
-    key->link_ = record;
+    key->link_.store(record, std::memory_order_release);
 }
 
 void CodeInfos::_delArbCodeUnsafe(const ArbPtr& record) {

@@ -36,9 +36,19 @@ LocalFields splitLocal(int64_t localMs) {
         ms += 1000;
         secs -= 1;
     }
+    // Calendar arithmetic only: gmtime_r would take the C library's zone lock.
     LocalFields f;
-    const time_t s = static_cast<time_t>(secs);
-    gmtime_r(&s, &f.t);
+    const int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+    const int64_t sod = secs - days * 86400;
+    int64_t year = 1970;
+    int month = 1, day = 1;
+    civilFromDays(days, year, month, day);
+    f.t.tm_year = static_cast<int>(year - 1900);
+    f.t.tm_mon = month - 1;
+    f.t.tm_mday = day;
+    f.t.tm_hour = static_cast<int>(sod / 3600);
+    f.t.tm_min = static_cast<int>(sod / 60 % 60);
+    f.t.tm_sec = static_cast<int>(sod % 60);
     f.ms = static_cast<int>(ms);
     return f;
 }

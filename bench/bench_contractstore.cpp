@@ -85,7 +85,7 @@ void BM_ContractStoreResolve(benchmark::State& state) {
         const std::vector<std::string> codes = addRows(size_t(state.range(0)));
         state.ResumeTiming();
         size_t found = 0;
-        for (const std::string& c : codes) found += infos.getCodeInfoByTradeCode(c) != nullptr;
+        for (const std::string& c : codes) found += infos.getTradeCodeKey(c).getCodeInfo() != nullptr;
         if (found != codes.size()) state.SkipWithError("a key did not resolve");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Include/VXLog.h"
+
 namespace {
 
 // How often the writer retries kept bytes while it cannot write.
@@ -49,7 +51,9 @@ bool LogFileWriter::isOpen() const {
 void LogFileWriter::push(std::string bytes) {
     if (!isOpen()) return;
     const size_t n = bytes.size() + sizeof(std::string);
-    queue_.push(std::move(bytes), n);
+    if (queue_.push(std::move(bytes), n))
+        VXLOG_WARN("log file queue over {} MB: callers waited for the disk",
+                   RecordQueue<std::string>::kDefaultCapBytes >> 20);
 }
 
 void LogFileWriter::flush() { queue_.waitDone(); }

@@ -35,10 +35,8 @@ Node* JsonMutBase::newValue(const char* key) {
     if (!key || m_val->type != Type::Obj) return nullptr;
     Node* n = m_doc->newNode(Type::Null);
     if (!n) return nullptr;
-    if (!n->setKey(key, std::strlen(key))) {
-        VX_ASSERT_FAIL();
-        return nullptr;
-    }
+    n->key = key;
+    n->keyLen = std::strlen(key);
     m_val->append(n);
     return n;
 }
@@ -61,10 +59,8 @@ Node* JObjMut::append(const char* key, size_t keyLen, Type type) {
     if (!m_doc || !m_val || m_val->type != Type::Obj || !key) return nullptr;
     Node* n = m_doc->newNode(type);
     if (!n) return nullptr;
-    if (!n->setKey(key, keyLen)) {
-        VX_ASSERT_FAIL();
-        return nullptr;
-    }
+    n->key = key;
+    n->keyLen = keyLen;
     m_val->append(n);
     return n;
 }
@@ -77,7 +73,8 @@ void JObjMut::add(const char* key, std::wstring_view text) {
         return;
     }
     if (Node* n = append(key, std::strlen(key), Type::Str)) {
-        if (!n->setStr(copy, std::strlen(copy))) VX_ASSERT_FAIL();
+        n->str = copy;
+        n->len = std::strlen(copy);
     }
 }
 
@@ -86,7 +83,8 @@ void JObjMut::addStr(const char* key, std::string_view text, JStr mode) {
     const char* stored = mode == JStr::Copy ? m_doc->copy(text) : text.data();
     if (!stored && !text.empty()) return;
     if (Node* n = append(key, std::strlen(key), Type::Str)) {
-        if (!n->setStr(stored ? stored : "", text.size())) VX_ASSERT_FAIL();
+        n->str = stored ? stored : "";
+        n->len = text.size();
     }
 }
 
@@ -212,7 +210,8 @@ void JArrMut::addStrUnicode(std::wstring_view text) {
     const char* copy = m_doc->copy(utf8);
     if (!copy) return;
     if (Node* n = append(Type::Str)) {
-        if (!n->setStr(copy, utf8.size())) VX_ASSERT_FAIL();
+        n->str = copy;
+        n->len = utf8.size();
     }
 }
 
@@ -221,7 +220,8 @@ void JArrMut::addStr(std::string_view text, JStr mode) {
     const char* stored = mode == JStr::Copy ? m_doc->copy(text) : text.data();
     if (!stored && !text.empty()) return;
     if (Node* n = append(Type::Str)) {
-        if (!n->setStr(stored ? stored : "", text.size())) VX_ASSERT_FAIL();
+        n->str = stored ? stored : "";
+        n->len = text.size();
     }
 }
 
@@ -266,7 +266,8 @@ void JValueMut::setStrUnicode(const JsonMutDoc& doc, std::wstring_view text) {
         len = utf8.size();
     }
     m_val->reset(Type::Str);
-    if (!m_val->setStr(stored, len)) VX_ASSERT_FAIL();
+    m_val->str = stored;
+    m_val->len = len;
 }
 
 void JValueMut::setBool(bool value) {

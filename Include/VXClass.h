@@ -87,7 +87,8 @@ public:
         return 0;
     }
 
-    // Removes the key of an index entry and closes the gap.
+    // Removes the key of an index entry and closes the gap (renumbering the
+    // index: for several keys use eraseAll).
     void erase(IndexIterator entry) {
         if (entry == index_.end()) {
             VX_ASSERT_FAIL();
@@ -112,6 +113,41 @@ public:
             return;
         }
         erase(IndexIterator(it));
+    }
+
+    // Removes every listed key that is present, closing all gaps with one pass
+    // over the vector and one over the index: removing many keys one by one
+    // would renumber the whole index per key. Absent and repeated keys change
+    // nothing. Returns how many keys were removed.
+    template <typename Range>
+    size_t eraseAll(const Range& keys) {
+        std::vector<uint8_t> gone(keys_.size(), 0);
+        size_t removed = 0;
+        for (const K& key : keys) {
+            auto it = index_.find(key);
+            if (it == index_.end()) continue;
+            const size_t p = it->second;
+            if (p >= keys_.size() || !equivalent(keys_[p], it->first)) {
+                VX_ASSERT_FAIL();
+                continue;
+            }
+            index_.erase(it);
+            gone[p] = 1;
+            ++removed;
+        }
+        if (removed == 0) return 0;
+        // newPos[p]: the position of the key now at p once the gaps close.
+        std::vector<uint32_t> newPos(keys_.size());
+        size_t kept = 0;
+        for (size_t p = 0; p < keys_.size(); ++p) {
+            newPos[p] = uint32_t(kept);
+            if (gone[p]) continue;
+            if (kept != p) keys_[kept] = std::move(keys_[p]);
+            ++kept;
+        }
+        keys_.resize(kept);
+        for (auto& [key, pos] : index_) pos = newPos[pos];
+        return removed;
     }
 
     void clear() {

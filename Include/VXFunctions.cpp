@@ -476,18 +476,6 @@ std::string Version::toStringA() const {
 
 namespace {
 
-std::tm localTm(uint32_t yyyymmdd, uint32_t hhmmss) {
-    std::tm tm{};
-    tm.tm_year = int(uint16_t(yyyymmdd / 10000)) - 1900;
-    tm.tm_mon = int(yyyymmdd / 100 % 100) - 1;
-    tm.tm_mday = int(yyyymmdd % 100);
-    tm.tm_hour = int(hhmmss / 10000);
-    tm.tm_min = int(hhmmss / 100 % 100);
-    tm.tm_sec = int(hhmmss % 100);
-    tm.tm_isdst = -1;  // the C library decides daylight saving
-    return tm;
-}
-
 int64_t shiftDate(int64_t yyyymmdd, int days) {
     using namespace std::chrono;
     const year_month_day ymd{year(int(uint16_t(yyyymmdd / 10000))),
@@ -500,14 +488,14 @@ int64_t shiftDate(int64_t yyyymmdd, int days) {
 }  // namespace
 
 time_t dateToTime(uint32_t yyyymmdd) {
-    std::tm tm = localTm(yyyymmdd, 0);
-    return std::mktime(&tm);
+    return time_t(localToEpoch(uint16_t(yyyymmdd / 10000), int(yyyymmdd / 100 % 100), int(yyyymmdd % 100), 0, 0, 0));
 }
 
 TimePoint100ns zonedTimeFromDateTime(uint32_t yyyymmdd, uint32_t hhmmss) {
-    std::tm tm = localTm(yyyymmdd, hhmmss);
-    const time_t t = std::mktime(&tm);  // normalises times past 24:00 to the next day
-    return TimePoint100ns(TimePoint100ns::duration(int64_t(t) * 10000000));
+    // Times past 24:00 carry into the next day.
+    const int64_t t = localToEpoch(uint16_t(yyyymmdd / 10000), int(yyyymmdd / 100 % 100), int(yyyymmdd % 100),
+                                   int(hhmmss / 10000), int(hhmmss / 100 % 100), int(hhmmss % 100));
+    return TimePoint100ns(TimePoint100ns::duration(t * 10000000));
 }
 
 uint32_t addDays(uint32_t& yyyymmdd, int days) {

@@ -3,7 +3,8 @@
 // (UTF-32 wchar_t here), UTF-8 (also the system code page), UTF-16 (bytes that
 // leave the process) and GB18030 (the CTP boundary); bounded formatting into
 // fixed buffers; versions; yyyymmdd dates and HHMMSS times; pinyin initials.
-// None of them keeps state or takes a lock.
+// None of them takes a lock; the date functions read the published zone table
+// of VXLocalTime.h.
 
 #include <chrono>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include "Include/VXLocalTime.h"
 #include "Include/VXLog.h"
 
 // Characters of a fixed path buffer, terminator included.
@@ -190,6 +192,7 @@ struct Version {
 // Dates are yyyymmdd integers (year = value / 10000 as 16 bits), times of day
 // HHMMSS integers; neither is validated here.
 
+// Both read the zone table of VXLocalTime.h, never mktime.
 // The local time of that day at 00:00:00 as seconds since 1970-01-01 UTC.
 time_t dateToTime(uint32_t yyyymmdd);
 

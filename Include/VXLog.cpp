@@ -8,16 +8,14 @@
 #include <unordered_set>
 
 #include <fmt/format.h>
-#include <spdlog/async.h>
-#include <spdlog/sinks/daily_file_sink.h>
 
+#include "Include/QueuedLogger.h"
 #include "Include/VXTiming.h"
 
 namespace vx::log {
 
 namespace {
 std::atomic<uint64_t> g_assertCount{0};
-constexpr size_t kQueueSize = 8192;
 constexpr size_t kMaxNameChars = 259;
 }  // namespace
 
@@ -76,10 +74,6 @@ Flusher& flusher() {
 }  // namespace
 
 void initLogging() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        spdlog::init_thread_pool(kQueueSize, 1);
-    });
     flusher().follow(TimingProfile::getInstance().logFlushPeriod);
 }
 
@@ -104,14 +98,14 @@ bool createLogger(LoggerHolder& holder, const std::string& name, const std::stri
         return false;
     }
     try {
-        auto lg = spdlog::create_async<spdlog::sinks::daily_file_format_sink_mt>(name, fileName, 0, 0,
-                                                                                  false, 0);
+        auto lg = std::make_shared<QueuedLogger>(name, fileName);
+        spdlog::initialize_logger(lg);
         lg->set_level(spdlog::level::trace);
         if (withLocation) {
-            lg->set_pattern("%L %m-%d %H:%M:%S.%e %P-%t %s:%#:%v");
+            lg->usePattern("%L %m-%d %H:%M:%S.%e %P-%t %s:%#:%v");
             spdlog::set_default_logger(lg);
         } else {
-            lg->set_pattern("%L %m-%d %H:%M:%S.%e %P-%t:%v");
+            lg->usePattern("%L %m-%d %H:%M:%S.%e %P-%t:%v");
         }
         holder.logger = std::move(lg);
         holder.error.clear();

@@ -27,7 +27,7 @@ struct LoggerHolder {
 // The main logger's holder ("Halvane"), a function-local static.
 LoggerHolder& mainHolder();
 
-// Starts the shared writer thread once; the periodic flush of every logger
+// The periodic flush of every logger
 // follows the timing profile's logFlushPeriod as it is at each call.
 void initLogging();
 

@@ -119,7 +119,7 @@ CodeKey CodeInfos::newCustomTradeCodeKeyUnsafe(std::string_view text) {
     const bool legKnown = static_cast<bool>(legKey);
     if (!legKey) legKey = getOrNewTradeCodeKeyUnsafe(leg0);
     if (!legKey) return {};
-    if (!legKey->link_) resolveUnsafe(*legKey.get());
+    if (!legKey->link_.load(std::memory_order_acquire)) resolveUnsafe(*legKey.get());
     CodeInfoPtr legInfo = legKey->getLinkedCodeInfoUnsafe();
     if (!legInfo) {
         // An unknown leg 0 is an ordinary miss; a known one without record is not.
@@ -140,7 +140,7 @@ CodeKey CodeInfos::newCustomTradeCodeKeyUnsafe(std::string_view text) {
     info->minLimitOrderVolume = legInfo->minLimitOrderVolume;
     if (legInfo->exchangeId[0]) info->setExchangeId(legInfo->exchangeId);
     info->setName(to_wide(key->text()));
-    key->link_ = std::move(info);
+    key->link_.store(std::move(info), std::memory_order_release);
     return CodeKey(key);
 }
 
@@ -288,13 +288,13 @@ void CodeInfos::linkCodeInfoUnsafe(const CodeKey& key, CodeInfoBasePtr record) {
         VX_ASSERT_FAIL();
         return;
     }
-    key->link_ = std::move(record);
+    key->link_.store(std::move(record), std::memory_order_release);
 }
 
 void CodeInfos::clearCodes() {
     std::unique_lock lock(keyLock_);
     auto unlink = [](auto& table) {
-        for (auto& entry : table) entry.second->link_.reset();
+        for (auto& entry : table) entry.second->link_.store(nullptr, std::memory_order_release);
         table.clear();
     };
     unlink(tradeKeys_);
@@ -422,7 +422,7 @@ void CodeInfos::linkArbCodeKey(const ArbPtr& record) {
     }
     if (key.getType() != CKT_ARB) VX_ASSERT_FAIL();
     std::unique_lock lock(keyLock_);
-    key->link_ = record;
+    key->link_.store(record, std::memory_order_release);
 }
 
 void CodeInfos::_delArbCodeUnsafe(const ArbPtr& record) {

@@ -195,11 +195,11 @@ CodeInfoBasePtr CodeInfos::resolveUnsafe(const CodeKeyBase& key) {
     else if (key.getType() == CKT_TRADE) loaded = newOverCodeInfoUnsafe(static_cast<const TradeCodeKey&>(key));
     else return nullptr;  // spreads are linked when registered
     if (loaded) {
-        key.link_ = loaded;
+        key.link_.store(loaded, std::memory_order_release);
         return loaded;
     }
     // Remember the miss until the update path links a real record.
-    key.link_ = NullCodeInfo::instance();
+    key.link_.store(NullCodeInfo::instance(), std::memory_order_release);
     return nullptr;
 }
 
@@ -215,7 +215,7 @@ void CodeInfos::resolveCodeKeys(const std::vector<CodeKey>& keys) {
         std::lock_guard transaction(transactionMutex_);
         const bool began = execute(db, "BEGIN;");
         for (size_t i = first; i < std::min(keys.size(), first + kSlice); ++i)
-            if (keys[i] && !keys[i]->link_) resolveUnsafe(*keys[i].get());
+            if (keys[i] && !keys[i]->link_.load(std::memory_order_acquire)) resolveUnsafe(*keys[i].get());
         if (began && !execute(db, "COMMIT;")) execute(db, "ROLLBACK;");
     }
 }

@@ -29,16 +29,13 @@ CodeInfoBasePtr answerOfLink(const CodeInfoBasePtr& link) { return isNull(link) 
 void CodeKeyBase::_setMasterType(uint8_t) const { VX_ASSERT_FAIL(); }
 
 CodeInfoBasePtr CodeKeyBase::getCodeInfoBase() const {
-    CodeInfos& infos = CodeInfos::getInstance();
-    {
-        std::shared_lock lock(infos.keyLock());
-        if (link_) return answerOfLink(link_);
-    }
+    if (CodeInfoBasePtr link = link_.load(std::memory_order_acquire)) return answerOfLink(link);
     const uint8_t kind = getType();
     if (kind != CKT_VXCODE && kind != CKT_TRADE) return nullptr;  // spreads are linked when registered
 
+    CodeInfos& infos = CodeInfos::getInstance();
     std::unique_lock lock(infos.keyLock());
-    if (link_) return answerOfLink(link_);
+    if (CodeInfoBasePtr link = link_.load(std::memory_order_acquire)) return answerOfLink(link);
     return infos.resolveUnsafe(*this);
 }
 
@@ -50,8 +47,9 @@ CodeInfoPtr CodeKeyBase::getLinkedCodeInfo() const {
 }
 
 CodeInfoPtr CodeKeyBase::getLinkedCodeInfoUnsafe() const {
-    if (!link_ || isNull(link_)) return nullptr;
-    return toCodeInfo(link_);
+    const CodeInfoBasePtr link = link_.load(std::memory_order_acquire);
+    if (!link || isNull(link)) return nullptr;
+    return toCodeInfo(link);
 }
 
 CodeKey CodeKeyBase::getVXCodeKey() const {

@@ -61,8 +61,10 @@ protected:
 private:
     friend class CodeInfos;
     // Empty: not resolved; NullCodeInfo: resolved to nothing; else the record.
-    // Read and written only under the catalogue's key lock.
-    mutable CodeInfoBasePtr link_;
+    // Written only under the catalogue's key lock; read without it on the
+    // quote path (records are never edited once linked), so quote threads do
+    // not meet on one lock.
+    mutable std::atomic<CodeInfoBasePtr> link_;
 };
 
 class VXCodeKey final : public CodeKeyBase {

@@ -14,10 +14,18 @@ std::atomic<std::shared_ptr<const MarketClock>>& slot() {
     return s_slot;
 }
 
+std::atomic<bool> g_installed{false};
+
 }  // namespace
 
 std::shared_ptr<const MarketClock> MarketClock::get() { return slot().load(); }
 
 void MarketClock::set(std::shared_ptr<const MarketClock> clock) {
+    g_installed.store(clock != nullptr);
     slot().store(clock ? std::move(clock) : systemClock());
+}
+
+MarketClock::time_point MarketClock::current() {
+    if (!g_installed.load(std::memory_order_acquire)) return std::chrono::system_clock::now();
+    return get()->now();
 }

@@ -18,5 +18,7 @@ public:
     // Installs a clock; null restores the system clock.
     static void set(std::shared_ptr<const MarketClock> clock);
 
-    static time_point current() { return get()->now(); }
+    // Read once per quote: without an installed clock it costs no shared
+    // pointer load (an atomic shared_ptr serialises the quote threads).
+    static time_point current();
 };

@@ -56,10 +56,7 @@ int64_t toTicks(std::chrono::system_clock::time_point tp) {
 }
 
 int32_t localDate(std::chrono::system_clock::time_point tp) {
-    const time_t t = std::chrono::system_clock::to_time_t(tp);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+    return static_cast<int32_t>(toLocalDateTime(std::chrono::system_clock::to_time_t(tp)).date());
 }
 
 // Whole days since 1970-01-01 of a yyyymmdd date.

@@ -145,10 +145,9 @@ int32_t QuoteGroupInfo::getTradingDay(std::chrono::system_clock::time_point mome
     };
 
     const time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::minutes>(moment));
-    std::tm local{};
-    localtime_r(&t, &local);
-    int32_t date = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-    const int now = local.tm_hour * 60 + local.tm_min;
+    const LocalDateTime local = toLocalDateTime(t);
+    int32_t date = static_cast<int32_t>(local.date());
+    const int now = local.hour * 60 + local.minute;
     const bool early = now < static_cast<int>(sessions_.front().first) - kAuctionLead;
 
     // A night group's evening belongs to the next trading day; a day group's
@@ -223,10 +222,9 @@ void QuoteMarket::updateCodes(const CodeListStamp& stamp, const std::vector<Code
     CodeListPtr current = snapshot();
     if (!current) VX_ASSERT_FAIL();
     auto list = current ? std::make_shared<CodeList>(*current) : std::make_shared<CodeList>();
-    for (const CodeKey& key : removed) {
-        if (list->contains(key)) list->erase(key);
-        else VX_ASSERT_FAIL();
-    }
+    for (const CodeKey& key : removed)
+        if (!list->contains(key)) VX_ASSERT_FAIL();
+    list->eraseAll(removed);
     for (const CodeKey& key : added)
         if (key) list->add(key);
     installCodes(stamp, std::move(list));

@@ -1,21 +1,84 @@
-// Cost of queueing one diagnostic record: callers never wait on the disk.
+// What one diagnostic record costs the thread that writes it, at 1, 4 and 8
+// threads, beside spdlog's own asynchronous logger (a queue of 8,192 that
+// blocks when full) writing the same records to a daily file. Each thread
+// writes a burst of 20,000 records; the median and the 99th percentile of the
+// single calls are averaged over the threads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <vector>
 
+#include <spdlog/async.h>
+#include <spdlog/sinks/daily_file_sink.h>
+
+#include "Include/QueuedLogger.h"
 #include "Include/VXLog.h"
 
-static void BM_LogEnqueue(benchmark::State& state) {
-    static bool ready = [] {
-        auto dir = std::filesystem::temp_directory_path() / "vxbench-log";
-        std::filesystem::create_directories(dir);
-        return vx::log::createLogger(vx::log::mainHolder(), "Halvane", dir.string(), true);
-    }();
+namespace {
+
+constexpr int kBurst = 20000;
+
+std::filesystem::path benchFolder(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / "vxbench-log" / name;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Runs the burst, timing every call; sets the latency counters.
+template <typename Log>
+void timedBurst(benchmark::State& state, Log log) {
+    std::vector<int64_t> ns;
+    ns.reserve(kBurst);
+    int i = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        log(++i);
+        ns.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                         .count());
+    }
+    std::sort(ns.begin(), ns.end());
+    if (!ns.empty()) {
+        state.counters["median_ns"] = benchmark::Counter(double(ns[ns.size() / 2]), benchmark::Counter::kAvgThreads);
+        state.counters["p99_ns"] =
+            benchmark::Counter(double(ns[ns.size() * 99 / 100]), benchmark::Counter::kAvgThreads);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_LogEnqueue(benchmark::State& state) {
+    static bool ready = vx::log::createLogger(vx::log::mainHolder(), "Halvane", benchFolder("ours").string(), true);
     if (!ready) {
         state.SkipWithError("logger creation failed");
         return;
     }
-    int i = 0;
-    for (auto _ : state) VXLOG_INFO("order {} sent price {:.2f}", ++i, 3512.0);
+    timedBurst(state, [](int i) { VXLOG_INFO("order {} sent price {:.2f}", i, 3512.0); });
+    // The next run starts with an empty queue.
+    if (state.thread_index() == 0) vx::log::waitForLogWriter();
 }
-BENCHMARK(BM_LogEnqueue)->Threads(1)->Threads(8);
+BENCHMARK(BM_LogEnqueue)->Threads(1)->Threads(4)->Threads(8)->Iterations(kBurst)->Repetitions(5)->ReportAggregatesOnly();
+
+void BM_LogEnqueueSpdlogAsync(benchmark::State& state) {
+    static auto pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
+    static auto logger = [] {
+        auto sink = std::make_shared<spdlog::sinks::daily_file_format_sink_mt>(
+            (benchFolder("spdlog") / "Halvane_%Y%m%d.log").string(), 0, 0, false, 0);
+        auto lg = std::make_shared<spdlog::async_logger>("spdlog-bench", sink, pool,
+                                                         spdlog::async_overflow_policy::block);
+        lg->set_pattern("%L %m-%d %H:%M:%S.%e %P-%t %s:%#:%v");
+        return lg;
+    }();
+    timedBurst(state, [](int i) { SPDLOG_LOGGER_INFO(logger, "order {} sent price {:.2f}", i, 3512.0); });
+    if (state.thread_index() == 0)
+        while (pool->queue_size() > 0) std::this_thread::yield();
+}
+BENCHMARK(BM_LogEnqueueSpdlogAsync)
+    ->Threads(1)
+    ->Threads(4)
+    ->Threads(8)
+    ->Iterations(kBurst)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+}  // namespace

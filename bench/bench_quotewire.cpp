@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "VXQuotation/QuoteData.h"
 #include "VXQuotation/Vexo/Buffer.h"
 #include "VXQuotation/Vexo/FrameBuffer.h"
 #include "VXQuotation/Vexo/Parser/DynPackageParser.h"
@@ -33,9 +34,10 @@ void BM_RequestFrameIntoRing(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestFrameIntoRing);
 
-// Frames of a given payload size arriving in 64 KiB reads, cut as the
-// receive thread does: header check, payload runs, erase.
-void BM_CutFramesFromReceiveBuffer(benchmark::State& state) {
+// Frames of a given payload size arriving in 64 KiB reads, only cut as the
+// receive thread does: header check, payload runs, erase. The payloads are
+// neither copied out nor inflated nor walked here.
+void BM_OnlyCutFramesFromReceiveBuffer(benchmark::State& state) {
     const uint32_t payload = static_cast<uint32_t>(state.range(0));
     std::string stream;
     for (uint16_t i = 0; stream.size() < (1u << 20); ++i) {
@@ -75,21 +77,51 @@ void BM_CutFramesFromReceiveBuffer(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_CutFramesFromReceiveBuffer)->Arg(64)->Arg(4096)->Arg(65534);
+BENCHMARK(BM_OnlyCutFramesFromReceiveBuffer)->Arg(64)->Arg(4096)->Arg(65534);
 
-class SumParser : public DynPackageParser {
+// Hands every value to a real snapshot as the quote road would: prices in
+// thousandths, the book rows into the bid/ask levels.
+class SnapshotParser : public DynPackageParser {
 public:
-    int64_t sum = 0;
-    bool onItem(const Item&, const uint8_t* value) override {
-        sum += readInt32(value);
+    QuoteData quote{QS_VEXO_PUSH};
+    bool onItem(const Item& item, const uint8_t* value) override {
+        const int32_t v = readInt32(value);
+        const double price = v / 1000.0;
+        switch (item.id) {
+            case 0: quote.lastPrice = price; break;
+            case 1: quote.openPrice = price; break;
+            case 2: quote.highestPrice = price; break;
+            case 3: quote.lowestPrice = price; break;
+            case 4: quote.preClosePrice = price; break;
+            case 5: quote.preSettlementPrice = price; break;
+            case 6: quote.upperLimitPrice = price; break;
+            case 7: quote.lowerLimitPrice = price; break;
+            case 8: quote.volume = v; break;
+            case 9: quote.turnover = double(v) * 10; break;
+            case 10: quote.openInterest = v; break;
+            case 11: quote.averagePrice = price; break;
+            case 12: quote.tradingDay = 20250602; break;
+            case 13: quote.updateTime = 101530; break;
+            case 14: quote.updateMillisec = v % 1000; break;
+            default: quote.settlementPrice = price; break;
+        }
         return true;
     }
-    void OnArrayItem(uint32_t, int32_t, const uint8_t* value, uint8_t type) override {
-        if (type == IT_Int32) sum += readInt32(value);
+    void OnArrayItem(uint32_t row, int32_t id, const uint8_t* value, uint8_t type) override {
+        if (type != IT_Int32 || row >= uint32_t(QuoteData::kLevels)) return;
+        AskBidLevel& level = quote.getAskBid(int(row));
+        const int32_t v = readInt32(value);
+        switch (id) {
+            case 100: level.bidPrice = v / 1000.0; break;
+            case 101: level.bidVolume = v; break;
+            case 102: level.askPrice = v / 1000.0; break;
+            default: level.askVolume = v; break;
+        }
     }
 };
 
-// A snapshot-like block: 30 masked int32 items and a 5-row book array.
+// A snapshot-like block: 30 masked int32 items and a 5-row book array, its
+// values handed to a QuoteData.
 void BM_ParseTemplateBlock(benchmark::State& state) {
     auto items = std::make_shared<DynPackageParser::Items>();
     for (int i = 0; i < 30; ++i) items->items.push_back({DynPackageParser::IT_Int32, i, nullptr});
@@ -109,14 +141,14 @@ void BM_ParseTemplateBlock(benchmark::State& state) {
         put(uint16_t(16));
         for (int i = 0; i < 4; ++i) put(int32_t(r * 10 + i));
     }
-    SumParser parser;
+    SnapshotParser parser;
     parser.setItems(items);
     for (auto _ : state) {
         bool ok = parser.ParsePackage(reinterpret_cast<const uint8_t*>(block.data()),
                                       static_cast<uint32_t>(block.size()));
         benchmark::DoNotOptimize(ok);
     }
-    benchmark::DoNotOptimize(parser.sum);
+    benchmark::DoNotOptimize(parser.quote.lastPrice);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ParseTemplateBlock);

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and prints their figures.
+# Builds the benchmarks (Release) and prints their figures. They run without
+# TZ, as users run the program (the C library then reads the zone file on
+# every mktime); the quote-snapshot benchmark runs again with TZ set, so the
+# difference shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -7,8 +10,11 @@ bash scripts/install-deps.sh
 BUILD=build/bench
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF -DVX_BENCH=ON
 cmake --build "$BUILD" -j "$(nproc)"
+echo "== load: $(uptime)"
 for b in "$BUILD"/bench/bench_*; do
   [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
-  TZ=Asia/Shanghai "$b" --benchmark_counters_tabular=true
+  echo "== $(basename "$b") (TZ unset)"
+  env -u TZ "$b" --benchmark_counters_tabular=true
 done
+echo "== bench_quotedata (TZ=Asia/Shanghai, for comparison)"
+TZ=Asia/Shanghai "$BUILD"/bench/bench_quotedata --benchmark_counters_tabular=true

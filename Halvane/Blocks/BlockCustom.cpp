@@ -120,18 +120,14 @@ template <class Range, class KeyOf>
 bool BlockCustomBase::delAll(const Range& range, KeyOf keyOf) {
     bool removed = false;
     {
-        std::unique_lock<std::shared_mutex> lock(codeLock_);
+        std::vector<CodeKey> keys;
         for (const auto& item : range) {
             const CodeKey key = keyOf(item);
-            if (!key) {
-                VX_ASSERT_FAIL();
-                continue;
-            }
-            auto entry = codes_.find(key);
-            if (entry == codes_.index().end()) continue;
-            codes_.erase(entry);
-            removed = true;
+            if (key) keys.push_back(key);
+            else VX_ASSERT_FAIL();
         }
+        std::unique_lock<std::shared_mutex> lock(codeLock_);
+        removed = codes_.eraseAll(keys) > 0;
         if (removed) changedUnsafe();
     }
     if (removed) postCodesChanged();

@@ -10,6 +10,7 @@
 #include "Halvane/Logs/LogTypes.h"
 #include "Halvane/Logs/TradingDay.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Include/VXLocalTime.h"
 #include "Include/VXLog.h"
 #include "VXConfig/Paths.h"
 
@@ -18,10 +19,7 @@ namespace {
 int64_t localNowMs() {
     using namespace std::chrono;
     const int64_t utcMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    const time_t secs = static_cast<time_t>(utcMs / 1000);
-    struct tm t {};
-    localtime_r(&secs, &t);
-    return utcMs + static_cast<int64_t>(t.tm_gmtoff) * 1000;
+    return utcMs + static_cast<int64_t>(localUtcOffset(utcMs / 1000)) * 1000;
 }
 
 // The calendar fields of a local-millisecond time (it is already local, so it
@@ -38,9 +36,19 @@ LocalFields splitLocal(int64_t localMs) {
         ms += 1000;
         secs -= 1;
     }
+    // Calendar arithmetic only: gmtime_r would take the C library's zone lock.
     LocalFields f;
-    const time_t s = static_cast<time_t>(secs);
-    gmtime_r(&s, &f.t);
+    const int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+    const int64_t sod = secs - days * 86400;
+    int64_t year = 1970;
+    int month = 1, day = 1;
+    civilFromDays(days, year, month, day);
+    f.t.tm_year = static_cast<int>(year - 1900);
+    f.t.tm_mon = month - 1;
+    f.t.tm_mday = day;
+    f.t.tm_hour = static_cast<int>(sod / 3600);
+    f.t.tm_min = static_cast<int>(sod / 60 % 60);
+    f.t.tm_sec = static_cast<int>(sod % 60);
     f.ms = static_cast<int>(ms);
     return f;
 }
@@ -162,7 +170,15 @@ void Logs::LogFile::loadNoShared(std::wstring& error) {
         return;
     }
     const off_t end = ::lseek(fd, 0, SEEK_END);
-    file_.attach(fd);
+    // A file removed while open is made again, byte-order mark first.
+    file_.attach(fd, [path = to_utf8String(path_)] {
+        const int again = openNoShared(path);
+        if (again >= 0 && ::lseek(again, 0, SEEK_END) == 0 && ::write(again, "\xFF\xFE", 2) != 2) {
+            ::close(again);
+            return -1;
+        }
+        return again;
+    });
     if (end == 0) file_.push(std::string("\xFF\xFE", 2));
     if (!wasOpen) {
         // Records made before the login reach the file in time order.

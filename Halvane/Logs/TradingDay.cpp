@@ -4,17 +4,14 @@
 #include <memory>
 #include <mutex>
 
+#include "Include/VXLocalTime.h"
+
 namespace {
 
 std::mutex g_sourceLock;
 std::shared_ptr<const std::function<int32_t()>> g_source;
 
-int32_t localDate() {
-    const time_t now = time(nullptr);
-    struct tm t {};
-    localtime_r(&now, &t);
-    return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
-}
+int32_t localDate() { return static_cast<int32_t>(toLocalDateTime(time(nullptr)).date()); }
 
 }  // namespace
 

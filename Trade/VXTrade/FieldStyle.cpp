@@ -78,9 +78,8 @@ const wchar_t* copyText(wchar_t* buf, std::wstring_view text) {
 }
 
 const wchar_t* timeText(const FieldValue& f, wchar_t* buf) {
-    time_t t = static_cast<time_t>(f.getSeconds());
     std::tm tm{};
-    if (!localtime_r(&t, &tm)) {
+    if (!toLocalTm(f.getSeconds(), tm)) {
         VX_ASSERT_FAIL();
         return L"";
     }

@@ -66,8 +66,7 @@ int compareCodeKey(const CodeKeyBase* a, const CodeKeyBase* b) {
 }
 
 bool localTm(int64_t seconds, std::tm& tm) {
-    time_t t = static_cast<time_t>(seconds);
-    if (localtime_r(&t, &tm)) return true;
+    if (toLocalTm(seconds, tm)) return true;
     VX_ASSERT_FAIL();
     return false;
 }

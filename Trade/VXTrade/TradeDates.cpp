@@ -29,9 +29,8 @@ using Clock = std::chrono::system_clock;
 constexpr int kMaxDaysToTradingDay = 60;
 
 std::tm localTm(Clock::time_point tp) {
-    const time_t t = Clock::to_time_t(tp);
     std::tm local{};
-    localtime_r(&t, &local);
+    toLocalTm(Clock::to_time_t(tp), local);
     return local;
 }
 
@@ -40,15 +39,8 @@ int32_t dateOf(const std::tm& t) { return (t.tm_year + 1900) * 10000 + (t.tm_mon
 // The local moment `days` days after the date of `base`, at hour:minute:second
 // (an hour past 23 rolls into the next day).
 Clock::time_point localAt(const std::tm& base, int days, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = base.tm_year;
-    t.tm_mon = base.tm_mon;
-    t.tm_mday = base.tm_mday + days;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return Clock::from_time_t(std::mktime(&t));
+    return Clock::from_time_t(static_cast<time_t>(
+        localToEpoch(base.tm_year + 1900, base.tm_mon + 1, base.tm_mday + days, hour, minute, second)));
 }
 
 bool isWeekend(int32_t date) {

@@ -70,7 +70,7 @@ namespace vx::detail {
 
 std::wstring logTimeText(time_t seconds) {
     std::tm tm{};
-    if (!localtime_r(&seconds, &tm)) {
+    if (!toLocalTm(seconds, tm)) {
         VX_ASSERT_FAIL();
         return L"";
     }

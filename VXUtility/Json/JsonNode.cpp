@@ -164,9 +164,10 @@ private:
     // loads can be saved again. Only the lead byte 0xED followed by 0xA0-0xBF
     // encodes a surrogate.
     bool wellFormed(std::string_view text) {
-        for (size_t p = text.find('\xED'); p != std::string_view::npos && p + 1 < text.size();
-             p = text.find('\xED', p + 1)) {
-            if ((static_cast<uint8_t>(text[p + 1]) & 0xE0) == 0xA0) {
+        // A plain loop: most texts are a few bytes, where a call to memchr
+        // per text cost more than the whole scan.
+        for (size_t p = 0; p + 1 < text.size(); ++p) {
+            if (text[p] == '\xED' && (static_cast<uint8_t>(text[p + 1]) & 0xE0) == 0xA0) {
                 m_error = "a \\u escape gives a lone UTF-16 surrogate";
                 return false;
             }

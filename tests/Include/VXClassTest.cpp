@@ -90,6 +90,34 @@ TEST(VectorMap, ReplaceAndErase) {
     EXPECT_EQ(m.indexOf("Q"), -1);
 }
 
+TEST(VectorMap, EraseAllClosesEveryGapInOnePass) {
+    struct Case {
+        std::vector<std::string> erase;
+        size_t removed;
+        const char* order;
+    };
+    const Case cases[] = {
+        {{}, 0, "ABCDEF"},
+        {{"A"}, 1, "BCDEF"},
+        {{"F"}, 1, "ABCDE"},
+        {{"B", "D", "F"}, 3, "ACE"},
+        {{"F", "A", "C"}, 3, "BDE"},  // listed out of order
+        {{"C", "C", "X"}, 1, "ABDEF"},  // repeated and absent keys
+        {{"A", "B", "C", "D", "E", "F"}, 6, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        Map m = makeMap({"A", "B", "C", "D", "E", "F"});
+        vxtest::AssertCounter asserts;
+        EXPECT_EQ(m.eraseAll(c.erase), c.removed);
+        EXPECT_EQ(orderOf(m), c.order);
+        EXPECT_EQ(asserts.delta(), 0u);
+        // The map stays usable: the positions the index gives are the ones later edits use.
+        EXPECT_TRUE(m.add("Z"));
+        EXPECT_EQ(m.indexOf("Z"), int(m.size()) - 1);
+    }
+}
+
 TEST(VectorMap, SharedPointerKeysAreFoundByIdentity) {
     // The quote-market instance keys by the pointer, so equal texts stay apart.
     using Key = std::shared_ptr<const std::string>;

@@ -16,7 +16,7 @@ namespace {
 // The exchanges' zone, whatever the shell running the binary says.
 void useShanghaiTime() {
     setenv("TZ", "Asia/Shanghai", 1);
-    tzset();
+    reloadLocalZone();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "Include/QueuedLogger.h"
 #include "Include/VXTiming.h"
 #include "support/TestSupport.h"
 
@@ -149,4 +150,50 @@ TEST(DiagLog, RecordsReachTheFileWithinTheProfilesFlushPeriod) {
     holder.logger.reset();
     profile.logFlushPeriod = saved;
     vx::log::initLogging();
+}
+
+TEST(DiagLog, OneMegabyteLineIsWrittenWhole) {
+    vxtest::TempDir dir;
+    vx::log::LoggerHolder holder;
+    ASSERT_TRUE(vx::log::createLogger(holder, "Halvane", dir.str(), true));
+    const std::string big(1 << 20, 'x');
+    VXLOG_INFO("big {} end", big);
+    VXLOG_INFO("after big");
+    finishLogging(holder);
+    const std::string text = vxtest::readFile(dir / todayFileName("Halvane"));
+    const size_t pos = text.find("big " + big + " end\n");
+    ASSERT_NE(pos, std::string::npos);
+    EXPECT_GT(text.find("after big"), pos);
+}
+
+// Records added while the folder is gone are kept, and reach the file, in
+// order, once the folder is back.
+TEST(DiagLog, RecordsOutliveTheirFolderAndArriveWhenItReturns) {
+    vxtest::TempDir dir;
+    const std::filesystem::path folder = dir / "logs";
+    std::filesystem::create_directories(folder);
+    vx::log::LoggerHolder holder;
+    ASSERT_TRUE(vx::log::createLogger(holder, "Halvane", folder.string(), true));
+    VXLOG_INFO("before removal");
+    vx::log::waitForLogWriter();
+    std::filesystem::remove_all(folder);
+    for (int i = 0; i < 100; ++i) VXLOG_INFO("while gone {}", i);
+    vx::log::waitForLogWriter();
+    EXPECT_FALSE(std::filesystem::exists(folder));  // the writer does not make it
+
+    std::filesystem::create_directories(folder);
+    VXLOG_INFO("folder back");
+    const auto file = folder / todayFileName("Halvane");
+    std::string text;
+    for (int i = 0; i < 500 && text.find("folder back") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        holder.logger->flush();
+        vx::log::waitForLogWriter();
+        if (std::filesystem::exists(file)) text = vxtest::readFile(file);
+    }
+    finishLogging(holder);
+    text = vxtest::readFile(file);
+    EXPECT_EQ(countLines(text, ":while gone "), 100u);
+    EXPECT_LT(text.find("while gone 0\n"), text.find("while gone 99\n"));
+    EXPECT_LT(text.find("while gone 99\n"), text.find("folder back"));
 }

@@ -1,0 +1,128 @@
+// Keys resolved from the contract store "codes.db" after a restart, at 2,000,
+// 20,000 and 200,000 instruments: each key reads its newest row once. Beside
+// it, raw SQLite running the same select for the same codes, and one scan of
+// the whole table, so a reader sees what the catalogue adds.
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "VXConfig/Paths.h"
+#include "VXQuotation/CodeInfo.h"
+#include "VXQuotation/CodeInfos.h"
+
+namespace {
+
+constexpr const char* kCreate =
+    "CREATE TABLE IF NOT EXISTS CONTRACTS (MarketID INTEGER, VXCode TEXT, TradeCode TEXT, ExchangeId TEXT, "
+    "BRCode TEXT DEFAULT '', ProductId TEXT DEFAULT NULL, ProductClass INTEGER DEFAULT 0, VarietyCode TEXT "
+    "DEFAULT NULL, UnderlyingCode TEXT DEFAULT NULL, VolumeMultiple INTEGER DEFAULT 1, ExpireDate INTEGER "
+    "DEFAULT 0, Name TEXT DEFAULT '', TradeName TEXT DEFAULT '', OriTradeName TEXT DEFAULT '', UseHistory INTEGER "
+    "DEFAULT 0, CommodityType INTEGER DEFAULT 0, PriceRate INTEGER DEFAULT 0, StrikePrice REAL DEFAULT 0, "
+    "ModDateTime INTEGER DEFAULT CURRENT_TIMESTAMP, PRIMARY KEY (TradeCode, MarketID, VXCode, ExchangeId));";
+constexpr const char* kSelect =
+    "SELECT MarketID, VXCode, TradeCode, ExchangeId, BRCode, ProductId, ProductClass, VarietyCode, UnderlyingCode, "
+    "VolumeMultiple, ExpireDate, Name, TradeName, OriTradeName, UseHistory, CommodityType, PriceRate, StrikePrice "
+    "FROM CONTRACTS WHERE TradeCode = ? ORDER BY ModDateTime DESC LIMIT 1";
+
+// The data root of this run, with the store the catalogue opens.
+const std::string& storePath() {
+    static const std::string path = [] {
+        auto dir = std::filesystem::temp_directory_path() / fmt::format("vxbench-store-{}", ::getpid());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        setenv("LOCALAPPDATA", dir.c_str(), 1);
+        PathConfig::getInstance().chooseDataRoot();
+        PathConfig::getInstance().setDataRoot();
+        return std::string(PathConfig::getInstance().dirCacheA()) + "/codes.db";
+    }();
+    return path;
+}
+
+// Writes n rows of never-used codes (the catalogue remembers every key it
+// resolved) and returns the codes.
+std::vector<std::string> addRows(size_t n) {
+    static int batch = 0;
+    ++batch;
+    std::vector<std::string> codes;
+    codes.reserve(n);
+    sqlite3* db = nullptr;
+    sqlite3_open(storePath().c_str(), &db);
+    sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO CONTRACTS (MarketID, VXCode, TradeCode, ExchangeId, ProductId, VarietyCode, "
+                       "VolumeMultiple, ExpireDate, Name, TradeName, ProductClass) VALUES (5,?,?,'SHFE','rb','rb',"
+                       "10,20261215,?,?,1)",
+                       -1, &st, nullptr);
+    for (size_t i = 0; i < n; ++i) {
+        codes.push_back(fmt::format("b{}x{}", batch, i));
+        const std::string name = fmt::format("螺纹钢{}", i);
+        sqlite3_bind_text(st, 1, codes.back().c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, codes.back().c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return codes;
+}
+
+void BM_ContractStoreResolve(benchmark::State& state) {
+    CodeInfos& infos = CodeInfos::getInstance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<std::string> codes = addRows(size_t(state.range(0)));
+        state.ResumeTiming();
+        size_t found = 0;
+        for (const std::string& c : codes) found += infos.getTradeCodeKey(c).getCodeInfo() != nullptr;
+        if (found != codes.size()) state.SkipWithError("a key did not resolve");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ContractStoreResolve)->Arg(2000)->Arg(20000)->Arg(200000)->Iterations(1)->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The same selects on a raw connection, each row read into strings.
+void BM_ContractStoreResolveRawSqlite(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<std::string> codes = addRows(size_t(state.range(0)));
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open(storePath().c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
+        size_t found = 0;
+        for (const std::string& c : codes) {
+            sqlite3_bind_text(st, 1, c.c_str(), int(c.size()), SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                std::string vx(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+                std::string name(reinterpret_cast<const char*>(sqlite3_column_text(st, 11)));
+                benchmark::DoNotOptimize(vx);
+                benchmark::DoNotOptimize(name);
+                benchmark::DoNotOptimize(sqlite3_column_int(st, 9));
+                ++found;
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        if (found != codes.size()) state.SkipWithError("a row was not found");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ContractStoreResolveRawSqlite)->Arg(2000)->Arg(20000)->Arg(200000)->Iterations(1)->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

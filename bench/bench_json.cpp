@@ -1,0 +1,108 @@
+// Parsing instrument-record JSON of 2,000, 20,000 and 200,000 records (about
+// 120 bytes each) with the JSON wrapper, beside raw RapidJSON parsing the same
+// text with the same checks. Each runs on a fresh heap and on a heap that has
+// served many small blocks (as after a session's start), since the wrapper's
+// speed once depended on that; "heap_MB" is what the parsed document holds.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <rapidjson/document.h>
+
+#include "VXUtility/Json/JDoc.h"
+
+namespace {
+
+std::string recordsText(size_t n) {
+    std::string text = "{\"Codes\":[";
+    for (size_t i = 0; i < n; ++i) {
+        if (i) text += ',';
+        text += fmt::format(
+            "{{\"m\":5,\"c\":\"rb{:06}\",\"t\":\"rb{:06}\",\"e\":\"SHFE\",\"n\":\"螺纹钢{}\",\"vm\":10,"
+            "\"pt\":1.0,\"ed\":20261215,\"sp\":{:.2f},\"o\":false}}",
+            i, i, i, 3500.5 + double(i % 100));
+    }
+    text += "]}";
+    return text;
+}
+
+const std::string& text(size_t n) {
+    static std::string texts[3];
+    std::string& t = texts[n == 2000 ? 0 : n == 20000 ? 1 : 2];
+    if (t.empty()) t = recordsText(n);
+    return t;
+}
+
+// Leaves the heap as a running program has it: many small blocks, half of
+// them freed, scattered.
+std::vector<std::unique_ptr<char[]>>& usedHeap() {
+    static std::vector<std::unique_ptr<char[]>> kept = [] {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (size_t i = 0; i < 400000; ++i) blocks.emplace_back(new char[16 + (i * 37) % 200]);
+        std::vector<std::unique_ptr<char[]>> half;
+        for (size_t i = 0; i < blocks.size(); i += 2) half.push_back(std::move(blocks[i]));
+        return half;
+    }();
+    return kept;
+}
+
+size_t heapInUse() { return mallinfo2().uordblks; }
+
+template <typename Parse>
+void run(benchmark::State& state, Parse parse) {
+    if (state.range(1)) usedHeap();
+    const std::string& t = text(size_t(state.range(0)));
+    for (auto _ : state) {
+        auto doc = parse(t);
+        benchmark::DoNotOptimize(doc);
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+    // Measured apart: asking the heap walks its free lists.
+    const size_t before = heapInUse();
+    auto doc = parse(t);
+    state.counters["heap_MB"] = double(heapInUse() - before) / (1 << 20);
+    state.SetBytesProcessed(int64_t(state.iterations() * t.size()));
+}
+
+void BM_JsonParseWrapper(benchmark::State& state) {
+    run(state, [&state](const std::string& t) {
+        auto doc = std::make_unique<JDoc>(t.data(), t.size());
+        if (!doc->isValid()) state.SkipWithError("parse failed");
+        return doc;
+    });
+}
+
+void BM_JsonParseRawRapidJson(benchmark::State& state) {
+    run(state, [&state](const std::string& t) {
+        auto doc = std::make_unique<rapidjson::Document>();
+        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
+                                    rapidjson::kParseValidateEncodingFlag;
+        doc->Parse<kFlags>(t.data(), t.size());
+        if (doc->HasParseError()) state.SkipWithError("parse failed");
+        return doc;
+    });
+}
+
+// Arguments: records, heap (0 fresh, 1 used). Both parsers on the fresh heap
+// run before anything makes it a used one.
+void freshHeap(benchmark::internal::Benchmark* b) {
+    for (int n : {2000, 20000, 200000}) b->Args({n, 0});
+    b->Unit(benchmark::kMillisecond);
+}
+void usedHeapSizes(benchmark::internal::Benchmark* b) {
+    for (int n : {2000, 20000, 200000}) b->Args({n, 1});
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_JsonParseWrapper)->Apply(freshHeap);
+BENCHMARK(BM_JsonParseRawRapidJson)->Apply(freshHeap);
+BENCHMARK(BM_JsonParseWrapper)->Apply(usedHeapSizes);
+BENCHMARK(BM_JsonParseRawRapidJson)->Apply(usedHeapSizes);
+
+}  // namespace

@@ -207,6 +207,9 @@ void TradeCodesReceiver::OnRspQryProduct(TradeBase* account, CTP_677::CThostFtdc
 }
 
 void TradeCodesReceiver::fixCombinationProduct(CTP_677::CThostFtdcInstrumentField& rec) {
+    if (rec.ProductClass != '3' ||
+        std::string_view(rec.ExchangeID, strnlen(rec.ExchangeID, sizeof rec.ExchangeID)) != "DCE")
+        return;
     char* code = rec.ProductID;
     const size_t size = strnlen(code, sizeof rec.ProductID);
     auto kept = [](char c) { return !(c >= '0' && c <= '9') && c != 'F'; };
@@ -237,8 +240,7 @@ void TradeCodesReceiver::OnRspQryInstrument(TradeBase* account, CTP_677::CThostF
         restart();
         return;
     }
-    if (p->ProductClass == '3' && std::string_view(p->ExchangeID, strnlen(p->ExchangeID, sizeof p->ExchangeID)) == "DCE")
-        fixCombinationProduct(*p);
+    fixCombinationProduct(*p);
     bool completed = false;
     {
         std::lock_guard lock(mutex_);

@@ -54,8 +54,8 @@ public:
     int32_t getLoadedDay() const;
     bool isLoading() const;
 
-    // The Dalian combination fix: the product code loses every digit and "F"
-    // from its first digit or "F" on.
+    // Dalian combinations (class "3" at "DCE") come with the product code of
+    // the pair: it loses every digit and "F" from its first digit or "F" on.
     static void fixCombinationProduct(CTP_677::CThostFtdcInstrumentField& rec);
 
     // The catalogue's trade-side hooks: varieties, exchange names, hedge texts.

@@ -247,6 +247,24 @@ TEST_F(TradeCodesFixture, LockedDatabaseKeepsItsRowsAndTheCatalogueIsStillUpdate
     EXPECT_EQ(rows(), std::vector<std::string>{"X|OLD|o||49|1"});
 }
 
+TEST_F(TradeCodesFixture, ARowThatFailsDoesNotUndoTheOthers) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(TradeCodesReceiver::getInstance().databasePath().c_str(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE zidaz_contract (ExchangeId,ContractId,ProductId,ProductName,ProductClass,"
+                           "VolumeMultiple); CREATE TRIGGER refuse BEFORE INSERT ON zidaz_contract "
+                           "WHEN NEW.ContractId = 'RB2410' BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(loginAndLoad());
+    auto table = rows();
+    EXPECT_EQ(table.size(), simctp::simInstruments(0).size() - 1);
+    for (const auto& row : table) EXPECT_EQ(row.find("RB2410"), std::string::npos);
+}
+
 TEST_F(TradeCodesFixture, StatusPushesReachTheAccountAndTheGlobalTable) {
     ASSERT_TRUE(loginAndLoad());
     front.pushInstrumentStatus("SHFE", "rb", '2');

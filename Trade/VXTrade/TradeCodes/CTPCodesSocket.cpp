@@ -113,7 +113,7 @@ void TradeCodesReceiver::clearUnsafe() {
     temps_.clear();
 }
 
-void TradeCodesReceiver::restart() {
+void TradeCodesReceiver::abandon() {
     // A failed download is not asked again at once (the front would answer the
     // same way in a tight loop): the watchdog's next run starts it anew.
     std::lock_guard lock(mutex_);
@@ -121,7 +121,12 @@ void TradeCodesReceiver::restart() {
 }
 
 void TradeCodesReceiver::onWatchdog() {
-    std::shared_ptr<TradeBase> next = loginAccount_ ? loginAccount_() : accountRef_.lock();
+    LoginAccountFn source;
+    {
+        std::lock_guard lock(sourceLock_);
+        source = loginAccount_;
+    }
+    std::shared_ptr<TradeBase> next = source ? source() : nullptr;
     // A busy receiver is answering, so it is not silent; the mutex is never
     // waited for here, so code holding it may stop this timer.
     std::unique_lock lock(mutex_, std::try_to_lock);
@@ -129,6 +134,7 @@ void TradeCodesReceiver::onWatchdog() {
     const bool silent =
         std::chrono::steady_clock::now() - lastAnswer_ >= TimingProfile::getInstance().tradeCodesSilence;
     if (account_ && !silent) return;
+    if (!next) next = accountRef_.lock();
     clearUnsafe();
     if (next && next->isLogined()) startUnsafe(next.get());
     if (!account_) watchdog_.stop();
@@ -162,18 +168,18 @@ void TradeCodesReceiver::OnRspQryExchange(TradeBase* account, CTP_677::CThostFtd
     if (hasError(info)) {
         VX_ASSERT_FAIL();
         logRspError(account, *info);
-        restart();
+        abandon();
         return;
     }
     if (!p) {
         VX_ASSERT_FAIL();
         logError(account, L"交易市场数据错误");
-        restart();
+        abandon();
         return;
     }
     if (isLast && !account->queryProducts()) {
         logError(account, L"请求产品信息失败");
-        restart();
+        abandon();
         return;
     }
     std::lock_guard lock(mutex_);
@@ -231,13 +237,13 @@ void TradeCodesReceiver::OnRspQryInstrument(TradeBase* account, CTP_677::CThostF
     if (hasError(info)) {
         VX_ASSERT_FAIL();
         logRspError(account, *info);
-        restart();
+        abandon();
         return;
     }
     if (!p) {
         VX_ASSERT_FAIL();
         logError(account, L"交易代码数据错误");
-        restart();
+        abandon();
         return;
     }
     fixCombinationProduct(*p);
@@ -314,7 +320,7 @@ void TradeCodesReceiver::writeDatabase(const TradeCodeInfos& codes) const {
 }
 
 void TradeCodesReceiver::setLoginAccountSource(LoginAccountFn fn) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(sourceLock_);
     loginAccount_ = std::move(fn);
 }
 

@@ -65,8 +65,10 @@ private:
     TradeCodesReceiver() { registerServices(); }
 
     void clearUnsafe();
-    // Clears and starts again with the login account.
-    void restart();
+    // Drops the attempt after a failure; the watchdog's next run starts again
+    // with the login account.
+    void abandon();
+    // Restarts a dropped or silent download.
     void onWatchdog();
     // True when the answer belongs to the download in progress.
     bool acceptUnsafe(TradeBase* account, bool assertOther);
@@ -83,6 +85,7 @@ private:
     int32_t loadedDay_ = 0;
     Timer watchdog_;
     std::chrono::steady_clock::time_point lastAnswer_{};
-    LoginAccountFn loginAccount_;
     std::string folder_;
+    std::mutex sourceLock_;  // taken alone
+    LoginAccountFn loginAccount_;
 };

@@ -21,6 +21,9 @@ struct TimingProfile {
     ms tradeReconnectPause{5000};  // a trader binding connects again this long after a failure or drop
     ms tradeRequestTimeout{10000};  // a queued trader request without any activity is timed out
     ms tradeResendPause{500};  // a request refused by the library's flow control is sent again after this
+    ms tradeCodesWatchdog{60000};  // trade-front instrument download: a failed or silent download is restarted
+    ms tradeCodesSilence{5000};  // a download without an answer this long counts as silent
+    ms tradeCodesBusyTimeout{5000};  // SQLite busy time-out of "database.db"
 
     ms simCtpTraderReconnectPause{3000};  // simulated CTP trader library: between connect attempts
     ms simCtpScriptAckTimeout{5000};  // simulated trade front: longest wait for clients to take a script

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <shared_mutex>
@@ -19,7 +20,10 @@
 #include "VXQuotation/CodeInfo.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/CodeKey.h"
+#include "Include/VXFunctions.h"
+#include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
 #include "VXQuotation/Vexo/Buffer.h"
+#include "fuzz/trade_codes/TradeCodesFrames.h"
 #include "VXQuotation/Vexo/FrameBuffer.h"
 #include "VXQuotation/Vexo/QuoteProtocol.h"
 #include "VXUtility/Json/JDoc.h"
@@ -253,6 +257,70 @@ void codeKeySeeds() {
     }
 }
 
+template <size_t N>
+void setText(char (&field)[N], std::string_view text) {
+    std::memset(field, 0, N);
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+// A front's answers in the order of a download: exchanges, products, then
+// futures, an option on one of them, a Dalian spread and an EFP contract.
+void tradeCodeSeeds() {
+    using namespace trade_codes_frames;
+    std::string out;
+    for (auto [id, name] : {std::pair{"SHFE", L"上海期货交易所"}, std::pair{"DCE", L"大连商品交易所"}}) {
+        CTP_677::CThostFtdcExchangeField e{};
+        setText(e.ExchangeID, id);
+        setText(e.ExchangeName, to_gbk(name));
+        append(out, kExchange, e);
+    }
+    struct P {
+        const char* id;
+        const wchar_t* name;
+        const char* exchange;
+        char cls;
+    };
+    for (const P& p : {P{"rb", L"螺纹钢", "SHFE", '1'}, P{"m", L"豆粕", "DCE", '1'}, P{"m_o", L"豆粕期权", "DCE", '2'}}) {
+        CTP_677::CThostFtdcProductField r{};
+        setText(r.ProductID, p.id);
+        setText(r.ProductName, to_gbk(p.name));
+        setText(r.ExchangeID, p.exchange);
+        r.ProductClass = p.cls;
+        append(out, kProduct, r);
+    }
+    struct I {
+        const char* id;
+        const char* exchange;
+        const wchar_t* name;
+        const char* product;
+        char cls;
+        const char* underlying;
+    };
+    for (const I& i : {I{"rb2501", "SHFE", L"螺纹钢2501", "rb", '1', ""}, I{"m2501", "DCE", L"豆粕2501", "m", '1', ""},
+                       I{"m2505", "DCE", L"豆粕2505", "m", '1', ""},
+                       I{"m2501-C-3000", "DCE", L"豆粕购3000", "m_o", '2', "m2501"},
+                       I{"SP m2501&m2505", "DCE", L"豆粕跨期", "SPD2501F&2505", '3', ""},
+                       I{"efp2501", "DCE", L"期转现", "efp", '5', ""}}) {
+        CTP_677::CThostFtdcInstrumentField r{};
+        setText(r.InstrumentID, i.id);
+        setText(r.ExchangeID, i.exchange);
+        setText(r.InstrumentName, to_gbk(i.name));
+        setText(r.ProductID, i.product);
+        setText(r.UnderlyingInstrID, i.underlying);
+        setText(r.ExpireDate, "20250115");
+        r.ProductClass = i.cls;
+        r.VolumeMultiple = 10;
+        r.PriceTick = 1;
+        r.PositionDateType = std::string_view(i.exchange) == "SHFE" ? '1' : '2';
+        if (i.cls == '2') {
+            r.StrikePrice = 3000;
+            r.OptionsType = '1';
+        }
+        append(out, kInstrument, r);
+    }
+    put("trade_codes", "download.bin", out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,5 +339,6 @@ int main(int argc, char** argv) {
     quoteReplySeeds();
     formulaSeeds();
     codeKeySeeds();
+    tradeCodeSeeds();
     return 0;
 }

@@ -59,3 +59,20 @@ void CompanyMsgCenter::stop() {
     queue_.clear();
     pending_.clear();
 }
+
+void CompanyMsgCenter::setTradeStatusHandler(TradeStatusFn fn) {
+    auto shared = fn ? std::make_shared<TradeStatusFn>(std::move(fn)) : nullptr;
+    std::lock_guard lock(lock_);
+    tradeStatus_ = std::move(shared);
+}
+
+void CompanyMsgCenter::onTradeStatusChanged(const std::string& varietyCode, char oldStatus, char newStatus,
+                                            std::optional<bool> trading) {
+    std::shared_ptr<TradeStatusFn> handler;
+    {
+        std::lock_guard lock(lock_);
+        if (stopped_) return;
+        handler = tradeStatus_;
+    }
+    if (handler) (*handler)(varietyCode, oldStatus, newStatus, trading);
+}

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -60,6 +61,15 @@ public:
     // After stop nothing is queued any more.
     void stop();
 
+    // A variety's trading status changed ('0' before trading ... '6' closed);
+    // trading is set only when the variety started or stopped trading. Called
+    // on a pool thread; the application registers the sounds and triggers.
+    using TradeStatusFn =
+        std::function<void(const std::string& varietyCode, char oldStatus, char newStatus, std::optional<bool> trading)>;
+    void setTradeStatusHandler(TradeStatusFn fn);
+    void onTradeStatusChanged(const std::string& varietyCode, char oldStatus, char newStatus,
+                              std::optional<bool> trading);
+
 private:
     // Queues unless coalesced away; true when queued.
     bool enqueue(MsgDelivery d, bool coalesce);
@@ -69,4 +79,5 @@ private:
     std::set<std::pair<uint32_t, MsgAccKey>> pending_;  // coalescing marks
     std::shared_ptr<std::function<void()>> wake_;
     bool stopped_ = false;
+    std::shared_ptr<TradeStatusFn> tradeStatus_;
 };

@@ -3,6 +3,8 @@
 
 #include "Trade/VXTrade/TradeBase.h"
 
+#include <charconv>
+
 #include <string.h>
 
 #include <filesystem>
@@ -294,6 +296,9 @@ void TradeBase::OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThostFt
         AllTradeTimes::getInstance().setTimes(*p);
         m_frontId = p->FrontID;
         m_sessionId = p->SessionID;
+        int32_t day = 0;
+        std::from_chars(p->TradingDay, p->TradingDay + strnlen(p->TradingDay, sizeof p->TradingDay), day);
+        m_tradingDay = day;
         auto text = [](const auto& field) { return std::string(field, strnlen(field, sizeof field)); };
         VXLOG_INFO("[CTP Trade] {} Logined {}, {}, {}, {}, {}, {}", text(p->UserID), text(p->TradingDay), p->FrontID,
                    p->SessionID, text(p->MaxOrderRef), text(p->SysVersion), text(p->SystemName));

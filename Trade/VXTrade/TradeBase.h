@@ -33,6 +33,7 @@
 #include "Include/SecretChars.h"
 #include "Include/Thread/Timer.h"
 #include "Trade/VXTrade/TradeApi/TradeApi.h"
+#include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
 #include "Trade/VXTrade/TradeRequest.h"
 
 class AccountBase;
@@ -215,6 +216,8 @@ public:
     // The account's connect hook: chooses a front and calls connecting(accountId).
     virtual void connecting() {}
     virtual void onTradeReturn(CTP_677::CThostFtdcTradeField* trade) { (void)trade; }
+    // The trade front's instrument list of the day is in the catalogue.
+    virtual void onTradeCodesReceived() {}
     virtual void onQueriedTrade(CTP_677::CThostFtdcTradeField* trade, CThostFtdcRspInfoField* info, int requestId,
                                 bool isLast) {
         (void)trade;
@@ -284,6 +287,11 @@ public:
     const TradeServerLink& serverLink() const { return m_serverLink; }
     int getFrontId() const { return m_frontId; }
     int getSessionId() const { return m_sessionId; }
+    // The trading day of the last login (yyyymmdd); 0 before one.
+    int32_t getTradingDay() const { return m_tradingDay; }
+    // What this account's front reported of the trading phases.
+    CTPTradeStatuses& tradeStatuses() { return m_statuses; }
+    const CTPTradeStatuses& tradeStatuses() const { return m_statuses; }
     // The library variant of the current instance (0 without one).
     int getVariant() const;
     bool hasApi() const;
@@ -381,4 +389,6 @@ private:
 
     std::atomic<int> m_frontId{0};
     std::atomic<int> m_sessionId{0};
+    std::atomic<int32_t> m_tradingDay{0};
+    CTPTradeStatuses m_statuses;
 };

@@ -31,9 +31,18 @@ void TradeBase::OnRspQryTrade(CTP_677::CThostFtdcTradeField* p, CThostFtdcRspInf
 
 // Instrument statuses and trading notices keep a long query alive: the front is
 // busy sending, not silent.
-void TradeBase::OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField*) {
-    std::lock_guard lock(m_apiLock);
-    stampActivityUnsafe();
+void TradeBase::OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* p) {
+    {
+        std::lock_guard lock(m_apiLock);
+        stampActivityUnsafe();
+    }
+    if (!p) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    const TradeStatusReport report = toStatusReport(*p);
+    m_statuses.onStatus(report);
+    CTPTradeStatusesGlobal::getInstance().onStatus(this, report);
 }
 
 void TradeBase::OnRtnTradingNotice(CTP_677::CThostFtdcTradingNoticeInfoField*) {

@@ -37,6 +37,19 @@ const wchar_t* toText(PriceType v) {
     return orUnknown(trade_texts::priceType(static_cast<uint32_t>(v)));
 }
 
+char toCTP_PriceType(PriceType v) {
+    switch (v) {
+        case PriceType::Market: return '1';
+        case PriceType::FiveLevel: return 'G';
+        case PriceType::None:
+        case PriceType::PriceTypeEnd: break;
+        default:
+            if (static_cast<uint8_t>(v) < static_cast<uint8_t>(PriceType::PriceTypeEnd)) return '2';
+    }
+    VX_ASSERT_FAIL();  // toCTP_PriceType
+    return '2';
+}
+
 const wchar_t* toText(OrderConditionType v) {
     return orUnknown(trade_texts::orderCondition(static_cast<uint32_t>(v)));
 }

@@ -100,6 +100,10 @@ const wchar_t* toText(DirectionType v);
 const wchar_t* toText(OCType v);
 const wchar_t* toText(HedgeType v);
 const wchar_t* toText(PriceType v);
+// The CTP order price type: '1' any price for market, 'G' five levels, '2'
+// limit for every other type (the order path works out the price); a value
+// out of range gives '2' after an "assert" record.
+char toCTP_PriceType(PriceType v);
 const wchar_t* toText(OrderConditionType v);
 const wchar_t* toText(TradeKeyboardAction v);
 const wchar_t* toText(ExecActionType v);

@@ -10,13 +10,6 @@ namespace {
 
 class WndTest : public UIFixture {};
 
-uint32_t pixel(cairo_surface_t* s, int x, int y) {
-    cairo_surface_flush(s);
-    auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                  y * cairo_image_surface_get_stride(s));
-    return row[x];
-}
-
 TEST_F(WndTest, InvalidationAndPaintReachTheWindowPixels) {
     const ViewStyle red{VXColor(255, 0, 0), {}, {}}, blue{VXColor(0, 0, 255), {}, {}};
     RecView root(&log, "root");

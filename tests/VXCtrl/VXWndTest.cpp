@@ -147,10 +147,17 @@ TEST_F(WndTest, ClipboardRoundTripAndFailure) {
     VXWnd wnd(L"w", &root);
     ASSERT_TRUE(wnd.create());
     VXWnd::setClipboardText(&root, L"IF2506 3850.2");
-    EXPECT_EQ(VXWnd::getClipboardText(), L"IF2506 3850.2");
+    std::vector<std::wstring> pasted;
+    auto paste = [&](std::wstring text) { pasted.push_back(std::move(text)); };
+    VXWnd::requestClipboardText(paste);
+    EXPECT_TRUE(pasted.empty());  // the reply comes from the loop, never inside the request
+    hp->dispatchPending();
+    EXPECT_EQ(pasted, std::vector<std::wstring>{L"IF2506 3850.2"});
     hp->setClipboardLocked(true);
     AssertCounter asserts;
-    EXPECT_EQ(VXWnd::getClipboardText(), L"");
+    VXWnd::requestClipboardText(paste);
+    hp->dispatchPending();
+    EXPECT_EQ(pasted.size(), 1u);
     EXPECT_EQ(asserts.delta(), 1u);
 }
 

@@ -92,6 +92,12 @@ int32_t VXMultiTextViewScroll::setText(const wchar_t* text) {
 
 void VXMultiTextViewScroll::layoutScrollBars() {
     const RECT c = getRect();
+    if (rectWidth(c) <= 2 * barThickness() || rectHeight(c) <= 2 * barThickness()) {
+        // Not placed yet (or too small for a bar): nothing to lay out.
+        m_vert.setPos(0), m_vert.hide();
+        m_horz.setPos(0), m_horz.hide();
+        return;
+    }
     const int32_t total = lineHeight() * static_cast<int32_t>(lines().size());
     const int32_t g = barThickness();
     int32_t w = rectWidth(c);

@@ -24,7 +24,7 @@ protected:
             for (int i = 0; i < 30; ++i) t += L"x\n";
             return t;
         }();
-        view.setRect({0, 0, 300, 20});
+        view.setRect({0, 0, 300, 60});
         view.setText(text.c_str());
         return view.vertBar().total() / 30;
     }

@@ -179,4 +179,46 @@ TEST_F(ListViewTest, BadGeometryIsRecordedAndSurvived) {
     hp->dispatchPending();  // paints without looping
 }
 
+// Rows of 10, 20, 30, 10, 20, 30 ... pixels, as a menu with separators and items.
+class MixedRows : public VXListViewMR<VXListViewVert> {
+public:
+    using VXListViewMR::VXListViewMR;
+    int32_t getRowCount() override { return 9; }
+    int32_t getRowHeight(int32_t row) override { return 10 * (row % 3 + 1); }
+    void drawRow1(VXDC&, VXListRowContext&) override {}
+};
+
+TEST_F(ListViewTest, RowsOfDifferentHeightsWalkFromTheFirstVisibleRow) {
+    MixedRows menu(nullptr, nullptr);
+    menu.setRect({0, 0, 100, 200});
+    // Pixel 35 lies in row 2 (rows 0 and 1 end at 30), 5 pixels down.
+    EXPECT_TRUE(menu.moveFirstVidibleRowTo(35));
+    EXPECT_EQ(menu.getFirstVisibleRow(), 2);
+    EXPECT_EQ(menu.getFirstRowOffset(), 5);
+    EXPECT_FALSE(menu.moveFirstVidibleRowTo(35));
+    struct Case {
+        int32_t y, row, top, bottom;
+    } cases[] = {
+        {0, 2, -5, 25},   // row 2 shows its last 25 pixels
+        {25, 3, 25, 35},  // row 3 starts where row 2 ends
+        {35, 4, 35, 55},
+        {500, -1, 0, 0},  // past the last row
+    };
+    VXListRowContext ctx;
+    ctx.area = menu.getRowsRect();
+    for (const Case& c : cases) {
+        menu.toRowContext({10, c.y}, ctx);
+        EXPECT_EQ(ctx.row, c.row) << c.y;
+        EXPECT_EQ(ctx.rowRect.top, c.top) << c.y;
+        EXPECT_EQ(ctx.rowRect.bottom, c.bottom) << c.y;
+    }
+    // A row above the first visible one ends where the rows before the first begin.
+    RECT r{};
+    menu.getRowRect(1, r);
+    EXPECT_EQ(r.bottom, -5);
+    EXPECT_EQ(r.top, -25);
+    menu.getRowRect(4, r);
+    EXPECT_EQ(r.top, 35);
+}
+
 }  // namespace

@@ -523,13 +523,14 @@ void VXWnd::setClipboardText(VXUIBase* view, const std::wstring& text) {
     if (!UIPlatform::get().setClipboardText(text)) VX_ASSERT_FAIL();
 }
 
-std::wstring VXWnd::getClipboardText() {
-    std::optional<std::wstring> text = UIPlatform::get().getClipboardText();
-    if (!text) {
-        VX_ASSERT_FAIL();
-        return {};
-    }
-    return *text;
+void VXWnd::requestClipboardText(std::function<void(std::wstring)> paste) {
+    UIPlatform::get().requestClipboardText([paste = std::move(paste)](std::optional<std::wstring> text) {
+        if (!text) {
+            VX_ASSERT_FAIL();
+            return;
+        }
+        if (paste) paste(std::move(*text));
+    });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // through a back buffer, with the window's focus and capture views, its DPI and scale,
 // per-view timers, clipboard access and its saved position.
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -103,7 +104,10 @@ public:
 
     // Clipboard.
     static void setClipboardText(VXUIBase* view, const std::wstring& text);
-    static std::wstring getClipboardText();
+    // The paste runs later, on the UI thread, with the clipboard's text; an unreadable
+    // clipboard writes one "assert" record and never calls it. The caller makes sure
+    // whatever the callback touches is still alive (see VXEdit's life token).
+    static void requestClipboardText(std::function<void(std::wstring)> paste);
 
     // Timers: any thread may set or kill; expiries reach the view on the UI thread.
     int setTimer(VXUIBase* view, int viewTimerId, UINT intervalMs);

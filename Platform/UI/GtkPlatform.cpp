@@ -172,12 +172,24 @@ bool GtkPlatform::setClipboardText(const std::wstring& text) {
     return true;
 }
 
-std::optional<std::wstring> GtkPlatform::getClipboardText() {
-    if (!ready_) return std::nullopt;
-    gchar* s = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
-    std::wstring out = fromUtf8(s);
-    g_free(s);
-    return out;
+void GtkPlatform::requestClipboardText(ClipboardReply reply) {
+    if (!ready_) {
+        if (reply) reply(std::nullopt);
+        return;
+    }
+    // GTK calls back from the main loop once the selection owner answered.
+    auto* held = new ClipboardReply(std::move(reply));
+    gtk_clipboard_request_text(
+        gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+        [](GtkClipboard*, const gchar* text, gpointer data) {
+            std::unique_ptr<ClipboardReply> r(static_cast<ClipboardReply*>(data));
+            if (!*r) return;
+            if (text)
+                (*r)(fromUtf8(text));
+            else
+                (*r)(std::nullopt);
+        },
+        held);
 }
 
 bool GtkPlatform::nativeCreate(WindowRec& rec) {

@@ -25,7 +25,7 @@ public:
     std::vector<MonitorInfo> monitors() const override;
     uint32_t getDpiForSystem() const override;
     bool setClipboardText(const std::wstring& text) override;
-    std::optional<std::wstring> getClipboardText() override;
+    void requestClipboardText(ClipboardReply reply) override;
     uint64_t tickCount() const override;
 
 protected:

@@ -35,9 +35,12 @@ bool HeadlessPlatform::setClipboardText(const std::wstring& text) {
     return true;
 }
 
-std::optional<std::wstring> HeadlessPlatform::getClipboardText() {
-    if (clipboardLocked_) return std::nullopt;
-    return clipboard_ ? clipboard_ : std::optional<std::wstring>(std::wstring());
+void HeadlessPlatform::requestClipboardText(ClipboardReply reply) {
+    std::optional<std::wstring> text;
+    if (!clipboardLocked_) text = clipboard_ ? clipboard_ : std::optional<std::wstring>(std::wstring());
+    clipboardReplies_.push_back([reply = std::move(reply), text = std::move(text)]() mutable {
+        if (reply) reply(std::move(text));
+    });
 }
 
 uint64_t HeadlessPlatform::tickCount() const {
@@ -116,6 +119,9 @@ void HeadlessPlatform::nativeUpdate(WindowRec& rec) {
 }
 
 void HeadlessPlatform::nativePump() {
+    std::vector<std::function<void()>> replies;
+    replies.swap(clipboardReplies_);
+    for (auto& r : replies) r();
     for (HWND h : allWindows()) {
         WindowRec* rec = find(h);
         Native* n = rec ? native(*rec) : nullptr;

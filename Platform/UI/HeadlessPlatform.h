@@ -25,7 +25,8 @@ public:
     uint32_t getDpiForSystem() const override { return systemDpi_; }
 
     bool setClipboardText(const std::wstring& text) override;
-    std::optional<std::wstring> getClipboardText() override;
+    // Replies wait for the next pump, as a real selection owner answers later.
+    void requestClipboardText(ClipboardReply reply) override;
     // Simulates another program holding the clipboard open.
     void setClipboardLocked(bool locked) { clipboardLocked_ = locked; }
 
@@ -89,6 +90,7 @@ private:
     uint32_t systemDpi_ = 96;
     std::optional<std::wstring> clipboard_;
     bool clipboardLocked_ = false;
+    std::vector<std::function<void()>> clipboardReplies_;  // UI thread
     bool refuseMoves_ = false;
 
     mutable std::mutex clockLock_;

@@ -7,6 +7,7 @@
 // Window operations belong to the UI thread; posting, timers and wake-up work from any.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,7 +126,12 @@ public:
 
     // Clipboard (UI thread).
     virtual bool setClipboardText(const std::wstring& text) = 0;
-    virtual std::optional<std::wstring> getClipboardText() = 0;
+    // The clipboard's text arrives later, in the reply, on the UI thread: the owner of
+    // the selection may be another program, and waiting for it in a nested loop would
+    // hand input to views in the middle of a paste. No text (locked, no owner, not text):
+    // std::nullopt.
+    using ClipboardReply = std::function<void(std::optional<std::wstring>)>;
+    virtual void requestClipboardText(ClipboardReply reply) = 0;
 
     // Milliseconds of the platform clock (the injected clock when headless).
     virtual uint64_t tickCount() const = 0;

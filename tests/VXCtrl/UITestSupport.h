@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "Platform/UI/HeadlessPlatform.h"
@@ -14,6 +15,14 @@
 #include "VXCtrl/VXWnd.h"
 
 namespace vxtest {
+
+// One ARGB pixel of a painted surface.
+inline uint32_t pixel(cairo_surface_t* s, int x, int y) {
+    cairo_surface_flush(s);
+    auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                  y * cairo_image_surface_get_stride(s));
+    return row[x];
+}
 
 class TestApp : public VXAppBase {};
 

@@ -10,13 +10,6 @@ namespace {
 
 class WndTest : public UIFixture {};
 
-uint32_t pixel(cairo_surface_t* s, int x, int y) {
-    cairo_surface_flush(s);
-    auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                  y * cairo_image_surface_get_stride(s));
-    return row[x];
-}
-
 TEST_F(WndTest, InvalidationAndPaintReachTheWindowPixels) {
     const ViewStyle red{VXColor(255, 0, 0), {}, {}}, blue{VXColor(0, 0, 255), {}, {}};
     RecView root(&log, "root");
@@ -154,10 +147,17 @@ TEST_F(WndTest, ClipboardRoundTripAndFailure) {
     VXWnd wnd(L"w", &root);
     ASSERT_TRUE(wnd.create());
     VXWnd::setClipboardText(&root, L"IF2506 3850.2");
-    EXPECT_EQ(VXWnd::getClipboardText(), L"IF2506 3850.2");
+    std::vector<std::wstring> pasted;
+    auto paste = [&](std::wstring text) { pasted.push_back(std::move(text)); };
+    VXWnd::requestClipboardText(paste);
+    EXPECT_TRUE(pasted.empty());  // the reply comes from the loop, never inside the request
+    hp->dispatchPending();
+    EXPECT_EQ(pasted, std::vector<std::wstring>{L"IF2506 3850.2"});
     hp->setClipboardLocked(true);
     AssertCounter asserts;
-    EXPECT_EQ(VXWnd::getClipboardText(), L"");
+    VXWnd::requestClipboardText(paste);
+    hp->dispatchPending();
+    EXPECT_EQ(pasted.size(), 1u);
     EXPECT_EQ(asserts.delta(), 1u);
 }
 

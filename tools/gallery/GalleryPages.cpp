@@ -5,9 +5,12 @@
 #include "Platform/UI/HeadlessPlatform.h"
 #include "VXCtrl/Controls/ButtonKinds.h"
 #include "VXCtrl/Controls/VXCaptcha.h"
+#include "VXCtrl/Controls/VXEdit.h"
+#include "VXCtrl/Controls/VXMultiTextView.h"
 #include "VXCtrl/Controls/VXLabelView.h"
 #include "VXCtrl/Controls/VXRadioGroup.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
+#include "VXCtrl/List/VXListViewHover.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Render/VXFont.h"
 #include "VXCtrl/Theme/VXUITheme.h"
@@ -237,6 +240,116 @@ public:
     }
 };
 
+using FramedEdit = VXUIBaseFrame<VXEdit>;
+
+// An edit painted as if it held the focus, its selection visible.
+class FocusedEdit : public FramedEdit {
+public:
+    using FramedEdit::FramedEdit;
+    bool isFocus() const override { return true; }
+};
+
+class EditsPage : public PageView {
+public:
+    EditsPage() {
+        caption(this, {12, 12, 112, 38}, L"合约代码");
+        place<FramedEdit>({120, 12, 320, 38}, nullptr, nullptr)->setText(L"IF2506");
+        caption(this, {12, 48, 112, 74}, L"交易密码");
+        place<VXUIBaseFrame<VXEditPassword>>({120, 48, 320, 74}, nullptr, nullptr)->setText(L"8Kq2#x9");
+        caption(this, {12, 84, 112, 110}, L"委托价格");
+        auto* focused = place<FocusedEdit>({120, 84, 320, 110}, nullptr, nullptr);
+        focused->setText(L"3856.2");
+        focused->selAll();
+        caption(this, {340, 12, 440, 38}, L"备注");
+        place<FramedEdit>({448, 12, 648, 38}, nullptr, nullptr)->setPlaceholder(L"选填，最多 30 字");
+        caption(this, {340, 48, 440, 74}, L"账户");
+        auto* off = place<FramedEdit>({448, 48, 648, 74}, nullptr, nullptr);
+        off->setText(L"880012345");
+        off->disable();
+        caption(this, {340, 84, 440, 110}, L"无边框");
+        place<VXEdit>({448, 84, 648, 110}, nullptr, nullptr)->setText(L"plain edit");
+    }
+};
+
+class ScrollPage : public PageView {
+public:
+    ScrollPage() {
+        if (VXUITheme* t = getCurrentTheme()) setStyle(&t->lightPanel);
+        const int positions[] = {0, 450, 900};
+        for (int i = 0; i < 3; ++i) {
+            auto* v = place<VXScrollBarVert>({12 + i * 30, 12, 26 + i * 30, 212}, nullptr, nullptr);
+            v->setRange(1000, 100);
+            v->setPos(positions[i]);
+            auto* h = place<VXScrollBarHorz>({120, 12 + i * 30, 420, 26 + i * 30}, nullptr, nullptr);
+            h->setRange(2000, 600);
+            h->setPos(positions[i] * 14 / 9);
+        }
+        // A short track keeps its arrows and loses the thumb.
+        place<VXScrollBarVert>({102, 12, 116, 48}, nullptr, nullptr)->setRange(1000, 100);
+    }
+};
+
+// Two hundred contracts; every row is text drawn into its content rect.
+class ContractList : public VXListViewHover<VXListViewVert> {
+public:
+    explicit ContractList(VXUIBase* parent = nullptr) : VXListViewHover(parent, nullptr) {
+        m_style = getCurrentTheme()->list;
+        m_style.rowHeight = 24;
+        m_style.background = VXColor(255, 255, 255);
+        m_style.rowBackground = VXColor(246, 247, 249);
+        setListStyle(&m_style);
+    }
+    int32_t getRowCount() override { return 200; }
+    void drawRow1(VXDC& dc, VXListRowContext& ctx) override {
+        static const wchar_t* months[] = {L"2506", L"2507", L"2509", L"2512"};
+        static const wchar_t* products[] = {L"IF", L"IH", L"IC", L"IM", L"rb", L"cu", L"au", L"m"};
+        const int r = ctx.row;
+        std::wstring text = std::wstring(products[r % 8]) + months[(r / 8) % 4] + L"    " +
+                            std::to_wstring(3000 + (r * 37) % 900) + L"." + std::to_wstring(r % 10);
+        RECT c = ctx.contentRect;
+        dc.drawTextW(text.c_str(), static_cast<int>(text.size()), &c, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
+    }
+
+private:
+    ListViewStyle m_style;
+};
+
+class ListsPage : public PageView {
+public:
+    ListsPage() {
+        place<ContractList>({12, 12, 252, 252});
+        m_scrolled = place<ContractList>({272, 12, 512, 252});
+    }
+    void onRectChanged() override {
+        PageView::onRectChanged();
+        m_scrolled->scrollToRowMid(120);
+    }
+
+private:
+    ContractList* m_scrolled = nullptr;
+};
+
+const wchar_t* const kNotice =
+    L"交易所通知：自下一交易日起调整部分合约的交易保证金比例和涨跌停板幅度。\n"
+    L"\n"
+    L"IF2506  保证金 12% → 14%，涨跌停板 10%\n"
+    L"IH2506  保证金 12% → 14%，涨跌停板 10%\n"
+    L"IC2506  保证金 14% → 16%，涨跌停板 12%\n"
+    L"IM2506  保证金 14% → 16%，涨跌停板 12%\n"
+    L"rb2510  保证金 9%，涨跌停板 7%\n"
+    L"cu2507  保证金 10%，涨跌停板 8%\n"
+    L"au2508  保证金 12%，涨跌停板 10%\n"
+    L"\n"
+    L"持仓超过限额的账户请在收盘前自行减仓，未减仓部分将由期货公司强行平仓。\n";
+
+class MultiTextPage : public PageView {
+public:
+    MultiTextPage() {
+        place<VXMultiTextViewScroll>({12, 12, 412, 152})->setText(kNotice);
+        place<VXMultiTextView>({432, 12, 752, 152})->setText(L"只读文本，\n不换行，\n按换行符分行。");
+    }
+};
+
 template <class Dlg>
 bool writeBox(HeadlessPlatform& hp, const wchar_t* title, const wchar_t* icon, const wchar_t* text,
               const std::string& file) {
@@ -263,6 +376,10 @@ const std::vector<Page>& pages() {
     static const std::vector<Page> list = {
         {"buttons", {700, 410}, [] { return static_cast<VXUIBase*>(new __NewLife<ButtonsPage>()); }},
         {"labels", {760, 190}, [] { return static_cast<VXUIBase*>(new __NewLife<LabelsPage>()); }},
+        {"edits", {660, 122}, [] { return static_cast<VXUIBase*>(new __NewLife<EditsPage>()); }},
+        {"scroll", {432, 224}, [] { return static_cast<VXUIBase*>(new __NewLife<ScrollPage>()); }},
+        {"lists", {524, 264}, [] { return static_cast<VXUIBase*>(new __NewLife<ListsPage>()); }},
+        {"multitext", {764, 164}, [] { return static_cast<VXUIBase*>(new __NewLife<MultiTextPage>()); }},
     };
     return list;
 }

@@ -164,14 +164,16 @@ TEST_F(TradeCodeInfosTest, RecordsWithoutNulAndBrokenGbkStayBounded) {
     EXPECT_EQ(f.instrumentId.size(), sizeof rec.InstrumentID);
     EXPECT_EQ(f.exchangeId.size(), sizeof rec.ExchangeID);
     EXPECT_EQ(f.productId.size(), sizeof rec.ProductID);
-    AssertCounter asserts;
-    codes.addInstrument(temps, rec);  // a code longer than a key holds
-    EXPECT_GE(asserts.delta(), 1u);
+    // A code longer than a key holds is kept under the key's cut text; the
+    // copy never reads past the field.
+    codes.addInstrument(temps, rec);
     setField(rec.InstrumentID, "ab1234");
     codes.addInstrument(temps, rec);
     codes.onInstrumentFinished(temps);
-    ASSERT_EQ(codes.codeCount(), 1u);
-    EXPECT_STREQ(codes.getCodeInfo(0)->getExchangeId(), "AAAAAAAA");
+    ASSERT_EQ(codes.codeCount(), 2u);
+    ASSERT_TRUE(codes.getCodeInfoByCode(std::string(80, 'A')));
+    ASSERT_TRUE(codes.getCodeInfoByCode("ab1234"));
+    EXPECT_STREQ(codes.getCodeInfoByCode("ab1234")->getExchangeId(), "AAAAAAAA");
 }
 
 TEST_F(TradeCodeInfosTest, SnapshotReadersAnswerFromTheCatalogue) {

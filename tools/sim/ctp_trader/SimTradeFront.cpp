@@ -284,6 +284,12 @@ void SimTradeFront::pushTradingNotice(const std::string& brokerId, const std::st
     push(m_broker.tradingNotice(brokerId, investorId, text), brokerId, investorId);
 }
 
+void SimTradeFront::insertForeignOrder(const std::string& brokerId, const std::string& investorId, int sessionId,
+                                       const CTP_677::CThostFtdcInputOrderField& order) {
+    for (const Reply& r : m_broker.insertForeign(brokerId, investorId, sessionId, order))
+        push(r, r.brokerId, r.investorId);
+}
+
 void SimTradeFront::acceptLoop() {
     for (;;) {
         int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -399,8 +405,11 @@ void SimTradeFront::handle(Connection& c, const std::string& name, int requestId
         return;
     }
     for (const Reply& r : *replies) {
+        // Returns go to every session of their investor, this one included, in
+        // the order the broker made them.
+        if (r.toInvestor) push(r, r.brokerId, r.investorId);
         // A library that went away mid-answer gets nothing more.
-        if (!c.send(replyBody(r, c.oldLayout))) return;
+        else if (!c.send(replyBody(r, c.oldLayout))) return;
     }
 }
 

@@ -154,6 +154,14 @@ struct SimOrder {
     bool refuseCancel = false;
 };
 
+// Faults of report delivery a test can switch on; all off is how CTP reports.
+struct SimReportScript {
+    bool skipFirstReport = false;         // the submitted report never arrives
+    bool orderBeforeTrades = false;       // the order's report of a fill before its trades
+    int tradesPerFill = 1;                // one fill delivered as this many trades
+    bool tradeTwice = false;              // every trade return delivered twice
+};
+
 class SimBroker {
 public:
     SimBroker();
@@ -221,6 +229,7 @@ public:
     // The clock of reports ("HH:MM:SS"; empty: the wall clock): a test puts the
     // broker in the night session.
     void setClock(const std::string& hhmmss);
+    void setReportScript(SimReportScript script);
     // The exchange refuses the next `times` cancels with this text (UTF-8).
     void refuseCancels(int errorId, const std::string& text, int times = 1);
     // Orders and trades on the books, in insertion order.
@@ -300,6 +309,7 @@ private:
     void matchUnsafe(SimOrder& o, std::vector<Reply>& out);
     int fillableUnsafe(const SimOrder& o) const;
     void fillUnsafe(SimOrder& o, double price, int volume, std::vector<Reply>& out);
+    void tradeUnsafe(SimOrder& o, double price, int volume, std::vector<Reply>& out);
     void bookTradeUnsafe(SimAccount& a, const CTP_677::CThostFtdcTradeField& t);
     void releaseUnsafe(SimOrder& o, int volume);
     Reply orderReturnUnsafe(const SimOrder& o) const;
@@ -333,7 +343,9 @@ private:
     std::string m_clock;
     int m_brokerOrderSeq = 0;
     int m_orderSysId = 0;
-    int m_tradeId = 0;
+    std::map<std::string, int> m_tradeIds;  // trade ids count per exchange, as exchanges number them
+    int m_tradeSeq = 0;
+    SimReportScript m_script;
     int m_cancelRefusals = 0;
     int m_cancelRefusalId = 0;
     std::string m_cancelRefusalText;

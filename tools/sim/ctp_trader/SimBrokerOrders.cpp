@@ -79,6 +79,12 @@ void SimBroker::setBook(const std::string& instrument, const vxsim::MarketQuote&
     setBook(instrument, std::move(bids), std::move(asks), quote.upperLimit, quote.lowerLimit);
 }
 
+void SimBroker::setReportScript(SimReportScript script) {
+    std::lock_guard lock(m_mutex);
+    script.tradesPerFill = std::max(1, script.tradesPerFill);
+    m_script = script;
+}
+
 void SimBroker::setClock(const std::string& hhmmss) {
     std::lock_guard lock(m_mutex);
     m_clock = hhmmss;
@@ -249,7 +255,7 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
     m_refs.insert(refKey);
     m_live.insert(rec.BrokerOrderSeq);
     SimOrder& stored = m_orders.emplace(rec.BrokerOrderSeq, std::move(o)).first->second;
-    out.push_back(orderReturnUnsafe(stored));
+    if (!m_script.skipFirstReport) out.push_back(orderReturnUnsafe(stored));
 
     // The exchange's checks: prices outside the limits, market orders where the
     // exchange takes none.
@@ -393,6 +399,12 @@ void SimBroker::matchUnsafe(SimOrder& o, std::vector<Reply>& out) {
 }
 
 void SimBroker::fillUnsafe(SimOrder& o, double price, int volume, std::vector<Reply>& out) {
+    // A script may split one fill into several trades of the same price.
+    int parts = std::min(volume, m_script.tradesPerFill);
+    for (int i = 0; i < parts; ++i) tradeUnsafe(o, price, volume / parts + (i < volume % parts ? 1 : 0), out);
+}
+
+void SimBroker::tradeUnsafe(SimOrder& o, double price, int volume, std::vector<Reply>& out) {
     CThostFtdcTradeField t{};
     const CThostFtdcOrderField& r = o.rec;
     std::memcpy(t.BrokerID, r.BrokerID, sizeof(t.BrokerID));
@@ -405,7 +417,7 @@ void SimBroker::fillUnsafe(SimOrder& o, double price, int volume, std::vector<Re
     std::memcpy(t.OrderSysID, r.OrderSysID, sizeof(t.OrderSysID));
     std::memcpy(t.ClientID, r.ClientID, sizeof(t.ClientID));
     std::memcpy(t.OrderLocalID, r.OrderLocalID, sizeof(t.OrderLocalID));
-    setPadded(t.TradeID, ++m_tradeId, 20);
+    setPadded(t.TradeID, ++m_tradeIds[textOf(r.ExchangeID)], 20);
     t.Direction = r.Direction;
     t.OffsetFlag = r.CombOffsetFlag[0];
     t.HedgeFlag = r.CombHedgeFlag[0];
@@ -418,7 +430,7 @@ void SimBroker::fillUnsafe(SimOrder& o, double price, int volume, std::vector<Re
     t.TradeType = THOST_FTDC_TRDT_Common;
     t.TradingRole = THOST_FTDC_ER_Broker;
     t.PriceSource = '0';
-    t.SequenceNo = m_tradeId;
+    t.SequenceNo = ++m_tradeSeq;
     setText(t.TradingDay, m_tradingDay);
     t.SettlementID = m_settlementId;
     t.BrokerOrderSeq = r.BrokerOrderSeq;
@@ -433,10 +445,12 @@ void SimBroker::fillUnsafe(SimOrder& o, double price, int volume, std::vector<Re
     setText(o.rec.StatusMsg, gbk(o.rec.VolumeTotal == 0 ? "全部成交" : "部分成交还在队列中"));
     if (auto it = m_accounts.find(o.account); it != m_accounts.end()) bookTradeUnsafe(it->second, t);
     m_trades.push_back(t);
-    Reply trade = recordReply("OnRtnTrade", 0, t);
     auto at = o.account.find('\n');
-    out.push_back(toInvestor(std::move(trade), o.account.substr(0, at), o.account.substr(at + 1)));
-    out.push_back(orderReturnUnsafe(o));
+    Reply trade = toInvestor(recordReply("OnRtnTrade", 0, t), o.account.substr(0, at), o.account.substr(at + 1));
+    if (m_script.orderBeforeTrades) out.push_back(orderReturnUnsafe(o));
+    out.push_back(trade);
+    if (m_script.tradeTwice) out.push_back(trade);
+    if (!m_script.orderBeforeTrades) out.push_back(orderReturnUnsafe(o));
 }
 
 // Positions, details and money after one trade of the account.

@@ -378,3 +378,50 @@ TEST_F(SimOrders, BurstOfReturnsArrivesCompleteAndInOrder) {
     EXPECT_EQ(accepted, kOrders);
     EXPECT_EQ(s->spi->count("OnRspOrderInsert"), 0u);
 }
+
+// Report injections: what a test switches on is what the library delivers.
+TEST_F(SimOrders, InjectedReportFaultsReachTheLibrary) {
+    struct Case {
+        const char* what;
+        simctp::SimReportScript script;
+        std::string expected;  // o: order report (its status), t: trade
+    };
+    const Case cases[] = {
+        {"as CTP reports", {}, "oa o3 t o1 t o0"},
+        {"first report missing", {.skipFirstReport = true}, "o3 t o1 t o0"},
+        {"order reports before their trades", {.orderBeforeTrades = true}, "oa o3 o1 t o0 t"},
+        {"one fill split into trades", {.tradesPerFill = 2}, "oa o3 t o1 t o1 t o1 t o0"},
+        {"every trade twice", {.tradeTwice = true}, "oa o3 t t o1 t t o0"},
+    };
+    int ref = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        front.broker().setBook("rb2410", {}, {{3500, 3}, {3501, 5}});
+        front.broker().setReportScript(c.script);
+        auto s = login("u1");
+        insert(*s, {.price = 3501, .volume = 5, .ref = std::to_string(++ref).c_str()}, ref);
+        std::string seen;
+        int traded = 0;
+        for (const auto& e : s->spi->events()) {
+            if (e.name == "OnRtnOrder") seen += std::string(seen.empty() ? "" : " ") + 'o' + e.as<CThostFtdcOrderField>().OrderStatus;
+            if (e.name == "OnRtnTrade") seen += std::string(seen.empty() ? "" : " ") + 't', traded += e.as<CThostFtdcTradeField>().Volume;
+        }
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(traded, c.script.tradeTwice ? 10 : 5);
+    }
+}
+
+// Exchanges number their trades apart: the first trades on SHFE and on DCE carry
+// equal ids, told apart only by the exchange.
+TEST_F(SimOrders, EqualTradeIdsOnTwoExchanges) {
+    front.broker().setBook("m2409", {}, {{3000, 5}});
+    auto s = login("u1");
+    insert(*s, {.price = 3500, .ref = "1"}, 1);
+    insert(*s, {.instrument = "m2409", .price = 3000, .ref = "2"}, 2);
+    std::vector<CThostFtdcTradeField> trades;
+    for (const auto& e : s->spi->events())
+        if (e.name == "OnRtnTrade") trades.push_back(e.as<CThostFtdcTradeField>());
+    ASSERT_EQ(trades.size(), 2u);
+    EXPECT_EQ(get(trades[0].TradeID), get(trades[1].TradeID));
+    EXPECT_NE(get(trades[0].ExchangeID), get(trades[1].ExchangeID));
+}

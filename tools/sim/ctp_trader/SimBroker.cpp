@@ -166,6 +166,8 @@ std::optional<std::vector<Reply>> SimBroker::answer(SimSession& session, const s
         {"ReqOrderAction", &SimBroker::onOrderAction},
         {"ReqQryOrder", &SimBroker::onQryOrder},
         {"ReqQryTrade", &SimBroker::onQryTrade},
+        {"ReqExecOrderInsert", &SimBroker::onExecOrderInsert},
+        {"ReqQryExecOrder", &SimBroker::onQryExecOrder},
     };
     Request r{name, requestId, record, oldLayout};
     auto it = handlers.find(name);

@@ -235,6 +235,9 @@ public:
     // Orders and trades on the books, in insertion order.
     std::vector<CTP_677::CThostFtdcOrderField> orders() const;
     std::vector<CTP_677::CThostFtdcTradeField> trades() const;
+    // Ends every pending exercise request with the exchange's result: the final
+    // returns, for the sessions of their investors.
+    std::vector<Reply> finishExercises(char execResult = THOST_FTDC_OER_OK);
     // Inserts an order as another session of the investor would (front 9, the
     // given session), as if it came from another terminal: its reports are
     // returns for every session of the investor.
@@ -298,6 +301,8 @@ private:
     std::vector<Reply> onOrderAction(SimSession& s, const Request& r);
     std::vector<Reply> onQryOrder(SimSession& s, const Request& r);
     std::vector<Reply> onQryTrade(SimSession& s, const Request& r);
+    std::vector<Reply> onExecOrderInsert(SimSession& s, const Request& r);
+    std::vector<Reply> onQryExecOrder(SimSession& s, const Request& r);
 
     // The order engine (all under m_mutex).
     std::vector<Reply> insertUnsafe(const SimSession& s, const CTP_677::CThostFtdcInputOrderField& in,
@@ -346,6 +351,8 @@ private:
     std::map<std::string, int> m_tradeIds;  // trade ids count per exchange, as exchanges number them
     int m_tradeSeq = 0;
     SimReportScript m_script;
+    std::vector<CTP_677::CThostFtdcExecOrderField> m_execOrders;
+    int m_execSeq = 0;
     int m_cancelRefusals = 0;
     int m_cancelRefusalId = 0;
     std::string m_cancelRefusalText;

@@ -51,13 +51,6 @@ void setPadded(char (&field)[N], int number, size_t width) {
     setText(field, fmt::format("{:>{}}", number, width));
 }
 
-Reply toInvestor(Reply r, const std::string& brokerId, const std::string& investorId) {
-    r.toInvestor = true;
-    r.brokerId = brokerId;
-    r.investorId = investorId;
-    return r;
-}
-
 // The position a close of this direction takes from: a buy closes the short.
 char closedSide(char direction) { return isBuy(direction) ? THOST_FTDC_PD_Short : THOST_FTDC_PD_Long; }
 char openedSide(char direction) { return isBuy(direction) ? THOST_FTDC_PD_Long : THOST_FTDC_PD_Short; }

@@ -76,6 +76,14 @@ inline std::vector<Reply> rows(const std::string& callback, int requestId, const
     return out;
 }
 
+// The reply as a return for every session of the investor.
+inline Reply toInvestor(Reply r, const std::string& brokerId, const std::string& investorId) {
+    r.toInvestor = true;
+    r.brokerId = brokerId;
+    r.investorId = investorId;
+    return r;
+}
+
 inline std::vector<Reply> one(Reply r) { return {std::move(r)}; }
 
 inline std::string key(const std::string& brokerId, const std::string& investorId) { return brokerId + '\n' + investorId; }

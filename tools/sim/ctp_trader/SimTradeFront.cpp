@@ -290,6 +290,10 @@ void SimTradeFront::insertForeignOrder(const std::string& brokerId, const std::s
         push(r, r.brokerId, r.investorId);
 }
 
+void SimTradeFront::finishExercises(char execResult) {
+    for (const Reply& r : m_broker.finishExercises(execResult)) push(r, r.brokerId, r.investorId);
+}
+
 void SimTradeFront::acceptLoop() {
     for (;;) {
         int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);

@@ -82,6 +82,8 @@ public:
     // front 9): its reports reach every session of the investor, none asked.
     void insertForeignOrder(const std::string& brokerId, const std::string& investorId, int sessionId,
                             const CTP_677::CThostFtdcInputOrderField& order);
+    // The exchange's results of every pending exercise request.
+    void finishExercises(char execResult = THOST_FTDC_OER_OK);
     // Closes every connection (the libraries report OnFrontDisconnected).
     void disconnectAll();
     size_t connectionCount() const;

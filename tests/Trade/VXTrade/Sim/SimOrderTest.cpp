@@ -425,3 +425,55 @@ TEST_F(SimOrders, EqualTradeIdsOnTwoExchanges) {
     EXPECT_EQ(get(trades[0].TradeID), get(trades[1].TradeID));
     EXPECT_NE(get(trades[0].ExchangeID), get(trades[1].ExchangeID));
 }
+
+// Exercise of a held call: refused beyond the position, pending once the
+// exchange takes it, final when it settles; the query shows the final state.
+TEST_F(SimOrders, ExerciseReportsPendingThenFinal) {
+    front.broker().setBook("m2409-C-3000", {}, {{120, 10}});
+    auto s = login("u1");
+    insert(*s, {.instrument = "m2409-C-3000", .price = 120, .volume = 2, .ref = "1"}, 1);
+    auto exercise = [&](int volume, int id) {
+        CThostFtdcInputExecOrderField in{};
+        put(in.BrokerID, "9999");
+        put(in.InstrumentID, "m2409-C-3000");
+        put(in.ExecOrderRef, std::to_string(id));
+        in.Volume = volume;
+        in.OffsetFlag = THOST_FTDC_OF_Close;
+        in.HedgeFlag = THOST_FTDC_HF_Speculation;
+        in.PosiDirection = THOST_FTDC_PD_Long;
+        ASSERT_EQ(s->api->ReqExecOrderInsert(&in, id), 0);
+        sync(*s);
+    };
+    exercise(3, 10);
+    SpiEvent refused;
+    ASSERT_TRUE(s->spi->waitFor("OnRspExecOrderInsert", &refused));
+    EXPECT_EQ(refused.errorId, simctp::SimBroker::kCloseOverPosition);
+    exercise(2, 11);
+    ASSERT_TRUE(s->spi->waitFor("OnRtnExecOrder", nullptr, 2));
+    front.finishExercises();
+    SpiEvent last;
+    ASSERT_TRUE(s->spi->waitFor("OnRtnExecOrder", &last, 3));
+    EXPECT_EQ(last.as<CThostFtdcExecOrderField>().ExecResult, THOST_FTDC_OER_OK);
+    std::string results;
+    for (const auto& e : s->spi->events())
+        if (e.name == "OnRtnExecOrder") results += e.as<CThostFtdcExecOrderField>().ExecResult;
+    EXPECT_EQ(results, "nn0");
+    auto queried = query<CThostFtdcExecOrderField>(*s, &TraderApi::ReqQryExecOrder, "OnRspQryExecOrder", 20);
+    ASSERT_EQ(queried.size(), 1u);
+    EXPECT_EQ(queried[0].ExecResult, THOST_FTDC_OER_OK);
+}
+
+// The market model's book is what orders take: a buy at the best ask fills there.
+TEST_F(SimOrders, OrdersFillAgainstTheMarketModelsBook) {
+    vxsim::SimMarket market(7);
+    market.addInstrument(1, "rb2410", 3500, 1);
+    market.step();
+    auto quote = market.quote(1, "rb2410");
+    ASSERT_TRUE(quote);
+    front.broker().setBook("rb2410", *quote);
+    auto s = login("u1");
+    insert(*s, {.price = quote->book[0].askPrice, .ref = "1"}, 1);
+    SpiEvent e;
+    ASSERT_TRUE(s->spi->waitFor("OnRtnTrade", &e));
+    EXPECT_EQ(e.as<CThostFtdcTradeField>().Price, quote->book[0].askPrice);
+}

@@ -14,12 +14,7 @@ using namespace CTP_677;
 std::vector<Reply> SimBroker::onExecOrderInsert(SimSession& s, const Request& r) {
     auto in = r.as<CThostFtdcInputExecOrderField>();
     auto refuse = [&](int errorId, const std::string& utf8) {
-        Reply rsp = recordReply("OnRspExecOrderInsert", r.requestId, in);
-        rsp.errorId = errorId;
-        rsp.text = gbk(utf8);
-        Reply err = rsp;
-        err.callback = "OnErrRtnExecOrderInsert";
-        return std::vector<Reply>{rsp, toInvestor(err, s.brokerId, s.userId)};
+        return frontRefusal(s, "OnRspExecOrderInsert", "OnErrRtnExecOrderInsert", r.requestId, in, errorId, utf8);
     };
     std::string instrument = textOf(in.InstrumentID);
     const CThostFtdcInstrumentField* inst = instrumentUnsafe(instrument);

@@ -127,12 +127,7 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
     // A refusal of the front: the answer to the asking session and the error
     // return to every session of the investor.
     auto refuse = [&](int errorId, const std::string& utf8) {
-        Reply rsp = recordReply("OnRspOrderInsert", requestId, in);
-        rsp.errorId = errorId;
-        rsp.text = gbk(utf8);
-        Reply err = rsp;
-        err.callback = "OnErrRtnOrderInsert";
-        return std::vector<Reply>{rsp, toInvestor(err, s.brokerId, s.userId)};
+        return frontRefusal(s, "OnRspOrderInsert", "OnErrRtnOrderInsert", requestId, in, errorId, utf8);
     };
     std::string instrument = textOf(in.InstrumentID);
     const CThostFtdcInstrumentField* inst = instrumentUnsafe(instrument);

@@ -84,6 +84,20 @@ inline Reply toInvestor(Reply r, const std::string& brokerId, const std::string&
     return r;
 }
 
+// A request the front refuses: the answer `callback` with the request's record
+// and the error for the asking session, the same error as the return
+// `errorReturn` for every session of the investor.
+template <class Rec>
+inline std::vector<Reply> frontRefusal(const SimSession& s, const std::string& callback, const std::string& errorReturn,
+                                       int requestId, const Rec& request, int errorId, const std::string& utf8) {
+    Reply rsp = recordReply(callback, requestId, request);
+    rsp.errorId = errorId;
+    rsp.text = gbk(utf8);
+    Reply err = rsp;
+    err.callback = errorReturn;
+    return {rsp, toInvestor(err, s.brokerId, s.userId)};
+}
+
 inline std::vector<Reply> one(Reply r) { return {std::move(r)}; }
 
 inline std::string key(const std::string& brokerId, const std::string& investorId) { return brokerId + '\n' + investorId; }

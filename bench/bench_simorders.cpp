@@ -158,12 +158,18 @@ BENCHMARK(BM_QueryRoundTrip)->UseRealTime();
 // against a realistic book of five levels a side.
 void BM_BrokerInsertInProcess(benchmark::State& state) {
     simctp::SimBroker broker;
-    simctp::SimAccount a{.brokerId = std::string("9999"), .investorId = std::string("u1")};
+    const std::string brokerId = "9999", investorId = "u1";
+    simctp::SimAccount a;
+    a.brokerId = brokerId;
+    a.investorId = investorId;
     a.money.preBalance = 1e12;
-    broker.addAccount(a);
+    broker.addAccount(std::move(a));
     broker.setBook("rb2410", {{3499, 50}, {3498, 50}, {3497, 50}, {3496, 50}, {3495, 50}},
                    {{3500, 50}, {3501, 50}, {3502, 50}, {3503, 50}, {3504, 50}});
-    simctp::SimSession session{.loggedIn = true, .brokerId = std::string("9999"), .userId = std::string("u1")};
+    simctp::SimSession session;
+    session.loggedIn = true;
+    session.brokerId = brokerId;
+    session.userId = investorId;
     auto in = fakOrder();
     std::string record(reinterpret_cast<const char*>(&in), sizeof(in));
     int id = 0;

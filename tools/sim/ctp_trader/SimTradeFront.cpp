@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -303,6 +304,10 @@ void SimTradeFront::acceptLoop() {
             if (m_stopping) return;
             continue;
         }
+        // Reports leave one frame at a time: without this the next order's first
+        // report waits behind the previous order's unacknowledged frames.
+        int noDelay = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
         auto c = std::make_shared<Connection>();
         c->fd = fd;
         m_threads.emplace_back([this, c] { serve(c); });

@@ -477,3 +477,32 @@ TEST_F(SimOrders, OrdersFillAgainstTheMarketModelsBook) {
     ASSERT_TRUE(s->spi->waitFor("OnRtnTrade", &e));
     EXPECT_EQ(e.as<CThostFtdcTradeField>().Price, quote->book[0].askPrice);
 }
+
+// A pending close holds its lots: a second close beyond what is left is refused
+// until the first one is cancelled, which gives the lots back.
+TEST_F(SimOrders, PendingClosesHoldTheirLots) {
+    front.broker().setBook("m2409", {}, {{3000, 5}});
+    auto s = login("u1");
+    insert(*s, {.instrument = "m2409", .price = 3000, .volume = 3, .ref = "1"}, 1);
+    const OrderSpec close{.instrument = "m2409", .direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_Close,
+                          .price = 3100, .volume = 2};
+    auto closeWith = [&](const char* ref, int id) {
+        OrderSpec o = close;
+        o.ref = ref;
+        size_t refusals = s->spi->count("OnRspOrderInsert");
+        insert(*s, o, id);
+        return s->spi->count("OnRspOrderInsert") > refusals;
+    };
+    EXPECT_FALSE(closeWith("2", 2)) << "2 of 3 lots";
+    EXPECT_TRUE(closeWith("3", 3)) << "only 1 lot left free";
+    auto pending = lastReports(*s).rbegin()->second;
+    CThostFtdcInputOrderActionField cancel{};
+    put(cancel.BrokerID, "9999");
+    put(cancel.ExchangeID, "DCE");
+    put(cancel.OrderSysID, get(pending.OrderSysID));
+    cancel.ActionFlag = THOST_FTDC_AF_Delete;
+    ASSERT_EQ(s->api->ReqOrderAction(&cancel, 4), 0);
+    sync(*s);
+    EXPECT_EQ(lastReports(*s).rbegin()->second.OrderStatus, THOST_FTDC_OST_Canceled);
+    EXPECT_FALSE(closeWith("5", 5)) << "the cancel gave the lots back";
+}

@@ -11,90 +11,11 @@
 #include "Include/VXFunctions.h"
 #include "tools/sim/ctp_trader/SimInstruments.h"
 #include "tools/sim/ctp_trader/SimRecords.h"
+#include "tools/sim/ctp_trader/SimReplies.h"
 
 namespace simctp {
 
 using namespace CTP_677;
-
-struct SimBroker::Request {
-    std::string name;
-    int requestId = 0;
-    const std::string& bytes;
-    bool oldLayout = false;
-
-    template <class Rec>
-    Rec as() const {
-        return readRecord<Rec>(bytes, oldLayout);
-    }
-    // The request's own answer callback: ReqQryX -> OnRspQryX.
-    std::string callback() const { return "OnRsp" + name.substr(3); }
-};
-
-namespace {
-
-std::string gbk(const std::string& utf8) { return to_gbk(to_wide(utf8)); }
-
-std::string clockText() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof(buf), "%H:%M:%S", &tm);
-    return buf;
-}
-
-template <class Rec>
-std::string toOldOf(const std::string& bytes) {
-    return recordBytes(readRecord<Rec>(bytes, false), true);
-}
-
-template <class Rec>
-Reply recordReply(const std::string& callback, int requestId, const Rec& rec, bool last = true) {
-    Reply r;
-    r.callback = callback;
-    r.requestId = requestId;
-    r.last = last;
-    r.hasRecord = true;
-    r.record.assign(reinterpret_cast<const char*>(&rec), sizeof(rec));
-    if constexpr (isWidened<Rec>) r.toOld = &toOldOf<Rec>;
-    r.hasInfo = true;
-    return r;
-}
-
-Reply errorReply(const std::string& callback, int requestId, int errorId, const std::string& utf8) {
-    Reply r;
-    r.callback = callback;
-    r.requestId = requestId;
-    r.hasInfo = true;
-    r.errorId = errorId;
-    r.text = gbk(utf8);
-    return r;
-}
-
-// Every record of a query, the last flagged; none: one null record, flagged last.
-template <class Rec>
-std::vector<Reply> rows(const std::string& callback, int requestId, const std::vector<Rec>& recs) {
-    std::vector<Reply> out;
-    out.reserve(std::max<size_t>(recs.size(), 1));
-    for (size_t i = 0; i < recs.size(); ++i) out.push_back(recordReply(callback, requestId, recs[i], i + 1 == recs.size()));
-    if (out.empty()) out.push_back(errorReply(callback, requestId, 0, {}));
-    return out;
-}
-
-std::vector<Reply> one(Reply r) { return {std::move(r)}; }
-
-std::string key(const std::string& brokerId, const std::string& investorId) { return brokerId + '\n' + investorId; }
-
-bool twoRecordExchange(const std::string& exchange) { return exchange == "SHFE" || exchange == "INE"; }
-
-// True when the record's investor is empty or the session's user.
-template <class Rec>
-bool ownInvestor(const SimSession& s, const Rec& rec) {
-    std::string investor = textOf(rec.InvestorID);
-    return investor.empty() || investor == s.userId;
-}
-
-}  // namespace
 
 SimBroker::SimBroker() { setInstrumentCount(0); }
 
@@ -241,6 +162,12 @@ std::optional<std::vector<Reply>> SimBroker::answer(SimSession& session, const s
         {"ReqQueryBankAccountMoneyByFuture", &SimBroker::onQryBankBalance},
         {"ReqQueryCFMMCTradingAccountToken", &SimBroker::onQryToken},
         {"ReqQryInsertor", &SimBroker::onQryInsertor},
+        {"ReqOrderInsert", &SimBroker::onOrderInsert},
+        {"ReqOrderAction", &SimBroker::onOrderAction},
+        {"ReqQryOrder", &SimBroker::onQryOrder},
+        {"ReqQryTrade", &SimBroker::onQryTrade},
+        {"ReqExecOrderInsert", &SimBroker::onExecOrderInsert},
+        {"ReqQryExecOrder", &SimBroker::onQryExecOrder},
     };
     Request r{name, requestId, record, oldLayout};
     auto it = handlers.find(name);

@@ -8,11 +8,13 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiEx.h"
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
+#include "tools/sim/market/SimMarket.h"
 
 namespace simctp {
 
@@ -28,6 +30,11 @@ struct Reply {
     bool hasInfo = false;
     int errorId = 0;
     std::string text;  // GBK
+    // A return for every logged-in session of this investor rather than an
+    // answer to the asking session only.
+    bool toInvestor = false;
+    std::string brokerId;
+    std::string investorId;
 
     std::string bytes(bool oldLayout) const { return oldLayout && toOld ? toOld(record) : record; }
 };
@@ -131,6 +138,30 @@ struct SimCommissionRate {
     double strikeByVolume = 0;
 };
 
+// One level of outside liquidity a test or the market model puts against orders.
+struct SimLevel {
+    double price = 0;
+    int volume = 0;
+};
+
+// An order on the broker's books, with what it holds frozen until it ends.
+struct SimOrder {
+    CTP_677::CThostFtdcOrderField rec{};
+    std::string account;  // broker + '\n' + investor
+    double frozenMargin = 0;
+    double frozenCommission = 0;
+    int frozenClose = 0;  // lots of the position held by a pending close
+    bool refuseCancel = false;
+};
+
+// Faults of report delivery a test can switch on; all off is how CTP reports.
+struct SimReportScript {
+    bool skipFirstReport = false;         // the submitted report never arrives
+    bool orderBeforeTrades = false;       // the order's report of a fill before its trades
+    int tradesPerFill = 1;                // one fill delivered as this many trades
+    bool tradeTwice = false;              // every trade return delivered twice
+};
+
 class SimBroker {
 public:
     SimBroker();
@@ -144,6 +175,15 @@ public:
     static constexpr int kBankShort = 301;
     static constexpr int kMoneyShort = 302;
     static constexpr int kNoBankAccount = 303;
+    static constexpr int kBadField = 15;
+    static constexpr int kNoInstrument = 16;
+    static constexpr int kDuplicateOrder = 22;
+    static constexpr int kCancelNotFound = 25;
+    static constexpr int kCancelFinished = 26;
+    static constexpr int kCloseOverPosition = 30;
+    static constexpr int kOrderMoneyShort = 31;
+    static constexpr int kCloseTodayShort = 50;
+    static constexpr int kCloseYesterdayShort = 51;
 
     // --- control (any thread) ---
     // Adds or replaces an account. Without accounts every login is accepted.
@@ -179,6 +219,30 @@ public:
     void setToken(const std::string& token);
     // The last prices set, by instrument.
     std::map<std::string, double> lastPrices() const;
+    // Outside liquidity of an instrument, best first; orders take it at its
+    // price (price-time priority with resting orders) and it shrinks as it fills.
+    // The limits (0: none) refuse prices outside them at the exchange.
+    void setBook(const std::string& instrument, std::vector<SimLevel> bids, std::vector<SimLevel> asks,
+                 double upperLimit = 0, double lowerLimit = 0);
+    // The market model's book of the instrument, with its limits.
+    void setBook(const std::string& instrument, const vxsim::MarketQuote& quote);
+    // The clock of reports ("HH:MM:SS"; empty: the wall clock): a test puts the
+    // broker in the night session.
+    void setClock(const std::string& hhmmss);
+    void setReportScript(SimReportScript script);
+    // The exchange refuses the next `times` cancels with this text (UTF-8).
+    void refuseCancels(int errorId, const std::string& text, int times = 1);
+    // Orders and trades on the books, in insertion order.
+    std::vector<CTP_677::CThostFtdcOrderField> orders() const;
+    std::vector<CTP_677::CThostFtdcTradeField> trades() const;
+    // Ends every pending exercise request with the exchange's result: the final
+    // returns, for the sessions of their investors.
+    std::vector<Reply> finishExercises(char execResult = THOST_FTDC_OER_OK);
+    // Inserts an order as another session of the investor would (front 9, the
+    // given session), as if it came from another terminal: its reports are
+    // returns for every session of the investor.
+    std::vector<Reply> insertForeign(const std::string& brokerId, const std::string& investorId, int sessionId,
+                                     const CTP_677::CThostFtdcInputOrderField& order);
 
     // --- front side ---
     // The replies to one request of a session; nullopt when the broker has no
@@ -233,6 +297,35 @@ private:
     std::vector<Reply> onQryToken(SimSession& s, const Request& r);
     std::vector<Reply> onQryInsertor(SimSession& s, const Request& r);
     std::vector<Reply> transfer(SimSession& s, const Request& r, bool toFutures);
+    std::vector<Reply> onOrderInsert(SimSession& s, const Request& r);
+    std::vector<Reply> onOrderAction(SimSession& s, const Request& r);
+    std::vector<Reply> onQryOrder(SimSession& s, const Request& r);
+    std::vector<Reply> onQryTrade(SimSession& s, const Request& r);
+    std::vector<Reply> onExecOrderInsert(SimSession& s, const Request& r);
+    std::vector<Reply> onQryExecOrder(SimSession& s, const Request& r);
+
+    // The order engine (all under m_mutex).
+    std::vector<Reply> insertUnsafe(const SimSession& s, const CTP_677::CThostFtdcInputOrderField& in,
+                                    int requestId);
+    std::string clockUnsafe() const;
+    // A refusal of the exchange: the order ends cancelled with the text.
+    void rejectUnsafe(SimOrder& o, const std::string& utf8, std::vector<Reply>& out);
+    void cancelUnsafe(SimOrder& o, std::vector<Reply>& out);
+    void matchUnsafe(SimOrder& o, std::vector<Reply>& out);
+    int fillableUnsafe(const SimOrder& o) const;
+    void fillUnsafe(SimOrder& o, double price, int volume, std::vector<Reply>& out);
+    void tradeUnsafe(SimOrder& o, double price, int volume, std::vector<Reply>& out);
+    void bookTradeUnsafe(SimAccount& a, const CTP_677::CThostFtdcTradeField& t);
+    void releaseUnsafe(SimOrder& o, int volume);
+    Reply orderReturnUnsafe(const SimOrder& o) const;
+    std::vector<SimOrder*> restingUnsafe(const SimOrder& incoming);
+
+    struct Book {
+        std::vector<SimLevel> bids;
+        std::vector<SimLevel> asks;
+        double upperLimit = 0;
+        double lowerLimit = 0;
+    };
 
     mutable std::mutex m_mutex;
     std::map<std::string, SimAccount> m_accounts;  // broker + '\n' + investor
@@ -246,6 +339,23 @@ private:
     std::string m_token = "SIMTOKEN0001";
     int m_settlementId = 1;
     int m_serial = 1;
+    std::map<int, SimOrder> m_orders;  // by BrokerOrderSeq: time priority
+    std::set<int> m_live;               // BrokerOrderSeq of orders not finished
+    std::set<std::string> m_refs;       // front/session/order reference in use
+    std::vector<CTP_677::CThostFtdcTradeField> m_trades;
+    std::map<std::string, Book> m_books;
+    std::map<std::string, int> m_sessionRefs;  // front/session -> last order reference
+    std::string m_clock;
+    int m_brokerOrderSeq = 0;
+    int m_orderSysId = 0;
+    std::map<std::string, int> m_tradeIds;  // trade ids count per exchange, as exchanges number them
+    int m_tradeSeq = 0;
+    SimReportScript m_script;
+    std::vector<CTP_677::CThostFtdcExecOrderField> m_execOrders;
+    int m_execSeq = 0;
+    int m_cancelRefusals = 0;
+    int m_cancelRefusalId = 0;
+    std::string m_cancelRefusalText;
 };
 
 }  // namespace simctp

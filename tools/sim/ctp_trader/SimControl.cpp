@@ -78,6 +78,19 @@ std::string SimControl::execute(std::string_view line) {
         broker.setPrice(arg(1), *last, *pre);
         return "ok";
     }
+    if (cmd == "book" && w.size() == 6) {
+        auto bid = real(w[2]), ask = real(w[4]);
+        auto bidVolume = integer(w[3]), askVolume = integer(w[5]);
+        if (!bid || !ask || !bidVolume || !askVolume || *bidVolume < 0 || *askVolume < 0) return "error bad book";
+        broker.setBook(arg(1), {{*bid, *bidVolume}}, {{*ask, *askVolume}});
+        return "ok";
+    }
+    if (cmd == "clock" && w.size() == 2) {
+        bool wall = w[1] == "wall";
+        if (!wall && (w[1].size() != 8 || w[1][2] != ':' || w[1][5] != ':')) return "error bad clock";
+        broker.setClock(wall ? std::string() : arg(1));
+        return "ok";
+    }
     if (cmd == "day" && w.size() == 2) {
         if (!isDay(w[1])) return "error bad day";
         broker.advanceTradingDay(arg(1), broker.lastPrices());

@@ -3,6 +3,8 @@
 // "error <why>", over a loopback TCP port (one client at a time) or directly.
 // Commands:
 //   price <instrument> <last> [<pre-settlement>]
+//   book <instrument> <bid> <bid volume> <ask> <ask volume>   one level a side to match against
+//   clock <HH:MM:SS|wall>                   the time of reports (night session)
 //   day <yyyymmdd>                          ends the day at the set prices
 //   status <exchange> <instrument> <status char> [<reason char>]
 //   notice <broker> <investor|*> <text…>

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -284,6 +285,16 @@ void SimTradeFront::pushTradingNotice(const std::string& brokerId, const std::st
     push(m_broker.tradingNotice(brokerId, investorId, text), brokerId, investorId);
 }
 
+void SimTradeFront::insertForeignOrder(const std::string& brokerId, const std::string& investorId, int sessionId,
+                                       const CTP_677::CThostFtdcInputOrderField& order) {
+    for (const Reply& r : m_broker.insertForeign(brokerId, investorId, sessionId, order))
+        push(r, r.brokerId, r.investorId);
+}
+
+void SimTradeFront::finishExercises(char execResult) {
+    for (const Reply& r : m_broker.finishExercises(execResult)) push(r, r.brokerId, r.investorId);
+}
+
 void SimTradeFront::acceptLoop() {
     for (;;) {
         int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -293,6 +304,10 @@ void SimTradeFront::acceptLoop() {
             if (m_stopping) return;
             continue;
         }
+        // Reports leave one frame at a time: without this the next order's first
+        // report waits behind the previous order's unacknowledged frames.
+        int noDelay = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
         auto c = std::make_shared<Connection>();
         c->fd = fd;
         m_threads.emplace_back([this, c] { serve(c); });
@@ -399,8 +414,11 @@ void SimTradeFront::handle(Connection& c, const std::string& name, int requestId
         return;
     }
     for (const Reply& r : *replies) {
+        // Returns go to every session of their investor, this one included, in
+        // the order the broker made them.
+        if (r.toInvestor) push(r, r.brokerId, r.investorId);
         // A library that went away mid-answer gets nothing more.
-        if (!c.send(replyBody(r, c.oldLayout))) return;
+        else if (!c.send(replyBody(r, c.oldLayout))) return;
     }
 }
 

@@ -78,6 +78,12 @@ public:
     void pushInstrumentStatus(const std::string& exchange, const std::string& instrument, char status,
                               char reason = '1');
     void pushTradingNotice(const std::string& brokerId, const std::string& investorId, const std::string& text);
+    // An order of the investor from another terminal (session `sessionId` of
+    // front 9): its reports reach every session of the investor, none asked.
+    void insertForeignOrder(const std::string& brokerId, const std::string& investorId, int sessionId,
+                            const CTP_677::CThostFtdcInputOrderField& order);
+    // The exchange's results of every pending exercise request.
+    void finishExercises(char execResult = THOST_FTDC_OER_OK);
     // Closes every connection (the libraries report OnFrontDisconnected).
     void disconnectAll();
     size_t connectionCount() const;

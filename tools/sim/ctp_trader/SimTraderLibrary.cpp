@@ -22,6 +22,7 @@
 #include <set>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -438,7 +439,13 @@ struct CallbackFrame {
 
 using Dispatcher = void (*)(L::CThostFtdcTraderSpi*, CallbackFrame&);
 
-const std::map<std::string, Dispatcher>& dispatchers() {
+struct NamedDispatcher {
+    std::string_view name;
+    Dispatcher call;
+};
+
+// The callback of a name; null when unknown.
+Dispatcher dispatcherOf(std::string_view name) {
 #define SIM_CB_RSP(Name, Rec)                                                              \
     {#Name, [](L::CThostFtdcTraderSpi* s, CallbackFrame& c) {                              \
          L::CThostFtdc##Rec##Field rec;                                                    \
@@ -454,7 +461,9 @@ const std::map<std::string, Dispatcher>& dispatchers() {
          L::CThostFtdc##Rec##Field rec;                                                    \
          s->Name(recordOf(c.record, c.hasRecord, rec), c.rspInfo());                       \
      }},
-    static const std::map<std::string, Dispatcher> table = {
+    // Trivially destructible: a library instance the program did not release
+    // still receives callbacks on its own thread while the program exits.
+    static const NamedDispatcher table[] = {
         CTP_CALLBACKS_A(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
         CTP_CALLBACKS_B(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
         CTP_CALLBACKS_C(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
@@ -469,7 +478,9 @@ const std::map<std::string, Dispatcher>& dispatchers() {
 #undef SIM_CB_ERR
 #undef SIM_CB_RTN
 #undef SIM_CB_RSP
-    return table;
+    for (const NamedDispatcher& d : table)
+        if (d.name == name) return d.call;
+    return nullptr;
 }
 
 void SimTraderLib::callback(simctp::Reader& in) {
@@ -504,12 +515,12 @@ void SimTraderLib::callback(simctp::Reader& in) {
         std::lock_guard lock(m_stateMutex);
         m_tradingDay.assign(c.record.data(), strnlen(c.record.data(), sizeof(TThostFtdcDateType) - 1));
     }
-    auto it = dispatchers().find(name);
-    if (it == dispatchers().end()) {
+    Dispatcher call = dispatcherOf(name);
+    if (!call) {
         std::fprintf(stderr, "simctp: unknown callback %s\n", name.c_str());
         return;
     }
-    if (auto* spi = m_spi.load()) it->second(spi, c);
+    if (auto* spi = m_spi.load()) call(spi, c);
 }
 
 }  // namespace

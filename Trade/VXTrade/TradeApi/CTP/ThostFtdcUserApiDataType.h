@@ -274,6 +274,14 @@ constexpr char THOST_FTDC_OST_Canceled = '5';
 constexpr char THOST_FTDC_OST_Unknown = 'a';
 constexpr char THOST_FTDC_OST_NotTouched = 'b';
 constexpr char THOST_FTDC_OST_Touched = 'c';
+constexpr char THOST_FTDC_OER_OK = '0';
+constexpr char THOST_FTDC_OER_NoExec = 'n';
+constexpr char THOST_FTDC_OER_Canceled = 'c';
+constexpr char THOST_FTDC_OAS_Submitted = 'a';
+constexpr char THOST_FTDC_OAS_Accepted = 'b';
+constexpr char THOST_FTDC_OAS_Rejected = 'c';
+constexpr char THOST_FTDC_TRDT_Common = '0';
+constexpr char THOST_FTDC_ER_Broker = '1';
 // Product class.
 constexpr char THOST_FTDC_PC_Futures = '1';
 constexpr char THOST_FTDC_PC_Options = '2';

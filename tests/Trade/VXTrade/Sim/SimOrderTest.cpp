@@ -1,0 +1,508 @@
+// Orders through the simulated trader library against the simulated broker's
+// engine: reports and trades, cancels, refusals of the front and the exchange,
+// FAK and FOK remainders, night-session dates, order sequence across accounts,
+// returns to every session of an investor, a burst of returns, and the books
+// that the queries answer afterwards.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "Include/VXFunctions.h"
+#include "Sim/SimSupport.h"
+#include "tools/sim/ctp_trader/SimTradeFront.h"
+
+using vxtest::get;
+using vxtest::put;
+using vxtest::Session;
+using vxtest::SpiEvent;
+using namespace CTP_677;
+
+namespace {
+
+simctp::SimAccount funded(const std::string& investor) {
+    simctp::SimAccount a;
+    a.brokerId = "9999";
+    a.investorId = investor;
+    a.password = "secret";
+    a.money.preBalance = 1000000;
+    return a;
+}
+
+struct OrderSpec {
+    const char* instrument = "rb2410";
+    char direction = THOST_FTDC_D_Buy;
+    char offset = THOST_FTDC_OF_Open;
+    double price = 3500;
+    int volume = 1;
+    char time = THOST_FTDC_TC_GFD;
+    char volumeCondition = THOST_FTDC_VC_AV;
+    const char* ref = "";
+    char priceType = THOST_FTDC_OPT_LimitPrice;
+};
+
+// The investor left empty: the session's own.
+CThostFtdcInputOrderField inputOrder(const OrderSpec& o) {
+    CThostFtdcInputOrderField in{};
+    put(in.BrokerID, "9999");
+    put(in.InstrumentID, o.instrument);
+    put(in.OrderRef, o.ref);
+    in.Direction = o.direction;
+    in.CombOffsetFlag[0] = o.offset;
+    in.CombHedgeFlag[0] = THOST_FTDC_HF_Speculation;
+    in.OrderPriceType = o.priceType;
+    in.LimitPrice = o.price;
+    in.VolumeTotalOriginal = o.volume;
+    in.TimeCondition = o.time;
+    in.VolumeCondition = o.volumeCondition;
+    in.MinVolume = 1;
+    return in;
+}
+
+bool finalStatus(char s) { return s == THOST_FTDC_OST_AllTraded || s == THOST_FTDC_OST_Canceled; }
+
+class SimOrders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(front.start());
+        front.setTradingDay("20240612");
+        front.broker().addAccount(funded("u1"));
+        front.broker().addAccount(funded("u2"));
+        front.broker().setBook("rb2410", {{3498, 4}, {3497, 10}}, {{3500, 3}, {3501, 5}}, 3800, 3200);
+    }
+    std::unique_ptr<Session> login(const std::string& user) {
+        auto s = std::make_unique<Session>(SIMCTPTRADER_677, front.address());
+        EXPECT_TRUE(s->login(user, "secret"));
+        SpiEvent e;
+        EXPECT_TRUE(s->spi->waitFor("OnRspUserLogin", &e));
+        EXPECT_EQ(e.errorId, 0);
+        return s;
+    }
+    // Sends an order; every report of it has arrived when the answer of a later
+    // query has (the front sends in request order).
+    void insert(Session& s, const OrderSpec& o, int requestId) {
+        auto in = inputOrder(o);
+        ASSERT_EQ(s.api->ReqOrderInsert(&in, requestId), 0);
+        sync(s);
+    }
+    static void sync(Session& s) {
+        CThostFtdcQryInvestorField q{};
+        size_t before = s.spi->count("OnRspQryInvestor");
+        ASSERT_EQ(s.api->ReqQryInvestor(&q, 999), 0);
+        ASSERT_TRUE(s.spi->waitFor("OnRspQryInvestor", nullptr, before + 1));
+    }
+    // The last report of every order, by BrokerOrderSeq.
+    static std::map<int, CThostFtdcOrderField> lastReports(Session& s) {
+        std::map<int, CThostFtdcOrderField> out;
+        for (const auto& e : s.spi->events())
+            if (e.name == "OnRtnOrder") out[e.as<CThostFtdcOrderField>().BrokerOrderSeq] = e.as<CThostFtdcOrderField>();
+        return out;
+    }
+    template <class Rec, class Qry>
+    static std::vector<Rec> query(Session& s, int (CTP_677::CThostFtdcTraderApi::*req)(Qry*, int), const std::string& callback,
+                                  int requestId) {
+        Qry q{};
+        size_t before = s.spi->count(callback);
+        EXPECT_EQ(((*s.api).*req)(&q, requestId), 0);
+        std::vector<Rec> out;
+        for (;;) {
+            SpiEvent e;
+            if (!s.spi->waitFor(callback, &e, ++before)) break;
+            if (e.hasRecord) out.push_back(e.as<Rec>());
+            if (e.isLast) break;
+        }
+        return out;
+    }
+    simctp::SimTradeFront front;
+};
+
+}  // namespace
+
+// An order filled in two parts, a cancel, a refused close, a FAK remainder
+// cancelled and a FOK refused whole; the queries afterwards agree with the reports.
+TEST_F(SimOrders, ScriptedConversationAndBooksAgree) {
+    auto s = login("u1");
+    auto other = login("u1");  // a second terminal of the same investor
+
+    insert(*s, {.price = 3501, .volume = 5, .ref = "1"}, 10);
+    std::vector<std::pair<char, int>> sequence;  // the order's reports: status, traded volume
+    std::vector<CThostFtdcTradeField> trades;
+    for (const auto& e : s->spi->events()) {
+        if (e.name == "OnRtnOrder")
+            sequence.emplace_back(e.as<CThostFtdcOrderField>().OrderStatus, e.as<CThostFtdcOrderField>().VolumeTraded);
+        if (e.name == "OnRtnTrade") trades.push_back(e.as<CThostFtdcTradeField>());
+    }
+    const std::vector<std::pair<char, int>> expected = {{THOST_FTDC_OST_Unknown, 0},
+                                                        {THOST_FTDC_OST_NoTradeQueueing, 0},
+                                                        {THOST_FTDC_OST_PartTradedQueueing, 3},
+                                                        {THOST_FTDC_OST_AllTraded, 5}};
+    EXPECT_EQ(sequence, expected);
+    ASSERT_EQ(trades.size(), 2u);
+    EXPECT_EQ(trades[0].Price, 3500);
+    EXPECT_EQ(trades[0].Volume, 3);
+    EXPECT_EQ(trades[1].Price, 3501);
+    EXPECT_EQ(trades[1].Volume, 2);
+    EXPECT_EQ(std::string(trades[0].TradeID).size(), 20u) << "trade ids come blank-padded";
+    EXPECT_EQ(std::string(trades[0].TradeID).find_first_not_of(' '), 19u);
+
+    // A resting order cancelled by front, session and reference.
+    insert(*s, {.price = 3490, .volume = 2, .ref = "2"}, 11);
+    auto resting = lastReports(*s).rbegin()->second;
+    EXPECT_EQ(resting.OrderStatus, THOST_FTDC_OST_NoTradeQueueing);
+    CThostFtdcInputOrderActionField cancel{};
+    put(cancel.BrokerID, "9999");
+    put(cancel.InvestorID, "u1");
+    put(cancel.OrderRef, "2");
+    cancel.FrontID = resting.FrontID;
+    cancel.SessionID = resting.SessionID;
+    cancel.ActionFlag = THOST_FTDC_AF_Delete;
+    ASSERT_EQ(s->api->ReqOrderAction(&cancel, 12), 0);
+    sync(*s);
+    auto cancelled = lastReports(*s)[resting.BrokerOrderSeq];
+    EXPECT_EQ(cancelled.OrderStatus, THOST_FTDC_OST_Canceled);
+    EXPECT_EQ(to_utf8String(from_gbk(cancelled.StatusMsg)), "已撤单");
+
+    // A close of yesterday's lots on SHFE with none: the front refuses it.
+    insert(*s, {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_Close, .price = 3498, .ref = "3"}, 13);
+    SpiEvent refusal;
+    ASSERT_TRUE(s->spi->waitFor("OnRspOrderInsert", &refusal));
+    EXPECT_EQ(refusal.errorId, simctp::SimBroker::kCloseYesterdayShort);
+    EXPECT_EQ(refusal.requestId, 13);
+
+    // FAK: 4 of 5 lots trade at the bid, the rest is cancelled.
+    insert(*s, {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseToday, .price = 3498, .volume = 5,
+                .time = THOST_FTDC_TC_IOC, .ref = "4"},
+           14);
+    auto fak = lastReports(*s).rbegin()->second;
+    EXPECT_EQ(fak.OrderStatus, THOST_FTDC_OST_Canceled);
+    EXPECT_EQ(fak.VolumeTraded, 4);
+
+    // FOK for more than the book holds: refused whole, nothing trades.
+    insert(*s, {.price = 3501, .volume = 10, .time = THOST_FTDC_TC_IOC, .volumeCondition = THOST_FTDC_VC_CV, .ref = "5"},
+           15);
+    auto fok = lastReports(*s).rbegin()->second;
+    EXPECT_EQ(fok.OrderStatus, THOST_FTDC_OST_Canceled);
+    EXPECT_EQ(fok.VolumeTraded, 0);
+
+    // The queries agree with every report.
+    auto orders = query<CThostFtdcOrderField>(*s, &TraderApi::ReqQryOrder, "OnRspQryOrder", 20);
+    auto reports = lastReports(*s);
+    ASSERT_EQ(orders.size(), reports.size());
+    for (const auto& o : orders) {
+        EXPECT_EQ(o.OrderStatus, reports[o.BrokerOrderSeq].OrderStatus) << o.BrokerOrderSeq;
+        EXPECT_EQ(o.VolumeTraded, reports[o.BrokerOrderSeq].VolumeTraded) << o.BrokerOrderSeq;
+    }
+    auto queriedTrades = query<CThostFtdcTradeField>(*s, &TraderApi::ReqQryTrade, "OnRspQryTrade", 21);
+    std::set<std::string> reportedIds, queriedIds;
+    for (const auto& e : s->spi->events())
+        if (e.name == "OnRtnTrade") reportedIds.insert(e.as<CThostFtdcTradeField>().TradeID);
+    for (const auto& t : queriedTrades) queriedIds.insert(t.TradeID);
+    EXPECT_EQ(reportedIds, queriedIds);
+    EXPECT_EQ(reportedIds.size(), 3u);
+    auto positions =
+        query<CThostFtdcInvestorPositionField>(*s, &TraderApi::ReqQryInvestorPosition, "OnRspQryInvestorPosition", 22);
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions[0].PosiDirection, THOST_FTDC_PD_Long);
+    EXPECT_EQ(positions[0].Position, 1);
+    auto details = query<CThostFtdcInvestorPositionDetailField>(*s, &TraderApi::ReqQryInvestorPositionDetail,
+                                                                "OnRspQryInvestorPositionDetail", 23);
+    int open = 0, closed = 0;
+    for (const auto& d : details) open += d.Volume, closed += d.CloseVolume;
+    EXPECT_EQ(open, 1);
+    EXPECT_EQ(closed, 4);
+    auto money = query<CThostFtdcTradingAccountField>(*s, &TraderApi::ReqQryTradingAccount,
+                                                      "OnRspQryTradingAccount", 24);
+    ASSERT_EQ(money.size(), 1u);
+    EXPECT_NEAR(money[0].FrozenMargin, 0, 1e-6) << "nothing pending holds money";
+    EXPECT_NEAR(money[0].FrozenCommission, 0, 1e-6);
+    EXPECT_NEAR(money[0].CurrMargin, positions[0].UseMargin, 1e-6);
+    // Closed 3 bought at 3500 and 1 at 3501, sold at 3498, 10 a point.
+    EXPECT_NEAR(money[0].CloseProfit, (3 * -2 + 1 * -3) * 10, 1e-6);
+
+    // Returns reached the other terminal too; answers only the asking one.
+    sync(*other);
+    EXPECT_EQ(other->spi->count("OnRtnTrade"), s->spi->count("OnRtnTrade"));
+    EXPECT_EQ(other->spi->count("OnRtnOrder"), s->spi->count("OnRtnOrder"));
+    EXPECT_EQ(other->spi->count("OnErrRtnOrderInsert"), 1u);
+    EXPECT_EQ(other->spi->count("OnRspOrderInsert"), 0u);
+}
+
+// A 21:05 trade of the night session carries the next trading day as trade date
+// and trading day; the broker's order sequence increases across two accounts,
+// and a trade between them books both.
+TEST_F(SimOrders, NightTradeDatesAndSequenceAcrossAccounts) {
+    front.broker().setClock("21:05:00");
+    front.broker().setBook("rb2410", {}, {}, 3800, 3200);  // only the two accounts trade
+    auto a = login("u1");
+    auto b = login("u2");
+    insert(*a, {.price = 3490, .volume = 2, .ref = "1"}, 1);
+    auto restingSeq = lastReports(*a).begin()->first;
+    insert(*b, {.direction = THOST_FTDC_D_Sell, .price = 3490, .volume = 2, .ref = "1"}, 1);
+    auto sellSeq = lastReports(*b).begin()->first;
+    EXPECT_GT(sellSeq, restingSeq);
+    sync(*a);
+    for (Session* s : {a.get(), b.get()}) {
+        SpiEvent e;
+        ASSERT_TRUE(s->spi->waitFor("OnRtnTrade", &e));
+        const auto& t = e.as<CThostFtdcTradeField>();
+        EXPECT_EQ(get(t.TradeDate), "20240612");
+        EXPECT_EQ(get(t.TradingDay), "20240612");
+        EXPECT_EQ(get(t.TradeTime), "21:05:00");
+        EXPECT_EQ(t.Price, 3490);
+        EXPECT_EQ(t.Volume, 2);
+    }
+    auto order = lastReports(*b).begin()->second;
+    EXPECT_EQ(get(order.InsertDate), "20240612");
+    EXPECT_EQ(order.OrderStatus, THOST_FTDC_OST_AllTraded);
+}
+
+// Bad input: the refusal CTP gives, never a crash or a broken book.
+TEST_F(SimOrders, BadOrdersAndCancelsAreRefused) {
+    auto s = login("u1");
+    insert(*s, {.price = 3490, .ref = "7"}, 1);  // rests
+    struct Case {
+        const char* what;
+        OrderSpec order;
+        int errorId;  // 0: the exchange refuses (a cancelled report)
+    };
+    const Case cases[] = {
+        {"zero volume", {.volume = 0}, simctp::SimBroker::kBadField},
+        {"negative volume", {.volume = -3}, simctp::SimBroker::kBadField},
+        {"price off the tick", {.price = 3500.5}, simctp::SimBroker::kBadField},
+        {"unknown instrument", {.instrument = "zz9999"}, simctp::SimBroker::kNoInstrument},
+        {"duplicate reference", {.ref = "7"}, simctp::SimBroker::kDuplicateOrder},
+        {"close-today without position", {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseToday},
+         simctp::SimBroker::kCloseTodayShort},
+        {"close on DCE without position",
+         {.instrument = "m2409", .direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_Close},
+         simctp::SimBroker::kCloseOverPosition},
+        {"more money than the account has", {.price = 3500, .volume = 100000}, simctp::SimBroker::kOrderMoneyShort},
+        {"price above the limit", {.price = 3900}, 0},
+        {"market order on SHFE", {.priceType = THOST_FTDC_OPT_AnyPrice}, 0},
+    };
+    int id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t refusals = s->spi->count("OnRspOrderInsert");
+        insert(*s, c.order, ++id);
+        if (c.errorId) {
+            SpiEvent e;
+            ASSERT_TRUE(s->spi->waitFor("OnRspOrderInsert", &e, refusals + 1));
+            EXPECT_EQ(e.errorId, c.errorId);
+            EXPECT_EQ(e.requestId, id);
+        } else {
+            auto last = lastReports(*s).rbegin()->second;
+            EXPECT_EQ(last.OrderStatus, THOST_FTDC_OST_Canceled);
+            EXPECT_EQ(last.OrderSubmitStatus, THOST_FTDC_OSS_InsertRejected);
+            EXPECT_NE(std::string(last.StatusMsg), "");
+        }
+    }
+    // Cancels of an unknown and of a finished order (a FAK with nothing to take).
+    insert(*s, {.price = 3300, .time = THOST_FTDC_TC_IOC, .ref = "8"}, ++id);
+    auto finished = lastReports(*s).rbegin()->second;
+    ASSERT_EQ(finished.OrderStatus, THOST_FTDC_OST_Canceled);
+    struct CancelCase {
+        const char* what;
+        std::string sysId;
+        int errorId;
+    };
+    const CancelCase cancels[] = {{"unknown", "      999999", simctp::SimBroker::kCancelNotFound},
+                                  {"finished", get(finished.OrderSysID), simctp::SimBroker::kCancelFinished}};
+    for (const CancelCase& c : cancels) {
+        SCOPED_TRACE(c.what);
+        CThostFtdcInputOrderActionField cancel{};
+        put(cancel.BrokerID, "9999");
+        put(cancel.InvestorID, "u1");
+        put(cancel.ExchangeID, "SHFE");
+        put(cancel.OrderSysID, c.sysId);
+        cancel.ActionFlag = THOST_FTDC_AF_Delete;
+        size_t before = s->spi->count("OnRspOrderAction");
+        ASSERT_EQ(s->api->ReqOrderAction(&cancel, ++id), 0);
+        SpiEvent e;
+        ASSERT_TRUE(s->spi->waitFor("OnRspOrderAction", &e, before + 1));
+        EXPECT_EQ(e.errorId, c.errorId);
+    }
+    // The exchange refuses a cancel: the order rests on.
+    front.broker().refuseCancels(1, "不允许撤单");
+    auto resting = lastReports(*s).begin()->second;
+    CThostFtdcInputOrderActionField cancel{};
+    put(cancel.BrokerID, "9999");
+    put(cancel.InvestorID, "u1");
+    put(cancel.ExchangeID, "SHFE");
+    put(cancel.OrderSysID, get(resting.OrderSysID));
+    cancel.ActionFlag = THOST_FTDC_AF_Delete;
+    ASSERT_EQ(s->api->ReqOrderAction(&cancel, ++id), 0);
+    ASSERT_TRUE(s->spi->waitFor("OnErrRtnOrderAction"));
+    // The book is whole: one resting order, money frozen for it alone.
+    auto orders = front.broker().orders();
+    int live = 0;
+    for (const auto& o : orders) live += !finalStatus(o.OrderStatus);
+    EXPECT_EQ(live, 1);
+    auto account = front.broker().account("9999", "u1");
+    ASSERT_TRUE(account);
+    EXPECT_NEAR(account->money.frozenMargin, 3490 * 10 * 0.1, 1e-6);
+}
+
+// A burst of 5,000 orders from another terminal of the investor: all 10,000
+// returns arrive, in order, at every session.
+TEST_F(SimOrders, BurstOfReturnsArrivesCompleteAndInOrder) {
+    front.broker().update("9999", "u1", [](simctp::SimAccount& a) { a.money.preBalance = 1e10; });
+    auto s = login("u1");
+    constexpr int kOrders = 5000;
+    std::thread burst([&] {
+        for (int i = 0; i < kOrders; ++i) {
+            auto in = inputOrder({.price = 3300, .volume = 1});
+            in.RequestID = 1;  // the foreign session's request ids collide with ours
+            front.insertForeignOrder("9999", "u1", 77, in);
+        }
+    });
+    burst.join();
+    ASSERT_TRUE(s->spi->waitFor("OnRtnOrder", nullptr, 2 * kOrders, std::chrono::seconds(60)));
+    int lastSeq = 0, accepted = 0;
+    bool submittedFirst = true;
+    for (const auto& e : s->spi->events()) {
+        if (e.name != "OnRtnOrder") continue;
+        const auto& o = e.as<CThostFtdcOrderField>();
+        if (o.OrderStatus == THOST_FTDC_OST_Unknown) {
+            EXPECT_EQ(o.BrokerOrderSeq, lastSeq + 1);
+            lastSeq = o.BrokerOrderSeq;
+        } else {
+            submittedFirst = submittedFirst && o.BrokerOrderSeq == lastSeq;
+            ++accepted;
+        }
+        EXPECT_EQ(o.SessionID, 77);
+    }
+    EXPECT_TRUE(submittedFirst);
+    EXPECT_EQ(lastSeq, kOrders);
+    EXPECT_EQ(accepted, kOrders);
+    EXPECT_EQ(s->spi->count("OnRspOrderInsert"), 0u);
+}
+
+// Report injections: what a test switches on is what the library delivers.
+TEST_F(SimOrders, InjectedReportFaultsReachTheLibrary) {
+    struct Case {
+        const char* what;
+        simctp::SimReportScript script;
+        std::string expected;  // o: order report (its status), t: trade
+    };
+    const Case cases[] = {
+        {"as CTP reports", {}, "oa o3 t o1 t o0"},
+        {"first report missing", {.skipFirstReport = true}, "o3 t o1 t o0"},
+        {"order reports before their trades", {.orderBeforeTrades = true}, "oa o3 o1 t o0 t"},
+        {"one fill split into trades", {.tradesPerFill = 2}, "oa o3 t o1 t o1 t o1 t o0"},
+        {"every trade twice", {.tradeTwice = true}, "oa o3 t t o1 t t o0"},
+    };
+    int ref = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        front.broker().setBook("rb2410", {}, {{3500, 3}, {3501, 5}});
+        front.broker().setReportScript(c.script);
+        auto s = login("u1");
+        insert(*s, {.price = 3501, .volume = 5, .ref = std::to_string(++ref).c_str()}, ref);
+        std::string seen;
+        int traded = 0;
+        for (const auto& e : s->spi->events()) {
+            if (e.name == "OnRtnOrder") seen += std::string(seen.empty() ? "" : " ") + 'o' + e.as<CThostFtdcOrderField>().OrderStatus;
+            if (e.name == "OnRtnTrade") seen += std::string(seen.empty() ? "" : " ") + 't', traded += e.as<CThostFtdcTradeField>().Volume;
+        }
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(traded, c.script.tradeTwice ? 10 : 5);
+    }
+}
+
+// Exchanges number their trades apart: the first trades on SHFE and on DCE carry
+// equal ids, told apart only by the exchange.
+TEST_F(SimOrders, EqualTradeIdsOnTwoExchanges) {
+    front.broker().setBook("m2409", {}, {{3000, 5}});
+    auto s = login("u1");
+    insert(*s, {.price = 3500, .ref = "1"}, 1);
+    insert(*s, {.instrument = "m2409", .price = 3000, .ref = "2"}, 2);
+    std::vector<CThostFtdcTradeField> trades;
+    for (const auto& e : s->spi->events())
+        if (e.name == "OnRtnTrade") trades.push_back(e.as<CThostFtdcTradeField>());
+    ASSERT_EQ(trades.size(), 2u);
+    EXPECT_EQ(get(trades[0].TradeID), get(trades[1].TradeID));
+    EXPECT_NE(get(trades[0].ExchangeID), get(trades[1].ExchangeID));
+}
+
+// Exercise of a held call: refused beyond the position, pending once the
+// exchange takes it, final when it settles; the query shows the final state.
+TEST_F(SimOrders, ExerciseReportsPendingThenFinal) {
+    front.broker().setBook("m2409-C-3000", {}, {{120, 10}});
+    auto s = login("u1");
+    insert(*s, {.instrument = "m2409-C-3000", .price = 120, .volume = 2, .ref = "1"}, 1);
+    auto exercise = [&](int volume, int id) {
+        CThostFtdcInputExecOrderField in{};
+        put(in.BrokerID, "9999");
+        put(in.InstrumentID, "m2409-C-3000");
+        put(in.ExecOrderRef, std::to_string(id));
+        in.Volume = volume;
+        in.OffsetFlag = THOST_FTDC_OF_Close;
+        in.HedgeFlag = THOST_FTDC_HF_Speculation;
+        in.PosiDirection = THOST_FTDC_PD_Long;
+        ASSERT_EQ(s->api->ReqExecOrderInsert(&in, id), 0);
+        sync(*s);
+    };
+    exercise(3, 10);
+    SpiEvent refused;
+    ASSERT_TRUE(s->spi->waitFor("OnRspExecOrderInsert", &refused));
+    EXPECT_EQ(refused.errorId, simctp::SimBroker::kCloseOverPosition);
+    exercise(2, 11);
+    ASSERT_TRUE(s->spi->waitFor("OnRtnExecOrder", nullptr, 2));
+    front.finishExercises();
+    SpiEvent last;
+    ASSERT_TRUE(s->spi->waitFor("OnRtnExecOrder", &last, 3));
+    EXPECT_EQ(last.as<CThostFtdcExecOrderField>().ExecResult, THOST_FTDC_OER_OK);
+    std::string results;
+    for (const auto& e : s->spi->events())
+        if (e.name == "OnRtnExecOrder") results += e.as<CThostFtdcExecOrderField>().ExecResult;
+    EXPECT_EQ(results, "nn0");
+    auto queried = query<CThostFtdcExecOrderField>(*s, &TraderApi::ReqQryExecOrder, "OnRspQryExecOrder", 20);
+    ASSERT_EQ(queried.size(), 1u);
+    EXPECT_EQ(queried[0].ExecResult, THOST_FTDC_OER_OK);
+}
+
+// The market model's book is what orders take: a buy at the best ask fills there.
+TEST_F(SimOrders, OrdersFillAgainstTheMarketModelsBook) {
+    vxsim::SimMarket market(7);
+    market.addInstrument(1, "rb2410", 3500, 1);
+    market.step();
+    auto quote = market.quote(1, "rb2410");
+    ASSERT_TRUE(quote);
+    front.broker().setBook("rb2410", *quote);
+    auto s = login("u1");
+    insert(*s, {.price = quote->book[0].askPrice, .ref = "1"}, 1);
+    SpiEvent e;
+    ASSERT_TRUE(s->spi->waitFor("OnRtnTrade", &e));
+    EXPECT_EQ(e.as<CThostFtdcTradeField>().Price, quote->book[0].askPrice);
+}
+
+// A pending close holds its lots: a second close beyond what is left is refused
+// until the first one is cancelled, which gives the lots back.
+TEST_F(SimOrders, PendingClosesHoldTheirLots) {
+    front.broker().setBook("m2409", {}, {{3000, 5}});
+    auto s = login("u1");
+    insert(*s, {.instrument = "m2409", .price = 3000, .volume = 3, .ref = "1"}, 1);
+    const OrderSpec close{.instrument = "m2409", .direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_Close,
+                          .price = 3100, .volume = 2};
+    auto closeWith = [&](const char* ref, int id) {
+        OrderSpec o = close;
+        o.ref = ref;
+        size_t refusals = s->spi->count("OnRspOrderInsert");
+        insert(*s, o, id);
+        return s->spi->count("OnRspOrderInsert") > refusals;
+    };
+    EXPECT_FALSE(closeWith("2", 2)) << "2 of 3 lots";
+    EXPECT_TRUE(closeWith("3", 3)) << "only 1 lot left free";
+    auto pending = lastReports(*s).rbegin()->second;
+    CThostFtdcInputOrderActionField cancel{};
+    put(cancel.BrokerID, "9999");
+    put(cancel.ExchangeID, "DCE");
+    put(cancel.OrderSysID, get(pending.OrderSysID));
+    cancel.ActionFlag = THOST_FTDC_AF_Delete;
+    ASSERT_EQ(s->api->ReqOrderAction(&cancel, 4), 0);
+    sync(*s);
+    EXPECT_EQ(lastReports(*s).rbegin()->second.OrderStatus, THOST_FTDC_OST_Canceled);
+    EXPECT_FALSE(closeWith("5", 5)) << "the cancel gave the lots back";
+}

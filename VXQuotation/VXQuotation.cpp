@@ -138,7 +138,13 @@ void VXQuotation::notifyHandlers(const QuoteDataPtr& quote) {
     std::vector<std::shared_ptr<VXQuoteHandlerWRefBase>> live;
     {
         std::shared_lock lock(m_regLock);
-        const QuoteRegister::Entry* entry = m_register.find(quote->getCodeKey());
+        const CodeKey& key = quote->getCodeKey();
+        const QuoteRegister::Entry* entry = m_register.find(key);
+        // A push may come under the quote-side key of a watched trade key.
+        if (!entry) {
+            const CodeKey tradeKey = key.getTradeCodeKey();
+            if (tradeKey != key) entry = m_register.find(tradeKey);
+        }
         if (!entry || entry->weak.empty()) return;
         live.reserve(entry->weak.size());
         for (const QuoteRegister::WeakRef& ref : entry->weak)
@@ -188,6 +194,9 @@ QuoteDataPtr VXQuotation::findQuoteData(const CodeKey& key) const {
 
 QuoteDataPtr VXQuotation::getQuoteData(const CodeKey& key) const {
     if (!key) return nullptr;
+    // Spread keys and only they carry a "!A" trade code.
+    const TradeCodeKey* tradeKey = key.asTradeCodeKey();
+    if (tradeKey && (key->getType() == CKT_ARB) != tradeKey->isArbCustomCode()) VX_ASSERT_FAIL();
     if (key->getType() == CKT_ARB) {
         std::shared_ptr<ArbCodeInfo> arb = key.getArbCodeInfo();
         return arb ? arb->getCurrentQuote() : nullptr;

@@ -24,9 +24,11 @@ public:
     bool unregPush(const CodeKeySet& keys) override { return record(2, keys); }
     bool unregPushAll() override { return record(3, {}); }
     std::vector<Frame> frames;
+    bool refuse = false;  // a send ring without room
 
 private:
     bool record(int kind, const CodeKeySet& keys) {
+        if (refuse) return false;
         frames.push_back({kind, keys});
         return true;
     }
@@ -181,4 +183,23 @@ TEST_F(Consumers, AFullReRegistrationReplacesTheServerList) {
     }
     ASSERT_EQ(push.frames.size(), 1u);
     EXPECT_EQ(push.frames[0].kind, 3);
+}
+
+// A frame the send ring refuses: one record; the key stays registered and is
+// sent with the next full re-registration.
+TEST_F(Consumers, ARefusedRegistrationIsSentAtTheNextFullReRegistration) {
+    VXQuoteHandler consumer;
+    push.refuse = true;
+    vxtest::AssertCounter asserts;
+    consumer.addRegQuote(key("ag2412"));
+    EXPECT_EQ(asserts.delta(), 1u);
+    EXPECT_TRUE(facade().isRegPush(key("ag2412")));
+    push.refuse = false;
+    {
+        std::unique_lock lock(facade().regLock());
+        facade().reRegAllQuotesUnsafe();
+    }
+    ASSERT_EQ(push.frames.size(), 1u);
+    EXPECT_EQ(push.frames[0].kind, 0);
+    EXPECT_EQ(push.frames[0].keys, CodeKeySet{key("ag2412")});
 }

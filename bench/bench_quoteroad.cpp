@@ -46,6 +46,8 @@ struct Road {
 Road& road() {
     static Road r = [] {
         Road r;
+        // The steady state: quotes carry the trading day already current.
+        TradeDates::getInstance().startNewTradingDayUnsafe(20250102);
         CodeInfos& infos = CodeInfos::getInstance();
         vxsim::SimMarket market(7);
         for (size_t i = 0; i < kKeys; ++i) {
@@ -54,14 +56,15 @@ Road& road() {
             record->tradeCodeKey = infos.getTradeCodeKey(code);
             record->vxCodeKey = infos.getVXCodeKey(kMarket, code);
             record->priceRate = 100;
+            record->name = L"测试";
             {
                 std::unique_lock lock(infos.keyLock());
                 infos.addCodeInfoUnsafe(record);
             }
-            r.keys.push_back(record->vxCodeKey);
+            r.keys.push_back(record->tradeCodeKey);  // quotes are stored under it
             market.addInstrument(kMarket, code, 1000 + double(i), 1);
             // Waits for a price no quote reaches: evaluated on every push.
-            auto trigger = QuoteTriggerFactory::createTrigger(record->vxCodeKey, '0', 5, 3, 1, 1e9, nullptr);
+            auto trigger = QuoteTriggerFactory::createTrigger(record->tradeCodeKey, '0', 5, 3, 1, 1e9, nullptr);
             QuoteTriggers::getInstance().addTrigger(trigger);
             r.triggers.push_back(trigger);
         }

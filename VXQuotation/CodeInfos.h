@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -110,8 +111,16 @@ public:
     bool modArbCode(const CodeKey& key, const ArbPtr& record);
     // Unregisters spreads and marks them deleted.
     void delArbCodes(const std::vector<CodeKey>& keys);
-    // Recomputes the spreads that have the quote's instrument as a leg.
-    void onQuoteDataUpdated(const std::shared_ptr<const QuoteData>& quote);
+    // The road of a stored snapshot: for a push the instrument's triggers,
+    // its weak consumers and the trading day; then the spreads that have the
+    // instrument as a leg, the trend step, and one coalesced "quotes changed"
+    // message (4104) for the windows.
+    void onQuoteDataUpdated(bool pushed, const std::shared_ptr<const QuoteData>& quote);
+    // Recomputes the spreads that have the quote's instrument as a leg and
+    // runs the triggers of each new spread quote.
+    void updateSpreadQuotes(const std::shared_ptr<const QuoteData>& quote);
+    // The intraday trend's step of the road; none until the trend data set it.
+    void setTrendStep(std::function<void(const std::shared_ptr<const QuoteData>&)> step);
     // Shutdown: "CodeInfos.json" into the account folder.
     bool saveJson();
 
@@ -208,6 +217,8 @@ private:
     std::atomic<bool> ownCodes_{false};
     mutable std::mutex updateMutex_;
     mutable std::mutex spreadQuoteMutex_;
+    using TrendStep = std::function<void(const std::shared_ptr<const QuoteData>&)>;
+    std::atomic<std::shared_ptr<const TrendStep>> trendStep_;
 
     mutable std::shared_mutex spreadLock_;
     std::vector<ArbPtr> arbCodes_;                // sorted by code text

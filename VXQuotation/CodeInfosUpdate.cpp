@@ -16,12 +16,15 @@
 #include "VXQuotation/QuoteData.h"
 #include "VXQuotation/QuoteDataMgr.h"
 #include "VXQuotation/QuoteMarket.h"
+#include "VXQuotation/VXQuotation.h"
 #include "VXUtility/Json/JDoc.h"
 
 namespace {
 
 // Application message: a spread instrument changed or was deleted.
 constexpr uint32_t kMsgSpreadChanged = 4103;
+// Quotes changed: windows re-read their snapshots (coalesced by the hub).
+constexpr uint32_t kMsgQuotesChanged = 4104;
 
 std::string_view keyText(const CodeKey& key) {
     const TradeCodeKey* tk = key.asTradeCodeKey();
@@ -259,11 +262,22 @@ void CodeInfos::delArbCodes(const std::vector<CodeKey>& keys) {
     CompanyMsgCenter::getInstance().post(kMsgSpreadChanged);
 }
 
-void CodeInfos::onQuoteDataUpdated(const std::shared_ptr<const QuoteData>& quote) {
+void CodeInfos::onQuoteDataUpdated(bool pushed, const std::shared_ptr<const QuoteData>& quote) {
     if (!quote) {
         VX_ASSERT_FAIL();
         return;
     }
+    if (pushed) VXQuotation::getInstance().onPushedQuote(quote);
+    updateSpreadQuotes(quote);
+    if (auto step = trendStep_.load()) (*step)(quote);
+    CompanyMsgCenter::getInstance().post(kMsgQuotesChanged);
+}
+
+void CodeInfos::setTrendStep(std::function<void(const std::shared_ptr<const QuoteData>&)> step) {
+    trendStep_.store(step ? std::make_shared<const TrendStep>(std::move(step)) : nullptr);
+}
+
+void CodeInfos::updateSpreadQuotes(const std::shared_ptr<const QuoteData>& quote) {
     const CodeKey tradeKey = quote->getCodeKey().getTradeCodeKey();
     const std::vector<ArbPtr> spreads = getArbCodesByLeg(keyText(tradeKey));
     if (spreads.empty()) return;

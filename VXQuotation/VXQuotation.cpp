@@ -3,11 +3,162 @@
 #include <mutex>
 
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/ArbCodeInfo.h"
+#include "VXQuotation/CTP/VXQuotaCTP.h"
+#include "VXQuotation/CatalogueServices.h"
+#include "VXQuotation/ForexHoliday.h"
+#include "VXQuotation/QuoteTriggers.h"
 
 VXQuotation& VXQuotation::getInstance() {
     static VXQuotation instance;
     return instance;
+}
+
+VXQuotation::VXQuotation() {
+    CatalogueServices::update([this](CatalogueServices& s) {
+        s.quoteData = [this](const CodeKey& key) { return getQuoteData(key); };
+        s.newPrice = [this](const CodeKey& key, double& price) {
+            QuoteDataPtr quote = getQuoteData(key);
+            if (!quote) return false;
+            price = quote->getNewPrice();
+            return true;
+        };
+        s.riskFreeRates = [this] {
+            return std::pair<double, double>(ForexHoliday::getInstance().getRiskFreeRate(), m_serverRate.load());
+        };
+        s.spreadQuoteTriggers = [](const QuoteDataPtr& quote) { QuoteTriggers::getInstance().onQuote(quote); };
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+bool VXQuotation::start() {
+    if (m_started.load()) return true;
+    if (!VXQuotaCTP::getInstance().start()) return false;
+    if (!m_quoteServer.start()) return false;
+    m_started.store(true);
+    return true;
+}
+
+void VXQuotation::stop() {
+    m_quoteServer.stop();
+    VXQuotaCTP::getInstance().stop();
+    m_started.store(false);
+}
+
+void VXQuotation::reconnectVexo() {
+    VXLOG_INFO("Vexo reconnect");
+    m_quoteServer.close();
+}
+
+void VXQuotation::reconnectAll() { m_quoteServer.close(); }
+
+double VXQuotation::getRiskFreeRate() const {
+    const double configured = ForexHoliday::getInstance().getRiskFreeRate();
+    return isValidValue(configured) ? configured : m_serverRate.load();
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void VXQuotation::setPushTarget(QuotePushTarget* target) {
+    std::unique_lock lock(m_regLock);
+    m_pushTarget = target;
+}
+
+void VXQuotation::addRegPush(VXQuoteHandlerBase* consumer, const CodeKey& key) {
+    if (!consumer) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    if (!key) return;
+    std::unique_lock lock(m_regLock);
+    if (m_register._addRegPushEntry(consumer, key)) regPushUnsafe(CodeKeySet{key});
+}
+
+template <class Consumer>
+void VXQuotation::regPushImpl(const Consumer& consumer, CodeKeySet& add, CodeKeySet& drop) {
+    if (add.empty() && drop.empty()) return;
+    std::unique_lock lock(m_regLock);
+    m_register._addRegPushUnsafe(consumer, add);
+    m_register._delRegPushUnsafe(consumer, drop);
+    regPushUnsafe(add);
+    unregPushUnsafe(drop);
+}
+
+void VXQuotation::regPush(VXQuoteHandlerBase* consumer, CodeKeySet& add, CodeKeySet& drop) {
+    if (!consumer) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    regPushImpl(consumer, add, drop);
+}
+
+void VXQuotation::regPush(const QuoteRegister::WeakRef& consumer, CodeKeySet& add, CodeKeySet& drop) {
+    if (!consumer.owner_before(QuoteRegister::WeakRef()) && !QuoteRegister::WeakRef().owner_before(consumer)) {
+        VX_ASSERT_FAIL();  // a consumer without shared ownership
+        return;
+    }
+    regPushImpl(consumer, add, drop);
+}
+
+void VXQuotation::regPushUnsafe(const CodeKeySet& keys) {
+    if (keys.empty()) return;
+    VXQuotaCTP& ctp = VXQuotaCTP::getInstance();
+    const CodeKeySet rest = ctp.state() == 1 ? ctp.regPush(keys) : keys;
+    if (!rest.empty() && m_pushTarget && !m_pushTarget->regPush(1, rest)) VX_ASSERT_FAIL();
+}
+
+void VXQuotation::unregPushUnsafe(const CodeKeySet& keys) {
+    if (keys.empty()) return;
+    VXQuotaCTP& ctp = VXQuotaCTP::getInstance();
+    const CodeKeySet rest = ctp.state() == 1 ? ctp.unregPush(keys) : keys;
+    if (!rest.empty() && m_pushTarget && !m_pushTarget->unregPush(rest)) VX_ASSERT_FAIL();
+}
+
+void VXQuotation::reRegAllQuotesUnsafe() {
+    const CodeKeySet rest = VXQuotaCTP::getInstance().reRegPush(m_register.keys());
+    if (!m_pushTarget) return;
+    const bool sent = rest.empty() ? m_pushTarget->unregPushAll() : m_pushTarget->regPush(0, rest);
+    if (!sent) VX_ASSERT_FAIL();
+}
+
+bool VXQuotation::isRegPush(const CodeKey& key) const {
+    if (!key) return false;
+    std::shared_lock lock(m_regLock);
+    return m_register.contains(key);
+}
+
+// ---------------------------------------------------------------------------
+// The road of a pushed quote
+
+void VXQuotation::notifyHandlers(const QuoteDataPtr& quote) {
+    std::vector<std::shared_ptr<VXQuoteHandlerWRefBase>> live;
+    {
+        std::shared_lock lock(m_regLock);
+        const CodeKey& key = quote->getCodeKey();
+        const QuoteRegister::Entry* entry = m_register.find(key);
+        // A push may come under the quote-side key of a watched trade key.
+        if (!entry) {
+            const CodeKey tradeKey = key.getTradeCodeKey();
+            if (tradeKey != key) entry = m_register.find(tradeKey);
+        }
+        if (!entry || entry->weak.empty()) return;
+        live.reserve(entry->weak.size());
+        for (const QuoteRegister::WeakRef& ref : entry->weak)
+            if (auto consumer = ref.lock()) live.push_back(std::move(consumer));
+    }
+    // Outside the lock: a consumer may (un)register keys from its callback.
+    for (const auto& consumer : live) consumer->onQuote(quote);
+}
+
+void VXQuotation::onPushedQuote(const QuoteDataPtr& quote) {
+    QuoteTriggers::getInstance().onQuote(quote);
+    notifyHandlers(quote);
+    // Through the guard: one quote with a bogus day must not switch the day.
+    if (quote->tradingDay > 0) TradeDates::getInstance().onQuoteTradingDay(static_cast<uint32_t>(quote->tradingDay));
 }
 
 QuoteDataPtr VXQuotation::find(const std::shared_mutex& lock, const QuoteMap& map, const CodeKeyBase* key) {
@@ -43,6 +194,9 @@ QuoteDataPtr VXQuotation::findQuoteData(const CodeKey& key) const {
 
 QuoteDataPtr VXQuotation::getQuoteData(const CodeKey& key) const {
     if (!key) return nullptr;
+    // Spread keys and only they carry a "!A" trade code.
+    const TradeCodeKey* tradeKey = key.asTradeCodeKey();
+    if (tradeKey && (key->getType() == CKT_ARB) != tradeKey->isArbCustomCode()) VX_ASSERT_FAIL();
     if (key->getType() == CKT_ARB) {
         std::shared_ptr<ArbCodeInfo> arb = key.getArbCodeInfo();
         return arb ? arb->getCurrentQuote() : nullptr;

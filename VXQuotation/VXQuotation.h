@@ -1,7 +1,15 @@
 #pragma once
 // The process-wide quotation facade: it owns the connection to the own quote
-// server and keeps the latest snapshot of every instrument, pushed and replied
-// apart. A lookup prefers the pushed snapshot.
+// server, knows which consumers watch which instrument (reference counted:
+// a key is subscribed when its first consumer comes and unsubscribed when
+// its last one goes) and keeps the latest snapshot of every instrument,
+// pushed and replied apart. A lookup prefers the pushed snapshot.
+//
+// Routing: keys are offered to the CTP client first; what it hands back goes
+// to the own push server. Every Unsafe operation expects the registration
+// lock held exclusively. Lock order: a consumer's lock, then the
+// registration lock, then the sources' locks; consumer callbacks run after
+// the registration lock is released.
 //
 // The two maps are keyed by key identity (keys are interned, so the key
 // object's address is the instrument) and only grow: a snapshot is replaced by
@@ -9,12 +17,15 @@
 // only around the map operation; QuoteData::adjust runs between the shared
 // look-up and the exclusive store.
 
+#include <atomic>
 #include <memory>
 #include <shared_mutex>
 #include <unordered_map>
 
 #include "VXQuotation/CodeKey.h"
 #include "VXQuotation/QuoteData.h"
+#include "VXQuotation/QuotePushTarget.h"
+#include "VXQuotation/QuoteRegister.h"
 #include "VXQuotation/Vexo/QuoteServer.h"
 
 class VXQuotation {
@@ -37,11 +48,50 @@ public:
 
     QuoteServer& getQuoteServer() { return m_quoteServer; }
 
+    // Lifecycle: CTP quotes, then the own quote connection.
+    bool start();
+    void stop();
+    // Restarts the own quote connection's whole connect sequence.
+    void reconnectVexo();
+    // After the system resumed from sleep: the own connection and the CTP client.
+    void reconnectAll();
+
+    // Registration. A null consumer is a broken precondition (a record).
+    void addRegPush(VXQuoteHandlerBase* consumer, const CodeKey& key);
+    void regPush(VXQuoteHandlerBase* consumer, CodeKeySet& add, CodeKeySet& drop);
+    void regPush(const QuoteRegister::WeakRef& consumer, CodeKeySet& add, CodeKeySet& drop);
+    void regPushUnsafe(const CodeKeySet& keys);
+    void unregPushUnsafe(const CodeKeySet& keys);
+    // Offers every registered key to the sources again: after a push login,
+    // a CTP login and a catalogue update.
+    void reRegAllQuotesUnsafe();
+    bool isRegPush(const CodeKey& key) const;
+    std::shared_mutex& regLock() { return m_regLock; }
+    // The push connection's registration frames; none until it is set.
+    void setPushTarget(QuotePushTarget* target);
+
+    // The pushed-quote steps of the road: triggers, weak consumers, trading day.
+    void onPushedQuote(const QuoteDataPtr& quote);
+    // Calls every live weak consumer of the snapshot's key, outside the lock.
+    void notifyHandlers(const QuoteDataPtr& quote);
+
+    // The configured rate when valid, else the quote server's.
+    double getRiskFreeRate() const;
+    void setServerRiskFreeRate(double rate) { m_serverRate.store(rate); }
+
 private:
-    VXQuotation() = default;
+    VXQuotation();
+    template <class Consumer>
+    void regPushImpl(const Consumer& consumer, CodeKeySet& add, CodeKeySet& drop);
 
     using QuoteMap = std::unordered_map<const CodeKeyBase*, QuoteDataPtr>;
     static QuoteDataPtr find(const std::shared_mutex& lock, const QuoteMap& map, const CodeKeyBase* key);
+
+    mutable std::shared_mutex m_regLock;
+    QuoteRegister m_register;
+    QuotePushTarget* m_pushTarget = nullptr;  // not owned; guarded by m_regLock
+    std::atomic<bool> m_started{false};
+    std::atomic<double> m_serverRate{0.03};
 
     mutable std::shared_mutex m_pushLock;
     QuoteMap m_pushed;

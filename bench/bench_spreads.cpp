@@ -135,7 +135,7 @@ void BM_LegQuoteRecomputesSpreads(benchmark::State& state) {
     while (infos.getArbCodesByLeg("hc2410").size() < static_cast<size_t>(state.range(0)))
         spreads.push_back(registeredSpread(nextId++, "A-B-C", "hc2410", "rb2501", "rb2505"));
     const auto quote = legQuotes()["hc2410"];
-    for (auto _ : state) infos.onQuoteDataUpdated(quote);
+    for (auto _ : state) infos.updateSpreadQuotes(quote);
     state.counters["per_spread"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * state.range(0),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -179,7 +179,7 @@ TEST_F(CatalogueUpdate, ALegQuoteRecomputesTheSpreadsOfThatLeg) {
     auto delivered = std::make_shared<QuoteData>(*quotes["rb2410"]);
     delivered->codeKey = record->vxCodeKey;
     triggered.clear();
-    infos().onQuoteDataUpdated(delivered);
+    infos().onQuoteDataUpdated(false, delivered);
 
     ASSERT_EQ(triggered.size(), 2u);
     EXPECT_DOUBLE_EQ(a->getCurrentQuote()->lastPrice, 60);
@@ -188,7 +188,7 @@ TEST_F(CatalogueUpdate, ALegQuoteRecomputesTheSpreadsOfThatLeg) {
     EXPECT_EQ(other->getCurrentQuote(), otherBefore);
 
     vxtest::AssertCounter asserts;
-    infos().onQuoteDataUpdated(nullptr);
+    infos().onQuoteDataUpdated(false, nullptr);
     EXPECT_EQ(asserts.delta(), 1u);
 }
 
@@ -200,7 +200,7 @@ TEST_F(CatalogueUpdate, LegQuotesWhileSpreadsAreEditedAndDropped) {
     std::atomic<int> rounds{0};
     std::thread quoteThread([&] {
         while (!stop.load()) {
-            infos().onQuoteDataUpdated(leg);
+            infos().onQuoteDataUpdated(false, leg);
             rounds.fetch_add(1);
         }
     });

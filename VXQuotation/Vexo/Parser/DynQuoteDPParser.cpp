@@ -144,7 +144,7 @@ void DynQuoteDPParserBase::OnPackageEnd() {
     }
     VXQuotation& facade = VXQuotation::getInstance();
     const bool stored = m_push ? facade.onQuoteDataPush(quote) : facade.onQuoteDataReply(quote);
-    if (stored) CodeInfos::getInstance().onQuoteDataUpdated(quote);
+    if (stored) CodeInfos::getInstance().onQuoteDataUpdated(m_push, quote);
 }
 
 bool DynQuoteDPParser::onItem(const Item& item, const uint8_t* value) {

@@ -1,0 +1,173 @@
+// The road of a pushed quote on one receive thread: 1,000 watched instruments,
+// each with a trigger that does not fire and one weak consumer over all of
+// them. A package-10 block is decoded, stored (onQuoteDataPush), runs the
+// instrument's triggers, calls the consumer, guards the trading day, looks
+// for spreads and posts the coalesced 4104. Beside the whole road, each step
+// alone on the same data, so each step's share shows.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Trade/VXTrade/TradeDates.h"
+#include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/QuoteTriggers.h"
+#include "VXQuotation/VXQuotation.h"
+#include "VXQuotation/Vexo/Parser/DynQuoteDPParser.h"
+#include "VXQuotation/Vexo/Parser/VexoProtocolParsers.h"
+#include "tools/sim/quote/SimEncoder.h"
+
+namespace {
+
+constexpr int32_t kMarket = 1;
+constexpr size_t kKeys = 1000;
+
+class CountingConsumer : public VXQuoteHandlerWRefBaseT<CountingConsumer> {
+public:
+    void onQuote(const QuoteDataPtr&) override { calls.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<uint64_t> calls{0};
+};
+
+struct Road {
+    std::vector<vxsim::Bytes> blocks;
+    std::vector<CodeKey> keys;
+    std::shared_ptr<CountingConsumer> consumer = std::make_shared<CountingConsumer>();
+    std::vector<std::shared_ptr<PriceTimesTriggerBase>> triggers;
+    std::vector<QuoteDataPtr> snapshots;  // one decoded snapshot per key
+};
+
+Road& road() {
+    static Road r = [] {
+        Road r;
+        // The steady state: quotes carry the trading day already current.
+        TradeDates::getInstance().startNewTradingDayUnsafe(20250102);
+        CodeInfos& infos = CodeInfos::getInstance();
+        vxsim::SimMarket market(7);
+        for (size_t i = 0; i < kKeys; ++i) {
+            const std::string code = fmt::format("r{:04}", i);
+            auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
+            record->tradeCodeKey = infos.getTradeCodeKey(code);
+            record->vxCodeKey = infos.getVXCodeKey(kMarket, code);
+            record->priceRate = 100;
+            record->name = L"测试";
+            {
+                std::unique_lock lock(infos.keyLock());
+                infos.addCodeInfoUnsafe(record);
+            }
+            r.keys.push_back(record->tradeCodeKey);  // quotes are stored under it
+            market.addInstrument(kMarket, code, 1000 + double(i), 1);
+            // Waits for a price no quote reaches: evaluated on every push.
+            auto trigger = QuoteTriggerFactory::createTrigger(record->tradeCodeKey, '0', 5, 3, 1, 1e9, nullptr);
+            QuoteTriggers::getInstance().addTrigger(trigger);
+            r.triggers.push_back(trigger);
+        }
+        r.consumer->_regQuote(r.keys);
+        market.step();
+        const auto encoder = vxsim::BlockEncoder::fromText(vxsim::kQuoteTemplates);
+        for (const vxsim::MarketQuote& q : market.all()) r.blocks.push_back(*encoder.encodeQuote(q, 100, false));
+        return r;
+    }();
+    return r;
+}
+
+DynPackageParser::ItemsPtr templateOf(int package) {
+    static auto table = VexoProtocolParsers::readTemplateText(vxsim::kQuoteTemplates, "vxtransclnt.xml");
+    return table->at(package);
+}
+
+void rate(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations());
+    state.counters["quotes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void runBlocks(benchmark::State& state, DynPackageParser& parser) {
+    Road& r = road();
+    parser.setItems(templateOf(10));
+    size_t i = 0;
+    for (auto _ : state) {
+        const vxsim::Bytes& block = r.blocks[i];
+        benchmark::DoNotOptimize(parser.ParsePackage(block.data(), block.size()));
+        if (++i == r.blocks.size()) i = 0;
+    }
+    rate(state);
+}
+
+// The whole road, as the push connection's receive thread runs it.
+void BM_RoadWhole(benchmark::State& state) {
+    DynQuoteDPParserPush parser;
+    runBlocks(state, parser);
+    state.counters["consumer_calls"] = double(road().consumer->calls.load());
+}
+BENCHMARK(BM_RoadWhole);
+
+// Decode and store only: the same blocks into a snapshot, no road.
+class DecodeOnlyParser : public DynQuoteDPParser {
+public:
+    DecodeOnlyParser() : DynQuoteDPParser(true) {}
+    void OnPackageEnd() override {
+        std::shared_ptr<QuoteData> quote = std::move(m_quote);
+        benchmark::DoNotOptimize(quote);
+    }
+};
+
+void BM_StepDecode(benchmark::State& state) {
+    Road& r = road();
+    DynQuoteDPParserPush parser;
+    parser.setItems(templateOf(10));
+    for (const vxsim::Bytes& block : r.blocks) parser.ParsePackage(block.data(), block.size());
+    // Snapshots for the following steps, taken from the store.
+    r.snapshots.clear();
+    for (const CodeKey& key : r.keys) r.snapshots.push_back(VXQuotation::getInstance().findQuoteData(key));
+    DecodeOnlyParser decode;
+    runBlocks(state, decode);
+}
+BENCHMARK(BM_StepDecode);
+
+template <class Step>
+void runStep(benchmark::State& state, Step step) {
+    Road& r = road();
+    if (r.snapshots.empty())
+        for (const CodeKey& key : r.keys) r.snapshots.push_back(VXQuotation::getInstance().findQuoteData(key));
+    size_t i = 0;
+    for (auto _ : state) {
+        step(r.snapshots[i]);
+        if (++i == r.snapshots.size()) i = 0;
+    }
+    rate(state);
+}
+
+void BM_StepStore(benchmark::State& state) {
+    runStep(state, [](const QuoteDataPtr& q) {
+        benchmark::DoNotOptimize(VXQuotation::getInstance().onQuoteDataPush(std::make_shared<QuoteData>(*q)));
+    });
+}
+BENCHMARK(BM_StepStore);
+
+void BM_StepTriggers(benchmark::State& state) {
+    runStep(state, [](const QuoteDataPtr& q) { QuoteTriggers::getInstance().onQuote(q); });
+}
+BENCHMARK(BM_StepTriggers);
+
+void BM_StepWeakConsumer(benchmark::State& state) {
+    runStep(state, [](const QuoteDataPtr& q) { VXQuotation::getInstance().notifyHandlers(q); });
+}
+BENCHMARK(BM_StepWeakConsumer);
+
+// Spreads (none have these legs), the trading-day guard and 4104 together.
+void BM_StepRoadRest(benchmark::State& state) {
+    runStep(state, [](const QuoteDataPtr& q) {
+        TradeDates::getInstance().onQuoteTradingDay(static_cast<uint32_t>(q->tradingDay));
+        CodeInfos::getInstance().updateSpreadQuotes(q);
+        CompanyMsgCenter::getInstance().post(4104);
+    });
+}
+BENCHMARK(BM_StepRoadRest);
+
+}  // namespace

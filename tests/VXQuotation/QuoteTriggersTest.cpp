@@ -1,0 +1,151 @@
+// Quote triggers: counting of qualifying snapshots, firing once (also when
+// two delivering threads evaluate one trigger), and removal.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "VXQuotation/QuoteTriggers.h"
+#include "VXQuotation/VXQuotation.h"
+#include "tests/VXQuotation/CatalogFixture.h"
+
+namespace {
+
+class Triggers : public CatalogTest {
+protected:
+    static CodeKey key(const char* code) { return infos().getTradeCodeKey(code); }
+    static QuoteDataPtr quote(const char* code, double last, double volume = 1, int32_t day = 20250103) {
+        auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
+        q->codeKey = key(code);
+        q->tradingDay = day;
+        q->volume = volume;
+        q->lastPrice = last;
+        return q;
+    }
+    // A "price <= 100, 3 times" trigger on the last price that counts its firings.
+    std::shared_ptr<PriceTimesTriggerBase> lastAtMost100(const char* code) {
+        return QuoteTriggerFactory::createTrigger(key(code), '0', 5, 3, 2, 100, [this] { fired.fetch_add(1); });
+    }
+    static const std::vector<double>& prices() {
+        static const std::vector<double> p{99, 98, 101, 99, 97, 96};
+        return p;
+    }
+
+    std::atomic<int> fired{0};
+};
+
+}  // namespace
+
+// The 101 resets the count: the trigger fires on the sixth snapshot, once.
+TEST_F(Triggers, FiresOnTheThirdConsecutiveQualifyingPriceAndNeverAgain) {
+    auto trigger = lastAtMost100("rb2410");
+    auto [id, current] = QuoteTriggers::getInstance().addTrigger(trigger);
+    ASSERT_NE(id, 0);
+    EXPECT_TRUE(VXQuotation::getInstance().isRegPush(key("rb2410")));
+    double volume = 0;
+    for (size_t i = 0; i < prices().size(); ++i) {
+        QuoteTriggers::getInstance().onQuote(quote("rb2410", prices()[i], ++volume));
+        EXPECT_EQ(fired.load(), i + 1 == prices().size() ? 1 : 0) << "after price " << i + 1;
+    }
+    QuoteTriggers::getInstance().onQuote(quote("rb2410", 90, ++volume));
+    EXPECT_EQ(fired.load(), 1);
+    EXPECT_EQ(QuoteTriggers::getInstance().size(), 0u);
+    EXPECT_FALSE(VXQuotation::getInstance().isRegPush(key("rb2410")));
+
+    // Deleting it afterwards is a caller's slip: one record, nothing changes.
+    vxtest::AssertCounter asserts;
+    QuoteTriggers::getInstance().delTrigger(id);
+    EXPECT_EQ(asserts.delta(), 1u);
+}
+
+// Two source threads deliver the same prices while the key moves between
+// them: the trigger still fires once.
+TEST_F(Triggers, TwoDeliveringThreadsFireATriggerOnce) {
+    for (int round = 0; round < 50; ++round) {
+        fired = 0;
+        auto trigger = lastAtMost100("hc2410");
+        ASSERT_NE(QuoteTriggers::getInstance().addTrigger(trigger).first, 0);
+        auto feed = [] {
+            double volume = 0;
+            for (double p : prices()) QuoteTriggers::getInstance().onQuote(quote("hc2410", p, ++volume));
+        };
+        std::thread a(feed), b(feed);
+        a.join();
+        b.join();
+        EXPECT_EQ(fired.load(), 1) << "round " << round;
+        EXPECT_EQ(QuoteTriggers::getInstance().size(), 0u);
+    }
+}
+
+TEST_F(Triggers, LastPriceTriggersCountOnlySnapshotsWithANewTrade) {
+    struct Case {
+        const char* code;  // "&": a combination, which counts every snapshot
+        int expected;
+    } cases[] = {{"rb2410", 0}, {"SP rb2410&rb2501", 1}};
+    for (const Case& c : cases) {
+        fired = 0;
+        auto trigger = QuoteTriggerFactory::createTrigger(key(c.code), '0', 5, 2, 2, 100, [this] { ++fired; });
+        ASSERT_TRUE(trigger) << c.code;
+        EXPECT_FALSE(trigger->isNewData(quote(c.code, 99, 10))) << c.code;
+        // Same day, same volume: no trade since the last one.
+        if (trigger->isNewData(quote(c.code, 99, 10))) ++fired;
+        EXPECT_EQ(fired.load(), c.expected) << c.code;
+    }
+}
+
+TEST_F(Triggers, AnAbsentPriceNeitherCountsNorResets) {
+    auto trigger = QuoteTriggerFactory::createTrigger(key("cu2411"), '0', 7, 2, 1, 100, nullptr);
+    auto q = [](double lower) {
+        auto s = std::make_shared<QuoteData>(QS_VEXO_PUSH);
+        s->lowerLimitPrice = lower;
+        return QuoteDataPtr(s);
+    };
+    EXPECT_FALSE(trigger->isNewData(q(100)));
+    EXPECT_FALSE(trigger->isNewData(q(INVALID_VALUE)));
+    EXPECT_TRUE(trigger->isNewData(q(100)));
+}
+
+TEST_F(Triggers, AlreadySatisfiedTriggersAreNotRegistered) {
+    auto stored = std::make_shared<QuoteData>(QS_VEXO_PUSH);
+    stored->codeKey = key("ag2412");
+    stored->tradingDay = 20250103;
+    stored->volume = 5;
+    stored->lastPrice = 50;
+    ASSERT_TRUE(VXQuotation::getInstance().onQuoteDataPush(stored));
+    auto trigger = QuoteTriggerFactory::createTrigger(key("ag2412"), '0', 5, 1, 2, 100, nullptr);
+    auto [id, current] = QuoteTriggers::getInstance().addTrigger(trigger);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(current, stored);
+    EXPECT_EQ(QuoteTriggers::getInstance().size(), 0u);
+}
+
+TEST_F(Triggers, BadArgumentsGiveNoTrigger) {
+    vxtest::AssertCounter asserts;
+    EXPECT_FALSE(QuoteTriggerFactory::createTrigger(key("rb2410"), '0', 5, 1, 3, 100, nullptr));
+    EXPECT_FALSE(QuoteTriggerFactory::createTrigger(CodeKey(), '0', 5, 1, 1, 100, nullptr));
+    EXPECT_EQ(asserts.delta(), 2u);
+}
+
+TEST_F(Triggers, IdsAreNeverZeroAcrossTheWrapAround) {
+    std::atomic<int32_t> counter{-2};
+    EXPECT_EQ(TriggerBase::nextId(counter), -1);
+    EXPECT_EQ(TriggerBase::nextId(counter), 1);
+    std::atomic<int32_t> top{INT32_MAX};
+    EXPECT_EQ(TriggerBase::nextId(top), INT32_MIN);
+}
+
+// A trigger deleted while another thread evaluates it either fired before
+// the deletion returned or never fires.
+TEST_F(Triggers, ADeletedTriggerNeverFiresLater) {
+    auto trigger = QuoteTriggerFactory::createTrigger(key("rb2410"), '0', 6, 1, 1, 0, [this] { ++fired; });
+    const int32_t id = QuoteTriggers::getInstance().addTrigger(trigger).first;
+    ASSERT_NE(id, 0);
+    QuoteTriggers::getInstance().delTrigger(id);
+    auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
+    q->upperLimitPrice = 10;
+    EXPECT_FALSE(trigger->evaluate(q));
+    EXPECT_EQ(fired.load(), 0);
+}

@@ -15,29 +15,44 @@ namespace vxjson {
 
 enum class Type : uint8_t { Null, Bool, UInt, SInt, Real, Str, Arr, Obj };
 
+// 40 bytes: the fields of one kind share their storage with the others' (a
+// document of records holds millions of nodes).
 struct Node {
-    Type type = Type::Null;
+    Type type : 8 = Type::Null;
+    // Member name length when the node sits in an object; see kMaxKeyBytes.
+    uint32_t keyLen : 24 = 0;
     union {
-        bool b;
-        uint64_t u;
-        int64_t i;
-        double d;
-    } num{};
-    // String value; always followed by a terminator in its storage.
-    const char* str = nullptr;
-    size_t len = 0;
+        uint32_t len = 0;  // string bytes
+        uint32_t count;    // children of an array or object
+    };
+    union {
+        union {
+            bool b;
+            uint64_t u;
+            int64_t i;
+            double d;
+        } num{};
+        // String value; always followed by a terminator in its storage.
+        const char* str;
+        // Children of an array or object, in document order.
+        Node* first;
+    };
+    Node* last = nullptr;  // arrays and objects
     // Member name when the node sits in an object.
     const char* key = nullptr;
-    size_t keyLen = 0;
-    // Children of an array or object, in document order.
-    Node* first = nullptr;
-    Node* last = nullptr;
     Node* next = nullptr;
-    size_t count = 0;
+
+    // Longest member name and string a node holds; longer ones are refused.
+    static constexpr size_t kMaxKeyBytes = (1u << 24) - 1;
+    static constexpr size_t kMaxStrBytes = UINT32_MAX;
+
+    // False (node unchanged) when the text is longer than the node holds.
+    bool setKey(const char* name, size_t length);
+    bool setStr(const char* text, size_t length);
 
     bool isContainer() const { return type == Type::Arr || type == Type::Obj; }
     std::string_view keyView() const { return {key ? key : "", keyLen}; }
-    std::string_view strView() const { return {str ? str : "", len}; }
+    std::string_view strView() const { return {type == Type::Str && str ? str : "", type == Type::Str ? len : 0}; }
 
     // First member whose name has exactly these bytes; null when not an object.
     Node* find(std::string_view name) const;
@@ -61,11 +76,12 @@ public:
     const char* copy(std::string_view text);
 
 private:
-    void* allocate(size_t bytes);
+    void* allocate(size_t bytes, size_t align);
 
     std::vector<std::unique_ptr<char[]>> m_chunks;
     char* m_cur = nullptr;
     size_t m_left = 0;
+    size_t m_nextChunk = 0;  // grows with the document
 };
 
 // Deepest nesting accepted from a text: keeps the recursive writer and copier

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -257,6 +258,42 @@ TEST(JsonParse, BrokenTextGivesAnEmptyDocumentAndOneRecord) {
     }
     // Nesting within the limit is fine.
     EXPECT_TRUE(parseText(std::string(400, '[') + std::string(400, ']')).isValid());
+}
+
+// A member name is held in 24 bits: the longest fits, one byte more is
+// refused like any broken text (never cut).
+TEST(JsonParse, MemberNamesUpToTheirLimitAndNotOneByteMore) {
+    const size_t limit = (size_t(1) << 24) - 1;
+    for (const size_t len : {limit, limit + 1}) {
+        SCOPED_TRACE(len);
+        const std::string name(len, 'k');
+        vxtest::AssertCounter asserts;
+        JDoc doc = parseText("{\"" + name + "\":7}");
+        EXPECT_EQ(doc.isValid(), len == limit);
+        if (len == limit) {
+            EXPECT_EQ(doc[name].toInt(), 7);
+        }
+        EXPECT_EQ(asserts.delta(), len == limit ? 0u : 1u);
+    }
+}
+
+// Repeated member names are stored once; names that share a slot of that
+// store, or differ in one byte, stay apart.
+TEST(JsonParse, RepeatedMemberNamesKeepEveryValue) {
+    std::string text = "[";
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 300; ++k) text += fmt::format("{}{{\"k{}\":{},\"K{}\":{}}}", text.size() > 1 ? "," : "", k, r * 1000 + k, k, -k);
+    text += "]";
+    JDoc doc = parseText(text);
+    ASSERT_TRUE(doc.isValid());
+    const JArr rows = doc.root().toArr();
+    ASSERT_EQ(rows.size(), 900u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int k = int(i % 300), r = int(i / 300);
+        const JValue row = rows.get(i);
+        ASSERT_EQ(row[fmt::format("k{}", k)].toInt(), r * 1000 + k) << i;
+        ASSERT_EQ(row[fmt::format("K{}", k)].toInt(), -k) << i;
+    }
 }
 
 TEST(JsonParse, LoadOfMissingBrokenAndGoodFiles) {

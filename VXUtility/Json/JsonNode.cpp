@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include <fmt/format.h>
@@ -82,7 +83,48 @@ namespace {
 constexpr size_t kFirstChunk = 8192;
 constexpr size_t kLastChunk = 64 * 1024;
 static_assert(sizeof(Node) == 40, "a node's fields share storage; keep it small");
+
+// Full-size chunks of freed documents, kept for the next one. glibc hands the
+// top of its heap back to the system when a document is freed, so without
+// them every parse wrote into fresh pages (the kernel zeroing each one), and
+// the same parse took twice as long or not depending on what else the heap
+// held at the time.
+class ChunkCache {
+public:
+    static ChunkCache& get() {
+        static ChunkCache* cache = new ChunkCache;  // documents are freed during exit too
+        return *cache;
+    }
+    std::unique_ptr<char[]> take() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_free.empty()) return nullptr;
+        std::unique_ptr<char[]> c = std::move(m_free.back());
+        m_free.pop_back();
+        return c;
+    }
+    // Keeps the chunk when there is room; else it is freed.
+    void give(std::unique_ptr<char[]> chunk) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_free.size() < kMaxChunks) m_free.push_back(std::move(chunk));
+    }
+
+private:
+    static constexpr size_t kMaxChunks = (16u << 20) / kLastChunk;  // 16 MB
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<char[]>> m_free;
+};
 }  // namespace
+
+size_t Store::heldBytes() const {
+    size_t n = 0;
+    for (const Chunk& c : m_chunks) n += c.size;
+    return n;
+}
+
+Store::~Store() {
+    for (Chunk& c : m_chunks)
+        if (c.size == kLastChunk) ChunkCache::get().give(std::move(c.bytes));
+}
 
 void* Store::allocate(size_t bytes, size_t align) {
     // Texts take no alignment, nodes their own: no padding between them.
@@ -91,11 +133,12 @@ void* Store::allocate(size_t bytes, size_t align) {
     if (bytes + pad > m_left) {
         const size_t chunkSize = std::max(m_nextChunk, kFirstChunk);
         const size_t size = bytes > chunkSize / 4 ? bytes : chunkSize;
-        std::unique_ptr<char[]> chunk(new (std::nothrow) char[size]);
+        std::unique_ptr<char[]> chunk = size == kLastChunk ? ChunkCache::get().take() : nullptr;
+        if (!chunk) chunk.reset(new (std::nothrow) char[size]);
         if (!chunk) return nullptr;
         char* p = chunk.get();
         try {
-            m_chunks.push_back(std::move(chunk));
+            m_chunks.push_back({std::move(chunk), size});
         } catch (const std::bad_alloc&) {
             return nullptr;
         }

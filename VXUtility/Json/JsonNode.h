@@ -68,17 +68,24 @@ struct Node {
 class Store {
 public:
     Store() = default;
+    ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
     Node* newNode(Type t);
     // Copies the bytes and a terminator; null when out of memory.
     const char* copy(std::string_view text);
+    // Bytes of the chunks the store holds.
+    size_t heldBytes() const;
 
 private:
     void* allocate(size_t bytes, size_t align);
 
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        size_t size;
+    };
+    std::vector<Chunk> m_chunks;
     char* m_cur = nullptr;
     size_t m_left = 0;
     size_t m_nextChunk = 0;  // grows with the document

@@ -296,6 +296,27 @@ TEST(JsonParse, RepeatedMemberNamesKeepEveryValue) {
     }
 }
 
+// A freed document's memory serves the next one: the next document reads
+// only its own values, and one still alive keeps its own.
+TEST(JsonParse, DocumentsParsedAfterOthersAreFreedKeepTheirOwnValues) {
+    auto rows = [](const char* tag, int n) {
+        std::string text = "[";
+        for (int i = 0; i < n; ++i) text += fmt::format("{}{{\"{}\":\"{}{}\"}}", i ? "," : "", tag, tag, i);
+        return text + "]";
+    };
+    auto check = [](const JDoc& doc, const char* tag, int n) {
+        const JArr arr = doc.root().toArr();
+        ASSERT_EQ(arr.size(), size_t(n));
+        for (int i = 0; i < n; ++i) ASSERT_EQ(std::string(arr.get(size_t(i))[tag].toStr()), fmt::format("{}{}", tag, i));
+    };
+    const int n = 20000;  // megabytes: many full-size chunks
+    JDoc kept = parseText(rows("k", n));
+    { JDoc freed = parseText(rows("a", n)); }
+    JDoc next = parseText(rows("b", n));
+    check(kept, "k", n);
+    check(next, "b", n);
+}
+
 TEST(JsonParse, LoadOfMissingBrokenAndGoodFiles) {
     vxtest::TempDir dir;
     JDoc doc;

@@ -70,11 +70,23 @@ bool Node::setStr(const char* text, size_t length) {
 
 void Node::reset(Type t) {
     type = t;
-    num = {};
-    str = nullptr;
-    len = 0;
-    first = last = nullptr;
-    count = 0;
+    last = nullptr;
+    switch (t) {
+    case Type::Arr:
+    case Type::Obj:
+        first = nullptr;
+        count = 0;
+        return;
+    case Type::Str:
+        str = nullptr;
+        len = 0;
+        return;
+    case Type::Bool: num.b = false; return;
+    case Type::Real: num.d = 0; return;
+    case Type::SInt: num.i = 0; return;
+    case Type::Null:
+    case Type::UInt: num.u = 0; return;
+    }
 }
 
 namespace {
@@ -157,9 +169,7 @@ void* Store::allocate(size_t bytes, size_t align) {
 Node* Store::newNode(Type t) {
     void* p = allocate(sizeof(Node), alignof(Node));
     if (!p) return nullptr;
-    Node* n = new (p) Node;
-    n->type = t;
-    return n;
+    return new (p) Node(t);
 }
 
 const char* Store::copy(std::string_view text) {

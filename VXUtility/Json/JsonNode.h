@@ -16,14 +16,20 @@ namespace vxjson {
 enum class Type : uint8_t { Null, Bool, UInt, SInt, Real, Str, Arr, Obj };
 
 // 40 bytes: the fields of one kind share their storage with the others' (a
-// document of records holds millions of nodes).
+// document of records holds millions of nodes). Which member of each union
+// holds a value follows from the type alone: reset() writes the one the type
+// uses, and only that one is read. A union's default initializer would set
+// only its first member (one byte of the number), leaving the rest of the
+// arena's bytes as they were.
 struct Node {
-    Type type : 8 = Type::Null;
+    explicit Node(Type t) { reset(t); }
+
+    Type type : 8;
     // Member name length when the node sits in an object; see kMaxKeyBytes.
     uint32_t keyLen : 24 = 0;
     union {
-        uint32_t len = 0;  // string bytes
-        uint32_t count;    // children of an array or object
+        uint32_t len;    // string bytes
+        uint32_t count;  // children of an array or object
     };
     union {
         union {
@@ -31,7 +37,7 @@ struct Node {
             uint64_t u;
             int64_t i;
             double d;
-        } num{};
+        } num;
         // String value; always followed by a terminator in its storage.
         const char* str;
         // Children of an array or object, in document order.
@@ -59,7 +65,8 @@ struct Node {
     void append(Node* child);
     // Unlinks every member with this name; returns how many.
     size_t removeAll(std::string_view name);
-    // Makes the node a scalar of another type, dropping children and text.
+    // Gives the node another type with an empty or zero value, dropping
+    // children and text; the name and the place among siblings stay.
     void reset(Type t);
 };
 

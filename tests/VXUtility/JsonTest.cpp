@@ -315,6 +315,25 @@ TEST(JsonParse, DocumentsParsedAfterOthersAreFreedKeepTheirOwnValues) {
     JDoc next = parseText(rows("b", n));
     check(kept, "k", n);
     check(next, "b", n);
+
+    // Empty containers on memory that held texts: no child is read from the
+    // old bytes (a clang build once took them for the first member).
+    { JDoc freed = parseText(rows("c", n)); }
+    std::string empties = "[";
+    for (int i = 0; i < n; ++i) empties += i ? ",{},[]" : "{},[]";
+    empties += "]";
+    const JDoc reused = parseText(empties);
+    const JArr arr = reused.root().toArr();
+    ASSERT_EQ(arr.size(), size_t(2 * n));
+    for (int i = 0; i < 2 * n; i += 2) {
+        ASSERT_EQ(arr.get(size_t(i)).toObj().size(), 0u);
+        ASSERT_EQ(arr.get(size_t(i + 1)).toArr().size(), 0u);
+    }
+    vxjson::Store store;
+    const vxjson::ParseOutcome out = vxjson::parse(store, empties.data(), empties.size());
+    std::string saved;
+    ASSERT_TRUE(vxjson::write(out.root, saved));
+    EXPECT_EQ(saved, empties);
 }
 
 TEST(JsonParse, LoadOfMissingBrokenAndGoodFiles) {

@@ -326,7 +326,7 @@ TEST(JsonParse, DocumentsParsedAfterOthersAreFreedKeepTheirOwnValues) {
     const JArr arr = reused.root().toArr();
     ASSERT_EQ(arr.size(), size_t(2 * n));
     for (int i = 0; i < 2 * n; i += 2) {
-        ASSERT_EQ(arr.get(size_t(i)).toObj().size(), 0u);
+        ASSERT_EQ(JObj(arr.get(size_t(i))).size(), 0u);
         ASSERT_EQ(arr.get(size_t(i + 1)).toArr().size(), 0u);
     }
     vxjson::Store store;

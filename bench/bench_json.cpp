@@ -2,10 +2,9 @@
 // 120 bytes each) with the JSON wrapper, beside raw RapidJSON parsing the same
 // text with the same checks. Each runs on a fresh heap and on a heap that has
 // served many small blocks (as after a session's start), since the wrapper's
-// speed once depended on that; "heap_MB" is what the parsed document holds.
+// speed once depended on that; "held_MB" is what the parsed document's arena
+// holds (RapidJSON: its allocator's capacity).
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -51,23 +50,19 @@ std::vector<std::unique_ptr<char[]>>& usedHeap() {
     return kept;
 }
 
-size_t heapInUse() { return mallinfo2().uordblks; }
-
-template <typename Parse>
-void run(benchmark::State& state, Parse parse) {
+template <typename Parse, typename Held>
+void run(benchmark::State& state, Parse parse, Held held) {
     if (state.range(1)) usedHeap();
     const std::string& t = text(size_t(state.range(0)));
+    size_t bytes = 0;
     for (auto _ : state) {
         auto doc = parse(t);
-        benchmark::DoNotOptimize(doc);
         state.PauseTiming();
+        bytes = held(*doc);
         doc.reset();
         state.ResumeTiming();
     }
-    // Measured apart: asking the heap walks its free lists.
-    const size_t before = heapInUse();
-    auto doc = parse(t);
-    state.counters["heap_MB"] = double(heapInUse() - before) / (1 << 20);
+    state.counters["held_MB"] = double(bytes) / (1 << 20);
     state.SetBytesProcessed(int64_t(state.iterations() * t.size()));
 }
 
@@ -76,7 +71,7 @@ void BM_JsonParseWrapper(benchmark::State& state) {
         auto doc = std::make_unique<JDoc>(t.data(), t.size());
         if (!doc->isValid()) state.SkipWithError("parse failed");
         return doc;
-    });
+    }, [](const JDoc& d) { return d.heldBytes(); });
 }
 
 void BM_JsonParseRawRapidJson(benchmark::State& state) {
@@ -87,7 +82,7 @@ void BM_JsonParseRawRapidJson(benchmark::State& state) {
         doc->Parse<kFlags>(t.data(), t.size());
         if (doc->HasParseError()) state.SkipWithError("parse failed");
         return doc;
-    });
+    }, [](rapidjson::Document& d) { return d.GetAllocator().Capacity(); });
 }
 
 // Arguments: records, heap (0 fresh, 1 used). Both parsers on the fresh heap

@@ -138,6 +138,8 @@ JDoc& JDoc::operator=(const JDocMut& other) {
     return *this;
 }
 
+size_t JDoc::heldBytes() const { return m_store ? m_store->heldBytes() : 0; }
+
 void JDoc::clear() {
     m_root = nullptr;
     m_store.reset();

@@ -38,6 +38,9 @@ public:
     bool load(const char* path);
 
     bool isValid() const { return m_root != nullptr; }
+    // Memory of the document's nodes and copied texts (a document read from a
+    // file also holds the file's text, which its strings point into).
+    size_t heldBytes() const;
     JValue root() const { return JValue(m_root); }
     JValue operator[](std::string_view key) const { return root().get(key); }
 

@@ -35,8 +35,10 @@ Node* JsonMutBase::newValue(const char* key) {
     if (!key || m_val->type != Type::Obj) return nullptr;
     Node* n = m_doc->newNode(Type::Null);
     if (!n) return nullptr;
-    n->key = key;
-    n->keyLen = std::strlen(key);
+    if (!n->setKey(key, std::strlen(key))) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
     m_val->append(n);
     return n;
 }
@@ -59,8 +61,10 @@ Node* JObjMut::append(const char* key, size_t keyLen, Type type) {
     if (!m_doc || !m_val || m_val->type != Type::Obj || !key) return nullptr;
     Node* n = m_doc->newNode(type);
     if (!n) return nullptr;
-    n->key = key;
-    n->keyLen = keyLen;
+    if (!n->setKey(key, keyLen)) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
     m_val->append(n);
     return n;
 }
@@ -73,8 +77,7 @@ void JObjMut::add(const char* key, std::wstring_view text) {
         return;
     }
     if (Node* n = append(key, std::strlen(key), Type::Str)) {
-        n->str = copy;
-        n->len = std::strlen(copy);
+        if (!n->setStr(copy, std::strlen(copy))) VX_ASSERT_FAIL();
     }
 }
 
@@ -83,8 +86,7 @@ void JObjMut::addStr(const char* key, std::string_view text, JStr mode) {
     const char* stored = mode == JStr::Copy ? m_doc->copy(text) : text.data();
     if (!stored && !text.empty()) return;
     if (Node* n = append(key, std::strlen(key), Type::Str)) {
-        n->str = stored ? stored : "";
-        n->len = text.size();
+        if (!n->setStr(stored ? stored : "", text.size())) VX_ASSERT_FAIL();
     }
 }
 
@@ -210,8 +212,7 @@ void JArrMut::addStrUnicode(std::wstring_view text) {
     const char* copy = m_doc->copy(utf8);
     if (!copy) return;
     if (Node* n = append(Type::Str)) {
-        n->str = copy;
-        n->len = utf8.size();
+        if (!n->setStr(copy, utf8.size())) VX_ASSERT_FAIL();
     }
 }
 
@@ -220,8 +221,7 @@ void JArrMut::addStr(std::string_view text, JStr mode) {
     const char* stored = mode == JStr::Copy ? m_doc->copy(text) : text.data();
     if (!stored && !text.empty()) return;
     if (Node* n = append(Type::Str)) {
-        n->str = stored ? stored : "";
-        n->len = text.size();
+        if (!n->setStr(stored ? stored : "", text.size())) VX_ASSERT_FAIL();
     }
 }
 
@@ -266,8 +266,7 @@ void JValueMut::setStrUnicode(const JsonMutDoc& doc, std::wstring_view text) {
         len = utf8.size();
     }
     m_val->reset(Type::Str);
-    m_val->str = stored;
-    m_val->len = len;
+    if (!m_val->setStr(stored, len)) VX_ASSERT_FAIL();
 }
 
 void JValueMut::setBool(bool value) {

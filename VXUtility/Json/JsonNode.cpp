@@ -1,7 +1,9 @@
 #include "VXUtility/Json/JsonNode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include <fmt/format.h>
@@ -52,53 +54,127 @@ size_t Node::removeAll(std::string_view name) {
     return removed;
 }
 
+bool Node::setKey(const char* name, size_t length) {
+    if (length > kMaxKeyBytes) return false;
+    key = name;
+    keyLen = static_cast<uint32_t>(length);
+    return true;
+}
+
+bool Node::setStr(const char* text, size_t length) {
+    if (type != Type::Str || length > kMaxStrBytes) return false;
+    str = text;
+    len = static_cast<uint32_t>(length);
+    return true;
+}
+
 void Node::reset(Type t) {
     type = t;
-    num = {};
-    str = nullptr;
-    len = 0;
-    first = last = nullptr;
-    count = 0;
+    last = nullptr;
+    switch (t) {
+    case Type::Arr:
+    case Type::Obj:
+        first = nullptr;
+        count = 0;
+        return;
+    case Type::Str:
+        str = nullptr;
+        len = 0;
+        return;
+    case Type::Bool: num.b = false; return;
+    case Type::Real: num.d = 0; return;
+    case Type::SInt: num.i = 0; return;
+    case Type::Null:
+    case Type::UInt: num.u = 0; return;
+    }
 }
 
 namespace {
-constexpr size_t kChunk = 8192;
-constexpr size_t kAlign = alignof(std::max_align_t);
+// Chunks grow from the first to the last size as the document grows: small
+// documents stay small, large ones cost few allocations.
+constexpr size_t kFirstChunk = 8192;
+constexpr size_t kLastChunk = 64 * 1024;
+static_assert(sizeof(Node) == 40, "a node's fields share storage; keep it small");
+
+// Full-size chunks of freed documents, kept for the next one. glibc hands the
+// top of its heap back to the system when a document is freed, so without
+// them every parse wrote into fresh pages (the kernel zeroing each one), and
+// the same parse took twice as long or not depending on what else the heap
+// held at the time.
+class ChunkCache {
+public:
+    static ChunkCache& get() {
+        static ChunkCache* cache = new ChunkCache;  // documents are freed during exit too
+        return *cache;
+    }
+    std::unique_ptr<char[]> take() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_free.empty()) return nullptr;
+        std::unique_ptr<char[]> c = std::move(m_free.back());
+        m_free.pop_back();
+        return c;
+    }
+    // Keeps the chunk when there is room; else it is freed.
+    void give(std::unique_ptr<char[]> chunk) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_free.size() < kMaxChunks) m_free.push_back(std::move(chunk));
+    }
+
+private:
+    static constexpr size_t kMaxChunks = (16u << 20) / kLastChunk;  // 16 MB
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<char[]>> m_free;
+};
 }  // namespace
 
-void* Store::allocate(size_t bytes) {
-    bytes = (bytes + kAlign - 1) / kAlign * kAlign;
-    if (bytes > m_left) {
-        const size_t size = bytes > kChunk / 4 ? bytes : kChunk;
-        std::unique_ptr<char[]> chunk(new (std::nothrow) char[size]);
+size_t Store::heldBytes() const {
+    size_t n = 0;
+    for (const Chunk& c : m_chunks) n += c.size;
+    return n;
+}
+
+Store::~Store() {
+    for (Chunk& c : m_chunks)
+        if (c.size == kLastChunk) ChunkCache::get().give(std::move(c.bytes));
+}
+
+void* Store::allocate(size_t bytes, size_t align) {
+    // Texts take no alignment, nodes their own: no padding between them.
+    // align is a power of two.
+    size_t pad = (0 - reinterpret_cast<uintptr_t>(m_cur)) & (align - 1);
+    if (bytes + pad > m_left) {
+        const size_t chunkSize = std::max(m_nextChunk, kFirstChunk);
+        const size_t size = bytes > chunkSize / 4 ? bytes : chunkSize;
+        std::unique_ptr<char[]> chunk = size == kLastChunk ? ChunkCache::get().take() : nullptr;
+        if (!chunk) chunk.reset(new (std::nothrow) char[size]);
         if (!chunk) return nullptr;
         char* p = chunk.get();
         try {
-            m_chunks.push_back(std::move(chunk));
+            m_chunks.push_back({std::move(chunk), size});
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
         if (size == bytes) return p;  // a large block of its own; the current chunk stays
+        m_nextChunk = std::min(chunkSize * 2, kLastChunk);
         m_cur = p;
         m_left = size;
+        pad = 0;  // new[] memory suits every alignment
     }
-    void* p = m_cur;
-    m_cur += bytes;
-    m_left -= bytes;
+    void* p = m_cur + pad;
+    m_cur += pad + bytes;
+    m_left -= pad + bytes;
     return p;
 }
 
 Node* Store::newNode(Type t) {
-    void* p = allocate(sizeof(Node));
+    void* p = allocate(sizeof(Node), alignof(Node));
     if (!p) return nullptr;
-    Node* n = new (p) Node;
-    n->type = t;
-    return n;
+    return new (p) Node(t);
 }
 
 const char* Store::copy(std::string_view text) {
     if (text.size() == std::numeric_limits<size_t>::max()) return nullptr;
-    char* p = static_cast<char*>(allocate(text.size() + 1));
+    char* p = static_cast<char*>(allocate(text.size() + 1, 1));
     if (!p) return nullptr;
     if (!text.empty()) std::memcpy(p, text.data(), text.size());
     p[text.size()] = '\0';
@@ -136,14 +212,11 @@ public:
         const char* text = copy ? m_store.copy({s, len}) : s;
         if (!text) return false;
         Node* n = put(Type::Str);
-        if (!n) return false;
-        n->str = text;
-        n->len = len;
-        return true;
+        return n && n->setStr(text, len);
     }
     bool Key(const char* s, rapidjson::SizeType len, bool copy) {
         if (!wellFormed({s, len})) return false;
-        m_key = copy ? m_store.copy({s, len}) : s;
+        m_key = copy ? internKey(s, len) : s;
         m_keyLen = len;
         return m_key != nullptr;
     }
@@ -175,6 +248,26 @@ private:
         return true;
     }
 
+    // Records repeat their member names: a short name seen recently is stored
+    // once per document.
+    const char* internKey(const char* s, size_t len) {
+        if (len > kInternedKeyBytes) return m_store.copy({s, len});
+        size_t h = len;
+        for (size_t i = 0; i < len; ++i) h = h * 31 + static_cast<unsigned char>(s[i]);
+        RecentKey& k = m_recentKeys[h % kRecentKeys];
+        if (k.text && k.len == len && sameBytes(k.text, s, len)) return k.text;
+        k.text = m_store.copy({s, len});
+        k.len = len;
+        return k.text;
+    }
+
+    // Names are short: a loop beats a call to memcmp.
+    static bool sameBytes(const char* a, const char* b, size_t len) {
+        for (size_t i = 0; i < len; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+
     Node* put(Type t) {
         Node* n = m_store.newNode(t);
         if (!n) return nullptr;
@@ -184,10 +277,7 @@ private:
             return n;
         }
         Node* parent = m_stack.back();
-        if (parent->type == Type::Obj) {
-            n->key = m_key;
-            n->keyLen = m_keyLen;
-        }
+        if (parent->type == Type::Obj && !n->setKey(m_key, m_keyLen)) return nullptr;
         parent->append(n);
         return n;
     }
@@ -207,7 +297,15 @@ private:
         return true;
     }
 
+    static constexpr size_t kInternedKeyBytes = 32;
+    static constexpr size_t kRecentKeys = 64;
+    struct RecentKey {
+        const char* text = nullptr;
+        size_t len = 0;
+    };
+
     Store& m_store;
+    RecentKey m_recentKeys[kRecentKeys];
     std::vector<Node*> m_stack;
     Node* m_root = nullptr;
     const char* m_key = nullptr;

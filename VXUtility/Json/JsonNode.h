@@ -15,36 +15,58 @@ namespace vxjson {
 
 enum class Type : uint8_t { Null, Bool, UInt, SInt, Real, Str, Arr, Obj };
 
+// 40 bytes: the fields of one kind share their storage with the others' (a
+// document of records holds millions of nodes). Which member of each union
+// holds a value follows from the type alone: reset() writes the one the type
+// uses, and only that one is read. A union's default initializer would set
+// only its first member (one byte of the number), leaving the rest of the
+// arena's bytes as they were.
 struct Node {
-    Type type = Type::Null;
+    explicit Node(Type t) { reset(t); }
+
+    Type type : 8;
+    // Member name length when the node sits in an object; see kMaxKeyBytes.
+    uint32_t keyLen : 24 = 0;
     union {
-        bool b;
-        uint64_t u;
-        int64_t i;
-        double d;
-    } num{};
-    // String value; always followed by a terminator in its storage.
-    const char* str = nullptr;
-    size_t len = 0;
+        uint32_t len;    // string bytes
+        uint32_t count;  // children of an array or object
+    };
+    union {
+        union {
+            bool b;
+            uint64_t u;
+            int64_t i;
+            double d;
+        } num;
+        // String value; always followed by a terminator in its storage.
+        const char* str;
+        // Children of an array or object, in document order.
+        Node* first;
+    };
+    Node* last = nullptr;  // arrays and objects
     // Member name when the node sits in an object.
     const char* key = nullptr;
-    size_t keyLen = 0;
-    // Children of an array or object, in document order.
-    Node* first = nullptr;
-    Node* last = nullptr;
     Node* next = nullptr;
-    size_t count = 0;
+
+    // Longest member name and string a node holds; longer ones are refused.
+    static constexpr size_t kMaxKeyBytes = (1u << 24) - 1;
+    static constexpr size_t kMaxStrBytes = UINT32_MAX;
+
+    // False (node unchanged) when the text is longer than the node holds.
+    bool setKey(const char* name, size_t length);
+    bool setStr(const char* text, size_t length);
 
     bool isContainer() const { return type == Type::Arr || type == Type::Obj; }
     std::string_view keyView() const { return {key ? key : "", keyLen}; }
-    std::string_view strView() const { return {str ? str : "", len}; }
+    std::string_view strView() const { return {type == Type::Str && str ? str : "", type == Type::Str ? len : 0}; }
 
     // First member whose name has exactly these bytes; null when not an object.
     Node* find(std::string_view name) const;
     void append(Node* child);
     // Unlinks every member with this name; returns how many.
     size_t removeAll(std::string_view name);
-    // Makes the node a scalar of another type, dropping children and text.
+    // Gives the node another type with an empty or zero value, dropping
+    // children and text; the name and the place among siblings stay.
     void reset(Type t);
 };
 
@@ -53,19 +75,27 @@ struct Node {
 class Store {
 public:
     Store() = default;
+    ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
     Node* newNode(Type t);
     // Copies the bytes and a terminator; null when out of memory.
     const char* copy(std::string_view text);
+    // Bytes of the chunks the store holds.
+    size_t heldBytes() const;
 
 private:
-    void* allocate(size_t bytes);
+    void* allocate(size_t bytes, size_t align);
 
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    struct Chunk {
+        std::unique_ptr<char[]> bytes;
+        size_t size;
+    };
+    std::vector<Chunk> m_chunks;
     char* m_cur = nullptr;
     size_t m_left = 0;
+    size_t m_nextChunk = 0;  // grows with the document
 };
 
 // Deepest nesting accepted from a text: keeps the recursive writer and copier

@@ -43,6 +43,14 @@ bool orderAboveZero(std::string_view t) {
     return order > 0;
 }
 
+// A plain loop: number texts are a few bytes, where find_first_of's three
+// calls to memchr cost more than the scan.
+bool integralText(std::string_view t) {
+    for (char c : t)
+        if (c == '.' || c == 'e' || c == 'E') return false;
+    return true;
+}
+
 std::string_view shortened(std::string_view t) { return t.size() > 40 ? t.substr(0, 40) : t; }
 
 }  // namespace
@@ -51,8 +59,7 @@ Number readNumber(std::string_view text) {
     Number n;
     const char* first = text.data();
     const char* last = first + text.size();
-    const bool integral = text.find_first_of(".eE") == std::string_view::npos;
-    if (integral) {
+    if (integralText(text)) {
         if (!text.empty() && text[0] == '-') {
             auto r = std::from_chars(first, last, n.value.i);
             if (r.ec == std::errc() && r.ptr == last) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -257,6 +258,82 @@ TEST(JsonParse, BrokenTextGivesAnEmptyDocumentAndOneRecord) {
     }
     // Nesting within the limit is fine.
     EXPECT_TRUE(parseText(std::string(400, '[') + std::string(400, ']')).isValid());
+}
+
+// A member name is held in 24 bits: the longest fits, one byte more is
+// refused like any broken text (never cut).
+TEST(JsonParse, MemberNamesUpToTheirLimitAndNotOneByteMore) {
+    const size_t limit = (size_t(1) << 24) - 1;
+    for (const size_t len : {limit, limit + 1}) {
+        SCOPED_TRACE(len);
+        const std::string name(len, 'k');
+        vxtest::AssertCounter asserts;
+        JDoc doc = parseText("{\"" + name + "\":7}");
+        EXPECT_EQ(doc.isValid(), len == limit);
+        if (len == limit) {
+            EXPECT_EQ(doc[name].toInt(), 7);
+        }
+        EXPECT_EQ(asserts.delta(), len == limit ? 0u : 1u);
+    }
+}
+
+// Repeated member names are stored once; names that share a slot of that
+// store, or differ in one byte, stay apart.
+TEST(JsonParse, RepeatedMemberNamesKeepEveryValue) {
+    std::string text = "[";
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 300; ++k) text += fmt::format("{}{{\"k{}\":{},\"K{}\":{}}}", text.size() > 1 ? "," : "", k, r * 1000 + k, k, -k);
+    text += "]";
+    JDoc doc = parseText(text);
+    ASSERT_TRUE(doc.isValid());
+    const JArr rows = doc.root().toArr();
+    ASSERT_EQ(rows.size(), 900u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int k = int(i % 300), r = int(i / 300);
+        const JValue row = rows.get(i);
+        ASSERT_EQ(row[fmt::format("k{}", k)].toInt(), r * 1000 + k) << i;
+        ASSERT_EQ(row[fmt::format("K{}", k)].toInt(), -k) << i;
+    }
+}
+
+// A freed document's memory serves the next one: the next document reads
+// only its own values, and one still alive keeps its own.
+TEST(JsonParse, DocumentsParsedAfterOthersAreFreedKeepTheirOwnValues) {
+    auto rows = [](const char* tag, int n) {
+        std::string text = "[";
+        for (int i = 0; i < n; ++i) text += fmt::format("{}{{\"{}\":\"{}{}\"}}", i ? "," : "", tag, tag, i);
+        return text + "]";
+    };
+    auto check = [](const JDoc& doc, const char* tag, int n) {
+        const JArr arr = doc.root().toArr();
+        ASSERT_EQ(arr.size(), size_t(n));
+        for (int i = 0; i < n; ++i) ASSERT_EQ(std::string(arr.get(size_t(i))[tag].toStr()), fmt::format("{}{}", tag, i));
+    };
+    const int n = 20000;  // megabytes: many full-size chunks
+    JDoc kept = parseText(rows("k", n));
+    { JDoc freed = parseText(rows("a", n)); }
+    JDoc next = parseText(rows("b", n));
+    check(kept, "k", n);
+    check(next, "b", n);
+
+    // Empty containers on memory that held texts: no child is read from the
+    // old bytes (a clang build once took them for the first member).
+    { JDoc freed = parseText(rows("c", n)); }
+    std::string empties = "[";
+    for (int i = 0; i < n; ++i) empties += i ? ",{},[]" : "{},[]";
+    empties += "]";
+    const JDoc reused = parseText(empties);
+    const JArr arr = reused.root().toArr();
+    ASSERT_EQ(arr.size(), size_t(2 * n));
+    for (int i = 0; i < 2 * n; i += 2) {
+        ASSERT_EQ(JObj(arr.get(size_t(i))).size(), 0u);
+        ASSERT_EQ(arr.get(size_t(i + 1)).toArr().size(), 0u);
+    }
+    vxjson::Store store;
+    const vxjson::ParseOutcome out = vxjson::parse(store, empties.data(), empties.size());
+    std::string saved;
+    ASSERT_TRUE(vxjson::write(out.root, saved));
+    EXPECT_EQ(saved, empties);
 }
 
 TEST(JsonParse, LoadOfMissingBrokenAndGoodFiles) {

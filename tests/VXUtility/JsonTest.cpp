@@ -720,9 +720,15 @@ void expectNumber(const NumberCase& c, const vxjson::ParseOutcome& r) {
     const vxjson::Node* n = r.root->first;
     ASSERT_NE(n, nullptr);
     ASSERT_EQ(static_cast<int>(n->type), static_cast<int>(c.type));
-    if (c.type == vxjson::Type::UInt) EXPECT_EQ(n->num.u, c.u);
-    if (c.type == vxjson::Type::SInt) EXPECT_EQ(n->num.i, c.i);
-    if (c.type == vxjson::Type::Real) EXPECT_TRUE(sameBits(n->num.d, c.d)) << n->num.d << " != " << c.d;
+    if (c.type == vxjson::Type::UInt) {
+        EXPECT_EQ(n->num.u, c.u);
+    }
+    if (c.type == vxjson::Type::SInt) {
+        EXPECT_EQ(n->num.i, c.i);
+    }
+    if (c.type == vxjson::Type::Real) {
+        EXPECT_TRUE(sameBits(n->num.d, c.d)) << n->num.d << " != " << c.d;
+    }
 }
 
 }  // namespace

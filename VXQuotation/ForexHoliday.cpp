@@ -170,6 +170,12 @@ bool ForexHoliday::parseHolidays(const CIni& ini, HolidayInfos& tables, std::wst
     return true;
 }
 
+void ForexHoliday::clearHolidays() {
+    QuoteDataMgr::getInstance().updateHolidays(nullptr);
+    std::unique_lock lock(holidayLock_);
+    holidays_ = nullptr;
+}
+
 std::wstring ForexHoliday::loadHoliday(std::string_view folder, std::string_view name) {
     if (folder.empty() || name.empty()) return L"加载节假日数据失败，路径或文件名为空";
     std::string path = fmt::format("{}/{}", folder, name);

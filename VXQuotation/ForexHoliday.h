@@ -43,6 +43,8 @@ public:
     // The installed tables; null before the first successful load.
     std::shared_ptr<const HolidayInfos> getHolidays() const;
     std::shared_mutex& holidayLock() const { return holidayLock_; }
+    // Forgets the installed tables: the state before the first load (tests).
+    void clearHolidays();
 
     // Run once after the first tables are installed (the application's
     // quote side: it computes the local trading day).

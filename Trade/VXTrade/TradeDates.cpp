@@ -277,6 +277,18 @@ void TradeDates::stopTimers() {
     localDayTimer_.stop();
 }
 
+void TradeDates::reset() {
+    stopTimers();
+    std::lock_guard day(dayLock_);
+    joinSwitchWorker();
+    curTradingDay_ = 0;
+    localTradingDay_ = 0;
+    std::lock_guard lock(lock_);
+    windows_.clear();
+    daySwitch_ = nullptr;
+    onLine_ = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // AllTradeTimes
 

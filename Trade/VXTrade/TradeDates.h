@@ -94,6 +94,9 @@ public:
 
     // Stops the on-line and the local-day timer (second exit callback).
     void stopTimers();
+    // Stops the timers, waits for the switch worker and forgets the days, the
+    // windows and the hooks: the state of a fresh start (tests).
+    void reset();
 
 private:
     TradeDates();

@@ -27,12 +27,18 @@ time_point localTime(uint32_t yyyymmdd, uint32_t hhmmss) {
 
 class TradeDatesTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        TradeDates::getInstance().stopTimers();
-        TradeDates::getInstance().joinSwitchWorker();
-        // The shell stops the pool at shutdown; a running pool at exit is an assertion.
-        VXThreadPool::getInstance().stop();
+    // Every case starts from no trading day, no calendar, no windows and no hooks.
+    void SetUp() override {
+        TradeDates::getInstance().reset();
+        ForexHoliday::getInstance().clearHolidays();
     }
+    void TearDown() override {
+        TradeDates::getInstance().reset();
+        ForexHoliday::getInstance().clearHolidays();
+    }
+    // The shell stops the pool at shutdown; a running pool at exit is an assertion.
+    // Once, after the last case: a stopped pool runs no task of a later case.
+    static void TearDownTestSuite() { VXThreadPool::getInstance().stop(); }
     // Holidays of "HolidayX.ini": Monday 2025-06-02 is a holiday.
     void loadHolidays() {
         vxtest::writeFile(dir / "HolidayX.ini",

@@ -132,9 +132,18 @@ protected:
         return false;
     }
 
+    // The driving thread's bound on a box that its input should have closed: a lost
+    // key or click fails the test instead of leaving the modal loop running for ever.
+    static bool waitClosed(const std::atomic<bool>& closed, std::chrono::milliseconds limit = 20s) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!closed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+        return closed;
+    }
+
     // From the driving thread when it cannot go on: closes the topmost box, so the test
     // fails instead of waiting for ever.
     void abandon() {
+        abandoned = true;
         app->uiThread().post([] {
             auto order = UIPlatform::get().zOrder();
             if (VXWnd* box = order.empty() ? nullptr : VXAppBase::getApp()->uiThread().findWnd(order.front()))
@@ -144,6 +153,7 @@ protected:
 
     BoxState state;
     std::atomic<bool> stop{false};
+    std::atomic<bool> abandoned{false};
     std::thread ticker;
 };
 
@@ -160,6 +170,8 @@ TEST_F(ModalBoxTest, BoxIsModalOverItsOwnerAndTakesKeysAndClicks) {
     // A confirmation: the owner ignores a click, Tab moves from "是" to "否", Enter picks it.
     std::string modalState;
     bool ownerWasDisabled = false;
+    std::atomic<bool> confirmClosed{false};
+    std::atomic<bool> infoClosed{false};
     std::thread driver([&] {
         if (!waitReady()) return abandon();
         std::string id = run("xdotool search --name 操作提示 | head -n 1");
@@ -174,16 +186,19 @@ TEST_F(ModalBoxTest, BoxIsModalOverItsOwnerAndTakesKeysAndClicks) {
             std::to_string(ownerPoint.y) + " click 1");
         std::this_thread::sleep_for(300ms);
         // The window manager may hand the keyboard to the owner on the click; give it back.
-        if (!waitReady(2s)) run("xdotool windowactivate --sync " + id);
+        run("xdotool windowactivate --sync " + id);
         if (!waitReady()) return abandon();
         run("xdotool key Tab");
         std::this_thread::sleep_for(200ms);
         run("xdotool key Return");
+        if (!waitClosed(confirmClosed)) abandon();
     });
     watch(owner, L"是");
     const bool yes = showConfirm(&owner, L"确定要撤销全部挂单吗？");
+    confirmClosed = true;
     endWatch();
     driver.join();
+    EXPECT_FALSE(abandoned) << "the box was closed by the test's bound, not by its input";
     EXPECT_FALSE(yes) << "Tab should have moved the focus to 否";
     EXPECT_NE(modalState.find("_NET_WM_STATE_MODAL"), std::string::npos) << modalState;
     EXPECT_TRUE(ownerWasDisabled);
@@ -203,11 +218,14 @@ TEST_F(ModalBoxTest, BoxIsModalOverItsOwnerAndTakesKeysAndClicks) {
         }
         run("xdotool mousemove 0 0 mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
             " click 1");
+        if (!waitClosed(infoClosed)) abandon();
     });
     watch(owner, L"确定");
     showInfo(&owner, L"委托已全部撤销。");
+    infoClosed = true;
     endWatch();
     clicker.join();
+    EXPECT_FALSE(abandoned) << "the box was closed by the test's bound, not by its input";
     const ButtonStyle& primary = getCurrentTheme()->primaryButton;
     EXPECT_EQ(bk, primary.background);
     EXPECT_EQ(frame, primary.frame);

@@ -9,6 +9,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include "Include/VXLog.h"
 #include "VXUtility/OS/NetResolve.h"
@@ -172,6 +173,24 @@ bool recvUntil(int fd, char* out, size_t maxSize, std::string_view terminator, s
         if (at != std::string_view::npos) return true;
     }
     return false;
+}
+
+std::optional<LoopbackListener> listenLoopback(uint16_t port, int backlog) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return LoopbackListener{fd, ntohs(sa.sin_port)};
 }
 
 }  // namespace vxnet

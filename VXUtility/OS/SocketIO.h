@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <sys/socket.h>
@@ -63,5 +64,13 @@ bool recvExact(int fd, void* data, size_t size, Deadline deadline);
 // a closed peer, the deadline, or no terminator within maxSize bytes.
 bool recvUntil(int fd, char* out, size_t maxSize, std::string_view terminator, size_t& got,
                Deadline deadline);
+
+// A TCP socket listening on the loopback address, for the servers tests start
+// in-process; port 0 picks a free port, which `port` then names.
+struct LoopbackListener {
+    int fd = -1;
+    uint16_t port = 0;
+};
+std::optional<LoopbackListener> listenLoopback(uint16_t port, int backlog);
 
 }  // namespace vxnet

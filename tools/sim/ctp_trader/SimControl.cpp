@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "VXUtility/OS/SocketIO.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
 namespace simctp {
@@ -159,22 +160,10 @@ std::string SimControl::execute(std::string_view line) {
 }
 
 bool SimControl::listen(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(sa);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-        ::close(fd);
-        return false;
-    }
-    m_listenFd = fd;
-    m_port = ntohs(sa.sin_port);
+    const std::optional<vxnet::LoopbackListener> listener = vxnet::listenLoopback(port, 4);
+    if (!listener) return false;
+    m_listenFd = listener->fd;
+    m_port = listener->port;
     m_thread = std::thread([this] { serve(); });
     return true;
 }

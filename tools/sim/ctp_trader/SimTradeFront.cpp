@@ -13,6 +13,7 @@
 
 #include "Include/VXFunctions.h"
 #include "Include/VXTiming.h"
+#include "VXUtility/OS/SocketIO.h"
 
 namespace simctp {
 
@@ -67,22 +68,10 @@ SimTradeFront::SimTradeFront() = default;
 SimTradeFront::~SimTradeFront() { stop(); }
 
 bool SimTradeFront::start(uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(sa);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) != 0 || ::listen(fd, 16) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-        ::close(fd);
-        return false;
-    }
-    m_listenFd = fd;
-    m_port = ntohs(sa.sin_port);
+    const std::optional<vxnet::LoopbackListener> listener = vxnet::listenLoopback(port, 16);
+    if (!listener) return false;
+    m_listenFd = listener->fd;
+    m_port = listener->port;
     m_acceptThread = std::thread([this] { acceptLoop(); });
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "VXQuotation/Vexo/QuoteProtocol.h"
 #include "VXUtility/MD5/MD5.h"
+#include "VXUtility/OS/SocketIO.h"
 
 namespace vxsim {
 
@@ -62,23 +63,14 @@ SimQuoteServer::SimQuoteServer(SimMarket& market, SimQuoteConfig config)
 SimQuoteServer::~SimQuoteServer() { stop(); }
 
 bool SimQuoteServer::start(uint16_t port) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listen < 0) return false;
-    const int one = 1;
-    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listen, 16) != 0 ||
-        ::pipe2(m_wake, O_CLOEXEC) != 0) {
-        ::close(m_listen);
-        m_listen = -1;
+    const std::optional<vxnet::LoopbackListener> listener = vxnet::listenLoopback(port, 16);
+    if (!listener) return false;
+    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
+        ::close(listener->fd);
         return false;
     }
-    socklen_t len = sizeof a;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
+    m_listen = listener->fd;
+    m_port = listener->port;
     m_acceptThread = std::thread([this] { acceptLoop(); });
     return true;
 }

@@ -159,24 +159,30 @@ void TradeCodesReceiver::logRspError(const TradeBase* account, const CThostFtdcR
                                  info.ErrorID, message);
 }
 
-void TradeCodesReceiver::OnRspQryExchange(TradeBase* account, CTP_677::CThostFtdcExchangeField* p,
-                                          CThostFtdcRspInfoField* info, int, bool isLast) {
+bool TradeCodesReceiver::acceptRecord(TradeBase* account, bool assertOther, const CThostFtdcRspInfoField* info,
+                                      const void* record, const wchar_t* missingText) {
     {
         std::lock_guard lock(mutex_);
-        if (!acceptUnsafe(account, false)) return;
+        if (!acceptUnsafe(account, assertOther)) return false;
     }
     if (hasError(info)) {
         VX_ASSERT_FAIL();
         logRspError(account, *info);
         abandon();
-        return;
+        return false;
     }
-    if (!p) {
+    if (!record) {
         VX_ASSERT_FAIL();
-        logError(account, L"交易市场数据错误");
+        logError(account, missingText);
         abandon();
-        return;
+        return false;
     }
+    return true;
+}
+
+void TradeCodesReceiver::OnRspQryExchange(TradeBase* account, CTP_677::CThostFtdcExchangeField* p,
+                                          CThostFtdcRspInfoField* info, int, bool isLast) {
+    if (!acceptRecord(account, false, info, p, L"交易市场数据错误")) return;
     if (isLast && !account->queryProducts()) {
         logError(account, L"请求产品信息失败");
         abandon();
@@ -230,22 +236,7 @@ void TradeCodesReceiver::fixCombinationProduct(CTP_677::CThostFtdcInstrumentFiel
 
 void TradeCodesReceiver::OnRspQryInstrument(TradeBase* account, CTP_677::CThostFtdcInstrumentField* p,
                                             CThostFtdcRspInfoField* info, int, bool isLast) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!acceptUnsafe(account, true)) return;
-    }
-    if (hasError(info)) {
-        VX_ASSERT_FAIL();
-        logRspError(account, *info);
-        abandon();
-        return;
-    }
-    if (!p) {
-        VX_ASSERT_FAIL();
-        logError(account, L"交易代码数据错误");
-        abandon();
-        return;
-    }
+    if (!acceptRecord(account, true, info, p, L"交易代码数据错误")) return;
     fixCombinationProduct(*p);
     bool completed = false;
     {

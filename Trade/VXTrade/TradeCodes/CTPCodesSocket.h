@@ -74,6 +74,10 @@ private:
     bool acceptUnsafe(TradeBase* account, bool assertOther);
     void logError(const TradeBase* account, std::wstring_view text) const;
     void logRspError(const TradeBase* account, const CTP_Shared::CThostFtdcRspInfoField& info) const;
+    // The common opening of the exchange and instrument answers: an answer of this
+    // download carrying a record; anything else is recorded and ends the attempt.
+    bool acceptRecord(TradeBase* account, bool assertOther, const CTP_Shared::CThostFtdcRspInfoField* info,
+                      const void* record, const wchar_t* missingText);
     void completeUnsafe(TradeBase* account);
     void writeDatabase(const TradeCodeInfos& codes) const;
 

@@ -34,9 +34,16 @@ SIZE VXComboDropList::getSize(int32_t width, int32_t) {
 void VXComboDropList::drawRow1(VXDC& dc, VXListRowContext& ctx) {
     if (ctx.row < 0 || ctx.row >= getRowCount()) return;
     const std::wstring& text = m_items[static_cast<size_t>(ctx.row)];
+    // The chosen row in the accent colour, as the face shows it.
+    if (const ListViewStyle* s = listStyle(); s && ctx.row == m_selected) dc.setTextColor(s->accentText);
     RECT c = ctx.contentRect;
     c.left += static_cast<int32_t>(4 * scaleX());
     dc.drawTextW(text.c_str(), static_cast<int>(text.size()), &c, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
+}
+
+void VXComboDropList::draw(VXDC& dc, const RECT& clip) {
+    VXListViewHover::draw(dc, clip);
+    if (const ListViewStyle* s = listStyle()) dc.frameRect(getRect(), s->border);
 }
 
 std::wstring VXComboBox::getSelText() {

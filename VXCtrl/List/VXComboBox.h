@@ -28,6 +28,8 @@ public:
     bool isRowSelected(VXListRowContext& ctx) override { return ctx.row == m_selected; }
     void drawRow1(VXDC& dc, VXListRowContext& ctx) override;
     SIZE getSize(int32_t width, int32_t height) override;
+    // Framed: the list floats over whatever lies below the face.
+    void draw(VXDC& dc, const RECT& clip) override;
 
 private:
     std::vector<std::wstring> m_items;

@@ -7,6 +7,7 @@
 #include "tests/VXCtrl/UITestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "VXCtrl/VXPopWnd.h"
+#include "VXCtrl/VXWndUIBase.h"
 
 namespace {
 
@@ -208,6 +209,43 @@ TEST_F(PopChainTest, ShowWithoutRootOrChainWithoutPopUpIsRecordedAndSurvived) {
     VXPopWnd::closeRootPop(nullptr);
     EXPECT_EQ(asserts.delta(), 3u);
     EXPECT_EQ(bare.getHWND(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A view whose destructor notes whether it still had a window.
+class WndCheck : public VXUIBase {
+public:
+    WndCheck(VXUIBase* parent, std::vector<std::string>* log) : VXUIBase(parent), m_log(log) {}
+    ~WndCheck() override { m_log->push_back(getWnd() ? "gone with a window" : "gone without a window"); }
+    void onWndClosed(int) override { m_log->push_back("told closed"); }
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+class OwnWindowTest : public vxtest::UIFixture {};
+
+TEST_F(OwnWindowTest, ViewWithItsOwnWindowDetachesBeforeTheWindowGoes) {
+    HWND h = nullptr;
+    {
+        VXWndUIBase<WndCheck, VXPopWnd> view(nullptr, &log);
+        view.addNewChild<WndCheck>(&view, &log);
+        EXPECT_EQ(view.getWnd(), &view.wnd());
+        EXPECT_EQ(view.firstChild()->getWnd(), &view.wnd());
+        view.wnd().show(RECT{10, 10, 110, 60});
+        h = view.wnd().getHWND();
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(view.getRect(), (RECT{0, 0, 100, 50}));
+        EXPECT_EQ(VXAppBase::getPopWnd(), &view.wnd());
+    }
+    EXPECT_FALSE(hp->isWindow(h));
+    EXPECT_EQ(VXAppBase::getPopWnd(), nullptr);
+    // The subtree left the window before it was destroyed: nobody was told it closed,
+    // and the views ended without a window.
+    EXPECT_EQ(log, (std::vector<std::string>{"gone without a window", "gone without a window"}));
 }
 
 }  // namespace

@@ -14,16 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string capture(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        ::pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
 
 class ComboScreenTest : public vxgui::GuiFixture {
 protected:
@@ -81,7 +71,7 @@ TEST_F(ComboScreenTest, ClickOpensTheListBelowTheFaceAndTheOwnerKeepsTheKeyboard
     EXPECT_EQ(frame->right, face.right);
     // The owner still has the keyboard, as the X server and the window manager see it.
     EXPECT_EQ(UIPlatform::get().getFocus(), h());
-    EXPECT_EQ(capture("timeout 5 xdotool getactivewindow getwindowname"), "combo owner");
+    EXPECT_EQ(commandOutput("timeout 5 xdotool getactivewindow getwindowname"), "combo owner");
     EXPECT_TRUE(combo->isFocus());
 
     // What it looks like, for whoever reads the test's output.

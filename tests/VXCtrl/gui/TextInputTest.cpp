@@ -15,17 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Output of a command; each X client call is bounded by `timeout`.
-std::string capture(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        ::pclose(p);
-    }
-    return out;
-}
-
 bool hasCommand(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -135,7 +124,7 @@ TEST_F(TextInputTest, TextCrossesTheXClipboardBothWays) {
     std::string fromX;
     std::atomic<bool> answered{false};
     std::thread reader([&] {
-        fromX = capture("timeout 5 xsel --clipboard --output");
+        fromX = commandOutput("timeout 5 xsel --clipboard --output");
         answered = true;
     });
     pumpUntil([&] { return answered.load(); }, 10s);

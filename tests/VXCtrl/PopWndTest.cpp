@@ -172,6 +172,18 @@ TEST_F(PopChainTest, RootClosesItsChildrenFirstAndEveryLinkIsCleared) {
     EXPECT_EQ(child.wnd.ownerPop(), nullptr);
 }
 
+TEST_F(PopChainTest, LosingTheActivationClosesTheWholeChain) {
+    Pop root(&log, "root"), child(&log, "child");
+    root.wnd.showRoundTopBottom({200, 200, 400, 224}, &main, 0);
+    child.wnd.setOwnerWnd({200, 224, 400, 248}, &root.wnd);
+    hp->dispatchPending();
+    hp->injectAppActivation(false);
+    hp->dispatchPending();
+    EXPECT_EQ(root.h(), nullptr);
+    EXPECT_EQ(child.h(), nullptr);
+    EXPECT_EQ(VXAppBase::getPopWnd(), nullptr);
+}
+
 TEST_F(PopChainTest, ChildClosedOnItsOwnLeavesNoDanglingLink) {
     Pop root(&log, "root");
     root.wnd.showRoundTopBottom({200, 200, 400, 224}, &main, 0);

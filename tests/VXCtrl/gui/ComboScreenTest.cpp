@@ -3,7 +3,6 @@
 // keyboard, a row is chosen with the mouse or the keys, and a click elsewhere closes
 // the list. Every wait is bounded.
 
-#include <cstdio>
 #include <string>
 
 #include "tests/VXCtrl/gui/GuiFixture.h"
@@ -13,7 +12,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
 
 class ComboScreenTest : public vxgui::GuiFixture {
 protected:

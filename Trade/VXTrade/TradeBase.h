@@ -36,6 +36,7 @@
 #include "Trade/VXTrade/TradeApi/TradeApi.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
 #include "Trade/VXTrade/TradeRequest.h"
+#include "VXQuotation/CodeKey.h"
 
 class AccountBase;
 
@@ -278,6 +279,14 @@ public:
     // The current request when its id equals requestId or requestId is 0.
     TradeRequestPtr getCurrentRequest(int requestId);
 
+    // ---- instrument queries (the account adds its rate cache and publishing) ----
+    // Kind 236 for an option code, else 234. A refusal is logged as "发送失败"
+    // under the kind and answers false.
+    bool queryCommissionRate(const std::string& tradeCode);
+    // False while not logged in; kind 235 by trade code for an option, else 233.
+    bool queryMarginRate(const CodeKey& key, char hedgeFlag);
+    bool queryMaxOrderVolume(const std::string& tradeCode, char direction, char offsetFlag, char hedgeFlag);
+
     // ---- direct commands ----
     // Sent at once on the caller's thread, past the queue; each takes its id from
     // the queue's counter (also when it fails) and holds the API lock for the
@@ -402,6 +411,8 @@ private:
     void workerLoop();
     // The result of a send: time-out, resend or failure.
     void afterSendUnsafe(const TradeRequestPtr& request, int result, bool resend);
+    // A query the binding refused is told to the user under its kind.
+    bool logIfRefused(int kind, bool added);
     // The answer to a direct command: an error is recorded under its log type.
     void onDirectAnswer(int logType, CThostFtdcRspInfoField* info, bool isLast);
     // A return of a transfer or balance query: the last answer of its kind.

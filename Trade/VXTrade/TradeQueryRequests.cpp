@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include "Halvane/Logs/Logs.h"
+
 #include "Trade/VXTrade/TradeBase.h"
 #include "VXQuotation/CodeInfos.h"
 
@@ -78,9 +80,35 @@ int commissionRateKind(std::string_view tradeCode) {
     return std::regex_match(tradeCode.begin(), tradeCode.end(), option) ? 236 : 234;
 }
 
-bool queueCommissionRateQuery(TradeBase& base, const std::string& tradeCode) {
+bool TradeBase::logIfRefused(int kind, bool added) {
+    if (!added) Logs::getInstance().addErrorText(kind, logSource(), kSendFailed);
+    return added;
+}
+
+bool TradeBase::queryCommissionRate(const std::string& tradeCode) {
     // Still queued with an empty code: the broker's refusal reaches the user.
     VX_ASSERT(!tradeCode.empty());
-    if (commissionRateKind(tradeCode) == 236) return base.addRequest<trade_requests::QryOptionInstrCommRate>(tradeCode);
-    return base.addRequest<trade_requests::QryInstrumentCommissionRate>(tradeCode);
+    const int kind = commissionRateKind(tradeCode);
+    if (kind == trade_requests::QryOptionInstrCommRate::kKind)
+        return logIfRefused(kind, addRequest<trade_requests::QryOptionInstrCommRate>(tradeCode));
+    return logIfRefused(kind, addRequest<trade_requests::QryInstrumentCommissionRate>(tradeCode));
+}
+
+bool TradeBase::queryMarginRate(const CodeKey& key, char hedgeFlag) {
+    if (!isLogined()) return false;
+    CodeInfoPtr info = key.getCodeInfo();
+    if (info && (info->commodityType & CT_OPTION)) {
+        // Options are margined by their trade cost.
+        const TradeCodeKey* trade = key.getTradeCodeKey().asTradeCodeKey();
+        std::string code = trade ? trade->getTradeCode() : "";
+        return logIfRefused(ReqQryOptionInstrTradeCostRequest::kKind,
+                      addRequest<ReqQryOptionInstrTradeCostRequest>(code, hedgeFlag));
+    }
+    return logIfRefused(ReqQryInstrumentMarginRateRequest::kKind,
+                  addRequest<ReqQryInstrumentMarginRateRequest>(key, hedgeFlag));
+}
+
+bool TradeBase::queryMaxOrderVolume(const std::string& tradeCode, char direction, char offsetFlag, char hedgeFlag) {
+    return logIfRefused(ReqQueryMaxOrderVolumeRequest::kKind,
+                  addRequest<ReqQueryMaxOrderVolumeRequest>(tradeCode, direction, offsetFlag, hedgeFlag));
 }

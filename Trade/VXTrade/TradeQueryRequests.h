@@ -121,5 +121,3 @@ MaxOrderVolumeInfo makeMaxOrderVolumeInfo(const CTP_677::CThostFtdcQryMaxOrderVo
 // code reads as product letters, 3 or 4 digits, C or P, strike), else 234.
 int commissionRateKind(std::string_view tradeCode);
 
-// Queues the commission-rate query of that kind; false without a library instance.
-bool queueCommissionRateQuery(TradeBase& base, const std::string& tradeCode);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvane/Logs/Logs.h"
 #include "Include/VXFunctions.h"
 #include "Sim/ServiceAccount.h"
 #include "VXQuotation/CodeInfos.h"
@@ -122,8 +123,8 @@ TEST_F(ServiceFixture, SilentSettlementQueryHandsOverTheEmptyTextAtEachTimeout) 
 
 TEST_F(ServiceFixture, CommissionQueryChoosesTheOptionKindByTheWholeCode) {
     ASSERT_TRUE(loginAndWait());
-    ASSERT_TRUE(queueCommissionRateQuery(*account, "m2409-C-3000"));
-    ASSERT_TRUE(queueCommissionRateQuery(*account, "rb2410"));
+    ASSERT_TRUE(account->queryCommissionRate("m2409-C-3000"));
+    ASSERT_TRUE(account->queryCommissionRate("rb2410"));
     ASSERT_TRUE(eventually([&] {
         return countOf("ReqQryOptionInstrCommRate") == 1 && countOf("ReqQryInstrumentCommissionRate") == 1;
     }));
@@ -188,4 +189,30 @@ TEST_F(ServiceFixture, MarginRateAndTradeCostQueriesNameTheInstrumentAndHedge) {
     EXPECT_EQ(cost.HedgeFlag, THOST_FTDC_HF_Speculation);
     EXPECT_EQ(cost.InputPrice, 0);
     EXPECT_EQ(textOf(cost.InvestorID), "u1");
+}
+
+// Options are margined by their trade cost; nothing is asked before the login.
+TEST_F(ServiceFixture, MarginQueryAsksTheTradeCostOfAnOptionAndTheRateOfAFuture) {
+    EXPECT_FALSE(account->queryMarginRate(CodeInfos::getInstance().getTradeCodeKey("rb2410"), '1'));
+    ASSERT_TRUE(loginAndLoad());
+    ASSERT_TRUE(account->queryMarginRate(CodeInfos::getInstance().getTradeCodeKey("m2409-C-3000"), '1'));
+    ASSERT_TRUE(account->queryMarginRate(CodeInfos::getInstance().getTradeCodeKey("rb2410"), '1'));
+    ASSERT_TRUE(eventually(
+        [&] { return countOf("ReqQryOptionInstrTradeCost") == 1 && countOf("ReqQryInstrumentMarginRate") == 1; }));
+    EXPECT_EQ(textOf(receivedOf("ReqQryOptionInstrTradeCost")[0]
+                         .as<CTP_677::CThostFtdcQryOptionInstrTradeCostField>()
+                         .InstrumentID),
+              "m2409-C-3000");
+}
+
+TEST_F(ServiceFixture, RefusedInstrumentQueriesAreLoggedAsSendFailed) {
+    const size_t before = Logs::getInstance().ordinary().size();
+    EXPECT_FALSE(account->queryCommissionRate("m2409-C-3000"));
+    EXPECT_FALSE(account->queryMaxOrderVolume("rb2410", '0', '0', '1'));
+    auto& records = Logs::getInstance().ordinary();
+    ASSERT_EQ(records.size(), before + 2);
+    EXPECT_EQ(records.at(0)->text, L"发送失败");
+    std::vector<int> types = {records.at(0)->type, records.at(1)->type};
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<int>{232, 236}));
 }

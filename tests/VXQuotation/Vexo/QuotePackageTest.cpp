@@ -169,3 +169,65 @@ TEST(QuotePackageReader, AWrongLeadByteOrLengthStopsTheStream) {
         EXPECT_TRUE(r.packages.empty());
     }
 }
+
+// The two memory limits hold at their edge: a package of exactly kMaxFrames
+// frames and one that inflates to exactly kMaxSize bytes are handed over;
+// one frame or one byte more and the package is dropped.
+TEST(QuotePackageReader, TheLimitsHoldAtTheirEdge) {
+    auto frames = [](uint32_t total) {
+        std::string stream;
+        for (uint32_t i = 0; i < total; ++i) {
+            QuoteFrameHeader h;
+            h.type = 183;
+            h.total = static_cast<uint16_t>(total);
+            h.index = static_cast<uint16_t>(i);
+            h.length = 1;
+            h.requestNo = 5;
+            uint8_t raw[12];
+            h.encode(raw);
+            stream.append(reinterpret_cast<char*>(raw), 12).push_back('f');
+        }
+        return stream;
+    };
+    auto inflating = [](size_t size) {
+        const std::string zeros(size, '\0');
+        uLongf len = compressBound(zeros.size());
+        std::string z(len, '\0');
+        compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(zeros.data()),
+                  zeros.size(), 9);
+        z.resize(len);
+        QuoteFrameHeader h;
+        h.type = 183;
+        h.length = static_cast<uint16_t>(z.size());
+        h.requestNo = 5;
+        h.flags = QFF_Zlib;
+        uint8_t raw[12];
+        h.encode(raw);
+        return std::string(reinterpret_cast<char*>(raw), 12) + z;
+    };
+    struct Case {
+        const char* what;
+        std::string stream;
+        size_t size;  // of the package handed over; 0: dropped
+    };
+    const Case cases[] = {
+        {"kMaxFrames frames", frames(QuotePackage::kMaxFrames), QuotePackage::kMaxFrames},
+        {"one frame more", frames(QuotePackage::kMaxFrames + 1), 0},
+        {"inflates to kMaxSize", inflating(QuotePackage::kMaxSize), QuotePackage::kMaxSize},
+        {"inflates one byte past", inflating(QuotePackage::kMaxSize + 1), 0},
+    };
+    for (const Case& c : cases) {
+        QuotePackageReader reader;
+        size_t handed = 0;
+        std::vector<uint16_t> dropped;
+        size_t used = 0;
+        ASSERT_TRUE(reader.read(
+            reinterpret_cast<const uint8_t*>(c.stream.data()), c.stream.size(), used,
+            [&](QuotePackage& p) { handed = p.size(); }, [&](uint16_t no) { dropped.push_back(no); }))
+            << c.what;
+        EXPECT_EQ(used, c.stream.size()) << c.what;
+        EXPECT_EQ(handed, c.size) << c.what;
+        EXPECT_EQ(dropped, c.size ? std::vector<uint16_t>{} : std::vector<uint16_t>{5}) << c.what;
+        EXPECT_FALSE(reader.isAssembling()) << c.what;
+    }
+}

@@ -42,6 +42,17 @@ struct Pair {
 
 vxnet::Deadline soon() { return vxnet::deadlineAfter(200ms); }
 
+// The peer's side: sends each piece a moment apart, then closes when asked.
+std::thread sendPieces(Pair& p, const std::vector<std::string>& pieces, bool closeAfter) {
+    return std::thread([&p, pieces, closeAfter] {
+        for (const std::string& piece : pieces) {
+            p.send(piece);
+            std::this_thread::sleep_for(5ms);
+        }
+        if (closeAfter) p.closePeer();
+    });
+}
+
 }  // namespace
 
 // A reply that arrives in pieces is read whole; one the peer ends early or
@@ -62,13 +73,7 @@ TEST(SocketIO, RecvExactTakesEveryByteOrFails) {
     for (const Case& c : cases) {
         Pair p;
         ASSERT_GE(p.ours, 0);
-        std::thread writer([&] {
-            for (const std::string& piece : c.pieces) {
-                p.send(piece);
-                std::this_thread::sleep_for(5ms);
-            }
-            if (c.closeAfter) p.closePeer();
-        });
+        std::thread writer = sendPieces(p, c.pieces, c.closeAfter);
         char got[6] = {};
         EXPECT_EQ(vxnet::recvExact(p.ours, got, sizeof got, soon()), c.ok) << c.what;
         writer.join();
@@ -99,12 +104,7 @@ TEST(SocketIO, RecvUntilStopsAtTheTerminatorWithinItsLimit) {
     for (const Case& c : cases) {
         Pair p;
         ASSERT_GE(p.ours, 0);
-        std::thread writer([&] {
-            for (const std::string& piece : c.pieces) {
-                p.send(piece);
-                std::this_thread::sleep_for(5ms);
-            }
-        });
+        std::thread writer = sendPieces(p, c.pieces, false);
         std::string out(c.maxSize, '\0');
         size_t got = 0;
         EXPECT_EQ(vxnet::recvUntil(p.ours, out.data(), c.maxSize, "\r\n\r\n", got, soon()), c.ok) << c.what;

@@ -29,12 +29,9 @@ std::vector<Reply> SimBroker::onExecOrderInsert(SimSession& s, const Request& r)
     if (in.Volume > held - pending) return refuse(kCloseOverPosition, "CTP:平仓量超过持仓量");
 
     CThostFtdcExecOrderField e{};
-    stampSubmitted(e, s, *inst, m_tradingDay, m_settlementId, clockUnsafe());
+    stampSubmitted(e, in, r.requestId, s, *inst, m_tradingDay, m_settlementId, clockUnsafe());
     setText(e.ExecOrderRef, textOf(in.ExecOrderRef));
-    e.Volume = in.Volume;
-    e.RequestID = r.requestId;
     e.OffsetFlag = in.OffsetFlag;
-    e.HedgeFlag = in.HedgeFlag;
     e.ActionType = in.ActionType;
     e.PosiDirection = in.PosiDirection;
     e.ReservePositionFlag = in.ReservePositionFlag;

@@ -34,11 +34,8 @@ std::vector<Reply> SimBroker::onSelfCloseInsert(SimSession& s, const Request& r)
         return refuse(kBadField, "CTP:报单字段有误");
 
     CThostFtdcOptionSelfCloseField c{};
-    stampSubmitted(c, s, *inst, m_tradingDay, m_settlementId, clockUnsafe());
+    stampSubmitted(c, in, r.requestId, s, *inst, m_tradingDay, m_settlementId, clockUnsafe());
     setText(c.OptionSelfCloseRef, textOf(in.OptionSelfCloseRef));
-    c.Volume = in.Volume;
-    c.RequestID = r.requestId;
-    c.HedgeFlag = in.HedgeFlag;
     c.OptSelfCloseFlag = in.OptSelfCloseFlag;
     c.BrokerOptionSelfCloseSeq = ++m_selfCloseSeq;
     std::vector<Reply> out = acceptRequest(c, &CThostFtdcOptionSelfCloseField::OptionSelfCloseSysID,

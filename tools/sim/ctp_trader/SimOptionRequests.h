@@ -14,10 +14,15 @@
 
 namespace simctp {
 
-// The first report of a request the broker took: submitted, result pending.
-template <class Rec>
-void stampSubmitted(Rec& rec, const SimSession& s, const CTP_677::CThostFtdcInstrumentField& inst,
-                    const std::string& tradingDay, int settlementId, const std::string& clock) {
+// The first report of a request the broker took: the request's volume and
+// hedge, submitted, result pending.
+template <class Rec, class Input>
+void stampSubmitted(Rec& rec, const Input& in, int requestId, const SimSession& s,
+                    const CTP_677::CThostFtdcInstrumentField& inst, const std::string& tradingDay, int settlementId,
+                    const std::string& clock) {
+    rec.Volume = in.Volume;
+    rec.HedgeFlag = in.HedgeFlag;
+    rec.RequestID = requestId;
     setText(rec.BrokerID, s.brokerId);
     setText(rec.InvestorID, s.userId);
     setText(rec.InstrumentID, textOf(inst.InstrumentID));

@@ -158,6 +158,7 @@ struct SimOrder {
 // Faults of report delivery a test can switch on; all off is how CTP reports.
 struct SimReportScript {
     bool skipFirstReport = false;         // the submitted report never arrives
+    bool skipCancelReports = false;       // a cancel is done, its reports never arrive
     bool orderBeforeTrades = false;       // the order's report of a fill before its trades
     int tradesPerFill = 1;                // one fill delivered as this many trades
     bool tradeTwice = false;              // every trade return delivered twice

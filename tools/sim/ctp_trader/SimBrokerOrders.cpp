@@ -198,13 +198,15 @@ std::vector<Reply> SimBroker::setPhase(const std::string& instrumentOrProduct, c
     m_phases[instrumentOrProduct] = status;
     std::vector<Reply> out;
     if (status != THOST_FTDC_IS_Continous) return out;
-    // Back in continuous trading: the resting orders, oldest first, take what crosses them.
+    // Back in continuous trading: the resting orders of what the status names,
+    // oldest first, take what crosses them.
     std::vector<int> waiting(m_live.begin(), m_live.end());
     for (int seq : waiting) {
         if (!m_live.count(seq)) continue;  // filled by an older one
         SimOrder& o = m_orders.at(seq);
         const CThostFtdcInstrumentField* inst = instrumentUnsafe(textOf(o.rec.InstrumentID));
         if (!inst || o.rec.OrderStatus == THOST_FTDC_OST_Unknown || !continuousUnsafe(*inst)) continue;
+        if (textOf(inst->InstrumentID) != instrumentOrProduct && textOf(inst->ProductID) != instrumentOrProduct) continue;
         matchUnsafe(o, out);
     }
     return out;
@@ -791,6 +793,7 @@ std::vector<Reply> SimBroker::onOrderAction(SimSession& s, const Request& r) {
     found->rec.OrderSubmitStatus = THOST_FTDC_OSS_CancelSubmitted;
     out.push_back(orderReturnUnsafe(*found));
     cancelUnsafe(*found, out);
+    if (m_script.skipCancelReports) out.clear();
     return out;
 }
 

@@ -584,3 +584,41 @@ TEST_F(SimOrders, ForcedCloseTradeReachesEverySession) {
     EXPECT_EQ(positions[0].Position, 1);
     EXPECT_EQ(s->spi->count("OnRspOrderInsert") + s->spi->count("OnErrRtnOrderInsert"), 0u);
 }
+
+// A cancel whose answer goes missing: ignored by the front, the order rests on;
+// done by the broker with its reports lost, the terminal hears nothing while the
+// order query shows it cancelled.
+TEST_F(SimOrders, CancelAnswersGoMissingWhenScripted) {
+    struct Case {
+        const char* what;
+        bool ignoredByFront;
+        char queried;  // the order's status in the query afterwards
+    };
+    const Case cases[] = {{"ignored by the front", true, THOST_FTDC_OST_NoTradeQueueing},
+                          {"reports lost", false, THOST_FTDC_OST_Canceled}};
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = login("u1");
+        ++id;
+        insert(*s, {.price = 3490, .ref = std::to_string(id).c_str()}, id);
+        auto resting = lastReports(*s).rbegin()->second;
+        ASSERT_EQ(resting.OrderStatus, THOST_FTDC_OST_NoTradeQueueing);
+        if (c.ignoredByFront) front.ignore("ReqOrderAction");
+        front.broker().setReportScript({.skipCancelReports = !c.ignoredByFront});
+        CThostFtdcInputOrderActionField cancel{};
+        put(cancel.BrokerID, "9999");
+        put(cancel.ExchangeID, "SHFE");
+        put(cancel.OrderSysID, get(resting.OrderSysID));
+        cancel.ActionFlag = THOST_FTDC_AF_Delete;
+        size_t reports = s->spi->count("OnRtnOrder");
+        ASSERT_EQ(s->api->ReqOrderAction(&cancel, 100 + id), 0);
+        sync(*s);
+        EXPECT_EQ(s->spi->count("OnRtnOrder"), reports);
+        EXPECT_EQ(s->spi->count("OnRspOrderAction"), 0u);
+        auto orders = query<CThostFtdcOrderField>(*s, &TraderApi::ReqQryOrder, "OnRspQryOrder", 200 + id);
+        ASSERT_FALSE(orders.empty());
+        EXPECT_EQ(orders.back().OrderStatus, c.queried);
+        front.broker().setReportScript({});
+    }
+}

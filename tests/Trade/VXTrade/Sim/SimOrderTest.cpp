@@ -574,6 +574,8 @@ TEST_F(SimOrders, ForcedCloseTradeReachesEverySession) {
         EXPECT_EQ(t.Volume, 2);
         auto forced = lastReports(*session).rbegin()->second;
         EXPECT_EQ(forced.FrontID, 0);
+        EXPECT_FALSE(get(forced.OrderRef).empty()) << "the empty reference is filled in";
+        EXPECT_EQ(get(forced.OrderLocalID).size(), 12u);
         EXPECT_EQ(forced.ForceCloseReason, '1');
         EXPECT_EQ(forced.OrderSource, '1');
         EXPECT_EQ(forced.OrderStatus, THOST_FTDC_OST_AllTraded);

@@ -18,7 +18,10 @@ std::vector<Reply> SimBroker::onExecOrderInsert(SimSession& s, const Request& r)
     std::string instrument = textOf(in.InstrumentID);
     const CThostFtdcInstrumentField* inst = instrumentUnsafe(instrument);
     if (!inst) return refuse(kNoInstrument, "CTP:找不到合约");
-    if (inst->ProductClass != THOST_FTDC_PC_Options || in.Volume <= 0) return refuse(kBadField, "CTP:报单字段有误");
+    // Dalian takes an abandon of volume 0 as "abandon every held lot".
+    const bool wholeAbandon = in.Volume == 0 && in.ActionType == '2' && textOf(inst->ExchangeID) == "DCE";
+    if (inst->ProductClass != THOST_FTDC_PC_Options || (in.Volume <= 0 && !wholeAbandon))
+        return refuse(kBadField, "CTP:报单字段有误");
     int held = 0, pending = 0;
     if (const SimAccount* a = findUnsafe(s.brokerId, s.userId))
         for (const SimPosition& p : a->positions)

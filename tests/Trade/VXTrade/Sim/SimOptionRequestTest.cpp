@@ -86,6 +86,44 @@ TEST_F(SimOrders, ExerciseCancelEndsThePendingRequest) {
     EXPECT_EQ(resultsOf<CThostFtdcExecOrderField>(*s, "OnRtnExecOrder"), "nncnn0");
 }
 
+// Volume 0 is Dalian's "abandon every held lot": taken for an abandon, refused
+// as a bad field for an exercise.
+TEST_F(SimOrders, DalianTakesAnAbandonOfVolumeZeroOnly) {
+    front.broker().setBook(kCall, {}, {{120, 10}});
+    auto s = login("u1");
+    insert(*s, {.instrument = kCall, .price = 120, .volume = 2, .ref = "1"}, 1);
+    struct Case {
+        char action;
+        bool taken;
+    };
+    const Case cases[] = {{'2', true}, {'1', false}};
+    int id = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        CThostFtdcInputExecOrderField in{};
+        put(in.BrokerID, "9999");
+        put(in.InstrumentID, kCall);
+        put(in.ExecOrderRef, std::to_string(++id));
+        in.Volume = 0;
+        in.OffsetFlag = THOST_FTDC_OF_Close;
+        in.HedgeFlag = THOST_FTDC_HF_Speculation;
+        in.ActionType = c.action;
+        in.PosiDirection = THOST_FTDC_PD_Long;
+        const size_t returns = s->spi->count("OnRtnExecOrder");
+        const size_t refusals = s->spi->count("OnRspExecOrderInsert");
+        ASSERT_EQ(s->api->ReqExecOrderInsert(&in, id), 0);
+        sync(*s);
+        if (c.taken) {
+            EXPECT_TRUE(s->spi->waitFor("OnRtnExecOrder", nullptr, returns + 1));
+            EXPECT_EQ(s->spi->count("OnRspExecOrderInsert"), refusals);
+        } else {
+            SpiEvent e;
+            ASSERT_TRUE(s->spi->waitFor("OnRspExecOrderInsert", &e, refusals + 1));
+            EXPECT_EQ(e.errorId, simctp::SimBroker::kBadField);
+        }
+    }
+}
+
 // A self-close request is reported submitted, then accepted and pending; a
 // cancel by front, session and reference ends it; the exchange settles another;
 // the query shows both final states. Bad requests get the answer and the error

@@ -1,33 +1,25 @@
 #include "Trade/VXTrade/TradeApi/TraderReleaser.h"
 
+#include <cstdlib>
 #include <exception>
 
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/TradeApi/TradeLoader.h"
 
 TraderReleaser& TraderReleaser::getInstance() {
-    // Built after what a release still uses, so destroyed (and drained) before:
+    // Built after what a release still uses, so drained at exit before those go:
     // the log, the inert callback sink and the loader that unloads the libraries.
     vx::log::touchRegistry();
     TraderSpi::inert();
     TradeLoader::getInstance();
-    static TraderReleaser releaser;
-    return releaser;
-}
-
-TraderReleaser::~TraderReleaser() {
-    drain();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard g(lock_);
-        ending_ = true;
-        threads.swap(threads_);
-    }
-    wake_.notify_all();
-    for (auto& t : threads) {
-        if (t.get_id() == std::this_thread::get_id()) t.detach();
-        else t.join();
-    }
+    // Never destroyed: a binding that a longer-lived object destroys late at exit
+    // still hands its instance over instead of finding the releaser gone.
+    static TraderReleaser* releaser = [] {
+        auto* r = new TraderReleaser;
+        std::atexit([] { TraderReleaser::getInstance().drain(); });
+        return r;
+    }();
+    return *releaser;
 }
 
 void TraderReleaser::add(std::unique_ptr<TraderApi> api, std::shared_ptr<TraderSpi> keep) {
@@ -84,9 +76,8 @@ void TraderReleaser::run() {
     std::unique_lock g(lock_);
     for (;;) {
         ++idle_;
-        wake_.wait(g, [this] { return !queue_.empty() || ending_; });
+        wake_.wait(g, [this] { return !queue_.empty(); });
         --idle_;
-        if (queue_.empty()) return;  // ending
         Job job = std::move(queue_.front());
         queue_.pop_front();
         ++running_;

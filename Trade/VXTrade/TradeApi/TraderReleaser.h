@@ -7,8 +7,8 @@
 // is neither run in place nor handed to the thread pool, whose stop drops what is
 // still queued: it waits here until one of the releaser's threads has run it.
 //
-// A process-wide function-local static. The shell drains it at shutdown; at exit
-// it drains itself before the trader libraries are unloaded.
+// One per process, built on first use and never destroyed. The shell drains it at
+// shutdown; at exit it drains itself before the trader libraries are unloaded.
 
 #include <condition_variable>
 #include <cstddef>
@@ -27,9 +27,6 @@ public:
 
     static TraderReleaser& getInstance();
 
-    TraderReleaser() = default;
-    // Drains, then ends its threads.
-    ~TraderReleaser();
     TraderReleaser(const TraderReleaser&) = delete;
     TraderReleaser& operator=(const TraderReleaser&) = delete;
 
@@ -46,6 +43,8 @@ public:
     size_t pending() const;
 
 private:
+    TraderReleaser() = default;
+
     struct Job {
         std::unique_ptr<TraderApi> api;
         std::shared_ptr<TraderSpi> keep;
@@ -57,11 +56,10 @@ private:
     void startThreadUnsafe();
 
     mutable std::mutex lock_;  // guards everything below
-    std::condition_variable wake_;  // a job was queued, or the releaser ends
+    std::condition_variable wake_;  // a job was queued
     std::condition_variable done_;  // a job finished
     std::deque<Job> queue_;
     size_t running_ = 0;  // jobs taken by a thread, not finished
     size_t idle_ = 0;     // threads waiting for a job
-    bool ending_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;  // they wait for jobs until the process ends
 };

@@ -127,7 +127,9 @@ bool PathConfig::join(Slot& slot, const Slot& base, const char* leaf, const char
 }
 
 bool PathConfig::setInstallFolders() {
-    std::wstring root = m_root.w;
+    // From the executable's folder, not the root slot: a second call (a test
+    // fixture, a restart of the start-up) keeps the same root instead of climbing.
+    std::wstring root = m_exe.w;
     if (root.empty() || !cutAtLastSeparator(root) || root.empty()) {
         VX_ASSERT_FAIL();
         VXLOG_ERR("PathConfig: no installation root above {}", m_exe.a);

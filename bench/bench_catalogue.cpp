@@ -22,6 +22,7 @@
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfo.h"
 #include "VXQuotation/CodeInfos.h"
+#include "bench/support/ScratchDir.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ std::string tradeCode(int i) { return fmt::format("t{:05d}", i); }
 
 const std::string& benchDir() {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/vxbench-catalogue-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
+        return vxbench::scratchDir("catalogue").string();
     }();
     return dir;
 }

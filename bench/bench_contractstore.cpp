@@ -16,6 +16,7 @@
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfo.h"
 #include "VXQuotation/CodeInfos.h"
+#include "bench/support/ScratchDir.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ constexpr const char* kSelect =
 // The data root of this run, with the store the catalogue opens.
 const std::string& storePath() {
     static const std::string path = [] {
-        auto dir = std::filesystem::temp_directory_path() / fmt::format("vxbench-store-{}", ::getpid());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        const auto dir = vxbench::scratchDir("store");
         setenv("LOCALAPPDATA", dir.c_str(), 1);
         PathConfig::getInstance().chooseDataRoot();
         PathConfig::getInstance().setDataRoot();

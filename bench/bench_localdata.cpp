@@ -11,6 +11,7 @@
 
 #include "Halvane/LocalData/LocalData.h"
 #include "Include/VXFunctions.h"
+#include "bench/support/ScratchDir.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ struct BenchOrder : StoredRootOrder {
 };
 
 void BM_SaveThousandOrders(benchmark::State& state) {
-    char tmpl[] = "/tmp/vxbench-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
+    const std::string dir = vxbench::scratchDir("localdata").string();
     {
         LocalData store(to_wide(dir));
         std::vector<std::shared_ptr<BenchOrder>> orders;

@@ -15,16 +15,13 @@
 
 #include "Include/QueuedLogger.h"
 #include "Include/VXLog.h"
+#include "bench/support/ScratchDir.h"
 
 namespace {
 
 constexpr int kBurst = 20000;
 
-std::filesystem::path benchFolder(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / "vxbench-log" / name;
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+std::filesystem::path benchFolder(const char* name) { return vxbench::scratchDir(std::filesystem::path("log") / name); }
 
 // Runs the burst, timing every call; sets the latency counters.
 template <typename Log>

@@ -12,11 +12,11 @@
 
 #include "Halvane/Configure/Proxy/ProxyConfigure.h"
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
-#include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "Trade/VXTrade/TradeApi/TradeLoader.h"
+#include "Trade/VXTrade/TradeApi/TraderReleaser.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXConfig/Paths.h"
 
@@ -156,14 +156,11 @@ bool TradeBase::releaseInstance() {
     if (!m_api) return false;
     // Callbacks from now on reach the inert sink; the binding stays alive until
     // Release has returned, because a callback may be running inside it now.
+    // Release itself runs on the releaser: this may be a library callback, and
+    // the API lock is held.
     auto keep = m_api->replaceSpi(TraderSpi::inert());
-    auto api = std::make_shared<std::unique_ptr<TraderApi>>(std::move(m_api));
+    TraderReleaser::getInstance().add(std::move(m_api), std::move(keep));
     m_variant = 0;
-    VXThreadPool::getInstance().add([api, keep]() mutable {
-        (*api)->Release();
-        api->reset();
-        keep.reset();
-    });
     return true;
 }
 

@@ -154,11 +154,19 @@ bool TradeDates::onQuoteTradingDay(uint32_t day) {
     const int32_t earliest = addDays(local, -kQuoteDayMaxDaysBefore);
     const int32_t latest = addDays(local, kQuoteDayMaxDaysAfter);
     if (static_cast<int32_t>(day) < earliest || static_cast<int32_t>(day) > latest) {
-        VXLOG_WARN("quote trading day {} ignored: too far from the local trading day {}", day, local);
+        reportRefusedQuoteDay(day, local);
         return false;
     }
     startNewTradingDayUnsafe(day);
     return true;
+}
+
+void TradeDates::reportRefusedQuoteDay(uint32_t day, int32_t local) {
+    std::lock_guard lock(refusedLock_);
+    if (refusedQuoteDays_.size() >= kMaxReportedQuoteDays || !refusedQuoteDays_.insert(day).second) return;
+    VXLOG_WARN("quote trading day {} ignored: too far from the local trading day {}", day, local);
+    if (refusedQuoteDays_.size() == kMaxReportedQuoteDays)
+        VXLOG_WARN("{} quote trading days ignored; further ones are not reported", kMaxReportedQuoteDays);
 }
 
 void TradeDates::joinSwitchWorker() {
@@ -287,6 +295,8 @@ void TradeDates::reset() {
     windows_.clear();
     daySwitch_ = nullptr;
     onLine_ = nullptr;
+    std::lock_guard refused(refusedLock_);
+    refusedQuoteDays_.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     // (calendar days): older covers a long holiday, newer a clock slightly ahead.
     static constexpr int kQuoteDayMaxDaysBefore = 16;
     static constexpr int kQuoteDayMaxDaysAfter = 1;
+    // Distinct refused quote days that are reported; later ones go unreported.
+    static constexpr size_t kMaxReportedQuoteDays = 64;
 
     static TradeDates& getInstance();
     ~TradeDates();
@@ -61,7 +64,8 @@ public:
     void startNewTradingDayUnsafe(uint32_t day);
     // A trading day carried by a quote: taken only when it lies near the
     // local trading day, so one broken quote cannot switch the day. True
-    // when it was passed on.
+    // when it was passed on. A refused day is reported once, not once per
+    // quote that carries it.
     bool onQuoteTradingDay(uint32_t day);
     // The current trading day; 0 until the first report.
     uint32_t getCurTradingDay() const { return curTradingDay_.load(); }
@@ -101,6 +105,7 @@ public:
 private:
     TradeDates();
     void onOnLineTimer();
+    void reportRefusedQuoteDay(uint32_t day, int32_t local);
 
     // Guards the current day and the switch worker; recursive because a
     // switch handler may report a day itself.
@@ -115,6 +120,10 @@ private:
     OnLineFn onLine_;
 
     std::atomic<int32_t> localTradingDay_{0};
+
+    // Every pushed quote carries its day: the days already reported as refused.
+    std::mutex refusedLock_;
+    std::set<uint32_t> refusedQuoteDays_;
     Timer localDayTimer_;
     Timer onLineTimer_;
 };

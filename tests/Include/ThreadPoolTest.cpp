@@ -122,3 +122,12 @@ TEST(ThreadPool, StopFromOwnWorkerAssertsInsteadOfJoiningItself) {
     EXPECT_EQ(asserts.delta(), 1u);
     EXPECT_EQ(pool->workerCount(), 0u);
 }
+
+// The process-wide pool as a program uses it. The tests' main stops it at the
+// end as the shell does at shutdown: the process then ends without the "assert"
+// record of a pool left running (the ctest entry below the suite checks that).
+TEST(ThreadPool, ProcessPoolRunsTasksAndIsStoppedAtTheEnd) {
+    vxtest::HitCounter ran;
+    VXThreadPool::getInstance().add([&] { ran.hit(); });
+    EXPECT_TRUE(ran.waitFor(1));
+}

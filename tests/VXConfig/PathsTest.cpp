@@ -63,6 +63,20 @@ TEST(PathConfig, InstallationFoldersFromTheExecutable) {
     }
 }
 
+// Each test of a program's pictures sets the installation folders again; a second
+// call climbed one more folder and the resource folder lost its images.
+TEST(PathConfig, InstallationFoldersSetAgainStayTheSame) {
+    PathConfig paths(L"/A/B/prog");
+    for (int call = 1; call <= 3; ++call) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(paths.setInstallFolders());
+        EXPECT_STREQ(paths.dirRootA(), "/A");
+        EXPECT_EQ(narrow(paths.dirRootW()), "/A");
+        EXPECT_STREQ(paths.dirResA(), "/A/Res");
+        EXPECT_STREQ(paths.dirCfgA(), "/A/cfg");
+    }
+}
+
 TEST(PathConfig, ProgramTableStartsFromTheRunningExecutable) {
     const fs::path exe = fs::read_symlink("/proc/self/exe");
     EXPECT_EQ(fs::path(PathConfig::getInstance().dirExeA()), exe.parent_path());

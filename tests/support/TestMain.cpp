@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Include/Thread/ThreadPool.h"
+
 // Libraries that keep process-lifetime caches (GTK, fontconfig) or allocate
 // once at start-up without freeing (CLN under GiNaC): not leaks of ours.
 extern "C" const char* __lsan_default_suppressions() {
@@ -17,5 +19,9 @@ int main(int argc, char** argv) {
     // Fonts resolve through the project's fontconfig file, as in the program.
     ::setenv("FONTCONFIG_FILE", VX_FONTS_CONF, 0);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The tests are the program here: they stop the pool at the end as the shell
+    // does at shutdown, or its destructor at exit reports a pool left running.
+    VXThreadPool::getInstance().stop();
+    return result;
 }

@@ -20,6 +20,25 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+LogCapture::LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)) {
+    sink_->set_pattern("%l %v");
+    spdlog::default_logger()->sinks().push_back(sink_);
+}
+
+LogCapture::~LogCapture() { std::erase(spdlog::default_logger()->sinks(), sink_); }
+
+std::string LogCapture::text() const {
+    sink_->flush();
+    return out_.str();
+}
+
+size_t LogCapture::count(const std::string& needle) const {
+    std::istringstream lines(text());
+    size_t n = 0;
+    for (std::string line; std::getline(lines, line);) n += line.find(needle) != std::string::npos;
+    return n;
+}
+
 std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream ss;

@@ -1,9 +1,14 @@
 #pragma once
-// Helpers shared by the tests: a private temporary folder and assertion counting.
+// Helpers shared by the tests: a private temporary folder, assertion counting and
+// a copy of the diagnostic records.
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
+
+#include <spdlog/sinks/ostream_sink.h>
 
 #include "Include/VXLog.h"
 
@@ -33,6 +38,24 @@ public:
 
 private:
     uint64_t start_;
+};
+
+// Copies the diagnostic records written while it lives, as "<level> <message>".
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::string text() const;
+    bool has(const std::string& needle) const { return text().find(needle) != std::string::npos; }
+    // Number of records holding `needle`.
+    size_t count(const std::string& needle) const;
+
+private:
+    std::ostringstream out_;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
 };
 
 std::string readFile(const std::filesystem::path& p);

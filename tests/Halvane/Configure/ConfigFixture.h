@@ -10,7 +10,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
 #include "Halvane/Configure/Configs.h"
@@ -36,21 +35,7 @@ inline void writePlain(const fs::path& p, const std::string& text) {
     vxtest::writeFile(p, text);
 }
 
-// Copies the diagnostic records written while it lives.
-class LogCapture {
-public:
-    LogCapture() : m_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(m_out)) {
-        m_sink->set_pattern("%l %v");
-        spdlog::default_logger()->sinks().push_back(m_sink);
-    }
-    ~LogCapture() { std::erase(spdlog::default_logger()->sinks(), m_sink); }
-    std::string text() const { return m_out.str(); }
-    bool has(const std::string& needle) const { return text().find(needle) != std::string::npos; }
-
-private:
-    std::ostringstream m_out;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> m_sink;
-};
+using vxtest::LogCapture;
 
 inline constexpr const char* kLicense = R"({"SoftType":257,"AppName":"测试终端","CopyRight":"(c) T",)"
     R"("TitleLinkName":"报告","UseLocalDataPath":true,"SingleMode":false,"Vexo5LinkPort":70000,)"

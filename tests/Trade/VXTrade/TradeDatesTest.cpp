@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "Halvane/Logs/Logs.h"
@@ -187,6 +188,40 @@ TEST_F(TradeDatesTest, QuoteDaysFarFromTheLocalDayAreIgnored) {
     vxtest::AssertCounter asserts;
     EXPECT_EQ(TradeDates::getTradingDay(nullptr, localTime(20250530, 100000)), 0);
     EXPECT_EQ(asserts.delta(), 1u);
+}
+
+// Every pushed quote carries its day: before the broker reports a trading day, a
+// stream of quotes from one broken day writes one record, not one per quote.
+TEST_F(TradeDatesTest, RefusedQuoteDayIsReportedOncePerDistinctDay) {
+    clock.setLocal(20250530, 100000);
+    dates().calcLocalTradingDay();
+    vxtest::LogCapture log;
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_FALSE(dates().onQuoteTradingDay(20991231));
+        EXPECT_FALSE(dates().onQuoteTradingDay(20240101));
+    }
+    EXPECT_EQ(log.count("quote trading day 20991231 ignored"), 1u) << log.text();
+    EXPECT_EQ(log.count("quote trading day 20240101 ignored"), 1u) << log.text();
+    EXPECT_EQ(dates().getCurTradingDay(), 0u);
+}
+
+// The memory of reported days is bounded: the last reported day is the limit's,
+// one notice follows it, and a day past the limit is refused without a record.
+TEST_F(TradeDatesTest, RefusedQuoteDaysReportedUpToTheLimit) {
+    clock.setLocal(20250530, 100000);
+    dates().calcLocalTradingDay();
+    vxtest::LogCapture log;
+    const uint32_t first = 20300101;
+    for (uint32_t i = 0; i <= TradeDates::kMaxReportedQuoteDays; ++i) {
+        EXPECT_FALSE(dates().onQuoteTradingDay(first + i));
+        EXPECT_FALSE(dates().onQuoteTradingDay(first + i));
+    }
+    EXPECT_EQ(log.count(" ignored: too far from the local trading day"), TradeDates::kMaxReportedQuoteDays);
+    EXPECT_TRUE(log.has(fmt::format("quote trading day {} ignored",
+                                     first + TradeDates::kMaxReportedQuoteDays - 1)));
+    EXPECT_FALSE(log.has(fmt::format("quote trading day {} ignored",
+                                     first + TradeDates::kMaxReportedQuoteDays)));
+    EXPECT_EQ(log.count("further ones are not reported"), 1u);
 }
 
 template <size_t N>

@@ -15,6 +15,7 @@
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXTiming.h"
 #include "Trade/VXTrade/TradeApi/CTP/CTPXXXTrader.h"
+#include "Trade/VXTrade/TradeApi/TraderReleaser.h"
 #include "Trade/VXTrade/TradeBase.h"
 #include "TradeApi/FakeLibraries.h"
 #include "VXUtility/Json/Json.h"
@@ -132,11 +133,8 @@ protected:
     }
     void TearDown() override {
         if (account) account->releaseApi();
-        // The release runs on the pool: the library must outlive it.
-        eventually([&] {
-            std::lock_guard g(lib.lock);
-            return lib.released || !attached;
-        });
+        // The release runs on the releaser: the library must outlive it.
+        TraderReleaser::getInstance().drain();
         account.reset();
         TimingProfile::getInstance() = m_saved;
     }
@@ -145,13 +143,11 @@ protected:
         else TradeServers::getInstance().setServers({});
         account = std::make_shared<StubAccount>(nullptr, user, "pw", broker.empty() ? "none" : "S");
         adapter = account->attach(lib);
-        attached = true;
     }
 
     CopyingLib lib;
     std::shared_ptr<StubAccount> account;
     CTP_677::CTPTrader* adapter = nullptr;
-    bool attached = false;
 
 private:
     TimingProfile m_saved;

@@ -93,6 +93,8 @@ TEST_F(ComboScreenTest, ClickOpensTheListBelowTheFaceAndTheOwnerKeepsTheKeyboard
 TEST_F(ComboScreenTest, KeysOpenMoveAndChooseAndAClickElsewhereCloses) {
     // The click gives the face the focus and opens the list; a second one closes it.
     ASSERT_TRUE(run(clickAt(faceCentre()), [&] { return dropShown(); }));
+    // Keys go where the X server's focus is, which may lag the click under load.
+    ASSERT_TRUE(pumpUntil([&] { return keyboardIsOn(h()); })) << "the owner never got the keyboard";
     ASSERT_TRUE(run("timeout 10 xdotool key Escape", [&] { return !combo->isDropped(); }));
     ASSERT_TRUE(run("timeout 10 xdotool key Down", [&] { return dropShown(); })) << "Down did not open the list";
     EXPECT_TRUE(run("timeout 10 xdotool key --delay 50 Down Down Return",

@@ -57,10 +57,11 @@ protected:
         pumpUntil([] { return false; }, span);
     }
     // Runs an X client command (xdotool) while the queue keeps running; its exit code.
-    static int runWhilePumping(const std::string& cmd, const std::function<bool()>& done) {
+    static int runWhilePumping(const std::string& cmd, const std::function<bool()>& done,
+                               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         int rc = -1;
         std::thread t([&] { rc = std::system(cmd.c_str()); });
-        pumpUntil(done);
+        pumpUntil(done, limit);
         t.join();
         return rc;
     }
@@ -75,6 +76,16 @@ protected:
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
         return out;
     }
+    // True once a key sent now reaches the window: the toolkit has given it the
+    // focus and the X server's input focus is a window of this process. The toolkit's
+    // focus alone is not enough: it also follows the pointer while the server's focus
+    // is the pointer root, before the window manager has handled the click and moved
+    // the server's focus, and a key sent in that gap goes elsewhere. On the UI thread.
+    static bool keyboardIsOn(HWND h);
+    // Gives the window titled `title` the keyboard as a user does, by a click at the
+    // screen point `at`; when the window manager lost the click under load, through it
+    // by activating the window. True once keyboardIsOn(h).
+    static bool giveKeyboard(HWND h, POINT at, const std::string& title);
     // True once the X server's frame of the window and the window's record agree.
     bool placed(HWND h) const {
         std::optional<RECT> frame = gtk->nativeFrame(h);

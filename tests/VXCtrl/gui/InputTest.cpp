@@ -104,12 +104,8 @@ TEST_F(KeyTest, RightShiftArrivesAsVkRShift) {
         UIPlatform::get().clientToScreen(h, &origin);
         return placed(h);
     }));
-    // A click makes the window the keyboard's; the key waits until it is.
-    std::string click = "xdotool mousemove 0 0 mousemove --sync " + std::to_string(origin.x + 50) +
-                        " " + std::to_string(origin.y + 50) + " click 1";
-    auto focused = [&] { return UIPlatform::get().getFocus() == h; };
-    ASSERT_EQ(runWhilePumping(click, focused), 0) << click;
-    ASSERT_TRUE(focused()) << "the window never got the keyboard";
+    // The key waits until the window has the keyboard.
+    ASSERT_TRUE(giveKeyboard(h, {origin.x + 50, origin.y + 50}, "keys")) << "the window never got the keyboard";
     std::string cmd = "xdotool key Shift_R";
     auto got = [&](uint32_t code) {
         return std::any_of(root.keys.begin(), root.keys.end(), [code](const RecView::Key& k) {

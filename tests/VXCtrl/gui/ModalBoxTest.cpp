@@ -90,7 +90,7 @@ protected:
         VXWnd* box = order.empty() ? nullptr : app->uiThread().findWnd(order.front());
         BoxState now;
         now.ownerEnabled = p.isWindowEnabled(owner.getHWND());
-        if (box && box != &owner && placed(box->getHWND()) && p.getFocus() == box->getHWND()) {
+        if (box && box != &owner && placed(box->getHWND()) && focused(box->getHWND())) {
             if (VXButtonTextView* b = findButton(box->getRoot(), caption)) {
                 RECT r = b->getRect();
                 POINT o{0, 0};
@@ -120,7 +120,18 @@ protected:
         state.frame = now.frame;
     }
 
-    bool waitReady(std::chrono::milliseconds limit = 20s) {
+    // Toolkit focus is enough for a click; keys also need the X server's focus.
+    bool focused(HWND h) const { return keysNext ? keyboardIsOn(h) : UIPlatform::get().getFocus() == h; }
+
+    // From the driving thread: waits until the box is ready for a click, or with
+    // `forKeys` for keys (a readiness seen under the click rule does not count).
+    bool waitReady(bool forKeys = false, std::chrono::milliseconds limit = 20s) {
+        if (forKeys != keysNext) {
+            keysNext = forKeys;
+            std::lock_guard l(state.lock);
+            state.ready = false;
+            state.since = std::chrono::steady_clock::now();
+        }
         auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             {
@@ -154,6 +165,7 @@ protected:
     BoxState state;
     std::atomic<bool> stop{false};
     std::atomic<bool> abandoned{false};
+    std::atomic<bool> keysNext{false};  // the driver sends keys next
     std::thread ticker;
 };
 
@@ -187,7 +199,7 @@ TEST_F(ModalBoxTest, BoxIsModalOverItsOwnerAndTakesKeysAndClicks) {
         std::this_thread::sleep_for(300ms);
         // The window manager may hand the keyboard to the owner on the click; give it back.
         run("xdotool windowactivate --sync " + id);
-        if (!waitReady()) return abandon();
+        if (!waitReady(true)) return abandon();
         run("xdotool key Tab");
         std::this_thread::sleep_for(200ms);
         run("xdotool key Return");

@@ -51,7 +51,7 @@ protected:
         const POINT p = screenOf({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         const std::string cmd = "timeout 10 xdotool mousemove 0 0 mousemove --sync " + std::to_string(p.x) + " " +
                                 std::to_string(p.y) + " click 1";
-        auto ready = [&] { return edit->isFocus() && UIPlatform::get().getFocus() == h(); };
+        auto ready = [&] { return edit->isFocus() && keyboardIsOn(h()); };
         return runWhilePumping(cmd, ready) == 0 && ready();
     }
     bool xdotool(const std::string& args, const std::function<bool()>& done) {

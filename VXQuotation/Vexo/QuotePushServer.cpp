@@ -144,13 +144,11 @@ bool QuotePushServer::unregPushAll() {
 
 void QuotePushServer::onPackReceived(const QuotePackage& package, const QuoteRequestInfoPtr& req) {
     const QuoteFrameHeader& h = package.header();
+    if (h.lead != QuoteFrame::kLeadByte) VX_ASSERT_FAIL();
+    // Keep-alive answers carry nothing.
+    if (h.lead != QuoteFrame::kLeadByte || h.type == QFT_KeepAlive) return;
     const uint8_t* payload = package.data();
     const uint32_t size = package.size();
-    if (h.lead != QuoteFrame::kLeadByte) {
-        VX_ASSERT_FAIL();
-        return;
-    }
-    if (h.type == QFT_KeepAlive) return;
     if (!req) {
         if (h.type != QFT_Push) VX_ASSERT_FAIL();
         onPushed(payload, size);

@@ -8,7 +8,9 @@
 
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "QuoteServerFixture.h"
+#include "VXQuotation/QuoteTriggers.h"
 #include "VXQuotation/VXQuoteHandler.h"
+#include "tests/VXQuotation/SpreadFixture.h"
 
 using namespace quotetest;
 
@@ -28,6 +30,23 @@ public:
     std::mutex mutex;
     std::vector<QuoteDataPtr> quotes;
     std::set<std::thread::id> threads;
+};
+
+// Counts its evaluations and never fires.
+class CountingTrigger : public QuoteTriggerFun {
+public:
+    explicit CountingTrigger(const CodeKey& key) : QuoteTriggerFun(key, [](int32_t, const QuoteDataPtr&) {}) {}
+    bool isNewData(const QuoteDataPtr& quote) override {
+        std::lock_guard<std::mutex> lk(mutex);
+        seen.push_back(quote);
+        return false;
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> lk(mutex);
+        return seen.size();
+    }
+    std::mutex mutex;
+    std::vector<QuoteDataPtr> seen;
 };
 
 class QuotePushTest : public QuoteServerTest {
@@ -238,4 +257,37 @@ TEST_F(QuotePushTest, BrokenPushesAreSkippedOrEndTheConnection) {
     ASSERT_TRUE(waitUntil([&] { return port().loginCount() == 3 && port().registered().size() == 1; }));
     port().pushBurst(1);
     EXPECT_TRUE(waitUntil([&] { return consumer->count() == 2; }));
+}
+
+// A spread B-A of two pushed legs: each leg push gives it a new quote and runs
+// its triggers, and its "!A" key reads that quote; snapshot replies of the
+// legs recompute it too but run no trigger of the legs themselves.
+TEST_F(QuotePushTest, ASpreadFollowsPushedLegsAndRunsItsTriggers) {
+    ASSERT_TRUE(PathConfig::getInstance().setAccount(L"8800"));
+    auto spread = makeSpread(L"A-B", {{"hc2505"}, {"rb2505"}});
+    infos().addArbCodes({spread});
+    const CodeKey spreadKey = spread->getCodeKey();
+    auto spreadTrigger = std::make_shared<CountingTrigger>(spreadKey);
+    auto legTrigger = std::make_shared<CountingTrigger>(key("rb2505"));
+    ASSERT_NE(QuoteTriggers::getInstance().addTrigger(spreadTrigger).first, 0);
+    ASSERT_NE(QuoteTriggers::getInstance().addTrigger(legTrigger).first, 0);
+    const size_t atStart = spreadTrigger->count();
+
+    ASSERT_TRUE(main().requestDynData({key("rb2505"), key("hc2505")}));
+    ASSERT_TRUE(waitUntil([&] { return facade().getQuoteData(spreadKey) != nullptr; }));
+    EXPECT_EQ(legTrigger->count(), 0u);
+
+    VXQuoteHandler consumer;
+    consumer._regQuote(std::vector<CodeKey>{key("rb2505"), key("hc2505")});
+    ASSERT_TRUE(startPush());
+    ASSERT_TRUE(waitUntil([&] { return port().registered().size() == 2; }));
+    const size_t afterReplies = spreadTrigger->count();
+    EXPECT_GT(afterReplies, atStart);
+    EXPECT_EQ(port().pushBurst(3), 6u);
+    ASSERT_TRUE(waitUntil([&] { return legTrigger->count() == 3 && spreadTrigger->count() == afterReplies + 6; }));
+    QuoteDataPtr spreadQuote = facade().getQuoteData(spreadKey);
+    ASSERT_TRUE(spreadQuote);
+    EXPECT_EQ(spreadQuote, spreadTrigger->seen.back());
+    EXPECT_DOUBLE_EQ(spreadQuote->lastPrice,
+                     market.quote(kMarket, "hc2505")->last - market.quote(kMarket, "rb2505")->last);
 }

@@ -108,7 +108,7 @@ bool QuotePushServer::sendFrames(const std::vector<std::string>& payloads) {
     for (const std::string& payload : payloads) {
         // No answer comes: the number is not kept as pending.
         if (!FrameBuffer::addFrameUnsafe(ring, QFT_Push, nextRequestNo(), std::string_view(payload))) {
-            VX_ASSERT_FAIL();
+            // The caller writes the one assertion record of a refused frame.
             notifySend();
             return false;
         }

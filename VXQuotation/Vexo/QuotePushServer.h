@@ -60,7 +60,7 @@ protected:
 
 private:
     // Appends the payloads as frames of type 184 and wakes the send thread;
-    // false (one record) when one does not fit: the frames before it stay sent.
+    // false when one does not fit (a warning): the frames before it stay sent.
     bool sendFrames(const std::vector<std::string>& payloads);
     // Pushed template data, dropped before the push login.
     void onPushed(const uint8_t* payload, uint32_t size);

@@ -40,6 +40,12 @@ QuotePushServer::QuotePushServer(QuoteServer& owner) : QuoteServerBase(true, kAt
 
 QuotePushServer::~QuotePushServer() { stopAndWait(); }
 
+bool QuotePushServer::restart() {
+    stop();
+    m_failedLogins.store(0);
+    return start();
+}
+
 bool QuotePushServer::connecting(bool reconnect) {
     // An earlier attempt of this cycle may have left its socket open.
     if (reconnect && getState() != StateClosed) close();

@@ -36,6 +36,10 @@ public:
     explicit QuotePushServer(QuoteServer& owner);
     ~QuotePushServer() override;
 
+    // Stops the connection and starts it afresh (one attempt, then its own
+    // reconnects), the count of failed logins back at zero.
+    bool restart();
+
     // Queues the push login (frame type 180, function 1004) with the main
     // login's value; false when it cannot be queued.
     bool login(uint32_t loginValue, Callback callback);

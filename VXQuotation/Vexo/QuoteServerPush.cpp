@@ -11,8 +11,7 @@
 #include "VXQuotation/Vexo/QuoteServer.h"
 
 bool QuoteServer::connectPush() {
-    m_push.stop();
-    if (m_push.start()) return true;
+    if (m_push.restart()) return true;
     VXLOG_ERR("[VXQuote Push] not started");
     return false;
 }

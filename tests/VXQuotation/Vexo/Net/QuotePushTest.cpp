@@ -104,6 +104,14 @@ TEST_F(QuotePushTest, ThePushLoginCarriesTheMainLoginValue) {
     EXPECT_EQ(port().badRegFrames(), 0u);
 }
 
+// Without an address of the main connection there is nothing to reach: the
+// start fails and the push connection is not left running.
+TEST_F(QuotePushTest, AStartBeforeTheMainConnectionFails) {
+    EXPECT_FALSE(server->connectPush());  // never connected
+    EXPECT_FALSE(server->getPushServer().isRunning());
+    EXPECT_EQ(port().loginAttempts(), 0u);
+}
+
 // Keys watched before the push login are sent by the login: remove all, then
 // the full list as kind 0.
 TEST_F(QuotePushTest, RegistrationsBeforeTheLoginAreSentByTheLogin) {

@@ -506,8 +506,8 @@ void VXWnd::releaseCapture(VXUIBase* view) {
 }
 
 void VXWnd::disableIME() {
-    // No input method is attached to a window at this layer; the text edits attach
-    // theirs while they hold the focus.
+    // Keys then reach the views as they are typed, never composed.
+    if (m_hwnd) UIPlatform::get().setImeEnabled(m_hwnd, false);
 }
 
 void VXWnd::createDC(SIZE size) {

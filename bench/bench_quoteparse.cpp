@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/Vexo/Parser/DynQuoteDPParser.h"
 #include "VXQuotation/Vexo/Parser/VexoProtocolParsers.h"
@@ -37,8 +38,12 @@ const Blocks& blocksFor(size_t n) {
     static size_t catalogued = 0;
     auto it = built.find(n);
     if (it != built.end()) return it->second;
+    // The steady state: quotes carry the trading day already current (a day
+    // the process does not take is reported with every quote).
+    constexpr int32_t kTradingDay = 20250102;
+    TradeDates::getInstance().startNewTradingDayUnsafe(kTradingDay);
+    vxsim::SimMarket market(42, kTradingDay);
     CodeInfos& infos = CodeInfos::getInstance();
-    vxsim::SimMarket market(42);
     for (size_t i = 0; i < n; ++i) {
         const std::string code = fmt::format("c{:06}", i);
         if (i >= catalogued) {

@@ -58,6 +58,11 @@ struct GtkPlatform::Native {
     RECT placedWith;             // the frame insets that placement assumed
     std::optional<RECT> insets;  // the frame insets measured once the window is managed
     bool decorated = false;
+    // The window's input-method context (none for pop-ups: they never get the keyboard);
+    // while a key is filtered its commits are collected in `filtered`.
+    GtkIMContext* im = nullptr;
+    bool filtering = false;
+    std::wstring filtered;
     bool shown = false, appliedMax = false, appliedMin = false, appliedTop = false;
     std::wstring appliedTitle;
 };
@@ -243,6 +248,15 @@ bool GtkPlatform::nativeCreate(WindowRec& rec) {
     g_signal_connect(n->window, "configure-event", G_CALLBACK(onConfigure), n);
     g_signal_connect(n->window, "window-state-event", G_CALLBACK(onWindowState), n);
     g_signal_connect(n->window, "delete-event", G_CALLBACK(onDelete), n);
+    if (!popup) {
+        // The multi-context follows GTK_IM_MODULE (ibus, fcitx) and falls back to GTK's own
+        // simple context with its compose and Ctrl+Shift+U code entry. No pre-edit: the
+        // input method draws the composition itself at the cursor location.
+        n->im = gtk_im_multicontext_new();
+        gtk_im_context_set_use_preedit(n->im, FALSE);
+        g_signal_connect(n->im, "commit", G_CALLBACK(onImCommit), n);
+        g_signal_connect(n->area, "realize", G_CALLBACK(onRealize), n);
+    }
     rec.native = n;
     nativeUpdate(rec);
     return true;
@@ -253,6 +267,12 @@ void GtkPlatform::nativeDestroy(WindowRec& rec) {
     if (!n) return;
     n->alive = false;
     if (getCapture() == rec.hwnd) nativeCapture(nullptr);
+    if (n->im) {
+        gtk_im_context_focus_out(n->im);
+        gtk_im_context_set_client_window(n->im, nullptr);
+        g_object_unref(n->im);
+        n->im = nullptr;
+    }
     gtk_widget_destroy(n->window);
     delete n;
     rec.native = nullptr;
@@ -457,8 +477,57 @@ gboolean GtkPlatform::onKey(GtkWidget*, GdkEventKey* e, gpointer data) {
     k.keycode = e->hardware_keycode;
     k.modifiers = e->state;
     k.unicode = gdk_keyval_to_unicode(e->keyval);
+    // The input method sees the event itself (nativeImeFilter) while it is delivered.
+    GdkEventKey* outer = n->platform->currentKey_;
+    n->platform->currentKey_ = e;
     n->platform->deliverInput(n->hwnd, k);
+    n->platform->currentKey_ = outer;
     return TRUE;  // the toolkit handles every key itself
+}
+
+void GtkPlatform::onRealize(GtkWidget* area, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    if (n->alive && n->im) gtk_im_context_set_client_window(n->im, gtk_widget_get_window(area));
+}
+
+void GtkPlatform::onImCommit(GtkIMContext*, const gchar* text, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    if (!n->alive) return;
+    if (n->filtering) n->filtered += fromUtf8(text);
+    else n->platform->deliverCommit(n->hwnd, fromUtf8(text));
+}
+
+UIPlatform::ImeFilter GtkPlatform::nativeImeFilter(WindowRec& rec, const NativeKeyEvent&) {
+    ImeFilter out;
+    Native* n = native(rec);
+    if (!n || !n->alive || !n->im || !currentKey_) return out;
+    n->filtering = true;
+    n->filtered.clear();
+    out.consumed = gtk_im_context_filter_keypress(n->im, currentKey_) != FALSE;
+    n->filtering = false;
+    out.committed = std::move(n->filtered);
+    return out;
+}
+
+void GtkPlatform::nativeImeUpdate(WindowRec& rec) {
+    Native* n = native(rec);
+    if (!n || !n->alive || !n->im) return;
+    if (!rec.imeEnabled) {
+        // Bypassed: a composition in progress is dropped, the method closes.
+        gtk_im_context_reset(n->im);
+        gtk_im_context_focus_out(n->im);
+        return;
+    }
+    GdkRectangle r{rec.imeCaret.left, rec.imeCaret.top, std::max(rectWidth(rec.imeCaret), 1),
+                   std::max(rectHeight(rec.imeCaret), 1)};
+    gtk_im_context_set_cursor_location(n->im, &r);
+}
+
+std::optional<RECT> GtkPlatform::imeCursorRect(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    const Native* n = rec ? native(*rec) : nullptr;
+    if (!n || !n->im || !rec->imeEnabled) return std::nullopt;
+    return rec->imeCaret;
 }
 
 gboolean GtkPlatform::onActivationCheck(gpointer data) {
@@ -485,8 +554,10 @@ gboolean GtkPlatform::onFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
             p->appActive_ = true;
             p->notifyAppActivation(true);
         }
+        if (WindowRec* rec = p->find(n->hwnd); rec && rec->imeEnabled && n->im) gtk_im_context_focus_in(n->im);
         p->nativeFocusChanged(n->hwnd, true);
     } else {
+        if (n->im) gtk_im_context_focus_out(n->im);
         p->nativeFocusChanged(n->hwnd, false);
         // Focus moving to another of our windows arrives next; decide once it has.
         if (!p->activationCheck_) p->activationCheck_ = g_idle_add(onActivationCheck, p);

@@ -27,6 +27,9 @@ public:
     bool setClipboardText(const std::wstring& text) override;
     void requestClipboardText(ClipboardReply reply) override;
     uint64_t tickCount() const override;
+    // The caret rect the window's input-method context was last given; none when it has
+    // no enabled context.
+    std::optional<RECT> imeCursorRect(HWND hwnd) const;
 
 protected:
     bool nativeCreate(WindowRec& rec) override;
@@ -47,6 +50,8 @@ protected:
     void nativeWait() override;
     void nativeWake() override;
     RECT frameInsets(const WindowRec& rec) const override;
+    ImeFilter nativeImeFilter(WindowRec& rec, const NativeKeyEvent& e) override;
+    void nativeImeUpdate(WindowRec& rec) override;
 
 private:
     struct Native;
@@ -64,6 +69,8 @@ private:
     static gboolean onConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data);
     static gboolean onWindowState(GtkWidget*, GdkEventWindowState* e, gpointer data);
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data);
+    static void onRealize(GtkWidget* area, gpointer data);
+    static void onImCommit(GtkIMContext*, const gchar* text, gpointer data);
     static gboolean onTimeout(gpointer data);
     static gboolean onActivationCheck(gpointer data);
     static void onMonitorsChanged(GdkScreen*, gpointer data);
@@ -73,6 +80,7 @@ private:
     void place(Native* n, const WindowRec& rec);
 
     bool ready_ = false;
+    GdkEventKey* currentKey_ = nullptr;  // the key event being delivered, for the input method
     GMainContext* context_ = nullptr;
     std::map<std::pair<HWND, UINT_PTR>, GSource*> sources_;  // under the queue lock
     std::map<int, GdkCursor*> cursors_;

@@ -29,6 +29,20 @@ RECT HeadlessPlatform::frameInsets(const WindowRec& rec) const {
 
 std::vector<MonitorInfo> HeadlessPlatform::monitors() const { return monitors_; }
 
+UIPlatform::ImeFilter HeadlessPlatform::nativeImeFilter(WindowRec& rec, const NativeKeyEvent& e) {
+    return imeFilter_ ? imeFilter_(rec.hwnd, e) : ImeFilter{};
+}
+
+void HeadlessPlatform::nativeImeUpdate(WindowRec& rec) {
+    if (Native* n = native(rec); n && rec.imeEnabled) n->imeCaret = rec.imeCaret;
+}
+
+std::optional<RECT> HeadlessPlatform::imeCursorRect(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    const Native* n = rec ? native(*rec) : nullptr;
+    return n ? n->imeCaret : std::nullopt;
+}
+
 bool HeadlessPlatform::setClipboardText(const std::wstring& text) {
     if (clipboardLocked_) return false;
     clipboard_ = text;

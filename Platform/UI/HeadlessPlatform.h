@@ -43,6 +43,15 @@ public:
     void injectLeave(HWND hwnd) { deliverInput(hwnd, NativeLeaveEvent{}); }
     void injectAppActivation(bool active) { notifyAppActivation(active); }
 
+    // The input-method fake. The filter sees every key of a window whose context is
+    // enabled (none set: nothing is consumed); commits come from the filter's answer or
+    // from injectCommit, as a candidate picked later would.
+    using ImeFilterFn = std::function<ImeFilter(HWND, const NativeKeyEvent&)>;
+    void setImeFilter(ImeFilterFn filter) { imeFilter_ = std::move(filter); }
+    void injectCommit(HWND hwnd, const std::wstring& text) { deliverCommit(hwnd, text); }
+    // The caret rect last handed to the window's context; none before the first.
+    std::optional<RECT> imeCursorRect(HWND hwnd) const;
+
     // A modelled window manager that keeps every window where it is: a move or resize
     // asked for is answered, on the next pump, with the geometry the window keeps.
     void setRefuseMoves(bool refuse) { refuseMoves_ = refuse; }
@@ -72,6 +81,8 @@ protected:
     void nativeWake() override;
     // The modelled frame: a caption and borders of a caption window, none otherwise.
     RECT frameInsets(const WindowRec& rec) const override;
+    ImeFilter nativeImeFilter(WindowRec& rec, const NativeKeyEvent& e) override;
+    void nativeImeUpdate(WindowRec& rec) override;
 
 private:
     struct Native {
@@ -79,6 +90,7 @@ private:
         std::vector<RECT> dirty;
         RECT frame;           // where the modelled window manager has the window
         bool answerDue = false;
+        std::optional<RECT> imeCaret;
     };
     struct Due {
         uint64_t at = 0;
@@ -92,6 +104,7 @@ private:
     bool clipboardLocked_ = false;
     std::vector<std::function<void()>> clipboardReplies_;  // UI thread
     bool refuseMoves_ = false;
+    ImeFilterFn imeFilter_;
 
     mutable std::mutex clockLock_;
     uint64_t now_ = 1000000;

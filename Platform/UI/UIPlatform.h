@@ -133,6 +133,22 @@ public:
     using ClipboardReply = std::function<void(std::optional<std::wstring>)>;
     virtual void requestClipboardText(ClipboardReply reply) = 0;
 
+    // Input method, one context per top-level window (UI thread). Key presses pass
+    // through the window's context first; what it commits arrives as WM_CHAR, one per
+    // character. We draw no composition: the input method shows it at the caret rect
+    // the focused edit hands over. A disabled context is bypassed (order panels that
+    // read keys as commands).
+    void setImeEnabled(HWND hwnd, bool enabled);
+    bool isImeEnabled(HWND hwnd) const;
+    // The caret rect in client coordinates of the window.
+    void setImeCursorRect(HWND hwnd, const RECT& caret);
+    // What the window's input method made of a key event: consumed (part of a
+    // composition, or typed through it), and the text it committed while filtering.
+    struct ImeFilter {
+        bool consumed = false;
+        std::wstring committed;
+    };
+
     // Milliseconds of the platform clock (the injected clock when headless).
     virtual uint64_t tickCount() const = 0;
     static uint32_t currentThreadId();
@@ -172,10 +188,15 @@ protected:
     // Frame thickness around the client area of the window (left, top, right, bottom in
     // the fields): what the native side measured, or its best estimate before it has.
     virtual RECT frameInsets(const WindowRec& rec) const = 0;
+    virtual ImeFilter nativeImeFilter(WindowRec& rec, const NativeKeyEvent& e) = 0;
+    // The record's imeEnabled or imeCaret changed.
+    virtual void nativeImeUpdate(WindowRec& rec) = 0;
 
     // Input from the backend, in client coordinates of the window it arrived in (screen
     // coordinates for the wheel): the one way native input reaches the toolkit.
     void deliverInput(HWND hwnd, const NativeInput& input);
+    // Text the input method committed on its own (a candidate picked after the key).
+    void deliverCommit(HWND hwnd, const std::wstring& text);
     // The native window now has this frame and client rect (screen coordinates) and
     // state, whatever was asked for: the record follows and the window is told.
     void nativeGeometryChanged(HWND hwnd, const RECT& window, const RECT& client, bool maximized,
@@ -211,6 +232,7 @@ private:
     void deliverMotion(HWND hwnd, const NativeMotionEvent& e);
     void deliverScroll(HWND hwnd, const NativeScrollEvent& e);
     void deliverLeave(HWND hwnd);
+    void postCommit(HWND target, const std::wstring& text);
     // Input arrives in bursts; the deliverer wakes the loop once at the end.
     void postInput(HWND hwnd, const MSG& m) {
         queue_.post({hwnd, m.message, m.wParam, m.lParam}, false);

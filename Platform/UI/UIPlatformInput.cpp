@@ -96,12 +96,6 @@ HCURSOR UIPlatform::setCursor(HCURSOR cursor) {
     return prev;
 }
 
-void UIPlatform::deliverKey(HWND hwnd, const NativeKeyEvent& e) {
-    HWND target = focus_ ? focus_ : hwnd;
-    if (!find(target)) return;
-    for (const MSG& m : translator_.translateKey(e)) postInput(target, m);
-    queue_.wake();
-}
 
 void UIPlatform::deliverButton(HWND hwnd, NativeButtonEvent e) {
     if (!find(hwnd)) return;

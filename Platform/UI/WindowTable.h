@@ -27,6 +27,8 @@ struct WindowRec {
     bool destroying = false;
     bool enabled = true;  // a disabled window gets no mouse or key input
     bool trackLeave = false;
+    bool imeEnabled = true;  // keys pass through the window's input method
+    RECT imeCaret{};         // where the focused edit's caret is, client coordinates
     void* native = nullptr;  // backend data
 };
 

@@ -32,9 +32,11 @@
 #include "Halvane/Configure/TradeServerInfo/TradeServerInfo.h"
 #include "Include/SecretChars.h"
 #include "Include/Thread/Timer.h"
+#include "Trade/VXTrade/Log/LogAccOrders.h"
 #include "Trade/VXTrade/TradeApi/TradeApi.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
 #include "Trade/VXTrade/TradeRequest.h"
+#include "VXQuotation/CodeKey.h"
 
 class AccountBase;
 
@@ -277,6 +279,37 @@ public:
     // The current request when its id equals requestId or requestId is 0.
     TradeRequestPtr getCurrentRequest(int requestId);
 
+    // ---- instrument queries (the account adds its rate cache and publishing) ----
+    // Kind 236 for an option code, else 234. A refusal is logged as "发送失败"
+    // under the kind and answers false.
+    bool queryCommissionRate(const std::string& tradeCode);
+    // False while not logged in; kind 235 by trade code for an option, else 233.
+    bool queryMarginRate(const CodeKey& key, char hedgeFlag);
+    bool queryMaxOrderVolume(const std::string& tradeCode, char direction, char offsetFlag, char hedgeFlag);
+
+    // ---- direct commands ----
+    // Sent at once on the caller's thread, past the queue; each takes its id from
+    // the queue's counter (also when it fails) and holds the API lock for the
+    // call. Null when the library took it, else the error text.
+    const wchar_t* execOrder(const char* tradeCode, char hedgeFlag, int volume, char actionType, char offsetFlag,
+                             bool autoClose);
+    const wchar_t* execOrderAction(const char* execOrderSysId, const char* exchangeId);
+    // The order-panel form: the exchange and the exercise record to cancel.
+    const wchar_t* execOrderAction(const char* exchangeId, const CTP_677::CThostFtdcExecOrderField& order);
+    const wchar_t* selfCloseOrder(const char* tradeCode, char hedgeFlag, int volume, char selfCloseFlag);
+    const wchar_t* selfCloseOrderAction(const char* selfCloseSysId, const char* exchangeId);
+    const wchar_t* forQuoteInsert(const char* tradeCode);
+
+    static constexpr const wchar_t* kEmptyCode = L"代码不能为空";
+    static constexpr const wchar_t* kNoExchange = L"交易所信息不存在";
+    static constexpr const wchar_t* kNotLogined = L"账号未登录";
+    static constexpr const wchar_t* kSendFailed = L"发送失败";
+
+    // The account's order log, written before the account sees a report.
+    LogAccOrders& orderLog() { return m_orderLog; }
+    // The last margin-monitoring-centre token received (zeroed before one).
+    CTP_677::CThostFtdcCFMMCTradingAccountTokenField getToken() const;
+
     // ---- state ----
     bool isStarted() const { return m_started; }
     void setStarted(bool started) { m_started = started; }
@@ -316,6 +349,28 @@ public:
                        bool isLast) override;
     void OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* p) override;
     void OnRtnTradingNotice(CTP_677::CThostFtdcTradingNoticeInfoField* p) override;
+    void OnRtnOrder(CTP_677::CThostFtdcOrderField* p) override;
+    void OnRtnTrade(CTP_677::CThostFtdcTradeField* p) override;
+    void OnRtnCFMMCTradingAccountToken(CTP_677::CThostFtdcCFMMCTradingAccountTokenField* p) override;
+    void OnRspQueryCFMMCTradingAccountToken(CTP_677::CThostFtdcQueryCFMMCTradingAccountTokenField* p,
+                                            CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+    void OnRtnFromBankToFutureByFuture(CTP_677::CThostFtdcRspTransferField* p) override;
+    void OnRtnFromFutureToBankByFuture(CTP_677::CThostFtdcRspTransferField* p) override;
+    void OnRtnQueryBankBalanceByFuture(CTP_677::CThostFtdcNotifyQueryAccountField* p) override;
+    void OnRspFromBankToFutureByFuture(CTP_677::CThostFtdcReqTransferField* p, CThostFtdcRspInfoField* info,
+                                       int requestId, bool isLast) override;
+    void OnRspFromFutureToBankByFuture(CTP_677::CThostFtdcReqTransferField* p, CThostFtdcRspInfoField* info,
+                                       int requestId, bool isLast) override;
+    void OnRspQueryBankAccountMoneyByFuture(CTP_677::CThostFtdcReqQueryAccountField* p, CThostFtdcRspInfoField* info,
+                                            int requestId, bool isLast) override;
+    void OnRspExecOrderInsert(CTP_677::CThostFtdcInputExecOrderField* p, CThostFtdcRspInfoField* info,
+                              int requestId, bool isLast) override;
+    void OnRspExecOrderAction(CTP_677::CThostFtdcInputExecOrderActionField* p, CThostFtdcRspInfoField* info,
+                              int requestId, bool isLast) override;
+    void OnRspOptionSelfCloseInsert(CTP_677::CThostFtdcInputOptionSelfCloseField* p, CThostFtdcRspInfoField* info,
+                                    int requestId, bool isLast) override;
+    void OnRspOptionSelfCloseAction(CTP_677::CThostFtdcInputOptionSelfCloseActionField* p,
+                                    CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
 
 #define TRADEBASE_DECL_FWD(Name, Rec, Kind) \
     void Name(CTP_677::CThostFtdc##Rec##Field* p, CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
@@ -356,6 +411,16 @@ private:
     void workerLoop();
     // The result of a send: time-out, resend or failure.
     void afterSendUnsafe(const TradeRequestPtr& request, int result, bool resend);
+    // A query the binding refused is told to the user under its kind.
+    bool logIfRefused(int kind, bool added);
+    // The answer to a direct command: an error is recorded under its log type.
+    void onDirectAnswer(int logType, CThostFtdcRspInfoField* info, bool isLast);
+    // A return of a transfer or balance query: the last answer of its kind.
+    void onTransferReturn(int kind, void* record, int requestId);
+    // The record of a direct command with the common fields; null without a
+    // library instance. The caller holds the API lock.
+    template <class Rec>
+    TraderApi* prepareDirectUnsafe(Rec& rec);
     // The part of releaseApi and the destructor that needs no virtual call.
     bool releaseInstance();
     void joinWorker();
@@ -366,6 +431,8 @@ private:
     Timer m_watchdog;
     Timer m_reconnectTimer;
     char m_userId[16] = {};
+    LogAccOrders m_orderLog{this};  // after the user id it names its files by
+    CTP_677::CThostFtdcCFMMCTradingAccountTokenField m_token{};  // under the API lock
     mutable std::shared_mutex m_pwdLock;  // after the API lock
     SecretChars<41> m_password;
     SecretChars<41> m_pin;

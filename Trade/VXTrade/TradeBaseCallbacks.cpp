@@ -3,6 +3,9 @@
 // kind, returns that only count as activity, and the callbacks the system has
 // no use for, which only leave an "assert" record naming themselves.
 
+#include <string.h>
+
+#include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/TradeBase.h"
 
@@ -23,12 +26,6 @@
 TRADEBASE_FORWARDED(TRADEBASE_DEF_FWD)
 TRADEBASE_ASSERTED(TRADEBASE_DEF_RSP, TRADEBASE_DEF_RTN, TRADEBASE_DEF_ERR)
 
-void TradeBase::OnRspQryTrade(CTP_677::CThostFtdcTradeField* p, CThostFtdcRspInfoField* info, int requestId,
-                              bool isLast) {
-    onRspQryData(216, p, info, requestId, isLast);
-    onQueriedTrade(p, info, requestId, isLast);
-}
-
 // Instrument statuses and trading notices keep a long query alive: the front is
 // busy sending, not silent.
 void TradeBase::OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* p) {
@@ -45,7 +42,16 @@ void TradeBase::OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* 
     CTPTradeStatusesGlobal::getInstance().onStatus(this, report);
 }
 
-void TradeBase::OnRtnTradingNotice(CTP_677::CThostFtdcTradingNoticeInfoField*) {
-    std::lock_guard lock(m_apiLock);
-    stampActivityUnsafe();
+void TradeBase::OnRtnTradingNotice(CTP_677::CThostFtdcTradingNoticeInfoField* p) {
+    {
+        std::lock_guard lock(m_apiLock);
+        stampActivityUnsafe();
+    }
+    if (!p) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    // The content may fill its field without a terminator.
+    std::string_view content(p->FieldContent, strnlen(p->FieldContent, sizeof p->FieldContent));
+    if (!content.empty()) onTradingNotice(std::make_shared<const std::wstring>(from_gbk(content)));
 }

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string.h>
+
 #include <string>
 #include <type_traits>
 
@@ -130,7 +132,10 @@ public:
         Record rec;
         trade_request::fillRecord(rec, base, FillMode);
         complete(rec);
-        return (api->*Fn)(&rec, this->requestId());
+        const int result = (api->*Fn)(&rec, this->requestId());
+        // Password and transfer records carry plain passwords.
+        explicit_bzero(&rec, sizeof rec);
+        return result;
     }
 
 protected:

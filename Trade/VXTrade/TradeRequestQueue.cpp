@@ -11,6 +11,7 @@
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "Trade/VXTrade/TradeBase.h"
+#include "Trade/VXTrade/TradeQueryRequests.h"
 
 namespace {
 
@@ -295,6 +296,27 @@ void TradeBase::onRspQryData(int kind, void* record, CThostFtdcRspInfoField* inf
     }
     if (!request) return;
     if (kind != request->kind()) VX_ASSERT_FAIL();
+    // Follow-ups run after the lock: they take the password lock or reach the account.
+    if (kind == ReqUserPasswordUpdateRequest::kKind && (!info || info->ErrorID == 0)) {
+        if (auto change = std::dynamic_pointer_cast<ReqUserPasswordUpdateRequest>(request))
+            onPasswordChanged(change->newPassword());
+    } else if (isLast && (kind == ReqQryNoticeRequest::kKind || kind == ReqQryTradingNoticeRequest::kKind)) {
+        const std::string* text = nullptr;
+        if (auto notice = std::dynamic_pointer_cast<ReqQryNoticeRequest>(request)) text = &notice->text();
+        if (auto notice = std::dynamic_pointer_cast<ReqQryTradingNoticeRequest>(request)) text = &notice->text();
+        if (text && !text->empty()) onTradingNotice(std::make_shared<const std::wstring>(from_gbk(*text)));
+    }
+}
+
+void TradeBase::onDirectAnswer(int logType, CThostFtdcRspInfoField* info, bool isLast) {
+    if (!isLast) VX_ASSERT_FAIL();
+    if (!info || info->ErrorID == 0) {
+        // The library answers a direct command only to refuse it.
+        VX_ASSERT_FAIL();
+        return;
+    }
+    LogBrokerError e = brokerError(*info);
+    Logs::getInstance().logError(logType, logSource(), &e);
 }
 
 void TradeBase::OnRspError(CThostFtdcRspInfoField* info, int requestId, bool isLast) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Include/VXLog.h"
+#include "Platform/UI/UIPlatform.h"
 #include "VXCtrl/Render/VXGDIMgr.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 
@@ -375,6 +376,7 @@ void VXEdit::stopBlink() {
 }
 
 void VXEdit::onSetFocus() {
+    updateImePos();
     startBlink();
     repaint();
 }
@@ -413,6 +415,7 @@ void VXEdit::scrollToCaret() {
     const int32_t w = textWidth(shown.c_str(), static_cast<int32_t>(shown.size()));
     if (shown.empty() || w <= rectWidth(c)) {
         m_scrollX = 0;
+        updateImePos();
         return;
     }
     const int32_t left = c.left, right = c.right;
@@ -424,6 +427,30 @@ void VXEdit::scrollToCaret() {
     else if (right < x + 3)
         m_scrollX += x - right + 3;
     if (w + left - m_scrollX + 3 < right) m_scrollX = w - (right - left) + 3;
+    updateImePos();
+}
+
+void VXEdit::updateImePos() {
+    VXWnd* wnd = getWnd();
+    if (!wnd || !wnd->getHWND() || wnd->getFocusView() != this) return;
+    UIPlatform& p = UIPlatform::get();
+    if (!p.isImeEnabled(wnd->getHWND())) return;
+    const std::wstring& shown = getShowText();
+    const RECT c = getContentRect();
+    const int32_t x =
+        c.left + textWidth(shown.c_str(), std::min<int32_t>(m_caret, static_cast<int32_t>(shown.size()))) - m_scrollX;
+    const RECT line = textLine(c);
+    p.setImeCursorRect(wnd->getHWND(), {x, line.top, x + 1, line.bottom});
+}
+
+RECT VXEdit::textLine(RECT content) {
+    const int dpi = getWnd() ? static_cast<int>(getWnd()->getDpiX()) : 96;
+    VXFontRes* font = m_editStyle ? m_editStyle->font.getFont(dpi) : nullptr;
+    if (!font) return content;
+    const int32_t h = font->getCJKCharSize().cy;
+    content.top += (rectHeight(content) - h) / 2;
+    content.bottom = content.top + h;
+    return content;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -445,9 +472,9 @@ void VXEdit::onPaint(VXDC& dc, const RECT&) {
     const int dpi = getWnd() ? static_cast<int>(getWnd()->getDpiX()) : 96;
     VXFontRes* font = m_editStyle->font.getFont(dpi);
     const VXFontRes* oldFont = dc.selectFont(font);
-    const int32_t h = font->getCJKCharSize().cy;
-    rect.top += (rectHeight(rect) - h) / 2;
-    rect.bottom = rect.top + h;
+    const RECT line = textLine(rect);
+    rect.top = line.top;
+    rect.bottom = line.bottom;
     const std::wstring& shown = getShowText();
     const int32_t n = static_cast<int32_t>(shown.size());
     const VXColor textColour = isDisabled() ? m_editStyle->textDisabled : m_editStyle->text;

@@ -71,6 +71,9 @@ public:
     virtual void drawText(VXDC& dc, const wchar_t* text, int count, RECT& rect);
     virtual void drawSelText(VXDC& dc, const wchar_t* text, int count, RECT& rect);
     virtual void scrollToCaret();
+    // Hands the caret rect to the window's input method, which shows its composition
+    // there; only while this edit holds the focus and the window's method is enabled.
+    void updateImePos();
     virtual int32_t getScrollX() { return m_scrollX; }
     // The rect the text lives in; the frame wrapper insets it.
     virtual RECT getContentRect() { return getRect(); }
@@ -102,6 +105,8 @@ protected:
     INotify* notify() const { return m_notify; }
 
 private:
+    // The text line inside the content rect: where the text and the caret are drawn.
+    RECT textLine(RECT content);
     void moveCaret(int32_t to, bool shift);
     void startBlink();
     void stopBlink();

@@ -37,12 +37,14 @@ public:
         }
     }
 
-private:
+    // The highlighted row, also moved by keys (a combo's drop-down); -1 for none.
     void setHover(int32_t row) {
         if (row == m_hoverRow) return;
         m_hoverRow = row;
         this->repaint();
     }
+
+private:
     int32_t m_hoverRow = -1;
 };
 

@@ -10,6 +10,7 @@
 #include "VXCtrl/Controls/VXLabelView.h"
 #include "VXCtrl/Controls/VXRadioGroup.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
+#include "VXCtrl/List/VXComboBox.h"
 #include "VXCtrl/List/VXListViewHover.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Render/VXFont.h"
@@ -329,6 +330,35 @@ private:
     ContractList* m_scrolled = nullptr;
 };
 
+class ComboPage : public PageView {
+public:
+    ComboPage() {
+        const std::vector<std::wstring> prices = {L"限价", L"市价", L"对手价", L"排队价", L"最新价",
+                                                  L"涨停价", L"跌停价", L"超价1", L"超价2", L"超价3"};
+        caption(this, {12, 12, 92, 38}, L"报价方式");
+        auto* plain = place<VXUIBaseFrame<VXComboBox>>({100, 12, 260, 38});
+        plain->setItems(prices);
+        plain->selectRow(0);
+        caption(this, {12, 48, 92, 74}, L"开平");
+        auto* off = place<VXUIBaseFrame<VXComboBox>>({100, 48, 260, 74});
+        off->setItems({L"开仓", L"平仓", L"平今"});
+        off->selectRow(1);
+        off->disable();
+        caption(this, {280, 12, 360, 38}, L"价格类型");
+        m_open = place<VXUIBaseFrame<VXComboBox>>({368, 12, 528, 38});
+        m_open->setItems(prices);
+        m_open->selectRow(2);
+    }
+    // The third combo with its list open, a row under the mouse.
+    void openForPicture() {
+        m_open->openDropDown();
+        m_open->dropList().setHover(4);
+    }
+
+private:
+    VXComboBox* m_open = nullptr;
+};
+
 const wchar_t* const kNotice =
     L"交易所通知：自下一交易日起调整部分合约的交易保证金比例和涨跌停板幅度。\n"
     L"\n"
@@ -349,6 +379,28 @@ public:
         place<VXMultiTextView>({432, 12, 752, 152})->setText(L"只读文本，\n不换行，\n按换行符分行。");
     }
 };
+
+// Pop-up windows over the page, painted onto its pixels where the screen shows them.
+void paintPopUps(HeadlessPlatform& hp, HWND page) {
+    cairo_surface_t* target = page ? hp.surface(page) : nullptr;
+    if (!target) return;
+    POINT origin{0, 0};
+    hp.clientToScreen(page, &origin);
+    cairo_t* cr = cairo_create(target);
+    const std::vector<HWND> order = hp.zOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        cairo_surface_t* pop = *it != page && hp.isWindowVisible(*it) && (hp.getExStyle(*it) & WS_EX_NOACTIVATE)
+                                   ? hp.surface(*it)
+                                   : nullptr;
+        if (!pop) continue;
+        POINT at{0, 0};
+        hp.clientToScreen(*it, &at);
+        cairo_set_source_surface(cr, pop, at.x - origin.x, at.y - origin.y);
+        cairo_paint(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+}
 
 template <class Dlg>
 bool writeBox(HeadlessPlatform& hp, const wchar_t* title, const wchar_t* icon, const wchar_t* text,
@@ -380,6 +432,8 @@ const std::vector<Page>& pages() {
         {"scroll", {432, 224}, [] { return static_cast<VXUIBase*>(new __NewLife<ScrollPage>()); }},
         {"lists", {524, 264}, [] { return static_cast<VXUIBase*>(new __NewLife<ListsPage>()); }},
         {"multitext", {764, 164}, [] { return static_cast<VXUIBase*>(new __NewLife<MultiTextPage>()); }},
+        {"combo", {540, 290}, [] { return static_cast<VXUIBase*>(new __NewLife<ComboPage>()); },
+         [](VXUIBase* page) { static_cast<ComboPage*>(page)->openForPicture(); }},
     };
     return list;
 }
@@ -402,6 +456,11 @@ bool writePagePng(HeadlessPlatform& hp, const std::string& name, const std::stri
         const int w = page.size.cx * int(dpi) / 96, h = page.size.cy * int(dpi) / 96;
         wnd.show(nullptr, RECT{20, 20, 20 + w, 20 + h}, 0);
         hp.dispatchPending();
+        if (page.forPicture && wnd.getRoot()) {
+            page.forPicture(wnd.getRoot());
+            hp.dispatchPending();
+            paintPopUps(hp, wnd.getHWND());
+        }
         const bool ok = wnd.getHWND() && hp.writePng(wnd.getHWND(), file);
         wnd.destroyWnd();
         return ok;

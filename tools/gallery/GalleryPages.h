@@ -18,6 +18,9 @@ struct Page {
     std::string name;
     SIZE size;  // client size at 96 DPI
     std::function<VXUIBase*()> make;  // a heap view; the window releases it
+    // For the picture only, once the page is on its window: opens what floats above it
+    // (a combo's drop-down); pop-up windows then open are painted into the picture.
+    std::function<void(VXUIBase*)> forPicture;
 };
 
 const std::vector<Page>& pages();

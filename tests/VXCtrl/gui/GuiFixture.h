@@ -4,6 +4,7 @@
 // until a condition holds, and screenshots of the root window.
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -62,6 +63,17 @@ protected:
         pumpUntil(done);
         t.join();
         return rc;
+    }
+    // What an X client command (xsel, xdotool) prints, without the final line break.
+    static std::string commandOutput(const std::string& cmd) {
+        std::string out;
+        if (FILE* p = ::popen(cmd.c_str(), "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, p)) out += buf;
+            ::pclose(p);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
     }
     // True once the X server's frame of the window and the window's record agree.
     bool placed(HWND h) const {

@@ -40,6 +40,31 @@ bool feed(QuotePackageReader& reader, const std::string& stream, size_t step, Re
     return true;
 }
 
+// One frame of request 5's template-data package, as a server would send it.
+std::string frame5(const std::string& payload, uint16_t total = 1, uint16_t index = 0, uint8_t flags = 0) {
+    QuoteFrameHeader h;
+    h.type = 183;
+    h.total = total;
+    h.index = index;
+    h.length = static_cast<uint16_t>(payload.size());
+    h.requestNo = 5;
+    h.flags = flags;
+    uint8_t raw[12];
+    h.encode(raw);
+    return std::string(reinterpret_cast<char*>(raw), 12) + payload;
+}
+
+// A zlib stream of n zero bytes: tens of MiB shrink into one frame.
+std::string zlibZeros(size_t n) {
+    const std::string zeros(n, '\0');
+    uLongf len = compressBound(zeros.size());
+    std::string z(len, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(),
+              9);
+    z.resize(len);
+    return z;
+}
+
 std::string pattern(size_t n) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
@@ -100,51 +125,15 @@ TEST(QuotePackageReader, PackagesPastTheLimitsAreDroppedAndTheStreamGoesOn) {
         const char* what;
         std::string stream;
     };
-    std::vector<Case> cases;
-    {
+    // 40 MiB of zeros shrink to one frame; inflated they pass the cap.
+    const std::string z = zlibZeros(40u << 20);
+    ASSERT_LE(z.size(), QuoteFrame::kMaxPayload);
+    const Case cases[] = {
         // 65535 frames announced; two of them arrive.
-        vxsim::Bytes b;
-        for (uint16_t i = 0; i < 2; ++i) {
-            QuoteFrameHeader h;
-            h.type = 183;
-            h.total = 65535;
-            h.index = i;
-            h.length = 4;
-            h.requestNo = 5;
-            uint8_t raw[12];
-            h.encode(raw);
-            b.raw(std::string(reinterpret_cast<char*>(raw), 12)).raw("huge");
-        }
-        cases.push_back({"65535 frames", b.b});
-    }
-    {
-        QuoteFrameHeader h;
-        h.type = 183;
-        h.length = 16;
-        h.requestNo = 5;
-        h.flags = QFF_Zlib;
-        uint8_t raw[12];
-        h.encode(raw);
-        cases.push_back({"not zlib", std::string(reinterpret_cast<char*>(raw), 12) + std::string(16, 'z')});
-    }
-    {
-        // 40 MiB of zeros shrink to one frame; inflated they pass the cap.
-        std::string zeros(40u << 20, '\0');
-        uLongf len = compressBound(zeros.size());
-        std::string z(len, '\0');
-        compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(zeros.data()),
-                  zeros.size(), 9);
-        z.resize(len);
-        ASSERT_LE(z.size(), QuoteFrame::kMaxPayload);
-        QuoteFrameHeader h;
-        h.type = 183;
-        h.length = static_cast<uint16_t>(z.size());
-        h.requestNo = 5;
-        h.flags = QFF_Zlib;
-        uint8_t raw[12];
-        h.encode(raw);
-        cases.push_back({"inflates past the cap", std::string(reinterpret_cast<char*>(raw), 12) + z});
-    }
+        {"65535 frames", frame5("huge", 65535, 0) + frame5("huge", 65535, 1)},
+        {"not zlib", frame5(std::string(16, 'z'), 1, 0, QFF_Zlib)},
+        {"inflates past the cap", frame5(z, 1, 0, QFF_Zlib)},
+    };
     for (const Case& c : cases) {
         QuotePackageReader reader;
         Received r;
@@ -167,5 +156,41 @@ TEST(QuotePackageReader, AWrongLeadByteOrLengthStopsTheStream) {
         Received r;
         EXPECT_FALSE(feed(reader, std::string(reinterpret_cast<char*>(raw), 12) + "abcd", 64, r));
         EXPECT_TRUE(r.packages.empty());
+    }
+}
+
+// The two memory limits hold at their edge: a package of exactly kMaxFrames
+// frames and one that inflates to exactly kMaxSize bytes are handed over;
+// one frame or one byte more and the package is dropped.
+TEST(QuotePackageReader, TheLimitsHoldAtTheirEdge) {
+    auto frames = [](uint32_t total) {
+        std::string stream;
+        for (uint32_t i = 0; i < total; ++i) stream += frame5("f", uint16_t(total), uint16_t(i));
+        return stream;
+    };
+    struct Case {
+        const char* what;
+        std::string stream;
+        size_t size;  // of the package handed over; 0: dropped
+    };
+    const Case cases[] = {
+        {"kMaxFrames frames", frames(QuotePackage::kMaxFrames), QuotePackage::kMaxFrames},
+        {"one frame more", frames(QuotePackage::kMaxFrames + 1), 0},
+        {"inflates to kMaxSize", frame5(zlibZeros(QuotePackage::kMaxSize), 1, 0, QFF_Zlib), QuotePackage::kMaxSize},
+        {"inflates one byte past", frame5(zlibZeros(QuotePackage::kMaxSize + 1), 1, 0, QFF_Zlib), 0},
+    };
+    for (const Case& c : cases) {
+        QuotePackageReader reader;
+        size_t handed = 0;
+        std::vector<uint16_t> dropped;
+        size_t used = 0;
+        ASSERT_TRUE(reader.read(
+            reinterpret_cast<const uint8_t*>(c.stream.data()), c.stream.size(), used,
+            [&](QuotePackage& p) { handed = p.size(); }, [&](uint16_t no) { dropped.push_back(no); }))
+            << c.what;
+        EXPECT_EQ(used, c.stream.size()) << c.what;
+        EXPECT_EQ(handed, c.size) << c.what;
+        EXPECT_EQ(dropped, c.size ? std::vector<uint16_t>{} : std::vector<uint16_t>{5}) << c.what;
+        EXPECT_FALSE(reader.isAssembling()) << c.what;
     }
 }

@@ -168,6 +168,12 @@ std::optional<std::vector<Reply>> SimBroker::answer(SimSession& session, const s
         {"ReqQryTrade", &SimBroker::onQryTrade},
         {"ReqExecOrderInsert", &SimBroker::onExecOrderInsert},
         {"ReqQryExecOrder", &SimBroker::onQryExecOrder},
+        {"ReqExecOrderAction", &SimBroker::onExecOrderAction},
+        {"ReqOptionSelfCloseInsert", &SimBroker::onSelfCloseInsert},
+        {"ReqOptionSelfCloseAction", &SimBroker::onSelfCloseAction},
+        {"ReqQryOptionSelfClose", &SimBroker::onQrySelfClose},
+        {"ReqForQuoteInsert", &SimBroker::onForQuoteInsert},
+        {"ReqQryForQuote", &SimBroker::onQryForQuote},
     };
     Request r{name, requestId, record, oldLayout};
     auto it = handlers.find(name);
@@ -402,7 +408,7 @@ std::vector<Reply> SimBroker::onQryDetail(SimSession& s, const Request& r) {
         rec.OpenPrice = d.openPrice;
         setText(rec.TradingDay, m_tradingDay);
         rec.SettlementID = m_settlementId;
-        rec.TradeType = '0';
+        rec.TradeType = d.tradeType;
         setText(rec.ExchangeID, d.exchange);
         rec.Margin = d.margin;
         rec.ExchMargin = d.margin;
@@ -657,8 +663,8 @@ std::vector<Reply> SimBroker::onQryDepth(SimSession&, const Request& r) {
         if (inst) setText(d.ExchangeID, textOf(inst->ExchangeID));
         d.LastPrice = d.OpenPrice = d.HighestPrice = d.LowestPrice = price.first;
         d.PreSettlementPrice = d.PreClosePrice = price.second;
-        d.UpperLimitPrice = price.first * 1.1;
-        d.LowerLimitPrice = price.first * 0.9;
+        // The limits the exchange checks orders against.
+        if (auto limits = limitsUnsafe(id)) std::tie(d.UpperLimitPrice, d.LowerLimitPrice) = *limits;
         d.BidPrice1 = price.first - tick;
         d.AskPrice1 = price.first + tick;
         d.BidVolume1 = d.AskVolume1 = 10;

@@ -83,6 +83,7 @@ struct SimDetail {
     double openPrice = 0;
     double lastSettlement = 0;
     double margin = 0;
+    char tradeType = '0';  // '4': a leg of a combination order
 };
 
 struct SimMoney {
@@ -157,6 +158,7 @@ struct SimOrder {
 // Faults of report delivery a test can switch on; all off is how CTP reports.
 struct SimReportScript {
     bool skipFirstReport = false;         // the submitted report never arrives
+    bool skipCancelReports = false;       // a cancel is done, its reports never arrive
     bool orderBeforeTrades = false;       // the order's report of a fill before its trades
     int tradesPerFill = 1;                // one fill delivered as this many trades
     bool tradeTwice = false;              // every trade return delivered twice
@@ -235,14 +237,23 @@ public:
     // Orders and trades on the books, in insertion order.
     std::vector<CTP_677::CThostFtdcOrderField> orders() const;
     std::vector<CTP_677::CThostFtdcTradeField> trades() const;
-    // Ends every pending exercise request with the exchange's result: the final
-    // returns, for the sessions of their investors.
+    // Ends every pending exercise and self-close request with the exchange's
+    // result: the final returns, for the sessions of their investors.
     std::vector<Reply> finishExercises(char execResult = THOST_FTDC_OER_OK);
     // Inserts an order as another session of the investor would (front 9, the
     // given session), as if it came from another terminal: its reports are
     // returns for every session of the investor.
     std::vector<Reply> insertForeign(const std::string& brokerId, const std::string& investorId, int sessionId,
                                      const CTP_677::CThostFtdcInputOrderField& order);
+    // The broker's risk desk closes `volume` lots of the investor's position on
+    // side `posDirection` at `price`: an order of its own session (front 0)
+    // marked as a forced close, traded whole. Empty when the position is short.
+    std::vector<Reply> forceClose(const std::string& brokerId, const std::string& investorId,
+                                  const std::string& instrument, char posDirection, int volume, double price);
+    // The trading phase of an instrument or of a whole product, as the
+    // exchange's status push announces it: orders match only in continuous
+    // trading; back in it, resting orders that cross trade at once (the reports).
+    std::vector<Reply> setPhase(const std::string& instrumentOrProduct, char status);
 
     // --- front side ---
     // The replies to one request of a session; nullopt when the broker has no
@@ -303,6 +314,12 @@ private:
     std::vector<Reply> onQryTrade(SimSession& s, const Request& r);
     std::vector<Reply> onExecOrderInsert(SimSession& s, const Request& r);
     std::vector<Reply> onQryExecOrder(SimSession& s, const Request& r);
+    std::vector<Reply> onExecOrderAction(SimSession& s, const Request& r);
+    std::vector<Reply> onSelfCloseInsert(SimSession& s, const Request& r);
+    std::vector<Reply> onSelfCloseAction(SimSession& s, const Request& r);
+    std::vector<Reply> onQrySelfClose(SimSession& s, const Request& r);
+    std::vector<Reply> onForQuoteInsert(SimSession& s, const Request& r);
+    std::vector<Reply> onQryForQuote(SimSession& s, const Request& r);
 
     // The order engine (all under m_mutex).
     std::vector<Reply> insertUnsafe(const SimSession& s, const CTP_677::CThostFtdcInputOrderField& in,
@@ -319,6 +336,18 @@ private:
     void releaseUnsafe(SimOrder& o, int volume);
     Reply orderReturnUnsafe(const SimOrder& o) const;
     std::vector<SimOrder*> restingUnsafe(const SimOrder& incoming);
+    // Lots of the position on `side` that a new close may take: held less what
+    // pending closes (plain and combination legs) hold.
+    int closableUnsafe(const std::string& account, const std::string& instrument, char side, bool closeToday) const;
+    bool continuousUnsafe(const CTP_677::CThostFtdcInstrumentField& inst) const;
+    // The price limits of an instrument: the book's, else from the set prices.
+    std::optional<std::pair<double, double>> limitsUnsafe(const std::string& instrument) const;
+    // Prices of the two legs of a combination fill at `spread`.
+    std::pair<double, double> legPricesUnsafe(const std::string& leg0, const std::string& leg1, double spread) const;
+    void comboTradesUnsafe(SimOrder& o, const CTP_677::CThostFtdcTradeField& base,
+                           std::vector<CTP_677::CThostFtdcTradeField>& legs);
+    void bookComboDetailsUnsafe(SimAccount& a, const CTP_677::CThostFtdcTradeField& leg0,
+                                const CTP_677::CThostFtdcTradeField& leg1, const std::string& combo);
 
     struct Book {
         std::vector<SimLevel> bids;
@@ -353,6 +382,11 @@ private:
     SimReportScript m_script;
     std::vector<CTP_677::CThostFtdcExecOrderField> m_execOrders;
     int m_execSeq = 0;
+    std::vector<CTP_677::CThostFtdcOptionSelfCloseField> m_selfCloses;
+    int m_selfCloseSeq = 0;
+    std::vector<CTP_677::CThostFtdcForQuoteField> m_forQuotes;
+    int m_forQuoteSeq = 0;
+    std::map<std::string, char> m_phases;  // instrument or product -> trading status
     int m_cancelRefusals = 0;
     int m_cancelRefusalId = 0;
     std::string m_cancelRefusalText;

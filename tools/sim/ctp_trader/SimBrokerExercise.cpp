@@ -1,10 +1,9 @@
 // Exercise requests of option holders: checked against the long option
-// position, reported pending when the exchange takes them and final when it
-// settles them.
-
-#include <fmt/format.h>
+// position, reported pending when the exchange takes them, final when it
+// settles them or when the holder cancels them first.
 
 #include "tools/sim/ctp_trader/SimBroker.h"
+#include "tools/sim/ctp_trader/SimOptionRequests.h"
 #include "tools/sim/ctp_trader/SimReplies.h"
 
 namespace simctp {
@@ -30,61 +29,47 @@ std::vector<Reply> SimBroker::onExecOrderInsert(SimSession& s, const Request& r)
     if (in.Volume > held - pending) return refuse(kCloseOverPosition, "CTP:平仓量超过持仓量");
 
     CThostFtdcExecOrderField e{};
-    setText(e.BrokerID, s.brokerId);
-    setText(e.InvestorID, s.userId);
-    setText(e.InstrumentID, instrument);
-    setText(e.ExchangeInstID, instrument);
+    stampSubmitted(e, in, r.requestId, s, *inst, m_tradingDay, m_settlementId, clockUnsafe());
     setText(e.ExecOrderRef, textOf(in.ExecOrderRef));
-    setText(e.UserID, s.userId);
-    e.Volume = in.Volume;
-    e.RequestID = r.requestId;
     e.OffsetFlag = in.OffsetFlag;
-    e.HedgeFlag = in.HedgeFlag;
     e.ActionType = in.ActionType;
     e.PosiDirection = in.PosiDirection;
     e.ReservePositionFlag = in.ReservePositionFlag;
     e.CloseFlag = in.CloseFlag;
-    setText(e.ExchangeID, textOf(inst->ExchangeID));
-    setText(e.ClientID, s.userId);
-    setText(e.TradingDay, m_tradingDay);
-    e.SettlementID = m_settlementId;
-    setText(e.InsertDate, m_tradingDay);
-    setText(e.InsertTime, clockUnsafe());
-    e.FrontID = s.frontId;
-    e.SessionID = s.sessionId;
     e.BrokerExecOrderSeq = ++m_execSeq;
-    setText(e.ExecOrderLocalID, fmt::format("{:>12}", e.BrokerExecOrderSeq));
-    e.ExecResult = THOST_FTDC_OER_NoExec;
-    e.OrderSubmitStatus = THOST_FTDC_OSS_InsertSubmitted;
-    setText(e.StatusMsg, gbk("已提交"));
-    auto ret = [&] { return toInvestor(recordReply("OnRtnExecOrder", 0, e), s.brokerId, s.userId); };
-    std::vector<Reply> out{ret()};
     // Taken by the exchange: pending until it settles.
-    e.OrderSubmitStatus = THOST_FTDC_OSS_Accepted;
-    setText(e.ExecOrderSysID, fmt::format("{:>12}", e.BrokerExecOrderSeq));
-    setText(e.StatusMsg, gbk("执行宣告已报入"));
-    out.push_back(ret());
+    std::vector<Reply> out = acceptRequest(e, &CThostFtdcExecOrderField::ExecOrderSysID,
+                                           &CThostFtdcExecOrderField::ExecOrderLocalID, e.BrokerExecOrderSeq,
+                                           "OnRtnExecOrder", "执行宣告已报入");
     m_execOrders.push_back(e);
     return out;
+}
+
+std::vector<Reply> SimBroker::onExecOrderAction(SimSession& s, const Request& r) {
+    using E = CThostFtdcExecOrderField;
+    using A = CThostFtdcInputExecOrderActionField;
+    return cancelRequest(m_execOrders, s, r.as<A>(), r.requestId, "OnRspExecOrderAction", "OnRtnExecOrder",
+                         &E::ExecOrderSysID, &E::ExecOrderRef, &A::ExecOrderSysID, &A::ExecOrderRef, clockUnsafe());
 }
 
 std::vector<Reply> SimBroker::finishExercises(char execResult) {
     std::lock_guard lock(m_mutex);
     std::vector<Reply> out;
-    for (auto& e : m_execOrders) {
-        if (e.ExecResult != THOST_FTDC_OER_NoExec) continue;
-        e.ExecResult = execResult;
-        setText(e.StatusMsg, gbk(execResult == THOST_FTDC_OER_OK ? "执行成功" : "执行失败"));
-        out.push_back(toInvestor(recordReply("OnRtnExecOrder", 0, e), textOf(e.BrokerID), textOf(e.InvestorID)));
-    }
+    auto settle = [&](auto& requests, const char* callback) {
+        for (auto& e : requests) {
+            if (e.ExecResult != THOST_FTDC_OER_NoExec) continue;
+            e.ExecResult = execResult;
+            setText(e.StatusMsg, gbk(execResult == THOST_FTDC_OER_OK ? "执行成功" : "执行失败"));
+            out.push_back(toInvestor(recordReply(callback, 0, e), textOf(e.BrokerID), textOf(e.InvestorID)));
+        }
+    };
+    settle(m_execOrders, "OnRtnExecOrder");
+    settle(m_selfCloses, "OnRtnOptionSelfClose");
     return out;
 }
 
 std::vector<Reply> SimBroker::onQryExecOrder(SimSession& s, const Request& r) {
-    std::vector<CThostFtdcExecOrderField> recs;
-    for (const auto& e : m_execOrders)
-        if (textOf(e.BrokerID) == s.brokerId && textOf(e.InvestorID) == s.userId) recs.push_back(e);
-    return rows(r.callback(), r.requestId, recs);
+    return rows(r.callback(), r.requestId, requestsOf(m_execOrders, s, r.as<CThostFtdcQryExecOrderField>()));
 }
 
 }  // namespace simctp

@@ -1,7 +1,9 @@
 // The broker's order engine: checks of the front, the exchange's acceptance,
-// price-time matching against resting orders and the outside book, cancels, and
-// the books (positions, details, money) that every trade moves. Everything runs
-// under the broker's mutex and returns the reports in the order they are sent.
+// price-time matching against resting orders and the outside book (only in
+// continuous trading), cancels, combination orders filled as leg trades, the
+// risk desk's forced closes, and the books (positions, details, combination
+// details, money) that every trade moves. Everything runs under the broker's
+// mutex and returns the reports in the order they are sent.
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,11 @@ using namespace CTP_677;
 namespace {
 
 constexpr int kForeignFront = 9;
+// The broker's risk desk, whose forced closes come from outside every terminal.
+constexpr int kRiskFront = 0;
+constexpr char kSourceAdministrator = '1';
+constexpr char kForceCloseLackDeposit = '1';
+constexpr char kCombinationDerived = '4';
 
 bool isBuy(char direction) { return direction == THOST_FTDC_D_Buy; }
 
@@ -54,6 +61,38 @@ void setPadded(char (&field)[N], int number, size_t width) {
 // The position a close of this direction takes from: a buy closes the short.
 char closedSide(char direction) { return isBuy(direction) ? THOST_FTDC_PD_Short : THOST_FTDC_PD_Long; }
 char openedSide(char direction) { return isBuy(direction) ? THOST_FTDC_PD_Long : THOST_FTDC_PD_Short; }
+char opposite(char direction) { return isBuy(direction) ? THOST_FTDC_D_Sell : THOST_FTDC_D_Buy; }
+
+// The two legs of a combination code ("SP m2409&m2501"); nullopt for a plain one.
+std::optional<std::pair<std::string, std::string>> comboLegs(const std::string& code) {
+    size_t blank = code.find(' '), amp = code.find('&');
+    if (blank == std::string::npos || amp == std::string::npos || amp < blank) return std::nullopt;
+    return std::pair{code.substr(blank + 1, amp - blank - 1), code.substr(amp + 1)};
+}
+
+// The positions an order of this instrument and direction closes: one, or one
+// per leg of a combination (the second leg trades the other way).
+std::vector<std::pair<std::string, char>> closedLines(const std::string& instrument, char direction) {
+    if (auto legs = comboLegs(instrument))
+        return {{legs->first, closedSide(direction)}, {legs->second, closedSide(opposite(direction))}};
+    return {{instrument, closedSide(direction)}};
+}
+
+// A session outside this terminal (another terminal, the risk desk): only its
+// returns reach the investor's sessions, never the answers to its requests.
+SimSession outsideSession(int frontId, int sessionId, const std::string& brokerId, const std::string& investorId) {
+    SimSession s;
+    s.frontId = frontId;
+    s.sessionId = sessionId;
+    s.loggedIn = true;
+    s.brokerId = brokerId;
+    s.userId = investorId;
+    return s;
+}
+
+void keepReturns(std::vector<Reply>& out) {
+    out.erase(std::remove_if(out.begin(), out.end(), [](const Reply& r) { return !r.toInvestor; }), out.end());
+}
 
 }  // namespace
 
@@ -106,17 +145,117 @@ std::string SimBroker::clockUnsafe() const { return m_clock.empty() ? clockText(
 
 std::vector<Reply> SimBroker::insertForeign(const std::string& brokerId, const std::string& investorId, int sessionId,
                                             const CThostFtdcInputOrderField& order) {
-    SimSession s;
-    s.frontId = kForeignFront;
-    s.sessionId = sessionId;
-    s.loggedIn = true;
-    s.brokerId = brokerId;
-    s.userId = investorId;
     std::lock_guard lock(m_mutex);
-    std::vector<Reply> out = insertUnsafe(s, order, order.RequestID);
-    // Answers of the foreign session's own request never reach this terminal.
-    out.erase(std::remove_if(out.begin(), out.end(), [](const Reply& r) { return !r.toInvestor; }), out.end());
+    std::vector<Reply> out =
+        insertUnsafe(outsideSession(kForeignFront, sessionId, brokerId, investorId), order, order.RequestID);
+    keepReturns(out);
     return out;
+}
+
+std::vector<Reply> SimBroker::forceClose(const std::string& brokerId, const std::string& investorId,
+                                         const std::string& instrument, char posDirection, int volume, double price) {
+    std::lock_guard lock(m_mutex);
+    const CThostFtdcInstrumentField* inst = instrumentUnsafe(instrument);
+    if (!inst || volume <= 0 || !findUnsafe(brokerId, investorId)) return {};
+    std::string account = key(brokerId, investorId);
+    CThostFtdcInputOrderField in{};
+    setText(in.BrokerID, brokerId);
+    setText(in.InvestorID, investorId);
+    setText(in.InstrumentID, instrument);
+    in.Direction = posDirection == THOST_FTDC_PD_Long ? THOST_FTDC_D_Sell : THOST_FTDC_D_Buy;
+    // Yesterday's lots first; on SHFE and INE today's only by close-today.
+    in.CombOffsetFlag[0] = THOST_FTDC_OF_ForceClose;
+    if (twoRecordExchange(textOf(inst->ExchangeID)) && closableUnsafe(account, instrument, posDirection, false) < volume)
+        in.CombOffsetFlag[0] = THOST_FTDC_OF_CloseToday;
+    in.CombHedgeFlag[0] = THOST_FTDC_HF_Speculation;
+    in.OrderPriceType = THOST_FTDC_OPT_LimitPrice;
+    in.LimitPrice = price;
+    in.VolumeTotalOriginal = volume;
+    in.TimeCondition = THOST_FTDC_TC_GFD;
+    in.VolumeCondition = THOST_FTDC_VC_AV;
+    in.MinVolume = 1;
+    in.ContingentCondition = THOST_FTDC_CC_Immediately;
+    in.ForceCloseReason = kForceCloseLackDeposit;
+    int before = m_brokerOrderSeq;
+    std::vector<Reply> out = insertUnsafe(outsideSession(kRiskFront, 0, brokerId, investorId), in, 0);
+    keepReturns(out);
+    if (m_brokerOrderSeq == before) return {};  // refused: the position is short
+    // The desk's order trades whole at its price, whatever the book holds.
+    SimOrder& o = m_orders.at(m_brokerOrderSeq);
+    if (m_live.count(o.rec.BrokerOrderSeq) && o.rec.OrderStatus != THOST_FTDC_OST_Unknown)
+        fillUnsafe(o, price, o.rec.VolumeTotal, out);
+    return out;
+}
+
+std::vector<Reply> SimBroker::setPhase(const std::string& instrumentOrProduct, char status) {
+    std::lock_guard lock(m_mutex);
+    // A product's status replaces what its instruments were told before.
+    for (auto it = m_phases.begin(); it != m_phases.end();) {
+        const CThostFtdcInstrumentField* inst = instrumentUnsafe(it->first);
+        bool ofProduct = inst && textOf(inst->ProductID) == instrumentOrProduct && it->first != instrumentOrProduct;
+        it = ofProduct ? m_phases.erase(it) : std::next(it);
+    }
+    m_phases[instrumentOrProduct] = status;
+    std::vector<Reply> out;
+    if (status != THOST_FTDC_IS_Continous) return out;
+    // Back in continuous trading: the resting orders of what the status names,
+    // oldest first, take what crosses them.
+    std::vector<int> waiting(m_live.begin(), m_live.end());
+    for (int seq : waiting) {
+        if (!m_live.count(seq)) continue;  // filled by an older one
+        SimOrder& o = m_orders.at(seq);
+        const CThostFtdcInstrumentField* inst = instrumentUnsafe(textOf(o.rec.InstrumentID));
+        if (!inst || o.rec.OrderStatus == THOST_FTDC_OST_Unknown || !continuousUnsafe(*inst)) continue;
+        if (textOf(inst->InstrumentID) != instrumentOrProduct && textOf(inst->ProductID) != instrumentOrProduct) continue;
+        matchUnsafe(o, out);
+    }
+    return out;
+}
+
+bool SimBroker::continuousUnsafe(const CThostFtdcInstrumentField& inst) const {
+    auto it = m_phases.find(textOf(inst.InstrumentID));
+    if (it == m_phases.end()) it = m_phases.find(textOf(inst.ProductID));
+    return it == m_phases.end() || it->second == THOST_FTDC_IS_Continous;
+}
+
+std::optional<std::pair<double, double>> SimBroker::limitsUnsafe(const std::string& instrument) const {
+    if (auto b = m_books.find(instrument); b != m_books.end() && (b->second.upperLimit > 0 || b->second.lowerLimit > 0))
+        return std::pair{b->second.upperLimit, b->second.lowerLimit};
+    const CThostFtdcInstrumentField* inst = instrumentUnsafe(instrument);
+    auto p = m_prices.find(instrument);
+    if (!inst || inst->ProductClass == THOST_FTDC_PC_Combination || p == m_prices.end()) return std::nullopt;
+    double base = p->second.second > 0 ? p->second.second : p->second.first;
+    if (!(base > 0)) return std::nullopt;
+    // Ten percent either side of the settlement price, on the tick inside the band.
+    double tick = inst->PriceTick > 0 ? inst->PriceTick : 1;
+    return std::pair{std::floor(base * 1.1 / tick + 1e-6) * tick, std::ceil(base * 0.9 / tick - 1e-6) * tick};
+}
+
+std::pair<double, double> SimBroker::legPricesUnsafe(const std::string& leg0, const std::string& leg1,
+                                                     double spread) const {
+    // The second leg at its last price, the first one the spread away from it.
+    double second = priceUnsafe(leg1);
+    if (!(second > 0)) second = priceUnsafe(leg0) > 0 ? priceUnsafe(leg0) - spread : std::fabs(spread);
+    return {second + spread, second};
+}
+
+int SimBroker::closableUnsafe(const std::string& account, const std::string& instrument, char side,
+                              bool closeToday) const {
+    const CThostFtdcInstrumentField* inst = instrumentUnsafe(instrument);
+    bool split = inst && twoRecordExchange(textOf(inst->ExchangeID));
+    int lots = 0;
+    if (auto a = m_accounts.find(account); a != m_accounts.end())
+        for (const SimPosition& p : a->second.positions)
+            if (p.instrument == instrument && p.direction == side)
+                lots += !split ? p.today + p.yesterday : closeToday ? p.today : p.yesterday;
+    for (int seq : m_live) {
+        const SimOrder& o = m_orders.at(seq);
+        if (o.account != account || isOpen(o.rec)) continue;
+        if (split && (o.rec.CombOffsetFlag[0] == THOST_FTDC_OF_CloseToday) != closeToday) continue;
+        for (const auto& [line, lineSide] : closedLines(textOf(o.rec.InstrumentID), o.rec.Direction))
+            if (line == instrument && lineSide == side) lots -= o.frozenClose;
+    }
+    return lots;
 }
 
 std::vector<Reply> SimBroker::onOrderInsert(SimSession& s, const Request& r) {
@@ -136,7 +275,9 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
         return refuse(kUnknownInvestor, "CTP:找不到投资者");
     if (!inst) return refuse(kNoInstrument, "CTP:找不到合约");
     bool market = in.OrderPriceType == THOST_FTDC_OPT_AnyPrice;
-    if (in.VolumeTotalOriginal <= 0 || !std::isfinite(in.LimitPrice) || (!market && in.LimitPrice <= 0) ||
+    auto legs = comboLegs(instrument);
+    // A spread may be zero or negative; a price may not.
+    if (in.VolumeTotalOriginal <= 0 || !std::isfinite(in.LimitPrice) || (!market && !legs && in.LimitPrice <= 0) ||
         (!market && !onTick(in.LimitPrice, inst->PriceTick)))
         return refuse(kBadField, "CTP:报单字段有误");
 
@@ -158,34 +299,25 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
     double multiple = inst->VolumeMultiple;
     char offset = in.CombOffsetFlag[0];
     if (offset != THOST_FTDC_OF_Open) {
-        // Lots a close may take: the position less what pending closes hold.
-        char side = closedSide(in.Direction);
-        int today = 0, yesterday = 0;
-        if (a)
-            for (const SimPosition& p : a->positions)
-                if (p.instrument == instrument && p.direction == side) today += p.today, yesterday += p.yesterday;
-        int heldToday = 0, heldYesterday = 0;
-        for (int seq : m_live) {
-            const SimOrder& other = m_orders.at(seq);
-            if (other.account != o.account || isOpen(other.rec)) continue;
-            if (textOf(other.rec.InstrumentID) != instrument || closedSide(other.rec.Direction) != side) continue;
-            (twoRecordExchange(exchange) && other.rec.CombOffsetFlag[0] == THOST_FTDC_OF_CloseToday ? heldToday
-                                                                                                   : heldYesterday) +=
-                other.frozenClose;
-        }
+        // Lots a close may take: the position (of every leg of a combination)
+        // less what pending closes hold.
         int volume = in.VolumeTotalOriginal;
-        if (twoRecordExchange(exchange) && offset == THOST_FTDC_OF_CloseToday) {
-            if (volume > today - heldToday) return refuse(kCloseTodayShort, "CTP:平今仓位不足");
-        } else if (twoRecordExchange(exchange)) {
-            if (volume > yesterday - heldYesterday) return refuse(kCloseYesterdayShort, "CTP:平昨仓位不足");
-        } else if (volume > today + yesterday - heldToday - heldYesterday) {
-            return refuse(kCloseOverPosition, "CTP:平仓量超过持仓量");
+        bool closeToday = offset == THOST_FTDC_OF_CloseToday;
+        for (const auto& [line, side] : closedLines(instrument, in.Direction)) {
+            if (volume <= closableUnsafe(o.account, line, side, closeToday)) continue;
+            if (legs || !twoRecordExchange(exchange)) return refuse(kCloseOverPosition, "CTP:平仓量超过持仓量");
+            if (closeToday) return refuse(kCloseTodayShort, "CTP:平今仓位不足");
+            return refuse(kCloseYesterdayShort, "CTP:平昨仓位不足");
         }
         o.frozenClose = volume;
     } else if (a) {
         // Money for an open: margin and commission at the order's price (a market
-        // order at the last price).
+        // order at the last price, a combination at its legs' prices).
         double price = market ? priceUnsafe(instrument) : in.LimitPrice;
+        if (legs) {
+            auto [first, second] = legPricesUnsafe(legs->first, legs->second, in.LimitPrice);
+            price = first + second;
+        }
         auto mr = m_marginRates.find(instrument);
         SimMarginRate margin = mr == m_marginRates.end() ? SimMarginRate{} : mr->second;
         auto cr = m_commissionRates.find(instrument);
@@ -227,7 +359,7 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
     rec.SettlementID = m_settlementId;
     rec.OrderSubmitStatus = THOST_FTDC_OSS_InsertSubmitted;
     rec.OrderStatus = THOST_FTDC_OST_Unknown;
-    rec.OrderSource = '0';
+    rec.OrderSource = s.frontId == kRiskFront ? kSourceAdministrator : '0';
     rec.OrderType = '0';
     rec.VolumeTotal = in.VolumeTotalOriginal;
     // CTP dates an order by its trading day, night session included.
@@ -247,15 +379,14 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
 
     // The exchange's checks: prices outside the limits, market orders where the
     // exchange takes none.
-    const Book* book = nullptr;
-    if (auto it = m_books.find(instrument); it != m_books.end()) book = &it->second;
     if (market && twoRecordExchange(exchange)) {
         rejectUnsafe(stored, fmt::format("已撤单报单被拒绝{}:不支持市价单", exchange), out);
         return out;
     }
-    if (!market && book &&
-        ((book->upperLimit > 0 && in.LimitPrice > book->upperLimit + 1e-9) ||
-         (book->lowerLimit > 0 && in.LimitPrice < book->lowerLimit - 1e-9))) {
+    auto limits = limitsUnsafe(instrument);
+    if (!market && limits &&
+        ((limits->first > 0 && in.LimitPrice > limits->first + 1e-9) ||
+         (limits->second > 0 && in.LimitPrice < limits->second - 1e-9))) {
         rejectUnsafe(stored, fmt::format("已撤单报单被拒绝{}:价格超出涨跌停板", exchange), out);
         return out;
     }
@@ -265,7 +396,15 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
     setText(stored.rec.StatusMsg, gbk("未成交"));
     out.push_back(orderReturnUnsafe(stored));
 
+    // The risk desk's order trades at its own price, not against the book.
+    if (s.frontId == kRiskFront) return out;
     bool immediate = in.TimeCondition == THOST_FTDC_TC_IOC || market;
+    if (!continuousUnsafe(*inst)) {
+        // Outside continuous trading an order waits for it; one that must trade
+        // at once cannot.
+        if (immediate) cancelUnsafe(stored, out);
+        return out;
+    }
     if (in.VolumeCondition == THOST_FTDC_VC_CV && fillableUnsafe(stored) < stored.rec.VolumeTotalOriginal) {
         // Fill or kill: nothing trades unless the whole volume does.
         cancelUnsafe(stored, out);
@@ -405,7 +544,6 @@ void SimBroker::tradeUnsafe(SimOrder& o, double price, int volume, std::vector<R
     std::memcpy(t.OrderSysID, r.OrderSysID, sizeof(t.OrderSysID));
     std::memcpy(t.ClientID, r.ClientID, sizeof(t.ClientID));
     std::memcpy(t.OrderLocalID, r.OrderLocalID, sizeof(t.OrderLocalID));
-    setPadded(t.TradeID, ++m_tradeIds[textOf(r.ExchangeID)], 20);
     t.Direction = r.Direction;
     t.OffsetFlag = r.CombOffsetFlag[0];
     t.HedgeFlag = r.CombHedgeFlag[0];
@@ -424,6 +562,15 @@ void SimBroker::tradeUnsafe(SimOrder& o, double price, int volume, std::vector<R
     t.BrokerOrderSeq = r.BrokerOrderSeq;
     t.TradeSource = '0';
 
+    // A combination fills as two leg trades; a plain order as one.
+    std::vector<CThostFtdcTradeField> fills;
+    if (comboLegs(textOf(r.InstrumentID))) {
+        comboTradesUnsafe(o, t, fills);
+    } else {
+        setPadded(t.TradeID, ++m_tradeIds[textOf(r.ExchangeID)], 20);
+        fills.push_back(t);
+    }
+
     releaseUnsafe(o, volume);
     o.rec.VolumeTraded += volume;
     o.rec.VolumeTotal -= volume;
@@ -431,14 +578,72 @@ void SimBroker::tradeUnsafe(SimOrder& o, double price, int volume, std::vector<R
     if (o.rec.VolumeTotal == 0) m_live.erase(o.rec.BrokerOrderSeq);
     setText(o.rec.UpdateTime, t.TradeTime);
     setText(o.rec.StatusMsg, gbk(o.rec.VolumeTotal == 0 ? "全部成交" : "部分成交还在队列中"));
-    if (auto it = m_accounts.find(o.account); it != m_accounts.end()) bookTradeUnsafe(it->second, t);
-    m_trades.push_back(t);
-    auto at = o.account.find('\n');
-    Reply trade = toInvestor(recordReply("OnRtnTrade", 0, t), o.account.substr(0, at), o.account.substr(at + 1));
+    if (auto it = m_accounts.find(o.account); it != m_accounts.end()) {
+        for (const CThostFtdcTradeField& fill : fills) bookTradeUnsafe(it->second, fill);
+        if (fills.size() == 2 && t.OffsetFlag == THOST_FTDC_OF_Open)
+            bookComboDetailsUnsafe(it->second, fills[0], fills[1], textOf(r.InstrumentID));
+    }
     if (m_script.orderBeforeTrades) out.push_back(orderReturnUnsafe(o));
-    out.push_back(trade);
-    if (m_script.tradeTwice) out.push_back(trade);
+    auto at = o.account.find('\n');
+    for (const CThostFtdcTradeField& fill : fills) {
+        m_trades.push_back(fill);
+        Reply trade = toInvestor(recordReply("OnRtnTrade", 0, fill), o.account.substr(0, at), o.account.substr(at + 1));
+        out.push_back(trade);
+        if (m_script.tradeTwice) out.push_back(trade);
+    }
     if (!m_script.orderBeforeTrades) out.push_back(orderReturnUnsafe(o));
+}
+
+// The leg trades of one combination fill at spread `base.Price`: the first leg
+// in the order's direction, the second the other way, each with its exchange
+// trade id, both marked as derived from the combination.
+void SimBroker::comboTradesUnsafe(SimOrder& o, const CThostFtdcTradeField& base, std::vector<CThostFtdcTradeField>& legs) {
+    auto codes = comboLegs(textOf(o.rec.InstrumentID));
+    if (!codes) return;
+    auto [first, second] = legPricesUnsafe(codes->first, codes->second, base.Price);
+    for (int leg = 0; leg < 2; ++leg) {
+        CThostFtdcTradeField t = base;
+        const std::string& code = leg == 0 ? codes->first : codes->second;
+        setText(t.InstrumentID, code);
+        setText(t.ExchangeInstID, code);
+        t.Direction = leg == 0 ? base.Direction : opposite(base.Direction);
+        // Offset and hedge flags carry one character per leg; one given serves both.
+        if (leg == 1 && o.rec.CombOffsetFlag[1]) t.OffsetFlag = o.rec.CombOffsetFlag[1];
+        if (leg == 1 && o.rec.CombHedgeFlag[1]) t.HedgeFlag = o.rec.CombHedgeFlag[1];
+        t.Price = leg == 0 ? first : second;
+        t.TradeType = kCombinationDerived;
+        setPadded(t.TradeID, ++m_tradeIds[textOf(base.ExchangeID)], 20);
+        if (leg == 1) t.SequenceNo = ++m_tradeSeq;
+        legs.push_back(t);
+    }
+}
+
+// The broker's combination details of one opening combination fill: each leg's
+// detail bound into one combination under the first leg's trade id.
+void SimBroker::bookComboDetailsUnsafe(SimAccount& a, const CThostFtdcTradeField& leg0, const CThostFtdcTradeField& leg1,
+                                       const std::string& combo) {
+    int legId = 0;
+    for (const CThostFtdcTradeField* t : {&leg0, &leg1}) {
+        CThostFtdcInvestorPositionCombineDetailField c{};
+        setText(c.TradingDay, m_tradingDay);
+        setText(c.OpenDate, m_tradingDay);
+        setText(c.ExchangeID, textOf(t->ExchangeID));
+        c.SettlementID = m_settlementId;
+        setText(c.BrokerID, textOf(t->BrokerID));
+        setText(c.InvestorID, textOf(t->InvestorID));
+        setText(c.ComTradeID, textOf(leg0.TradeID));
+        setText(c.TradeID, textOf(t->TradeID));
+        setText(c.InstrumentID, textOf(t->InstrumentID));
+        c.HedgeFlag = t->HedgeFlag;
+        c.Direction = t->Direction;
+        c.TotalAmt = t->Volume;
+        for (const SimDetail& d : a.details)
+            if (d.tradeId == textOf(t->TradeID) && d.instrument == textOf(t->InstrumentID)) c.Margin = c.ExchMargin = d.margin;
+        c.LegID = legId++;
+        c.LegMultiple = 1;
+        setText(c.CombInstrumentID, combo);
+        a.combineDetails.push_back(c);
+    }
 }
 
 // Positions, details and money after one trade of the account.
@@ -484,6 +689,7 @@ void SimBroker::bookTradeUnsafe(SimAccount& a, const CThostFtdcTradeField& t) {
         d.openPrice = t.Price;
         d.lastSettlement = p->preSettlement;
         d.margin = margin;
+        d.tradeType = t.TradeType;
         a.details.push_back(d);
         m.margin += margin;
         m.commission += value * fees.openByMoney + t.Volume * fees.openByVolume;
@@ -510,6 +716,14 @@ void SimBroker::bookTradeUnsafe(SimAccount& a, const CThostFtdcTradeField& t) {
         releasedCost += d.openPrice * multiple * taken;
         d.volume -= taken;
         d.closeVolume += taken;
+        // A combination holding this detail gives up the contracts closed.
+        int fromCombo = taken;
+        for (auto& c : a.combineDetails)
+            if (fromCombo > 0 && textOf(c.TradeID) == d.tradeId && textOf(c.InstrumentID) == d.instrument) {
+                int n = std::min(fromCombo, c.TotalAmt);
+                c.TotalAmt -= n;
+                fromCombo -= n;
+            }
         remaining -= taken;
         if (today) fromToday += taken;
     }
@@ -522,6 +736,7 @@ void SimBroker::bookTradeUnsafe(SimAccount& a, const CThostFtdcTradeField& t) {
         p.openCost = std::max(0.0, p.openCost - releasedCost);
         break;
     }
+    std::erase_if(a.combineDetails, [](const auto& c) { return c.TotalAmt <= 0; });
     m.margin = std::max(0.0, m.margin - releasedMargin);
     m.closeProfit += closeProfit;
     double closeFees = closeToday ? value * fees.closeTodayByMoney + t.Volume * fees.closeTodayByVolume
@@ -578,6 +793,7 @@ std::vector<Reply> SimBroker::onOrderAction(SimSession& s, const Request& r) {
     found->rec.OrderSubmitStatus = THOST_FTDC_OSS_CancelSubmitted;
     out.push_back(orderReturnUnsafe(*found));
     cancelUnsafe(*found, out);
+    if (m_script.skipCancelReports) out.clear();
     return out;
 }
 

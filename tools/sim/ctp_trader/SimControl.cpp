@@ -112,6 +112,13 @@ std::string SimControl::execute(std::string_view line) {
         bool known = broker.update(arg(1), arg(2), [&](SimAccount& a) { a.money.deposit += *amount; });
         return known ? "ok" : "error unknown account";
     }
+    if (cmd == "forceclose" && w.size() == 7) {
+        auto volume = integer(w[5]);
+        auto price = real(w[6]);
+        if ((w[4] != "long" && w[4] != "short") || !volume || *volume <= 0 || !price) return "error bad force close";
+        char side = w[4] == "long" ? THOST_FTDC_PD_Long : THOST_FTDC_PD_Short;
+        return m_front.forceClose(arg(1), arg(2), arg(3), side, *volume, *price) ? "ok" : "error no such position";
+    }
     if (cmd == "refuse" && (w.size() == 3 || w.size() == 4)) {
         auto code = integer(w[2]);
         auto times = timesAt(w, 3);

@@ -9,6 +9,8 @@
 //   status <exchange> <instrument> <status char> [<reason char>]
 //   notice <broker> <investor|*> <text…>
 //   deposit <broker> <investor> <amount>
+//   forceclose <broker> <investor> <instrument> <long|short> <volume> <price>
+//                                           the risk desk closes a position
 //   refuse <request> <code> [<times>]       fail <request> <error id> <text…>
 //   ignore <request> [<times>]              delay <request> <ms> [<times>]
 //   drop <request> [<times>]                (disconnect on that request)

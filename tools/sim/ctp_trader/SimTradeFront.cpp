@@ -267,6 +267,15 @@ void SimTradeFront::push(const Reply& reply, const std::string& brokerId, const 
 void SimTradeFront::pushInstrumentStatus(const std::string& exchange, const std::string& instrument, char status,
                                          char reason) {
     push(m_broker.instrumentStatus(exchange, instrument, status, reason), {}, {});
+    // Trades of orders that waited for continuous trading follow the status.
+    for (const Reply& r : m_broker.setPhase(instrument, status)) push(r, r.brokerId, r.investorId);
+}
+
+bool SimTradeFront::forceClose(const std::string& brokerId, const std::string& investorId, const std::string& instrument,
+                               char posDirection, int volume, double price) {
+    auto replies = m_broker.forceClose(brokerId, investorId, instrument, posDirection, volume, price);
+    for (const Reply& r : replies) push(r, r.brokerId, r.investorId);
+    return !replies.empty();
 }
 
 void SimTradeFront::pushTradingNotice(const std::string& brokerId, const std::string& investorId,

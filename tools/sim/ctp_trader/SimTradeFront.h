@@ -73,8 +73,9 @@ public:
     void answer(const std::string& request, const std::string& callback, std::vector<std::string> records,
                 int errorId = 0, const std::string& text = {}, int times = 1);
 
-    // Pushes to every connection (instrument status) or to the sessions of one
-    // investor ("" for all sessions) (trading notice).
+    // Pushes to every connection (instrument status: the broker's trading phase
+    // of the instrument or product too) or to the sessions of one investor ("" for
+    // all sessions) (trading notice).
     void pushInstrumentStatus(const std::string& exchange, const std::string& instrument, char status,
                               char reason = '1');
     void pushTradingNotice(const std::string& brokerId, const std::string& investorId, const std::string& text);
@@ -82,7 +83,12 @@ public:
     // front 9): its reports reach every session of the investor, none asked.
     void insertForeignOrder(const std::string& brokerId, const std::string& investorId, int sessionId,
                             const CTP_677::CThostFtdcInputOrderField& order);
-    // The exchange's results of every pending exercise request.
+    // The broker's risk desk force-closes `volume` lots of the investor's
+    // position on side `posDirection` at `price`; its reports reach every
+    // session of the investor. False when the position is short.
+    bool forceClose(const std::string& brokerId, const std::string& investorId, const std::string& instrument,
+                    char posDirection, int volume, double price);
+    // The exchange's results of every pending exercise and self-close request.
     void finishExercises(char execResult = THOST_FTDC_OER_OK);
     // Closes every connection (the libraries report OnFrontDisconnected).
     void disconnectAll();

@@ -43,7 +43,8 @@ void SimMarket::step() {
     std::lock_guard<std::mutex> lk(m_mutex);
     std::uniform_int_distribution<int> move(-2, 2);
     std::uniform_int_distribution<int32_t> traded(1, 50);
-    m_clockMs += 500;
+    // A clock of the day: a demo that runs past midnight starts the day again.
+    m_clockMs = (m_clockMs + 500) % (24 * 3600 * 1000);
     const int32_t s = m_clockMs / 1000;
     const int32_t hhmmss = (s / 3600) * 10000 + (s / 60 % 60) * 100 + s % 60;
     for (auto& [key, q] : m_quotes) {

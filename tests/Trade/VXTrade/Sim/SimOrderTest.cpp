@@ -10,114 +10,17 @@
 #include <set>
 
 #include "Include/VXFunctions.h"
-#include "Sim/SimSupport.h"
-#include "tools/sim/ctp_trader/SimTradeFront.h"
+#include "Sim/SimOrderSupport.h"
 
+using vxtest::finalStatus;
 using vxtest::get;
+using vxtest::inputOrder;
+using vxtest::OrderSpec;
 using vxtest::put;
 using vxtest::Session;
+using vxtest::SimOrders;
 using vxtest::SpiEvent;
 using namespace CTP_677;
-
-namespace {
-
-simctp::SimAccount funded(const std::string& investor) {
-    simctp::SimAccount a;
-    a.brokerId = "9999";
-    a.investorId = investor;
-    a.password = "secret";
-    a.money.preBalance = 1000000;
-    return a;
-}
-
-struct OrderSpec {
-    const char* instrument = "rb2410";
-    char direction = THOST_FTDC_D_Buy;
-    char offset = THOST_FTDC_OF_Open;
-    double price = 3500;
-    int volume = 1;
-    char time = THOST_FTDC_TC_GFD;
-    char volumeCondition = THOST_FTDC_VC_AV;
-    const char* ref = "";
-    char priceType = THOST_FTDC_OPT_LimitPrice;
-};
-
-// The investor left empty: the session's own.
-CThostFtdcInputOrderField inputOrder(const OrderSpec& o) {
-    CThostFtdcInputOrderField in{};
-    put(in.BrokerID, "9999");
-    put(in.InstrumentID, o.instrument);
-    put(in.OrderRef, o.ref);
-    in.Direction = o.direction;
-    in.CombOffsetFlag[0] = o.offset;
-    in.CombHedgeFlag[0] = THOST_FTDC_HF_Speculation;
-    in.OrderPriceType = o.priceType;
-    in.LimitPrice = o.price;
-    in.VolumeTotalOriginal = o.volume;
-    in.TimeCondition = o.time;
-    in.VolumeCondition = o.volumeCondition;
-    in.MinVolume = 1;
-    return in;
-}
-
-bool finalStatus(char s) { return s == THOST_FTDC_OST_AllTraded || s == THOST_FTDC_OST_Canceled; }
-
-class SimOrders : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(front.start());
-        front.setTradingDay("20240612");
-        front.broker().addAccount(funded("u1"));
-        front.broker().addAccount(funded("u2"));
-        front.broker().setBook("rb2410", {{3498, 4}, {3497, 10}}, {{3500, 3}, {3501, 5}}, 3800, 3200);
-    }
-    std::unique_ptr<Session> login(const std::string& user) {
-        auto s = std::make_unique<Session>(SIMCTPTRADER_677, front.address());
-        EXPECT_TRUE(s->login(user, "secret"));
-        SpiEvent e;
-        EXPECT_TRUE(s->spi->waitFor("OnRspUserLogin", &e));
-        EXPECT_EQ(e.errorId, 0);
-        return s;
-    }
-    // Sends an order; every report of it has arrived when the answer of a later
-    // query has (the front sends in request order).
-    void insert(Session& s, const OrderSpec& o, int requestId) {
-        auto in = inputOrder(o);
-        ASSERT_EQ(s.api->ReqOrderInsert(&in, requestId), 0);
-        sync(s);
-    }
-    static void sync(Session& s) {
-        CThostFtdcQryInvestorField q{};
-        size_t before = s.spi->count("OnRspQryInvestor");
-        ASSERT_EQ(s.api->ReqQryInvestor(&q, 999), 0);
-        ASSERT_TRUE(s.spi->waitFor("OnRspQryInvestor", nullptr, before + 1));
-    }
-    // The last report of every order, by BrokerOrderSeq.
-    static std::map<int, CThostFtdcOrderField> lastReports(Session& s) {
-        std::map<int, CThostFtdcOrderField> out;
-        for (const auto& e : s.spi->events())
-            if (e.name == "OnRtnOrder") out[e.as<CThostFtdcOrderField>().BrokerOrderSeq] = e.as<CThostFtdcOrderField>();
-        return out;
-    }
-    template <class Rec, class Qry>
-    static std::vector<Rec> query(Session& s, int (CTP_677::CThostFtdcTraderApi::*req)(Qry*, int), const std::string& callback,
-                                  int requestId) {
-        Qry q{};
-        size_t before = s.spi->count(callback);
-        EXPECT_EQ(((*s.api).*req)(&q, requestId), 0);
-        std::vector<Rec> out;
-        for (;;) {
-            SpiEvent e;
-            if (!s.spi->waitFor(callback, &e, ++before)) break;
-            if (e.hasRecord) out.push_back(e.as<Rec>());
-            if (e.isLast) break;
-        }
-        return out;
-    }
-    simctp::SimTradeFront front;
-};
-
-}  // namespace
 
 // An order filled in two parts, a cancel, a refused close, a FAK remainder
 // cancelled and a FOK refused whole; the queries afterwards agree with the reports.
@@ -505,4 +408,219 @@ TEST_F(SimOrders, PendingClosesHoldTheirLots) {
     sync(*s);
     EXPECT_EQ(lastReports(*s).rbegin()->second.OrderStatus, THOST_FTDC_OST_Canceled);
     EXPECT_FALSE(closeWith("5", 5)) << "the cancel gave the lots back";
+}
+
+// A combination order fills as two leg trades (the first leg its way, the
+// second the other, the spread between their prices); the legs' positions,
+// details and the broker's combination details follow, and a close of the
+// combination takes from both legs.
+TEST_F(SimOrders, CombinationFillsAsTwoLegTrades) {
+    const char* combo = "SP m2409&m2501";
+    front.broker().setPrice("m2501", 3100);
+    front.broker().setBook(combo, {{-110, 5}}, {{-100, 2}});
+    auto s = login("u1");
+    insert(*s, {.instrument = combo, .price = -100, .volume = 2, .ref = "1"}, 1);
+    std::vector<CThostFtdcTradeField> trades;
+    for (const auto& e : s->spi->events())
+        if (e.name == "OnRtnTrade") trades.push_back(e.as<CThostFtdcTradeField>());
+    ASSERT_EQ(trades.size(), 2u);
+    auto order = lastReports(*s).begin()->second;
+    EXPECT_EQ(order.OrderStatus, THOST_FTDC_OST_AllTraded);
+    struct Leg {
+        const char* instrument;
+        char direction;
+        double price;
+    };
+    const Leg legs[] = {{"m2409", THOST_FTDC_D_Buy, 3000}, {"m2501", THOST_FTDC_D_Sell, 3100}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(legs[i].instrument);
+        EXPECT_EQ(get(trades[i].InstrumentID), legs[i].instrument);
+        EXPECT_EQ(trades[i].Direction, legs[i].direction);
+        EXPECT_EQ(trades[i].Price, legs[i].price);
+        EXPECT_EQ(trades[i].Volume, 2);
+        EXPECT_EQ(trades[i].TradeType, '4') << "a trade derived from a combination";
+        EXPECT_EQ(trades[i].BrokerOrderSeq, order.BrokerOrderSeq);
+        EXPECT_EQ(get(trades[i].OrderSysID), get(order.OrderSysID));
+    }
+    EXPECT_NE(get(trades[0].TradeID), get(trades[1].TradeID));
+
+    auto positions =
+        query<CThostFtdcInvestorPositionField>(*s, &TraderApi::ReqQryInvestorPosition, "OnRspQryInvestorPosition", 2);
+    std::map<std::string, std::pair<char, int>> held;
+    for (const auto& p : positions) held[get(p.InstrumentID)] = {p.PosiDirection, p.Position};
+    EXPECT_EQ(held, (std::map<std::string, std::pair<char, int>>{{"m2409", {THOST_FTDC_PD_Long, 2}},
+                                                                 {"m2501", {THOST_FTDC_PD_Short, 2}}}));
+    auto details = query<CThostFtdcInvestorPositionDetailField>(*s, &TraderApi::ReqQryInvestorPositionDetail,
+                                                                "OnRspQryInvestorPositionDetail", 3);
+    ASSERT_EQ(details.size(), 2u);
+    for (const auto& d : details) EXPECT_EQ(d.TradeType, '4');
+    auto combined = query<CThostFtdcInvestorPositionCombineDetailField>(
+        *s, &TraderApi::ReqQryInvestorPositionCombineDetail, "OnRspQryInvestorPositionCombineDetail", 4);
+    ASSERT_EQ(combined.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(combined[i].LegID, i);
+        EXPECT_EQ(get(combined[i].ComTradeID), get(trades[0].TradeID));
+        EXPECT_EQ(get(combined[i].TradeID), get(trades[i].TradeID));
+        EXPECT_EQ(get(combined[i].CombInstrumentID), combo);
+        EXPECT_EQ(combined[i].TotalAmt, 2);
+    }
+
+    // Closing more combinations than the legs hold is refused; one closes both legs.
+    const OrderSpec close{.instrument = combo, .direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_Close,
+                          .price = -110, .volume = 3, .ref = "2"};
+    insert(*s, close, 5);
+    SpiEvent refused;
+    ASSERT_TRUE(s->spi->waitFor("OnRspOrderInsert", &refused));
+    EXPECT_EQ(refused.errorId, simctp::SimBroker::kCloseOverPosition);
+    OrderSpec one = close;
+    one.volume = 1;
+    one.ref = "3";
+    insert(*s, one, 6);
+    EXPECT_EQ(lastReports(*s).rbegin()->second.OrderStatus, THOST_FTDC_OST_AllTraded);
+    positions =
+        query<CThostFtdcInvestorPositionField>(*s, &TraderApi::ReqQryInvestorPosition, "OnRspQryInvestorPosition", 7);
+    held.clear();
+    for (const auto& p : positions) held[get(p.InstrumentID)] = {p.PosiDirection, p.Position};
+    EXPECT_EQ(held, (std::map<std::string, std::pair<char, int>>{{"m2409", {THOST_FTDC_PD_Long, 1}},
+                                                                 {"m2501", {THOST_FTDC_PD_Short, 1}}}));
+    combined = query<CThostFtdcInvestorPositionCombineDetailField>(
+        *s, &TraderApi::ReqQryInvestorPositionCombineDetail, "OnRspQryInvestorPositionCombineDetail", 8);
+    ASSERT_EQ(combined.size(), 2u);
+    for (const auto& c : combined) EXPECT_EQ(c.TotalAmt, 1);
+    auto account = front.broker().account("9999", "u1");
+    ASSERT_TRUE(account);
+    EXPECT_NEAR(account->money.frozenMargin, 0, 1e-6);
+    // Sold the spread at -110 after buying it at -100: 10 a point, 10 points lost on one lot.
+    EXPECT_NEAR(account->money.closeProfit, -100, 1e-6);
+}
+
+// Trading phases come from the instrument-status pushes: outside continuous
+// trading orders rest and a FAK cannot trade; the push back to continuous
+// trading reaches the terminal first, then the trades of the resting orders.
+// A product's status replaces what its instruments were told before.
+TEST_F(SimOrders, InstrumentStatusPushGatesMatching) {
+    auto s = login("u1");
+    front.pushInstrumentStatus("SHFE", "rb", THOST_FTDC_IS_NoTrading);
+    insert(*s, {.price = 3501, .volume = 2, .ref = "1"}, 1);
+    insert(*s, {.price = 3501, .time = THOST_FTDC_TC_IOC, .ref = "2"}, 2);
+    auto reports = lastReports(*s);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports.begin()->second.OrderStatus, THOST_FTDC_OST_NoTradeQueueing);
+    EXPECT_EQ(reports.rbegin()->second.OrderStatus, THOST_FTDC_OST_Canceled);
+    EXPECT_EQ(s->spi->count("OnRtnTrade"), 0u);
+
+    front.pushInstrumentStatus("SHFE", "rb2410", THOST_FTDC_IS_Continous);
+    sync(*s);
+    std::vector<std::string> after;
+    bool pushed = false;
+    for (const auto& e : s->spi->events()) {
+        if (e.name == "OnRtnInstrumentStatus" && e.as<CThostFtdcInstrumentStatusField>().InstrumentStatus == '2')
+            pushed = true;
+        if (pushed && (e.name == "OnRtnInstrumentStatus" || e.name == "OnRtnTrade")) after.push_back(e.name);
+    }
+    EXPECT_EQ(after, (std::vector<std::string>{"OnRtnInstrumentStatus", "OnRtnTrade"}));
+    EXPECT_EQ(lastReports(*s).begin()->second.OrderStatus, THOST_FTDC_OST_AllTraded);
+
+    front.pushInstrumentStatus("SHFE", "rb", THOST_FTDC_IS_Closed);
+    insert(*s, {.price = 3501, .ref = "3"}, 3);
+    EXPECT_EQ(lastReports(*s).rbegin()->second.OrderStatus, THOST_FTDC_OST_NoTradeQueueing);
+    EXPECT_EQ(s->spi->count("OnRtnTrade"), 1u) << "the book's 3501 stays untouched while the product is closed";
+}
+
+// Price limits are known without a book: ten percent either side of the
+// settlement price, on the tick. The exchange refuses one tick beyond them and
+// takes the limit itself; the depth answer shows the same limits.
+TEST_F(SimOrders, LimitsWithoutABookComeFromTheSettlementPrice) {
+    front.broker().setPrice("m2409", 3010, 3000);
+    auto s = login("u1");
+    struct Case {
+        double price;
+        bool accepted;
+    };
+    const Case cases[] = {{3300, true}, {3301, false}, {2700, true}, {2699, false}};
+    int ref = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.price);
+        ++ref;
+        insert(*s, {.instrument = "m2409", .price = c.price, .ref = std::to_string(ref).c_str()}, ref);
+        auto last = lastReports(*s).rbegin()->second;
+        EXPECT_EQ(last.OrderSubmitStatus, c.accepted ? THOST_FTDC_OSS_Accepted : THOST_FTDC_OSS_InsertRejected);
+        EXPECT_EQ(last.OrderStatus, c.accepted ? THOST_FTDC_OST_NoTradeQueueing : THOST_FTDC_OST_Canceled);
+    }
+    auto depth = query<CThostFtdcDepthMarketDataField>(*s, &TraderApi::ReqQryDepthMarketData, "OnRspQryDepthMarketData",
+                                                       20);
+    ASSERT_EQ(depth.size(), 1u);
+    EXPECT_EQ(depth[0].UpperLimitPrice, 3300);
+    EXPECT_EQ(depth[0].LowerLimitPrice, 2700);
+}
+
+// The risk desk's forced close: an order of front 0 marked as a forced close,
+// traded whole at its price, reaches every session of the investor; the
+// position shrinks. A forced close beyond the position sends nothing.
+TEST_F(SimOrders, ForcedCloseTradeReachesEverySession) {
+    auto s = login("u1");
+    auto other = login("u1");
+    insert(*s, {.price = 3500, .volume = 3, .ref = "1"}, 1);
+    EXPECT_FALSE(front.forceClose("9999", "u1", "rb2410", THOST_FTDC_PD_Long, 4, 3450));
+    ASSERT_TRUE(front.forceClose("9999", "u1", "rb2410", THOST_FTDC_PD_Long, 2, 3450));
+    for (Session* session : {s.get(), other.get()}) {
+        sync(*session);
+        SpiEvent trade;
+        ASSERT_TRUE(session->spi->waitFor("OnRtnTrade", &trade, 2));
+        const auto& t = trade.as<CThostFtdcTradeField>();
+        EXPECT_EQ(t.Direction, THOST_FTDC_D_Sell);
+        EXPECT_EQ(t.OffsetFlag, THOST_FTDC_OF_CloseToday) << "today's lots on SHFE close by close-today";
+        EXPECT_EQ(t.Price, 3450);
+        EXPECT_EQ(t.Volume, 2);
+        auto forced = lastReports(*session).rbegin()->second;
+        EXPECT_EQ(forced.FrontID, 0);
+        EXPECT_FALSE(get(forced.OrderRef).empty()) << "the empty reference is filled in";
+        EXPECT_EQ(get(forced.OrderLocalID).size(), 12u);
+        EXPECT_EQ(forced.ForceCloseReason, '1');
+        EXPECT_EQ(forced.OrderSource, '1');
+        EXPECT_EQ(forced.OrderStatus, THOST_FTDC_OST_AllTraded);
+    }
+    auto positions =
+        query<CThostFtdcInvestorPositionField>(*s, &TraderApi::ReqQryInvestorPosition, "OnRspQryInvestorPosition", 2);
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions[0].Position, 1);
+    EXPECT_EQ(s->spi->count("OnRspOrderInsert") + s->spi->count("OnErrRtnOrderInsert"), 0u);
+}
+
+// A cancel whose answer goes missing: ignored by the front, the order rests on;
+// done by the broker with its reports lost, the terminal hears nothing while the
+// order query shows it cancelled.
+TEST_F(SimOrders, CancelAnswersGoMissingWhenScripted) {
+    struct Case {
+        const char* what;
+        bool ignoredByFront;
+        char queried;  // the order's status in the query afterwards
+    };
+    const Case cases[] = {{"ignored by the front", true, THOST_FTDC_OST_NoTradeQueueing},
+                          {"reports lost", false, THOST_FTDC_OST_Canceled}};
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = login("u1");
+        ++id;
+        insert(*s, {.price = 3490, .ref = std::to_string(id).c_str()}, id);
+        auto resting = lastReports(*s).rbegin()->second;
+        ASSERT_EQ(resting.OrderStatus, THOST_FTDC_OST_NoTradeQueueing);
+        if (c.ignoredByFront) front.ignore("ReqOrderAction");
+        front.broker().setReportScript({.skipCancelReports = !c.ignoredByFront});
+        CThostFtdcInputOrderActionField cancel{};
+        put(cancel.BrokerID, "9999");
+        put(cancel.ExchangeID, "SHFE");
+        put(cancel.OrderSysID, get(resting.OrderSysID));
+        cancel.ActionFlag = THOST_FTDC_AF_Delete;
+        size_t reports = s->spi->count("OnRtnOrder");
+        ASSERT_EQ(s->api->ReqOrderAction(&cancel, 100 + id), 0);
+        sync(*s);
+        EXPECT_EQ(s->spi->count("OnRtnOrder"), reports);
+        EXPECT_EQ(s->spi->count("OnRspOrderAction"), 0u);
+        auto orders = query<CThostFtdcOrderField>(*s, &TraderApi::ReqQryOrder, "OnRspQryOrder", 200 + id);
+        ASSERT_FALSE(orders.empty());
+        EXPECT_EQ(orders.back().OrderStatus, c.queried);
+        front.broker().setReportScript({});
+    }
 }

@@ -8,7 +8,7 @@
 
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
-#include "Sim/TestAccount.h"
+#include "Sim/CodesAccount.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
 #include "VXQuotation/CatalogueServices.h"
@@ -20,31 +20,6 @@
 using namespace vxtest;
 
 namespace {
-
-// The account's overrides of the list answers hand them to the receiver.
-class CodesAccount : public TestAccount {
-public:
-    using TestAccount::TestAccount;
-
-    void OnRspQryExchange(CTP_677::CThostFtdcExchangeField* p, CThostFtdcRspInfoField* info, int requestId,
-                          bool isLast) override {
-        TradeCodesReceiver::getInstance().OnRspQryExchange(this, p, info, requestId, isLast);
-        TradeBase::OnRspQryExchange(p, info, requestId, isLast);
-    }
-    void OnRspQryProduct(CTP_677::CThostFtdcProductField* p, CThostFtdcRspInfoField* info, int requestId,
-                         bool isLast) override {
-        TradeCodesReceiver::getInstance().OnRspQryProduct(this, p, info, requestId, isLast);
-        TradeBase::OnRspQryProduct(p, info, requestId, isLast);
-    }
-    void OnRspQryInstrument(CTP_677::CThostFtdcInstrumentField* p, CThostFtdcRspInfoField* info, int requestId,
-                            bool isLast) override {
-        TradeCodesReceiver::getInstance().OnRspQryInstrument(this, p, info, requestId, isLast);
-        TradeBase::OnRspQryInstrument(p, info, requestId, isLast);
-    }
-    void onTradeCodesReceived() override { ++received; }
-
-    std::atomic<int> received{0};
-};
 
 class TradeCodesFixture : public TradeBaseFixture {
 protected:

@@ -15,9 +15,12 @@ TEST_F(QuoteServerTest, LoginWorksThroughEachProxyKind) {
         uint8_t type;
         const wchar_t* user;
         const wchar_t* password;
+        const char* tinyproxyExtra = "";
     };
     const Case cases[] = {
         {"HTTP CONNECT (tinyproxy)", kTinyproxy, ProxyConfigure::TypeHttp, L"", L""},
+        {"HTTP CONNECT with a password (tinyproxy)", kTinyproxy, ProxyConfigure::TypeHttp, L"alice", L"s3cret",
+         "BasicAuth alice s3cret\n"},
         {"SOCKS5 (dante)", kDante, ProxyConfigure::TypeSocks5, L"", L""},
         {"SOCKS4 (dante)", kDante, ProxyConfigure::TypeSocks4a, L"bob", L""},
         {"SOCKS5 with a password (microsocks)", kMicrosocks, ProxyConfigure::TypeSocks5, L"alice", L"s3cret"},
@@ -28,7 +31,7 @@ TEST_F(QuoteServerTest, LoginWorksThroughEachProxyKind) {
     size_t tried = 0;
     for (const Case& c : cases) {
         if (::access(c.binary, X_OK) != 0) continue;
-        std::unique_ptr<ProxyProcess> proxy = c.binary == kTinyproxy ? launcher.startTinyproxy("")
+        std::unique_ptr<ProxyProcess> proxy = c.binary == kTinyproxy ? launcher.startTinyproxy(c.tinyproxyExtra)
                                               : c.binary == kDante   ? launcher.startDante()
                                                                      : launcher.startMicrosocks("alice", "s3cret");
         ASSERT_TRUE(proxy) << c.what << " did not start";

@@ -24,6 +24,7 @@ TEST_F(QuoteServerTest, AFailedLoginIsReportedAndLeavesTheFlagClear) {
         std::string password;
         std::optional<vxsim::SimFault> fault;
         std::wstring text;
+        std::string user = "vexo";
     };
     vxsim::SimFault e203{vxsim::SimFault::Error203, QFT_Login, {}, 17, u"用户已停用"};
     vxsim::SimFault refuse{vxsim::SimFault::RefuseLogin, QFT_Login};
@@ -31,6 +32,7 @@ TEST_F(QuoteServerTest, AFailedLoginIsReportedAndLeavesTheFlagClear) {
     vxsim::SimFault withheld{vxsim::SimFault::Withhold, QFT_Login};
     const Case cases[] = {
         {"wrong password", "wrong", std::nullopt, QuoteServer::kLoginRefusedText},
+        {"wrong user", "secret", std::nullopt, QuoteServer::kLoginRefusedText, "other"},
         {"203", "secret", e203, L"用户已停用"},
         {"result 1", "secret", refuse, QuoteServer::kLoginRefusedText},
         {"short reply", "secret", shortReply, QuoteServerBase::kProtocolErrorText},
@@ -38,7 +40,7 @@ TEST_F(QuoteServerTest, AFailedLoginIsReportedAndLeavesTheFlagClear) {
     };
     vxsim::SimQuoteServer& sim = addServer();
     for (const Case& c : cases) {
-        setLogin("vexo", c.password);
+        setLogin(c.user, c.password);
         if (c.fault) sim.addFault(*c.fault);
         server = std::make_unique<QuoteServer>();
         const size_t before = logCount(L"登录失败:" + c.text, true);
@@ -140,6 +142,7 @@ TEST_F(QuoteServerTest, BrokenRepliesFailTheirRequestAndTheConnectionRecovers) {
         {vxsim::SimFault::HugeTotal, QRE_PROTOCOL, L"协议错误", false},
         {vxsim::SimFault::BadLead, QRE_CLOSED, L"已断开", true},
         {vxsim::SimFault::BadLength, QRE_CLOSED, L"已断开", true},
+        {vxsim::SimFault::DropLink, QRE_CLOSED, L"已断开", true},
     };
     vxsim::SimQuoteServer& sim = addServer();
     ASSERT_TRUE(startAndLogIn());
@@ -150,7 +153,9 @@ TEST_F(QuoteServerTest, BrokenRepliesFailTheirRequestAndTheConnectionRecovers) {
         ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", broken))) << c.kind;
         ASSERT_TRUE(waitUntil([&] { return broken->count() > 0; })) << c.kind;
         EXPECT_EQ(broken->first(), (std::pair<uint32_t, std::wstring>{c.code, c.text})) << c.kind;
-        if (c.reconnects) ASSERT_TRUE(waitUntil([&] { return sim.loginCount() == logins + 1; })) << c.kind;
+        if (c.reconnects) {
+            ASSERT_TRUE(waitUntil([&] { return sim.loginCount() == logins + 1; })) << c.kind;
+        }
         ASSERT_TRUE(waitUntil([&] { return server->isLogined(); }));
         auto next = std::make_shared<Outcome>();
         ASSERT_TRUE(waitUntil([&] { return server->request(std::make_shared<SnapshotRequest>("rb2505", next)); }));

@@ -1,0 +1,140 @@
+// The combo box over the headless platform: its drop-down is a pop-up window below the
+// face (above it near the screen's bottom), the owner keeps the keyboard, and a row is
+// chosen with the mouse or with the keys.
+
+#include <string>
+#include <vector>
+
+#include "tests/VXCtrl/UITestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "VXCtrl/Controls/VXEdit.h"
+#include "VXCtrl/List/VXComboBox.h"
+
+namespace {
+
+constexpr uint32_t kDown = 0xff54, kUp = 0xff52, kReturn = 0xff0d, kEscape = 0xff1b;
+
+class ComboTest : public vxtest::UIFixture {
+protected:
+    ComboTest() : wnd(L"combo", 0u, &root) {
+        hp->setMonitors({{{0, 0, 1000, 740}, {0, 0, 1000, 700}, 96, true}});
+        combo = root.addNewChild<VXUIBaseFrame<VXComboBox>>(&root);
+        edit = root.addNewChild<VXUIBaseFrame<VXEdit>>(&root, nullptr);
+        combo->setItems({L"限价", L"市价", L"对手价", L"排队价", L"最新价", L"涨停价", L"跌停价", L"超价1",
+                         L"超价2", L"超价3"});
+        combo->selectRow(2);
+        wnd.show(nullptr, {100, 100, 500, 400}, 0);
+        root.setRect({0, 0, 400, 300});
+        combo->setRect({20, 20, 220, 46});
+        edit->setRect({20, 200, 220, 228});
+        hp->dispatchPending();
+    }
+    void TearDown() override {
+        wnd.destroyWnd();
+        UIFixture::TearDown();
+    }
+    HWND h() { return wnd.getHWND(); }
+    HWND drop() { return combo->dropWnd().getHWND(); }
+    void click(HWND hwnd, POINT pt) {
+        hp->injectMotion(hwnd, pt);
+        hp->injectButton(hwnd, NativeButtonKind::Press, 1, pt);
+        hp->injectButton(hwnd, NativeButtonKind::Release, 1, pt);
+        hp->advanceClock(1000);
+        hp->dispatchPending();
+    }
+    void key(uint32_t keyval) {
+        for (bool press : {true, false}) {
+            NativeKeyEvent e;
+            e.keyval = keyval;
+            e.press = press;
+            hp->injectKey(h(), e);
+            hp->dispatchPending();
+        }
+    }
+    POINT rowCentre(int32_t row) {
+        RECT r = combo->dropList().getRect();
+        combo->dropList().getRowRect(row, r);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    VXUIBase root;
+    VXWnd wnd;
+    VXComboBox* combo = nullptr;
+    VXEdit* edit = nullptr;
+};
+
+TEST_F(ComboTest, ClickOpensTheListBelowTheFaceAndTheOwnerKeepsTheKeyboard) {
+    ASSERT_TRUE(edit->setFocus());
+    click(h(), {100, 30});
+    ASSERT_TRUE(combo->isDropped());
+    RECT r{};
+    ASSERT_TRUE(hp->getWindowRect(drop(), &r));
+    const int32_t listHeight = 8 * combo->dropList().getRowHeight(0) + 2;  // at most eight rows
+    EXPECT_EQ(r, (RECT{120, 146, 320, 146 + listHeight}));
+    EXPECT_EQ(hp->getFocus(), h());
+    EXPECT_TRUE(combo->isFocus());  // the face took the focus from the edit
+    EXPECT_EQ(VXAppBase::getPopWnd(), &combo->dropWnd());
+    EXPECT_EQ(combo->dropList().hoverRow(), 2);  // the chosen row is highlighted
+
+    click(drop(), rowCentre(4));  // a press inside the list keeps it open until chosen
+    EXPECT_EQ(combo->getSelText(), L"最新价");
+    EXPECT_FALSE(combo->isDropped());
+    EXPECT_EQ(VXAppBase::getPopWnd(), nullptr);
+}
+
+TEST_F(ComboTest, ClickElsewhereOrOnTheFaceAgainClosesWithoutChoosing) {
+    click(h(), {100, 30});
+    ASSERT_TRUE(combo->isDropped());
+    click(h(), {300, 150});
+    EXPECT_FALSE(combo->isDropped());
+    EXPECT_EQ(combo->getSelRow(), 2);
+
+    click(h(), {100, 30});
+    ASSERT_TRUE(combo->isDropped());
+    click(h(), {100, 30});
+    EXPECT_FALSE(combo->isDropped());
+    EXPECT_EQ(combo->getSelRow(), 2);
+}
+
+TEST_F(ComboTest, KeysOpenMoveChooseAndEscape) {
+    ASSERT_TRUE(combo->setFocus());
+    key(kDown);
+    ASSERT_TRUE(combo->isDropped());
+    key(kDown);
+    key(kDown);
+    key(kUp);
+    EXPECT_EQ(combo->dropList().hoverRow(), 3);
+    key(kReturn);
+    EXPECT_FALSE(combo->isDropped());
+    EXPECT_EQ(combo->getSelText(), L"排队价");
+
+    key(kDown);
+    ASSERT_TRUE(combo->isDropped());
+    for (int i = 0; i < 20; ++i) key(kDown);  // stops at the last row, which scrolls into view
+    EXPECT_EQ(combo->dropList().hoverRow(), 9);
+    EXPECT_TRUE(combo->dropList().isRowVisible(9));
+    key(kEscape);
+    EXPECT_FALSE(combo->isDropped());
+    EXPECT_EQ(combo->getSelRow(), 3);
+}
+
+TEST_F(ComboTest, NearTheBottomOfTheScreenTheListOpensAbove) {
+    wnd.setRect({100, 600, 500, 690});
+    hp->dispatchPending();
+    click(h(), {100, 30});
+    RECT r{};
+    ASSERT_TRUE(hp->getWindowRect(drop(), &r));
+    EXPECT_EQ(r.bottom, 600 + 20);  // ends at the face's top
+}
+
+TEST_F(ComboTest, RowOutOfRangeIsRefusedWithARecord) {
+    vxtest::AssertCounter asserts;
+    combo->selectRow(10);
+    combo->selectRow(-2);
+    EXPECT_EQ(asserts.delta(), 2u);
+    EXPECT_EQ(combo->getSelRow(), 2);
+    combo->selectRow(-1);  // no choice is a choice
+    EXPECT_EQ(combo->getSelText(), L"");
+}
+
+}  // namespace

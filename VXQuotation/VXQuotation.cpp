@@ -16,6 +16,7 @@ VXQuotation& VXQuotation::getInstance() {
 }
 
 VXQuotation::VXQuotation() {
+    m_pushTarget = &m_quoteServer.getPushServer();
     CatalogueServices::update([this](CatalogueServices& s) {
         s.quoteData = [this](const CodeKey& key) { return getQuoteData(key); };
         s.newPrice = [this](const CodeKey& key, double& price) {
@@ -43,6 +44,7 @@ bool VXQuotation::start() {
 }
 
 void VXQuotation::stop() {
+    m_quoteServer.getPushServer().stop();
     m_quoteServer.stop();
     VXQuotaCTP::getInstance().stop();
     m_started.store(false);
@@ -50,10 +52,14 @@ void VXQuotation::stop() {
 
 void VXQuotation::reconnectVexo() {
     VXLOG_INFO("Vexo reconnect");
+    m_quoteServer.getPushServer().stop();
     m_quoteServer.close();
 }
 
-void VXQuotation::reconnectAll() { m_quoteServer.close(); }
+void VXQuotation::reconnectAll() {
+    m_quoteServer.getPushServer().stop();
+    m_quoteServer.close();
+}
 
 double VXQuotation::getRiskFreeRate() const {
     const double configured = ForexHoliday::getInstance().getRiskFreeRate();

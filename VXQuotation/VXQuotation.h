@@ -67,7 +67,8 @@ public:
     void reRegAllQuotesUnsafe();
     bool isRegPush(const CodeKey& key) const;
     std::shared_mutex& regLock() { return m_regLock; }
-    // The push connection's registration frames; none until it is set.
+    // Where registration frames go: the push connection unless replaced
+    // (null: nowhere).
     void setPushTarget(QuotePushTarget* target);
 
     // The pushed-quote steps of the road: triggers, weak consumers, trading day.

@@ -176,7 +176,7 @@ void blockSeeds() {
 
 // Replies as the simulated quote server sends them: the login reply, template
 // data of three instruments (in one frame, in three, compressed per frame), an
-// error reply and a notice.
+// error reply and a notice; on the push connection the same as pushes.
 void quoteReplySeeds() {
     const auto encoder = vxsim::BlockEncoder::fromText(vxsim::kQuoteTemplates);
     vxsim::SimMarket market(1);
@@ -210,6 +210,16 @@ void quoteReplySeeds() {
     put("quote_reply", "pushed_data", std::string("\x02\x00", 2) + data.b);
     put("quote_reply", "error", std::string("\x04\x01", 2) + error.b);
     put("quote_reply", "notice", std::string("\x03\x00", 2) + notice.b);
+
+    // quote_push: byte 0 the package type (1 login, 2 pushed data, 3 notice,
+    // 4 error), byte 1 bit 0 the waiting push login, bit 1 logged in.
+    put("quote_push", "login", std::string("\x01\x01\x00", 3));
+    put("quote_push", "login_refused", std::string("\x01\x01\x01", 3));
+    put("quote_push", "pushed_data", std::string("\x02\x02", 2) + data.b);
+    put("quote_push", "push_before_login", std::string("\x02\x00", 2) + data.b);
+    put("quote_push", "push_for_the_login", std::string("\x02\x01", 2) + data.b);
+    put("quote_push", "error", std::string("\x04\x01", 2) + error.b);
+    put("quote_push", "notice", std::string("\x03\x01", 2) + notice.b);
 }
 
 // Every form the spread dialogs accept, as the check leaves the text.

@@ -43,7 +43,10 @@ std::wstring utf16Text(const uint8_t* p, uint32_t size) {
 
 QuoteServer::QuoteServer() : QuoteServerBase(false, 0) {}
 
-QuoteServer::~QuoteServer() { stopAndWait(); }
+QuoteServer::~QuoteServer() {
+    m_push.stopAndWait();  // its attempts read this connection's address
+    stopAndWait();
+}
 
 bool QuoteServer::connecting(bool reconnect) {
     if (!_connect(reconnect)) return false;

@@ -20,6 +20,7 @@
 
 #include "VXQuotation/CodeKey.h"
 #include "VXQuotation/Vexo/QuoteAddresses.h"
+#include "VXQuotation/Vexo/QuotePushServer.h"
 #include "VXQuotation/Vexo/QuoteServerBase.h"
 #include "VXQuotation/Vexo/SockAddr.h"
 
@@ -52,6 +53,18 @@ public:
     SockAddrPtr getAddrSock() const { return m_addrSock.load(); }
     int getPushPort() const { return m_pushPort.load(); }
 
+    // Stops the push connection and starts it again: one attempt to the
+    // server this connection reached, with the push login; its reconnects
+    // follow on their own. False when that first attempt fails; the caller
+    // then reconnects the whole quotation.
+    bool connectPush();
+    QuotePushServer& getPushServer() { return m_push; }
+
+    // Error (203) and notice (190) packages, on either connection: a log
+    // record, and the waiting request fails with the server's code and text.
+    static void onErrorReply(const uint8_t* payload, uint32_t size, QuoteRequestInfo* req);
+    static void onNotice(const uint8_t* payload, uint32_t size);
+
 protected:
     bool connecting(bool reconnect) override;
     void onClosed(bool byPeer) override;
@@ -61,9 +74,10 @@ protected:
 private:
     bool _connect(bool reconnect);
     bool connectDirect(const QuoteServerAddress& addr);
+    // One attempt of the push connection (its connecting): the same server
+    // and, without a proxy, the same socket address, on the push port.
+    bool _connectPush();
     void onLoginReply(const uint8_t* payload, uint32_t size, QuoteRequestInfo* req);
-    void onErrorReply(const uint8_t* payload, uint32_t size, QuoteRequestInfo* req);
-    void onNotice(const uint8_t* payload, uint32_t size);
     void onLoginDone(uint32_t code, const std::wstring& text);
 
     QuoteAddresses m_addresses;
@@ -72,4 +86,7 @@ private:
     std::atomic<std::shared_ptr<const QuoteServerAddress>> m_addr;
     std::atomic<SockAddrPtr> m_addrSock;
     std::atomic<int> m_pushPort{0};
+    QuotePushServer m_push{*this};
+
+    friend class QuotePushServer;  // its connecting is _connectPush
 };

@@ -8,12 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/Vexo/FrameBuffer.h"
-#include "VXQuotation/Vexo/Parser/VexoProtocolParsers.h"
 #include "VXQuotation/Vexo/QuoteServer.h"
 #include "fuzz/support/FuzzSupport.h"
-#include "tools/sim/quote/SimEncoder.h"
+#include "fuzz/support/QuoteFuzzCatalogue.h"
 
 using vxfuzz::require;
 
@@ -36,26 +34,10 @@ public:
     bool start(SendRing&) override { return true; }
 };
 
-void setUp() {
-    vxfuzz::writeTempFile("vxtransclnt.xml", reinterpret_cast<const uint8_t*>(vxsim::kQuoteTemplates),
-                                                   std::char_traits<char>::length(vxsim::kQuoteTemplates));
-    VexoProtocolParsers::getInstance().load(true, vxfuzz::tempFolder(), vxfuzz::tempFolder());
-    CodeInfos& infos = CodeInfos::getInstance();
-    for (const char* code : {"rb2505", "hc2505", "i2505"}) {
-        auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
-        record->tradeCodeKey = infos.getTradeCodeKey(code);
-        record->vxCodeKey = infos.getVXCodeKey(1, code);
-        record->priceRate = 100;
-        record->name = L"测试";
-        std::unique_lock lock(infos.keyLock());
-        infos.addCodeInfoUnsafe(record);
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (setUp(), true);
+    static const bool ready = (vxfuzz::setUpQuoteCatalogue(), true);
     static FuzzQuoteServer server;
     (void)ready;
     if (size < 2) return 0;

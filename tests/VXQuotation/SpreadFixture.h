@@ -14,6 +14,28 @@
 #include "VXQuotation/CatalogueServices.h"
 #include "VXQuotation/QuoteData.h"
 
+struct SpreadLegSpec {
+    const char* code;
+    uint32_t ratio = 1;
+    int32_t account = 1;
+    char hedge = '1';
+};
+
+// A new spread as the dialog builds it: legs, then the checked formula.
+inline std::shared_ptr<ArbCodeInfo> makeSpread(const wchar_t* formula, const std::vector<SpreadLegSpec>& legs,
+                                               const wchar_t* name = L"价差") {
+    auto arb = std::make_shared<ArbCodeInfo>();
+    arb->name = name;
+    for (size_t i = 0; i < legs.size(); ++i)
+        arb->setLegInfo(static_cast<uint32_t>(i), CodeInfos::getInstance().getTradeCodeKey(legs[i].code),
+                        legs[i].account, legs[i].hedge, legs[i].ratio);
+    ArbFormulaCheck check;
+    std::wstring error, warnings;
+    EXPECT_TRUE(check.validate(formula, static_cast<uint32_t>(legs.size()), error, warnings));
+    EXPECT_TRUE(arb->setFormula(check, static_cast<uint32_t>(legs.size())));
+    return arb;
+}
+
 class SpreadTest : public CatalogTest {
 protected:
     void SetUp() override {
@@ -51,25 +73,10 @@ protected:
         quotes[code] = q;
     }
 
-    struct LegSpec {
-        const char* code;
-        uint32_t ratio = 1;
-        int32_t account = 1;
-        char hedge = '1';
-    };
-    // A new spread as the dialog builds it: legs, then the checked formula.
-    std::shared_ptr<ArbCodeInfo> newSpread(const wchar_t* formula, const std::vector<LegSpec>& legs,
-                                           const wchar_t* name = L"价差") {
-        auto arb = std::make_shared<ArbCodeInfo>();
-        arb->name = name;
-        for (size_t i = 0; i < legs.size(); ++i)
-            arb->setLegInfo(static_cast<uint32_t>(i), infos().getTradeCodeKey(legs[i].code), legs[i].account,
-                            legs[i].hedge, legs[i].ratio);
-        ArbFormulaCheck check;
-        std::wstring error, warnings;
-        EXPECT_TRUE(check.validate(formula, static_cast<uint32_t>(legs.size()), error, warnings));
-        EXPECT_TRUE(arb->setFormula(check, static_cast<uint32_t>(legs.size())));
-        return arb;
+    using LegSpec = SpreadLegSpec;
+    static std::shared_ptr<ArbCodeInfo> newSpread(const wchar_t* formula, const std::vector<LegSpec>& legs,
+                                                  const wchar_t* name = L"价差") {
+        return makeSpread(formula, legs, name);
     }
 
     // A named quote-side record linked to the instrument's trade key.

@@ -67,3 +67,17 @@ TEST_F(PushFrames, FramesCloseOncePastTheirLimits) {
         }
     }
 }
+
+// A quote-side key with an empty code text would end the server's reading of
+// the frame while the count says more: it is left out with one record and the
+// count covers only what was written.
+TEST_F(PushFrames, AKeyWithAnEmptyCodeIsLeftOutOfTheCount) {
+    // The catalogue never interns such a key; a key made by hand can have one.
+    const CodeKey noCode(std::make_shared<VXCodeKey>(2000, ""));
+    const CodeKeySet keys{noCode, watched("rb2410")};
+    vxtest::AssertCounter asserts;
+    const auto frames = PushRegFrames::build(1, keys);
+    EXPECT_EQ(asserts.delta(), 1u);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], "1=1  |2=2000|3=rb2410|7=1");
+}

@@ -18,6 +18,7 @@ namespace vxsim {
 
 struct SimQuoteServer::Client {
     int fd = -1;
+    bool push = false;  // accepted on the push port
     std::mutex sendMutex;
 };
 
@@ -71,6 +72,10 @@ bool SimQuoteServer::start(uint16_t port) {
     }
     m_listen = listener->fd;
     m_port = listener->port;
+    const std::optional<vxnet::LoopbackListener> pushListener = vxnet::listenLoopback(0, 16);
+    if (!pushListener) return false;
+    m_pushListen = pushListener->fd;
+    m_pushPort = pushListener->port;
     m_acceptThread = std::thread([this] { acceptLoop(); });
     return true;
 }
@@ -89,7 +94,7 @@ void SimQuoteServer::stop() {
         threads.swap(m_clientThreads);
     }
     for (auto& t : threads) t.join();
-    for (int* fd : {&m_listen, &m_wake[0], &m_wake[1]}) {
+    for (int* fd : {&m_listen, &m_pushListen, &m_wake[0], &m_wake[1]}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
@@ -134,16 +139,18 @@ bool SimQuoteServer::takeFault(uint8_t type, SimFault& fault) {
 
 void SimQuoteServer::acceptLoop() {
     while (!m_stopping.load()) {
-        pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        pollfd fds[3] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}, {m_pushListen, POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[1].revents) return;
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        const bool push = fds[2].revents != 0;
+        const int fd = ::accept4(push ? m_pushListen : m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         auto client = std::make_shared<Client>();
         client->fd = fd;
+        client->push = push;
         std::lock_guard<std::mutex> lk(m_mutex);
         m_clients.push_back(client);
         m_clientThreads.emplace_back([this, client] { clientLoop(client); });
@@ -164,6 +171,10 @@ bool SimQuoteServer::sendAll(Client& client, const std::string& bytes) {
 }
 
 void SimQuoteServer::clientLoop(const std::shared_ptr<Client>& client) {
+    if (client->push)
+        m_push.onConnected(
+            client.get(), [client](const std::string& bytes) { return sendAll(*client, bytes); },
+            [client] { ::shutdown(client->fd, SHUT_RDWR); });
     std::string in;
     char buf[65536];
     for (;;) {
@@ -196,6 +207,7 @@ void SimQuoteServer::clientLoop(const std::shared_ptr<Client>& client) {
         in.erase(0, used);
         if (!keep) break;
     }
+    if (client->push) m_push.onClosed(client.get());
     std::lock_guard<std::mutex> lk(m_mutex);
     ::shutdown(client->fd, SHUT_RDWR);
     ::close(client->fd);
@@ -204,6 +216,7 @@ void SimQuoteServer::clientLoop(const std::shared_ptr<Client>& client) {
 
 bool SimQuoteServer::onFrame(Client& client, uint8_t type, uint16_t requestNo, const std::string& payload) {
     if (type == QFT_KeepAlive) return sendAll(client, header(0x40, QFT_KeepAlive, 1, 0, 0, 0, 0));
+    if (client.push) return m_push.onFrame(&client, type, requestNo, payload);
     SimFault fault;
     const bool faulty = takeFault(type, fault);
     const SimFault* f = faulty ? &fault : nullptr;

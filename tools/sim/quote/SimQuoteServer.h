@@ -1,6 +1,6 @@
 #pragma once
-// The simulated own quote server: a main port on 127.0.0.1 speaking the binary
-// quote protocol. It checks the login (user and the password's MD5 digest),
+// The simulated own quote server: a main port and a push port (SimQuotePush)
+// on 127.0.0.1 speaking the binary quote protocol. It checks the login (user and the password's MD5 digest),
 // answers snapshot requests (function 10) from a SimMarket through the
 // template-driven encoder, echoes keep-alives, and injects faults on command.
 // Tests start it in-process on a free port; sim_quote_server runs it alone.
@@ -19,6 +19,7 @@
 
 #include "tools/sim/market/SimMarket.h"
 #include "tools/sim/quote/SimEncoder.h"
+#include "tools/sim/quote/SimQuotePush.h"
 
 namespace vxsim {
 
@@ -61,10 +62,13 @@ public:
     SimQuoteServer(const SimQuoteServer&) = delete;
     SimQuoteServer& operator=(const SimQuoteServer&) = delete;
 
-    // Listens on 127.0.0.1 (port 0: a free one). False when it cannot.
+    // Listens on 127.0.0.1 (port 0: a free one), the push port on a free one.
+    // False when it cannot.
     bool start(uint16_t port = 0);
     void stop();
     uint16_t port() const { return m_port; }
+    uint16_t pushPort() const { return m_pushPort; }
+    SimQuotePush& push() { return m_push; }
 
     void addFault(const SimFault& fault);
     // How data replies are cut and compressed.
@@ -94,8 +98,11 @@ private:
     SimMarket& m_market;
     const SimQuoteConfig m_config;
     const BlockEncoder m_encoder;
+    SimQuotePush m_push{m_market, m_config, m_encoder};
 
     int m_listen = -1;
+    int m_pushListen = -1;
+    uint16_t m_pushPort = 0;
     int m_wake[2] = {-1, -1};
     uint16_t m_port = 0;
     std::thread m_acceptThread;

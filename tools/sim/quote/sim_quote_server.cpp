@@ -1,5 +1,6 @@
 // The simulated own quote server on its own, for the demo: listens on
-// 127.0.0.1 (--port, default a free one, printed), checks --user/--password,
+// 127.0.0.1 (--port, default a free one, printed, and a free push port that
+// pushes registered instruments twice a second), checks --user/--password,
 // and quotes a few instruments of market 1 from a random walk (--seed).
 
 #include <atomic>
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
-    std::printf("sim_quote_server listening on 127.0.0.1:%u\n", server.port());
+    std::printf("sim_quote_server listening on 127.0.0.1:%u, push port %u\n", server.port(), server.pushPort());
+    server.push().setRate(2);
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -15,6 +15,7 @@
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "VXQuotation/Vexo/FrameBuffer.h"
+#include "VXQuotation/Vexo/GlobalParamRequest.h"
 #include "VXQuotation/Vexo/NetAddr.h"
 #include "VXUtility/MD5/MD5.h"
 
@@ -43,7 +44,11 @@ std::wstring utf16Text(const uint8_t* p, uint32_t size) {
 
 QuoteServer::QuoteServer() : QuoteServerBase(false, 0) {}
 
-QuoteServer::~QuoteServer() { stopAndWait(); }
+QuoteServer::~QuoteServer() {
+    m_tasks->close();
+    stopAndWait();
+    unregisterServices();
+}
 
 bool QuoteServer::connecting(bool reconnect) {
     if (!_connect(reconnect)) return false;
@@ -138,6 +143,8 @@ void QuoteServer::onLoginDone(uint32_t code, const std::wstring& text) {
         return;
     }
     Logs::getInstance().addLog(kLogType, {}, L"登录成功");
+    registerServices();
+    requestServerFiles();
 }
 
 bool QuoteServer::requestDynData(const std::vector<CodeKey>& keys) {
@@ -184,7 +191,17 @@ void QuoteServer::onClosed(bool byPeer) {
 void QuoteServer::resetState() {
     // The requests of the ended connection are never answered: each fails
     // now, once, instead of timing out one by one later.
+    ++m_generation;  // before the pending requests fail: their pass is over
     resetBase(true);
+    std::shared_ptr<GlobalParamRequest> global;
+    {
+        std::lock_guard<std::mutex> lk(m_globalMutex);
+        global = std::move(m_globalInFlight);
+    }
+    // Released outside the mutex: its destructor waits for its timer, whose
+    // callback takes the mutex.
+    global.reset();
+    clearRequests();
 }
 
 void QuoteServer::onPackReceived(const QuotePackage& package, const QuoteRequestInfoPtr& req) {
@@ -204,6 +221,8 @@ void QuoteServer::onPackReceived(const QuotePackage& package, const QuoteRequest
     switch (h.type) {
     case QFT_KeepAlive: break;
     case QFT_Login: onLoginReply(payload, size, req.get()); break;
+    case QFT_Markets: onMarketInfo(payload, size); break;
+    case QFT_File: onFileReply(payload, size, req); break;
     case QFT_TemplateData: {
         const bool handled = handleTemplateData(req.get(), payload, size);
         if (!req) break;

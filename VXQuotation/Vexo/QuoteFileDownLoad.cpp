@@ -85,27 +85,37 @@ std::optional<FileStamp> localStamp(const std::string& path) {
     return stamp;
 }
 
-std::optional<std::string> localPath(const std::string& folder, std::string_view name) {
+namespace {
+
+// The components of a name after a leading "../<folder>/" that leads back
+// into the folder; none when a remaining component climbs or is empty.
+std::optional<std::vector<std::string_view>> insideFolder(const std::string& folder, std::string_view name) {
     if (folder.empty() || name.empty() || isSeparator(name.front())) return std::nullopt;
     std::vector<std::string_view> parts = components(name);
-    size_t first = 0;
-    if (parts.size() > 2 && parts[0] == ".." && equalNoCase(parts[1], lastComponent(folder))) first = 2;
+    if (parts.size() > 2 && parts[0] == ".." && equalNoCase(parts[1], lastComponent(folder)))
+        parts.erase(parts.begin(), parts.begin() + 2);
+    for (std::string_view part : parts)
+        if (part.empty() || part == "." || part == "..") return std::nullopt;
+    return parts;
+}
+
+}  // namespace
+
+std::optional<std::string> localPath(const std::string& folder, std::string_view name) {
+    const auto parts = insideFolder(folder, name);
+    if (!parts) return std::nullopt;
     std::string path = folder;
-    for (size_t i = first; i < parts.size(); ++i) {
-        if (parts[i].empty() || parts[i] == "." || parts[i] == "..") return std::nullopt;
+    for (std::string_view part : *parts) {
         path += '/';
-        path += parts[i];
+        path += part;
     }
     return path;
 }
 
-std::optional<std::string> serverBaseName(std::string_view name) {
-    const std::vector<std::string_view> parts = components(name);
-    for (std::string_view part : parts)
-        if (part == "..") return std::nullopt;
-    const std::string_view base = parts.back();
-    if (base.empty() || base == ".") return std::nullopt;
-    return std::string(base);
+std::optional<std::string> serverBaseName(const std::string& folder, std::string_view name) {
+    const auto parts = insideFolder(folder, name);
+    if (!parts) return std::nullopt;
+    return std::string(parts->back());
 }
 
 bool saveFile(const uint8_t* data, uint32_t length, uint32_t date, uint32_t time, const std::string& path) {

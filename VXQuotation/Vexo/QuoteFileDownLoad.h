@@ -61,9 +61,11 @@ std::optional<FileStamp> localStamp(const std::string& path);
 // part, an absolute path or an empty component is refused (none).
 std::optional<std::string> localPath(const std::string& folder, std::string_view name);
 
-// The base name of a file a wildcard reply names: the part after the last
-// separator. None when the name climbs ("..") or the base is empty or ".".
-std::optional<std::string> serverBaseName(std::string_view name);
+// The base name under which a file of a wildcard set is saved in the set's
+// folder: the part after the last separator. A leading "../<folder>/" back
+// into the folder itself is allowed as in localPath; any other climbing part,
+// or an empty or "." base, is refused (none).
+std::optional<std::string> serverBaseName(const std::string& folder, std::string_view name);
 
 // Writes a whole file through a temporary file, stamps it with the server's
 // time (local date and time) and renames it over the target. False (with a

@@ -226,7 +226,7 @@ void QuoteServer::onWildcardChunk(const Download& set, const FileChunkReply& chu
     }
     if (!chunk.inSet) VX_ASSERT_FAIL();
     putBackPending(set);
-    const std::optional<std::string> base = QuoteFiles::serverBaseName(chunk.serverName);
+    const std::optional<std::string> base = QuoteFiles::serverBaseName(set->getFolder(), chunk.serverName);
     if (!base) {
         // Only plain names land in the folder; "../x" would write elsewhere.
         VXLOG_ERR("wildcard {}: file name \"{}\" refused", set->getFileName(), chunk.serverName);

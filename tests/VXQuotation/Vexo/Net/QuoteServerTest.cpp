@@ -182,10 +182,15 @@ TEST_F(QuoteServerTest, ADroppedLinkReconnectsToTheNextAddressAndLogsInAgain) {
     ASSERT_EQ(first.loginCount(), 1u);
     ASSERT_EQ(second.loginCount(), 0u);
 
-    first.addFault({vxsim::SimFault::Withhold, QFT_TemplateData});
+    // The login's own requests are done first.
+    ASSERT_TRUE(waitUntil([&] { return server->getCompletedPassCount() == 1; }));
+    vxsim::SimFault withhold{vxsim::SimFault::Withhold, QFT_TemplateData};
+    withhold.function = 10;
+    first.addFault(withhold);
+    const size_t before = first.requestCount(QFT_TemplateData);
     auto pending = std::make_shared<Outcome>();
     ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", pending)));
-    ASSERT_TRUE(waitUntil([&] { return first.requestCount(QFT_TemplateData) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return first.requestCount(QFT_TemplateData) == before + 1; }));
     first.dropClients();
 
     ASSERT_TRUE(waitUntil([&] { return second.loginCount() == 1 && server->isLogined(); }));

@@ -139,6 +139,8 @@ TEST_F(SequenceTest, FullThenIncrementalNameTablesUpdateTheCatalogue) {
     // The block menu and the server blocks were rebuilt from the downloads.
     ASSERT_TRUE(waitUntil([] { return BlockMenu::getInstance().getNodes() != nullptr; }));
     ASSERT_TRUE(waitUntil([] { return Blocks::getInstance().findBlock(Blocks::kMasterBlockId) != nullptr; }));
+    // The block's own file came through the block layer's file hook.
+    EXPECT_EQ(stampOf(blockPath("1000.ini"))->time, kFileTime);
 
     sim.catalogue().changeInstruments(2000, {instrument("cu2505")}, {instrument("rb2505", 2)}, {"hc2505"});
     sim.dropClients();
@@ -215,6 +217,24 @@ TEST_F(SequenceTest, TheHolidayFileAlsoDatesNightOrders) {
     // An order at 21:00 of Saturday 2025-10-04 belongs to the last trading
     // day before: Monday to Friday of that week are holidays 1-3 and a weekend.
     EXPECT_EQ(getOrderInsertDate("20251004", "21:00:00"), 20250930);
+}
+
+TEST_F(SequenceTest, AFailedDownloadIsLoggedAndItsReaderReadsTheOldCopy) {
+    std::filesystem::remove(root + "/cfg/forex.ini");
+    vxtest::writeFile(cfgPath("forex.ini"), "[FOREX]\nriskfree=3\n");
+    addCatalogueServer();
+    ASSERT_TRUE(startAndLogIn());
+    ASSERT_TRUE(waitForPasses(1));
+    ASSERT_TRUE(waitUntil([] { return ForexHoliday::getInstance().getRiskFreeRate() == 0.03; }));
+    ASSERT_TRUE(waitUntil([] {
+        Logs::LogFile& log = Logs::getInstance().ordinary();
+        for (size_t i = 0; i < log.size(); ++i) {
+            Logs::LogMsgPtr m = log.at(i);
+            if (m && m->type == QuoteServer::kLogTypeFiles && m->isError && m->text == L"下载 forex.ini 失败：文件不存在")
+                return true;
+        }
+        return false;
+    }));
 }
 
 // --- bad input -----------------------------------------------------------------

@@ -48,6 +48,17 @@ QuoteServer::~QuoteServer() {
     m_tasks->close();
     stopAndWait();
     unregisterServices();
+    // Requests queued while no connection was up, and the global parameter's
+    // timer, would otherwise outlive the members they report to.
+    stopTimers();
+    for (const auto& req : takePendingRequests()) req->cancel();
+    std::shared_ptr<GlobalParamRequest> global;
+    {
+        std::lock_guard<std::mutex> lk(m_globalMutex);
+        global = std::move(m_globalInFlight);
+    }
+    global.reset();
+    m_tablesTimer.stop();
 }
 
 bool QuoteServer::connecting(bool reconnect) {

@@ -209,6 +209,25 @@ TEST_F(SequenceTest, TheGlobalParameterIsTheRateWhenForexGivesNone) {
     EXPECT_DOUBLE_EQ(VXQuotation::getInstance().getRiskFreeRate(), 0.025);
 }
 
+TEST_F(SequenceTest, OneGlobalParameterRequestIsInFlightUntilItTimesOut) {
+    TimingProfile::getInstance().quoteGlobalParamTimeout = std::chrono::milliseconds(100);
+    vxsim::SimQuoteServer& sim = addCatalogueServer();
+    ASSERT_TRUE(startAndLogIn());
+    ASSERT_TRUE(waitForPasses(1));
+    ASSERT_TRUE(waitUntil([&] { return server->getGlobalRate() != QuoteServer::kDefaultGlobalRate; }));
+    vxsim::SimFault withhold{vxsim::SimFault::Withhold, QFT_TemplateData};
+    withhold.function = 999;
+    sim.addFault(withhold);
+    const size_t before = sim.requestCount(QFT_TemplateData);
+    EXPECT_TRUE(server->requestGlobalParam());
+    EXPECT_FALSE(server->requestGlobalParam());
+    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 1; }));
+    // Without an answer it is dropped, and the next call asks again.
+    ASSERT_TRUE(waitUntil([&] { return server->requestGlobalParam(); }));
+    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 2; }));
+    EXPECT_DOUBLE_EQ(server->getGlobalRate(), 0.025);
+}
+
 TEST_F(SequenceTest, TheHolidayFileAlsoDatesNightOrders) {
     addCatalogueServer();
     ASSERT_TRUE(startAndLogIn());

@@ -139,8 +139,11 @@ protected:
         ASSERT_TRUE(Configs::getInstance().loadServer(path.c_str()));
     }
 
+    // Logged in, and the requests that follow every login answered, so a
+    // test's own requests and faults meet a quiet connection.
     bool startAndLogIn() {
-        return server->start() && waitUntil([&] { return server->isLogined(); });
+        return server->start() && waitUntil([&] { return server->isLogined(); }) &&
+               waitUntil([&] { return server->getCompletedPassCount() >= 1; });
     }
 
     static QuoteDataPtr snapshot(const std::string& code) {

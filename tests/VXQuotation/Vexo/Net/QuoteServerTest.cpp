@@ -110,7 +110,7 @@ TEST_F(QuoteServerTest, FramesAndPerFrameCompressionGiveTheSameSnapshots) {
 TEST_F(QuoteServerTest, AWithheldReplyFailsAloneWithTimeout) {
     vxsim::SimQuoteServer& sim = addServer();
     ASSERT_TRUE(startAndLogIn());
-    sim.addFault({vxsim::SimFault::Withhold, QFT_TemplateData});
+    sim.addFault({vxsim::SimFault::Withhold, QFT_TemplateData, {}, 1, {}, 10});
     auto withheld = std::make_shared<Outcome>();
     auto answered = std::make_shared<Outcome>();
     ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", withheld)));
@@ -145,7 +145,7 @@ TEST_F(QuoteServerTest, BrokenRepliesFailTheirRequestAndTheConnectionRecovers) {
     ASSERT_TRUE(startAndLogIn());
     for (const Case& c : cases) {
         const size_t logins = sim.loginCount();
-        sim.addFault({c.kind, QFT_TemplateData, {}, 17, u"无权限"});
+        sim.addFault({c.kind, QFT_TemplateData, {}, 17, u"无权限", 10});
         auto broken = std::make_shared<Outcome>();
         ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", broken))) << c.kind;
         ASSERT_TRUE(waitUntil([&] { return broken->count() > 0; })) << c.kind;
@@ -163,7 +163,7 @@ TEST_F(QuoteServerTest, BrokenRepliesFailTheirRequestAndTheConnectionRecovers) {
 TEST_F(QuoteServerTest, ANoticeBecomesAnErrorRecord) {
     vxsim::SimQuoteServer& sim = addServer();
     ASSERT_TRUE(startAndLogIn());
-    sim.addFault({vxsim::SimFault::Notice190, QFT_TemplateData, {}, 0, u"服务器维护通知"});
+    sim.addFault({vxsim::SimFault::Notice190, QFT_TemplateData, {}, 0, u"服务器维护通知", 10});
     auto outcome = std::make_shared<Outcome>();
     ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", outcome)));
     EXPECT_TRUE(waitUntil([&] { return hasLog(L"服务器维护通知", true); }));
@@ -182,8 +182,6 @@ TEST_F(QuoteServerTest, ADroppedLinkReconnectsToTheNextAddressAndLogsInAgain) {
     ASSERT_EQ(first.loginCount(), 1u);
     ASSERT_EQ(second.loginCount(), 0u);
 
-    // The login's own requests are done first.
-    ASSERT_TRUE(waitUntil([&] { return server->getCompletedPassCount() == 1; }));
     vxsim::SimFault withhold{vxsim::SimFault::Withhold, QFT_TemplateData};
     withhold.function = 10;
     first.addFault(withhold);
@@ -207,7 +205,7 @@ TEST_F(QuoteServerTest, ADroppedLinkReconnectsToTheNextAddressAndLogsInAgain) {
 TEST_F(QuoteServerTest, ALateReplyIsDecodedWithoutItsRequest) {
     vxsim::SimQuoteServer& sim = addServer();
     ASSERT_TRUE(startAndLogIn());
-    sim.addFault({vxsim::SimFault::Delay, QFT_TemplateData, std::chrono::milliseconds(800)});
+    sim.addFault({vxsim::SimFault::Delay, QFT_TemplateData, std::chrono::milliseconds(800), 1, {}, 10});
     auto late = std::make_shared<Outcome>();
     ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("hc2505", late)));
     ASSERT_TRUE(waitUntil([&] { return late->count() > 0; }));

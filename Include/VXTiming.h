@@ -15,6 +15,8 @@ struct TimingProfile {
     ms quoteConnectTimeout{1000};  // one connect attempt of a quote connection (and its proxy handshake wait)
     ms quoteRequestTimeout{30000};  // a pending quote request without an answer fails ("超时")
     ms quoteKeepAlivePeriod{30000};  // keep-alive check of a quote connection
+    ms quoteNameTableSettle{10000};  // after the last single name table arrives, the catalogue is told
+    ms quoteGlobalParamTimeout{5000};  // a global-parameter request without an answer is dropped
     ms codesDbBusyTimeout{5000};  // SQLite busy time-out of the contract store "codes.db"
 
     ms tradeConnectWatchdog{5000};  // a trader connection attempt without a front answer is given up

@@ -1,3 +1,5 @@
+// Crossing: the holiday tables also serve the trade layer's order dates
+// (Trade/VXTrade), which cannot read them itself.
 #include "VXQuotation/ForexHoliday.h"
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include "Include/VXBase.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/TradeType.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/QuoteDataMgr.h"
 #include "VXUtility/CIni/CIni.h"
@@ -202,6 +205,10 @@ std::wstring ForexHoliday::loadHoliday(std::string_view folder, std::string_view
     }
     VXLOG_INFO("loadHoliday {}: {} holiday sets, {} markets", path, tables->getCalendars().size(),
                tables->getMarkets().size());
+    // Order dates of night orders step back over these holidays too.
+    setOrderDateHolidayPredicate([tables](int32_t yyyymmdd) {
+        return !tables->getMarkets().empty() && tables->isHoliday(static_cast<uint32_t>(yyyymmdd));
+    });
     if (first) {
         std::function<void()> hook;
         {

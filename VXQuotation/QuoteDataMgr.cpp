@@ -61,6 +61,16 @@ std::vector<QuoteMarketPtr> QuoteDataMgr::getMarkets() const {
     return markets_;
 }
 
+std::pair<int32_t, int32_t> QuoteDataMgr::getMarketsVersion() const {
+    std::lock_guard lock(versionLock_);
+    return marketsVersion_;
+}
+
+void QuoteDataMgr::setMarketsVersion(int32_t value1, int32_t value2) {
+    std::lock_guard lock(versionLock_);
+    marketsVersion_ = {value1, value2};
+}
+
 void QuoteDataMgr::updateHolidays(std::shared_ptr<const HolidayInfos> holidays) {
     {
         std::unique_lock lock(holidayLock_);

@@ -35,6 +35,12 @@ public:
 
     std::shared_mutex& marketLock() const { return marketLock_; }
 
+    // The version values of the last complete markets reply (0, 0 before the
+    // first); each markets request sends them back so the server answers
+    // only what changed.
+    std::pair<int32_t, int32_t> getMarketsVersion() const;
+    void setMarketsVersion(int32_t value1, int32_t value2);
+
     // Stores a market's status and its three values (-1: not carried); a
     // change to status 2 asks for the market's name table again.
     void updateMarketStatus(int32_t marketId, int32_t status, int32_t value1, int32_t value2, int32_t value3);
@@ -62,6 +68,9 @@ public:
 
 private:
     QuoteDataMgr() = default;
+
+    mutable std::mutex versionLock_;
+    std::pair<int32_t, int32_t> marketsVersion_{0, 0};
 
     mutable std::mutex hooksLock_;
     NameTableRequester nameTableRequester_;

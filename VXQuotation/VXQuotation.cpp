@@ -46,6 +46,7 @@ bool VXQuotation::start() {
 void VXQuotation::stop() {
     m_quoteServer.getPushServer().stop();
     m_quoteServer.stop();
+    m_quoteServer.clearRequests();
     VXQuotaCTP::getInstance().stop();
     m_started.store(false);
 }

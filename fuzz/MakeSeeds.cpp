@@ -30,6 +30,7 @@
 #include "VXUtility/Json/Json.h"
 #include "tests/VXQuotation/Vexo/Parser/ParserTestSupport.h"
 #include "tools/sim/quote/SimEncoder.h"
+#include "tools/sim/quote/SimQuoteFiles.h"
 
 namespace {
 
@@ -223,6 +224,52 @@ void quoteReplySeeds() {
 }
 
 // Every form the spread dialogs accept, as the check leaves the text.
+// file_reply: byte 0 bit 0 a wildcard download, bit 1 a plain one already
+// holding a first chunk; then the chunk reply as the simulated server sends it.
+void fileReplySeeds() {
+    const std::string root = std::filesystem::temp_directory_path() / "vx_fuzz_seed_files";
+    std::filesystem::create_directories(root + "/cfg");
+    std::filesystem::create_directories(root + "/block");
+    {
+        std::FILE* f = std::fopen((root + "/block/f.ini").c_str(), "wb");
+        std::fputs("[codes]\nc1=2000,rb2505\n", f);
+        std::fclose(f);
+    }
+    vxsim::SimFileStore::setFileTime(root + "/block/f.ini", 20250102, 93015);
+    const vxsim::SimFileStore store(root);
+    using Fault = vxsim::SimFileStore::Fault;
+    const auto reply = [&](const char* request, Fault fault, size_t index) {
+        const auto replies = store.reply(request, fault);
+        return replies && index < replies->size() ? (*replies)[index] : std::string();
+    };
+    put("file_reply", "whole", std::string(1, '\0') + reply("1=../block/f.ini|5=0|6=32768", Fault::None, 0));
+    put("file_reply", "current",
+        std::string(1, '\0') + reply("1=../block/f.ini|2=24|3=20250102|4=93015|5=0|6=32768", Fault::None, 0));
+    put("file_reply", "first_of_two", std::string(1, '\0') + reply("1=../block/f.ini|5=0|6=10", Fault::None, 0));
+    put("file_reply", "rest", std::string(1, '\2') + reply("1=../block/f.ini|5=4|6=60", Fault::None, 0));
+    put("file_reply", "overrun", std::string(1, '\0') + reply("1=../block/f.ini|5=0|6=32768", Fault::Overrun, 0));
+    put("file_reply", "wildcard_file", std::string(1, '\1') + reply("1=../block/*.ini", Fault::None, 0));
+    put("file_reply", "wildcard_end", std::string(1, '\1') + reply("1=../block/*.ini", Fault::None, 1));
+    put("file_reply", "wildcard_bad_name", std::string(1, '\1') + reply("1=../block/*.ini", Fault::BadNames, 0));
+    std::filesystem::remove_all(root);
+}
+
+// markets_reply: the payload, whole and cut inside its last record.
+void marketsReplySeeds() {
+    vxsim::SimCatalogue catalogue;
+    vxsim::SimGroup night;
+    night.code = "rb";
+    night.type = 100;
+    night.sessions = {{4500, 4700}, {5700, 5815}};
+    vxsim::SimGroup day = night;
+    day.sessions = {{900, 1015}, {1030, 1130}, {1330, 1500}};
+    catalogue.addMarket({2000, u"\u4e0a\u671f\u6240", "SHFE", {night, day}}, {});
+    catalogue.addMarket({2100, u"\u5927\u5546\u6240", "DCE", {day}}, {});
+    put("markets_reply", "two_markets", catalogue.marketsPayload());
+    put("markets_reply", "cut", catalogue.marketsPayload(true));
+    put("markets_reply", "empty", vxsim::SimCatalogue().marketsPayload());
+}
+
 void formulaSeeds() {
     const wchar_t* const formulas[] = {
         L"a-b", L"2*A-B-C", L"A/B", L"A+B-C-D", L"(A+B)/2-C", L"A*0.5-B", L"A^2-B", L"A^(1/2)-B",
@@ -347,6 +394,8 @@ int main(int argc, char** argv) {
     templateSeeds();
     blockSeeds();
     quoteReplySeeds();
+    fileReplySeeds();
+    marketsReplySeeds();
     formulaSeeds();
     codeKeySeeds();
     tradeCodeSeeds();

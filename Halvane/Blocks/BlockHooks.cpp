@@ -7,14 +7,16 @@
 
 namespace {
 
+// Never destroyed: connections owned by other singletons unregister their
+// hooks from their destructors, which may run after this file's statics.
 std::mutex& hooksLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::shared_ptr<const BlockHooks>& hooksSlot() {
-    static std::shared_ptr<const BlockHooks> hooks = std::make_shared<BlockHooks>();
-    return hooks;
+    static auto* hooks = new std::shared_ptr<const BlockHooks>(std::make_shared<BlockHooks>());
+    return *hooks;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // belong to the application's settings and log (Halvane/Configure,
 // Halvane/Logs), which the connection reads and writes.
 #include "VXQuotation/Vexo/QuoteServer.h"
+#include "VXQuotation/QuoteDataMgr.h"
 
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "VXQuotation/Vexo/FrameBuffer.h"
+#include "VXQuotation/Vexo/GlobalParamRequest.h"
 #include "VXQuotation/Vexo/NetAddr.h"
 #include "VXUtility/MD5/MD5.h"
 
@@ -41,11 +43,28 @@ std::wstring utf16Text(const uint8_t* p, uint32_t size) {
 
 }  // namespace
 
-QuoteServer::QuoteServer() : QuoteServerBase(false, 0) {}
+QuoteServer::QuoteServer() : QuoteServerBase(false, 0) {
+    // The destructor unregisters from the market list: built first, it is
+    // destroyed after a connection owned by another singleton.
+    QuoteDataMgr::getInstance();
+}
 
 QuoteServer::~QuoteServer() {
     m_push.stopAndWait();  // its attempts read this connection's address
+    m_tasks->close();
     stopAndWait();
+    unregisterServices();
+    // Requests queued while no connection was up, and the global parameter's
+    // timer, would otherwise outlive the members they report to.
+    stopTimers();
+    for (const auto& req : takePendingRequests()) req->cancel();
+    std::shared_ptr<GlobalParamRequest> global;
+    {
+        std::lock_guard<std::mutex> lk(m_globalMutex);
+        global = std::move(m_globalInFlight);
+    }
+    global.reset();
+    m_tablesTimer.stop();
 }
 
 bool QuoteServer::connecting(bool reconnect) {
@@ -141,6 +160,8 @@ void QuoteServer::onLoginDone(uint32_t code, const std::wstring& text) {
         return;
     }
     Logs::getInstance().addLog(kLogType, {}, L"登录成功");
+    registerServices();
+    requestServerFiles();
 }
 
 bool QuoteServer::requestDynData(const std::vector<CodeKey>& keys) {
@@ -187,7 +208,17 @@ void QuoteServer::onClosed(bool byPeer) {
 void QuoteServer::resetState() {
     // The requests of the ended connection are never answered: each fails
     // now, once, instead of timing out one by one later.
+    ++m_generation;  // before the pending requests fail: their pass is over
     resetBase(true);
+    std::shared_ptr<GlobalParamRequest> global;
+    {
+        std::lock_guard<std::mutex> lk(m_globalMutex);
+        global = std::move(m_globalInFlight);
+    }
+    // Released outside the mutex: its destructor waits for its timer, whose
+    // callback takes the mutex.
+    global.reset();
+    clearRequests();
 }
 
 void QuoteServer::onPackReceived(const QuotePackage& package, const QuoteRequestInfoPtr& req) {
@@ -207,6 +238,8 @@ void QuoteServer::onPackReceived(const QuotePackage& package, const QuoteRequest
     switch (h.type) {
     case QFT_KeepAlive: break;
     case QFT_Login: onLoginReply(payload, size, req.get()); break;
+    case QFT_Markets: onMarketInfo(payload, size); break;
+    case QFT_File: onFileReply(payload, size, req); break;
     case QFT_TemplateData: {
         const bool handled = handleTemplateData(req.get(), payload, size);
         if (!req) break;

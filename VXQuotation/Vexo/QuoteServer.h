@@ -15,25 +15,40 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
+#include "Include/Thread/Timer.h"
+
 #include "VXQuotation/CodeKey.h"
+#include "VXQuotation/QuoteMarket.h"
 #include "VXQuotation/Vexo/QuoteAddresses.h"
 #include "VXQuotation/Vexo/QuotePushServer.h"
 #include "VXQuotation/Vexo/QuoteServerBase.h"
 #include "VXQuotation/Vexo/SockAddr.h"
+#include "VXQuotation/Vexo/TaskGate.h"
+
+class QuoteFileDownLoad;
+class GlobalParamRequest;
+struct FileChunkReply;
 
 class QuoteServer : public QuoteServerBase {
 public:
     // Log types of the user-visible records of the main connection.
     static constexpr int32_t kLogType = 1001;  // "VX行情": connection, login, notices
+    static constexpr int32_t kLogTypeFiles = 1002;  // "VX行情：请求文件"
+    static constexpr int32_t kLogTypeMarkets = 1003;  // "VX行情：查询市场"
+    static constexpr int32_t kLogTypeNameTables = 1004;  // "VX行情：查询市场码表"
+    static constexpr double kDefaultGlobalRate = 0.03;
     static constexpr size_t kLoginInfoSize = 460;
     static constexpr const wchar_t* kLoginFailedFormat = L"登录失败:{}";
     static constexpr const wchar_t* kLoginRefusedText = L"服务器拒绝登录";
     static constexpr const wchar_t* kNoCredentialsText = L"行情账号的用户名或密码为空";
 
     using Callback = QuoteRequestInfoCallBackT::Callback;
+    using FileCallback = std::function<void(uint32_t code, const std::wstring& text, bool updated)>;
 
     QuoteServer();
     ~QuoteServer() override;
@@ -48,6 +63,39 @@ public:
     bool requestDynData(const std::vector<CodeKey>& keys);
 
     // The first value of the login information: what the push login sends.
+    // --- server files (QuoteServerFiles.cpp) ---
+    // Queues a download of a server file into a local folder (a name with
+    // '*' or '?' asks for a wildcard set); the callback reports once, when the
+    // download ends. False (assertion record) for an empty name.
+    bool requestFile(const std::string& fileName, const std::string& folder, FileCallback callback);
+    // Asks for the next chunk of a running download under a new number.
+    bool requestFile(const std::shared_ptr<QuoteFileDownLoad>& download);
+    // The six server files of every login, each handed to its reader on the
+    // thread pool whether its download worked or not.
+    void requestServerFiles();
+
+    // --- markets, name tables, status, global parameter (QuoteServerCatalogue.cpp) ---
+    bool requestMarkets(Callback callback);
+    // Applies a markets reply: markets before a record that does not fit stay
+    // applied; the version values are stored only after the last record.
+    bool onMarketInfo(const uint8_t* payload, uint32_t size);
+    bool requestMarketStatus();
+    // One market's name table again (a market whose status turned to 2).
+    void requestNameTable(const QuoteMarketPtr& market);
+    void onNameTableReceived(int32_t marketId);
+    // A single name table that failed is no longer awaited.
+    void onNameTableFailed(int32_t marketId);
+    // Forgets the awaited name tables and stops their timer.
+    void clearRequests();
+    // Sends the global-parameter request unless one is in flight.
+    bool requestGlobalParam();
+    void onGlobalParamReceived(GlobalParamRequest* req);
+    void onGlobalParamTimeout(GlobalParamRequest* req);
+    double getGlobalRate() const { return m_globalRate.load(); }
+    // Name-table passes of the connect sequence that ended with success.
+    size_t getCompletedPassCount() const { return m_completedPasses.load(); }
+    bool isNameTableAwaited(int32_t marketId) const;
+
     uint32_t getLoginValue() const;
     std::shared_ptr<const QuoteServerAddress> getAddr() const { return m_addr.load(); }
     SockAddrPtr getAddrSock() const { return m_addrSock.load(); }
@@ -79,6 +127,20 @@ private:
     bool _connectPush();
     void onLoginReply(const uint8_t* payload, uint32_t size, QuoteRequestInfo* req);
     void onLoginDone(uint32_t code, const std::wstring& text);
+    void onFileReply(const uint8_t* payload, uint32_t size, const QuoteRequestInfoPtr& req);
+    void onWildcardChunk(const std::shared_ptr<QuoteFileDownLoad>& set, const FileChunkReply& chunk);
+    void onMarketsDone(uint32_t code, const std::wstring& text);
+    void runNameTablePass();
+    void onNameTablePassDone(bool ok, uint64_t generation);
+    void onNameTablesSettled();
+    // Makes the whole quotation connect again (push connection included).
+    void reconnectWhole();
+    // Registers this connection as the block layer's file source and the
+    // market list's name-table source (after a login).
+    void registerServices();
+    void unregisterServices();
+    // Runs work on the thread pool while this connection lives.
+    void runTask(std::function<void()> task);
 
     QuoteAddresses m_addresses;
     mutable std::mutex m_loginInfoMutex;
@@ -89,4 +151,21 @@ private:
     QuotePushServer m_push{*this};
 
     friend class QuotePushServer;  // its connecting is _connectPush
+
+    // Connections so far: a name-table pass of an ended connection must not
+    // reconnect the next one.
+    std::atomic<uint64_t> m_generation{0};
+    std::atomic<size_t> m_completedPasses{0};
+    std::atomic<bool> m_servicesRegistered{false};
+
+    mutable std::shared_mutex m_awaitLock;
+    std::set<int32_t> m_awaitedTables;
+    Timer m_tablesTimer;
+
+    std::mutex m_globalMutex;
+    std::shared_ptr<GlobalParamRequest> m_globalInFlight;
+    std::atomic<double> m_globalRate{kDefaultGlobalRate};
+
+    // Closed first in the destructor: no task runs on a dying connection.
+    std::shared_ptr<TaskGate> m_tasks = std::make_shared<TaskGate>();
 };

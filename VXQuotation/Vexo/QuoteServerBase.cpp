@@ -38,33 +38,52 @@ size_t QuoteServerBase::getPendingCount() const {
     return m_pending.size();
 }
 
-bool QuoteServerBase::request(const QuoteRequestInfoPtr& req) {
+bool QuoteServerBase::request(const QuoteRequestInfoPtr& req) { return send(req, false); }
+
+bool QuoteServerBase::requestKeep(const QuoteRequestInfoPtr& req) { return send(req, true); }
+
+bool QuoteServerBase::send(const QuoteRequestInfoPtr& req, bool keep) {
     if (!req) {
         VX_ASSERT_FAIL();
         return false;
     }
-    if (!isSocketValid()) return false;
+    if (!keep && !isSocketValid()) return false;
     req->setRequestNo(m_requests.newRequestID());
     SendRing& ring = sendBuffer();
     std::lock_guard<std::mutex> rl(ring.mutex());
     std::lock_guard<std::mutex> pl(m_pendingMutex);
-    if (!req->start(ring)) {
+    const bool built = req->start(ring);
+    if (!built) {
         VXLOG_WARN("VX Quota Send Frame Failed");
-        return false;
+        if (!keep) return false;
     }
+    insertPendingUnsafe(req);
+    if (built) notifySend();
+    m_lastSendTime.store(nowMs());
+    return built;
+}
+
+void QuoteServerBase::putBackPending(const QuoteRequestInfoPtr& req) {
+    if (!req) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    std::lock_guard<std::mutex> pl(m_pendingMutex);
+    insertPendingUnsafe(req);
+}
+
+void QuoteServerBase::insertPendingUnsafe(const QuoteRequestInfoPtr& req) {
     // Two requests under one number would mix their answers; the counter
     // only repeats after 65535 requests, so the older one has long failed.
-    auto same = std::find_if(m_pending.begin(), m_pending.end(),
-                             [&](const QuoteRequestInfoPtr& p) { return p->getRequestNo() == req->getRequestNo(); });
+    auto same = std::find_if(m_pending.begin(), m_pending.end(), [&](const QuoteRequestInfoPtr& p) {
+        return p != req && p->getRequestNo() == req->getRequestNo();
+    });
     if (same != m_pending.end()) {
         VX_ASSERT_FAIL();
         m_pending.erase(same);
     }
     m_pending.insert(req);
     if (m_pending.size() == 1) restartRequestTimer();
-    notifySend();
-    m_lastSendTime.store(nowMs());
-    return true;
 }
 
 void QuoteServerBase::restartRequestTimer() {

@@ -36,6 +36,14 @@ public:
     // Numbers, queues and sends a request; false without a socket or when its
     // frame cannot be built ("VX Quota Send Frame Failed").
     bool request(const QuoteRequestInfoPtr& req);
+    // The same under a new request number, except that the request joins the
+    // pending set even without a socket or when its frame cannot be built: it
+    // then ends by time-out, so its owner still gets its one report. The
+    // result is whether the frame was built.
+    bool requestKeep(const QuoteRequestInfoPtr& req);
+    // A request taken out for one reply goes back: more replies follow under
+    // its number.
+    void putBackPending(const QuoteRequestInfoPtr& req);
 
     // Resets the connection's state, then closes the socket.
     void close();
@@ -79,6 +87,8 @@ protected:
     std::mutex& pendingMutex() { return m_pendingMutex; }
 
 private:
+    bool send(const QuoteRequestInfoPtr& req, bool keep);
+    void insertPendingUnsafe(const QuoteRequestInfoPtr& req);
     void onRequestTimeout();
     void onKeepAlive();
     void onPackage(QuotePackage& package);

@@ -123,6 +123,14 @@ bool ReplaceFile::commit() {
         discard();
         return false;
     }
+    if (m_stamp) {
+        const timespec times[2] = {{0, UTIME_OMIT}, m_modified};
+        if (::futimens(m_fd, times) != 0) {
+            VXLOG_ERR("cannot set the time of {}: {}", m_temp, std::strerror(errno));
+            discard();
+            return false;
+        }
+    }
     const bool synced = ::fsync(m_fd) == 0;
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;

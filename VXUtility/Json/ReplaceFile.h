@@ -9,6 +9,7 @@
 #include <string>
 
 #include <sys/types.h>
+#include <time.h>
 
 class ReplaceFile {
 public:
@@ -23,6 +24,12 @@ public:
     // Creates the temporary file; false with an error record when impossible.
     bool open();
     bool write(const void* data, size_t size);
+    // Stamps the new file with this modification time before it is renamed
+    // over the target, so no reader ever sees the new bytes with a wrong time.
+    void setModified(const timespec& when) {
+        m_modified = when;
+        m_stamp = true;
+    }
     // Flushes, closes and renames over the target; false leaves the target as
     // it was.
     bool commit();
@@ -36,4 +43,6 @@ private:
     bool m_forceMode;
     int m_fd = -1;
     bool m_failed = false;
+    bool m_stamp = false;
+    timespec m_modified{};
 };

@@ -8,6 +8,9 @@
 #include "Include/VXLog.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/Vexo/Parser/DynQuoteDPParser.h"
+#include "VXQuotation/Vexo/Parser/GlobalParamDPParser.h"
+#include "VXQuotation/Vexo/Parser/MarketStatusDPParser.h"
+#include "VXQuotation/Vexo/Parser/NameTableDPParser.h"
 
 namespace {
 
@@ -153,6 +156,11 @@ std::unique_ptr<DynPackageParser> VexoProtocolParsers::newParser(int package, bo
     case 16:
         if (push) return std::make_unique<LIndexDPParserPush>();
         return std::make_unique<LIndexDPParser>();
+    case 15: return std::make_unique<NameTableDPParser>();
+    case 17:
+    case 25: return std::make_unique<MarketStatusDataDPParser>();
+    case 23: return std::make_unique<NameTableStatusDPParser>();
+    case 999: return std::make_unique<GlobalParamDPParser>();
     case 20:
         // Data the client does not use: skipped without a record.
         return nullptr;

@@ -20,6 +20,20 @@ const char* const kQuoteTemplates = R"(<?xml version="1.0" encoding="utf-8"?>
     <int32 id="47"/><float id="48"/>
     <array id="49" mask="0"><int32 id="40"/><int32 id="41"/><int32 id="42"/><int32 id="43"/></array>
   </vxpacket>
+  <vxpacket id="15">
+    <int16 id="11"/><int32 id="21"/><int32 id="22"/><int16 id="100"/><int8 id="101"/>
+    <bigarray id="50" mask="0">
+      <string id="2"/><string id="3" charset="unicode"/><string id="10"/><float id="13"/><int8 id="14"/>
+      <int16 id="15"/><int32 id="16"/><int8 id="17"/><int8 id="18"/><int32 id="19"/><int8 id="102"/>
+    </bigarray>
+  </vxpacket>
+  <vxpacket id="17"><int16 id="11"/><int8 id="80"/><int32 id="82"/><int32 id="83"/><int32 id="20"/></vxpacket>
+  <vxpacket id="25"><int16 id="11"/><int8 id="80"/><int32 id="82"/><int32 id="83"/><int32 id="20"/></vxpacket>
+  <vxpacket id="23">
+    <int16 id="11"/><int8 id="80"/><int32 id="82"/><int32 id="83"/><int32 id="20"/><int32 id="21"/><int32 id="22"/>
+    <int16 id="100"/>
+  </vxpacket>
+  <vxpacket id="999"><float id="1"/></vxpacket>
   <vxpacket id="16">
     <string id="10"/><int16 id="11"/><int32 id="20"/><int32 id="21"/><int32 id="22"/>
     <int32 id="23"/><int32 id="24"/><int32 id="26"/><int32 id="27"/><int32 id="28"/><int32 id="29"/>
@@ -221,6 +235,14 @@ std::vector<std::pair<int, std::string>> parseRequestPairs(const std::string& pa
         pos = bar + 1;
     }
     return out;
+}
+
+std::string errorPayload(uint8_t requestType, uint16_t code, const std::u16string& text) {
+    Bytes b;
+    b.u8(requestType).u8(0).u16(code);
+    for (size_t i = 0; i < 59; ++i) b.u16(i < text.size() ? text[i] : 0);
+    b.u16(0);
+    return b.b;
 }
 
 }  // namespace vxsim

@@ -61,6 +61,9 @@ struct FrameOptions {
 std::string encodePackage(uint8_t type, uint16_t requestNo, const std::string& payload,
                           const FrameOptions& options = {});
 
+// The error reply (type 203) to a request of a type.
+std::string errorPayload(uint8_t requestType, uint16_t code, const std::u16string& text);
+
 // Pairs "tag=value|..." of a request payload, in order.
 std::vector<std::pair<int, std::string>> parseRequestPairs(const std::string& payload);
 

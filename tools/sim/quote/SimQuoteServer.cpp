@@ -16,12 +16,6 @@
 
 namespace vxsim {
 
-struct SimQuoteServer::Client {
-    int fd = -1;
-    bool push = false;  // accepted on the push port
-    std::mutex sendMutex;
-};
-
 namespace {
 
 constexpr size_t kLoginInfoSize = 460;
@@ -41,14 +35,6 @@ std::string header(uint8_t lead, uint8_t type, uint16_t total, uint16_t index, u
     return std::string(reinterpret_cast<const char*>(raw), sizeof raw);
 }
 
-std::string errorPayload(uint8_t requestType, uint16_t code, const std::u16string& text) {
-    Bytes b;
-    b.u8(requestType).u8(0).u16(code);
-    for (size_t i = 0; i < 59; ++i) b.u16(i < text.size() ? text[i] : 0);
-    b.u16(0);
-    return b.b;
-}
-
 std::string noticePayload(const std::u16string& text) {
     Bytes b;
     b.raw(std::string(36, '\0'));
@@ -59,7 +45,8 @@ std::string noticePayload(const std::u16string& text) {
 }  // namespace
 
 SimQuoteServer::SimQuoteServer(SimMarket& market, SimQuoteConfig config)
-    : m_market(market), m_config(std::move(config)), m_encoder(BlockEncoder::fromText(m_config.templates)) {}
+    : m_market(market), m_config(std::move(config)), m_encoder(BlockEncoder::fromText(m_config.templates)),
+      m_files(m_config.fileRoot) {}
 
 SimQuoteServer::~SimQuoteServer() { stop(); }
 
@@ -125,10 +112,10 @@ std::string SimQuoteServer::lastPayload(uint8_t frameType) const {
     return m_lastPayload[frameType];
 }
 
-bool SimQuoteServer::takeFault(uint8_t type, SimFault& fault) {
+bool SimQuoteServer::takeFault(uint8_t type, int function, SimFault& fault) {
     std::lock_guard<std::mutex> lk(m_mutex);
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
-        if (it->frameType == 0 || it->frameType == type) {
+        if ((it->frameType == 0 || it->frameType == type) && (it->function == 0 || it->function == function)) {
             fault = *it;
             m_faults.erase(it);
             return true;
@@ -154,7 +141,7 @@ void SimQuoteServer::acceptLoop() {
         std::lock_guard<std::mutex> lk(m_mutex);
         m_clients.push_back(client);
         m_clientThreads.emplace_back([this, client] { clientLoop(client); });
-        ++m_accepted;
+        if (!push) ++m_accepted;
     }
 }
 
@@ -217,8 +204,10 @@ void SimQuoteServer::clientLoop(const std::shared_ptr<Client>& client) {
 bool SimQuoteServer::onFrame(Client& client, uint8_t type, uint16_t requestNo, const std::string& payload) {
     if (type == QFT_KeepAlive) return sendAll(client, header(0x40, QFT_KeepAlive, 1, 0, 0, 0, 0));
     if (client.push) return m_push.onFrame(&client, type, requestNo, payload);
+    const auto pairs = type == QFT_TemplateData ? parseRequestPairs(payload) : decltype(parseRequestPairs(""))();
+    const int function = !pairs.empty() && pairs[0].first == 1 ? std::atoi(pairs[0].second.c_str()) : 0;
     SimFault fault;
-    const bool faulty = takeFault(type, fault);
+    const bool faulty = takeFault(type, function, fault);
     const SimFault* f = faulty ? &fault : nullptr;
     if (f) {
         switch (f->kind) {
@@ -246,8 +235,14 @@ bool SimQuoteServer::onFrame(Client& client, uint8_t type, uint16_t requestNo, c
     std::string reply;
     if (type == QFT_Login) {
         reply = loginReply(requestNo, payload, f);
+    } else if (type == QFT_TemplateData && function != 10) {
+        reply = catalogueReply(requestNo, function, payload);
     } else if (type == QFT_TemplateData) {
         reply = snapshotReply(requestNo, payload, f);
+    } else if (type == QFT_File) {
+        reply = fileReply(requestNo, payload, f);
+    } else if (type == QFT_Markets) {
+        reply = marketsReply(requestNo, f);
     } else {
         reply = encodePackage(QFT_Error, requestNo, errorPayload(type, 99, u"不支持的请求"));
     }

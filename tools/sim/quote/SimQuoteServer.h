@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -20,6 +21,7 @@
 #include "tools/sim/market/SimMarket.h"
 #include "tools/sim/quote/SimEncoder.h"
 #include "tools/sim/quote/SimQuotePush.h"
+#include "tools/sim/quote/SimQuoteFiles.h"
 
 namespace vxsim {
 
@@ -30,6 +32,7 @@ struct SimQuoteConfig {
     uint32_t priceRate = 100;          // raw prices are price × rate
     std::set<int32_t> indexMarkets;    // instruments of these markets go out as package 16
     std::string templates = kQuoteTemplates;
+    std::string fileRoot;              // server files: "<fileRoot>/cfg", "<fileRoot>/block"
 };
 
 // One fault, applied to the next request of its frame type (0: any).
@@ -47,12 +50,17 @@ struct SimFault {
         HugeTotal,    // the answer's header announces 65535 frames
         NoInflate,    // the answer is flagged compressed but is not zlib data
         BadBlock,     // template data whose last block length points past the payload
+        FileOverrun,  // a file chunk carries more data than the size it announces
+        FileHugeTotal,  // a file chunk announces a size of 2 GiB
+        WildcardBadNames,  // a wildcard answer also names "../x", "." and ""
+        MarketsCut,   // the markets reply ends inside its last record
     };
     Kind kind = Withhold;
     uint8_t frameType = 0;
     std::chrono::milliseconds delay{0};
     uint16_t code = 1;
     std::u16string text;
+    int function = 0;  // template-data requests: only this function (tag 1); 0 any
 };
 
 class SimQuoteServer {
@@ -76,21 +84,34 @@ public:
     // Closes every client connection (the clients see the peer's close).
     void dropClients();
 
-    size_t acceptedCount() const { return m_accepted.load(); }
+    size_t acceptedCount() const { return m_accepted.load(); }  // on the main port
     size_t loginCount() const { return m_logins.load(); }
     size_t requestCount(uint8_t frameType) const;
     // Payload of the latest request of a frame type.
     std::string lastPayload(uint8_t frameType) const;
     const SimQuoteConfig& config() const { return m_config; }
+    SimCatalogue& catalogue() { return m_catalogue; }
+    // Sends a market's new status as pushed template data to every client.
+    void pushMarketStatus(uint16_t marketId, uint8_t status);
+    // Name-table requests of a market so far.
+    size_t nameTableRequests(uint16_t marketId) const;
 
 private:
-    struct Client;
+    struct Client {
+        int fd = -1;
+        bool push = false;  // accepted on the push port
+        std::mutex sendMutex;
+    };
 
     void acceptLoop();
     void clientLoop(const std::shared_ptr<Client>& client);
     // False when the connection must end.
     bool onFrame(Client& client, uint8_t type, uint16_t requestNo, const std::string& payload);
-    bool takeFault(uint8_t type, SimFault& fault);
+    bool takeFault(uint8_t type, int function, SimFault& fault);
+    std::string fileReply(uint16_t requestNo, const std::string& payload, const SimFault* fault);
+    std::string marketsReply(uint16_t requestNo, const SimFault* fault);
+    // Template-data requests other than snapshots: name tables, status, global parameter.
+    std::string catalogueReply(uint16_t requestNo, int function, const std::string& payload);
     std::string loginReply(uint16_t requestNo, const std::string& payload, const SimFault* fault);
     std::string snapshotReply(uint16_t requestNo, const std::string& payload, const SimFault* fault);
     static bool sendAll(Client& client, const std::string& bytes);
@@ -99,6 +120,9 @@ private:
     const SimQuoteConfig m_config;
     const BlockEncoder m_encoder;
     SimQuotePush m_push{m_market, m_config, m_encoder};
+    SimCatalogue m_catalogue;
+    const SimFileStore m_files;
+    std::map<uint16_t, size_t> m_nameTableRequests;  // under m_mutex
 
     int m_listen = -1;
     int m_pushListen = -1;

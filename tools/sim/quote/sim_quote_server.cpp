@@ -1,7 +1,9 @@
 // The simulated own quote server on its own, for the demo: listens on
 // 127.0.0.1 (--port, default a free one, printed, and a free push port that
 // pushes registered instruments twice a second), checks --user/--password,
-// and quotes a few instruments of market 1 from a random walk (--seed).
+// and quotes a few instruments of market 1 from a random walk (--seed). With
+// --files DIR it serves the server files of DIR/cfg and DIR/block, and it
+// always lists two markets with their name tables.
 
 #include <atomic>
 #include <chrono>
@@ -30,8 +32,9 @@ int main(int argc, char** argv) {
         else if (key == "--user") config.user = value;
         else if (key == "--password") config.password = value;
         else if (key == "--seed") seed = std::strtoull(value, nullptr, 10);
+        else if (key == "--files") config.fileRoot = value;
         else {
-            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S] [--files DIR]\n", argv[0]);
             return 2;
         }
     }
@@ -41,6 +44,17 @@ int main(int argc, char** argv) {
     market.addInstrument(1, "i2505", 800, 0.5);
     market.addInstrument(1, "au2506", 620, 0.02);
     vxsim::SimQuoteServer server(market, config);
+    vxsim::SimGroup night{"rb", u"螺纹", 100, 1, {{4500, 4700}, {5700, 5815}, {5830, 5930}, {6130, 6300}}};
+    vxsim::SimGroup day{"i", u"铁矿", 100, 1, {{900, 1015}, {1030, 1130}, {1330, 1500}}};
+    const auto instrument = [](const char* code) {
+        vxsim::SimInstrument i;
+        i.code = code;
+        i.name = u"合约";
+        return i;
+    };
+    server.catalogue().addMarket({2000, u"上海期货交易所", "SHFE", {night}},
+                                 {instrument("rb2505"), instrument("hc2505"), instrument("au2506")});
+    server.catalogue().addMarket({2100, u"大连商品交易所", "DCE", {day}}, {instrument("i2505")});
     if (!server.start(port)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;

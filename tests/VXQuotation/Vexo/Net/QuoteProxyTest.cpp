@@ -49,7 +49,7 @@ TEST_F(QuoteServerTest, LoginWorksThroughEachProxyKind) {
         EXPECT_EQ(sim.loginCount(), logins + 1) << c.what;
         // Through a proxy no socket address of the server is known.
         EXPECT_FALSE(server->getAddrSock()) << c.what;
-        EXPECT_EQ(server->getPushPort(), sim.port() + 1) << c.what;
+        EXPECT_EQ(server->getPushPort(), sim.pushPort()) << c.what;
         server->stopAndWait();
         ++tried;
     }

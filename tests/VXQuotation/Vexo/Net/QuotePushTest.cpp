@@ -64,6 +64,15 @@ protected:
         ASSERT_TRUE(QuoteServerAddrs::getInstance().loadFiles(path.c_str(), path.c_str()));
         ASSERT_TRUE(main().start());
         ASSERT_TRUE(waitUntil([&] { return main().isLogined(); }));
+        // The connect sequence ends by starting the push connection; each test
+        // starts its own from a stopped one.
+        ASSERT_TRUE(waitUntil([&] {
+            return main().getCompletedPassCount() >= 1 && push().isLogined() && !port().regFrames().empty();
+        }));
+        push().stopAndWait();
+        port().clearRegFrames();
+        pushLogins = port().loginCount();
+        pushAttempts = port().loginAttempts();
     }
 
     void TearDown() override {
@@ -93,6 +102,8 @@ protected:
     }
 
     vxsim::SimQuoteServer* sim = nullptr;
+    size_t pushLogins = 0;    // push logins and attempts before the test's own
+    size_t pushAttempts = 0;
 };
 
 }  // namespace
@@ -109,7 +120,7 @@ TEST_F(QuotePushTest, ThePushLoginCarriesTheMainLoginValue) {
 TEST_F(QuotePushTest, AStartBeforeTheMainConnectionFails) {
     EXPECT_FALSE(server->connectPush());  // never connected
     EXPECT_FALSE(server->getPushServer().isRunning());
-    EXPECT_EQ(port().loginAttempts(), 0u);
+    EXPECT_EQ(port().loginAttempts(), pushAttempts);
 }
 
 // Keys watched before the push login are sent by the login: remove all, then
@@ -188,7 +199,7 @@ TEST_F(QuotePushTest, ADroppedLinkReconnectsAndRegistersEverythingAgain) {
     port().clearRegFrames();
     const size_t closed = logCount(L"已断开", true);
     port().dropLinks();
-    ASSERT_TRUE(waitUntil([&] { return port().loginCount() == 2 && port().regFrames().size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return port().loginCount() == pushLogins + 2 && port().regFrames().size() >= 2; }));
     EXPECT_GT(logCount(L"已断开", true), closed);
     const std::vector<std::string> frames = port().regFrames();
     ASSERT_EQ(frames.size(), 2u);
@@ -201,8 +212,8 @@ TEST_F(QuotePushTest, ADroppedLinkReconnectsAndRegistersEverythingAgain) {
 
 // Logins that fail three times in a row (refused by the result byte, or never
 // answered) make the whole quotation reconnect once: the main connection
-// logs in again, and the push connection stops until the connect sequence
-// starts it.
+// logs in again, and the push connection is started again by the end of the
+// connect sequence, not before.
 TEST_F(QuotePushTest, ThreeFailedPushLoginsReconnectTheQuotationOnce) {
     struct Case {
         const char* what;
@@ -215,15 +226,17 @@ TEST_F(QuotePushTest, ThreeFailedPushLoginsReconnectTheQuotationOnce) {
         const size_t attempts = port().loginAttempts();
         const size_t mainLogins = sim->loginCount();
         const size_t failures = logCount(QuotePushServer::kLoginFailedText, true);
+        const size_t passes = main().getCompletedPassCount();
         for (int i = 0; i < 3; ++i) port().addFault(c.fault);
         port().dropLinks();
         ASSERT_TRUE(waitUntil([&] { return sim->loginCount() == mainLogins + 1; })) << c.what;
-        ASSERT_TRUE(waitUntil([&] { return main().isLogined(); })) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return main().getCompletedPassCount() > passes && push().isLogined(); }))
+            << c.what;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(port().loginAttempts(), attempts + 3) << c.what;
+        // Three failed, then the one the sequence started.
+        EXPECT_EQ(port().loginAttempts(), attempts + 4) << c.what;
         EXPECT_EQ(logCount(QuotePushServer::kLoginFailedText, true), failures + 3) << c.what;
         EXPECT_EQ(sim->loginCount(), mainLogins + 1) << c.what;  // one whole reconnect
-        EXPECT_FALSE(push().isRunning()) << c.what;
     }
 }
 
@@ -257,12 +270,12 @@ TEST_F(QuotePushTest, BrokenPushesAreSkippedOrEndTheConnection) {
     port().pushBurst(1);
     ASSERT_TRUE(waitUntil([&] { return consumer->count() == 1; }));
     EXPECT_FALSE(facade().findQuoteData(infos().getVXCodeKey(kMarket, "zz2505")));
-    EXPECT_EQ(port().loginCount(), 1u);
+    EXPECT_EQ(port().loginCount(), pushLogins + 1);
 
     port().addFault(vxsim::SimPushFault::BadFrame);
     port().dropLinks();
     // The reconnect's login is followed by an unreadable frame, so one more.
-    ASSERT_TRUE(waitUntil([&] { return port().loginCount() == 3 && port().registered().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return port().loginCount() == pushLogins + 3 && port().registered().size() == 1; }));
     port().pushBurst(1);
     EXPECT_TRUE(waitUntil([&] { return consumer->count() == 2; }));
 }

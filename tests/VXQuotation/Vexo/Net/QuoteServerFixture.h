@@ -119,7 +119,7 @@ protected:
         std::string xml = "<Root><Service type=\"RTData\"><CustomServers><ServerGroup><Servers>";
         for (const auto& s : sims)
             xml += "<Server><Name>s</Name><Address port=\"" + std::to_string(s->port()) +
-                   "\">127.0.0.1</Address><PushPort port=\"" + std::to_string(s->port() + 1) + "\"/></Server>";
+                   "\">127.0.0.1</Address><PushPort port=\"" + std::to_string(s->pushPort()) + "\"/></Server>";
         xml += "</Servers></ServerGroup></CustomServers></Service></Root>";
         const std::string path = (dir / "PublicZEZAV.xml").string();
         vxtest::writeFile(path, xml);
@@ -139,8 +139,11 @@ protected:
         ASSERT_TRUE(Configs::getInstance().loadServer(path.c_str()));
     }
 
+    // Logged in, and the requests that follow every login answered, so a
+    // test's own requests and faults meet a quiet connection.
     bool startAndLogIn() {
-        return server->start() && waitUntil([&] { return server->isLogined(); });
+        return server->start() && waitUntil([&] { return server->isLogined(); }) &&
+               waitUntil([&] { return server->getCompletedPassCount() >= 1; });
     }
 
     static QuoteDataPtr snapshot(const std::string& code) {

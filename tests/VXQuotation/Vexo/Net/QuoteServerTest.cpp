@@ -14,7 +14,7 @@ TEST_F(QuoteServerTest, TheRightPasswordLogsIn) {
     EXPECT_EQ(sim.lastPayload(QFT_Login),
               "1=0|2=vexo|3=5EBE2294ECD0E0F08EAB7690D2A6EE69|9=0|10=1511|11=8000|14=2090005|13=");
     EXPECT_EQ(server->getLoginValue(), sim.config().loginValue);
-    EXPECT_EQ(server->getPushPort(), sim.port() + 1);
+    EXPECT_EQ(server->getPushPort(), sim.pushPort());
 }
 
 // Every way a login can fail leaves the connection not logged in and says why.
@@ -112,7 +112,7 @@ TEST_F(QuoteServerTest, FramesAndPerFrameCompressionGiveTheSameSnapshots) {
 TEST_F(QuoteServerTest, AWithheldReplyFailsAloneWithTimeout) {
     vxsim::SimQuoteServer& sim = addServer();
     ASSERT_TRUE(startAndLogIn());
-    sim.addFault({vxsim::SimFault::Withhold, QFT_TemplateData});
+    sim.addFault({vxsim::SimFault::Withhold, QFT_TemplateData, {}, 1, {}, 10});
     auto withheld = std::make_shared<Outcome>();
     auto answered = std::make_shared<Outcome>();
     ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", withheld)));
@@ -148,7 +148,7 @@ TEST_F(QuoteServerTest, BrokenRepliesFailTheirRequestAndTheConnectionRecovers) {
     ASSERT_TRUE(startAndLogIn());
     for (const Case& c : cases) {
         const size_t logins = sim.loginCount();
-        sim.addFault({c.kind, QFT_TemplateData, {}, 17, u"无权限"});
+        sim.addFault({c.kind, QFT_TemplateData, {}, 17, u"无权限", 10});
         auto broken = std::make_shared<Outcome>();
         ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", broken))) << c.kind;
         ASSERT_TRUE(waitUntil([&] { return broken->count() > 0; })) << c.kind;
@@ -168,7 +168,7 @@ TEST_F(QuoteServerTest, BrokenRepliesFailTheirRequestAndTheConnectionRecovers) {
 TEST_F(QuoteServerTest, ANoticeBecomesAnErrorRecord) {
     vxsim::SimQuoteServer& sim = addServer();
     ASSERT_TRUE(startAndLogIn());
-    sim.addFault({vxsim::SimFault::Notice190, QFT_TemplateData, {}, 0, u"服务器维护通知"});
+    sim.addFault({vxsim::SimFault::Notice190, QFT_TemplateData, {}, 0, u"服务器维护通知", 10});
     auto outcome = std::make_shared<Outcome>();
     ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", outcome)));
     EXPECT_TRUE(waitUntil([&] { return hasLog(L"服务器维护通知", true); }));
@@ -187,10 +187,13 @@ TEST_F(QuoteServerTest, ADroppedLinkReconnectsToTheNextAddressAndLogsInAgain) {
     ASSERT_EQ(first.loginCount(), 1u);
     ASSERT_EQ(second.loginCount(), 0u);
 
-    first.addFault({vxsim::SimFault::Withhold, QFT_TemplateData});
+    vxsim::SimFault withhold{vxsim::SimFault::Withhold, QFT_TemplateData};
+    withhold.function = 10;
+    first.addFault(withhold);
+    const size_t before = first.requestCount(QFT_TemplateData);
     auto pending = std::make_shared<Outcome>();
     ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", pending)));
-    ASSERT_TRUE(waitUntil([&] { return first.requestCount(QFT_TemplateData) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return first.requestCount(QFT_TemplateData) == before + 1; }));
     first.dropClients();
 
     ASSERT_TRUE(waitUntil([&] { return second.loginCount() == 1 && server->isLogined(); }));
@@ -207,7 +210,7 @@ TEST_F(QuoteServerTest, ADroppedLinkReconnectsToTheNextAddressAndLogsInAgain) {
 TEST_F(QuoteServerTest, ALateReplyIsDecodedWithoutItsRequest) {
     vxsim::SimQuoteServer& sim = addServer();
     ASSERT_TRUE(startAndLogIn());
-    sim.addFault({vxsim::SimFault::Delay, QFT_TemplateData, std::chrono::milliseconds(800)});
+    sim.addFault({vxsim::SimFault::Delay, QFT_TemplateData, std::chrono::milliseconds(800), 1, {}, 10});
     auto late = std::make_shared<Outcome>();
     ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("hc2505", late)));
     ASSERT_TRUE(waitUntil([&] { return late->count() > 0; }));

@@ -53,7 +53,10 @@ void VXQuotation::reconnectVexo() {
     m_quoteServer.close();
 }
 
-void VXQuotation::reconnectAll() { m_quoteServer.close(); }
+void VXQuotation::reconnectAll() {
+    m_quoteServer.close();
+    VXQuotaCTP::getInstance().reconnectAfterResume();
+}
 
 double VXQuotation::getRiskFreeRate() const {
     const double configured = ForexHoliday::getInstance().getRiskFreeRate();

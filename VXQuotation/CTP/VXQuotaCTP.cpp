@@ -99,12 +99,14 @@ bool VXQuotaCTP::connectUnsafe() {
     startConnectTimerUnsafe();
     if (!m_addrs.empty()) m_addrs.pop_back();  // the front tried last
     if (m_addrs.empty()) {
+        // The last pass's order first: the new pass clears every latency when
+        // it begins, and a list taken after that would miss measured fronts.
         CTPQuoteAddrs& list = CTPQuoteAddrs::getInstance();
+        m_addrs = list.getSortedAddrs();
         {
             std::lock_guard listLock(list.mutex());
             list.startPings(false);
         }
-        m_addrs = list.getSortedAddrs();
         if (m_addrs.empty()) {
             VXLOG_INFO("[CTP Quote] Address is empty");
             return true;

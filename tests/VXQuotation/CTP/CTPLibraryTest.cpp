@@ -1,0 +1,160 @@
+// Loading the market-data library and the capture file of a connection.
+
+#include <cstring>
+#include <fstream>
+
+#include "Include/VXLocalTime.h"
+#include "VXQuotation/CatalogueServices.h"
+#include "support/TestSupport.h"
+#include "tests/VXQuotation/CTP/CTPFixture.h"
+
+using namespace ctptest;
+
+namespace {
+
+class CTPLibraryLoad : public CatalogTest {
+protected:
+    void SetUp() override {
+        CatalogTest::SetUp();
+        spdlog::default_logger()->sinks().push_back(log);
+    }
+    void TearDown() override { std::erase(spdlog::default_logger()->sinks(), log); }
+    std::shared_ptr<LogLines> log = std::make_shared<LogLines>();
+};
+
+// One capture record as read back.
+struct Record {
+    uint64_t instance = 0;
+    uint8_t code = 0;
+    std::string body;  // after the length or count
+    uint16_t lengthOrCount = 0;
+};
+
+uint64_t readLE(const std::string& b, size_t at, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+    return v;
+}
+
+// Reads records back to back; false when the bytes do not end on a record.
+bool readCapture(const std::string& bytes, std::vector<Record>& out) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 9) return false;
+        Record r;
+        r.instance = readLE(bytes, at, 8);
+        r.code = static_cast<uint8_t>(bytes[at + 8]);
+        at += 9;
+        if (r.code == 3 || r.code == 4 || r.code == 5) {
+            out.push_back(r);
+            continue;
+        }
+        if (bytes.size() - at < 2) return false;
+        r.lengthOrCount = static_cast<uint16_t>(readLE(bytes, at, 2));
+        at += 2;
+        if (r.code == 6 || r.code == 7) {
+            const size_t start = at;
+            for (int i = 0; i < r.lengthOrCount; ++i) {
+                const size_t zero = bytes.find('\0', at);
+                if (zero == std::string::npos) return false;
+                at = zero + 1;
+            }
+            r.body = bytes.substr(start, at - start);
+        } else {
+            if (bytes.size() - at < r.lengthOrCount) return false;
+            r.body = bytes.substr(at, r.lengthOrCount);
+            at += r.lengthOrCount;
+        }
+        out.push_back(r);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(CTPLibraryLoad, ALibraryWithoutFactoryFailsWithItsMessage) {
+    EXPECT_FALSE(CTPQuota::loadDLL(libraryPath(SIMCTPMD_NOFACTORY)));
+    EXPECT_TRUE(log->contains("[CTP Quote] GetProcAddress CreateFtdcMdApi failed"));
+    EXPECT_EQ(CTPQuota::createApi(), nullptr);
+    EXPECT_EQ(CTPQuota::loadFailureText(), L"加载CTP行情库失败，thostmduserapi_se.so");
+}
+
+TEST_F(CTPLibraryLoad, AMissingLibraryFailsToLoad) {
+    EXPECT_FALSE(CTPQuota::loadDLL("no-such-library.so"));
+    EXPECT_TRUE(log->contains("[CTP Quote] load no-such-library.so failed"));
+}
+
+// The older three-argument factory is taken when the four-argument one is missing.
+TEST_F(CTPLibraryLoad, TheThreeArgumentFactoryServesWhenAlone) {
+    ASSERT_TRUE(CTPQuota::loadDLL(libraryPath(SIMCTPMD_FACTORY3)));
+    EXPECT_TRUE(log->contains("[CTP Quote] API Version: v6.7.7"));
+    CThostFtdcMdApi* api = CTPQuota::createApi();
+    ASSERT_NE(api, nullptr);
+    api->Release();
+}
+
+// In the diagnostics mode a connection's calls and answers are captured as
+// records back to back: connect, front connected, one subscription list of
+// three ids, three answers, a depth record, the release.
+TEST_F(CTPClientTest, TheCaptureFileHoldsCallsAndAnswersBackToBack) {
+    CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = [] { return true; }; });
+    const CodeKey a = addRecord("rb2505", ET_SHFE, CT_FUTURE);
+    const CodeKey b = addRecord("rb2510", ET_SHFE, CT_FUTURE);
+    const CodeKey c = addRecord("m2505", ET_DCE, CT_FUTURE);
+    addFronts({5});
+    startClient();
+    ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));
+    {
+        std::unique_lock reg(VXQuotation::getInstance().regLock());
+        VXQuotaCTP::getInstance().regPush({a, b, c});
+    }
+    ASSERT_TRUE(eventually([&] { return VXQuotaCTP::getInstance().isSubscribed(c) == true; }));
+    ASSERT_EQ(fronts[0]->publish(), 3u);
+    ASSERT_TRUE(eventually([&] {
+        VXQuotation& facade = VXQuotation::getInstance();
+        return facade.findQuoteData(a) && facade.findQuoteData(b) && facade.findQuoteData(c);
+    }));
+    VXQuotaCTP::getInstance().stop();
+    CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = nullptr; });
+
+    std::string bytes;
+    std::filesystem::path file;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& day : std::filesystem::directory_iterator(PathConfig::getInstance().dirLogA()))
+            if (day.path().filename().string().starts_with("MD_"))
+                for (const auto& f : std::filesystem::directory_iterator(day.path())) file = f.path();
+        if (file.empty()) return false;
+        bytes = vxtest::readFile(file);
+        return bytes.size() > 9 && bytes[bytes.size() - 9 + 8] == 3;  // the release is written last
+    }));
+    EXPECT_TRUE(file.filename().string().ends_with("_" + std::to_string(::getpid())));
+
+    std::vector<Record> records;
+    ASSERT_TRUE(readCapture(bytes, records));
+    ASSERT_GE(records.size(), 8u);
+    EXPECT_EQ(records[0].code, 2);
+    EXPECT_EQ(records[0].lengthOrCount, 260);
+    EXPECT_EQ(std::string(records[0].body.c_str()), fronts[0]->address());
+    EXPECT_EQ(records[1].code, 4);
+    int lists = 0, answers = 0, depths = 0;
+    for (const Record& r : records) {
+        EXPECT_EQ(r.instance, records[0].instance);
+        if (r.code == 6) {
+            ++lists;
+            EXPECT_EQ(r.lengthOrCount, 3);
+            EXPECT_EQ(r.body.size(), std::string("rb2505").size() * 2 + std::string("m2505").size() + 3);
+        }
+        if (r.code == 8) {
+            ++answers;
+            EXPECT_EQ(r.lengthOrCount, 112);
+        }
+        if (r.code == 9) {
+            ++depths;
+            EXPECT_EQ(r.lengthOrCount, 584);
+        }
+    }
+    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(answers, 3);
+    EXPECT_EQ(depths, 3);
+    EXPECT_EQ(records.back().code, 3);
+}

@@ -1,5 +1,6 @@
 // Loading the market-data library and the capture file of a connection.
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -7,6 +8,7 @@
 #include "VXQuotation/CatalogueServices.h"
 #include "support/TestSupport.h"
 #include "tests/VXQuotation/CTP/CTPFixture.h"
+#include "tools/MdCapture.h"
 
 using namespace ctptest;
 
@@ -21,54 +23,6 @@ protected:
     void TearDown() override { std::erase(spdlog::default_logger()->sinks(), log); }
     std::shared_ptr<LogLines> log = std::make_shared<LogLines>();
 };
-
-// One capture record as read back.
-struct Record {
-    uint64_t instance = 0;
-    uint8_t code = 0;
-    std::string body;  // after the length or count
-    uint16_t lengthOrCount = 0;
-};
-
-uint64_t readLE(const std::string& b, size_t at, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-    return v;
-}
-
-// Reads records back to back; false when the bytes do not end on a record.
-bool readCapture(const std::string& bytes, std::vector<Record>& out) {
-    size_t at = 0;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < 9) return false;
-        Record r;
-        r.instance = readLE(bytes, at, 8);
-        r.code = static_cast<uint8_t>(bytes[at + 8]);
-        at += 9;
-        if (r.code == 3 || r.code == 4 || r.code == 5) {
-            out.push_back(r);
-            continue;
-        }
-        if (bytes.size() - at < 2) return false;
-        r.lengthOrCount = static_cast<uint16_t>(readLE(bytes, at, 2));
-        at += 2;
-        if (r.code == 6 || r.code == 7) {
-            const size_t start = at;
-            for (int i = 0; i < r.lengthOrCount; ++i) {
-                const size_t zero = bytes.find('\0', at);
-                if (zero == std::string::npos) return false;
-                at = zero + 1;
-            }
-            r.body = bytes.substr(start, at - start);
-        } else {
-            if (bytes.size() - at < r.lengthOrCount) return false;
-            r.body = bytes.substr(at, r.lengthOrCount);
-            at += r.lengthOrCount;
-        }
-        out.push_back(r);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -129,20 +83,23 @@ TEST_F(CTPClientTest, TheCaptureFileHoldsCallsAndAnswersBackToBack) {
     }));
     EXPECT_TRUE(file.filename().string().ends_with("_" + std::to_string(::getpid())));
 
-    std::vector<Record> records;
-    ASSERT_TRUE(readCapture(bytes, records));
+    const mdcapture::ReadResult read = mdcapture::read(bytes);
+    ASSERT_TRUE(read.complete);
+    const std::vector<mdcapture::Record>& records = read.records;
     ASSERT_GE(records.size(), 8u);
     EXPECT_EQ(records[0].code, 2);
     EXPECT_EQ(records[0].lengthOrCount, 260);
-    EXPECT_EQ(std::string(records[0].body.c_str()), fronts[0]->address());
+    EXPECT_EQ(std::string(records[0].body.data()), fronts[0]->address());
     EXPECT_EQ(records[1].code, 4);
     int lists = 0, answers = 0, depths = 0;
-    for (const Record& r : records) {
+    for (const mdcapture::Record& r : records) {
         EXPECT_EQ(r.instance, records[0].instance);
         if (r.code == 6) {
             ++lists;
             EXPECT_EQ(r.lengthOrCount, 3);
-            EXPECT_EQ(r.body.size(), std::string("rb2505").size() * 2 + std::string("m2505").size() + 3);
+            std::vector<std::string_view> ids = r.texts;  // in key order, which is no text order
+            std::sort(ids.begin(), ids.end());
+            EXPECT_EQ(ids, (std::vector<std::string_view>{"m2505", "rb2505", "rb2510"}));
         }
         if (r.code == 8) {
             ++answers;

@@ -153,7 +153,7 @@ TEST_F(CTPBadInput, AnAnswerForAnIdNeverAskedChangesNothing) {
 // An error answer while the login is pending is recorded; the connect
 // time-out then moves on as for a silent front.
 TEST_F(CTPClientTest, AnErrorDuringLoginLeavesTheTimeOutToMoveOn) {
-    addFronts({5, 60});
+    addFronts({5, 150});
     fronts[0]->setSilentLogin(true);
     startClient();
     ASSERT_TRUE(eventually([&] { return fronts[0]->requests().size() == 1; }));  // the login

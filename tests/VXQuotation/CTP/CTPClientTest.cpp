@@ -38,11 +38,13 @@ constexpr uint32_t kMsgLinkLost = 4106;
 
 }  // namespace
 
-// Probes measure the fronts' greeting delays: the 5 ms front is used. After the
+// Probes measure the fronts' greeting delays: the 5 ms front is used. (The
+// slow fronts are far slower than 20 ms: a probe's time also spans the start
+// of a library instance, which varies on a loaded machine.) After the
 // login the re-registration gives futures to CTP and the keys it cannot serve
 // (combination, Shanghai stock, quote-side only) to the push server.
 TEST_F(CTPClientTest, TheFastestFrontServesFuturesAndTheRestGoesToThePushServer) {
-    addFronts({20, 5, 20});
+    addFronts({100, 5, 100});
     const CodeKey future = addRecord("rb2505", ET_SHFE, CT_FUTURE);
     const CodeKey combo = addRecord("SP rb2505&rb2510", ET_SHFE, CT_COMBINATION);
     const CodeKey stock = addRecord("600000", ET_SHSE, 0);
@@ -86,7 +88,7 @@ TEST_F(CTPClientTest, DepthRecordsRunTheRoadAsSource34) {
 // A drop of the logged-in front is reported (record and message 4106) and the
 // next front of the sorted list is connected at once.
 TEST_F(CTPClientTest, ADropOfTheLoggedInFrontIsReportedAndTheNextFrontTaken) {
-    addFronts({5, 60});
+    addFronts({5, 150});
     startClient();
     ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));
     posted(kMsgLinkLost);  // drains what is pending
@@ -101,7 +103,7 @@ TEST_F(CTPClientTest, ADropOfTheLoggedInFrontIsReportedAndTheNextFrontTaken) {
 // time-out; after the login at the next front the full re-registration moves
 // the keys registered meanwhile from the push server to CTP.
 TEST_F(CTPClientTest, ASilentLoginTimesOutAndTheNextLoginTakesTheKeys) {
-    addFronts({5, 60});
+    addFronts({5, 150});
     fronts[0]->setSilentLogin(true);
     const CodeKey future = addRecord("rb2505", ET_SHFE, CT_FUTURE);
     auto consumer = std::make_shared<Consumer>();
@@ -117,7 +119,7 @@ TEST_F(CTPClientTest, ASilentLoginTimesOutAndTheNextLoginTakesTheKeys) {
 // A login error moves on to the next front at once, without the link-lost
 // report that only a drop after login gives.
 TEST_F(CTPClientTest, ALoginErrorTakesTheNextFrontWithoutLinkLost) {
-    addFronts({5, 60});
+    addFronts({5, 150});
     fronts[0]->setLoginError(3, "CTP:不合法的登录");
     startClient();
     ASSERT_TRUE(eventually([&] { return loggedInAt(1); }));
@@ -129,7 +131,7 @@ TEST_F(CTPClientTest, ALoginErrorTakesTheNextFrontWithoutLinkLost) {
 // An instance that is not the client's current one logs in, delivers depth
 // and loses its link: none of it changes the client or the quote store.
 TEST_F(CTPClientTest, CallbacksOfAnInstanceNotCurrentChangeNothing) {
-    addFronts({5, 60});
+    addFronts({5, 150});
     const CodeKey future = addRecord("rb2505", ET_SHFE, CT_FUTURE);
     startClient();
     ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));

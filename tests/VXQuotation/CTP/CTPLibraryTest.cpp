@@ -58,6 +58,7 @@ TEST_F(CTPClientTest, TheCaptureFileHoldsCallsAndAnswersBackToBack) {
     addFronts({5});
     startClient();
     ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));
+    ASSERT_TRUE(eventually([&] { return posted(4105); }));  // the login's own re-registration ran
     {
         std::unique_lock reg(VXQuotation::getInstance().regLock());
         VXQuotaCTP::getInstance().regPush({a, b, c});

@@ -222,6 +222,29 @@ void SimMdFront::sendDepth(const CTP_677::CThostFtdcDepthMarketDataField& rec) {
     broadcast(callbackBody(kOnRtnDepthMarketData, 0, &bytes, false));
 }
 
+size_t SimMdFront::sendDepthBatch(const std::vector<CTP_677::CThostFtdcDepthMarketDataField>& recs) {
+    std::string frames;
+    for (const auto& rec : recs) {
+        const std::string bytes = bytesOf(rec);
+        const std::string body = callbackBody(kOnRtnDepthMarketData, 0, &bytes, false);
+        const auto n = static_cast<uint32_t>(body.size());
+        for (int i = 0; i < 4; ++i) frames.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
+        frames += body;
+    }
+    std::vector<std::shared_ptr<Connection>> targets;
+    {
+        std::lock_guard lock(m_mutex);
+        targets = m_connections;
+    }
+    size_t sent = 0;
+    for (auto& c : targets) {
+        std::lock_guard lock(c->sendMutex);
+        if (vxnet::sendAll(c->fd, frames.data(), frames.size(), vxnet::deadlineAfter(std::chrono::seconds(10))))
+            sent += recs.size();
+    }
+    return sent;
+}
+
 void SimMdFront::sendSubAnswer(const std::string& id) { broadcast(instrumentAnswer(kOnRspSubMarketData, id)); }
 
 void SimMdFront::sendError(int errorId, const std::string& text) {

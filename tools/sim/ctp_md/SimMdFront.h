@@ -56,6 +56,9 @@ public:
     size_t publish();
     // Sends one record as given to every connection.
     void sendDepth(const CTP_677::CThostFtdcDepthMarketDataField& rec);
+    // Many records in one write to every connection, as a busy front sends
+    // them. Answers the records sent.
+    size_t sendDepthBatch(const std::vector<CTP_677::CThostFtdcDepthMarketDataField>& recs);
     // A subscription answer for an id, asked or not, to every connection.
     void sendSubAnswer(const std::string& id);
     // OnRspError to every connection.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -41,6 +42,43 @@ namespace {
 constexpr const char* kVersionText = "v6.7.7_20240607 15:51:36.7347 (simulated market data)";
 // The SDK's "network read failure".
 constexpr int kReasonReadFailure = 0x1001;
+
+// Frames of one connection, read in large pieces as a vendor library reads
+// its socket: one receive serves many records.
+class FrameReader {
+public:
+    explicit FrameReader(int fd) : m_fd(fd) {}
+    // The next frame's body; false at the end of the stream, on an error or a
+    // length over the frame limit.
+    bool next(std::string& body) {
+        for (;;) {
+            if (m_buffer.size() - m_at >= 4) {
+                const auto* p = reinterpret_cast<const unsigned char*>(m_buffer.data() + m_at);
+                const uint32_t n = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+                if (n == 0 || n > simctp::kMaxFrameBody) return false;
+                if (m_buffer.size() - m_at - 4 >= n) {
+                    body.assign(m_buffer, m_at + 4, n);
+                    m_at += 4 + n;
+                    return true;
+                }
+            }
+            if (m_at > 0) {
+                m_buffer.erase(0, m_at);
+                m_at = 0;
+            }
+            char chunk[65536];
+            const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            m_buffer.append(chunk, static_cast<size_t>(got));
+        }
+    }
+
+private:
+    int m_fd;
+    std::string m_buffer;
+    size_t m_at = 0;
+};
 
 class SimMdLib final : public CThostFtdcMdApi {
 public:
@@ -212,7 +250,8 @@ bool SimMdLib::session(int fd) {
     simctp::Writer hello(simctp::Kind::Hello);
     hello.str(simmd::kLayout).str(kVersionText);
     std::string body;
-    if (!simctp::sendFrame(fd, hello.body()) || !simctp::readFrame(fd, body)) return false;
+    FrameReader frames(fd);
+    if (!simctp::sendFrame(fd, hello.body()) || !frames.next(body)) return false;
     simctp::Reader in(body);
     if (in.u8() != static_cast<uint8_t>(simctp::Kind::Welcome)) return false;
     {
@@ -221,7 +260,7 @@ bool SimMdLib::session(int fd) {
     }
     if (m_stop) return false;
     if (auto* spi = m_spi.load()) spi->OnFrontConnected();
-    while (!m_stop && simctp::readFrame(fd, body)) {
+    while (!m_stop && frames.next(body)) {
         simctp::Reader frame(body);
         if (frame.u8() == static_cast<uint8_t>(simctp::Kind::Callback)) callback(frame);
     }

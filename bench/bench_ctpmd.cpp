@@ -59,6 +59,9 @@ struct Road {
     std::vector<CodeKey> keys;
     std::vector<std::shared_ptr<PriceTimesTriggerBase>> triggers;
     std::vector<std::vector<Depth>> rounds;  // each round: one fresher record per instrument
+    std::vector<std::string> frames;         // each round's records as the front sends them
+    size_t round = 0;                        // the next round, across benchmark runs
+    bool framesStale = false;                // volumes moved on since the frames were made
     bool ready = false;
 };
 
@@ -73,6 +76,7 @@ Road& road() {
             record->tradeCodeKey = infos.getTradeCodeKey(code);
             record->exchangeType = ET_SHFE;
             record->commodityType = CT_FUTURE;
+            record->setOriTradeName(L"螺纹钢");
             {
                 std::unique_lock lock(infos.keyLock());
                 infos.addCodeInfoUnsafe(record);
@@ -87,6 +91,7 @@ Road& road() {
             r->front.publish();  // steps the market; nobody subscribed yet
             std::vector<Depth> recs;
             for (size_t i = 0; i < kInstruments; ++i) recs.push_back(*r->front.depthOf(fmt::format("r{:04}", i)));
+            r->frames.push_back(simmd::SimMdFront::depthFrames(recs));
             r->rounds.push_back(std::move(recs));
         }
 
@@ -111,6 +116,23 @@ Road& road() {
     return *r;
 }
 
+// The next round; after the last one the records start again with volumes
+// beyond the last round's, so the day's volume never goes back.
+void nextRound(Road& r) {
+    if (++r.round < r.rounds.size()) return;
+    r.round = 0;
+    for (size_t i = 0; i < kInstruments; ++i) {
+        const int span = r.rounds.back()[i].Volume - r.rounds.front()[i].Volume + 1;
+        for (auto& recs : r.rounds) recs[i].Volume += span;
+    }
+    r.framesStale = true;
+}
+
+void encodeFrames(Road& r) {
+    for (size_t k = 0; k < r.rounds.size(); ++k) r.frames[k] = simmd::SimMdFront::depthFrames(r.rounds[k]);
+    r.framesStale = false;
+}
+
 void rate(benchmark::State& state, size_t perIteration) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(perIteration));
     state.counters["records/s"] =
@@ -125,12 +147,17 @@ void BM_CtpMdLibraryThread(benchmark::State& state) {
         state.SkipWithError("the simulated front or library did not come up");
         return;
     }
-    size_t round = 0;
+    if (r.framesStale) encodeFrames(r);
     for (auto _ : state) {
         const uint64_t target = r.consumer->calls.load() + kInstruments;
-        r.front.sendDepthBatch(r.rounds[round]);
+        r.front.sendFrames(r.frames[r.round]);
         while (r.consumer->calls.load(std::memory_order_relaxed) < target) std::this_thread::yield();
-        if (++round == r.rounds.size()) round = 0;
+        nextRound(r);
+        if (r.framesStale) {
+            state.PauseTiming();  // the next cycle of rounds, with new volumes
+            encodeFrames(r);
+            state.ResumeTiming();
+        }
     }
     rate(state, kInstruments);
 }
@@ -140,15 +167,15 @@ BENCHMARK(BM_CtpMdLibraryThread)->UseRealTime()->Unit(benchmark::kMicrosecond);
 void BM_CtpMdRoadDirect(benchmark::State& state) {
     Road& r = road();
     std::mutex identity;  // the client's identity check takes one mutex
-    size_t round = 0, i = 0;
+    size_t i = 0;
     for (auto _ : state) {
-        auto quote = std::make_shared<QuoteData>(QS_CTP_MD, r.rounds[round][i]);
+        auto quote = std::make_shared<QuoteData>(QS_CTP_MD, r.rounds[r.round][i]);
         { std::lock_guard lock(identity); }
         VXQuotation::getInstance().onQuoteDataPush(quote);
         CodeInfos::getInstance().onQuoteDataUpdated(true, quote);
         if (++i == kInstruments) {
             i = 0;
-            if (++round == r.rounds.size()) round = 0;
+            nextRound(r);
         }
     }
     rate(state, 1);

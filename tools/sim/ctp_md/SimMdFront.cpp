@@ -222,7 +222,7 @@ void SimMdFront::sendDepth(const CTP_677::CThostFtdcDepthMarketDataField& rec) {
     broadcast(callbackBody(kOnRtnDepthMarketData, 0, &bytes, false));
 }
 
-size_t SimMdFront::sendDepthBatch(const std::vector<CTP_677::CThostFtdcDepthMarketDataField>& recs) {
+std::string SimMdFront::depthFrames(const std::vector<CTP_677::CThostFtdcDepthMarketDataField>& recs) {
     std::string frames;
     for (const auto& rec : recs) {
         const std::string bytes = bytesOf(rec);
@@ -231,18 +231,25 @@ size_t SimMdFront::sendDepthBatch(const std::vector<CTP_677::CThostFtdcDepthMark
         for (int i = 0; i < 4; ++i) frames.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
         frames += body;
     }
+    return frames;
+}
+
+bool SimMdFront::sendFrames(const std::string& frames) {
     std::vector<std::shared_ptr<Connection>> targets;
     {
         std::lock_guard lock(m_mutex);
         targets = m_connections;
     }
-    size_t sent = 0;
+    bool ok = true;
     for (auto& c : targets) {
         std::lock_guard lock(c->sendMutex);
-        if (vxnet::sendAll(c->fd, frames.data(), frames.size(), vxnet::deadlineAfter(std::chrono::seconds(10))))
-            sent += recs.size();
+        ok = vxnet::sendAll(c->fd, frames.data(), frames.size(), vxnet::deadlineAfter(std::chrono::seconds(10))) && ok;
     }
-    return sent;
+    return ok;
+}
+
+size_t SimMdFront::sendDepthBatch(const std::vector<CTP_677::CThostFtdcDepthMarketDataField>& recs) {
+    return sendFrames(depthFrames(recs)) ? recs.size() : 0;
 }
 
 void SimMdFront::sendSubAnswer(const std::string& id) { broadcast(instrumentAnswer(kOnRspSubMarketData, id)); }

@@ -59,6 +59,10 @@ public:
     // Many records in one write to every connection, as a busy front sends
     // them. Answers the records sent.
     size_t sendDepthBatch(const std::vector<CTP_677::CThostFtdcDepthMarketDataField>& recs);
+    // The same in two steps: the frames of the records, then one write of them
+    // to every connection (false when a connection failed).
+    static std::string depthFrames(const std::vector<CTP_677::CThostFtdcDepthMarketDataField>& recs);
+    bool sendFrames(const std::string& frames);
     // A subscription answer for an id, asked or not, to every connection.
     void sendSubAnswer(const std::string& id);
     // OnRspError to every connection.

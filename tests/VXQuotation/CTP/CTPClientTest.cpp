@@ -182,3 +182,15 @@ TEST_F(CTPClientTest, TheIdleClientConnectsOnceAFrontAnswers) {
     ASSERT_TRUE(fronts[0]->start(port));
     EXPECT_TRUE(eventually([&] { return loggedInAt(0); }));
 }
+
+// After a resume from sleep the client drops its instance and logs in anew
+// (at the next front of its list), without reporting a lost link.
+TEST_F(CTPClientTest, AfterAResumeANewInstanceLogsIn) {
+    addFronts({5, 150});
+    startClient();
+    ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));
+    posted(kMsgLinkLost);
+    VXQuotaCTP::getInstance().reconnectAfterResume();
+    ASSERT_TRUE(eventually([&] { return loggedInAt(1); }));
+    EXPECT_FALSE(posted(kMsgLinkLost));
+}

@@ -31,6 +31,14 @@ VXQuotaCTP& VXQuotaCTP::getInstance() {
 VXQuotaCTP::VXQuotaCTP() = default;
 
 VXQuotaCTP::~VXQuotaCTP() {
+    // A client never stopped: its instance goes first, while every member its
+    // callbacks reach still lives.
+    std::unique_ptr<CTPQuota::VXQuotaCTPPrivate> last;
+    {
+        std::lock_guard lock(m_mutex);
+        last = std::move(m_current);
+    }
+    last.reset();
     m_connectTimer.stop();
     m_subscribeTimer.stop();
 }

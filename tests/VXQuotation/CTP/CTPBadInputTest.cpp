@@ -164,3 +164,18 @@ TEST_F(CTPClientTest, AnErrorDuringLoginLeavesTheTimeOutToMoveOn) {
     ASSERT_TRUE(eventually([&] { return loggedInAt(1); }));
     EXPECT_TRUE(log->contains("[CTP Quote] Connect TimeOut"));
 }
+
+// Kept as the system does it: a depth record older than the stored snapshot
+// is not stored but still reaches the instrument's consumers.
+TEST_F(CTPBadInput, AStaleRecordIsNotStoredButStillRunsTheRoad) {
+    Depth newer = *fronts[0]->depthOf("rb2505");
+    newer.Volume = 500;
+    Depth older = newer;
+    older.Volume = 400;
+    const size_t before = consumer->quotes().size();
+    fronts[0]->sendDepth(newer);
+    fronts[0]->sendDepth(older);
+    ASSERT_TRUE(eventually([&] { return consumer->quotes().size() == before + 2; }));
+    EXPECT_EQ(consumer->quotes().back()->volume, 400);
+    EXPECT_EQ(VXQuotation::getInstance().findQuoteData(future)->volume, 500);
+}

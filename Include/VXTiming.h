@@ -34,6 +34,11 @@ struct TimingProfile {
     ms proxyReplyTimeout{10000};  // longest wait for each proxy handshake reply
     ms ctpPingConnectTimeout{10000};  // one front latency probe: TCP connect (and proxy handshake)
     ms ctpPingPassTimeout{30000};  // a front probe pass ends for its owner after this
+    ms ctpMdConnectTimeout{30000};  // a market-data front that has not logged the client in is left
+    ms ctpMdSubscribeResend{1000};  // unconfirmed market-data subscriptions are sent again after this
+    ms ctpMdPingWait{30000};  // a market-data front probe waits this long for the front to connect
+    ms ctpMdPingRetryPause{1000};  // while no market-data front answers, the next probe pass after this
+    ms simCtpMdReconnectPause{3000};  // simulated CTP market-data library: between connect attempts
     ms tradeServerWaitRetryPause{5000};  // unsatisfied live-address waiters are retried after this
     ms crashLogWatchdog{2000};  // a crashed process gives its last log record this long, then ends
 

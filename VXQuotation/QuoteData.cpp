@@ -67,6 +67,13 @@ int64_t civilDays(int32_t yyyymmdd) {
     return sys_days(ymd).time_since_epoch().count();
 }
 
+// A yyyymmdd of year 1..9999 with month 1..12 and day 1..31: what the clock
+// conversions take without overflowing.
+bool isCalendarDate(int32_t yyyymmdd) {
+    const int32_t year = yyyymmdd / 10000, month = yyyymmdd / 100 % 100, day = yyyymmdd % 100;
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 double riskFreeRate() {
@@ -407,7 +414,8 @@ bool QuoteData::adjust(const QuoteData* previous) {
     if (updateTime < 0) {
         updateTicks = clockTicks;
     } else {
-        const int32_t day = actionDay > 0 ? actionDay : localDate(now);
+        // A day that is no calendar date (a broken record) counts as today.
+        const int32_t day = isCalendarDate(actionDay) ? actionDay : localDate(now);
         updateTicks = zonedTimeFromDateTime(static_cast<uint32_t>(day), static_cast<uint32_t>(updateTime))
                           .time_since_epoch()
                           .count() +

@@ -60,6 +60,7 @@ void VXQuotation::reconnectVexo() {
 void VXQuotation::reconnectAll() {
     m_quoteServer.getPushServer().stop();
     m_quoteServer.close();
+    VXQuotaCTP::getInstance().reconnectAfterResume();
 }
 
 double VXQuotation::getRiskFreeRate() const {

@@ -31,6 +31,10 @@
 #include "tests/VXQuotation/Vexo/Parser/ParserTestSupport.h"
 #include "tools/sim/quote/SimEncoder.h"
 #include "tools/sim/quote/SimQuoteFiles.h"
+#include "VXQuotation/CTP/MdRecorder.h"
+#include "VXQuotation/CTP/ThostFtdcMdApi.h"
+#include "tools/sim/ctp_md/SimMdFront.h"
+#include "fuzz/support/FuzzSupport.h"
 
 namespace {
 
@@ -378,6 +382,64 @@ void tradeCodeSeeds() {
     put("trade_codes", "download.bin", out);
 }
 
+template <class Rec>
+std::string bytesOf(const Rec& rec) {
+    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+// Depth records as the simulated market-data front sends them.
+void ctpDepthSeeds() {
+    vxsim::SimMarket market(7, 20250102);
+    market.addInstrument(0, "rb2505", 3500, 1);
+    market.step();
+    const CTP_677::CThostFtdcDepthMarketDataField first = simmd::depthRecord(*market.quote(0, "rb2505"), 20250102);
+    market.step();
+    const CTP_677::CThostFtdcDepthMarketDataField second = simmd::depthRecord(*market.quote(0, "rb2505"), 20250102);
+    put("ctp_depth", "one_record", bytesOf(first));
+    put("ctp_depth", "two_records", bytesOf(first) + bytesOf(second));
+    CTP_677::CThostFtdcDepthMarketDataField open = first;
+    std::memset(open.InstrumentID, 'r', sizeof open.InstrumentID);
+    std::memset(open.UpdateTime, '9', sizeof open.UpdateTime);
+    std::memset(open.TradingDay, '2', sizeof open.TradingDay);
+    put("ctp_depth", "no_terminators", bytesOf(open));
+}
+
+// A connection's capture as the client writes it.
+void mdCaptureSeeds() {
+    const std::string path = vxfuzz::tempFolder() + "/capture";
+    {
+        MdRecorder recorder;
+        recorder.openFile(path);
+        const void* instance = reinterpret_cast<const void*>(0x7f0012345678ull);
+        char address[MdRecorder::kAddressBuffer] = "socks5://10.0.0.1:41213/user:pass@127.0.0.1:1080";
+        MdRecorder::maskProxyCredentials(address);
+        recorder.writeBlock(instance, MdRecorder::kConnect, address, sizeof address);
+        recorder.writeEvent(instance, MdRecorder::kFrontConnected);
+        char a[] = "rb2505", b[] = "m2505", c[] = "IF2503";
+        char* ids[] = {a, b, c};
+        recorder.writeList(instance, MdRecorder::kSubscribe, ids, 3);
+        CThostFtdcSpecificInstrumentField answer{};
+        std::memcpy(answer.InstrumentID, "rb2505", 6);
+        recorder.writeBlock(instance, MdRecorder::kRspSub, &answer, sizeof answer);
+        vxsim::SimMarket market(7, 20250102);
+        market.addInstrument(0, "rb2505", 3500, 1);
+        market.step();
+        const auto depth = simmd::depthRecord(*market.quote(0, "rb2505"), 20250102);
+        recorder.writeBlock(instance, MdRecorder::kDepth, &depth, sizeof depth);
+        recorder.writeList(instance, MdRecorder::kUnsubscribe, ids, 1);
+        recorder.writeEvent(instance, MdRecorder::kFrontDisconnected);
+        recorder.writeEvent(instance, MdRecorder::kRelease);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    std::string bytes;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+    put("md_capture", "session", bytes);
+    put("md_capture", "cut_in_a_record", bytes.substr(0, bytes.size() / 2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -399,5 +461,7 @@ int main(int argc, char** argv) {
     formulaSeeds();
     codeKeySeeds();
     tradeCodeSeeds();
+    ctpDepthSeeds();
+    mdCaptureSeeds();
     return 0;
 }

@@ -456,3 +456,15 @@ TEST_F(QuoteDataTest, ANightSessionInstrumentOnFridayEveningTradesForMonday) {
 }
 
 }  // namespace
+
+// A depth record whose action day is no calendar date (as a broken front may
+// send) is dated on arrival instead of at an instant out of the clock's range.
+TEST_F(QuoteAdjustTest, AnActionDayThatIsNoDateDatesTheSnapshotOnArrival) {
+    const int64_t clockTicks = zonedTimeFromDateTime(20240105, 93000).time_since_epoch().count();
+    for (int32_t day : {999999999, 20241399, 20240100, 99991232}) {
+        auto q = snap(20240105, 1, 93000);
+        q->actionDay = day;
+        ASSERT_TRUE(q->adjust(nullptr));
+        EXPECT_EQ(q->updateTicks, clockTicks) << day;
+    }
+}

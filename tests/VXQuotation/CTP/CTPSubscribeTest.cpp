@@ -1,0 +1,120 @@
+// Subscriptions of the CTP market-data client at a simulated front: one
+// subscription per front instrument whatever the number of registrants,
+// resends of unconfirmed ids, and the full re-registration.
+
+#include "VXQuotation/ArbFormula.h"
+#include "tests/VXQuotation/CTP/CTPFixture.h"
+
+using namespace ctptest;
+
+namespace {
+
+class Watcher : public VXQuoteHandlerWRefBaseT<Watcher> {
+public:
+    void onQuote(const QuoteDataPtr&) override {}
+};
+
+class CTPSubscribeTest : public CTPClientTest {
+protected:
+    void loginAtOneFront() {
+        addFronts({5});
+        startClient();
+        ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));
+    }
+    static std::optional<bool> subscribed(const CodeKey& key) { return VXQuotaCTP::getInstance().isSubscribed(key); }
+};
+
+}  // namespace
+
+// A contract and a spread using it as a leg subscribe it once; it stays while
+// either needs it and is unsubscribed at once when both went.
+TEST_F(CTPSubscribeTest, AnInstrumentNeededTwiceIsSubscribedOnceAndDroppedWithTheLast) {
+    const CodeKey near = addRecord("rb2505", ET_SHFE, CT_FUTURE);
+    const CodeKey far = addRecord("rb2510", ET_SHFE, CT_FUTURE);
+    auto spread = std::make_shared<ArbCodeInfo>();
+    spread->setLegInfo(0, near, 1, '1', 1);
+    spread->setLegInfo(1, far, 1, '1', 1);
+    ArbFormulaCheck check;
+    std::wstring error, warnings;
+    ASSERT_TRUE(check.validate(L"A-B", 2, error, warnings));
+    ASSERT_TRUE(spread->setFormula(check, 2));
+    ASSERT_TRUE(PathConfig::getInstance().setAccount(L"8800"));
+    infos().addArbCodes({spread});
+    loginAtOneFront();
+
+    auto contract = std::make_shared<Watcher>();
+    auto spreadWatcher = std::make_shared<Watcher>();
+    contract->_regQuote(std::vector<CodeKey>{near});
+    spreadWatcher->_regQuote(std::vector<CodeKey>{spread->getCodeKey()});
+    ASSERT_TRUE(eventually([&] { return subscribed(near) == true && subscribed(far) == true; }));
+    EXPECT_EQ(fronts[0]->subscribeCount("rb2505"), 1);
+    EXPECT_EQ(fronts[0]->subscribeCount("rb2510"), 1);
+    EXPECT_TRUE(push.keys().empty());
+
+    contract.reset();
+    EXPECT_EQ(subscribed(near), true);
+    spreadWatcher.reset();
+    EXPECT_FALSE(subscribed(near));
+    EXPECT_FALSE(subscribed(far));
+    EXPECT_TRUE(eventually([&] { return fronts[0]->unsubscribed().size() == 2; }));
+}
+
+// An option brings its underlying; the underlying goes when the option goes
+// unless something else still needs it.
+TEST_F(CTPSubscribeTest, AnOptionBringsItsUnderlying) {
+    const CodeKey underlying = addRecord("m2505", ET_DCE, CT_FUTURE);
+    const CodeKey option = addRecord("m2505-C-3000", ET_DCE, CT_OPTION, "m2505");
+    loginAtOneFront();
+    auto optionWatcher = std::make_shared<Watcher>();
+    optionWatcher->_regQuote(std::vector<CodeKey>{option});
+    EXPECT_TRUE(subscribed(option).has_value());
+    EXPECT_TRUE(subscribed(underlying).has_value());
+    auto futureWatcher = std::make_shared<Watcher>();
+    futureWatcher->_regQuote(std::vector<CodeKey>{underlying});
+    optionWatcher.reset();
+    EXPECT_FALSE(subscribed(option).has_value());
+    EXPECT_TRUE(subscribed(underlying).has_value());
+}
+
+// Ids the front does not confirm are sent again every resend period until it
+// does; then the resends stop.
+TEST_F(CTPSubscribeTest, UnconfirmedSubscriptionsAreResentUntilAnswered) {
+    const CodeKey future = addRecord("rb2505", ET_SHFE, CT_FUTURE);
+    addFronts({5});
+    fronts[0]->setWithholdSubscriptions(true);
+    startClient();
+    ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));
+    auto watcher = std::make_shared<Watcher>();
+    watcher->_regQuote(std::vector<CodeKey>{future});
+    ASSERT_TRUE(eventually([&] { return fronts[0]->subscribeCount("rb2505") >= 3; }));
+    EXPECT_EQ(subscribed(future), false);
+
+    fronts[0]->setWithholdSubscriptions(false);
+    ASSERT_TRUE(eventually([&] { return subscribed(future) == true; }));
+    const int sent = fronts[0]->subscribeCount("rb2505");
+    std::this_thread::sleep_for(TimingProfile::getInstance().ctpMdSubscribeResend * 4);
+    EXPECT_EQ(fronts[0]->subscribeCount("rb2505"), sent);
+}
+
+// A full re-registration keeps confirmed instruments without sending them
+// again and unsubscribes those no longer needed.
+TEST_F(CTPSubscribeTest, AFullReRegistrationSendsOnlyWhatChanged) {
+    const CodeKey a = addRecord("rb2505", ET_SHFE, CT_FUTURE);
+    const CodeKey b = addRecord("rb2510", ET_SHFE, CT_FUTURE);
+    loginAtOneFront();
+    ASSERT_TRUE(eventually([&] { return posted(4105); }));  // the login's own re-registration ran
+    VXQuotaCTP& ctp = VXQuotaCTP::getInstance();
+    {
+        std::unique_lock reg(VXQuotation::getInstance().regLock());
+        EXPECT_TRUE(ctp.reRegPush({a, b}).empty());
+    }
+    ASSERT_TRUE(eventually([&] { return subscribed(a) == true && subscribed(b) == true; }));
+    {
+        std::unique_lock reg(VXQuotation::getInstance().regLock());
+        EXPECT_TRUE(ctp.reRegPush({a}).empty());
+    }
+    EXPECT_EQ(subscribed(a), true);
+    EXPECT_FALSE(subscribed(b));
+    EXPECT_TRUE(eventually([&] { return fronts[0]->unsubscribed() == std::vector<std::string>{"rb2510"}; }));
+    EXPECT_EQ(fronts[0]->subscribeCount("rb2505"), 1);
+}

@@ -1,0 +1,61 @@
+// Demo: runs a simulated CTP market-data front until interrupted, quoting a few
+// futures and publishing a depth record of each subscribed one every 500 ms.
+// Usage: sim_ctp_md_front [port] [--delay ms]
+// Prints the front address.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "tools/sim/ctp_md/SimMdFront.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+std::optional<long> numberArg(const char* text, long max) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end || v < 0 || v > max) return std::nullopt;
+    return v;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint16_t port = 0;
+    int delay = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::optional<long> v;
+        if (std::strcmp(argv[i], "--delay") == 0 && i + 1 < argc && (v = numberArg(argv[i + 1], 60000))) {
+            delay = static_cast<int>(*v);
+            ++i;
+        } else if ((v = numberArg(argv[i], 65535))) {
+            port = static_cast<uint16_t>(*v);
+        } else {
+            std::fprintf(stderr, "usage: sim_ctp_md_front [port] [--delay ms]\n");
+            return 2;
+        }
+    }
+    simmd::SimMdFront front(20250102);
+    for (auto [id, price, tick] : {std::tuple{"rb2505", 3500.0, 1.0}, std::tuple{"au2506", 620.0, 0.02},
+                                   std::tuple{"m2505", 2900.0, 1.0}, std::tuple{"IF2503", 3900.0, 0.2}})
+        front.addInstrument(id, price, tick);
+    front.setAcceptDelay(delay);
+    if (!front.start(port)) {
+        std::fprintf(stderr, "cannot listen on port %u\n", port);
+        return 1;
+    }
+    std::printf("%s\n", front.address().c_str());
+    std::fflush(stdout);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!g_stop) {
+        front.publish();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    front.stop();
+    return 0;
+}

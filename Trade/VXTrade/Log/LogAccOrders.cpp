@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -14,46 +15,53 @@
 
 namespace {
 
-// One record being encoded: kind, time, fields, end marker; little-endian as
-// the host is.
+// One record being encoded into a stack buffer before it joins the chain, so
+// the chain's lock is held for one copy: kind, time, fields, end marker;
+// little-endian as the host is. The widest record (an order query answer) is
+// under 700 bytes.
 class RecordWriter {
 public:
-    RecordWriter(LogBuffers& out, uint8_t kind) : m_out(out) {
-        m_out.addData(&kind, 1);
+    static constexpr size_t kMax = 1024;
+
+    explicit RecordWriter(uint8_t kind) {
+        put(&kind, 1);
         const int64_t now =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
-        m_out.addData(&now, sizeof now);
+        put(&now, sizeof now);
     }
-    ~RecordWriter() {
+    // The finished record.
+    std::string_view finish() {
         const unsigned char end[2] = {0xF2, 0xF1};
-        m_out.addData(end, sizeof end);
+        put(end, sizeof end);
+        return {m_bytes, m_used};
     }
 
     // The text up to its first zero, at most the field's size, then one zero:
     // a field filled without a terminator is written whole.
     template <size_t N>
     RecordWriter& t(const char (&field)[N]) {
-        m_out.addData(field, strnlen(field, N));
+        static_assert(N < kMax / 4);
+        put(field, strnlen(field, N));
         const char zero = 0;
-        m_out.addData(&zero, 1);
+        put(&zero, 1);
         return *this;
     }
     RecordWriter& c(char value) {
-        m_out.addData(&value, 1);
+        put(&value, 1);
         return *this;
     }
     RecordWriter& i4(int32_t value) {
-        m_out.addData(&value, sizeof value);
+        put(&value, sizeof value);
         return *this;
     }
     RecordWriter& f8(double value) {
-        m_out.addData(&value, sizeof value);
+        put(&value, sizeof value);
         return *this;
     }
     RecordWriter& b1(bool value) {
         const uint8_t byte = value ? 1 : 0;
-        m_out.addData(&byte, 1);
+        put(&byte, 1);
         return *this;
     }
     // The error record, request id and last flag that close a query answer.
@@ -62,7 +70,18 @@ public:
     }
 
 private:
-    LogBuffers& m_out;
+    void put(const void* bytes, size_t count) {
+        // A record table grown past the buffer: cut, never overrun.
+        if (count > kMax - m_used) {
+            VX_ASSERT_FAIL();
+            count = kMax - m_used;
+        }
+        std::memcpy(m_bytes + m_used, bytes, count);
+        m_used += count;
+    }
+
+    char m_bytes[kMax];
+    size_t m_used = 0;
 };
 
 // What an absent record of a query answer reads as: empty texts, zero numbers.
@@ -90,14 +109,14 @@ LogAccOrders::~LogAccOrders() {
     m_timer.stop();
 }
 
-// The whole record is encoded under the mutex, so records never interleave.
+// The record joins the chain in one piece, so records never interleave.
 template <class Encode>
 void LogAccOrders::append(Kind kind, Encode&& encode) {
+    RecordWriter w(kind);
+    encode(w);
+    const std::string_view record = w.finish();
     std::lock_guard lock(m_mutex);
-    {
-        RecordWriter w(m_buffers, kind);
-        encode(w);
-    }
+    m_buffers.addData(record.data(), record.size());
     startWirteTimerUnsafe();
 }
 

@@ -47,8 +47,6 @@ class AccountBase;
     X(OnRspTradingAccountPasswordUpdate, TradingAccountPasswordUpdate, 203) \
     X(OnRspQryMaxOrderVolume, QryMaxOrderVolume, 232)                    \
     X(OnRspSettlementInfoConfirm, SettlementInfoConfirm, 201)            \
-    X(OnRspQryOrder, Order, 215)                                         \
-    X(OnRspQryInvestorPosition, InvestorPosition, 220)                   \
     X(OnRspQryTradingAccount, TradingAccount, 237)                       \
     X(OnRspQryInvestor, Investor, 219)                                   \
     X(OnRspQryInstrumentMarginRate, InstrumentMarginRate, 233)           \
@@ -59,10 +57,8 @@ class AccountBase;
     X(OnRspQryDepthMarketData, DepthMarketData, 238)                     \
     X(OnRspQrySettlementInfo, SettlementInfo, 222)                       \
     X(OnRspQryTransferBank, TransferBank, 227)                           \
-    X(OnRspQryInvestorPositionDetail, InvestorPositionDetail, 217)       \
     X(OnRspQryNotice, Notice, 225)                                       \
     X(OnRspQrySettlementInfoConfirm, SettlementInfoConfirm, 221)         \
-    X(OnRspQryInvestorPositionCombineDetail, InvestorPositionCombineDetail, 218) \
     X(OnRspQryCFMMCTradingAccountKey, CFMMCTradingAccountKey, 224)       \
     X(OnRspQryProductGroup, ProductGroup, 213)                           \
     X(OnRspQryOptionInstrTradeCost, OptionInstrTradeCost, 235)           \
@@ -75,6 +71,14 @@ class AccountBase;
     X(OnRspQryContractBank, ContractBank, 228)                           \
     X(OnRspQryTradingNotice, TradingNotice, 226)                         \
     X(OnRspQryBrokerTradingParams, BrokerTradingParams, 214)
+
+// Query answers that are written to the order log, every callback of them,
+// before they go to the request queue: X(callback, record, kind, log method).
+#define TRADEBASE_LOGGED(X)                                                                            \
+    X(OnRspQryOrder, Order, 215, logRspQryOrder)                                                       \
+    X(OnRspQryInvestorPosition, InvestorPosition, 220, logRspQryPosition)                              \
+    X(OnRspQryInvestorPositionDetail, InvestorPositionDetail, 217, logRspQryPositionDetail)            \
+    X(OnRspQryInvestorPositionCombineDetail, InvestorPositionCombineDetail, 218, logRspQryPositionCombineDetail)
 
 // Callbacks the system has no use for: each writes one "assert" record naming
 // itself and changes nothing. Answers RSP(callback, record), returns
@@ -379,8 +383,11 @@ public:
 #define TRADEBASE_DECL_RTN(Name, Rec) void Name(CTP_677::CThostFtdc##Rec##Field* p) override;
 #define TRADEBASE_DECL_ERR(Name, Rec) \
     void Name(CTP_677::CThostFtdc##Rec##Field* p, CThostFtdcRspInfoField* info) override;
+#define TRADEBASE_DECL_LOGGED(Name, Rec, Kind, Log) TRADEBASE_DECL_FWD(Name, Rec, Kind)
     TRADEBASE_FORWARDED(TRADEBASE_DECL_FWD)
+    TRADEBASE_LOGGED(TRADEBASE_DECL_LOGGED)
     TRADEBASE_ASSERTED(TRADEBASE_DECL_RSP, TRADEBASE_DECL_RTN, TRADEBASE_DECL_ERR)
+#undef TRADEBASE_DECL_LOGGED
 #undef TRADEBASE_DECL_FWD
 #undef TRADEBASE_DECL_RSP
 #undef TRADEBASE_DECL_RTN

@@ -57,6 +57,15 @@ void TradeBase::OnRspQryTrade(CTP_677::CThostFtdcTradeField* p, CThostFtdcRspInf
     onQueriedTrade(p, info, requestId, isLast);
 }
 
+#define TRADEBASE_DEF_LOGGED(Name, Rec, Kind, Log)                                                        \
+    void TradeBase::Name(CTP_677::CThostFtdc##Rec##Field* p, CThostFtdcRspInfoField* info, int requestId, \
+                         bool isLast) {                                                                   \
+        m_orderLog.Log(p, info, requestId, isLast);                                                       \
+        onRspQryData(Kind, p, info, requestId, isLast);                                                   \
+    }
+TRADEBASE_LOGGED(TRADEBASE_DEF_LOGGED)
+#undef TRADEBASE_DEF_LOGGED
+
 CTP_677::CThostFtdcCFMMCTradingAccountTokenField TradeBase::getToken() const {
     std::lock_guard lock(m_apiLock);
     return m_token;

@@ -211,6 +211,13 @@ bool operator==(const OrderKeyEx& a, const OrderKeyEx& b) {
 // ---------------------------------------------------------------------------
 // Accounts
 
+AccKey::AccKey(const JValue& obj) {
+    const JValue r = obj["r"];
+    accountId_ = r.isInt() ? r.toInt(0) : 0;
+}
+
+void AccKey::toJson(JObjMut& obj) const { obj.addInt("r", accountId_); }
+
 int32_t accountIdOf(const AccKeyPtr& acc) {
     if (acc) return acc->getAccountID();
     VX_ASSERT_FAIL();

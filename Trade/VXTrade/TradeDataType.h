@@ -17,6 +17,9 @@
 #include "VXQuotation/CodeKey.h"
 
 class JValue;
+class JObjMut;
+
+class JValue;
 class JArrMut;
 class JObjMut;
 
@@ -127,11 +130,15 @@ class AccKey {
 public:
     AccKey() = default;
     explicit AccKey(int32_t accountId) : accountId_(accountId) {}
+    // From the stored form {"r": id}: any integer is taken as it is stored (as
+    // 32 bits), anything else gives 0.
+    explicit AccKey(const JValue& obj);
     AccKey(const AccKey&) = default;
     AccKey& operator=(const AccKey&) = default;
     virtual ~AccKey() = default;
 
     virtual int32_t getAccountID() const { return accountId_; }
+    void toJson(JObjMut& obj) const;
     // The name shown for the account; an account overrides it.
     virtual std::wstring getDisplayName() const { return {}; }
 

@@ -46,6 +46,18 @@ void LogBuffers::addData(const void* bytes, size_t count) {
     }
 }
 
+void LogBuffers::takeFrom(LogBuffers& newer) {
+    if (&newer == this) return;
+    if (empty()) {
+        std::swap(m_head, newer.m_head);
+        std::swap(m_tail, newer.m_tail);
+        std::swap(m_used, newer.m_used);
+        return;
+    }
+    for (const Block* b = newer.m_head.get(); b; b = b->next.get()) addData(b->data, b->next ? kBlockSize : newer.m_used);
+    newer.reset();
+}
+
 std::string LogBuffers::bytes() const {
     std::string out;
     for (const Block* b = m_head.get(); b; b = b->next.get()) out.append(b->data, b->next ? kBlockSize : m_used);

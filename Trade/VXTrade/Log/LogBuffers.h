@@ -25,6 +25,10 @@ public:
     // file opens neither way.
     bool save(const std::string& folder, const std::string& name);
 
+    // Moves `newer`'s records behind this chain's and leaves `newer` a fresh
+    // chain: the blocks themselves when this chain is empty, else a copy.
+    void takeFrom(LogBuffers& newer);
+
     bool empty() const { return !m_head->next && m_used == 0; }
     // The bytes of the chain in order (diagnostics and tests).
     std::string bytes() const;

@@ -352,3 +352,27 @@ TEST_F(TradeKeysTest, TotalsKeysOrderByCodeHedgeDirectionOffset) {
     EXPECT_NE(totals.find(closing), totals.end());
     EXPECT_EQ(std::strcmp((*totals.begin())->getTradeCode(), "rb2505"), 0);
 }
+
+TEST(AccKeyJsonTest, StoredIdIsAnyIntegerElseZero) {
+    struct Case {
+        const char* json;
+        int32_t id;
+    } cases[] = {
+        {R"({"r":7})", 7},
+        {R"({"r":-3})", -3},
+        {R"({"r":7.0})", 0},
+        {R"({"r":"7"})", 0},
+        {R"({})", 0},
+        {R"(7)", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const JDoc doc(c.json, std::strlen(c.json));
+        ASSERT_TRUE(doc.isValid());
+        EXPECT_EQ(AccKey(doc.root()).getAccountID(), c.id);
+    }
+    JDocMut out;
+    out.create();
+    AccKey(42).toJson(out);
+    EXPECT_EQ(JsonText(out).text(), R"({"r":42})");
+}

@@ -3,6 +3,7 @@
 // TradeAsset): made from a library instance, it answers through one callback.
 
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcSharedStruct.h"
+#include "Trade/VXTrade/TradeApi/Simulate/ThostFtdcUserApiStruct.h"
 
 namespace TradeAsset {
 
@@ -18,6 +19,14 @@ struct CThostFtdcInsertorField {
     char InsertorID[64];
     char InsertorName[65];
 };
+
+// An order sent through the extension: the order-insert record of the older
+// layout (31-byte instrument id), then the order parameters' text.
+struct CThostFtdcInputOrderFieldEx {
+    CTP_Sim::CThostFtdcInputOrderField Order;
+    char Text[64];
+};
+static_assert(sizeof(CThostFtdcInputOrderFieldEx) == 336);
 
 class CThostFtdcTraderSpiEx {
 public:

@@ -1,12 +1,15 @@
-// The account's order log: the record layout of order and trade reports, the
-// block chain, the day's file with its header, the write timer, and a file that
+// The account's order log: the record layout of every kind, read back by a
+// small decoder; the block chain, the day's file with its header, the write timer, and a file that
 // cannot be opened.
 
 #include <gtest/gtest.h>
 
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <vector>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -18,6 +21,7 @@
 #include "Trade/VXTrade/TradeBase.h"
 #include "VXConfig/Paths.h"
 #include "support/TestSupport.h"
+#include "Log/OrderLogDecoder.h"
 
 using vxtest::TempDir;
 
@@ -222,4 +226,243 @@ TEST(LogBuffersTest, RecordsStraddleBlocksAndAFullBlockLeavesAnEmptyTail) {
     EXPECT_EQ(exact.bytes(), block);
     exact.addData(nullptr, 0);
     EXPECT_EQ(exact.bytes(), block);
+}
+
+namespace {
+
+using vxtest::OrderLogDecoder;
+using Fields = std::vector<std::string>;
+const std::string z(1, '\0');  // a zero flag byte as the decoder shows it
+
+// One record of every kind, appended as the account's senders and the
+// binding's callbacks do, with the fields the decoder must give back.
+struct KindCase {
+    int kind;
+    std::function<void(LogAccOrders&)> append;
+    Fields expected;
+};
+
+std::vector<KindCase> everyKind() {
+    std::vector<KindCase> cases;
+    {
+        CTP_677::CThostFtdcInputOrderField r{};
+        put(r.InvestorID, "u7");
+        put(r.InstrumentID, "rb2410");
+        put(r.OrderRef, "12");
+        put(r.UserID, "u7");
+        r.OrderPriceType = '2';
+        r.Direction = '1';
+        put(r.CombOffsetFlag, "3");
+        put(r.CombHedgeFlag, "1");
+        r.LimitPrice = 3501.5;
+        r.VolumeTotalOriginal = 4;
+        r.TimeCondition = '3';
+        r.VolumeCondition = '1';
+        r.ContingentCondition = '1';
+        r.RequestID = 9;
+        put(r.AccountID, "acc");
+        cases.push_back({0, [r](LogAccOrders& l) { l.logInsertOrder(r, -2); },
+                         {"u7", "rb2410", "12", "u7", "2", "1", "3", "1", "3501.5", "4", "3", "1", "1", "9", "acc",
+                          "-2", "0"}});
+    }
+    {
+        TradeAsset::CThostFtdcInputOrderFieldEx r{};
+        put(r.Order.InstrumentID, std::string(31, 'i'));  // the older field, full
+        r.Order.Direction = '0';
+        r.Order.LimitPrice = -1e300;
+        put(r.Text, std::string(63, 'p'));
+        cases.push_back({1, [r](LogAccOrders& l) { l.logInsertAssetOrder(r, -5); },
+                         {"", std::string(31, 'i'), "", "", z, "0", z, z, "-1e+300", "0", z, z, z, "0", "",
+                          std::string(63, 'p'), "-5"}});
+    }
+    CTP_677::CThostFtdcOrderField order{};
+    put(order.InvestorID, "u7");
+    put(order.InstrumentID, "m2409-C-3000");
+    put(order.OrderSysID, "  1234");
+    order.OrderStatus = '0';
+    put(order.StatusMsg, "全部成交");
+    order.VolumeTraded = 2;
+    order.BrokerOrderSeq = 31;
+    const Fields orderFields = {"u7", "m2409-C-3000", "", "", z, z, z, z, "0", "0", z, "", z, z, "0", "", "",
+                                z, "  1234", "0", z, "2", "0", "", "", "", "全部成交", "31", ""};
+    cases.push_back({2, [order](LogAccOrders& l) { l.logRtnOrder(order); }, orderFields});
+    {
+        const auto t = trade("T5");
+        cases.push_back({3, [t](LogAccOrders& l) { l.logRtnTrade(t); },
+                         {"u7", "rb2410", "", "", "", "T5", "0", "", "", "0", "1", "3500.5", "3", "20240612",
+                          "09:00:01", z, z, "77"}});
+    }
+    {
+        CTP_677::CThostFtdcInputOrderActionField r{};
+        put(r.InvestorID, "u7");
+        r.OrderActionRef = 5;
+        put(r.OrderRef, "12");
+        r.RequestID = 10;
+        put(r.ExchangeID, "SHFE");
+        put(r.OrderSysID, "  1234");
+        r.ActionFlag = '0';
+        r.VolumeChange = -1;
+        put(r.InstrumentID, "rb2410");
+        cases.push_back({4, [r](LogAccOrders& l) { l.logCancelOrder(r, 0); },
+                         {"u7", "5", "12", "10", "SHFE", "  1234", "0", "0", "-1", "", "rb2410", "0"}});
+    }
+    {
+        CTP_677::CThostFtdcInvestorPositionField r{};
+        put(r.InstrumentID, "rb2410");
+        r.PosiDirection = '2';
+        r.Position = 7;
+        r.TodayPosition = 3;
+        r.UseMargin = 1234.25;
+        put(r.ExchangeID, "SHFE");
+        CThostFtdcRspInfoField info{};
+        info.ErrorID = 3;
+        put(info.ErrorMsg, "bad");
+        cases.push_back({5, [r, info](LogAccOrders& l) { l.logRspQryPosition(&r, &info, 4, false); },
+                         {"rb2410", "", "2", z, z, "0", "7", "0", "0", "0", "0", "0", "0", "0", "0", "1234.25", "0",
+                          "0", "0", "0", "3", "SHFE", "", "3", "bad", "4", "0"}});
+    }
+    // Answers without a record or an error record read as blank.
+    cases.push_back({5, [](LogAccOrders& l) { l.logRspQryPosition(nullptr, nullptr, 6, true); },
+                     {"", "", z, z, z, "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0",
+                      "0", "", "", "0", "", "6", "1"}});
+    {
+        CTP_677::CThostFtdcInvestorPositionDetailField r{};
+        put(r.InstrumentID, "rb2410");
+        put(r.TradeID, "T5");
+        r.Volume = 2;
+        r.OpenPrice = 3400;
+        put(r.CombInstrumentID, "SP rb2410&rb2501");
+        r.CloseAmount = 0.5;
+        cases.push_back({6, [r](LogAccOrders& l) { l.logRspQryPositionDetail(&r, nullptr, 7, true); },
+                         {"rb2410", "", z, z, "", "T5", "2", "3400", z, "SP rb2410&rb2501", "", "0", "0", "0",
+                          "0", "0", "0.5", "0", "", "7", "1"}});
+    }
+    {
+        CTP_677::CThostFtdcInvestorPositionCombineDetailField r{};
+        put(r.ComTradeID, "C1");
+        put(r.InstrumentID, "m2409");
+        r.LegID = 1;
+        r.LegMultiple = 1;
+        r.TotalAmt = 2;
+        r.TradeGroupID = 8;
+        cases.push_back({7, [r](LogAccOrders& l) { l.logRspQryPositionCombineDetail(&r, nullptr, 8, true); },
+                         {"", "", "", "C1", "", "m2409", z, z, "2", "1", "1", "", "8", "0", "", "8", "1"}});
+    }
+    {
+        CThostFtdcRspInfoField info{};
+        info.ErrorID = 0;
+        Fields f = orderFields;
+        f.insert(f.end(), {"0", "", "11", "1"});
+        cases.push_back({8, [order, info](LogAccOrders& l) { l.logRspQryOrder(&order, &info, 11, true); }, f});
+    }
+    return cases;
+}
+
+}  // namespace
+
+// Every kind goes to the file and comes back field by field, nothing left over.
+TEST_F(LogAccOrdersTest, EveryKindIsWrittenAndReadBackExactly) {
+    const auto cases = everyKind();
+    std::string appended;
+    {
+        LogAccOrders log(&owner);
+        for (const auto& c : cases) c.append(log);
+        appended = log.pendingBytes();
+        log.flush();
+    }
+    const std::string file = readFile(filePath());
+    EXPECT_EQ(file, std::string("\x01\0\0\0", 4) + appended);
+    const auto records = OrderLogDecoder::file(file);
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*records)[i].kind, cases[i].kind);
+        EXPECT_EQ((*records)[i].fields, cases[i].expected);
+    }
+}
+
+// Records buffered on one day and flushed on the next go to the new day's file.
+TEST_F(LogAccOrdersTest, FlushAfterMidnightWritesTheNewDatesFile) {
+    std::atomic<int32_t> date{20240611};
+    LogAccOrders log(&owner);
+    log.setDateSource([&] { return date.load(); });
+    const std::string folder = PathConfig::getInstance().dirAccLogA();
+    log.logRtnTrade(trade("T1"));
+    log.flush();
+    log.logRtnTrade(trade("T2"));
+    const std::string late = log.pendingBytes();
+    date = 20240612;
+    log.flush();
+    const auto first = OrderLogDecoder::file(readFile(folder + "/Orders_u7_20240611_1"));
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->size(), 1u);
+    EXPECT_EQ((*first)[0].fields[5], "T1");
+    EXPECT_EQ(readFile(folder + "/Orders_u7_20240612_1"), std::string("\x01\0\0\0", 4) + late);
+}
+
+// An account log folder that cannot be created keeps every record; once it can,
+// the next flush writes old and new in order. Producers never wait on the file.
+TEST_F(LogAccOrdersTest, UnwritableFolderLosesNothing) {
+    const std::string folder = PathConfig::getInstance().dirAccLogA();
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder).put('x');  // a file where the folder goes
+    LogAccOrders log(&owner);
+    for (int i = 0; i < 300; ++i) log.logRtnTrade(trade(fmt::format("A{}", i)));  // beyond one block
+    log.flush();
+    log.logRtnTrade(trade("B"));
+    log.flush();
+    const std::string kept = log.pendingBytes();
+    std::filesystem::remove(folder);
+    log.logRtnTrade(trade("C"));
+    log.flush();
+    EXPECT_EQ(log.pendingBytes(), "");
+    const auto records = OrderLogDecoder::file(readFile(filePath()));
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 302u);
+    EXPECT_EQ((*records)[0].fields[5], "A0");
+    EXPECT_EQ((*records)[299].fields[5], "A299");
+    EXPECT_EQ((*records)[300].fields[5], "B");
+    EXPECT_EQ((*records)[301].fields[5], "C");
+    EXPECT_GT(kept.size(), LogBuffers::kBlockSize);
+}
+
+// Records appended from several threads while flushes run are each whole and
+// none is lost or written twice.
+TEST_F(LogAccOrdersTest, ConcurrentAppendsAndFlushesKeepEveryRecordWhole) {
+    constexpr int kThreads = 4, kEach = 500;
+    {
+        LogAccOrders log(&owner);
+        std::vector<std::thread> producers;
+        for (int t = 0; t < kThreads; ++t)
+            producers.emplace_back([&log, t] {
+                for (int i = 0; i < kEach; ++i) log.logRtnTrade(trade(fmt::format("{}-{}", t, i)));
+            });
+        for (int i = 0; i < 20; ++i) log.flush();
+        for (auto& p : producers) p.join();
+    }
+    const auto records = OrderLogDecoder::file(readFile(filePath()));
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), size_t{kThreads * kEach});
+    std::vector<int> next(kThreads, 0);
+    for (const auto& r : *records) {
+        const auto dash = r.fields[5].find('-');
+        const int t = std::stoi(r.fields[5].substr(0, dash));
+        EXPECT_EQ(std::stoi(r.fields[5].substr(dash + 1)), next[t]++);  // each thread's records in order
+    }
+}
+
+TEST(LogBuffersTest, TakeFromKeepsOlderRecordsFirst) {
+    LogBuffers older, newer;
+    const std::string a(5000, 'a'), b(4100, 'b');
+    newer.addData(a.data(), a.size());
+    older.takeFrom(newer);  // an empty chain takes the blocks themselves
+    EXPECT_EQ(older.bytes(), a);
+    EXPECT_TRUE(newer.empty());
+    newer.addData(b.data(), b.size());
+    older.takeFrom(newer);
+    EXPECT_EQ(older.bytes(), a + b);
+    EXPECT_TRUE(newer.empty());
+    newer.addData("c", 1);
+    EXPECT_EQ(newer.bytes(), "c");
 }

@@ -101,12 +101,17 @@ SIZE VXGridView::getSize(int32_t width, int32_t height) {
 }
 
 void VXGridView::drawRow1(VXDC& dc, VXListRowContext& ctx) {
+    const RECT clip = dc.getClipRect();
     VXGridCellContext cell;
     cell.cellRect = ctx.rowRect;
     cell.cellRect.left -= getGridOffsetX();
     for (int32_t c = getGridFirstCol(), n = getColCount(); c < n && cell.cellRect.left < ctx.contentRect.right; ++c) {
         cell.col = c;
         cell.cellRect.right = cell.cellRect.left + getColWidthPx(c);
+        if (isRectEmpty(intersectRect(cell.cellRect, clip))) {
+            cell.cellRect.left = cell.cellRect.right;
+            continue;
+        }
         cell.contentRect = padded(cell.cellRect);
         cell.value = 0;
         cell.flag = 0;

@@ -1,5 +1,7 @@
 #include "VXCtrl/List/VXGridViewHeader.h"
 
+#include <algorithm>
+
 #include "Include/VXLog.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/VXUITheme.h"
@@ -42,7 +44,8 @@ void VXGridViewHeader::paintHead(VXDC& dc) {
 
 void VXGridViewHeader::onPaint(VXDC& dc, const RECT& clip) {
     if (listStyle() && !listStyle()->background.isNone()) dc.fillRectA(getRect(), listStyle()->background);
-    paintHead(dc);
+    // A repaint of a few cells leaves the captions alone.
+    if (!isRectEmpty(intersectRect(headerRect(), clip))) paintHead(dc);
     VXListRowContext ctx;
     ctx.kind = VXListRowContext::Painting;
     ctx.area = getRowsRect();
@@ -56,20 +59,21 @@ void VXGridViewHeader::onPaint(VXDC& dc, const RECT& clip) {
 
 void VXGridViewHeader::layoutScrollBar() {
     const RECT r = getRect();
-    int32_t w = getClientWidth(0);
-    int32_t h = rectHeight(r) - getHeadHeight();
+    // Not placed yet: an empty rect has nothing to scroll.
+    int32_t w = std::max(getClientWidth(0), 0);
+    int32_t h = std::max(rectHeight(r) - getHeadHeight(), 0);
     const int32_t g = getHeadScrollBarHeight();
     const int32_t v = getScrollBarWidth();
     const int32_t total = getRowsTotalHeight();
     const int32_t cols = totalColWidthPx();
     bool needV = h < total;
-    if (needV) w = getClientWidth(v);
+    if (needV) w = std::max(getClientWidth(v), 0);
     const bool needH = w < cols;
     if (needH) {
-        h -= g;
+        h = std::max(h - g, 0);
         if (!needV && h < total) {
             needV = true;
-            w = getClientWidth(v);
+            w = std::max(getClientWidth(v), 0);
         }
     }
     VXScrollBarVert& vbar = scrollBar();

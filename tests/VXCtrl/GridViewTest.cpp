@@ -8,6 +8,7 @@
 #include "Include/VXLog.h"
 #include "tests/VXCtrl/UITestSupport.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
+#include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 
 namespace {
@@ -43,7 +44,8 @@ public:
         for (int32_t w : widths) t += w;
         return t;
     }
-    void drawHead(VXDC&, int32_t, const RECT&) override {}
+    std::vector<std::pair<int32_t, RECT>> heads;  // caption text rects as drawn
+    void drawHead(VXDC&, int32_t col, const RECT& text) override { heads.emplace_back(col, text); }
     void drawItem1(VXDC&, VXListRowContext&, VXGridCellContext&) override {}
     void moveCol(int32_t from, int32_t to) override {
         moves.push_back(std::to_string(from) + ">" + std::to_string(to));
@@ -242,6 +244,30 @@ TEST_F(GridViewTest, MoveStartsAfterFiveScaledPixelsAndCrossesOneColumnAtATime) 
     EXPECT_TRUE(grid->moves.empty());
 }
 
+// Without dividers a caption's text rect is the caption less 4 pixels each side.
+TEST_F(GridViewTest, MirroredHeaderLaysTheFirstColumnAtTheRightEdge) {
+    place(96, {0, 0, 400, 200});
+    HeaderStyle plain = *grid->headerStyle();
+    plain.c4 = plain.c5 = VXColor();
+    grid->setHeaderStyle(&plain);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 30);
+    cairo_t* cr = cairo_create(s);
+    {
+        VXDC dc(cr);
+        for (bool mirrored : {false, true}) {
+            grid->heads.clear();
+            grid->drawItems(dc, RECT{0, 0, 400, 30}, mirrored, false);
+            ASSERT_EQ(grid->heads.size(), 3u);
+            const std::vector<RECT> expected =
+                mirrored ? std::vector<RECT>{{304, 0, 396, 30}, {224, 0, 296, 30}, {104, 0, 216, 30}}
+                         : std::vector<RECT>{{4, 0, 96, 30}, {104, 0, 176, 30}, {184, 0, 296, 30}};
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(grid->heads[c].second, expected[c]) << mirrored << c;
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
 TEST_F(GridViewTest, OutOfRangeColumnsAndRowsWriteARecordAndGoOn) {
     place(96, {0, 0, 400, 200});
     const uint64_t before = vx::log::assertCount();
@@ -254,8 +280,22 @@ TEST_F(GridViewTest, OutOfRangeColumnsAndRowsWriteARecordAndGoOn) {
     EXPECT_EQ(cell.left, 100);
     EXPECT_EQ(vx::log::assertCount(), before + 3);
     std::vector<int32_t> widths;
+    const uint64_t hooks = vx::log::assertCount();
     grid->calcHeadContentMaxWidths(widths);  // neither layer measures here
     EXPECT_EQ(widths, (std::vector<int32_t>{100, 80, 120}));
+    grid->restoreHeaders();
+    EXPECT_GT(vx::log::assertCount(), hooks + 2);
+}
+
+TEST_F(GridViewTest, ZeroRowHeightWritesARecordAndTheGridGoesOn) {
+    style.rowHeight = 0;
+    place(96, {0, 0, 400, 200});
+    const uint64_t before = vx::log::assertCount();
+    move({50, 60});
+    press({50, 60});
+    release({50, 60});
+    hp->dispatchPending();
+    EXPECT_GT(vx::log::assertCount(), before);
 }
 
 }  // namespace

@@ -88,6 +88,17 @@ TEST_F(NumericTest, MinusOnlyWhereTheMinimumAllowsAndOnlyAtTheStart) {
     EXPECT_EQ(num->getText(), L"-");
 }
 
+TEST_F(NumericTest, PointOnlyWithDecimalsAndOnlyOnceUnlessItIsReplaced) {
+    type(num, L"1.");  // step 1: no decimals
+    EXPECT_EQ(num->getText(), L"1");
+    num->setStep(0.01);
+    type(num, L".5.");
+    EXPECT_EQ(num->getText(), L"1.5");
+    num->selAll();
+    type(num, L".");  // the old point lies in the replaced selection
+    EXPECT_EQ(num->getText(), L".");
+}
+
 TEST_F(NumericTest, StepDecimalsAndTheBadSteps) {
     struct {
         double step;

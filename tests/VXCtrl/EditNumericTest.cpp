@@ -91,8 +91,10 @@ TEST_F(NumericTest, MinusOnlyWhereTheMinimumAllowsAndOnlyAtTheStart) {
 TEST_F(NumericTest, PointOnlyWithDecimalsAndOnlyOnceUnlessItIsReplaced) {
     type(num, L"1.");  // step 1: no decimals
     EXPECT_EQ(num->getText(), L"1");
-    num->setStep(0.01);
-    type(num, L".5.");
+    num->setStep(0.01);  // more decimals rewrite the value
+    EXPECT_EQ(num->getText(), L"1.00");
+    num->setText(L"");
+    type(num, L"1.5.");
     EXPECT_EQ(num->getText(), L"1.5");
     num->selAll();
     type(num, L".");  // the old point lies in the replaced selection

@@ -99,6 +99,8 @@ protected:
     virtual wchar_t showChar(wchar_t ch) const { return ch; }
     void _delSelText(std::wstring& editText);
     void setCaret(int32_t caret) { m_caret = caret < 0 ? 0 : caret; }
+    void setAnchor(int32_t anchor) { m_anchor = anchor; }
+    void setScrollX(int32_t x) { m_scrollX = x; }
     // Caret moved: scroll to it and repaint.
     void caretMoved();
     int32_t textWidth(const wchar_t* text, int32_t count);

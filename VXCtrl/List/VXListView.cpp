@@ -101,6 +101,11 @@ void VXListView::paintRows(VXDC& dc, VXListRowContext& ctx) {
         ctx.row = ctx.dataRow = r;
         ctx.rowRect = RECT{ctx.area.left, y, ctx.area.right, y + getRowHeight(r)};
         ctx.contentRect = getRowContentRect(ctx.rowRect);
+        if (isRectEmpty(intersectRect(ctx.rowRect, paintClip))) {
+            // Outside the repainted area (a few cells of a quote update): nothing to ask.
+            y = std::max(ctx.rowRect.bottom, y + 1);
+            continue;
+        }
         prepareRow(ctx);
         ctx.data = getRowData(ctx);
         dc.setTextColor(isRowSelected(ctx) ? m_listStyle->textDisabled : m_listStyle->text);

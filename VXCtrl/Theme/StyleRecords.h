@@ -63,6 +63,17 @@ struct ListViewStyle : ViewStyle {
     VXFont font, numericFont, smallFont;
 };
 
+// Menus: a list with the colour of check marks and arrows, and of separator lines.
+struct MenuStyle : ListViewStyle {
+    VXColor glyph, separator;
+};
+
+struct MenuBarStyle : ViewStyle {
+    VXColor curBackground, openBackground, disabledBackground;
+    VXColor text, openText, disabledText;
+    VXFont font;
+};
+
 struct LightListStyle : ListViewStyle {
     VXColor accent, line;
 };

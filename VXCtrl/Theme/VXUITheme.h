@@ -79,6 +79,8 @@ public:
     FontPanelStyle fontPanel;
     ListViewStyle lightList2;
     VXColor dividerPen{221, 221, 221};
+    MenuStyle menu;
+    MenuBarStyle menuBar;
 
 private:
     struct FromFile {};

@@ -18,35 +18,11 @@
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXUtility/Json/JDoc.h"
+#include "tools/gallery/GridPages.h"
+#include "tools/gallery/PageView.h"
 
 namespace gallery {
 namespace {
-
-// A page: children placed at 96-DPI rectangles, scaled on every size change.
-class PageView : public VXUIBase {
-public:
-    PageView() {
-        if (VXUITheme* t = getCurrentTheme()) setStyle(&t->dialogPanel);
-    }
-    template <class T, class... Args>
-    T* place(RECT at, Args&&... args) {
-        T* view = addNewChild<T>(std::forward<Args>(args)...);
-        m_places.emplace_back(view, at);
-        return view;
-    }
-    void onRectChanged() override {
-        const float sx = getWnd() ? getWnd()->getScaleX() : 1.0f;
-        const float sy = getWnd() ? getWnd()->getScaleY() : 1.0f;
-        // Child rectangles are in window coordinates, from the page's own corner.
-        const RECT o = getRect();
-        for (auto& [view, at] : m_places)
-            view->setRect({o.left + int(at.left * sx), o.top + int(at.top * sy), o.left + int(at.right * sx),
-                           o.top + int(at.bottom * sy)});
-    }
-
-private:
-    std::vector<std::pair<VXUIBase*, RECT>> m_places;
-};
 
 // Shows one state whatever the mouse does: 0 normal, 1 under the mouse, 2 pressed,
 // 3 disabled, 4 focused (checked for check and radio kinds).
@@ -434,6 +410,9 @@ const std::vector<Page>& pages() {
         {"multitext", {764, 164}, [] { return static_cast<VXUIBase*>(new __NewLife<MultiTextPage>()); }},
         {"combo", {540, 290}, [] { return static_cast<VXUIBase*>(new __NewLife<ComboPage>()); },
          [](VXUIBase* page) { static_cast<ComboPage*>(page)->openForPicture(); }},
+        {"grid", {824, 424}, makeGridPage},
+        {"menus", {600, 210}, makeMenusPage, openMenusForPicture},
+        {"numbers", {540, 86}, makeNumbersPage},
     };
     return list;
 }

@@ -2,7 +2,6 @@
 // belong to the application's settings and log (Halvane/Configure,
 // Halvane/Logs), which the connection reads and writes.
 #include "VXQuotation/Vexo/QuoteServer.h"
-#include "VXQuotation/QuoteDataMgr.h"
 
 #include <cstring>
 #include <string>
@@ -15,6 +14,7 @@
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
+#include "VXQuotation/QuoteDataMgr.h"
 #include "VXQuotation/Vexo/FrameBuffer.h"
 #include "VXQuotation/Vexo/GlobalParamRequest.h"
 #include "VXQuotation/Vexo/NetAddr.h"

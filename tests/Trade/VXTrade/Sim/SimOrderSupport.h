@@ -1,7 +1,7 @@
 #pragma once
 // The order tests' fixture: a simulated trade front with two funded accounts
 // and a book on rb2410, sessions of the v6.7.7 library logged in to it, orders
-// from a short spec, and helpers that wait for every report of a request.
+// from a few fields, and helpers that wait for every report of a request.
 
 #include <gtest/gtest.h>
 

@@ -193,7 +193,11 @@ TEST_F(QuoteServerTest, ADroppedLinkReconnectsToTheNextAddressAndLogsInAgain) {
     const size_t before = first.requestCount(QFT_TemplateData);
     auto pending = std::make_shared<Outcome>();
     ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", pending)));
-    ASSERT_TRUE(waitUntil([&] { return first.requestCount(QFT_TemplateData) == before + 1; }));
+    // Other requests of the connect sequence may still be on their way: wait
+    // for the snapshot request itself.
+    ASSERT_TRUE(waitUntil([&] {
+        return first.requestCount(QFT_TemplateData) > before && first.lastPayload(QFT_TemplateData).starts_with("1=10|");
+    }));
     first.dropClients();
 
     ASSERT_TRUE(waitUntil([&] { return second.loginCount() == 1 && server->isLogined(); }));

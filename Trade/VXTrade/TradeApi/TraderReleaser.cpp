@@ -46,14 +46,7 @@ void TraderReleaser::drain() {
     std::unique_lock g(lock_);
     while (!queue_.empty() || running_ != 0) {
         if (!queue_.empty() && threads_.empty()) {
-            Job job = std::move(queue_.front());
-            queue_.pop_front();
-            ++running_;
-            g.unlock();
-            finish(job);
-            g.lock();
-            --running_;
-            done_.notify_all();
+            runFrontUnsafe(g);
             continue;
         }
         done_.wait(g);
@@ -78,13 +71,17 @@ void TraderReleaser::run() {
         ++idle_;
         wake_.wait(g, [this] { return !queue_.empty(); });
         --idle_;
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
-        ++running_;
-        g.unlock();
-        finish(job);
-        g.lock();
-        --running_;
-        done_.notify_all();
+        runFrontUnsafe(g);
     }
+}
+
+void TraderReleaser::runFrontUnsafe(std::unique_lock<std::mutex>& g) {
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    ++running_;
+    g.unlock();
+    finish(job);
+    g.lock();
+    --running_;
+    done_.notify_all();
 }

@@ -51,6 +51,9 @@ private:
     };
 
     void run();
+    // Takes the first queued job and finishes it with the lock released (held on
+    // entry and on return).
+    void runFrontUnsafe(std::unique_lock<std::mutex>& g);
     static void finish(Job& job);
     // With the lock held: a thread for the job just queued when none is idle.
     void startThreadUnsafe();

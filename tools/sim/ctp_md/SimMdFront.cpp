@@ -1,7 +1,5 @@
 #include "tools/sim/ctp_md/SimMdFront.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -102,34 +100,22 @@ SimMdFront::SimMdFront(uint64_t seed, int32_t tradingDay) : m_market(seed, tradi
 SimMdFront::~SimMdFront() { stop(); }
 
 bool SimMdFront::start(uint16_t port) {
-    const std::optional<vxnet::LoopbackListener> listener = vxnet::listenLoopback(port, 16);
-    if (!listener) return false;
-    m_listenFd = listener->fd;
-    m_port = listener->port;
-    m_acceptThread = std::thread([this] { acceptLoop(); });
-    return true;
+    return m_front.start(port, [this](int fd) -> vxsim::LoopbackFront::Serve {
+        ++m_accepted;
+        auto c = std::make_shared<Connection>();
+        c->fd = fd;
+        m_connections.push_back(c);  // so that a stop or drop ends it, greeted or not
+        return [this, c] { serve(c); };
+    });
 }
 
 void SimMdFront::stop() {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping || m_listenFd < 0) return;
-        m_stopping = true;
-        ::shutdown(m_listenFd, SHUT_RDWR);
+    m_front.stop([this] {
         for (auto& c : m_connections) ::shutdown(c->fd, SHUT_RDWR);
-    }
-    if (m_acceptThread.joinable()) m_acceptThread.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(m_mutex);
-        threads.swap(m_threads);
-    }
-    for (auto& t : threads) t.join();
-    ::close(m_listenFd);
-    m_listenFd = -1;
+    });
 }
 
-std::string SimMdFront::address() const { return "tcp://127.0.0.1:" + std::to_string(m_port); }
+std::string SimMdFront::address() const { return m_front.address(); }
 
 void SimMdFront::addInstrument(const std::string& id, double basePrice, double priceTick) {
     m_market.addInstrument(kMarket, id, basePrice, priceTick);
@@ -256,25 +242,6 @@ void SimMdFront::sendSubAnswer(const std::string& id) { broadcast(instrumentAnsw
 
 void SimMdFront::sendError(int errorId, const std::string& text) {
     broadcast(callbackBody(kOnRspError, 0, nullptr, true, errorId, to_gbk(to_wide(text))));
-}
-
-void SimMdFront::acceptLoop() {
-    for (;;) {
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        std::lock_guard lock(m_mutex);
-        if (fd < 0 || m_stopping) {
-            if (fd >= 0) ::close(fd);
-            if (m_stopping) return;
-            continue;
-        }
-        int noDelay = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-        ++m_accepted;
-        auto c = std::make_shared<Connection>();
-        c->fd = fd;
-        m_connections.push_back(c);  // so that a stop or drop ends it, greeted or not
-        m_threads.emplace_back([this, c] { serve(c); });
-    }
 }
 
 void SimMdFront::serve(const std::shared_ptr<Connection>& c) {

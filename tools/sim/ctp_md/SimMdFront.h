@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcUserApiStruct.h"
+#include "tools/sim/common/LoopbackFront.h"
 #include "tools/sim/market/SimMarket.h"
 
 namespace simmd {
@@ -33,7 +34,7 @@ public:
     // Listens on 127.0.0.1:port (0: a free port). False when the port is taken.
     bool start(uint16_t port = 0);
     void stop();
-    uint16_t port() const { return m_port; }
+    uint16_t port() const { return m_front.port(); }
     // "tcp://127.0.0.1:<port>", the form RegisterFront takes.
     std::string address() const;
 
@@ -84,18 +85,12 @@ public:
     struct Connection;
 
 private:
-    void acceptLoop();
     void serve(const std::shared_ptr<Connection>& c);
     void handle(Connection& c, const std::string& name, int requestId, const std::string& record);
     void broadcast(const std::string& body);
 
     mutable std::mutex m_mutex;
-    int m_listenFd = -1;
-    int m_stopFd = -1;
-    uint16_t m_port = 0;
-    std::thread m_acceptThread;
     std::vector<std::shared_ptr<Connection>> m_connections;
-    std::vector<std::thread> m_threads;
     std::vector<std::string> m_requests;
     std::map<std::string, int> m_subscribeCounts;
     std::vector<std::string> m_unsubscribed;
@@ -105,9 +100,9 @@ private:
     int m_loginErrorId = 0;
     std::string m_loginErrorText;
     bool m_withhold = false;
-    bool m_stopping = false;
     vxsim::SimMarket m_market;
     int32_t m_tradingDay;
+    vxsim::LoopbackFront m_front{m_mutex};
 };
 
 // The depth record of a market quote.

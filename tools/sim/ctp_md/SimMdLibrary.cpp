@@ -21,10 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "Halvane/Configure/Proxy/ProxyHandshake.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
-#include "VXUtility/OS/SocketIO.h"
+#include "tools/sim/common/FrontLink.h"
 #include "tools/sim/ctp_md/SimMdWire.h"
 
 #pragma GCC visibility push(default)
@@ -112,7 +111,6 @@ private:
     int send(const char* name, int requestId, const std::string& record);
     void run();
     int connectFront();
-    int connectTcp(const std::string& host, uint16_t port);
     bool session(int fd);
     void callback(simctp::Reader& in);
     void pause();
@@ -182,16 +180,6 @@ void SimMdLib::pause() {
     m_wake.wait_for(lock, TimingProfile::getInstance().simCtpMdReconnectPause, [this] { return m_stop.load(); });
 }
 
-int SimMdLib::connectTcp(const std::string& host, uint16_t port) {
-    ResolvedAddr addr;
-    if (!vxnet::resolveTcp(host.c_str(), port, addr)) return -1;
-    const int fd = ::socket(addr.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (vxnet::connectWithin(fd, addr.get(), addr.len, std::chrono::milliseconds(5000), m_cancelFd)) return fd;
-    ::close(fd);
-    return -1;
-}
-
 // The link to the first registered front that answers, directly or through the
 // proxy its address names.
 int SimMdLib::connectFront() {
@@ -200,27 +188,12 @@ int SimMdLib::connectFront() {
         std::lock_guard lock(m_stateMutex);
         fronts = m_fronts;
     }
-    for (const std::string& address : fronts) {
-        auto a = simctp::parseFrontAddress(address);
-        if (!a || m_stop) continue;
-        const int fd = a->socks == 0 ? connectTcp(a->host, a->port) : connectTcp(a->proxyHost, a->proxyPort);
-        if (fd < 0) continue;
-        {
-            std::lock_guard lock(m_sendMutex);
-            m_fd = fd;
-            m_welcomed = false;
-            if (m_stop) ::shutdown(fd, SHUT_RDWR);
-        }
-        const bool through = a->socks == 0 ||
-                             (a->socks == 4 ? socks4aConnect(fd, a->host.c_str(), a->port, a->user.c_str())
-                                            : socks5Connect(fd, a->host.c_str(), a->port, a->user.c_str(),
-                                                            a->password.c_str()));
-        if (through) return fd;
+    return simctp::connectFront(fronts, m_stop, m_cancelFd, [this](int fd) {
         std::lock_guard lock(m_sendMutex);
-        m_fd = -1;
-        ::close(fd);
-    }
-    return -1;
+        m_fd = fd;
+        m_welcomed = false;
+        if (fd >= 0 && m_stop) ::shutdown(fd, SHUT_RDWR);
+    });
 }
 
 void SimMdLib::run() {

@@ -1,8 +1,5 @@
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,7 +10,6 @@
 
 #include "Include/VXFunctions.h"
 #include "Include/VXTiming.h"
-#include "VXUtility/OS/SocketIO.h"
 
 namespace simctp {
 
@@ -68,34 +64,20 @@ SimTradeFront::SimTradeFront() = default;
 SimTradeFront::~SimTradeFront() { stop(); }
 
 bool SimTradeFront::start(uint16_t port) {
-    const std::optional<vxnet::LoopbackListener> listener = vxnet::listenLoopback(port, 16);
-    if (!listener) return false;
-    m_listenFd = listener->fd;
-    m_port = listener->port;
-    m_acceptThread = std::thread([this] { acceptLoop(); });
-    return true;
+    return m_front.start(port, [this](int fd) -> vxsim::LoopbackFront::Serve {
+        auto c = std::make_shared<Connection>();
+        c->fd = fd;
+        return [this, c] { serve(c); };
+    });
 }
 
 void SimTradeFront::stop() {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping || m_listenFd < 0) return;
-        m_stopping = true;
-        ::shutdown(m_listenFd, SHUT_RDWR);
+    m_front.stop([this] {
         for (auto& c : m_connections) ::shutdown(c->fd, SHUT_RDWR);
-    }
-    if (m_acceptThread.joinable()) m_acceptThread.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(m_mutex);
-        threads.swap(m_threads);
-    }
-    for (auto& t : threads) t.join();
-    ::close(m_listenFd);
-    m_listenFd = -1;
+    });
 }
 
-std::string SimTradeFront::address() const { return "tcp://127.0.0.1:" + std::to_string(m_port); }
+std::string SimTradeFront::address() const { return m_front.address(); }
 
 void SimTradeFront::setTradingDay(const std::string& yyyymmdd) { m_broker.setTradingDay(yyyymmdd); }
 
@@ -293,25 +275,6 @@ void SimTradeFront::finishExercises(char execResult) {
     for (const Reply& r : m_broker.finishExercises(execResult)) push(r, r.brokerId, r.investorId);
 }
 
-void SimTradeFront::acceptLoop() {
-    for (;;) {
-        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        std::lock_guard lock(m_mutex);
-        if (fd < 0 || m_stopping) {
-            if (fd >= 0) ::close(fd);
-            if (m_stopping) return;
-            continue;
-        }
-        // Reports leave one frame at a time: without this the next order's first
-        // report waits behind the previous order's unacknowledged frames.
-        int noDelay = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
-        auto c = std::make_shared<Connection>();
-        c->fd = fd;
-        m_threads.emplace_back([this, c] { serve(c); });
-    }
-}
-
 void SimTradeFront::serve(const std::shared_ptr<Connection>& c) {
     std::string body;
     if (readFrame(c->fd, body)) {
@@ -325,7 +288,7 @@ void SimTradeFront::serve(const std::shared_ptr<Connection>& c) {
             // welcome or sent to this connection.
             std::lock_guard lock(m_mutex);
             c->session.sessionId = m_nextSession++;
-            if (m_stopping) {
+            if (m_front.stoppingUnsafe()) {
                 ok = false;
             } else if (m_silent) {
                 // Registered, so that a stop or disconnect still ends it.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/sim/common/LoopbackFront.h"
 #include "tools/sim/ctp_trader/SimBroker.h"
 #include "tools/sim/ctp_trader/SimRecords.h"
 #include "tools/sim/ctp_trader/SimWire.h"
@@ -30,7 +31,7 @@ public:
     // Listens on 127.0.0.1:port (0: a free port). False when the port is taken.
     bool start(uint16_t port = 0);
     void stop();
-    uint16_t port() const { return m_port; }
+    uint16_t port() const { return m_front.port(); }
     // "tcp://127.0.0.1:<port>", the form RegisterFront takes.
     std::string address() const;
 
@@ -116,7 +117,6 @@ public:
     struct Action;
 
 private:
-    void acceptLoop();
     void serve(const std::shared_ptr<Connection>& c);
     void handle(Connection& c, const std::string& name, int requestId, bool hasRecord, const std::string& record);
     bool takeAction(const std::string& name, Action& action);
@@ -128,11 +128,7 @@ private:
     void push(const Reply& reply, const std::string& brokerId, const std::string& investorId);
 
     mutable std::mutex m_mutex;
-    int m_listenFd = -1;
-    uint16_t m_port = 0;
-    std::thread m_acceptThread;
     std::vector<std::shared_ptr<Connection>> m_connections;
-    std::vector<std::thread> m_threads;
     std::vector<Received> m_received;
     std::map<std::string, std::vector<std::pair<std::shared_ptr<Action>, int>>> m_actions;
     std::map<std::string, std::pair<int, int>> m_refusals;  // name -> code, times
@@ -143,7 +139,7 @@ private:
     bool m_silent = false;
     uint32_t m_scriptSeq = 0;
     int m_nextSession = 1;
-    bool m_stopping = false;
+    vxsim::LoopbackFront m_front{m_mutex};
 };
 
 }  // namespace simctp

@@ -26,8 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "Halvane/Configure/Proxy/ProxyHandshake.h"
-#include "VXUtility/OS/SocketIO.h"
+#include "tools/sim/common/FrontLink.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "tools/sim/ctp_trader/SimWire.h"
@@ -154,7 +153,6 @@ private:
     }
     void run();
     int connectFront();
-    int connectTcp(const std::string& host, uint16_t port);
     bool session(int fd);
     void dispatch(const std::string& body, int fd);
     void callback(simctp::Reader& in);
@@ -281,18 +279,6 @@ void SimTraderLib::pause() {
     m_wake.wait_for(lock, TimingProfile::getInstance().simCtpTraderReconnectPause, [this] { return m_stop.load(); });
 }
 
-// A connected socket to host:port (a name or a numeric address), or -1; a
-// release ends the wait.
-int SimTraderLib::connectTcp(const std::string& host, uint16_t port) {
-    ResolvedAddr addr;
-    if (!vxnet::resolveTcp(host.c_str(), port, addr)) return -1;
-    int fd = ::socket(addr.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (vxnet::connectWithin(fd, addr.get(), addr.len, std::chrono::milliseconds(5000), m_cancelFd)) return fd;
-    ::close(fd);
-    return -1;
-}
-
 // The link to the first front that answers, directly or through the proxy its
 // address names. The socket is the library's link (m_fd) from the connect on,
 // so that a release also ends a proxy handshake.
@@ -302,27 +288,12 @@ int SimTraderLib::connectFront() {
         std::lock_guard lock(m_stateMutex);
         fronts = m_fronts;
     }
-    for (const auto& address : fronts) {
-        auto a = simctp::parseFrontAddress(address);
-        if (!a || m_stop) continue;
-        int fd = a->socks == 0 ? connectTcp(a->host, a->port) : connectTcp(a->proxyHost, a->proxyPort);
-        if (fd < 0) continue;
-        {
-            std::lock_guard lock(m_sendMutex);
-            m_fd = fd;
-            m_welcomed = false;
-            if (m_stop) ::shutdown(fd, SHUT_RDWR);
-        }
-        bool through = a->socks == 0 ||
-                       (a->socks == 4 ? socks4aConnect(fd, a->host.c_str(), a->port, a->user.c_str())
-                                      : socks5Connect(fd, a->host.c_str(), a->port, a->user.c_str(),
-                                                      a->password.c_str()));
-        if (through) return fd;
+    return simctp::connectFront(fronts, m_stop, m_cancelFd, [this](int fd) {
         std::lock_guard lock(m_sendMutex);
-        m_fd = -1;
-        ::close(fd);
-    }
-    return -1;
+        m_fd = fd;
+        m_welcomed = false;
+        if (fd >= 0 && m_stop) ::shutdown(fd, SHUT_RDWR);
+    });
 }
 
 void SimTraderLib::run() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Sim/ServiceAccount.h"
+#include "Sim/SimOrderSupport.h"
 
 using namespace vxtest;
 using CTP_677::CThostFtdcInputExecOrderField;
@@ -136,19 +137,8 @@ TEST_F(ServiceFixture, RefusedSendAnswersSendFailed) {
 TEST_F(ServiceFixture, FillIsInTheOrderLogBeforeTheAccountHearsOfIt) {
     front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 3}}, 3800, 3200);
     ASSERT_TRUE(loginAndWait());
-    CTP_677::CThostFtdcInputOrderField in{};
-    put(in.BrokerID, "9999");
+    CTP_677::CThostFtdcInputOrderField in = inputOrder({.volume = 2});
     put(in.InvestorID, "u1");
-    put(in.InstrumentID, "rb2410");
-    in.Direction = THOST_FTDC_D_Buy;
-    in.CombOffsetFlag[0] = THOST_FTDC_OF_Open;
-    in.CombHedgeFlag[0] = THOST_FTDC_HF_Speculation;
-    in.OrderPriceType = THOST_FTDC_OPT_LimitPrice;
-    in.LimitPrice = 3500;
-    in.VolumeTotalOriginal = 2;
-    in.TimeCondition = THOST_FTDC_TC_GFD;
-    in.VolumeCondition = THOST_FTDC_VC_AV;
-    in.MinVolume = 1;
     {
         std::lock_guard lock(account->apiLock());
         ASSERT_EQ(account->getApiUnsafe()->ReqOrderInsert(&in, 7), 0);

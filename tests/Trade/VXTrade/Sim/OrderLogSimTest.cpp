@@ -10,6 +10,7 @@
 
 #include "Log/OrderLogDecoder.h"
 #include "Sim/ServiceAccount.h"
+#include "Sim/SimOrderSupport.h"
 
 using namespace vxtest;
 
@@ -17,20 +18,8 @@ TEST_F(ServiceFixture, SessionTrafficIsJournalledRecordByRecord) {
     front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 3}}, 3800, 3200);
     ASSERT_TRUE(loginAndWait());
     LogAccOrders& log = account->orderLog();
-    CTP_677::CThostFtdcInputOrderField in{};
-    put(in.BrokerID, "9999");
+    CTP_677::CThostFtdcInputOrderField in = inputOrder({.volume = 2, .ref = "7"});
     put(in.InvestorID, "u1");
-    put(in.InstrumentID, "rb2410");
-    put(in.OrderRef, "7");
-    in.Direction = THOST_FTDC_D_Buy;
-    in.CombOffsetFlag[0] = THOST_FTDC_OF_Open;
-    in.CombHedgeFlag[0] = THOST_FTDC_HF_Speculation;
-    in.OrderPriceType = THOST_FTDC_OPT_LimitPrice;
-    in.LimitPrice = 3500;
-    in.VolumeTotalOriginal = 2;
-    in.TimeCondition = THOST_FTDC_TC_GFD;
-    in.VolumeCondition = THOST_FTDC_VC_AV;
-    in.MinVolume = 1;
     CTP_677::CThostFtdcInputOrderActionField cancel{};
     put(cancel.BrokerID, "9999");
     put(cancel.InvestorID, "u1");

@@ -103,34 +103,22 @@ protected:
     std::shared_ptr<ServiceAccount> service;
 };
 
-// The calls of a request's callback, copied for the test thread: the records
-// live only for the call.
-template <class Rec>
-class ResultCalls {
+// The calls of a callback, kept for the test thread.
+template <class Call>
+class CallLog {
 public:
-    struct Call {
-        bool hasRecord = false;
-        Rec rec{};
-        int errorId = 0;
-        bool timedOut = false;
-    };
-    trade_request::ResultCallback<Rec> callback() {
-        return [this](Rec* rec, CThostFtdcRspInfoField* info, bool timedOut) {
-            Call c;
-            c.hasRecord = rec != nullptr;
-            if (rec) c.rec = *rec;
-            c.errorId = info ? info->ErrorID : 0;
-            c.timedOut = timedOut;
-            std::lock_guard g(m_lock);
-            m_calls.push_back(c);
-        };
-    }
     std::vector<Call> calls() const {
         std::lock_guard g(m_lock);
         return m_calls;
     }
     bool waitFor(size_t n) const {
         return eventually([&] { return calls().size() >= n; });
+    }
+
+protected:
+    void record(Call c) {
+        std::lock_guard g(m_lock);
+        m_calls.push_back(std::move(c));
     }
 
 private:
@@ -139,13 +127,42 @@ private:
 };
 
 template <class Rec>
-class ListCalls {
+struct ResultCall {
+    bool hasRecord = false;
+    Rec rec{};
+    int errorId = 0;
+    bool timedOut = false;
+};
+
+// The calls of a request's callback, copied for the test thread: the records
+// live only for the call.
+template <class Rec>
+class ResultCalls : public CallLog<ResultCall<Rec>> {
 public:
-    struct Call {
-        std::vector<Rec> records;
-        int errorId = 0;
-        bool timedOut = false;
-    };
+    using Call = ResultCall<Rec>;
+    trade_request::ResultCallback<Rec> callback() {
+        return [this](Rec* rec, CThostFtdcRspInfoField* info, bool timedOut) {
+            Call c;
+            c.hasRecord = rec != nullptr;
+            if (rec) c.rec = *rec;
+            c.errorId = info ? info->ErrorID : 0;
+            c.timedOut = timedOut;
+            this->record(std::move(c));
+        };
+    }
+};
+
+template <class Rec>
+struct ListCall {
+    std::vector<Rec> records;
+    int errorId = 0;
+    bool timedOut = false;
+};
+
+template <class Rec>
+class ListCalls : public CallLog<ListCall<Rec>> {
+public:
+    using Call = ListCall<Rec>;
     trade_request::ListCallback<Rec> callback() {
         return [this](const std::vector<std::shared_ptr<const Rec>>& list, CThostFtdcRspInfoField* info,
                       bool timedOut) {
@@ -153,21 +170,9 @@ public:
             for (const auto& r : list) c.records.push_back(*r);
             c.errorId = info ? info->ErrorID : 0;
             c.timedOut = timedOut;
-            std::lock_guard g(m_lock);
-            m_calls.push_back(c);
+            this->record(std::move(c));
         };
     }
-    std::vector<Call> calls() const {
-        std::lock_guard g(m_lock);
-        return m_calls;
-    }
-    bool waitFor(size_t n) const {
-        return eventually([&] { return calls().size() >= n; });
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<Call> m_calls;
 };
 
 }  // namespace vxtest

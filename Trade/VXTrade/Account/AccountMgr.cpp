@@ -4,8 +4,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 
 namespace {
 
@@ -45,8 +47,29 @@ T byIndex(const std::vector<T>& list, size_t n) {
 std::atomic<uint32_t> AccountMgr::s_maxAccID{0};
 
 AccountMgr& AccountMgr::getInstance() {
-    static AccountMgr mgr;
+    static AccountMgr mgr{Wired{}};
     return mgr;
+}
+
+// The services are created inside this constructor, so they outlive the
+// manager and its destructor can take the sources back.
+AccountMgr::AccountMgr(Wired) : m_wired(true) {
+    TradeServers::getInstance().setDefServerSource([this] { return getDefTradeServerInfo(); });
+    TradeCodesReceiver::getInstance().setLoginAccountSource([this]() -> std::shared_ptr<TradeBase> {
+        AccountRef login = getLoginAccRef();
+        return login ? login->getSelf() : nullptr;
+    });
+}
+
+AccountMgr::~AccountMgr() {
+    if (!m_wired) return;
+    TradeServers::getInstance().setDefServerSource({});
+    TradeCodesReceiver::getInstance().setLoginAccountSource({});
+}
+
+TradeServerInfoPtr AccountMgr::getDefTradeServerInfo() const {
+    std::shared_lock lock(m_lock);
+    return m_loginAcc ? m_loginAcc->getAccountServer() : nullptr;
 }
 
 uint32_t AccountMgr::newAccID() {

@@ -40,6 +40,7 @@ public:
     static AccountMgr& getInstance();
 
     AccountMgr() = default;
+    ~AccountMgr();
     AccountMgr(const AccountMgr&) = delete;
     AccountMgr& operator=(const AccountMgr&) = delete;
 
@@ -55,6 +56,8 @@ public:
     AccountRef getAccRefByIndex(size_t n) const;
     AccountRef getNoGroupAccRefByIndex(size_t n) const;
     AccountRef getLoginAccRef() const;
+    // The login account's trade server: where new accounts connect by default.
+    TradeServerInfoPtr getDefTradeServerInfo() const;
     size_t getAccCount() const;
     size_t getNoGroupAccCount() const;
 
@@ -94,6 +97,11 @@ public:
     void clear();
 
 private:
+    struct Wired {};
+    // The process's manager: the source of the default trade server and of the
+    // login account for the instrument download.
+    explicit AccountMgr(Wired);
+
     AccountRef getAccRefUnsafe(uint32_t id) const;
     AccGroupRef getAccGroupRefByIDUnsafe(uint32_t id) const;
     AccGroupRef getAccGroupRefByNameUnsafe(std::wstring_view name) const;
@@ -118,4 +126,5 @@ private:
     SelAccGroupKey m_defKey;
     SelAccGroup m_defSel;
     std::set<std::string> m_deletedUserIDs;
+    bool m_wired = false;
 };

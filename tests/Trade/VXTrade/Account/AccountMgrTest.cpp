@@ -232,3 +232,27 @@ TEST_F(AccountMgrTest, LoadedDefaultResolvesOrFallsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process's manager names the login account's server as the default one,
+// where accounts added from the accounts panel connect.
+TEST(AccountMgrInstance, LoginAccountServerIsTheDefaultServer) {
+    std::string json = R"({"Name":"Login","BrokerID":"1","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
+    JDoc doc(json.data(), json.size());
+    auto first = std::make_shared<TradeServerInfo>(JObj(doc.root()));
+    std::string json2 = R"({"Name":"Other","BrokerID":"2","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
+    JDoc doc2(json2.data(), json2.size());
+    auto other = std::make_shared<TradeServerInfo>(JObj(doc2.root()));
+    TradeServers::getInstance().setServers({first, other});
+    AccountMgr& mgr = AccountMgr::getInstance();
+    auto login = std::make_shared<Account>(1, "login", "pw", "", "Other", false, 1.0, 1.0);
+    mgr.setLoginAcc(login);
+    EXPECT_EQ(TradeServers::getInstance().getDefTradeServerInfo(), other);
+    auto added = std::make_shared<Account>(2, "8001", L"", "pw");
+    EXPECT_EQ(added->getAccountServer(), other);
+    mgr.setLoginAcc(nullptr);
+    mgr.clear();
+}
+
+}  // namespace

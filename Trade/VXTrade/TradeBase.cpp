@@ -259,6 +259,16 @@ void TradeBase::setPassword(const wchar_t* password) {
     explicit_bzero(narrow.data(), narrow.size());
 }
 
+void TradeBase::setUserId(const char* userId) {
+    std::memset(m_userId, 0, sizeof m_userId);
+    copyText(m_userId, userId ? userId : "");
+}
+
+void TradeBase::setPasswordText(const char* password) {
+    std::unique_lock pwd(m_pwdLock);
+    m_password.setPwd(password);
+}
+
 void TradeBase::setPin(const char* pin) {
     std::unique_lock pwd(m_pwdLock);
     m_pin.setPwd(pin);

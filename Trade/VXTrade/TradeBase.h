@@ -398,6 +398,10 @@ protected:
     virtual std::wstring logSource() const;
     // Binds the binding to a trade server (a new server forgets the old one's front).
     void setServer(TradeServerInfoPtr server) { m_serverLink.setServer(std::move(server)); }
+    // The account's identity as it loads or edits it: the user id cut to 15
+    // characters, the password (narrow text) stored masked.
+    void setUserId(const char* userId);
+    void setPasswordText(const char* password);
     // Takes an instance made outside the loader (a library linked into the
     // program); the caller holds the API lock. False when one is held already.
     bool adoptApiUnsafe(std::unique_ptr<TraderApi> api, int variant);

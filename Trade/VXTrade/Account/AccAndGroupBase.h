@@ -1,0 +1,27 @@
+#pragma once
+// An account or a group with its money block, and what both offer on top of
+// it: UI events about themselves and the money cells of the report grids.
+
+#include <cstdint>
+
+#include "Trade/VXTrade/Account/MoneyInfo.h"
+#include "Trade/VXTrade/Account/SelAccGroupBase.h"
+
+class AccAndGroupBase : public SelAccGroupBase {
+public:
+    static constexpr int kFieldID = 8069;
+    static constexpr int kFieldShowName = 8103;
+
+    using SelAccGroupBase::SelAccGroupBase;
+
+    const MoneyInfo& getMoneyInfo() const override { return m_money; }
+    MoneyInfo& moneyInfo() { return m_money; }
+    // The report cell of a field: the id, the display name, or a money field.
+    FieldValue getMoneyValue(int fieldId, bool riskRatioReciprocal) const;
+    // Queues one UI event about this object; coalesced per object and id while
+    // pending. Any thread.
+    void postEvent(uint32_t eventId) const;
+
+private:
+    MoneyInfo m_money;
+};

@@ -218,7 +218,12 @@ void VXDC::strokePath(const VXPen& pen) {
     }
     setSource(m_dc, pen.colour);
     cairo_set_line_width(m_dc, pen.width);
+    if (pen.dash > 0) {
+        double dash = static_cast<double>(pen.dash) * pen.width;
+        cairo_set_dash(m_dc, &dash, 1, 0);
+    }
     cairo_stroke(m_dc);
+    cairo_set_dash(m_dc, nullptr, 0, 0);
 }
 
 void VXDC::drawRoundFrame(const RECT& rect, int arcW, int arcH, const VXPen& pen) {

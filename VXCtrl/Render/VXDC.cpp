@@ -484,9 +484,12 @@ int VXDC::drawTextW(const wchar_t* text, int length, RECT* rect, UINT format) {
     if (!layout) return 0;
     if (format & DT_SINGLELINE) {
         pango_layout_set_single_paragraph_mode(layout, TRUE);
-    } else if (format & DT_WORDBREAK) {
-        pango_layout_set_width(layout, std::max(rw, 1) * PANGO_SCALE);
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    } else {
+        if (format & DT_WORDBREAK) {
+            pango_layout_set_width(layout, std::max(rw, 1) * PANGO_SCALE);
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        }
+        // Every line of a multi-line text is aligned on its own, as the system draws it.
         pango_layout_set_alignment(layout, format & DT_CENTER  ? PANGO_ALIGN_CENTER
                                            : format & DT_RIGHT ? PANGO_ALIGN_RIGHT
                                                                : PANGO_ALIGN_LEFT);

@@ -218,7 +218,12 @@ void VXDC::strokePath(const VXPen& pen) {
     }
     setSource(m_dc, pen.colour);
     cairo_set_line_width(m_dc, pen.width);
+    if (pen.dash > 0) {
+        double dash = static_cast<double>(pen.dash) * pen.width;
+        cairo_set_dash(m_dc, &dash, 1, 0);
+    }
     cairo_stroke(m_dc);
+    cairo_set_dash(m_dc, nullptr, 0, 0);
 }
 
 void VXDC::drawRoundFrame(const RECT& rect, int arcW, int arcH, const VXPen& pen) {
@@ -479,9 +484,12 @@ int VXDC::drawTextW(const wchar_t* text, int length, RECT* rect, UINT format) {
     if (!layout) return 0;
     if (format & DT_SINGLELINE) {
         pango_layout_set_single_paragraph_mode(layout, TRUE);
-    } else if (format & DT_WORDBREAK) {
-        pango_layout_set_width(layout, std::max(rw, 1) * PANGO_SCALE);
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    } else {
+        if (format & DT_WORDBREAK) {
+            pango_layout_set_width(layout, std::max(rw, 1) * PANGO_SCALE);
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        }
+        // Every line of a multi-line text is aligned on its own, as the system draws it.
         pango_layout_set_alignment(layout, format & DT_CENTER  ? PANGO_ALIGN_CENTER
                                            : format & DT_RIGHT ? PANGO_ALIGN_RIGHT
                                                                : PANGO_ALIGN_LEFT);

@@ -25,6 +25,7 @@ class VXFontRes;
 struct VXPen {
     VXColor colour;
     float width = 1.0f;
+    float dash = 0.0f;  // dash and gap length in pen widths; 0 draws a solid line
 };
 struct VXBrush {
     VXColor colour;

@@ -1,0 +1,90 @@
+// The file dialogs: how an initial path becomes folder and name, the filter list, and
+// what comes back to the caller.
+#include <gtest/gtest.h>
+
+#include "VXCtrl/Dialogs/VXFileDialog.h"
+
+namespace {
+
+TEST(FileDialogTest, InitialPathSplitsIntoFolderAndName) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* folder;
+        const wchar_t* name;
+    } cases[] = {
+        {L"C:\\data\\report.csv", L"C:\\data", L"report.csv"},
+        {L"/home/me/report.csv", L"/home/me", L"report.csv"},
+        {L"/home/me\\mixed/x.txt", L"/home/me\\mixed", L"x.txt"},
+        {L"/home/me//x.txt", L"/home/me", L"x.txt"},
+        {L"/home/me/", L"/home/me/", L""},  // trailing separator: a folder, no name
+        {L"C:\\data\\", L"C:\\data\\", L""},
+        {L"/x.txt", L"/", L"x.txt"},
+        {L"x.txt", L"", L"x.txt"},
+        {L"", L"", L""},
+    };
+    for (const Case& c : cases) {
+        auto [folder, name] = vxfiledlg::splitInitialPath(c.path);
+        EXPECT_EQ(folder, c.folder) << c.path;
+        EXPECT_EQ(name, c.name) << c.path;
+    }
+    std::wstring longName(300, L'n');
+    EXPECT_EQ(vxfiledlg::splitInitialPath(L"/d/" + longName).second.size(), 259u);
+}
+
+TEST(FileDialogTest, FilterPairsEndAtTheDoubleZero) {
+    using namespace std::string_literals;
+    auto pairs = vxfiledlg::parseFilter(L"CSV\0*.csv\0All\0*.*\0\0ignored\0x\0"s);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[1].first, L"All");
+    EXPECT_EQ(pairs[1].second, L"*.*");
+    // Without its terminators the list still ends at the end of the text; a lone
+    // description has no pattern and is dropped.
+    EXPECT_EQ(vxfiledlg::parseFilter(L"CSV\0*.csv\0Half"s).size(), 1u);
+    EXPECT_TRUE(vxfiledlg::parseFilter(L"").empty());
+}
+
+class FileDialogRunTest : public ::testing::Test {
+protected:
+    void TearDown() override { setFileDialogRunner(nullptr); }
+    void answer(std::optional<std::wstring> path) {
+        setFileDialogRunner([this, path](const FileDialogRequest& r) {
+            requests.push_back(r);
+            return path;
+        });
+    }
+    std::vector<FileDialogRequest> requests;
+};
+
+TEST_F(FileDialogRunTest, OpenAndSaveDescribeTheirDialogs) {
+    using namespace std::string_literals;
+    answer(L"/tmp/out.csv");
+    EXPECT_EQ(showOpenFileDialog(nullptr, L"导入", L"/tmp/in/a.csv", L"CSV\0*.csv\0\0"s, 1), L"/tmp/out.csv");
+    EXPECT_EQ(showSaveFileDialog(nullptr, L"导出", L"/tmp/out/", L"CSV\0*.csv\0\0"s, 2), L"/tmp/out.csv");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].save);
+    EXPECT_EQ(requests[0].title, L"导入");
+    EXPECT_EQ(requests[0].folder, L"/tmp/in");
+    EXPECT_EQ(requests[0].name, L"a.csv");
+    EXPECT_EQ(requests[0].flags, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+    ASSERT_EQ(requests[0].filters.size(), 1u);
+    EXPECT_TRUE(requests[1].save);
+    EXPECT_EQ(requests[1].folder, L"/tmp/out/");
+    EXPECT_EQ(requests[1].name, L"");
+    EXPECT_EQ(requests[1].filterIndex, 2);
+    EXPECT_EQ(requests[1].flags, OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT);
+}
+
+TEST_F(FileDialogRunTest, ResultEdges) {
+    std::wstring fits = L"/" + std::wstring(258, L'p');  // 259 characters
+    answer(fits);
+    EXPECT_EQ(showOpenFileDialog(nullptr, L"t", L"", L"", 1), fits);
+    answer(fits + L"q");  // would not fit the file-name buffer
+    EXPECT_EQ(showOpenFileDialog(nullptr, L"t", L"", L"", 1), L"");
+    answer(std::nullopt);  // cancelled
+    EXPECT_EQ(showOpenFileDialog(nullptr, L"t", L"", L"", 1), L"");
+    EXPECT_EQ(showSaveFileDialog(nullptr, L"t", L"", L"", 1), L"");
+    setFileDialogRunner(nullptr);
+    EXPECT_EQ(showSaveFileDialog(nullptr, L"t", L"/a/b", L"", 1), L"");
+}
+
+}  // namespace

@@ -181,7 +181,7 @@ void SimQuoteServer::clientLoop(const std::shared_ptr<Client>& client) {
             }
             const std::string payload = in.substr(used + QuoteFrame::kHeaderSize, h.length);
             used += QuoteFrame::kHeaderSize + h.length;
-            {
+            if (!client->push) {  // the push side keeps its own record
                 std::lock_guard<std::mutex> lk(m_mutex);
                 ++m_requests[h.type];
                 m_lastPayload[h.type] = payload;

@@ -86,8 +86,9 @@ public:
 
     size_t acceptedCount() const { return m_accepted.load(); }  // on the main port
     size_t loginCount() const { return m_logins.load(); }
+    // Requests on the main port (the push port's are the push side's).
     size_t requestCount(uint8_t frameType) const;
-    // Payload of the latest request of a frame type.
+    // Payload of the latest request of a frame type on the main port.
     std::string lastPayload(uint8_t frameType) const;
     const SimQuoteConfig& config() const { return m_config; }
     SimCatalogue& catalogue() { return m_catalogue; }

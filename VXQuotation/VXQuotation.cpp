@@ -9,6 +9,7 @@
 #include "VXQuotation/CatalogueServices.h"
 #include "VXQuotation/ForexHoliday.h"
 #include "VXQuotation/QuoteTriggers.h"
+#include "VXQuotation/Trend/TrendDatas.h"
 
 VXQuotation& VXQuotation::getInstance() {
     static VXQuotation instance;
@@ -17,6 +18,7 @@ VXQuotation& VXQuotation::getInstance() {
 
 VXQuotation::VXQuotation() {
     m_pushTarget = &m_quoteServer.getPushServer();
+    TrendDatasManager::getInstance().install();
     CatalogueServices::update([this](CatalogueServices& s) {
         s.quoteData = [this](const CodeKey& key) { return getQuoteData(key); };
         s.newPrice = [this](const CodeKey& key, double& price) {

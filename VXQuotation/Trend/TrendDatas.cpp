@@ -157,8 +157,9 @@ void TrendDatasManager::addDayTrendDatas(const CodeKey& quoteKey, const std::sha
 
 void TrendDatasManager::onQuoteData(const QuoteDataPtr& quote) const {
     if (!quote) return;
+    // Instruments only the trading front knows have no quote key, and no trend.
     CodeKey quoteKey = quote->getVXCodeKey();
-    if (!VX_ASSERT(quoteKey)) return;
+    if (!quoteKey) return;
     std::shared_ptr<TrendDatas> datas;
     {
         std::shared_lock lock(lock_);

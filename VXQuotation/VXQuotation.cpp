@@ -9,6 +9,7 @@
 #include "VXQuotation/CatalogueServices.h"
 #include "VXQuotation/ForexHoliday.h"
 #include "VXQuotation/QuoteTriggers.h"
+#include "VXQuotation/Trend/TrendDatas.h"
 
 VXQuotation& VXQuotation::getInstance() {
     static VXQuotation instance;
@@ -17,6 +18,7 @@ VXQuotation& VXQuotation::getInstance() {
 
 VXQuotation::VXQuotation() {
     m_pushTarget = &m_quoteServer.getPushServer();
+    TrendDatasManager::getInstance().install();
     CatalogueServices::update([this](CatalogueServices& s) {
         s.quoteData = [this](const CodeKey& key) { return getQuoteData(key); };
         s.newPrice = [this](const CodeKey& key, double& price) {
@@ -209,5 +211,14 @@ QuoteDataPtr VXQuotation::getQuoteData(const CodeKey& key) const {
         std::shared_ptr<ArbCodeInfo> arb = key.getArbCodeInfo();
         return arb ? arb->getCurrentQuote() : nullptr;
     }
-    return findQuoteData(key);
+    const CodeKey vx = key.getVXCodeKey();
+    if (const auto* vxKey = dynamic_cast<const VXCodeKey*>(vx.get()); vxKey && vxKey->code().empty()) return nullptr;
+    if (QuoteDataPtr quote = findQuoteData(key)) return quote;
+    // A miss asks the quote server once (it holds repeats for 5 s); an
+    // expired instrument has no quote to come.
+    CodeInfoPtr info = key.getCodeInfo();
+    const uint32_t today = TradeDates::getInstance().getCurTradingDay();
+    if (!info || info->expireDate <= 0 || uint32_t(info->expireDate) >= today)
+        m_quoteServer.requestDynData({key});
+    return nullptr;
 }

@@ -99,5 +99,5 @@ private:
     mutable std::shared_mutex m_replyLock;
     QuoteMap m_replied;
     // Last member: its threads, which store into the maps, end first.
-    QuoteServer m_quoteServer;
+    mutable QuoteServer m_quoteServer;  // mutable: a quote read may send a snapshot request
 };

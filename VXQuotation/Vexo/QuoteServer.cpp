@@ -44,6 +44,7 @@ std::wstring utf16Text(const uint8_t* p, uint32_t size) {
 }  // namespace
 
 QuoteServer::QuoteServer() : QuoteServerBase(false, 0) {
+    parserCache().setSnapshotReplyHook([this](const QuoteDataPtr& quote) { onQryQuotaDataReceived(quote); });
     // The destructor unregisters from the market list: built first, it is
     // destroyed after a connection owned by another singleton.
     QuoteDataMgr::getInstance();
@@ -164,36 +165,6 @@ void QuoteServer::onLoginDone(uint32_t code, const std::wstring& text) {
     requestServerFiles();
 }
 
-bool QuoteServer::requestDynData(const std::vector<CodeKey>& keys) {
-    std::string instruments;
-    size_t count = 0;
-    for (const CodeKey& key : keys) {
-        const CodeKey vx = key ? (key->getType() == CKT_VXCODE ? key : key.getVXCodeKey()) : CodeKey();
-        const auto* vxKey = dynamic_cast<const VXCodeKey*>(vx.get());
-        if (!vxKey) continue;
-        if (vxKey->code().empty()) VX_ASSERT_FAIL();
-        instruments += fmt::format("|3={}|4={}", static_cast<uint32_t>(vxKey->getMarketId()), vxKey->code());
-        ++count;
-    }
-    if (count == 0) return true;
-    if (!isSocketValid()) return false;
-    if (count > 999) {
-        VX_ASSERT_FAIL();
-        return false;
-    }
-    // The count sits in three places, left-aligned, as the server reads it.
-    const std::string payload = fmt::format("1=10|2={:<3}{}|6=0", count, instruments);
-    SendRing& ring = sendBuffer();
-    std::lock_guard<std::mutex> rl(ring.mutex());
-    std::lock_guard<std::mutex> pl(pendingMutex());
-    if (!FrameBuffer::addFrameUnsafe(ring, QFT_TemplateData, nextRequestNo(), std::string_view(payload))) {
-        VXLOG_WARN("VX Quota Send Frame Failed");
-        return false;
-    }
-    notifySend();
-    return true;
-}
-
 uint32_t QuoteServer::getLoginValue() const {
     std::lock_guard<std::mutex> lk(m_loginInfoMutex);
     return static_cast<uint32_t>(m_loginInfo[0]) | (static_cast<uint32_t>(m_loginInfo[1]) << 8) |
@@ -210,6 +181,10 @@ void QuoteServer::resetState() {
     // now, once, instead of timing out one by one later.
     ++m_generation;  // before the pending requests fail: their pass is over
     resetBase(true);
+    {
+        std::lock_guard<std::mutex> rl(sendBuffer().mutex());
+        m_awaitedDynData.clear();
+    }
     std::shared_ptr<GlobalParamRequest> global;
     {
         std::lock_guard<std::mutex> lk(m_globalMutex);

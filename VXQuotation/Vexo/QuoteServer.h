@@ -10,6 +10,8 @@
 // wait for the receive thread.
 
 #include <array>
+#include <chrono>
+#include <map>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -57,10 +59,17 @@ public:
     // password is empty (error record) or the request cannot be queued.
     bool login(Callback callback);
 
-    // Asks for snapshots of the instruments' quote keys in one request frame
-    // (function 10); the answers come as template data without a pending
-    // request. True when nothing was to be asked; false without a socket.
+    // Asks for snapshots of the instruments' quote keys (function 10), in
+    // frames of up to 4000 bytes or 990 instruments; an instrument asked for
+    // within the guard time and not answered yet is left out. The answers
+    // come as template data without a pending request. True when nothing was
+    // to be asked; false without a socket.
     bool requestDynData(const std::vector<CodeKey>& keys);
+    // The guard; true when the instrument is to be asked for now. Caller
+    // holds the send-buffer mutex.
+    bool addReqDynDataUnsafe(const CodeKey& vxKey);
+    // A snapshot reply arrived: its instrument may be asked for again.
+    void onQryQuotaDataReceived(const QuoteDataPtr& quote);
 
     // The first value of the login information: what the push login sends.
     // --- server files (QuoteServerFiles.cpp) ---
@@ -161,6 +170,9 @@ private:
     mutable std::shared_mutex m_awaitLock;
     std::set<int32_t> m_awaitedTables;
     Timer m_tablesTimer;
+
+    // Instruments whose snapshot was asked for, with the time; send-buffer mutex.
+    std::map<CodeKey, std::chrono::steady_clock::time_point> m_awaitedDynData;
 
     std::mutex m_globalMutex;
     std::shared_ptr<GlobalParamRequest> m_globalInFlight;

@@ -1,5 +1,6 @@
 #include "VXQuotation/Vexo/Parser/DynParserCache.h"
 
+#include "VXQuotation/Vexo/Parser/DynQuoteDPParser.h"
 #include "VXQuotation/Vexo/Parser/VexoProtocolParsers.h"
 
 DynPackageParser* DynParserCache::fromSlot(Slot& slot, int package) {
@@ -15,8 +16,10 @@ DynPackageParser* DynParserCache::get(int package) {
     default: break;
     }
     auto it = m_parsers.find(package);
-    if (it == m_parsers.end())
+    if (it == m_parsers.end()) {
         it = m_parsers.emplace(package, VexoProtocolParsers::getInstance().getParser(package, m_push)).first;
+        if (auto* quotes = dynamic_cast<DynQuoteDPParserBase*>(it->second.get())) quotes->setReplyHook(m_snapshotReply);
+    }
     return it->second.get();
 }
 

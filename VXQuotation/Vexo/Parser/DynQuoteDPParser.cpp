@@ -142,6 +142,7 @@ void DynQuoteDPParserBase::OnPackageEnd() {
         VXLOG_WARN("quote block: trading day {} refused", quote->tradingDay);
         quote->tradingDay = 0;
     }
+    if (!m_push && m_replyHook) m_replyHook(quote);
     VXQuotation& facade = VXQuotation::getInstance();
     const bool stored = m_push ? facade.onQuoteDataPush(quote) : facade.onQuoteDataReply(quote);
     if (stored) CodeInfos::getInstance().onQuoteDataUpdated(m_push, quote);

@@ -12,6 +12,8 @@
 
 #include "VXQuotation/CodeInfo.h"
 #include "VXQuotation/QuoteData.h"
+#include <functional>
+
 #include "VXQuotation/Vexo/Parser/DynPackageParser.h"
 
 class DynQuoteDPParserBase : public DynPackageParser {
@@ -24,6 +26,8 @@ public:
     void OnPackageEnd() override;
 
     bool isPush() const { return m_push; }
+    // Told of every snapshot of a reply block (not of pushes).
+    void setReplyHook(std::function<void(const QuoteDataPtr&)> hook) { m_replyHook = std::move(hook); }
     // The snapshot being filled (tests and the benchmark look at it).
     const std::shared_ptr<QuoteData>& current() const { return m_quote; }
 
@@ -40,6 +44,7 @@ private:
     bool lookUpInstrument();
 
     const bool m_push;
+    std::function<void(const QuoteDataPtr&)> m_replyHook;
     std::string_view m_code;  // into the block, valid while it is parsed
     int32_t m_marketId = 0;
     CodeInfoPtr m_info;

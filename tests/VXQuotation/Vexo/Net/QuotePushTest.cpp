@@ -8,6 +8,7 @@
 
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "QuoteServerFixture.h"
+#include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/QuoteTriggers.h"
 #include "VXQuotation/VXQuoteHandler.h"
 #include "tests/VXQuotation/SpreadFixture.h"
@@ -311,4 +312,36 @@ TEST_F(QuotePushTest, ASpreadFollowsPushedLegsAndRunsItsTriggers) {
     EXPECT_EQ(spreadQuote, spreadTrigger->seen.back());
     EXPECT_DOUBLE_EQ(spreadQuote->lastPrice,
                      market.quote(kMarket, "hc2505")->last - market.quote(kMarket, "rb2505")->last);
+}
+
+// A quote read that misses asks the server for the snapshot once; within the
+// guard a second read asks for nothing, and an expired instrument is never
+// asked for.
+TEST_F(QuotePushTest, AMissedQuoteReadAsksOnceAndAnExpiredInstrumentNever) {
+    TradeDates::getInstance().startNewTradingDayUnsafe(20250602);
+    auto add = [](const std::string& code, int32_t expire) {
+        auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
+        record->tradeCodeKey = infos().getTradeCodeKey(code);
+        record->vxCodeKey = infos().getVXCodeKey(kMarket, code);
+        record->priceRate = 100;
+        record->expireDate = expire;
+        std::unique_lock lock(infos().keyLock());
+        infos().addCodeInfoUnsafe(record);
+        return record->tradeCodeKey;
+    };
+    const CodeKey live = add("x2609", 20260915);
+    const CodeKey expired = add("x2505", 20250530);
+    const CodeKey expiresToday = add("x2506", 20250602);
+
+    size_t before = sim->requestCount(QFT_TemplateData);
+    EXPECT_FALSE(facade().getQuoteData(live));
+    EXPECT_FALSE(facade().getQuoteData(live));
+    ASSERT_TRUE(waitUntil([&] { return sim->requestCount(QFT_TemplateData) >= before + 2; }));
+    EXPECT_EQ(sim->lastPayload(QFT_TemplateData), "1=10|2=0  |6=0");  // the second read: held
+
+    before = sim->requestCount(QFT_TemplateData);
+    EXPECT_FALSE(facade().getQuoteData(expired));
+    EXPECT_FALSE(facade().getQuoteData(expiresToday));
+    ASSERT_TRUE(waitUntil([&] { return sim->requestCount(QFT_TemplateData) == before + 1; }));
+    EXPECT_EQ(sim->lastPayload(QFT_TemplateData), "1=10|2=1  |3=1|4=x2506|6=0");
 }

@@ -1,0 +1,64 @@
+// Snapshot requests against the simulated server: a long list goes out in
+// frames that close past 4000 bytes, and the guard keeps a repeated request
+// from asking again for what is still awaited.
+
+#include <fmt/format.h>
+
+#include "Include/VXTiming.h"
+#include "QuoteServerFixture.h"
+
+using namespace quotetest;
+
+namespace {
+
+// Keys of 8-character codes: "|3=1|4=" plus the code is 15 bytes a key.
+std::vector<CodeKey> unknownKeys(size_t n, char prefix) {
+    std::vector<CodeKey> keys;
+    for (size_t i = 0; i < n; ++i)
+        keys.push_back(CodeInfos::getInstance().getVXCodeKey(kMarket, fmt::format("{}{:07}", prefix, i)));
+    return keys;
+}
+
+}  // namespace
+
+TEST_F(QuoteServerTest, TheTwoHundredSixtySeventhInstrumentClosesAFrame) {
+    vxsim::SimQuoteServer& sim = addServer();
+    ASSERT_TRUE(startAndLogIn());
+    const size_t before = sim.requestCount(QFT_TemplateData);
+    ASSERT_TRUE(server->requestDynData(unknownKeys(267 + 5, 'z')));
+    // 10 + 267 × 15 = 4015 bytes: past 4000, so the rest goes in a second frame.
+    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 2; }));
+    EXPECT_EQ(sim.lastPayload(QFT_TemplateData).substr(0, 14), "1=10|2=5  |3=1");
+    EXPECT_EQ(sim.lastPayload(QFT_TemplateData).substr(sim.lastPayload(QFT_TemplateData).size() - 4), "|6=0");
+}
+
+TEST_F(QuoteServerTest, ARepeatedRequestWithinTheGuardAsksForNothing) {
+    vxsim::SimQuoteServer& sim = addServer();
+    ASSERT_TRUE(startAndLogIn());
+    const std::vector<CodeKey> keys = unknownKeys(3, 'y');  // never answered
+    size_t before = sim.requestCount(QFT_TemplateData);
+    ASSERT_TRUE(server->requestDynData(keys));
+    ASSERT_TRUE(server->requestDynData(keys));
+    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 2; }));
+    EXPECT_EQ(sim.lastPayload(QFT_TemplateData), "1=10|2=0  |6=0");
+
+    // Past the guard the awaited instruments are asked for again.
+    TimingProfile::getInstance().quoteDynDataGuard = std::chrono::milliseconds(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    before = sim.requestCount(QFT_TemplateData);
+    ASSERT_TRUE(server->requestDynData(keys));
+    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 1; }));
+    EXPECT_EQ(sim.lastPayload(QFT_TemplateData).substr(0, 14), "1=10|2=3  |3=1");
+}
+
+TEST_F(QuoteServerTest, AnAnsweredInstrumentMayBeAskedForAgainAtOnce) {
+    vxsim::SimQuoteServer& sim = addServer();
+    ASSERT_TRUE(startAndLogIn());
+    const std::vector<CodeKey> keys = {infos().getTradeCodeKey(kCodes[0])};
+    ASSERT_TRUE(server->requestDynData(keys));
+    ASSERT_TRUE(waitUntil([&] { return snapshot(kCodes[0]) != nullptr; }));
+    const size_t before = sim.requestCount(QFT_TemplateData);
+    ASSERT_TRUE(server->requestDynData(keys));
+    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 1; }));
+    EXPECT_EQ(sim.lastPayload(QFT_TemplateData).substr(0, 14), "1=10|2=1  |3=1");
+}

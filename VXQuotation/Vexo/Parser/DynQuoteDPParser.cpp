@@ -28,12 +28,6 @@ void DynQuoteDPParserBase::OnPackageBegin(const uint8_t*, uint32_t) {
     m_updateTime = 0;
 }
 
-bool DynQuoteDPParserBase::isType(const Item& item, uint8_t expected) {
-    if (item.type == expected) return true;
-    VX_ASSERT_FAIL();
-    return false;
-}
-
 double DynQuoteDPParserBase::price(const uint8_t* value) const { return toDouble(readInt32(value), m_info.get()); }
 
 bool DynQuoteDPParserBase::lookUpInstrument() {

@@ -34,9 +34,6 @@ public:
 protected:
     // A 32-bit raw price item as a price of the block's instrument.
     double price(const uint8_t* value) const;
-    // Whether an item has the expected type; another type is an assertion
-    // and the value is not read (its size on the wire is the template's).
-    static bool isType(const Item& item, uint8_t expected);
 
     std::shared_ptr<QuoteData> m_quote;
 

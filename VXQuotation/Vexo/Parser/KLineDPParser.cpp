@@ -4,12 +4,9 @@
 #include <string>
 
 #include "Include/VXLog.h"
-#include "VXQuotation/CodeInfos.h"
 
 void KLineDPParser::OnPackageBegin(const uint8_t*, uint32_t) {
-    m_code = {};
-    m_marketId = 0;
-    m_info.reset();
+    resetInstrument();
     m_item46 = 0;
     m_item54 = 0;
     m_item1018 = 0;
@@ -28,18 +25,7 @@ int32_t KLineDPParser::toInt32(double v) {
 bool KLineDPParser::onItem(const Item& item, const uint8_t* value) {
     switch (item.id) {
     case 10:
-        if (isType(item, IT_String)) m_code = readString(value);
-        return true;
-    case 11:
-        if (!isType(item, IT_Int16)) return true;
-        m_marketId = readInt16(value);
-        m_info = m_code.empty() ? nullptr : CodeInfos::getInstance().getCodeInfoByVXCode(m_marketId, m_code);
-        if (!m_info) {
-            VXLOG_WARN("bars of an unknown instrument {}:{}", m_marketId, std::string(m_code));
-            VX_ASSERT_FAIL();
-            return false;
-        }
-        return true;
+    case 11: return instrumentItem(item, value);
     case 46:
         if (isType(item, IT_Int8)) m_item46 = readUInt8(value);
         return true;
@@ -62,7 +48,7 @@ bool KLineDPParser::onItem(const Item& item, const uint8_t* value) {
 void KLineDPParser::OnArrayBegin(uint32_t count) {
     m_rowCount = count;
     if (count > kMaxRows) {
-        VXLOG_WARN("bars of {}:{} refused: {} rows", m_marketId, std::string(m_code), count);
+        VXLOG_WARN("bars of {}:{} refused: {} rows", m_marketId, codeText(), count);
         m_refused = true;
     }
 }

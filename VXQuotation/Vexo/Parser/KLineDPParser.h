@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "VXQuotation/CodeInfo.h"
-#include "VXQuotation/Vexo/Parser/DynPackageParser.h"
+#include "VXQuotation/Vexo/Parser/InstrumentDPParser.h"
 
 struct KLineData {
     int32_t date = 0;
@@ -28,8 +28,10 @@ struct KLineData {
     int32_t value6002 = 0;
 };
 
-class KLineDPParser : public DynPackageParser {
+class KLineDPParser : public InstrumentDPParser {
 public:
+    KLineDPParser() : InstrumentDPParser("bars") {}
+
     // Rows of one block at most (about forty years of daily bars); a block
     // announcing more is refused.
     static constexpr uint32_t kMaxRows = 10000;
@@ -46,13 +48,9 @@ public:
     const std::deque<std::shared_ptr<const KLineData>>& getBars() const { return m_bars; }
 
 private:
-    double price(const uint8_t* value) const { return toDouble(readInt32(value), m_info.get()); }
     // A double of the wire as a 32-bit count; out-of-range values give 0.
     static int32_t toInt32(double v);
 
-    std::string_view m_code;  // into the block, valid while it is parsed
-    int32_t m_marketId = 0;
-    CodeInfoPtr m_info;
     uint8_t m_item46 = 0;
     int32_t m_item54 = 0;
     uint8_t m_item1018 = 0;

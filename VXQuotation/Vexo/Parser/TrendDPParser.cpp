@@ -5,14 +5,11 @@
 
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/TradeDates.h"
-#include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteMarket.h"
 #include "VXQuotation/Trend/TrendDatas.h"
 
 void TrendDPParser::OnPackageBegin(const uint8_t*, uint32_t) {
-    m_code = {};
-    m_marketId = 0;
-    m_info.reset();
+    resetInstrument();
     m_tradingDay = 0;
     m_preClose = NOTYET_VALUE;
     m_preSettlement = NOTYET_VALUE;
@@ -30,7 +27,7 @@ void TrendDPParser::OnPackageBegin(const uint8_t*, uint32_t) {
 
 void TrendDPParser::refuse(const char* why) {
     if (m_refused) return;
-    VXLOG_WARN("trend of {}:{} refused: {}", m_marketId, std::string(m_code), why);
+    VXLOG_WARN("trend of {}:{} refused: {}", m_marketId, codeText(), why);
     m_refused = true;
     m_day.reset();
 }
@@ -38,18 +35,7 @@ void TrendDPParser::refuse(const char* why) {
 bool TrendDPParser::onItem(const Item& item, const uint8_t* value) {
     switch (item.id) {
     case 10:
-        if (isType(item, IT_String)) m_code = readString(value);
-        return true;
-    case 11:
-        if (!isType(item, IT_Int16)) return true;
-        m_marketId = readInt16(value);
-        m_info = m_code.empty() ? nullptr : CodeInfos::getInstance().getCodeInfoByVXCode(m_marketId, m_code);
-        if (!m_info || !m_info->vxCodeKey) {
-            VXLOG_WARN("trend of an unknown instrument {}:{}", m_marketId, std::string(m_code));
-            VX_ASSERT_FAIL();
-            return false;
-        }
-        return true;
+    case 11: return instrumentItem(item, value);
     case 20:
         if (isType(item, IT_Int32)) m_tradingDay = readInt32(value);
         return true;
@@ -77,7 +63,7 @@ bool TrendDPParser::onItem(const Item& item, const uint8_t* value) {
 
 void TrendDPParser::OnArrayBegin(uint32_t count) {
     m_rowCount = count;
-    if (!m_info) {
+    if (!m_info || !m_info->vxCodeKey) {
         VX_ASSERT_FAIL();
         refuse("no instrument before the rows");
         return;
@@ -134,12 +120,12 @@ void TrendDPParser::OnArrayRowEnd(uint32_t) {
     // sessions would put a bar where no minute is.
     const int32_t minute = sessionMinute(m_row.time);
     if (minute < 0) {
-        VXLOG_WARN("trend of {}:{}: bar {} {} outside the sessions dropped", m_marketId, std::string(m_code),
+        VXLOG_WARN("trend of {}:{}: bar {} {} outside the sessions dropped", m_marketId, codeText(),
                    m_row.date, m_row.time);
         return;
     }
     if (m_lastMinute >= 0 && (m_row.date < m_lastDate || (m_row.date == m_lastDate && minute <= m_lastMinute))) {
-        VXLOG_WARN("trend of {}:{}: bar {} {} out of time order dropped", m_marketId, std::string(m_code), m_row.date,
+        VXLOG_WARN("trend of {}:{}: bar {} {} out of time order dropped", m_marketId, codeText(), m_row.date,
                    m_row.time);
         return;
     }
@@ -153,7 +139,7 @@ void TrendDPParser::OnPackageEnd() {
     if (m_refused || !m_day) return;
     int32_t local = 0;
     if (!TradeDates::getInstance().isNearLocalTradingDay(m_tradingDay, &local)) {
-        VXLOG_WARN("trend of {}:{} refused: trading day {} far from the local {}", m_marketId, std::string(m_code),
+        VXLOG_WARN("trend of {}:{} refused: trading day {} far from the local {}", m_marketId, codeText(),
                    m_tradingDay, local);
         return;
     }

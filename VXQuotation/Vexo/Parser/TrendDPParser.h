@@ -15,10 +15,12 @@
 
 #include "VXQuotation/CodeInfo.h"
 #include "VXQuotation/Trend/DayTrendData.h"
-#include "VXQuotation/Vexo/Parser/DynPackageParser.h"
+#include "VXQuotation/Vexo/Parser/InstrumentDPParser.h"
 
-class TrendDPParser : public DynPackageParser {
+class TrendDPParser : public InstrumentDPParser {
 public:
+    TrendDPParser() : InstrumentDPParser("trend") {}
+
     // One bar a minute, the opening bar included: no day holds more.
     static constexpr uint32_t kMaxRows = 24 * 60 + 1;
 
@@ -30,16 +32,12 @@ public:
     void OnPackageEnd() override;
 
 private:
-    double price(const uint8_t* value) const { return toDouble(readInt32(value), m_info.get()); }
     // Minute of the bar on the session clock of the instrument's group (a
     // night group runs past 24:00); -1 outside every session. Without
     // sessions, the minute of the day.
     int32_t sessionMinute(int16_t hhmm) const;
     void refuse(const char* why);
 
-    std::string_view m_code;  // into the block, valid while it is parsed
-    int32_t m_marketId = 0;
-    CodeInfoPtr m_info;
     int32_t m_tradingDay = 0;
     double m_preClose = NOTYET_VALUE;
     double m_preSettlement = NOTYET_VALUE;

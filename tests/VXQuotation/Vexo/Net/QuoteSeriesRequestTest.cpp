@@ -13,7 +13,6 @@
 #include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/QuoteData/OptionInfoManager.h"
-#include "VXQuotation/QuoteMarket.h"
 #include "VXQuotation/Trend/TrendDatas.h"
 #include "VXQuotation/Vexo/OptInfoRequest.h"
 #include "VXQuotation/Vexo/TrendDataRequest.h"
@@ -47,23 +46,16 @@ protected:
 
     // An instrument the trading front lists, with a day of 225 trading minutes.
     void addInstrument(const std::string& code, double price, bool withMarket, CodeKey product = {}) {
-        auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
-        record->tradeCodeKey = infos().getTradeCodeKey(code);
-        record->vxCodeKey = infos().getVXCodeKey(kMarket, code);
-        record->priceRate = 100;
-        record->sources |= CIS_TRADE;
-        record->productKey = product;
-        if (product) record->commodityType = CT_OPTION;
-        auto group = std::make_shared<QuoteGroupInfo>(0);
-        group->addTradeTime(900, 1015);
-        group->addTradeTime(1030, 1130);
-        group->addTradeTime(1330, 1500);
-        record->groupInfo = group;
-        {
-            std::unique_lock lock(infos().keyLock());
-            infos().addCodeInfoUnsafe(record);
-        }
+        addTradedRecord(kMarket, code, daySessions(), std::move(product));
         if (withMarket) market.addInstrument(kMarket, code, price, 1);
+    }
+
+    static vxsim::SimFault fault(vxsim::SimFault::Kind kind, int function, int delayMs = 0) {
+        vxsim::SimFault f;
+        f.kind = kind;
+        f.function = function;
+        f.delay = std::chrono::milliseconds(delayMs);
+        return f;
     }
 
     static void stepMinutes(vxsim::SimMarket& m, int minutes) {
@@ -161,21 +153,14 @@ TEST_F(QuoteSeriesTest, ATrendInFlightIsNotAskedAgainUntilItsRequestEnds) {
     vxsim::SimQuoteServer& sim = addServer();
     ASSERT_TRUE(startAndLogIn());
     const CodeKey vx = infos().getVXCodeKey(kMarket, "ta2509");
-    vxsim::SimFault withhold;
-    withhold.kind = vxsim::SimFault::Withhold;
-    withhold.function = 11;
-    sim.addFault(withhold);
+    sim.addFault(fault(vxsim::SimFault::Withhold, 11));
     ASSERT_TRUE(server->requestTrendData(vx, TrendDataRequest::kWholeDay));
     EXPECT_FALSE(server->requestTrendData(vx, 930));
     EXPECT_TRUE(server->isTrendInFlight(vx));
     ASSERT_TRUE(waitUntil([&] { return !server->isTrendInFlight(vx); }));
     EXPECT_EQ(sim.functionRequests(11), 1u);
 
-    vxsim::SimFault late;
-    late.kind = vxsim::SimFault::Delay;
-    late.function = 11;
-    late.delay = std::chrono::milliseconds(1500);  // well past the 300 ms request time-out
-    sim.addFault(late);
+    sim.addFault(fault(vxsim::SimFault::Delay, 11, 1500));  // well past the 300 ms request time-out
     ASSERT_TRUE(server->requestTrendData(vx, TrendDataRequest::kWholeDay));
     ASSERT_TRUE(waitUntil([&] { return !server->isTrendInFlight(vx); }));
     EXPECT_FALSE(newest(vx));
@@ -200,10 +185,7 @@ TEST_F(QuoteSeriesTest, TrendRowsOutOfOrderAreDropped) {
     stepMinutes(market, 5);
     ASSERT_TRUE(startAndLogIn());
     const CodeKey vx = infos().getVXCodeKey(kMarket, "ta2509");
-    vxsim::SimFault swap;
-    swap.kind = vxsim::SimFault::RowsOutOfOrder;
-    swap.function = 11;
-    sim.addFault(swap);
+    sim.addFault(fault(vxsim::SimFault::RowsOutOfOrder, 11));
     ASSERT_TRUE(server->requestTrendData(vx, TrendDataRequest::kWholeDay));
     ASSERT_TRUE(waitUntil([&] { return newest(vx) != nullptr; }));
     const std::vector<vxsim::MinuteBar> bars = market.minuteBars(kMarket, "ta2509");
@@ -287,15 +269,8 @@ TEST_F(QuoteSeriesTest, OptionInformationIsAskedAgainAfterTheTimeOut) {
     option.underlying = "ta2509";
     market.addOption(option);
     vxsim::SimQuoteServer& sim = addServer();
-    vxsim::SimFault withhold;
-    withhold.kind = vxsim::SimFault::Withhold;
-    withhold.function = 5;
-    sim.addFault(withhold);
-    vxsim::SimFault late;
-    late.kind = vxsim::SimFault::Delay;
-    late.function = 5;
-    late.delay = std::chrono::milliseconds(500);
-    sim.addFault(late);
+    sim.addFault(fault(vxsim::SimFault::Withhold, 5));
+    sim.addFault(fault(vxsim::SimFault::Delay, 5, 500));
     ASSERT_TRUE(startAndLogIn());
     OptionInfoManager& manager = OptionInfoManager::getInstance();
     const CodeKey vx = infos().getVXCodeKey(kMarket, "ta2509C5700");

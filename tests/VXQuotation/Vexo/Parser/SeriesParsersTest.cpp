@@ -12,7 +12,6 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/TradeDates.h"
-#include "VXQuotation/QuoteMarket.h"
 #include "VXQuotation/Trend/TrendDatas.h"
 #include "VXQuotation/Vexo/Parser/KLineDPParser.h"
 #include "VXQuotation/Vexo/Parser/OptionsInfoDPParser.h"
@@ -41,23 +40,8 @@ protected:
         CompanyMsgCenter::getInstance().takePending();
     }
 
-    // A day-session instrument: 09:00-10:15, 10:30-11:30, 13:30-15:00.
     static CodeKey addInstrument(const std::string& code, bool sessions = true) {
-        auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
-        record->tradeCodeKey = infos().getTradeCodeKey(code);
-        record->vxCodeKey = infos().getVXCodeKey(kMarket, code);
-        record->priceRate = 100;
-        record->sources |= CIS_TRADE;
-        if (sessions) {
-            auto group = std::make_shared<QuoteGroupInfo>(0);
-            group->addTradeTime(900, 1015);
-            group->addTradeTime(1030, 1130);
-            group->addTradeTime(1330, 1500);
-            record->groupInfo = group;
-        }
-        std::unique_lock lock(infos().keyLock());
-        infos().addCodeInfoUnsafe(record);
-        return record->vxCodeKey;
+        return addTradedRecord(kMarket, code, sessions ? daySessions() : nullptr);
     }
 
     vxsim::BlockContent trend(const std::string& code, std::vector<vxsim::ItemValues> rows, int32_t tradingDay = 0) {

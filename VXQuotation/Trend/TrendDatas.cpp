@@ -32,7 +32,12 @@ DayTrendDataPtr DayTrendDatas::getCurrent(int32_t currentDay) const {
 
 DayTrendDataPtr DayTrendDatas::getCurrent() const {
     const VXCodeKey* vx = codeKey.asVXCodeKey();
-    QuoteMarketPtr market = vx ? QuoteDataMgr::getInstance().getMarket(vx->getMarketId()) : nullptr;
+    QuoteMarketPtr market;
+    if (vx) {
+        QuoteDataMgr& markets = QuoteDataMgr::getInstance();
+        std::shared_lock lock(markets.marketLock());
+        market = markets.getMarket(vx->getMarketId());
+    }
     if (!market) return getCurrent(TradeDates::getInstance().getLocalTradingDayNow());
     // -1 while the market's status carried no trading day: nothing is current.
     return getCurrent(market->getFields().marketStatus[3]);

@@ -11,6 +11,7 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXLocalTime.h"
 #include "VXQuotation/QuoteData.h"
+#include "VXQuotation/QuoteDataMgr.h"
 #include "VXQuotation/Trend/TrendDatas.h"
 #include "support/TestSupport.h"
 
@@ -143,4 +144,34 @@ TEST_F(TrendStore, AQuoteOfTheNextTradingDayRetiresTheSeriesAndTheNextReadAsksFo
 TEST_F(TrendStore, QuotesOfAnInstrumentWithoutReplyCreateNothing) {
     TrendDatasManager::getInstance().onQuoteData(quote(10, 9, 31, 0, 0));
     EXPECT_FALSE(TrendDatasManager::getInstance().getnTrendDatas(key)->getDayTrendDatas());
+}
+
+// The current day is the trading day of the instrument's market status: a
+// series of that day (or later) is current; an older one, or any series while
+// the status carries no trading day (-1), makes the read ask for the whole day.
+TEST_F(TrendStore, TheCurrentSeriesFollowsTheMarketsTradingDay) {
+    QuoteMarketFields fields;
+    fields.id = kMarket;
+    fields.code = "T7";
+    QuoteDataMgr::getInstance().newUpdateMarket(fields, {});
+    TrendDatasManager& m = TrendDatasManager::getInstance();
+    m.addDayTrendDatas(key, reply(3), 0);
+    auto group = m.getnTrendDatas(key)->getDayTrendDatas();
+    ASSERT_TRUE(group);
+    const struct {
+        int32_t marketDay;
+        bool current;
+    } cases[] = {{kDay - 1, true}, {kDay, true}, {kDay + 1, false}, {-1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marketDay);
+        QuoteDataMgr::getInstance().updateMarketStatus(kMarket, 1, 0, 0, c.marketDay);
+        requests.clear();
+        EXPECT_EQ(group->getCurrent() != nullptr, c.current);
+        if (c.current) {
+            EXPECT_TRUE(requests.empty());
+        } else {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].from, 0xFFFF);
+        }
+    }
 }

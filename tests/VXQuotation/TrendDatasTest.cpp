@@ -13,7 +13,9 @@
 #include "VXQuotation/QuoteData.h"
 #include "VXQuotation/QuoteDataMgr.h"
 #include "VXQuotation/Trend/TrendDatas.h"
+#include "Trade/VXTrade/TradeDates.h"
 #include "support/TestSupport.h"
+#include "tests/VXQuotation/CatalogFixture.h"
 
 namespace {
 
@@ -172,6 +174,57 @@ TEST_F(TrendStore, TheCurrentSeriesFollowsTheMarketsTradingDay) {
         } else {
             ASSERT_EQ(requests.size(), 1u);
             EXPECT_EQ(requests[0].from, 0xFFFF);
+        }
+    }
+}
+
+namespace {
+
+class TrendReads : public CatalogTest {
+protected:
+    void SetUp() override {
+        CatalogTest::SetUp();
+        TradeDates::getInstance().startNewTradingDayUnsafe(kDay);
+        TrendDatasManager::getInstance().setRequester([this](const CodeKey& k, uint16_t) { asked.push_back(k); });
+    }
+    void TearDown() override { TrendDatasManager::getInstance().setRequester(nullptr); }
+
+    std::vector<CodeKey> asked;
+};
+
+}  // namespace
+
+// A first read asks for the whole day, but only of an instrument that can
+// still trade: not expired before the current trading day, and listed by the
+// trading front.
+TEST_F(TrendReads, OnlyUnexpiredInstrumentsTheTradingFrontListsAreAskedFor) {
+    const struct {
+        const char* code;
+        uint32_t sources;
+        int32_t expireDate;
+        bool asked;
+    } cases[] = {
+        {"tr01", CIS_QUOTE | CIS_TRADE, 0, true},
+        {"tr02", CIS_QUOTE, 0, false},
+        {"tr03", CIS_QUOTE | CIS_TRADE, kDay - 1, false},
+        {"tr04", CIS_QUOTE | CIS_TRADE, kDay, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
+        record->tradeCodeKey = infos().getTradeCodeKey(c.code);
+        record->vxCodeKey = infos().getVXCodeKey(7, c.code);
+        record->sources = c.sources;
+        record->expireDate = c.expireDate;
+        {
+            std::unique_lock lock(infos().keyLock());
+            infos().addCodeInfoUnsafe(record);
+        }
+        asked.clear();
+        EXPECT_FALSE(TrendDatasManager::getInstance().getTrendDatas(record->tradeCodeKey));
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(asked[0], record->vxCodeKey);
         }
     }
 }

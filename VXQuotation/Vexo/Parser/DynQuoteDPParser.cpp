@@ -27,7 +27,7 @@ void DynQuoteDPParserBase::OnPackageBegin(const uint8_t*, uint32_t) {
 }
 
 void DynQuoteDPParserBase::startFromCurrent() {
-    const CodeKey& key = m_info->tradeCodeKey ? m_info->tradeCodeKey : m_info->vxCodeKey;
+    const CodeKey key = VXQuotation::snapshotKey(*m_info);
     if (QuoteDataPtr previous = VXQuotation::getInstance().findQuoteData(key)) {
         // Items of the block overwrite what they carry; the rest stays.
         m_quote = std::make_shared<QuoteData>(*previous);

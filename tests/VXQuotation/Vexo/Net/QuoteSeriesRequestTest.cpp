@@ -9,6 +9,7 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXLocalTime.h"
 #include "Include/VXTiming.h"
+#include "VXQuotation/MarketClock.h"
 #include "QuoteServerFixture.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/TradeDates.h"
@@ -38,6 +39,7 @@ protected:
         CompanyMsgCenter::getInstance().takePending();
     }
     void TearDown() override {
+        MarketClock::set(nullptr);
         TrendDatasManager::getInstance().setRequester(nullptr);
         OptionInfoManager::getInstance().setSender(nullptr);
         QuoteServerTest::TearDown();
@@ -77,15 +79,29 @@ protected:
         return std::any_of(pending.begin(), pending.end(), [id](const MsgDelivery& d) { return d.id == id; });
     }
 
+    // A pushed snapshot stamped hh:mm:ss.millis of the trading day, as a
+    // parser builds it; the facade dates it from these fields.
     std::shared_ptr<QuoteData> liveQuote(const CodeKey& key, double last, int hh, int mm, int ss, int millis) const {
         auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
         q->codeKey = key;
         q->tradingDay = day;
+        q->actionDay = day;
         q->lastPrice = last;
-        q->updateTicks = localToEpoch(day / 10000, day / 100 % 100, day % 100, hh, mm, ss) * QuoteData::kTicksPerSecond +
-                         int64_t(millis) * 10000;
+        q->updateTime = hh * 10000 + mm * 100 + ss;
+        q->updateMillisec = millis;
         return q;
     }
+
+    // The clock stands at a moment of the trading day (not in the future of
+    // the quotes the test pushes).
+    class DayClock : public MarketClock {
+    public:
+        DayClock(int32_t day, int hh, int mm) : m_seconds(localToEpoch(day / 10000, day / 100 % 100, day % 100, hh, mm, 0)) {}
+        time_point now() const override { return std::chrono::system_clock::from_time_t(static_cast<time_t>(m_seconds)); }
+
+    private:
+        int64_t m_seconds;
+    };
 
     int32_t day = 0;
 };
@@ -121,7 +137,11 @@ TEST_F(QuoteSeriesTest, ATrendReplyBecomesASeriesThatLiveQuotesExtendAndRefreshe
         EXPECT_EQ(held->datas.point(i), (TrendPoint{int32_t(i), int32_t(std::lround(bars[i].close * 100))}));
     }
 
-    m.onQuoteData(liveQuote(key, 5700, 9, 30, 0, 1));
+    // Along the quote road, as a pushed block takes it: stored, then the road's steps.
+    MarketClock::set(std::make_shared<DayClock>(day, 9, 31));
+    const std::shared_ptr<QuoteData> live = liveQuote(key, 5700, 9, 30, 0, 1);
+    ASSERT_TRUE(VXQuotation::getInstance().onQuoteDataPush(live));
+    CodeInfos::getInstance().onQuoteDataUpdated(true, live);
     stepMinutes(market, 1);  // the server's 09:31 bar
     const DayTrendDataPtr extended = group(vx)->getCurrent(day);  // asks from 09:31
     ASSERT_TRUE(extended);
@@ -138,10 +158,14 @@ TEST_F(QuoteSeriesTest, ATrendReplyBecomesASeriesThatLiveQuotesExtendAndRefreshe
         auto s = std::dynamic_pointer_cast<const TradingDayTrendData>(newest(vx));
         return s && !s->needRefresh;
     }));
+    // The server's 09:31 bar, then the current snapshot applied over it.
     bars = market.minuteBars(kMarket, "ta2509");
     const DayTrendDataPtr refreshed = newest(vx);
     ASSERT_EQ(refreshed->datas.barCount(), 32u);
-    EXPECT_DOUBLE_EQ(refreshed->datas.lastBar().close, bars[31].close);
+    EXPECT_EQ(refreshed->datas.lastBar().time, 931);
+    EXPECT_DOUBLE_EQ(refreshed->datas.lastBar().volume, bars[31].volume);
+    EXPECT_DOUBLE_EQ(refreshed->datas.lastBar().close, 5700);
+    EXPECT_DOUBLE_EQ(refreshed->datas.bar(30).close, bars[30].close);
     EXPECT_EQ(refreshed->datas.pointCount(), 32u);
     EXPECT_TRUE(posted(TrendDatasManager::kMsgTrendArrived));
 }

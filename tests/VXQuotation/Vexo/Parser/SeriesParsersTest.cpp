@@ -134,6 +134,36 @@ TEST_F(SeriesParsers, ACloseOfRawZeroLeavesTheRangeAlone) {
     EXPECT_DOUBLE_EQ(series->minPrice, 3500);
 }
 
+// The row buffer is not cleared between rows: an item a row leaves out (here
+// a row cut after its date and time) keeps the previous row's value.
+TEST_F(SeriesParsers, AnItemARowLeavesOutKeepsThePreviousRowsValue) {
+    const CodeKey key = addInstrument("rb2509");
+    auto head = encoder.encodeBlock(11, trend("rb2509", {}));
+    ASSERT_TRUE(head);
+    std::string block = head->b.substr(0, head->b.size() - 2);  // without the empty array's count
+    vxsim::Bytes full;
+    full.i32(day).i32(900);
+    for (int price : {349000, 351000, 348000, 350000, 350000}) full.i32(price);
+    full.f64(10).f64(35000).f64(4).f64(1000).f32(1).f32(2).f32(3);
+    vxsim::Bytes cut;
+    cut.i32(day).i32(901);
+    vxsim::Bytes rows;
+    rows.u16(2).u8(0).u16(uint16_t(full.size())).raw(full.b).u16(uint16_t(cut.size())).raw(cut.b);
+    block += rows.b;
+    auto parser = VexoProtocolParsers::getInstance().getParser(11, false);
+    ASSERT_TRUE(parser->ParsePackage(reinterpret_cast<const uint8_t*>(block.data()), uint32_t(block.size())));
+    DayTrendDataPtr series = stored(key);
+    ASSERT_TRUE(series);
+    ASSERT_EQ(series->datas.barCount(), 2u);
+    const TrendData& second = series->datas.bar(1);
+    EXPECT_EQ(second.time, 901);
+    EXPECT_DOUBLE_EQ(second.close, 3500);
+    EXPECT_DOUBLE_EQ(second.open, 3490);
+    EXPECT_DOUBLE_EQ(second.volume, 10);
+    EXPECT_DOUBLE_EQ(second.amount, 1000);
+    EXPECT_DOUBLE_EQ(second.avgFallIntens, 3);
+}
+
 // Rows the server gets wrong are dropped one by one; the rest of the block is kept.
 TEST_F(SeriesParsers, RowsOutOfOrderOrOutsideTheSessionsAreDropped) {
     const struct {

@@ -16,6 +16,7 @@
 #include "VXQuotation/QuoteData/OptionInfoManager.h"
 #include "VXQuotation/Trend/TrendDatas.h"
 #include "VXQuotation/Vexo/OptInfoRequest.h"
+#include "VXQuotation/Vexo/Parser/KLineDPParser.h"
 #include "VXQuotation/Vexo/TrendDataRequest.h"
 
 using namespace quotetest;
@@ -311,4 +312,44 @@ TEST_F(QuoteSeriesTest, OptionInformationIsAskedAgainAfterTheTimeOut) {
     EXPECT_FALSE(posted(OptionInfoManager::kMsgOptInfoReceived));
     EXPECT_TRUE(manager.getOptInfo(vx));
     EXPECT_EQ(sim.functionRequests(5), 2u);
+}
+
+namespace {
+
+// A bar request (function 13) that keeps the connection's bar parser, so the
+// test can read what the reply left in it.
+class BarRequest : public QuoteRequestInfo {
+public:
+    BarRequest() : QuoteRequestInfo(QFT_TemplateData, 13) {}
+    DynPackageParser* getParser(DynParserCache& cache, int package) override {
+        DynPackageParser* parser = cache.get(package);
+        if (auto* bars = dynamic_cast<KLineDPParser*>(parser)) barsParser = bars;
+        return parser;
+    }
+    bool start(SendRing& ring) override {
+        return FrameBuffer::addFrameUnsafe(ring, QFT_TemplateData, getRequestNo(), "1=13|2=", uint32_t(kMarket),
+                                           "|3=ta2509");
+    }
+    void onFinished() override {
+        if (barsParser) count = barsParser->getBars().size();
+        finished = true;
+    }
+
+    KLineDPParser* barsParser = nullptr;  // owned by the connection
+    std::atomic<size_t> count{0};
+    std::atomic<bool> finished{false};
+};
+
+}  // namespace
+
+// The simulated server answers bars from the same minute bars as its trends.
+TEST_F(QuoteSeriesTest, BarRepliesFillTheConnectionsBarList) {
+    vxsim::SimQuoteServer& sim = addServer();
+    stepMinutes(market, 3);
+    ASSERT_TRUE(startAndLogIn());
+    auto req = std::make_shared<BarRequest>();
+    ASSERT_TRUE(server->request(req));
+    ASSERT_TRUE(waitUntil([&] { return req->finished.load(); }));
+    EXPECT_EQ(sim.functionRequests(13), 1u);
+    EXPECT_EQ(req->count.load(), market.minuteBars(kMarket, "ta2509").size());
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Halvane/AudioSink.h"
 
@@ -60,6 +61,8 @@ public:
     void stop();
 
     SoundSlot getSlot(int32_t id) const;
+    // The ids waiting, oldest first.
+    std::vector<int32_t> queued() const;
 
 private:
     void run();

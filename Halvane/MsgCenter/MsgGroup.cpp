@@ -104,6 +104,14 @@ void MsgGroup::postWndMsg(uint32_t id, const void* sender) {
     CompanyMsgCenter::getInstance().postWndMsg(m_groupNo, id, sender);
 }
 
+void MsgGroup::selectCodeUnchecked(const CodeKey& key) {
+    m_selItem.clear();
+    if (key.empty()) return;
+    m_selItem.kind = SelItemKey::KindCode;
+    m_selItem.code = key;
+    m_selItem.setHedgeType(HedgeType::Speculation);
+}
+
 bool MsgGroup::setSelItemKey(const SelItemKey& item, const void* sender) {
     if (!isValid(item)) VX_ASSERT_FAIL();
     if (item == m_selItem) {
@@ -125,12 +133,7 @@ bool MsgGroup::setSelCodeKey(const CodeKey& key, const void* sender) {
         return false;
     }
     const DirectionType oldDirection = m_selItem.direction;
-    m_selItem.clear();
-    if (!key.empty()) {
-        m_selItem.kind = SelItemKey::KindCode;
-        m_selItem.code = key;
-        m_selItem.setHedgeType(HedgeType::Speculation);
-    }
+    selectCodeUnchecked(key);
     onSelItemChanged(sender, true);
     if (oldDirection != kNoDirection || m_selItem.direction != kNoDirection)
         postMsg(CompanyMsgCenter::kMsgSelDirChanged);
@@ -143,12 +146,7 @@ bool MsgGroup::selCode(const CodeKey& key) {
         postWndMsg(CompanyMsgCenter::kMsgSelItemAgain, nullptr);
         return false;
     }
-    m_selItem.clear();
-    if (!key.empty()) {
-        m_selItem.kind = SelItemKey::KindCode;
-        m_selItem.code = key;
-        m_selItem.setHedgeType(HedgeType::Speculation);
-    }
+    selectCodeUnchecked(key);
     onSelItemChanged(nullptr, false);
     return true;
 }

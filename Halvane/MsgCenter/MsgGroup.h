@@ -84,6 +84,9 @@ public:
     static bool isValid(const SelItemKey& item);
 
 private:
+    // The instrument alone, speculation, no direction; an empty key clears.
+    void selectCodeUnchecked(const CodeKey& key);
+
     GroupThreadInfo m_info;
     uint32_t m_groupNo;
     SelItemKey m_selItem;

@@ -111,17 +111,17 @@ void VXWndMsgGroupHandler::postGroupMsg(uint32_t id) {
 }
 
 bool VXWndMsgGroupHandler::clickGroupPosition(const PosKey& pos) {
-    std::shared_ptr<MsgGroup> g = group();
-    if (!g) return VX_ASSERT_FAIL(), false;
-    g->setSelPosKey(pos);
-    g->postMsg(CompanyMsgCenter::kMsgPositionClick);
-    return true;
+    return selectPosition(pos, CompanyMsgCenter::kMsgPositionClick);
 }
 
 bool VXWndMsgGroupHandler::dbclickGroupPosition(const PosKey& pos) {
+    return selectPosition(pos, CompanyMsgCenter::kMsgPositionDbClick);
+}
+
+bool VXWndMsgGroupHandler::selectPosition(const PosKey& pos, uint32_t clickMsg) {
     std::shared_ptr<MsgGroup> g = group();
     if (!g) return VX_ASSERT_FAIL(), false;
     g->setSelPosKey(pos);
-    g->postMsg(CompanyMsgCenter::kMsgPositionDbClick);
+    g->postMsg(clickMsg);
     return true;
 }

@@ -40,6 +40,8 @@ public:
     const void* asSender() const { return static_cast<const VXWndMsgHandler*>(this); }
 
 private:
+    // The position row's selection, then its click notice.
+    bool selectPosition(const PosKey& pos, uint32_t clickMsg);
     std::shared_ptr<MsgGroup> group() const { return m_group.lock(); }
 
     std::weak_ptr<MsgGroup> m_group;

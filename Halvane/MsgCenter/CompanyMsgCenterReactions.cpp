@@ -1,5 +1,8 @@
 // The hub's application-wide reactions: the trading-day switch and a change of
-// an exchange trading status.
+// an exchange trading status. They climb above the hub's library on purpose:
+// the day switch resets the stores of the catalogue, the log and the accounts,
+// and a status change fires the shell's triggers and sounds (the declared
+// cycle of CMakeLists.txt).
 
 #include "Halvane/AudioPlayer.h"
 #include "Halvane/Logs/Logs.h"

@@ -8,6 +8,10 @@
 //
 // The hub's group list owns the groups; windows hold weak links, so a window
 // that outlives the list (shutdown) touches nothing.
+//
+// The selection is made of the trade layer's types (selected item, account
+// handle), above this library in the module order: part of the hub's declared
+// cycle.
 
 #include <cstdint>
 #include <functional>

@@ -53,6 +53,15 @@ protected:
     AccountRef newAcc(const char* user) {
         return std::make_shared<Account>(AccountMgr::newAccID(), user, L"", "pw");
     }
+    // New accounts in no group, in order.
+    std::vector<AccountRef> addAccs(std::initializer_list<const char*> users) {
+        std::vector<AccountRef> out;
+        for (const char* user : users) {
+            out.push_back(newAcc(user));
+            mgr.addAcc(out.back(), nullptr);
+        }
+        return out;
+    }
     // The login account as the login flow installs it: id 1, then listed.
     AccountRef addLogin() {
         auto login = std::make_shared<Account>(1, "login", L"", "pw");
@@ -224,10 +233,9 @@ void drainPool() {
 
 TEST_F(AccountMgrTest, AccountWithASpreadPositionIsNotDeletedAndKeepsEverything) {
     addLogin();
-    auto acc = newAcc("8001");
-    auto other = newAcc("8002");
-    mgr.addAcc(acc, nullptr);
-    mgr.addAcc(other, nullptr);
+    const auto accs = addAccs({"8001", "8002"});
+    const AccountRef& acc = accs[0];
+    const AccountRef& other = accs[1];
     auto spl = std::make_shared<StopProfitLoss>(*acc, PosKey(CodeInfos::getInstance().getTradeCodeKey("rb2410"),
                                                              DirectionType::Buy, HedgeType::Speculation));
     acc->stopProfitLosses().addSPL(spl);
@@ -261,10 +269,9 @@ TEST_F(AccountMgrTest, AccountWithASpreadPositionIsNotDeletedAndKeepsEverything)
 
 TEST_F(AccountMgrTest, DeletedAccountsConditionOrdersLeaveEveryListAndAreAnnounced) {
     addLogin();
-    auto acc = newAcc("8001");
-    auto other = newAcc("8002");
-    mgr.addAcc(acc, nullptr);
-    mgr.addAcc(other, nullptr);
+    const auto accs = addAccs({"8001", "8002"});
+    const AccountRef& acc = accs[0];
+    const AccountRef& other = accs[1];
     auto& rules = ConditionRules::getInstance();
     auto mine = std::make_shared<ConditionRule>(1, 100, SelAccGroupKey(1, acc->getID()));
     auto theirs = std::make_shared<ConditionRule>(2, 101, SelAccGroupKey(1, other->getID()));
@@ -325,10 +332,9 @@ TEST_F(AccountMgrTest, NameSearchListsAccountsFirstAndCountsThem) {
 
 TEST_F(AccountMgrTest, LoggedInAndOutListsIndexesAndTheDefaultAccountKey) {
     auto login = addLogin();
-    auto a = newAcc("8001");
-    auto b = newAcc("8002");
-    mgr.addAcc(a, nullptr);
-    mgr.addAcc(b, nullptr);
+    const auto accs = addAccs({"8001", "8002"});
+    const AccountRef& a = accs[0];
+    const AccountRef& b = accs[1];
     auto g2 = mgr.newAccGroup(L"b");
     auto g1 = mgr.newAccGroup(L"a");
     EXPECT_EQ(mgr.getLoginedAccRef(), nullptr);

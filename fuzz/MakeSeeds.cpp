@@ -97,6 +97,16 @@ void jsonSeeds() {
     accounts.saveSecret(folder.c_str());
 }
 
+// The account layer's stored forms, as its writers lay them out.
+void storedAccountSeeds() {
+    put("stored_account", "account.json",
+        R"({"r":5,"b":"8001","acc2":[5,true,2,1],"acc4":"\u7532","pwd":"pw","tb0":"S"})");
+    put("stored_account", "keys.json", R"({"agk0":2,"agk2":7,"r":-3})");
+    put("stored_account", "spread_detail.json",
+        R"({"a":"!A00000001","ad0":[1718000000,77,1,48,3500.5,1,20240612],)"
+        R"("ab1":[{"a":"rb2410","adl0":[2,48,49,1]},{"a":"rb2501","adl0":[3,49,49,1]}]})");
+}
+
 void iniSeeds() {
     put("ini", "block.ini",
         "\xEF\xBB\xBF[Exchanges]\r\nSHFE=Shanghai\r\n; a comment\r\n[Sectors]\nmetal = 1001 \nENERGY=1002\n");
@@ -479,6 +489,7 @@ int main(int argc, char** argv) {
     }
     g_root = argv[1];
     jsonSeeds();
+    storedAccountSeeds();
     iniSeeds();
     inflateSeeds();
     quoteFrameSeeds();

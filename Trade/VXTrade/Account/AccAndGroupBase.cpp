@@ -11,5 +11,7 @@ FieldValue AccAndGroupBase::getMoneyValue(int fieldId, bool riskRatioReciprocal)
 }
 
 void AccAndGroupBase::postEvent(uint32_t eventId) const {
-    CompanyMsgCenter::getInstance().post(eventId, MsgAccKey{getType(), static_cast<int32_t>(getID())});
+    // The event holds the object until the UI has taken it.
+    auto self = std::const_pointer_cast<SelAccGroupBase>(shared_from_this());
+    CompanyMsgCenter::getInstance().postAccGroupMsg(SelAccGroup(std::move(self)), eventId);
 }

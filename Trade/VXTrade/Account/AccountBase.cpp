@@ -9,6 +9,9 @@
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
+#include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
@@ -30,17 +33,23 @@ void readNumber(const JValue& v, double& out) {
 
 }  // namespace
 
-AccountBase::AccountBase(uint32_t id) : AccAndGroupBase(id), TradeBase(this) {}
+AccountBase::AccountBase(uint32_t id)
+    : AccAndGroupBase(id), TradeBase(this), m_stopProfitLosses(std::make_unique<AccStopProfitLosses>(*this)) {}
 
 AccountBase::AccountBase(uint32_t id, const char* userId, std::wstring_view nickName, const char* password)
-    : AccAndGroupBase(id), TradeBase(this, userId, password, {}) {
+    : AccAndGroupBase(id),
+      TradeBase(this, userId, password, {}),
+      m_stopProfitLosses(std::make_unique<AccStopProfitLosses>(*this)) {
+    bindServer({});
     m_nickName = nickName;
     updateShowName();
 }
 
 AccountBase::AccountBase(uint32_t id, const char* userId, const char* password, std::string_view nickNameUtf8,
                          std::string_view tradeServerNameUtf8, bool disabled, double multiple, double scale)
-    : AccAndGroupBase(id), TradeBase(this, userId, password, {}) {
+    : AccAndGroupBase(id),
+      TradeBase(this, userId, password, {}),
+      m_stopProfitLosses(std::make_unique<AccStopProfitLosses>(*this)) {
     bindServer(tradeServerNameUtf8);
     m_nickName = to_wideFromUtf8(nickNameUtf8);
     m_disabled = disabled;
@@ -51,6 +60,7 @@ AccountBase::AccountBase(uint32_t id, const char* userId, const char* password, 
 
 AccountBase::~AccountBase() {
     VX_ASSERT(!isLogined());
+    unregAll();
 }
 
 std::wstring AccountBase::getShowName() const {
@@ -91,10 +101,12 @@ void AccountBase::_setPin(std::wstring_view pin) {
     VX_ASSERT(!pinUnsafe().empty());
 }
 
+void AccountBase::setNickNameUnsafe(std::string_view utf8) { m_nickName = to_wideFromUtf8(utf8); }
+
 void AccountBase::setNickName(std::string_view utf8) {
     {
         std::unique_lock lock(m_lock);
-        m_nickName = to_wideFromUtf8(utf8);
+        setNickNameUnsafe(utf8);
     }
     updateShowName();
 }
@@ -112,10 +124,9 @@ void AccountBase::disable() {
     if (m_disabled.exchange(true)) return;
     Logs::getInstance().ordinary().add(false, kLogTypeDisable, logSource(), kDisableText);
     CompanyMsgCenter::getInstance()._post(kEventLogRecord);
-    setStarted(false);
-    serverLink().releaseAddr();
-    releaseApi();
-    stopReconnectTimer();
+    stop();
+    LocalData* store = AccountMgr::getStore();
+    if (store && !weak_from_this().expired()) store->addAccRef(storedRef());
 }
 
 std::shared_ptr<AccGroup> AccountBase::getGroup() const {
@@ -126,6 +137,158 @@ std::shared_ptr<AccGroup> AccountBase::getGroup() const {
 void AccountBase::setGroup(const std::shared_ptr<AccGroup>& group) {
     std::unique_lock lock(m_lock);
     m_group = group;
+}
+
+bool AccountBase::isGroupMultiple() const {
+    const std::shared_ptr<AccGroup> group = getGroup();
+    return group && group->isMultiple();
+}
+
+bool AccountBase::queryMaxOrderVolume(const std::string& tradeCode, char direction, char offsetFlag, char hedgeFlag) {
+    return TradeBase::queryMaxOrderVolume(tradeCode, direction, offsetFlag, hedgeFlag);
+}
+
+int32_t AccountBase::getTransMonthReservedVolume(const PosKey&) const { return 0; }
+
+std::shared_ptr<StoredAccount> AccountBase::storedRef() {
+    return std::shared_ptr<StoredAccount>(shared_from_this(), &m_stored);
+}
+
+std::shared_ptr<Account> AccountBase::fromStored(const std::shared_ptr<StoredAccount>& stored) {
+    const auto* view = dynamic_cast<const Stored*>(stored.get());
+    if (!view) return nullptr;
+    return std::dynamic_pointer_cast<Account>(view->account().shared_from_this());
+}
+
+std::shared_ptr<AccGroup> AccountBase::groupOf(const std::shared_ptr<StoredGroup>& stored) {
+    return stored ? AccGroup::fromStored(stored) : nullptr;
+}
+
+StoredAccount::Password AccountBase::Stored::getMaskedPassword() const {
+    std::shared_lock pwd(m_acc.passwordLock());
+    return m_acc.passwordUnsafe();
+}
+
+std::wstring AccountBase::Stored::getTradeServerName() const {
+    const TradeServerInfoPtr server = m_acc.getAccountServer();
+    return server ? server->getName() : std::wstring();
+}
+
+std::shared_ptr<StoredGroup> AccountBase::Stored::getGroup() const {
+    const std::shared_ptr<AccGroup> group = m_acc.m_group.lock();
+    return group ? group->storedRef() : nullptr;
+}
+
+void AccountBase::Stored::setNickName(const char* utf8) {
+    m_acc.setNickName(utf8 ? utf8 : "");
+}
+
+void AccountBase::Stored::setGroup(std::weak_ptr<StoredGroup> group) {
+    m_acc.m_group = groupOf(group.lock());
+}
+
+void AccountBase::login() {
+    setStarted(true);
+    connecting();
+}
+
+void AccountBase::stop() {
+    setStarted(false);
+    serverLink().releaseAddr();
+    releaseApi();
+    stopReconnectTimer();
+}
+
+void AccountBase::connecting() {
+    if (!isStarted() || isLogined()) return;
+    const wchar_t* failure = nullptr;
+    bool emptyPassword;
+    {
+        std::shared_lock pwd(passwordLock());
+        emptyPassword = passwordUnsafe().empty();
+    }
+    if (isDisabled()) {
+        failure = kDisabledText;
+    } else if (getUserId()[0] == 0 || emptyPassword) {
+        VX_ASSERT_FAIL();
+        failure = kNoCredentialsText;
+    } else {
+        const TradeServerInfoPtr server = serverLink().getServer();
+        std::weak_ptr<SelAccGroupBase> weak = weak_from_this();
+        // The probes' answer re-enters this step while the account lives on
+        // that server.
+        const bool held = server && serverLink().chooseAddr([weak, server](const TradeServerInfoPtr&) {
+            auto self = std::dynamic_pointer_cast<AccountBase>(weak.lock());
+            if (self && self->serverLink().getServer() == server) self->connecting();
+            return true;
+        });
+        if (!held) failure = kNoServerInfoText;
+    }
+    if (failure) {
+        setErrorText(failure);
+        stop();
+        return;
+    }
+    if (!serverLink().getAddr()) return;  // the probes call back
+    const std::string accountId = std::to_string(getID());
+    if (const wchar_t* error = TradeBase::connecting(accountId.c_str())) {
+        VXLOG_WARN("[CTP Trade] ({}) connecting: {}", getUserId(), to_utf8String(error));
+        setErrorText(error);
+        Logs::getInstance().ordinary().add(true, kLogTypeDisable, logSource(), error);
+    }
+}
+
+void AccountBase::OnFrontConnected() {
+    TradeBase::OnFrontConnected();
+    stopReconnectTimer();
+    VXLOG_INFO("[CTP Trade] ({}) OnFrontConnected", getUserId());
+    bool sent = false;
+    const bool sm = getVariant() == 3;
+    {
+        std::lock_guard lock(apiLock());
+        if (TraderApi* api = getApiUnsafe()) {
+            if (sm) {
+                CTP_677_SM::CThostFtdcReqUserLoginSMField rec;
+                fillLoginField(rec);
+                {
+                    std::shared_lock pwd(passwordLock());
+                    SecretChars<41>::Plain password(passwordUnsafe());
+                    SecretChars<41>::Plain pin(pinUnsafe());
+                    trade_request::copyText(rec.Password, password.c_str());
+                    trade_request::copyText(rec.PIN, pin.c_str());
+                }
+                sent = api->ReqUserLoginSM(&rec, 0) == 0;
+                explicit_bzero(&rec, sizeof rec);
+            } else {
+                CTP_677::CThostFtdcReqAuthenticateField rec;
+                fillAuthField(rec);
+                sent = api->ReqAuthenticate(&rec, 0) == 0;
+            }
+        }
+    }
+    if (sent) {
+        onLoginProgress(L"发送登录请求...");
+        return;
+    }
+    Logs::getInstance().ordinary().add(true, sm ? 100 : 105, logSource(), L"发送失败");
+    setErrorText(sm ? L"发送登录失败" : L"发送认证失败");
+    reconnectLater();
+}
+
+void AccountBase::OnRspAuthenticate(CTP_677::CThostFtdcRspAuthenticateField*, CThostFtdcRspInfoField* info, int,
+                                    bool) {
+    if (info && info->ErrorID != 0) {
+        onLoginError(info->ErrorID, to_wide(info->ErrorMsg));
+        reconnectLater();
+        return;
+    }
+    if (reqUserLogin()) {
+        onLoginProgress(L"发送登录请求...");
+        return;
+    }
+    Logs::getInstance().ordinary().add(true, 100, logSource(), L"发送失败");
+    setErrorText(L"发送登录失败");
+    reconnectLater();
 }
 
 void AccountBase::setErrorText(const std::wstring& text) {

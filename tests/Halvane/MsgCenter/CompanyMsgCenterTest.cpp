@@ -29,17 +29,8 @@ TEST(CompanyMsgCenter, CoalescesIdsUntilTheUiTakesThem) {
     EXPECT_EQ(ids(hub.takePending()), (std::vector<uint32_t>{4104}));
 }
 
-TEST(CompanyMsgCenter, AccountEventsCoalescePerAccount) {
-    CompanyMsgCenter hub;
-    hub.post(1051, MsgAccKey{1, 7});
-    hub.post(1051, MsgAccKey{1, 7});
-    hub.post(1051, MsgAccKey{1, 8});
-    hub.post(1051, MsgAccKey{2, 7});
-    auto got = hub.takePending();
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[1].acc, (MsgAccKey{1, 8}));
-    EXPECT_EQ(got[2].acc, (MsgAccKey{2, 7}));
-}
+// Account and group events are keyed by the account layer's objects: their
+// coalescing is tested with real accounts and groups beside those classes.
 
 TEST(CompanyMsgCenter, TextsAreNeverCoalescedAndForeignAppIdsAreRefused) {
     CompanyMsgCenter hub;

@@ -28,7 +28,7 @@ TEST_F(TradeBaseFixture, ConnectAuthenticatesThenLogsInWithTheServersFields) {
     makeAccount();
     RecordCapture records;
     ASSERT_TRUE(loginAndWait());
-    EXPECT_EQ(records.count("[CTP Trade] (acc1,u1) Login ..."), 1);
+    EXPECT_EQ(records.count("[CTP Trade] (1,u1) Login ..."), 1);
     EXPECT_EQ(records.count("[CTP Trade] ver:v6.7.7_20240607 15:51:36.7347 user:u1 addr:" + front.address() +
                             " Connect ..."),
               1);
@@ -52,7 +52,8 @@ TEST_F(TradeBaseFixture, ConnectAuthenticatesThenLogsInWithTheServersFields) {
     EXPECT_EQ(auth[0].requestId, 0);
     EXPECT_NE(account->getSessionId(), 0);
     EXPECT_TRUE(account->hasApi());
-    EXPECT_TRUE(std::filesystem::is_directory(std::string(PathConfig::getInstance().dirCacheA()) + "/acc1"));
+    // The flow folder is named by the account's id.
+    EXPECT_TRUE(std::filesystem::is_directory(std::string(PathConfig::getInstance().dirCacheA()) + "/1"));
 }
 
 TEST_F(TradeBaseFixture, ElevenCharacterBrokerIdIsSentAsItsFirstTen) {

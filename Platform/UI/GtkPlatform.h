@@ -52,6 +52,13 @@ protected:
     RECT frameInsets(const WindowRec& rec) const override;
     ImeFilter nativeImeFilter(WindowRec& rec, const NativeKeyEvent& e) override;
     void nativeImeUpdate(WindowRec& rec) override;
+    void nativeLayeredUpdate(WindowRec& rec) override;
+
+public:
+    bool composited() const override;
+    // Asked of the X server: root windows' children in stacking order, ours found
+    // through their frames.
+    std::vector<StackEntry> stacking() const override;
 
 private:
     struct Native;
@@ -69,6 +76,7 @@ private:
     static gboolean onConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data);
     static gboolean onWindowState(GtkWidget*, GdkEventWindowState* e, gpointer data);
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data);
+    static gboolean onMap(GtkWidget*, GdkEvent*, gpointer data);
     static void onRealize(GtkWidget* area, gpointer data);
     static void onImCommit(GtkIMContext*, const gchar* text, gpointer data);
     static gboolean onTimeout(gpointer data);

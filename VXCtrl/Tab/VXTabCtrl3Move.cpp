@@ -1,0 +1,175 @@
+#include "VXCtrl/Tab/VXTabCtrl3Move.h"
+
+#include <cmath>
+
+#include "Include/VXLog.h"
+#include "VXCtrl/Render/VXDC.h"
+#include "VXCtrl/Theme/VXUITheme.h"
+
+template <class B>
+void VXTabCtrlT<B>::drawItem(VXDC& dc, int index, const RECT& rect) {
+    const VXTabCtrlItems& list = items();
+    if (index < 0 || index >= list.getItemCount()) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    std::wstring text = list.getItemText(index);
+    if (text.empty()) return;
+    const RECT oldClip = dc.getClipRect();
+    dc.setClip(intersectRect(oldClip, rect));
+    RECT r = rect;
+    dc.drawTextW(text.c_str(), static_cast<int>(text.size()), &r,
+                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    dc.setClip(oldClip);
+}
+
+template class VXTabCtrlT<VXTabCtrlViewMove>;
+
+ButtonArrow::ButtonArrow(VXUIBase* parent, INotify* notify, bool right)
+    : VXButtonView(parent, notify), m_right(right) {
+    if (VXUITheme* theme = getCurrentTheme()) setButtonStyle(&theme->greyFrameButton);
+}
+
+void ButtonArrow::onPaint(VXDC& dc, const RECT& clip) {
+    VXButtonView::onPaint(dc, clip);
+    if (!m_btnStyle) return;
+    const RECT r = getRect();
+    dc.frameRect(r, m_btnStyle->frame);
+    if (m_right) dc.drawArrowRight(r, m_btnStyle->frame);
+    else dc.drawArrowLeft(r, m_btnStyle->frame);
+}
+
+// ---------------------------------------------------------------------------------------
+
+VXTabCtrl3Move::VXTabCtrl3Move(VXUIBase* parent, VXTabCtrlView::INotify* notify)
+    : VXTabCtrlT<VXTabCtrlViewMove>(parent, notify), m_left(this, this), m_right(this, this), m_close(this, this) {
+    if (VXUITheme* theme = getCurrentTheme()) {
+        setTabStyle(&theme->pageTabs);
+        m_close.setButtonStyle(&theme->tabButton);
+    }
+    m_left.hide();
+    m_right.hide();
+}
+
+bool VXTabCtrl3Move::needArrows() {
+    return vxtab::needArrows(VXTabCtrlItems::getItemCount(), getWidthSum(), scale(), rectWidth(getRect()));
+}
+
+RECT VXTabCtrl3Move::getItemsRect() {
+    RECT r = getRect();
+    const float s = scale();
+    r.right -= static_cast<int32_t>(std::lround(vxtab::kCloseRoom * s));
+    if (needArrows()) r.right -= static_cast<int32_t>(std::lround(vxtab::kArrowsRoom * s));
+    if (r.right < r.left) r.right = r.left;
+    return r;
+}
+
+void VXTabCtrl3Move::adjustFirstVisible() {
+    const std::vector<int32_t> widths = VXTabCtrlView::pixelWidths();
+    const int first = vxtab::adjustFirstVisible(widths, m_firstVisible, rectWidth(getItemsRect()));
+    if (first == m_firstVisible) return;
+    m_firstVisible = first;
+    repaint();
+}
+
+void VXTabCtrl3Move::onSize() {
+    adjustFirstVisible();
+    const RECT r = getRect();
+    const float s = scale();
+    const int32_t h = rectHeight(r);
+    m_close.setRect({r.right - h, r.top, r.right, r.bottom});
+    if (needArrows()) {
+        const int32_t size = static_cast<int32_t>(std::lround(vxtab::kArrowSize * s));
+        const int32_t gap = static_cast<int32_t>(std::lround(vxtab::kArrowGap * s));
+        const int32_t top = r.top + (h - size) / 2;
+        const int32_t right = r.right - h - gap;
+        m_right.setRect({right - size, top, right, top + size});
+        m_left.setRect({right - 2 * size - gap, top, right - size - gap, top + size});
+        m_left.show();
+        m_right.show();
+    } else {
+        m_left.hide();
+        m_right.hide();
+    }
+}
+
+void VXTabCtrl3Move::setCurItem(int index) {
+    VXTabCtrlView::setCurItem(index);
+    m_cur = index;
+}
+
+void VXTabCtrl3Move::selectTab(int index) {
+    if (!VX_ASSERT(index >= -1 && index < VXTabCtrlItems::getItemCount())) return;
+    if (index == m_cur) return;
+    m_cur = index;
+    repaint();
+}
+
+void VXTabCtrl3Move::addTab(std::wstring_view text, int32_t width) {
+    addItem(text, width);
+    onSize();
+    repaint();
+}
+
+void VXTabCtrl3Move::delTab(int index) {
+    if (!delItem(index, m_cur)) return;
+    if (m_drag >= VXTabCtrlItems::getItemCount()) endDrag();
+    adjustFirstVisible();
+    onSize();
+    repaint();
+}
+
+void VXTabCtrl3Move::clearTabs() {
+    clearItems(m_cur);
+    endDrag();
+    m_firstVisible = 0;
+    onSize();
+    repaint();
+}
+
+void VXTabCtrl3Move::onButtonClicked(VXButtonView* button) {
+    if (button == &m_close) {
+        notifyTabButton(1);
+    } else if (button == &m_right) {
+        notifyTabButton(3);
+        const std::vector<int32_t> widths = VXTabCtrlView::pixelWidths();
+        const int first = vxtab::scrollRight(widths, m_firstVisible, rectWidth(getItemsRect()));
+        if (first != m_firstVisible) {
+            m_firstVisible = first;
+            repaint();
+        }
+    } else if (button == &m_left) {
+        notifyTabButton(2);
+        if (m_firstVisible != 0) {
+            m_firstVisible = vxtab::scrollLeft(m_firstVisible);
+            repaint();
+        }
+    }
+}
+
+void VXTabCtrl3Move::onPaint(VXDC& dc, const RECT& clip) {
+    // First exactly as the plain strip, then every visible tab again with its text
+    // narrowed by 4 units on each side, so long titles keep clear of the separators.
+    VXTabCtrlView::onPaint(dc, clip);
+    const TabStyle* s = tabStyle();
+    if (!s) return;
+    const VXFontRes* oldFont = dc.selectFont(s->font.getFont(dpi()));
+    const RECT items = getItemsRect();
+    const std::vector<int32_t> widths = VXTabCtrlView::pixelWidths();
+    const RECT oldClip = dc.getClipRect();
+    dc.setClip(intersectRect(oldClip, items));
+    const int32_t pad = static_cast<int32_t>(std::lround(4 * scale()));
+    int32_t left = getRect().left;
+    const int first = getFirstVisible();
+    for (int i = first; i < static_cast<int>(widths.size()); ++i) {
+        const int32_t right = left + widths[i];
+        if (i != first && right > items.right) break;
+        const RECT tab{left, items.top, right, items.bottom};
+        drawItemBk(dc, i, tab);
+        drawItem(dc, i, {tab.left + pad, tab.top, tab.right - pad, tab.bottom});
+        left = right;
+    }
+    dc.setClip(oldClip);
+    paintBaseLine(dc, left);
+    dc.selectFont(oldFont);
+}

@@ -64,12 +64,14 @@ public:
 
 bool VXDockNavigate::AlphaWnd::createLayered() {
     if (m_hwnd) return true;
-    m_style = VXWndStyle::FramelessPopup;
-    RECT rect{0, 0, 1, 1};
-    if (!_createWnd(nullptr, rect, VXWndStyle::FramelessPopup | VXWndStyle::Topmost, 0)) return false;
-    UIPlatform& p = UIPlatform::get();
-    p.setStyle(m_hwnd, WS_POPUP);
-    return true;
+    VXAppBase* app = VXAppBase::getApp();
+    if (!app) return false;
+    // A pop-up of the pop-up class at the default position, moved to its rect later; it
+    // never takes the activation from the window being dragged.
+    app->uiThread().createWnd(this, WS_EX_LAYERED | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                              L"VexoPopWnd", L"", WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, nullptr);
+    return VX_ASSERT(m_hwnd != nullptr);
 }
 
 void VXDockNavigate::AlphaWnd::place(const RECT& screen) {
@@ -77,7 +79,7 @@ void VXDockNavigate::AlphaWnd::place(const RECT& screen) {
     UIPlatform& p = UIPlatform::get();
     p.setWindowPos(m_hwnd, HWND_TOPMOST, screen.left, screen.top, rectWidth(screen), rectHeight(screen),
                    SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    if (m_root) m_root->setRect({0, 0, rectWidth(screen), rectHeight(screen)});
+    onSize({0, 0, rectWidth(screen), rectHeight(screen)});
     p.invalidateRect(m_hwnd, nullptr, false);
 }
 

@@ -1,0 +1,148 @@
+// The moving tab strip as a view in a window: arrows, the drag, deleting tabs, texts and
+// the hit test, through injected mouse input where the user would use the mouse.
+#include <string>
+
+#include "UITestSupport.h"
+#include "VXCtrl/Tab/VXTabCtrl3Move.h"
+
+namespace {
+
+class Owner : public VXTabCtrlView::INotify {
+public:
+    void onTabChanged(VXTabCtrlView*, int index) override { changed.push_back(index); }
+    void onTabButtonClicked(VXTabCtrlView*, int kind) override { buttons.push_back(kind); }
+    std::vector<int> changed, buttons;
+};
+
+class TabStripViewTest : public vxtest::UIFixture {
+protected:
+    TabStripViewTest() : root(nullptr, "root"), wnd(L"tabs", &root) {
+        strip = root.addNewChild<VXTabCtrl3Move>(&root, &owner);
+        wnd.show(nullptr, {100, 100, 700, 400}, 0);
+        hp->dispatchPending();
+        strip->setRect({0, 0, 400, 24});
+    }
+    void tabs(std::initializer_list<int32_t> widths) {
+        strip->clearTabs();
+        int n = 0;
+        for (int32_t w : widths) strip->addTab(L"t" + std::to_wstring(n++), w);
+        strip->onSize();
+    }
+    std::wstring order() {
+        std::wstring out;
+        for (int i = 0; i < strip->getItemCount(); ++i) out += strip->getItemText(i).substr(1) + L" ";
+        return out;
+    }
+    void drag(POINT from, POINT to) {
+        HWND h = wnd.getHWND();
+        hp->injectMotion(h, from);
+        hp->injectButton(h, NativeButtonKind::Press, 1, from);
+        hp->injectMotion(h, to);
+        hp->injectButton(h, NativeButtonKind::Release, 1, to);
+        hp->dispatchPending();
+    }
+
+    vxtest::RecView root;
+    VXWnd wnd;
+    Owner owner;
+    VXTabCtrl3Move* strip = nullptr;
+};
+
+// Arrows show only with two tabs or more that do not fit beside the close button; one
+// tab never shows them, however wide.
+TEST_F(TabStripViewTest, ArrowsOnlyForTabsThatDoNotFit) {
+    struct Case {
+        const char* name;
+        std::initializer_list<int32_t> widths;
+        bool arrows;
+    };
+    const Case cases[] = {
+        {"one tab wider than the strip", {1000}, false},
+        {"two tabs that fit exactly (400 - 30)", {200, 170}, false},
+        {"two tabs one unit too wide", {200, 171}, true},
+        {"five tabs", {100, 100, 100, 100, 100}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tabs(c.widths);
+        EXPECT_EQ(strip->needArrows(), c.arrows);
+        EXPECT_EQ(!strip->leftButton().isHidden(), c.arrows);
+        EXPECT_EQ(!strip->rightButton().isHidden(), c.arrows);
+        EXPECT_EQ(rectWidth(strip->getItemsRect()), c.arrows ? 400 - 30 - 44 : 400 - 30);
+    }
+}
+
+// A first tab wider than the tab area cannot be hit, so a click there selects nothing.
+TEST_F(TabStripViewTest, FirstTabWiderThanTheAreaIsNotHit) {
+    tabs({1000});
+    strip->selectTab(-1);
+    drag({50, 10}, {50, 10});
+    EXPECT_EQ(strip->getItem({50, 10}), -1);
+    EXPECT_TRUE(owner.changed.empty());
+}
+
+// A dragged tab past the last goes last; left of the strip it goes to the first place
+// the backward walk reaches (index 0 when the strip is not scrolled).
+TEST_F(TabStripViewTest, DraggedTabLandsAtTheEnds) {
+    struct Case {
+        const char* name;
+        POINT from, to;
+        const wchar_t* order;
+        int cur;
+    };
+    const Case cases[] = {
+        {"past the last tab", {30, 10}, {390, 10}, L"1 2 0 ", 2},
+        {"left of the strip", {130, 10}, {-40, 10}, L"1 0 2 ", 0},
+        {"onto its own place", {30, 10}, {60, 10}, L"0 1 2 ", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tabs({80, 80, 80});
+        drag(c.from, c.to);
+        EXPECT_EQ(order(), c.order);
+        EXPECT_EQ(strip->getCurItem(), c.cur);
+        EXPECT_EQ(strip->getDragItem(), -1);
+    }
+}
+
+// The right arrow scrolls only while tabs are left to show; when the rest fits, the first
+// visible tab stays.
+TEST_F(TabStripViewTest, RightArrowStopsWhenTheRestFits) {
+    tabs({100, 100, 100, 100, 100});  // 326 pixels of room: three tabs
+    strip->onButtonClicked(&strip->rightButton());
+    EXPECT_EQ(strip->getFirstVisible(), 1);
+    strip->onButtonClicked(&strip->rightButton());
+    EXPECT_EQ(strip->getFirstVisible(), 2);
+    strip->onButtonClicked(&strip->rightButton());
+    EXPECT_EQ(strip->getFirstVisible(), 2);
+    strip->onButtonClicked(&strip->leftButton());
+    EXPECT_EQ(strip->getFirstVisible(), 1);
+    EXPECT_EQ(owner.buttons, (std::vector<int>{3, 3, 3, 2}));
+}
+
+// Deleting the current last tab makes the new last tab current; deleting the only tab
+// leaves no current tab; an index out of range changes nothing.
+TEST_F(TabStripViewTest, DeletingTabsMovesTheCurrentTab) {
+    tabs({80, 80, 80});
+    strip->selectTab(2);
+    strip->delTab(2);
+    EXPECT_EQ(strip->getCurItem(), 1);
+    strip->delTab(7);
+    EXPECT_EQ(strip->getItemCount(), 2);
+    strip->delTab(0);
+    strip->delTab(0);
+    EXPECT_EQ(strip->getCurItem(), -1);
+    EXPECT_EQ(strip->getItemCount(), 0);
+}
+
+// A 40-character text is kept as its first 31 characters, added or changed.
+TEST_F(TabStripViewTest, TextsKeepTheirFirst31Characters) {
+    const std::wstring forty(40, L'x');
+    strip->clearTabs();
+    strip->addTab(forty, 100);
+    EXPECT_EQ(strip->getItemText(0), std::wstring(31, L'x'));
+    strip->setItemText(0, std::wstring(40, L'y'));
+    EXPECT_EQ(strip->getItemText(0), std::wstring(31, L'y'));
+}
+
+}  // namespace

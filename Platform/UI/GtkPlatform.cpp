@@ -109,6 +109,12 @@ void GtkPlatform::onMonitorsChanged(GdkScreen*, gpointer data) {
     static_cast<GtkPlatform*>(data)->monitorsChanged();
 }
 
+GtkWindow* GtkPlatform::gtkWindow(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    const Native* n = rec ? native(*rec) : nullptr;
+    return n && n->alive ? GTK_WINDOW(n->window) : nullptr;
+}
+
 bool GtkPlatform::windowManagerRunning() {
     // Asked of the server each time: GDK's own answer is cached for seconds.
     GdkWindow* root = gdk_get_default_root_window();

@@ -21,6 +21,8 @@ public:
     std::optional<RECT> nativeFrame(HWND hwnd) const;
     // True when a window manager announces itself on the display.
     static bool windowManagerRunning();
+    // The GTK window of one of ours (GTK's own dialogs are made transient for it).
+    GtkWindow* gtkWindow(HWND hwnd) const;
 
     std::vector<MonitorInfo> monitors() const override;
     uint32_t getDpiForSystem() const override;

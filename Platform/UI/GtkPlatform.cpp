@@ -1,5 +1,6 @@
 #include "Platform/UI/GtkPlatform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <X11/Xlib.h>
@@ -53,6 +54,7 @@ struct GtkPlatform::Native {
     HWND hwnd = nullptr;
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
+    GtkWidget* overlay = nullptr;
     bool alive = true;
     bool syncing = false;        // geometry arriving from the window manager
     cairo_t* paintCr = nullptr;  // the draw handler's context while WM_PAINT runs
@@ -107,6 +109,24 @@ GtkPlatform::~GtkPlatform() {
 
 void GtkPlatform::onMonitorsChanged(GdkScreen*, gpointer data) {
     static_cast<GtkPlatform*>(data)->monitorsChanged();
+}
+
+bool GtkPlatform::addChildWidget(HWND hwnd, GtkWidget* child, const RECT& client) {
+    const WindowRec* rec = find(hwnd);
+    Native* n = rec ? native(*rec) : nullptr;
+    if (!n || !n->alive || !child) return false;
+    gtk_widget_set_halign(child, GTK_ALIGN_START);
+    gtk_widget_set_valign(child, GTK_ALIGN_START);
+    gtk_overlay_add_overlay(GTK_OVERLAY(n->overlay), child);
+    placeChildWidget(child, client);
+    gtk_widget_show(child);
+    return true;
+}
+
+void GtkPlatform::placeChildWidget(GtkWidget* child, const RECT& client) {
+    gtk_widget_set_margin_start(child, std::max(client.left, 0));
+    gtk_widget_set_margin_top(child, std::max(client.top, 0));
+    gtk_widget_set_size_request(child, std::max(rectWidth(client), 1), std::max(rectHeight(client), 1));
 }
 
 GtkWindow* GtkPlatform::gtkWindow(HWND hwnd) const {
@@ -218,7 +238,10 @@ bool GtkPlatform::nativeCreate(WindowRec& rec) {
     n->hwnd = rec.hwnd;
     n->window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     n->area = gtk_drawing_area_new();
-    gtk_container_add(GTK_CONTAINER(n->window), n->area);
+    // Native children (web views) lie over the drawing area at their client rects.
+    n->overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(n->overlay), n->area);
+    gtk_container_add(GTK_CONTAINER(n->window), n->overlay);
     gtk_window_set_decorated(GTK_WINDOW(n->window), caption);
     n->decorated = caption;
     gtk_window_set_resizable(GTK_WINDOW(n->window), TRUE);

@@ -23,6 +23,10 @@ public:
     static bool windowManagerRunning();
     // The GTK window of one of ours (GTK's own dialogs are made transient for it).
     GtkWindow* gtkWindow(HWND hwnd) const;
+    // A native child widget (a web view) over the window's client area at a client
+    // rect; destroying the widget takes it out again.
+    bool addChildWidget(HWND hwnd, GtkWidget* child, const RECT& client);
+    static void placeChildWidget(GtkWidget* child, const RECT& client);
 
     std::vector<MonitorInfo> monitors() const override;
     uint32_t getDpiForSystem() const override;

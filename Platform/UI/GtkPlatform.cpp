@@ -55,6 +55,7 @@ struct GtkPlatform::Native {
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
     GtkWidget* overlay = nullptr;
+    bool childPositions = false;  // the overlay places children at their client rects
     bool alive = true;
     bool syncing = false;        // geometry arriving from the window manager
     cairo_t* paintCr = nullptr;  // the draw handler's context while WM_PAINT runs
@@ -111,22 +112,39 @@ void GtkPlatform::onMonitorsChanged(GdkScreen*, gpointer data) {
     static_cast<GtkPlatform*>(data)->monitorsChanged();
 }
 
+namespace {
+
+constexpr const char* kChildRect = "vx-child-rect";
+
+// Overlay children lie exactly at the client rect they were given.
+gboolean childPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {
+    const auto* r = static_cast<const GdkRectangle*>(g_object_get_data(G_OBJECT(child), kChildRect));
+    if (!r) return FALSE;
+    *allocation = *r;
+    return TRUE;
+}
+
+}  // namespace
+
 bool GtkPlatform::addChildWidget(HWND hwnd, GtkWidget* child, const RECT& client) {
     const WindowRec* rec = find(hwnd);
     Native* n = rec ? native(*rec) : nullptr;
     if (!n || !n->alive || !child) return false;
-    gtk_widget_set_halign(child, GTK_ALIGN_START);
-    gtk_widget_set_valign(child, GTK_ALIGN_START);
-    gtk_overlay_add_overlay(GTK_OVERLAY(n->overlay), child);
+    if (!n->childPositions) {
+        g_signal_connect(n->overlay, "get-child-position", G_CALLBACK(childPosition), nullptr);
+        n->childPositions = true;
+    }
     placeChildWidget(child, client);
+    gtk_overlay_add_overlay(GTK_OVERLAY(n->overlay), child);
     gtk_widget_show(child);
     return true;
 }
 
 void GtkPlatform::placeChildWidget(GtkWidget* child, const RECT& client) {
-    gtk_widget_set_margin_start(child, std::max(client.left, 0));
-    gtk_widget_set_margin_top(child, std::max(client.top, 0));
-    gtk_widget_set_size_request(child, std::max(rectWidth(client), 1), std::max(rectHeight(client), 1));
+    auto* r = g_new(GdkRectangle, 1);
+    *r = {client.left, client.top, std::max(rectWidth(client), 1), std::max(rectHeight(client), 1)};
+    g_object_set_data_full(G_OBJECT(child), kChildRect, r, g_free);
+    gtk_widget_queue_resize(child);
 }
 
 GtkWindow* GtkPlatform::gtkWindow(HWND hwnd) const {

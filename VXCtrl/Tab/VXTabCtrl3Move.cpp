@@ -6,24 +6,6 @@
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 
-template <class B>
-void VXTabCtrlT<B>::drawItem(VXDC& dc, int index, const RECT& rect) {
-    const VXTabCtrlItems& list = items();
-    if (index < 0 || index >= list.getItemCount()) {
-        VX_ASSERT_FAIL();
-        return;
-    }
-    std::wstring text = list.getItemText(index);
-    if (text.empty()) return;
-    const RECT oldClip = dc.getClipRect();
-    dc.setClip(intersectRect(oldClip, rect));
-    RECT r = rect;
-    dc.drawTextW(text.c_str(), static_cast<int>(text.size()), &r,
-                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    dc.setClip(oldClip);
-}
-
-template class VXTabCtrlT<VXTabCtrlViewMove>;
 
 ButtonArrow::ButtonArrow(VXUIBase* parent, INotify* notify, bool right)
     : VXButtonView(parent, notify), m_right(right) {

@@ -3,9 +3,12 @@
 // reordered by dragging, and three child buttons (left and right arrows that scroll the
 // strip when the tabs do not fit, and a close button at the right end).
 
+#include <string>
 #include <string_view>
 
+#include "Include/VXLog.h"
 #include "VXCtrl/Controls/ButtonClose.h"
+#include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Tab/VXTabCtrlItems.h"
 #include "VXCtrl/Tab/VXTabCtrlView.h"
 
@@ -19,6 +22,23 @@ public:
 protected:
     virtual const VXTabCtrlItems& items() const = 0;
 };
+
+template <class B>
+void VXTabCtrlT<B>::drawItem(VXDC& dc, int index, const RECT& rect) {
+    const VXTabCtrlItems& list = items();
+    if (index < 0 || index >= list.getItemCount()) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    std::wstring text = list.getItemText(index);
+    if (text.empty()) return;
+    const RECT oldClip = dc.getClipRect();
+    dc.setClip(intersectRect(oldClip, rect));
+    RECT r = rect;
+    dc.drawTextW(text.c_str(), static_cast<int>(text.size()), &r,
+                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    dc.setClip(oldClip);
+}
 
 // Scroll arrows: a frame and a chevron in the grey-frame button style.
 class ButtonArrow : public VXButtonView {

@@ -41,16 +41,20 @@ void VXTabCtrlView::onItemClicked(int index, POINT pt, const RECT& tab) {
     if (m_notify) m_notify->onTabClicked(this, index, pt, tab);
 }
 
-void VXTabCtrlView::onMouse(uint32_t code, POINT pt, MouseInfo*) {
-    if (code != WndMsg::LButtonDown) return;
-    RECT tab{};
-    const int index = getItem(pt, &tab);
-    if (index < 0) return;
-    if (!isCurItem(index)) {
+int VXTabCtrlView::pressItem(POINT pt, RECT* tab) {
+    const int index = getItem(pt, tab);
+    if (index >= 0 && !isCurItem(index)) {
         setCurItem(index);
         repaint();
     }
-    onItemClicked(index, pt, tab);
+    return index;
+}
+
+void VXTabCtrlView::onMouse(uint32_t code, POINT pt, MouseInfo*) {
+    if (code != WndMsg::LButtonDown) return;
+    RECT tab{};
+    const int index = pressItem(pt, &tab);
+    if (index >= 0) onItemClicked(index, pt, tab);
 }
 
 void VXTabCtrlView::drawItemBk(VXDC& dc, int index, const RECT& rect) {
@@ -153,12 +157,8 @@ void VXTabCtrlViewMove::onMouse(uint32_t code, POINT pt, MouseInfo* info) {
     switch (code) {
         case WndMsg::LButtonDown: {
             RECT tab{};
-            const int index = getItem(pt, &tab);
+            const int index = pressItem(pt, &tab);
             if (index < 0) break;
-            if (!isCurItem(index)) {
-                setCurItem(index);
-                repaint();
-            }
             m_drag = index;
             m_widthCache = pixelWidths();
             onItemClicked(index, pt, tab);

@@ -60,6 +60,8 @@ protected:
     // Tab widths in pixels, in tab order.
     std::vector<int32_t> pixelWidths();
     void notifyTabButton(int kind);
+    // A press: the tab under the point becomes current (repainted); its index or -1.
+    int pressItem(POINT pt, RECT* tab);
     // The first pass of painting: visible tabs from the first visible one, clipped to
     // the items rectangle; the rect of the last drawn tab's right edge.
     int32_t paintTabs(VXDC& dc);

@@ -6,6 +6,7 @@
 
 #include "UITestSupport.h"
 #include "support/TestSupport.h"
+#include "WebTestPanel.h"
 #include "VXCtrl/Platform/WebView/WebView.h"
 #include "VXCtrl/Platform/WebView/WebViewBase.h"
 
@@ -69,24 +70,7 @@ private:
     Runtime* m_rt;
 };
 
-// A panel in the manner of the terminal's: it navigates once its browser exists, and
-// counts the completions it hears.
-class Panel : public WebViewT<VXUIBase> {
-public:
-    std::wstring url = L"http://127.0.0.1/page";
-    std::string body;
-    int completions = 0;
-    int32_t OnCreateEnvironmentCompleted(int32_t r, std::shared_ptr<WebEnvironment> e) override {
-        ++completions;
-        return WebViewBase::OnCreateEnvironmentCompleted(r, std::move(e));
-    }
-    int32_t OnCreateCoreWebView2ControllerCompleted(int32_t r, std::unique_ptr<WebBrowser> b) override {
-        ++completions;
-        const int32_t result = WebViewBase::OnCreateCoreWebView2ControllerCompleted(r, std::move(b));
-        if (result == kWebOk) navigate(url, &body);
-        return result;
-    }
-};
+using Panel = vxtest::WebPanel;
 
 class WebViewTest : public vxtest::UIFixture {
 protected:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "tests/VXCtrl/WebTestPanel.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
 #include "VXCtrl/Platform/WebView/WebEngineGtk.h"
 #include "VXCtrl/Platform/WebView/WebView.h"
@@ -127,23 +128,7 @@ private:
     std::thread m_thread;
 };
 
-// A panel that navigates once its browser exists.
-class Panel : public WebViewT<VXUIBase> {
-public:
-    std::wstring url;
-    std::string body;
-    int completions = 0;
-    int32_t OnCreateEnvironmentCompleted(int32_t r, std::shared_ptr<WebEnvironment> e) override {
-        ++completions;
-        return WebViewBase::OnCreateEnvironmentCompleted(r, std::move(e));
-    }
-    int32_t OnCreateCoreWebView2ControllerCompleted(int32_t r, std::unique_ptr<WebBrowser> b) override {
-        ++completions;
-        const int32_t result = WebViewBase::OnCreateCoreWebView2ControllerCompleted(r, std::move(b));
-        if (result == kWebOk) navigate(url, &body);
-        return result;
-    }
-};
+using Panel = vxtest::WebPanel;
 
 class WebScreenTest : public vxgui::GuiFixture {
 protected:

@@ -23,56 +23,15 @@ void ButtonArrow::onPaint(VXDC& dc, const RECT& clip) {
 
 // ---------------------------------------------------------------------------------------
 
-VXTabCtrl3Move::VXTabCtrl3Move(VXUIBase* parent, VXTabCtrlView::INotify* notify)
-    : VXTabCtrlT<VXTabCtrlViewMove>(parent, notify), m_left(this, this), m_right(this, this), m_close(this, this) {
+VXTabCtrl3Move::VXTabCtrl3Move(VXUIBase* parent, VXTabCtrlView::INotify* notify) : Base(parent, notify) {
     if (VXUITheme* theme = getCurrentTheme()) {
         setTabStyle(&theme->pageTabs);
-        m_close.setButtonStyle(&theme->tabButton);
+        closeButton().setButtonStyle(&theme->tabButton);
     }
-    m_left.hide();
-    m_right.hide();
 }
 
 bool VXTabCtrl3Move::needArrows() {
     return vxtab::needArrows(VXTabCtrlItems::getItemCount(), getWidthSum(), scale(), rectWidth(getRect()));
-}
-
-RECT VXTabCtrl3Move::getItemsRect() {
-    RECT r = getRect();
-    const float s = scale();
-    r.right -= static_cast<int32_t>(std::lround(vxtab::kCloseRoom * s));
-    if (needArrows()) r.right -= static_cast<int32_t>(std::lround(vxtab::kArrowsRoom * s));
-    if (r.right < r.left) r.right = r.left;
-    return r;
-}
-
-void VXTabCtrl3Move::adjustFirstVisible() {
-    const std::vector<int32_t> widths = VXTabCtrlView::pixelWidths();
-    const int first = vxtab::adjustFirstVisible(widths, m_firstVisible, rectWidth(getItemsRect()));
-    if (first == m_firstVisible) return;
-    m_firstVisible = first;
-    repaint();
-}
-
-void VXTabCtrl3Move::onSize() {
-    adjustFirstVisible();
-    const RECT r = getRect();
-    const float s = scale();
-    const int32_t h = rectHeight(r);
-    m_close.setRect({r.right - h, r.top, r.right, r.bottom});
-    if (needArrows()) {
-        const int32_t size = static_cast<int32_t>(std::lround(vxtab::kArrowSize * s));
-        const int32_t gap = static_cast<int32_t>(std::lround(vxtab::kArrowGap * s));
-        const int32_t top = r.top + (h - size) / 2;
-        const int32_t right = r.right - h - gap;
-        m_right.setRect({right - size, top, right, top + size});
-        m_left.setRect({right - 2 * size - gap, top, right - size - gap, top + size});
-        m_left.show();
-        m_right.show();
-    } else {
-        m_left.hide();
-        m_right.hide();
-    }
 }
 
 void VXTabCtrl3Move::setCurItem(int index) {
@@ -107,26 +66,6 @@ void VXTabCtrl3Move::clearTabs() {
     m_firstVisible = 0;
     onSize();
     repaint();
-}
-
-void VXTabCtrl3Move::onButtonClicked(VXButtonView* button) {
-    if (button == &m_close) {
-        notifyTabButton(1);
-    } else if (button == &m_right) {
-        notifyTabButton(3);
-        const std::vector<int32_t> widths = VXTabCtrlView::pixelWidths();
-        const int first = vxtab::scrollRight(widths, m_firstVisible, rectWidth(getItemsRect()));
-        if (first != m_firstVisible) {
-            m_firstVisible = first;
-            repaint();
-        }
-    } else if (button == &m_left) {
-        notifyTabButton(2);
-        if (m_firstVisible != 0) {
-            m_firstVisible = vxtab::scrollLeft(m_firstVisible);
-            repaint();
-        }
-    }
 }
 
 void VXTabCtrl3Move::onPaint(VXDC& dc, const RECT& clip) {

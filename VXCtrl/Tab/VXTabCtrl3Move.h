@@ -9,6 +9,7 @@
 #include "Include/VXLog.h"
 #include "VXCtrl/Controls/ButtonClose.h"
 #include "VXCtrl/Render/VXDC.h"
+#include "VXCtrl/Tab/VXTabCtrl3ViewT.h"
 #include "VXCtrl/Tab/VXTabCtrlItems.h"
 #include "VXCtrl/Tab/VXTabCtrlView.h"
 
@@ -58,14 +59,17 @@ public:
     ButtonArrowRight(VXUIBase* parent, INotify* notify) : ButtonArrow(parent, notify, true) {}
 };
 
-class VXTabCtrl3Move : public VXTabCtrlT<VXTabCtrlViewMove>, public VXTabCtrlItems, public VXButtonView::INotify {
+class VXTabCtrl3Move
+    : public VXTabCtrl3ViewT<VXTabCtrlT<VXTabCtrlViewMove>, ButtonArrowLeft, ButtonArrowRight, TabButtonClose>,
+      public VXTabCtrlItems {
 public:
+    using Base = VXTabCtrl3ViewT<VXTabCtrlT<VXTabCtrlViewMove>, ButtonArrowLeft, ButtonArrowRight, TabButtonClose>;
     VXTabCtrl3Move(VXUIBase* parent, VXTabCtrlView::INotify* notify);
 
     int getItemCount() override { return VXTabCtrlItems::getItemCount(); }
     int32_t getItemWidth(int index) override { return VXTabCtrlItems::getItemWidth(index); }
     void moveItem(int from, int to) override { VXTabCtrlItems::moveItem(from, to, m_cur); }
-    RECT getItemsRect() override;
+    // Against the stored sum of the item widths.
     bool needArrows() override;
     void setCurItem(int index) override;
 
@@ -75,21 +79,9 @@ public:
     void clearTabs();
     // Makes a tab current without telling the owner (the owner chose it).
     void selectTab(int index);
-    void adjustFirstVisible();
 
-    void onSize() override;
     void onPaint(VXDC& dc, const RECT& clip) override;
-    void onButtonClicked(VXButtonView* button) override;
-
-    ButtonArrowLeft& leftButton() { return m_left; }
-    ButtonArrowRight& rightButton() { return m_right; }
-    TabButtonClose& closeButton() { return m_close; }
 
 protected:
     const VXTabCtrlItems& items() const override { return *this; }
-
-private:
-    ButtonArrowLeft m_left;
-    ButtonArrowRight m_right;
-    TabButtonClose m_close;
 };

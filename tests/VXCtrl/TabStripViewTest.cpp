@@ -4,6 +4,8 @@
 
 #include "UITestSupport.h"
 #include "VXCtrl/Tab/VXTabCtrl3Move.h"
+#include "VXCtrl/Tab/VXTabViewProxy.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -143,6 +145,50 @@ TEST_F(TabStripViewTest, TextsKeepTheirFirst31Characters) {
     EXPECT_EQ(strip->getItemText(0), std::wstring(31, L'x'));
     strip->setItemText(0, std::wstring(40, L'y'));
     EXPECT_EQ(strip->getItemText(0), std::wstring(31, L'y'));
+}
+
+}  // namespace
+
+namespace {
+
+// One view per tab: only the current tab's view shows; removing the current tab shows
+// the next one; an index out of range writes one record and changes nothing.
+TEST_F(TabStripViewTest, ProxyShowsTheCurrentTabsView) {
+    vxtest::RecView area(nullptr, "area");
+    root.addChild(&area);
+    area.setRect({0, 40, 400, 300});
+    VXTabViewProxy<VXTabCtrl3Move> proxy(&area, &owner);
+    std::vector<std::string> log;
+    auto* a = new __NewLife<vxtest::RecView>(&log, "a");
+    auto* b = new __NewLife<vxtest::RecView>(&log, "b");
+    proxy.strip().addTab(L"a", 100);
+    proxy.strip().addTab(L"b", 100);
+    proxy.strip().selectTab(0);
+    proxy.setView(0, a);
+    proxy.setView(1, b);
+    proxy.layoutViews();
+    EXPECT_FALSE(a->isHidden());
+    EXPECT_TRUE(b->isHidden());
+    EXPECT_EQ(a->getRect(), (RECT{0, 60, 400, 300}));
+    proxy.strip().setCurItem(1);
+    EXPECT_TRUE(a->isHidden());
+    EXPECT_FALSE(b->isHidden());
+    EXPECT_EQ(owner.changed, (std::vector<int>{1}));
+
+    vxtest::AssertCounter asserts;
+    proxy.setView(5, nullptr);
+    EXPECT_EQ(proxy.removeView(5), nullptr);
+    EXPECT_EQ(asserts.delta(), 2u);
+
+    VXUIBase* removed = proxy.removeView(1);
+    EXPECT_EQ(removed, b);
+    EXPECT_EQ(b->getParent(), nullptr);
+    EXPECT_FALSE(a->isHidden());
+    b->releaseLife();
+    proxy.removeAllView();
+    EXPECT_EQ(proxy.strip().getItemCount(), 0);
+    EXPECT_EQ(area.firstChild(), &proxy.strip());
+    root.removeChild(&area, true);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "UITestSupport.h"
 #include "VXCtrl/Tab/VXTabCtrl3Move.h"
+#include "VXCtrl/Tab/VXTabCtrlViewMore.h"
 #include "VXCtrl/Tab/VXTabViewProxy.h"
 #include "support/TestSupport.h"
 
@@ -189,6 +190,54 @@ TEST_F(TabStripViewTest, ProxyShowsTheCurrentTabsView) {
     EXPECT_EQ(proxy.strip().getItemCount(), 0);
     EXPECT_EQ(area.firstChild(), &proxy.strip());
     root.removeChild(&area, true);
+}
+
+}  // namespace
+
+namespace {
+
+// The block tabs' stack: what does not fit goes behind the more button, which looks
+// hovered while no tab is under the mouse; a row of its list makes that tab current.
+class MoreTabs
+    : public VXTabCtrlT<VXTabCtrlViewHoverT<VXTabCtrlViewMore<VXTabCtrlDownView<VXTabCtrlViewCur<VXTabCtrlView>>>>>,
+      public VXTabCtrlItems {
+public:
+    using Base = VXTabCtrlT<VXTabCtrlViewHoverT<VXTabCtrlViewMore<VXTabCtrlDownView<VXTabCtrlViewCur<VXTabCtrlView>>>>>;
+    MoreTabs(VXUIBase* parent, VXTabCtrlView::INotify* notify) : Base(parent, notify) {}
+    int getItemCount() override { return VXTabCtrlItems::getItemCount(); }
+    int32_t getItemWidth(int index) override { return VXTabCtrlItems::getItemWidth(index); }
+    void drawMoreRowContent(VXDC&, int, int, const RECT&) override {}
+
+protected:
+    const VXTabCtrlItems& items() const override { return *this; }
+};
+
+TEST_F(TabStripViewTest, MoreButtonHoldsWhatDoesNotFit) {
+    MoreTabs* more = root.addNewChild<MoreTabs>(nullptr, &owner);
+    for (int i = 0; i < 6; ++i) more->addItem(L"t" + std::to_wstring(i), 90);
+    more->setRect({0, 40, 400, 64});
+    more->onSize();
+    // 400 units: four tabs (360) leave room for the 28-unit button.
+    EXPECT_EQ(more->shownCount(), 4);
+    EXPECT_EQ(more->moreRect(), (RECT{360, 40, 388, 64}));
+    EXPECT_EQ(more->dropDown().getRowCount(), 2);
+    HWND h = wnd.getHWND();
+    hp->injectMotion(h, {45, 50});  // over tab 0
+    hp->dispatchPending();
+    EXPECT_EQ(more->getItemState(-1), vxtab::kNormal);
+    hp->injectMotion(h, {370, 50});  // over the more button: no tab under the mouse
+    hp->dispatchPending();
+    EXPECT_EQ(more->getItemState(-1), vxtab::kHovered);
+    more->onListViewRowClicked(&more->dropDown(), 1, {});
+    EXPECT_EQ(more->getCurItem(), 5);
+    EXPECT_EQ(owner.changed, (std::vector<int>{5}));
+    // Tabs deleted from the list: the current one past the end moves to the last.
+    int32_t cur = more->getCurItem();
+    more->delItem(5, cur);
+    more->delItem(4, cur);
+    more->refresh();
+    EXPECT_EQ(more->getCurItem(), 3);
+    EXPECT_FALSE(more->hasHidden());
 }
 
 }  // namespace

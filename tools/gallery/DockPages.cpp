@@ -13,6 +13,7 @@
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Render/VXFont.h"
 #include "VXCtrl/Tab/VXTabCtrl3Move.h"
+#include "VXCtrl/Tab/VXTabCtrlViewMore.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
 #include "VXUtility/Json/JDoc.h"
@@ -65,14 +66,21 @@ namespace {
 
 using Strip = VXTabCtrl3Move;
 
-// Tabs hanging from the bottom edge with hover: the quote panels' block tab look.
-class DownTabs : public VXTabCtrlT<VXTabCtrlViewHoverT<VXTabCtrlDownView<VXTabCtrlViewCur<VXTabCtrlView>>>>,
-                 public VXTabCtrlItems {
+// The quote panels' block tabs: hanging from the bottom edge, hover tracking and a more
+// button that drops down the tabs that do not fit.
+class BlockTabs
+    : public VXTabCtrlT<VXTabCtrlViewHoverT<VXTabCtrlViewMore<VXTabCtrlDownView<VXTabCtrlViewCur<VXTabCtrlView>>>>>,
+      public VXTabCtrlItems {
 public:
-    using Base = VXTabCtrlT<VXTabCtrlViewHoverT<VXTabCtrlDownView<VXTabCtrlViewCur<VXTabCtrlView>>>>;
-    DownTabs(VXUIBase* parent, int hover) : Base(parent, nullptr) { m_hover = hover; }
+    using Base = VXTabCtrlT<VXTabCtrlViewHoverT<VXTabCtrlViewMore<VXTabCtrlDownView<VXTabCtrlViewCur<VXTabCtrlView>>>>>;
+    BlockTabs(VXUIBase* parent, int hover) : Base(parent, nullptr) { m_hover = hover; }
     int getItemCount() override { return VXTabCtrlItems::getItemCount(); }
     int32_t getItemWidth(int index) override { return VXTabCtrlItems::getItemWidth(index); }
+    void drawMoreRowContent(VXDC& dc, int, int tabIndex, const RECT& rect) override {
+        const std::wstring text = getItemText(tabIndex);
+        RECT r = rect;
+        dc.drawTextW(text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
 
 protected:
     const VXTabCtrlItems& items() const override { return *this; }
@@ -95,8 +103,12 @@ public:
         Strip* wide = place<Strip>({12, 132, 412, 156}, nullptr, nullptr);
         wide->addTab(L"一个比标签区更宽的唯一标签，文字被裁掉", 600);
         wide->selectTab(0);
-        DownTabs* down = place<DownTabs>({12, 172, 412, 196}, nullptr, 2);
-        for (int i = 0; i < 4; ++i) down->addItem(names[i], 90);
+        // A tab under the mouse; then the mouse off the tabs: the more button looks hovered.
+        for (int hover : {2, -1}) {
+            const int top = hover < 0 ? 212 : 172;
+            BlockTabs* block = place<BlockTabs>({12, top, 412, top + 24}, nullptr, hover);
+            for (const wchar_t* n : names) block->addItem(n, 90);
+        }
     }
     void onRectChanged() override {
         PageView::onRectChanged();

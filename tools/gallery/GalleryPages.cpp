@@ -414,7 +414,7 @@ const std::vector<Page>& pages() {
         {"grid", {824, 424}, makeGridPage},
         {"menus", {600, 210}, makeMenusPage, openMenusForPicture},
         {"numbers", {540, 86}, makeNumbersPage},
-        {"tabs", {424, 208}, makeTabsPage},
+        {"tabs", {424, 248}, makeTabsPage},
         {"dock", {600, 396}, makeDockPage},
         {"web", {600, 312}, makeWebPage},
     };

@@ -218,15 +218,16 @@ TEST_F(WebScreenTest, BrowserFollowsTheViewsRectangle) {
     wnd.show(nullptr, {200, 200, 700, 600}, 0);
     HWND h = wnd.getHWND();
     ASSERT_TRUE(pumpUntil([&] { return placed(h); }));
-    POINT o{0, 0};
-    UIPlatform::get().clientToScreen(h, &o);
-    ASSERT_TRUE(pumpEventsUntil([&] { return red(o.x + 70, o.y + 70); })) << "the page is not where the view is";
-    EXPECT_FALSE(red(o.x + 250, o.y + 250));
+    // The client origin is asked afresh each time: the window manager may still shift
+    // the window while it decorates it.
+    auto at = [&](int x, int y) {
+        POINT o{0, 0};
+        UIPlatform::get().clientToScreen(h, &o);
+        return red(o.x + x, o.y + y);
+    };
+    ASSERT_TRUE(pumpEventsUntil([&] { return at(70, 70) && !at(250, 250); })) << "the page is not where the view is";
     panel->setRect({200, 200, 400, 350});
-    EXPECT_TRUE(pumpEventsUntil([&] {
-        return red(o.x + 205, o.y + 205) && red(o.x + 395, o.y + 345) && !red(o.x + 405, o.y + 355) &&
-               !red(o.x + 70, o.y + 70);
-    }))
+    EXPECT_TRUE(pumpEventsUntil([&] { return at(205, 205) && at(395, 345) && !at(405, 355) && !at(70, 70); }))
         << "the page did not follow the view";
     if (const char* dir = std::getenv("VX_SCREENSHOT_DIR")) {
         if (GdkPixbuf* shot = screenshot(150, 150, 600, 500)) {

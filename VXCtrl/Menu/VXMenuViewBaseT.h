@@ -6,6 +6,7 @@
 
 #include "Platform/UI/UIPlatform.h"
 #include "VXCtrl/Render/VXDC.h"
+#include "VXCtrl/Theme/StyleRecords.h"
 #include "VXCtrl/VXPopWnd.h"
 #include "VXCtrl/VXWndUIBase.h"
 

@@ -35,6 +35,12 @@ void CompanyMsgCenter::post(uint32_t eventId, MsgAccKey acc) {
     enqueue(MsgDelivery{eventId, acc, nullptr}, true);
 }
 
+void CompanyMsgCenter::postAccEvent(uint32_t eventId, MsgAccKey acc, std::shared_ptr<const void> payload) {
+    MsgDelivery d{eventId, acc, nullptr};
+    d.payload = std::move(payload);
+    enqueue(std::move(d), false);
+}
+
 void CompanyMsgCenter::postText(std::wstring_view text) {
     enqueue(MsgDelivery{kAppMsgText, {}, std::make_shared<const std::wstring>(text)}, false);
 }

@@ -27,7 +27,10 @@ struct MsgDelivery {
     uint32_t id = 0;
     MsgAccKey acc;                             // account events only
     std::shared_ptr<const std::wstring> text;  // 4097 with a text only
+    std::shared_ptr<const void> payload;       // account events with a payload only
 };
+
+class AccountBase;
 
 class CompanyMsgCenter {
 public:
@@ -47,6 +50,14 @@ public:
     void _post(uint32_t eventId);
     // An event about one account or group, coalesced per id and key.
     void post(uint32_t eventId, MsgAccKey acc);
+    // An account or group event with a payload record (1034, 1035, 1036): every
+    // post is delivered, none coalesced.
+    void postAccEvent(uint32_t eventId, MsgAccKey acc, std::shared_ptr<const void> payload);
+    // An account that was logged in lost or ended its trade connection: the
+    // "断开连接" record, the status table drops it as a source, event 1069.
+    // Defined with the accounts (Trade/VXTrade/Account/AccountLogout.cpp): it
+    // needs the account and the status table, which sit above the hub.
+    void onTradeAccLogouted(AccountBase& account);
     // Message 4097 with a text; every call is its own delivery.
     void postText(std::wstring_view text);
 

@@ -39,6 +39,8 @@ public:
     void _addAcc(const AccountRef& account);
     void _removeAcc(uint32_t accountId);
     void _clearAccs();
+    // The money block becomes the sum of the members' blocks.
+    void calcMoneyUnsafe();
 
 private:
     mutable std::shared_mutex m_lock;

@@ -129,8 +129,11 @@ void AccountBase::setGroup(const std::shared_ptr<AccGroup>& group) {
 }
 
 void AccountBase::setErrorText(const std::wstring& text) {
-    std::unique_lock lock(m_lock);
-    m_errorText = text;
+    {
+        std::unique_lock lock(m_lock);
+        m_errorText = text;
+    }
+    onLoginError(0, text);
 }
 
 std::wstring AccountBase::getErrorText() const {

@@ -114,6 +114,11 @@ AccountRef AccountMgr::getLoginAccRef() const {
     return m_loginAcc;
 }
 
+AccRefSet AccountMgr::getAccRefs() const {
+    std::shared_lock lock(m_lock);
+    return m_accs;
+}
+
 size_t AccountMgr::getAccCount() const {
     std::shared_lock lock(m_lock);
     return m_accs.size();

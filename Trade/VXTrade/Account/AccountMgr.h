@@ -60,6 +60,8 @@ public:
     TradeServerInfoPtr getDefTradeServerInfo() const;
     size_t getAccCount() const;
     size_t getNoGroupAccCount() const;
+    // A copy of the account list, taken under the shared lock.
+    AccRefSet getAccRefs() const;
 
     // ---- groups ----
     AccGroupRef getAccGroupRefByID(uint32_t id) const;

@@ -1,0 +1,187 @@
+// The login lifecycle of real accounts against the simulated trade front:
+// start-up queries, money, settlement, refusals, retries, reconnects and the
+// new trading day.
+
+#include <thread>
+
+#include "AccountSim/AccountSimFixture.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "VXQuotation/CodeInfos.h"
+
+namespace vxtest {
+namespace {
+
+using LifecycleTest = AccountSimFixture;
+
+bool hasText(const std::vector<Logs::LogMsgPtr>& recs, const std::wstring& text, bool isError) {
+    for (const auto& r : recs)
+        if (r->text == text && r->isError == isError) return true;
+    return false;
+}
+
+TEST_F(LifecycleTest, TwoAccountsLogInRunTheStartupQueriesInKindOrderAndGetTheirMoney) {
+    auto a1 = makeAccount(2, "u1");
+    auto a2 = makeAccount(3, "u2");
+    login(*a1);
+    login(*a2);
+    ASSERT_TRUE(waitLogined(*a1));
+    ASSERT_TRUE(waitLogined(*a2));
+    ASSERT_TRUE(waitEvent(*a1, 1070));
+    ASSERT_TRUE(waitEvent(*a2, 1070));
+    ASSERT_TRUE(eventually([&] { return app.settlements().size() == 2; }));
+
+    // The queue sends the lowest kind first: the trading parameters (214) lead,
+    // the self-close query (240) ends the chain.
+    const std::vector<std::string> chain = {
+        "ReqQryBrokerTradingParams", "ReqQryOrder", "ReqQryTrade", "ReqQryInvestorPositionDetail",
+        "ReqQryInvestorPositionCombineDetail", "ReqQryInvestor", "ReqQryInvestorPosition",
+        "ReqQrySettlementInfoConfirm", "ReqQryNotice", "ReqQryTradingNotice", "ReqQryTradingAccount",
+        "ReqQryExecOrder", "ReqQryOptionSelfClose"};
+    for (const auto& a : {a1, a2}) {
+        ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 2; }));
+        std::vector<std::string> sent = sessionRequests(a->getSessionId());
+        // The first account to log in also downloads the instrument list.
+        std::erase_if(sent, [](const std::string& n) {
+            return n.rfind("ReqQry", 0) != 0 || n == "ReqQryExchange" || n == "ReqQryProduct" ||
+                   n == "ReqQryInstrument";
+        });
+        EXPECT_EQ(sent, chain) << a->getUserId();
+        EXPECT_DOUBLE_EQ(a->getMoneyInfo().get(MoneyInfo::kPreBalance), 1000000);
+        EXPECT_EQ(a->getTradingDay(), 20240612);
+        EXPECT_TRUE(hasText(recordsOfType(*a, 3301), L"登录成功", false));
+    }
+    for (const auto& s : app.settlements()) EXPECT_FALSE(s.automatically) << s.userId;
+    EXPECT_EQ(a1->getSettlementConfirmDate(), 0);
+
+    a1->confirmSettlementInfo();
+    ASSERT_TRUE(eventually([&] { return !recordsOfType(*a1, 201).empty(); }));
+    EXPECT_EQ(countOf("ReqSettlementInfoConfirm"), 1u);
+    EXPECT_EQ(recordsOfType(*a1, 201).back()->text, L"确认结算单：20240612");
+    EXPECT_EQ(a1->getSettlementConfirmDate(), 20240612);
+}
+
+TEST_F(LifecycleTest, WrongPasswordIsRecordedOnceAndNotRetried) {
+    auto a = makeAccount(2, "u1", "wrong");
+    login(*a);
+    ASSERT_TRUE(eventually([&] { return !a->isStarted(); }));
+    // Longer than a reconnect pause: a retry would have shown by now.
+    std::this_thread::sleep_for(kReconnect * 2);
+    EXPECT_EQ(countOf("ReqUserLogin"), 1u);
+    EXPECT_FALSE(a->isLogined());
+    EXPECT_FALSE(a->hasApi());
+    const auto errors = recordsOfType(*a, 100);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0]->isError);
+    EXPECT_NE(errors[0]->text.find(L"不合法的登录"), std::wstring::npos);
+}
+
+TEST_F(LifecycleTest, AuthenticateRefusalIsRetriedAfterThePause) {
+    front.answer("ReqAuthenticate", "OnRspAuthenticate", {}, 63, "客户端认证失败");
+    auto a = makeAccount(2, "u1");
+    login(*a);
+    ASSERT_TRUE(waitLogined(*a));
+    EXPECT_EQ(countOf("ReqAuthenticate"), 2u);
+    EXPECT_EQ(countOf("ReqUserLogin"), 1u);
+    EXPECT_EQ(recordsOfType(*a, 105).size(), 1u);
+}
+
+TEST_F(LifecycleTest, SilentFrontTripsTheWatchdogAndTheAccountConnectsAgain) {
+    front.setSilent(true);
+    RecordCapture diag;
+    auto a = makeAccount(2, "u1");
+    login(*a);
+    // Two connect attempts: the watchdog gave the first up.
+    ASSERT_TRUE(eventually([&] { return diag.count("Connect ...") >= 2; }));
+    EXPECT_FALSE(a->isLogined());
+    front.setSilent(false);
+    ASSERT_TRUE(waitLogined(*a));
+}
+
+TEST_F(LifecycleTest, ErrorNinetyOnAQuerySendsItAgainWithoutARecord) {
+    auto a = makeAccount(2, "u1");
+    login(*a);
+    ASSERT_TRUE(waitEvent(*a, 1070));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
+    const size_t before = countOf("ReqQryTradingAccount");
+    const size_t recordsBefore = records(*a).size();
+    front.failWith("ReqQryTradingAccount", 90, "CTP:查询未就绪，请稍后重试");
+    a->queryMoney();
+    ASSERT_TRUE(waitEvent(*a, 1070, 1));
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryTradingAccount") == before + 2; }));
+    std::this_thread::sleep_for(kResend * 3);
+    EXPECT_EQ(countOf("ReqQryTradingAccount"), before + 2);
+    EXPECT_EQ(records(*a).size(), recordsBefore);
+}
+
+TEST_F(LifecycleTest, AQueryTheQueueRefusesStopsTheChainAndTheAccountReconnects) {
+    auto a = makeAccount(2, "u1");
+    a->setStarted(true);  // wanted, but no library instance yet: the queue refuses
+    a->startQueries();
+    const auto first = recordsOfType(*a, 214);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]->text, L"发送失败");
+    for (int kind : {215, 239, 240, 216, 217, 218, 220, 237, 219, 221, 225, 226})
+        EXPECT_TRUE(recordsOfType(*a, kind).empty()) << kind;
+    // The reconnect timer logs it in.
+    ASSERT_TRUE(waitLogined(*a));
+}
+
+TEST_F(LifecycleTest, ADroppedFrontIsReportedAndTheSameDayReconnectIsNoNewDay) {
+    auto a = makeAccount(2, "u1");
+    login(*a);
+    ASSERT_TRUE(waitLogined(*a));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
+    front.disconnectAll();
+    ASSERT_TRUE(waitEvent(*a, 1069));
+    EXPECT_TRUE(hasText(recordsOfType(*a, 3301), AccountBase::kDisconnectedText, true));
+    ASSERT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2 && a->isLogined(); }));
+    auto ids = accountEvents(*a);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 1058u), 0);
+    // The last known money stays while logged out.
+    EXPECT_DOUBLE_EQ(a->getMoneyInfo().get(MoneyInfo::kPreBalance), 1000000);
+}
+
+TEST_F(LifecycleTest, ANewTradingDayAtLoginPosts1058FirstAndEmptiesTheRateCaches) {
+    auto a = makeAccount(2, "u1");
+    login(*a);
+    ASSERT_TRUE(waitLogined(*a));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
+    CodeKey key = CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410");
+    EXPECT_EQ(a->getMarginRate(key, '1'), nullptr);
+    ASSERT_TRUE(eventually([&] { return a->getMarginRate(key, '1') != nullptr; }));
+    const size_t eventsBefore = accountEvents(*a).size();
+
+    front.setTradingDay("20240613");
+    front.disconnectAll();
+    ASSERT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2 && a->isLogined(); }));
+    EXPECT_EQ(a->getTradingDay(), 20240613);
+    auto ids = accountEvents(*a);
+    ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(eventsBefore));
+    ids.erase(std::remove(ids.begin(), ids.end(), 1069u), ids.end());
+    const std::vector<uint32_t> dayEvents = {1058, 1051, 1052, 1055, 1056, 1057, 1072, 1053};
+    ASSERT_GE(ids.size(), dayEvents.size());
+    EXPECT_EQ(std::vector<uint32_t>(ids.begin(), ids.begin() + 8), dayEvents);
+    EXPECT_EQ(a->rateCaches().marginRateCount(), 0u);
+}
+
+// A login answer with a malformed trading day keeps the day it had.
+TEST_F(LifecycleTest, AMalformedTradingDayKeepsTheLastGoodOne) {
+    for (const char* day : {"", "2024x"}) {
+        SCOPED_TRACE(day);
+        EXPECT_EQ(TradeBase::parseDay(std::string_view(day)), 0);
+    }
+    EXPECT_EQ(TradeBase::parseDay(std::string_view("20240612")), 20240612);
+    EXPECT_EQ(TradeBase::parseDay(std::string_view("20241301")), 0);
+    auto a = makeAccount(2, "u1");
+    login(*a);
+    ASSERT_TRUE(waitLogined(*a));
+    front.setTradingDay("2024x");
+    front.disconnectAll();
+    ASSERT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2 && a->isLogined(); }));
+    EXPECT_EQ(a->getTradingDay(), 20240612);
+    auto ids = accountEvents(*a);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 1058u), 0);
+}
+
+}  // namespace
+}  // namespace vxtest

@@ -7,11 +7,17 @@
 #include "AccountSim/AccountSimFixture.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "VXQuotation/CodeInfos.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 
 namespace vxtest {
 namespace {
 
 using LifecycleTest = AccountSimFixture;
+
+template <size_t N>
+std::string textOf(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
 
 bool hasText(const std::vector<Logs::LogMsgPtr>& recs, const std::wstring& text, bool isError) {
     for (const auto& r : recs)
@@ -162,6 +168,41 @@ TEST_F(LifecycleTest, ANewTradingDayAtLoginPosts1058FirstAndEmptiesTheRateCaches
     ASSERT_GE(ids.size(), dayEvents.size());
     EXPECT_EQ(std::vector<uint32_t>(ids.begin(), ids.begin() + 8), dayEvents);
     EXPECT_EQ(a->rateCaches().marginRateCount(), 0u);
+}
+
+// The password is unmasked only into the login record, which is wiped after
+// the send: no diagnostic line, user record or order-log byte holds it.
+TEST_F(LifecycleTest, ThePasswordReachesNoLog) {
+    const std::string password = "Pw-4f9x-zq";
+    front.addUser("9999", "u1", password);
+    RecordCapture diag;
+    auto a = makeAccount(2, "u1", password.c_str());
+    login(*a);
+    ASSERT_TRUE(waitLogined(*a));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
+    EXPECT_EQ(diag.text().find(password), std::string::npos);
+    EXPECT_EQ(a->orderLog().pendingBytes().find(password), std::string::npos);
+    const std::wstring wide = to_wide(password);
+    for (const auto& r : records(*a)) EXPECT_EQ(r->text.find(wide), std::wstring::npos);
+    // The broker did get it.
+    auto logins = front.received();
+    std::erase_if(logins, [](const auto& r) { return r.name != "ReqUserLogin"; });
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(textOf(logins[0].as<CTP_677::CThostFtdcReqUserLoginField>().Password), password);
+}
+
+// Every account that is neither disabled nor logged in is started and connects.
+TEST_F(LifecycleTest, ReloginStartsTheEnabledAccountsOnly) {
+    auto a1 = makeAccount(2, "u1");
+    auto a2 = makeAccount(3, "u2");
+    a2->disable();
+    AccountMgr::getInstance().addAcc(a1, nullptr);
+    AccountMgr::getInstance().addAcc(a2, nullptr);
+    TradeAppBase::reloginAccounts();
+    ASSERT_TRUE(waitLogined(*a1));
+    EXPECT_FALSE(a2->isStarted());
+    EXPECT_EQ(countOf("ReqUserLogin"), 1u);
+    AccountMgr::getInstance().clear();
 }
 
 // A login answer with a malformed trading day keeps the day it had.

@@ -109,6 +109,26 @@ TEST_F(LoginAccountTest, DownloadsTheInstrumentListStartsMarketDataAndReportsEac
     ASSERT_TRUE(eventually([&] { return VXQuotaCTP::getInstance().state() == VXQuotaCTP::kLoggedIn; }));
 }
 
+// After the dialog is gone the login account reconnects as any account: no
+// second download, the plain login announcement.
+TEST_F(LoginAccountTest, AReconnectAfterTheDialogIsAPlainLogin) {
+    startMdFront();
+    startLogin("u1", "secret");
+    ASSERT_TRUE(eventually([&] { return notify->has(L"1 0"); }));
+    auto loginNotices = [&] {
+        size_t n = 0;
+        for (const auto& d : deliveries()) n += d.id == Logs::kEventTradeLog;
+        return n;
+    };
+    ASSERT_TRUE(eventually([&] { return loginNotices() == 1; }));
+    const size_t calls = notify->calls().size();
+    front.disconnectAll();
+    ASSERT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2 && account->isLogined(); }));
+    ASSERT_TRUE(eventually([&] { return loginNotices() == 2; }));
+    EXPECT_EQ(countOf("ReqQryExchange"), 1u);
+    EXPECT_EQ(notify->calls().size(), calls);
+}
+
 TEST_F(LoginAccountTest, ABrokerErrorInTheExchangeAnswerReachesTheDialogOnce) {
     startMdFront();
     front.answer("ReqQryExchange", "OnRspQryExchange", {}, 77, "交易所查询失败");

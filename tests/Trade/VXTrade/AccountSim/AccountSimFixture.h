@@ -52,28 +52,13 @@ private:
     std::vector<Settlement> m_settlements;
 };
 
-class AccountSimFixture : public ::testing::Test {
+// The binding fixture's front, data folder and shortened timings; the request
+// time-out is longer here, so that a delayed answer is not sent again.
+class AccountSimFixture : public TradeBaseFixture {
 protected:
-    static constexpr ms kWatchdog{400};
-    static constexpr ms kReconnect{300};
-    static constexpr ms kResend{60};
-
-    static void SetUpTestSuite() {
-        static TempDir data;
-        setenv("LOCALAPPDATA", data.str().c_str(), 1);
-        ASSERT_TRUE(PathConfig::getInstance().chooseDataRoot());
-        ASSERT_TRUE(PathConfig::getInstance().setDataRoot());
-    }
-
     void SetUp() override {
-        auto& t = TimingProfile::getInstance();
-        m_saved = t;
-        t.tradeConnectWatchdog = kWatchdog;
-        t.tradeReconnectPause = kReconnect;
-        t.tradeRequestTimeout = ms(3000);
-        t.tradeResendPause = kResend;
-        t.tradeServerWaitRetryPause = ms(50);
-        ASSERT_TRUE(front.start());
+        TradeBaseFixture::SetUp();
+        TimingProfile::getInstance().tradeRequestTimeout = ms(3000);
         front.setTradingDay("20240612");
         for (const char* user : {"u1", "u2"}) {
             simctp::SimAccount a;
@@ -83,13 +68,9 @@ protected:
             a.money.preBalance = 1000000;
             front.broker().addAccount(a);
         }
-        std::string json = R"({"Name":"模拟","BrokerName":"模拟期货","BrokerID":"9999",)"
-                           R"("AuthCode":"0000000000000000","AppID":"client_halvane_1.0","ProductInfo":"halvane",)"
-                           R"("isAsset":false,"Dll":")" +
-                           dllValue(SIMCTPTRADER_677) + R"(","IPs":[")" + front.address() + R"("]})";
-        JDoc doc(json.data(), json.size());
-        server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
-        TradeServers::getInstance().setServers({server});
+        // The base's trade server record on the front; its binding-only account is not used.
+        TradeBaseFixture::makeAccount();
+        account.reset();
         TradeCodesReceiver::getInstance().setDataFolder(codesFolder.str());
         TradeAppBase::set(&app);
     }
@@ -100,8 +81,7 @@ protected:
         TradeAppBase::set(nullptr);
         TradeCodesReceiver::getInstance().clear();
         CTPTradeStatusesGlobal::getInstance().reset();
-        front.stop();
-        TimingProfile::getInstance() = m_saved;
+        TradeBaseFixture::TearDown();
     }
 
     std::shared_ptr<Account> makeAccount(uint32_t id, const char* user, const char* password = "secret") {
@@ -129,12 +109,6 @@ protected:
             if (r.sessionId == sessionId) out.push_back(r.name);
         return out;
     }
-    size_t countOf(const std::string& name) const {
-        size_t n = 0;
-        for (const auto& r : front.received()) n += r.name == name;
-        return n;
-    }
-
     // Every delivery of the hub so far, in posting order.
     std::vector<MsgDelivery> deliveries() {
         std::lock_guard g(m_deliveriesLock);
@@ -170,14 +144,11 @@ protected:
         return all;
     }
 
-    simctp::SimTradeFront front;
-    TradeServerInfoPtr server;
     TempDir codesFolder;
     RecordingTradeApp app;
     std::vector<std::shared_ptr<Account>> accounts;
 
 private:
-    TimingProfile m_saved;
     std::mutex m_deliveriesLock;
     std::vector<MsgDelivery> m_deliveries;
 };

@@ -41,6 +41,23 @@ TEST(CompanyMsgCenter, AccountEventsCoalescePerAccount) {
     EXPECT_EQ(got[2].acc, (MsgAccKey{2, 7}));
 }
 
+// Rate answers carry their record: two answers of one account both arrive, and
+// a pending coalesced event of the same id does not swallow them.
+TEST(CompanyMsgCenter, EventsWithAPayloadAreEachDelivered) {
+    CompanyMsgCenter hub;
+    auto first = std::make_shared<const int>(1);
+    auto second = std::make_shared<const int>(2);
+    hub.post(1035, MsgAccKey{1, 7});
+    hub.postAccEvent(1035, MsgAccKey{1, 7}, first);
+    hub.postAccEvent(1035, MsgAccKey{1, 7}, second);
+    hub.postAccEvent(1035, MsgAccKey{1, 7}, nullptr);
+    auto got = hub.takePending();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[1].payload, first);
+    EXPECT_EQ(got[2].payload, second);
+    EXPECT_EQ(got[3].payload, nullptr);
+}
+
 TEST(CompanyMsgCenter, TextsAreNeverCoalescedAndForeignAppIdsAreRefused) {
     CompanyMsgCenter hub;
     vxtest::AssertCounter asserts;

@@ -290,7 +290,9 @@ void AccountBase::OnRspQryDepthMarketData(CTP_677::CThostFtdcDepthMarketDataFiel
     }
     if (!isLast) VX_ASSERT_FAIL();  // used all the same
     auto quote = std::make_shared<QuoteData>(QS_CTP_TRADER, *p);
-    if (quote->codeKey) VXQuotation::getInstance().onQuoteDataReply(quote);
+    // A taken snapshot also moves the spreads built on it and the day trend.
+    if (quote->codeKey && VXQuotation::getInstance().onQuoteDataReply(quote))
+        CodeInfos::getInstance().onQuoteDataUpdated(false, quote);
     CompanyMsgCenter::getInstance().post(kAppQuotesUpdated);
 }
 

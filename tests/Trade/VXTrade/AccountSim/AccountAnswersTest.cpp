@@ -8,6 +8,7 @@
 #include "AccountSim/AccountSimFixture.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/VXQuotation.h"
 
 namespace vxtest {
 namespace {
@@ -106,6 +107,31 @@ TEST_F(AnswersTest, NaNAndNegativeRatesReadAsAbsent) {
     EXPECT_EQ(rate->shortByMoney, INVALID_VALUE);
     EXPECT_EQ(rate->longByVolume, 0);
     EXPECT_GE(diag.count("assert"), 2);
+}
+
+TEST_F(AnswersTest, AnUnchangedMoneyAnswerPostsNoEvent) {
+    auto a = ready();
+    ASSERT_TRUE(waitEvent(*a, 1070));
+    const size_t before = countOf("ReqQryTradingAccount");
+    a->queryMoney();
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryTradingAccount") == before + 1 && !a->getCurrentRequest(0); }));
+    auto ids = accountEvents(*a);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 1070u), 1);
+}
+
+// The trader front's depth snapshot goes into the quotation facade as a
+// replied quote of the trade side.
+TEST_F(AnswersTest, DepthDataReachesTheQuotationFacade) {
+    using QryDepth = TradeRequestTradeCode<238, &CTP_677::CThostFtdcTraderApi::ReqQryDepthMarketData>;
+    front.broker().setPrice("rb2410", 3512);
+    auto a = ready();
+    ASSERT_TRUE(a->addRequest<QryDepth>(std::string("rb2410")));
+    ASSERT_TRUE(eventually([&] { return VXQuotation::getInstance().findQuoteData(key("rb2410")) != nullptr; }));
+    auto quote = VXQuotation::getInstance().findQuoteData(key("rb2410"));
+    EXPECT_EQ(quote->quoteSource, QS_CTP_TRADER);
+    bool posted = false;
+    for (const auto& d : deliveries()) posted |= d.id == 4104;
+    EXPECT_TRUE(posted);
 }
 
 TEST_F(AnswersTest, StatusPushesBeforeTheTradingParametersReachTheGlobalTableWithThem) {

@@ -2,6 +2,7 @@
 // start-up queries, money, settlement, refusals, retries, reconnects and the
 // new trading day.
 
+#include <cstring>
 #include <thread>
 
 #include "AccountSim/AccountSimFixture.h"
@@ -64,6 +65,27 @@ TEST_F(LifecycleTest, TwoAccountsLogInRunTheStartupQueriesInKindOrderAndGetTheir
     EXPECT_EQ(countOf("ReqSettlementInfoConfirm"), 1u);
     EXPECT_EQ(recordsOfType(*a1, 201).back()->text, L"确认结算单：20240612");
     EXPECT_EQ(a1->getSettlementConfirmDate(), 20240612);
+}
+
+// A confirmation answer older than the known one never moves it back.
+TEST_F(LifecycleTest, AnOlderSettlementConfirmationKeepsTheStoredDate) {
+    auto a = makeAccount(2, "u1");
+    login(*a);
+    ASSERT_TRUE(waitLogined(*a));
+    a->confirmSettlementInfo();
+    ASSERT_TRUE(eventually([&] { return a->getSettlementConfirmDate() == 20240612; }));
+    CTP_677::CThostFtdcSettlementInfoConfirmField older{};
+    std::strcpy(older.BrokerID, "9999");
+    std::strcpy(older.InvestorID, "u1");
+    std::strcpy(older.ConfirmDate, "20240101");
+    front.answer("ReqSettlementInfoConfirm", "OnRspSettlementInfoConfirm",
+                 {std::string(reinterpret_cast<const char*>(&older), sizeof older)});
+    RecordCapture diag;
+    a->confirmSettlementInfo();
+    ASSERT_TRUE(eventually([&] { return recordsOfType(*a, 201).size() == 2; }));
+    EXPECT_EQ(a->getSettlementConfirmDate(), 20240612);
+    EXPECT_EQ(recordsOfType(*a, 201).back()->text, L"确认结算单：20240612");
+    EXPECT_GE(diag.count("assert"), 1);
 }
 
 TEST_F(LifecycleTest, WrongPasswordIsRecordedOnceAndNotRetried) {
@@ -189,6 +211,26 @@ TEST_F(LifecycleTest, ThePasswordReachesNoLog) {
     std::erase_if(logins, [](const auto& r) { return r.name != "ReqUserLogin"; });
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(textOf(logins[0].as<CTP_677::CThostFtdcReqUserLoginField>().Password), password);
+}
+
+// The certificate login carries the password and the PIN; neither reaches a log.
+TEST_F(LifecycleTest, TheCertificateLoginCarriesPasswordAndPinAndLogsNeither) {
+    TradeBaseFixture::makeAccount("9999", SIMCTPTRADER_677SM);
+    account.reset();
+    auto a = makeAccount(2, "u1");
+    a->_setPin(L"Pin-7731");
+    RecordCapture diag;
+    login(*a);
+    ASSERT_TRUE(waitLogined(*a));
+    EXPECT_EQ(countOf("ReqAuthenticate"), 0u);
+    auto logins = front.received();
+    std::erase_if(logins, [](const auto& r) { return r.name != "ReqUserLoginSM"; });
+    ASSERT_EQ(logins.size(), 1u);
+    const auto rec = logins[0].as<CTP_677_SM::CThostFtdcReqUserLoginSMField>();
+    EXPECT_EQ(textOf(rec.Password), "secret");
+    EXPECT_EQ(textOf(rec.PIN), "Pin-7731");
+    EXPECT_EQ(diag.text().find("Pin-7731"), std::string::npos);
+    EXPECT_EQ(diag.text().find("secret"), std::string::npos);
 }
 
 // Every account that is neither disabled nor logged in is started and connects.

@@ -98,7 +98,7 @@ TEST_F(AnswersTest, NaNAndNegativeRatesReadAsAbsent) {
     rec.LongMarginRatioByVolume = rec.ShortMarginRatioByVolume = 0;
     front.answer("ReqQryInstrumentMarginRate", "OnRspQryInstrumentMarginRate",
                  {std::string(reinterpret_cast<const char*>(&rec), sizeof rec)});
-    RecordCapture diag;
+    const int assertsBefore = diag->count("assert");
     EXPECT_EQ(a->getMarginRate(key("cu2409"), '1'), nullptr);
     ASSERT_TRUE(eventually([&] { return a->getMarginRate(key("cu2409"), '1') != nullptr; }));
     auto rate = std::dynamic_pointer_cast<const CommonMarginRateInfo>(a->getMarginRate(key("cu2409"), '1'));
@@ -106,7 +106,7 @@ TEST_F(AnswersTest, NaNAndNegativeRatesReadAsAbsent) {
     EXPECT_EQ(rate->longByMoney, INVALID_VALUE);
     EXPECT_EQ(rate->shortByMoney, INVALID_VALUE);
     EXPECT_EQ(rate->longByVolume, 0);
-    EXPECT_GE(diag.count("assert"), 2);
+    EXPECT_GE(diag->count("assert") - assertsBefore, 2);
 }
 
 TEST_F(AnswersTest, AnUnchangedMoneyAnswerPostsNoEvent) {
@@ -135,7 +135,7 @@ TEST_F(AnswersTest, DepthDataReachesTheQuotationFacade) {
 }
 
 TEST_F(AnswersTest, StatusPushesBeforeTheTradingParametersReachTheGlobalTableWithThem) {
-    front.delay("ReqQryBrokerTradingParams", 400);
+    front.delay("ReqQryBrokerTradingParams", 1200);  // the push comes first
     auto a = makeAccount(2, "u1");
     login(*a);
     ASSERT_TRUE(waitLogined(*a));
@@ -148,7 +148,7 @@ TEST_F(AnswersTest, StatusPushesBeforeTheTradingParametersReachTheGlobalTableWit
     auto status = CTPTradeStatusesGlobal::getInstance().getVarietyStatus(variety);
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->status, '2');
-    EXPECT_NE(a->getTradingParams(), nullptr);
+    EXPECT_TRUE(eventually([&] { return a->getTradingParams() != nullptr; }));
 }
 
 }  // namespace

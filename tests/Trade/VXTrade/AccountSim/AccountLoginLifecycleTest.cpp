@@ -80,12 +80,12 @@ TEST_F(LifecycleTest, AnOlderSettlementConfirmationKeepsTheStoredDate) {
     std::strcpy(older.ConfirmDate, "20240101");
     front.answer("ReqSettlementInfoConfirm", "OnRspSettlementInfoConfirm",
                  {std::string(reinterpret_cast<const char*>(&older), sizeof older)});
-    RecordCapture diag;
+    const int assertsBefore = diag->count("assert");
     a->confirmSettlementInfo();
     ASSERT_TRUE(eventually([&] { return recordsOfType(*a, 201).size() == 2; }));
     EXPECT_EQ(a->getSettlementConfirmDate(), 20240612);
     EXPECT_EQ(recordsOfType(*a, 201).back()->text, L"确认结算单：20240612");
-    EXPECT_GE(diag.count("assert"), 1);
+    EXPECT_GE(diag->count("assert") - assertsBefore, 1);
 }
 
 TEST_F(LifecycleTest, WrongPasswordIsRecordedOnceAndNotRetried) {
@@ -115,11 +115,10 @@ TEST_F(LifecycleTest, AuthenticateRefusalIsRetriedAfterThePause) {
 
 TEST_F(LifecycleTest, SilentFrontTripsTheWatchdogAndTheAccountConnectsAgain) {
     front.setSilent(true);
-    RecordCapture diag;
     auto a = makeAccount(2, "u1");
     login(*a);
     // Two connect attempts: the watchdog gave the first up.
-    ASSERT_TRUE(eventually([&] { return diag.count("Connect ...") >= 2; }));
+    ASSERT_TRUE(eventually([&] { return diag->count("Connect ...") >= 2; }));
     EXPECT_FALSE(a->isLogined());
     front.setSilent(false);
     ASSERT_TRUE(waitLogined(*a));
@@ -197,12 +196,11 @@ TEST_F(LifecycleTest, ANewTradingDayAtLoginPosts1058FirstAndEmptiesTheRateCaches
 TEST_F(LifecycleTest, ThePasswordReachesNoLog) {
     const std::string password = "Pw-4f9x-zq";
     front.addUser("9999", "u1", password);
-    RecordCapture diag;
     auto a = makeAccount(2, "u1", password.c_str());
     login(*a);
     ASSERT_TRUE(waitLogined(*a));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
-    EXPECT_EQ(diag.text().find(password), std::string::npos);
+    EXPECT_EQ(diag->text().find(password), std::string::npos);
     EXPECT_EQ(a->orderLog().pendingBytes().find(password), std::string::npos);
     const std::wstring wide = to_wide(password);
     for (const auto& r : records(*a)) EXPECT_EQ(r->text.find(wide), std::wstring::npos);
@@ -219,7 +217,6 @@ TEST_F(LifecycleTest, TheCertificateLoginCarriesPasswordAndPinAndLogsNeither) {
     account.reset();
     auto a = makeAccount(2, "u1");
     a->_setPin(L"Pin-7731");
-    RecordCapture diag;
     login(*a);
     ASSERT_TRUE(waitLogined(*a));
     EXPECT_EQ(countOf("ReqAuthenticate"), 0u);
@@ -229,8 +226,8 @@ TEST_F(LifecycleTest, TheCertificateLoginCarriesPasswordAndPinAndLogsNeither) {
     const auto rec = logins[0].as<CTP_677_SM::CThostFtdcReqUserLoginSMField>();
     EXPECT_EQ(textOf(rec.Password), "secret");
     EXPECT_EQ(textOf(rec.PIN), "Pin-7731");
-    EXPECT_EQ(diag.text().find("Pin-7731"), std::string::npos);
-    EXPECT_EQ(diag.text().find("secret"), std::string::npos);
+    EXPECT_EQ(diag->text().find("Pin-7731"), std::string::npos);
+    EXPECT_EQ(diag->text().find("secret"), std::string::npos);
 }
 
 // Every account that is neither disabled nor logged in is started and connects.
@@ -244,7 +241,6 @@ TEST_F(LifecycleTest, ReloginStartsTheEnabledAccountsOnly) {
     ASSERT_TRUE(waitLogined(*a1));
     EXPECT_FALSE(a2->isStarted());
     EXPECT_EQ(countOf("ReqUserLogin"), 1u);
-    AccountMgr::getInstance().clear();
 }
 
 // A login answer with a malformed trading day keeps the day it had.

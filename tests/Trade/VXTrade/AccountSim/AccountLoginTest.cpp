@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "AccountSim/AccountSimFixture.h"
+#include "Halvane/Configure/Proxy/ProxyConfigure.h"
 #include "Trade/VXTrade/Account/AccountLogin.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXQuotation/CTP/CTPQuota.h"
@@ -47,9 +48,9 @@ private:
 class LoginAccountTest : public AccountSimFixture {
 protected:
     void TearDown() override {
-        if (account) stop(*account);
         AccountMgr::getInstance().clear();
-        account.reset();
+        CTPTradeStatusesGlobal::getInstance().reset();
+        finish(account);
         VXQuotaCTP::getInstance().stop();
         if (md) md->stop();
         AccountSimFixture::TearDown();
@@ -107,6 +108,24 @@ TEST_F(LoginAccountTest, DownloadsTheInstrumentListStartsMarketDataAndReportsEac
                                                 L"1 0"};
     EXPECT_EQ(notify->calls(), expected);
     ASSERT_TRUE(eventually([&] { return VXQuotaCTP::getInstance().state() == VXQuotaCTP::kLoggedIn; }));
+}
+
+// The market-data client cannot start: its front address cannot be put in the
+// proxy form once a proxy of an unknown kind is switched on after the trade
+// front has taken the login.
+TEST_F(LoginAccountTest, AMarketDataFailureEndsTheDialogAndLeavesTheAccountLoggedOut) {
+    startMdFront();
+    front.delay("ReqUserLogin", 800);  // room to switch the proxy on before the answer
+    startLogin("u1", "secret");
+    ASSERT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 1; }));
+    ProxyConfigure& proxy = ProxyConfigure::getInstance();
+    proxy.setType(99);
+    proxy.setEnabled(true);
+    ASSERT_TRUE(eventually([&] { return notify->has(L"2 0 行情登录失败"); }));
+    proxy.setEnabled(false);
+    EXPECT_FALSE(account->isLogined());
+    EXPECT_TRUE(account->hasApi());  // the trader session stays open
+    EXPECT_FALSE(account->hasNotifier());
 }
 
 // After the dialog is gone the login account reconnects as any account: no

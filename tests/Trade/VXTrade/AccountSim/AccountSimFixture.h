@@ -19,6 +19,7 @@
 #include "Sim/SimSupport.h"
 #include "Sim/TestAccount.h"
 #include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/TradeAppBase.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
@@ -57,6 +58,9 @@ private:
 class AccountSimFixture : public TradeBaseFixture {
 protected:
     void SetUp() override {
+        // Before any thread logs, and gone only after every account stopped:
+        // the logger's sink list is not guarded against changes while in use.
+        diag = std::make_unique<RecordCapture>();
         TradeBaseFixture::SetUp();
         TimingProfile::getInstance().tradeRequestTimeout = ms(3000);
         front.setTradingDay("20240612");
@@ -76,12 +80,15 @@ protected:
     }
 
     void TearDown() override {
-        for (auto& a : accounts) stop(*a);
-        accounts.clear();
-        TradeAppBase::set(nullptr);
+        // The holders of shared account references first.
+        AccountMgr::getInstance().clear();
         TradeCodesReceiver::getInstance().clear();
         CTPTradeStatusesGlobal::getInstance().reset();
+        for (auto& a : accounts) finish(a);
+        accounts.clear();
+        TradeAppBase::set(nullptr);
         TradeBaseFixture::TearDown();
+        diag.reset();
     }
 
     std::shared_ptr<Account> makeAccount(uint32_t id, const char* user, const char* password = "secret") {
@@ -97,6 +104,15 @@ protected:
         a.setStarted(false);
         a.releaseApi();
         a.stopReconnectTimer();
+    }
+    // Stops the account and ends it on this thread: the releaser holds it until
+    // its library instance is gone, and its end writes to the diagnostic log.
+    template <class A>
+    static void finish(std::shared_ptr<A>& a) {
+        if (!a) return;
+        stop(*a);
+        EXPECT_TRUE(eventually([&] { return a.use_count() == 1; }));
+        a.reset();
     }
     static bool waitLogined(const AccountBase& a) {
         return eventually([&] { return a.isLogined(); });
@@ -146,6 +162,7 @@ protected:
 
     TempDir codesFolder;
     RecordingTradeApp app;
+    std::unique_ptr<RecordCapture> diag;  // the diagnostic log of the whole test
     std::vector<std::shared_ptr<Account>> accounts;
 
 private:

@@ -140,6 +140,20 @@ TEST_F(LifecycleTest, ErrorNinetyOnAQuerySendsItAgainWithoutARecord) {
     EXPECT_EQ(records(*a).size(), recordsBefore);
 }
 
+// A request the front leaves unanswered is told to the user under its kind.
+TEST_F(LifecycleTest, ARequestTimeOutIsRecordedUnderItsKind) {
+    auto a = makeAccount(2, "u1");
+    login(*a);
+    ASSERT_TRUE(waitEvent(*a, 1070));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
+    TimingProfile::getInstance().tradeRequestTimeout = ms(150);
+    front.ignore("ReqQryTradingAccount");
+    a->queryMoney();
+    ASSERT_TRUE(eventually([&] { return !recordsOfType(*a, 237).empty(); }));
+    EXPECT_EQ(recordsOfType(*a, 237)[0]->text, L"超时 ID=237");
+    EXPECT_TRUE(recordsOfType(*a, 237)[0]->isError);
+}
+
 TEST_F(LifecycleTest, AQueryTheQueueRefusesStopsTheChainAndTheAccountReconnects) {
     auto a = makeAccount(2, "u1");
     a->setStarted(true);  // wanted, but no library instance yet: the queue refuses
@@ -161,7 +175,8 @@ TEST_F(LifecycleTest, ADroppedFrontIsReportedAndTheSameDayReconnectIsNoNewDay) {
     front.disconnectAll();
     ASSERT_TRUE(waitEvent(*a, 1069));
     EXPECT_TRUE(hasText(recordsOfType(*a, 3301), AccountBase::kDisconnectedText, true));
-    ASSERT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2 && a->isLogined(); }));
+    // The second chain's last query leaves after every event of the login.
+    ASSERT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2 && countOf("ReqQryOptionSelfClose") == 2; }));
     auto ids = accountEvents(*a);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 1058u), 0);
     // The last known money stays while logged out.
@@ -182,11 +197,15 @@ TEST_F(LifecycleTest, ANewTradingDayAtLoginPosts1058FirstAndEmptiesTheRateCaches
     front.disconnectAll();
     ASSERT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2 && a->isLogined(); }));
     EXPECT_EQ(a->getTradingDay(), 20240613);
-    auto ids = accountEvents(*a);
-    ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(eventsBefore));
-    ids.erase(std::remove(ids.begin(), ids.end(), 1069u), ids.end());
+    // The logged-in flag is set just before the day's events go out.
+    std::vector<uint32_t> ids;
     const std::vector<uint32_t> dayEvents = {1058, 1051, 1052, 1055, 1056, 1057, 1072, 1053};
-    ASSERT_GE(ids.size(), dayEvents.size());
+    ASSERT_TRUE(eventually([&] {
+        ids = accountEvents(*a);
+        ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(eventsBefore));
+        ids.erase(std::remove(ids.begin(), ids.end(), 1069u), ids.end());
+        return ids.size() >= dayEvents.size();
+    }));
     EXPECT_EQ(std::vector<uint32_t>(ids.begin(), ids.begin() + 8), dayEvents);
     EXPECT_EQ(a->rateCaches().marginRateCount(), 0u);
 }
@@ -253,10 +272,10 @@ TEST_F(LifecycleTest, AMalformedTradingDayKeepsTheLastGoodOne) {
     EXPECT_EQ(TradeBase::parseDay(std::string_view("20241301")), 0);
     auto a = makeAccount(2, "u1");
     login(*a);
-    ASSERT_TRUE(waitLogined(*a));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
     front.setTradingDay("2024x");
     front.disconnectAll();
-    ASSERT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2 && a->isLogined(); }));
+    ASSERT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2 && countOf("ReqQryOptionSelfClose") == 2; }));
     EXPECT_EQ(a->getTradingDay(), 20240612);
     auto ids = accountEvents(*a);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 1058u), 0);

@@ -158,6 +158,15 @@ TEST_F(LoginAccountTest, ABrokerErrorInTheExchangeAnswerReachesTheDialogOnce) {
     EXPECT_FALSE(account->hasNotifier());
 }
 
+// Errors 4100 to 4111 of the front concern the login: the dialog hears them.
+TEST_F(LoginAccountTest, ALoginErrorOfTheFrontReachesTheDialog) {
+    startMdFront();
+    front.failWith("ReqQryExchange", 4105, "CTP:登录状态异常");
+    startLogin("u1", "secret");
+    ASSERT_TRUE(eventually([&] { return notify->has(L"2 4105 CTP:登录状态异常"); }));
+    EXPECT_FALSE(account->hasNotifier());
+}
+
 TEST_F(LoginAccountTest, WrongPasswordEndsTheDialogWithTheBrokersError) {
     startLogin("u1", "wrong");
     ASSERT_TRUE(eventually([&] { return !notify->calls().empty() && notify->calls().back()[0] == L'2'; }));

@@ -111,7 +111,11 @@ protected:
     static void finish(std::shared_ptr<A>& a) {
         if (!a) return;
         stop(*a);
-        EXPECT_TRUE(eventually([&] { return a.use_count() == 1; }));
+        // An answer still being delivered may make it the status table's source again.
+        EXPECT_TRUE(eventually([&] {
+            CTPTradeStatusesGlobal::getInstance().reset();
+            return a.use_count() == 1;
+        }));
         a.reset();
     }
     static bool waitLogined(const AccountBase& a) {

@@ -17,6 +17,7 @@ struct TimingProfile {
     ms quoteKeepAlivePeriod{30000};  // keep-alive check of a quote connection
     ms quoteNameTableSettle{10000};  // after the last single name table arrives, the catalogue is told
     ms quoteGlobalParamTimeout{5000};  // a global-parameter request without an answer is dropped
+    ms quoteOptInfoTimeout{5000};  // an option-information request without an answer lets its market be asked again
     ms quoteDynDataGuard{5000};  // an instrument's snapshot is not asked for again within this, unless it came
     ms codesDbBusyTimeout{5000};  // SQLite busy time-out of the contract store "codes.db"
 

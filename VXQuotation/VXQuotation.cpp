@@ -8,8 +8,10 @@
 #include "VXQuotation/CTP/VXQuotaCTP.h"
 #include "VXQuotation/CatalogueServices.h"
 #include "VXQuotation/ForexHoliday.h"
+#include "VXQuotation/QuoteData/OptionInfoManager.h"
 #include "VXQuotation/QuoteTriggers.h"
 #include "VXQuotation/Trend/TrendDatas.h"
+#include "VXQuotation/Vexo/OptInfoRequest.h"
 
 VXQuotation& VXQuotation::getInstance() {
     static VXQuotation instance;
@@ -19,6 +21,11 @@ VXQuotation& VXQuotation::getInstance() {
 VXQuotation::VXQuotation() {
     m_pushTarget = &m_quoteServer.getPushServer();
     TrendDatasManager::getInstance().install();
+    TrendDatasManager::getInstance().setRequester(
+        [this](const CodeKey& quoteKey, uint16_t startTime) { m_quoteServer.requestTrendData(quoteKey, startTime); });
+    OptionInfoManager::getInstance().install();
+    OptionInfoManager::getInstance().setSender(
+        [this](const std::shared_ptr<OptInfoRequest>& req) { return m_quoteServer.request(req); });
     CatalogueServices::update([this](CatalogueServices& s) {
         s.quoteData = [this](const CodeKey& key) { return getQuoteData(key); };
         s.newPrice = [this](const CodeKey& key, double& price) {

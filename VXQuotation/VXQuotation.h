@@ -22,6 +22,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "VXQuotation/CodeInfo.h"
 #include "VXQuotation/CodeKey.h"
 #include "VXQuotation/QuoteData.h"
 #include "VXQuotation/QuotePushTarget.h"
@@ -45,6 +46,9 @@ public:
     QuoteDataPtr findQuoteData(const CodeKey& key) const;
     // The snapshot for consumers: a spread's own quote, else findQuoteData.
     QuoteDataPtr getQuoteData(const CodeKey& key) const;
+    // The key an instrument's snapshots are kept under: its record's trade
+    // key, else its quote key.
+    static CodeKey snapshotKey(const CodeInfo& info) { return info.tradeCodeKey ? info.tradeCodeKey : info.vxCodeKey; }
 
     QuoteServer& getQuoteServer() { return m_quoteServer; }
 

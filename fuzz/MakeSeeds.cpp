@@ -97,6 +97,16 @@ void jsonSeeds() {
     accounts.saveSecret(folder.c_str());
 }
 
+// The account layer's stored forms, as its writers lay them out.
+void storedAccountSeeds() {
+    put("stored_account", "account.json",
+        R"({"r":5,"b":"8001","acc2":[5,true,2,1],"acc4":"\u7532","pwd":"pw","tb0":"S"})");
+    put("stored_account", "keys.json", R"({"agk0":2,"agk2":7,"r":-3})");
+    put("stored_account", "spread_detail.json",
+        R"({"a":"!A00000001","ad0":[1718000000,77,1,48,3500.5,1,20240612],)"
+        R"("ab1":[{"a":"rb2410","adl0":[2,48,49,1]},{"a":"rb2501","adl0":[3,49,49,1]}]})");
+}
+
 void iniSeeds() {
     put("ini", "block.ini",
         "\xEF\xBB\xBF[Exchanges]\r\nSHFE=Shanghai\r\n; a comment\r\n[Sectors]\nmetal = 1001 \nENERGY=1002\n");
@@ -230,6 +240,35 @@ void quoteReplySeeds() {
 // Every form the spread dialogs accept, as the check leaves the text.
 // file_reply: byte 0 bit 0 a wildcard download, bit 1 a plain one already
 // holding a first chunk; then the chunk reply as the simulated server sends it.
+// Blocks of the series packages as the simulated server encodes them, on the
+// trading day the target's clock stands at. Byte 0: 0 trend, 1 bars, 2 option
+// information (5), 3 the same as package 205.
+void seriesPackageSeeds() {
+    const auto encoder = vxsim::BlockEncoder::fromText(vxsim::kQuoteTemplates);
+    vxsim::SimMarket market(3, 20250102);
+    market.addInstrument(1, "rb2505", 3500, 1);
+    for (int i = 0; i < 3 * 120; ++i) market.step();
+    const vxsim::MarketQuote quote = *market.quote(1, "rb2505");
+    const std::vector<vxsim::MinuteBar> bars = market.minuteBars(1, "rb2505");
+    const auto seed = [&](const std::string& name, char pick, int package, const vxsim::BlockContent& content) {
+        put("series_packages", name, std::string(1, pick) + encoder.encodeBlock(package, content)->b);
+    };
+    seed("trend_day", 0, 11, vxsim::BlockEncoder::trendContent(quote, bars, 0, 100));
+    seed("trend_refresh", 0, 11, vxsim::BlockEncoder::trendContent(quote, bars, 2, 100));
+    seed("bars", 1, 13, vxsim::BlockEncoder::trendContent(quote, bars, 0, 100));
+    vxsim::SimOption option;
+    option.marketId = 1;
+    option.code = "rb2505C3600";
+    option.underlying = "rb2505.SHFE";
+    option.volatility = 0.25;
+    option.style = 1;
+    option.expireDate = 20250425;
+    seed("options", 2, 5, vxsim::BlockEncoder::optionContent(option));
+    option.code = "rb2505P3600";
+    option.underlying = "hc2505";
+    seed("options_ex", 3, 205, vxsim::BlockEncoder::optionContent(option));
+}
+
 void fileReplySeeds() {
     const std::string root = std::filesystem::temp_directory_path() / "vx_fuzz_seed_files";
     std::filesystem::create_directories(root + "/cfg");
@@ -476,6 +515,7 @@ int main(int argc, char** argv) {
     }
     g_root = argv[1];
     jsonSeeds();
+    storedAccountSeeds();
     iniSeeds();
     inflateSeeds();
     quoteFrameSeeds();
@@ -483,6 +523,7 @@ int main(int argc, char** argv) {
     blockSeeds();
     quoteReplySeeds();
     fileReplySeeds();
+    seriesPackageSeeds();
     marketsReplySeeds();
     formulaSeeds();
     codeKeySeeds();

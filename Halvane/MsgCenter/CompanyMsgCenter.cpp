@@ -1,6 +1,7 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/SelAccGroupBase.h"
 
 CompanyMsgCenter& CompanyMsgCenter::getInstance() {
     static CompanyMsgCenter center;
@@ -31,14 +32,31 @@ void CompanyMsgCenter::post(uint32_t appMsgId) {
 
 void CompanyMsgCenter::_post(uint32_t eventId) { enqueue(MsgDelivery{eventId, {}, nullptr}, true); }
 
-void CompanyMsgCenter::post(uint32_t eventId, MsgAccKey acc) {
-    enqueue(MsgDelivery{eventId, acc, nullptr}, true);
+void CompanyMsgCenter::postAccGroupMsg(const SelAccGroup& sel, uint32_t eventId) {
+    if (!sel) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    MsgDelivery d{eventId, MsgAccKey{sel.getType(), static_cast<int32_t>(sel.getID())}, nullptr};
+    d.accRef = sel.get();
+    enqueue(std::move(d), true);
 }
 
-void CompanyMsgCenter::postAccEvent(uint32_t eventId, MsgAccKey acc, std::shared_ptr<const void> payload) {
-    MsgDelivery d{eventId, acc, nullptr};
+void CompanyMsgCenter::postAccEvent(const SelAccGroup& sel, uint32_t eventId, std::shared_ptr<const void> payload) {
+    if (!sel) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    MsgDelivery d{eventId, MsgAccKey{sel.getType(), static_cast<int32_t>(sel.getID())}, nullptr};
+    d.accRef = sel.get();
     d.payload = std::move(payload);
     enqueue(std::move(d), false);
+}
+
+void CompanyMsgCenter::onDefSelAccGroupChanged(const SelAccGroup&) {
+    // The windows' message groups follow the default once they exist; the
+    // 1030 post tells every window now.
+    _post(kDefSelChanged);
 }
 
 void CompanyMsgCenter::postText(std::wstring_view text) {

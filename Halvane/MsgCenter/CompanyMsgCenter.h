@@ -4,6 +4,10 @@
 // for their ids. Application ids (4097 to 4107) and plain events are coalesced:
 // one id is pending at most once. Account and group events carry the key of
 // the account or group they concern and are coalesced per id and key.
+//
+// Climbs a floor: the account events carry the account layer's handle
+// (SelAccGroup, Trade/VXTrade/Account) so that the windows receive the object
+// itself. Only its declaration is used here, no code of that library.
 
 #include <cstdint>
 #include <functional>
@@ -22,21 +26,27 @@ struct MsgAccKey {
     friend auto operator<=>(const MsgAccKey&, const MsgAccKey&) = default;
 };
 
+class AccountBase;
+class SelAccGroup;
+class SelAccGroupBase;
+
 // One queued delivery for the UI thread.
 struct MsgDelivery {
     uint32_t id = 0;
     MsgAccKey acc;                             // account events only
     std::shared_ptr<const std::wstring> text;  // 4097 with a text only
-    std::shared_ptr<const void> payload;       // account events with a payload only
+    // Account and group events: the object itself, alive until delivered.
+    std::shared_ptr<SelAccGroupBase> accRef;
+    // Account events with a payload (1034, 1035, 1036).
+    std::shared_ptr<const void> payload;
 };
-
-class AccountBase;
 
 class CompanyMsgCenter {
 public:
     static constexpr uint32_t kAppMsgFirst = 4097;
     static constexpr uint32_t kAppMsgLast = 4107;
     static constexpr uint32_t kAppMsgText = 4097;
+    static constexpr uint32_t kDefSelChanged = 1030;
 
     static CompanyMsgCenter& getInstance();
 
@@ -48,11 +58,15 @@ public:
     void post(uint32_t appMsgId);
     // An event id (1031 log record, 1032 error record, ...), coalesced.
     void _post(uint32_t eventId);
-    // An event about one account or group, coalesced per id and key.
-    void post(uint32_t eventId, MsgAccKey acc);
-    // An account or group event with a payload record (1034, 1035, 1036): every
-    // post is delivered, none coalesced.
-    void postAccEvent(uint32_t eventId, MsgAccKey acc, std::shared_ptr<const void> payload);
+    // An event about the account or group of the handle, coalesced per id and
+    // object while pending (1051, 1055, 1056, 1070 ...). An empty handle is an
+    // "assert".
+    void postAccGroupMsg(const SelAccGroup& sel, uint32_t eventId);
+    // An account event with its payload; every post is delivered (1034
+    // maximum order volume, 1035 margin rate, 1036 commission rate).
+    void postAccEvent(const SelAccGroup& sel, uint32_t eventId, std::shared_ptr<const void> payload);
+    // The default selected account or group changed: 1030.
+    void onDefSelAccGroupChanged(const SelAccGroup& sel);
     // An account that was logged in lost or ended its trade connection: the
     // "断开连接" record, the status table drops it as a source, event 1069.
     // Defined with the accounts (Trade/VXTrade/Account/AccountLogout.cpp): it

@@ -17,9 +17,6 @@ void TradeAppBase::onSettlementInfo(const std::shared_ptr<AccountBase>& account,
 }
 
 void TradeAppBase::reloginAccounts() {
-    for (const AccountRef& account : AccountMgr::getInstance().getAccRefs()) {
-        if (account->isDisabled() || account->isLogined()) continue;
-        account->setStarted(true);
-        account->connecting();
-    }
+    for (const AccountRef& account : AccountMgr::getInstance().getLogoutAccRefs())
+        if (!account->isDisabled()) account->login();
 }

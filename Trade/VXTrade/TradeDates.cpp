@@ -143,22 +143,29 @@ void TradeDates::startNewTradingDayUnsafe(uint32_t day) {
 
 bool TradeDates::onQuoteTradingDay(uint32_t day) {
     if (day == 0 || day <= curTradingDay_.load()) return false;
-    int32_t computed = localTradingDay_.load();
-    if (computed == 0) {
-        // Not computed yet: compute it here, through the calendar, or a quote
-        // day after a long holiday would look days ahead of the local day.
-        std::shared_ptr<const HolidayInfos> holidays = ForexHoliday::getInstance().getHolidays();
-        computed = computeLocalTradingDay(MarketClock::current(), holidays.get());
-    }
-    const int32_t local = computed;  // the const overloads of addDays leave it alone
-    const int32_t earliest = addDays(local, -kQuoteDayMaxDaysBefore);
-    const int32_t latest = addDays(local, kQuoteDayMaxDaysAfter);
-    if (static_cast<int32_t>(day) < earliest || static_cast<int32_t>(day) > latest) {
+    int32_t local = 0;
+    if (!isNearLocalTradingDay(static_cast<int32_t>(day), &local)) {
         reportRefusedQuoteDay(day, local);
         return false;
     }
     startNewTradingDayUnsafe(day);
     return true;
+}
+
+int32_t TradeDates::getLocalTradingDayNow() const {
+    if (int32_t day = localTradingDay_.load()) return day;
+    // Not computed yet: compute it here, through the calendar, or a day after
+    // a long holiday would look days ahead of the local day.
+    std::shared_ptr<const HolidayInfos> holidays = ForexHoliday::getInstance().getHolidays();
+    return computeLocalTradingDay(MarketClock::current(), holidays.get());
+}
+
+bool TradeDates::isNearLocalTradingDay(int32_t day, int32_t* localOut) const {
+    const int32_t local = getLocalTradingDayNow();  // the const overloads of addDays leave it alone
+    if (localOut) *localOut = local;
+    const int32_t earliest = addDays(local, -kQuoteDayMaxDaysBefore);
+    const int32_t latest = addDays(local, kQuoteDayMaxDaysAfter);
+    return day >= earliest && day <= latest;
 }
 
 void TradeDates::reportRefusedQuoteDay(uint32_t day, int32_t local) {

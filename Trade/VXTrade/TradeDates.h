@@ -67,6 +67,9 @@ public:
     // when it was passed on. A refused day is reported once, not once per
     // quote that carries it.
     bool onQuoteTradingDay(uint32_t day);
+    // Whether a trading day lies near the local trading day (the window a
+    // quote's day must keep); `local` gets the day compared with.
+    bool isNearLocalTradingDay(int32_t day, int32_t* local = nullptr) const;
     // The current trading day; 0 until the first report.
     uint32_t getCurTradingDay() const { return curTradingDay_.load(); }
     bool isSwitchRunning() const { return switchRunning_.load(); }
@@ -76,6 +79,9 @@ public:
     // --- local trading day ---
     // The local trading day; 0 with an assertion record before it was computed.
     int32_t getLocalTradingDay() const;
+    // The local trading day, computed from the clock and the calendar now
+    // when it was not computed yet (no record).
+    int32_t getLocalTradingDayNow() const;
     // Computes it from the clock and the facade's holiday calendar, and arms
     // the timer that computes it again after the next 16 o'clock.
     void calcLocalTradingDay();

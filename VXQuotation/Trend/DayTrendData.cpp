@@ -103,8 +103,9 @@ void TradingDayTrendData::addDayTrendData(const DayTrendData& reply, size_t star
     DayTrendData::addDayTrendData(reply, startIndex);
     takeLast();
     // The stored snapshot only: a miss must not ask the server from here.
-    if (codeKey) {
-        if (QuoteDataPtr quote = VXQuotation::getInstance().findQuoteData(codeKey)) onQuoteData(*quote);
+    if (CodeInfoPtr info = codeKey ? codeKey.getCodeInfo() : nullptr) {
+        if (QuoteDataPtr quote = VXQuotation::getInstance().findQuoteData(VXQuotation::snapshotKey(*info)))
+            onQuoteData(*quote);
     }
     needRefresh = false;
 }

@@ -8,6 +8,7 @@
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/CodeInfo.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/QuoteDataMgr.h"
 
 namespace {
 constexpr uint16_t kWholeDay = 0xFFFF;
@@ -27,6 +28,19 @@ DayTrendDataPtr DayTrendDatas::getCurrent(int32_t currentDay) const {
     }
     TrendDatasManager::getInstance().requestTrend(codeKey, kWholeDay);
     return nullptr;
+}
+
+DayTrendDataPtr DayTrendDatas::getCurrent() const {
+    const VXCodeKey* vx = codeKey.asVXCodeKey();
+    QuoteMarketPtr market;
+    if (vx) {
+        QuoteDataMgr& markets = QuoteDataMgr::getInstance();
+        std::shared_lock lock(markets.marketLock());
+        market = markets.getMarket(vx->getMarketId());
+    }
+    if (!market) return getCurrent(TradeDates::getInstance().getLocalTradingDayNow());
+    // -1 while the market's status carried no trading day: nothing is current.
+    return getCurrent(market->getFields().marketStatus[3]);
 }
 
 std::vector<DayTrendDataPtr> DayTrendDatas::getDays() const {
@@ -126,9 +140,11 @@ void TrendDatasManager::requestTrend(const CodeKey& quoteKey, uint16_t startTime
 std::shared_ptr<TrendDatas> TrendDatasManager::getTrendDatas(const CodeKey& code) const {
     CodeInfoPtr info = code ? code.getCodeInfo() : nullptr;
     if (!info) return nullptr;
-    // Expired instruments get no trend.
-    const int32_t today = TradeDates::getInstance().getLocalTradingDay();
+    // Expired instruments, and those the trading front does not list, get no trend.
+    const TradeDates& dates = TradeDates::getInstance();
+    const int32_t today = dates.getCurTradingDay() ? int32_t(dates.getCurTradingDay()) : dates.getLocalTradingDayNow();
     if (info->expireDate > 0 && today > 0 && info->expireDate < today) return nullptr;
+    if (!(info->sources & CIS_TRADE)) return nullptr;
     CodeKey quoteKey = code.getVXCodeKey();
     if (!quoteKey) return nullptr;
     {

@@ -21,6 +21,9 @@ public:
     // The series of `currentDay` or later, asking for a refresh; else empty
     // after asking for the whole day.
     DayTrendDataPtr getCurrent(int32_t currentDay) const;
+    // The same for the current trading day of the instrument's quote market
+    // (its last status), else the local trading day.
+    DayTrendDataPtr getCurrent() const;
     // Stores one reply (merged into the current day's series when it is one).
     void addDayTrendData(const std::shared_ptr<DayTrendData>& day, size_t startIndex, int32_t localDay);
     void onQuoteData(const QuoteData& quote);

@@ -18,6 +18,7 @@
 #include "VXQuotation/Vexo/FrameBuffer.h"
 #include "VXQuotation/Vexo/GlobalParamRequest.h"
 #include "VXQuotation/Vexo/NetAddr.h"
+#include "VXQuotation/Vexo/TrendDataRequest.h"
 #include "VXUtility/MD5/MD5.h"
 
 namespace {
@@ -43,7 +44,7 @@ std::wstring utf16Text(const uint8_t* p, uint32_t size) {
 
 }  // namespace
 
-QuoteServer::QuoteServer() : QuoteServerBase(false, 0) {
+QuoteServer::QuoteServer() : QuoteServerBase(false, 0), m_trendsInFlight(std::make_shared<TrendsInFlight>()) {
     parserCache().setSnapshotReplyHook([this](const QuoteDataPtr& quote) { onQryQuotaDataReceived(quote); });
     // The destructor unregisters from the market list: built first, it is
     // destroyed after a connection owned by another singleton.
@@ -185,6 +186,7 @@ void QuoteServer::resetState() {
         std::lock_guard<std::mutex> rl(sendBuffer().mutex());
         m_awaitedDynData.clear();
     }
+    m_trendsInFlight->clear();
     std::shared_ptr<GlobalParamRequest> global;
     {
         std::lock_guard<std::mutex> lk(m_globalMutex);

@@ -34,6 +34,7 @@
 
 class QuoteFileDownLoad;
 class GlobalParamRequest;
+class TrendsInFlight;
 struct FileChunkReply;
 
 class QuoteServer : public QuoteServerBase {
@@ -70,6 +71,14 @@ public:
     bool addReqDynDataUnsafe(const CodeKey& vxKey);
     // A snapshot reply arrived: its instrument may be asked for again.
     void onQryQuotaDataReceived(const QuoteDataPtr& quote);
+
+    // Asks for an instrument's trend (function 11) from a bar time (HHMM of
+    // the last bar held; 0xFFFF the whole day). False, and nothing sent, while
+    // the instrument's trend is in flight, for a key without quote key or code
+    // text (a record), before the templates are loaded, or when the frame
+    // cannot be sent.
+    bool requestTrendData(const CodeKey& key, uint16_t startTime);
+    bool isTrendInFlight(const CodeKey& vxKey) const;
 
     // The first value of the login information: what the push login sends.
     // --- server files (QuoteServerFiles.cpp) ---
@@ -170,6 +179,9 @@ private:
     mutable std::shared_mutex m_awaitLock;
     std::set<int32_t> m_awaitedTables;
     Timer m_tablesTimer;
+
+    // Instruments whose trend request lives; emptied with the connection.
+    const std::shared_ptr<TrendsInFlight> m_trendsInFlight;
 
     // Instruments whose snapshot was asked for, with the time; send-buffer mutex.
     std::map<CodeKey, std::chrono::steady_clock::time_point> m_awaitedDynData;

@@ -1,5 +1,6 @@
-// Snapshot requests of the main quote connection: batched frames and the
-// guard that keeps a refreshed list from asking again for what is awaited.
+// Snapshot and trend requests of the main quote connection: batched snapshot
+// frames and the guard that keeps a refreshed list from asking again for what
+// is awaited; one trend request in flight per instrument.
 
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "VXQuotation/Vexo/FrameBuffer.h"
 #include "VXQuotation/Vexo/Parser/VexoProtocolParsers.h"
 #include "VXQuotation/Vexo/QuoteServer.h"
+#include "VXQuotation/Vexo/TrendDataRequest.h"
 
 namespace {
 // A frame is closed once its payload or instrument count passes these.
@@ -81,3 +83,19 @@ bool QuoteServer::requestDynData(const std::vector<CodeKey>& keys) {
     notifySend();
     return true;
 }
+
+bool QuoteServer::requestTrendData(const CodeKey& key, uint16_t startTime) {
+    const CodeKey vx = key ? key.getVXCodeKey() : CodeKey();
+    const VXCodeKey* vxKey = vx.asVXCodeKey();
+    // A key without code text would end the frame at its "|3=" for the server.
+    if (!vxKey || vxKey->code().empty() || !VexoProtocolParsers::getInstance().isLoaded()) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    auto req = std::make_shared<TrendDataRequest>(vx, startTime, m_trendsInFlight);
+    if (!m_trendsInFlight->insert(vx, req.get())) return false;
+    // A request that cannot go out frees its instrument when it is released here.
+    return request(req);
+}
+
+bool QuoteServer::isTrendInFlight(const CodeKey& vxKey) const { return m_trendsInFlight->contains(vxKey); }

@@ -11,8 +11,11 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXLocalTime.h"
 #include "VXQuotation/QuoteData.h"
+#include "VXQuotation/QuoteDataMgr.h"
 #include "VXQuotation/Trend/TrendDatas.h"
+#include "Trade/VXTrade/TradeDates.h"
 #include "support/TestSupport.h"
+#include "tests/VXQuotation/CatalogFixture.h"
 
 namespace {
 
@@ -143,4 +146,85 @@ TEST_F(TrendStore, AQuoteOfTheNextTradingDayRetiresTheSeriesAndTheNextReadAsksFo
 TEST_F(TrendStore, QuotesOfAnInstrumentWithoutReplyCreateNothing) {
     TrendDatasManager::getInstance().onQuoteData(quote(10, 9, 31, 0, 0));
     EXPECT_FALSE(TrendDatasManager::getInstance().getnTrendDatas(key)->getDayTrendDatas());
+}
+
+// The current day is the trading day of the instrument's market status: a
+// series of that day (or later) is current; an older one, or any series while
+// the status carries no trading day (-1), makes the read ask for the whole day.
+TEST_F(TrendStore, TheCurrentSeriesFollowsTheMarketsTradingDay) {
+    QuoteMarketFields fields;
+    fields.id = kMarket;
+    fields.code = "T7";
+    QuoteDataMgr::getInstance().newUpdateMarket(fields, {});
+    TrendDatasManager& m = TrendDatasManager::getInstance();
+    m.addDayTrendDatas(key, reply(3), 0);
+    auto group = m.getnTrendDatas(key)->getDayTrendDatas();
+    ASSERT_TRUE(group);
+    const struct {
+        int32_t marketDay;
+        bool current;
+    } cases[] = {{kDay - 1, true}, {kDay, true}, {kDay + 1, false}, {-1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marketDay);
+        QuoteDataMgr::getInstance().updateMarketStatus(kMarket, 1, 0, 0, c.marketDay);
+        requests.clear();
+        EXPECT_EQ(group->getCurrent() != nullptr, c.current);
+        if (c.current) {
+            EXPECT_TRUE(requests.empty());
+        } else {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].from, 0xFFFF);
+        }
+    }
+}
+
+namespace {
+
+class TrendReads : public CatalogTest {
+protected:
+    void SetUp() override {
+        CatalogTest::SetUp();
+        TradeDates::getInstance().startNewTradingDayUnsafe(kDay);
+        TrendDatasManager::getInstance().setRequester([this](const CodeKey& k, uint16_t) { asked.push_back(k); });
+    }
+    void TearDown() override { TrendDatasManager::getInstance().setRequester(nullptr); }
+
+    std::vector<CodeKey> asked;
+};
+
+}  // namespace
+
+// A first read asks for the whole day, but only of an instrument that can
+// still trade: not expired before the current trading day, and listed by the
+// trading front.
+TEST_F(TrendReads, OnlyUnexpiredInstrumentsTheTradingFrontListsAreAskedFor) {
+    const struct {
+        const char* code;
+        uint32_t sources;
+        int32_t expireDate;
+        bool asked;
+    } cases[] = {
+        {"tr01", CIS_QUOTE | CIS_TRADE, 0, true},
+        {"tr02", CIS_QUOTE, 0, false},
+        {"tr03", CIS_QUOTE | CIS_TRADE, kDay - 1, false},
+        {"tr04", CIS_QUOTE | CIS_TRADE, kDay, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
+        record->tradeCodeKey = infos().getTradeCodeKey(c.code);
+        record->vxCodeKey = infos().getVXCodeKey(7, c.code);
+        record->sources = c.sources;
+        record->expireDate = c.expireDate;
+        {
+            std::unique_lock lock(infos().keyLock());
+            infos().addCodeInfoUnsafe(record);
+        }
+        asked.clear();
+        EXPECT_FALSE(TrendDatasManager::getInstance().getTrendDatas(record->tradeCodeKey));
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(asked[0], record->vxCodeKey);
+        }
+    }
 }

@@ -7,6 +7,10 @@
 // UI thread and read from any thread; the names are copied under the account's
 // lock, the flags and numbers are relaxed atomics. The group link is read and
 // written under the account's lock.
+//
+// The store ("local.db") sees the account through its StoredAccount view,
+// which shares the account's ownership; the password it reads is a masked copy
+// taken under the binding's password lock.
 
 #include <atomic>
 #include <memory>
@@ -15,20 +19,27 @@
 #include <string>
 #include <string_view>
 
+#include "Halvane/LocalData/StoredObjects.h"
 #include "Trade/VXTrade/Account/AccAndGroupBase.h"
 #include "Trade/VXTrade/Account/AccRateCaches.h"
 #include "Trade/VXTrade/Position/LocalPositionSuit.h"
 #include "Trade/VXTrade/TradeBase.h"
+#include "Trade/VXTrade/TradeDataType.h"
+#include "VXQuotation/VXQuoteHandler.h"
 
+class Account;
 class AccGroup;
+class AccStopProfitLosses;
 class JValue;
 class JObjMut;
+class PosKey;
 
-class AccountBase : public AccAndGroupBase, public TradeBase {
+class AccountBase : public AccAndGroupBase, public AccKey, public TradeBase, public VXQuoteHandler {
 public:
     static constexpr const wchar_t* kDisableText = L"禁用";
     static constexpr int32_t kLogTypeDisable = 3301;
     static constexpr uint32_t kEventLogRecord = 1031;
+    static constexpr uint32_t kEventMaxOrderVolume = 1034;
 
     // An account with only an id (the login account; its login fills the rest).
     explicit AccountBase(uint32_t id);
@@ -44,6 +55,9 @@ public:
     bool isLogined() const override { return TradeBase::isLogined(); }
     std::wstring getShowName() const override;
     std::wstring getShowNameInitials() const;
+    // The AccKey view: the account's own id and display name.
+    int32_t getAccountID() const override { return static_cast<int32_t>(getID()); }
+    std::wstring getDisplayName() const override { return getShowName(); }
     std::wstring getNickName() const;
 
     void _setUserID(std::wstring_view userId);
@@ -66,6 +80,26 @@ public:
     std::shared_ptr<AccGroup> getGroup() const;
     void setGroup(const std::shared_ptr<AccGroup>& group);
     std::shared_mutex& accLock() const { return m_lock; }
+    // The "ismultiple" flag of the account's group; false without one.
+    bool isGroupMultiple() const;
+
+    // The max-order-volume query (kind 232); the answer arrives as 1034.
+    using SelAccGroupBase::queryMaxOrderVolume;
+    bool queryMaxOrderVolume(const std::string& tradeCode, char direction, char offsetFlag, char hedgeFlag) override;
+
+    // The account's stop-profit/loss watchers.
+    AccStopProfitLosses& stopProfitLosses() const { return *m_stopProfitLosses; }
+    // The contracts of the position that armed month-roll orders reserve.
+    // None are indexed until the account keeps its month-roll orders.
+    int32_t getTransMonthReservedVolume(const PosKey& pos) const;
+
+    // The account as the store sees it; shares the account's ownership.
+    std::shared_ptr<StoredAccount> storedRef();
+    // The store's account back to the account it stands for; null for a
+    // foreign view.
+    static std::shared_ptr<Account> fromStored(const std::shared_ptr<StoredAccount>& stored);
+    // The store's group back to the group it stands for.
+    static std::shared_ptr<AccGroup> groupOf(const std::shared_ptr<StoredGroup>& stored);
 
     // The stored form {"r", "b", "acc2", "acc4", "pwd", "tb0"}.
     void save(JObjMut& obj) const;
@@ -77,7 +111,16 @@ public:
     std::wstring getErrorText() const;
 
     // ---- login lifecycle (AccountBaseLogin.cpp) ----
+    static constexpr const wchar_t* kDisabledText = L"账号已禁用";
+    static constexpr const wchar_t* kNoCredentialsText = L"账号或密码为空";
+    static constexpr const wchar_t* kNoServerInfoText = L"获取服务器信息失败";
     static constexpr const wchar_t* kDisconnectedText = L"断开连接";
+
+    // Wants the login and takes the connecting step.
+    void login();
+    // No login wanted, no front held, no library instance, no reconnect.
+    void stop();
+    // Progress and failures of the login; only the login account shows them.
     virtual void onLoginError(int errorId, const std::wstring& text) {
         (void)errorId;
         (void)text;
@@ -91,6 +134,8 @@ public:
     void confirmSettlementInfo();
     // The latest known settlement confirmation (yyyymmdd), 0 before one.
     int32_t getSettlementConfirmDate() const { return m_settlementConfirmDate.load(); }
+    // The login step: a live front of the trade server, then the library's
+    // connection; nothing unless a login is wanted and the account is out.
     void connecting() override;
     void OnFrontConnected() override;
     void OnRspAuthenticate(CTP_677::CThostFtdcRspAuthenticateField* p, CThostFtdcRspInfoField* info, int requestId,
@@ -161,9 +206,36 @@ protected:
     void postRateEvent(uint32_t eventId, std::shared_ptr<const void> payload);
 
 private:
+    // The StoredAccount contract over this account. Its "locked" members run
+    // with accLock() held by the store, so they read the fields directly.
+    class Stored : public StoredAccount {
+    public:
+        explicit Stored(AccountBase& acc) : m_acc(acc) {}
+        int32_t getID() const override { return static_cast<int32_t>(m_acc.getID()); }
+        std::string getUserID() const override { return m_acc.getUserId(); }
+        std::wstring getNickName() const override { return m_acc.getNickName(); }
+        bool isDisabled() const override { return m_acc.isDisabled(); }
+        double getMultiple() const override { return m_acc.getMultiple(); }
+        double getScale() const override { return m_acc.getScale(); }
+        std::shared_mutex& accLock() const override { return m_acc.m_lock; }
+        Password getMaskedPassword() const override;
+        std::wstring getTradeServerName() const override;
+        std::shared_ptr<StoredGroup> getGroup() const override;
+        void setNickName(const char* utf8) override;
+        void setMultiple(double multiple) override { m_acc.setMultiple(multiple); }
+        void setScale(double scale) override { m_acc.setScale(scale); }
+        void disable() override { m_acc.disable(); }
+        void setGroup(std::weak_ptr<StoredGroup> group) override;
+        AccountBase& account() const { return m_acc; }
+
+    private:
+        AccountBase& m_acc;
+    };
+
     // Binds the trade server of that name (UTF-8), the default one when the
     // name is empty or names none.
     void bindServer(std::string_view nameUtf8);
+    void setNickNameUnsafe(std::string_view utf8);
 
     mutable std::shared_mutex m_lock;  // names, error text and the group link
     std::wstring m_nickName;
@@ -174,6 +246,8 @@ private:
     std::atomic<bool> m_disabled{false};
     std::atomic<double> m_multiple{1.0};
     std::atomic<double> m_scale{1.0};
+    std::unique_ptr<AccStopProfitLosses> m_stopProfitLosses;
+    Stored m_stored{*this};
 
     // Login and answers state, written on the library's thread.
     std::atomic<int32_t> m_settlementConfirmDate{0};

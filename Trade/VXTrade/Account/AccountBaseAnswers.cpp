@@ -69,10 +69,8 @@ const std::regex& optionCodePattern() {
 }  // namespace
 
 void AccountBase::postRateEvent(uint32_t eventId, std::shared_ptr<const void> payload) {
-    auto& hub = CompanyMsgCenter::getInstance();
-    hub.postAccEvent(eventId, MsgAccKey{getType(), static_cast<int32_t>(getID())}, payload);
-    if (auto group = getGroup())
-        hub.postAccEvent(eventId, MsgAccKey{group->getType(), static_cast<int32_t>(group->getID())}, payload);
+    postEvent(eventId, payload);
+    if (auto group = getGroup()) group->postEvent(eventId, std::move(payload));
 }
 
 // ---- money ----

@@ -41,14 +41,6 @@ constexpr int kErrorNotReady = 90;  // the front asks for the request again
 
 bool isLoginErrorId(int id) { return id >= 4100 && id <= 4111; }
 
-// Ends the wish to log in: no front held, no library instance, no reconnect.
-void stopLogin(AccountBase& account) {
-    account.setStarted(false);
-    account.serverLink().releaseAddr();
-    account.releaseApi();
-    account.stopReconnectTimer();
-}
-
 void logBrokerError(int32_t type, const CThostFtdcRspInfoField& info, std::wstring_view source) {
     LogBrokerError e;
     e.errorId = info.ErrorID;
@@ -58,16 +50,28 @@ void logBrokerError(int32_t type, const CThostFtdcRspInfoField& info, std::wstri
 
 }  // namespace
 
+void AccountBase::login() {
+    setStarted(true);
+    connecting();
+}
+
+void AccountBase::stop() {
+    setStarted(false);
+    serverLink().releaseAddr();
+    releaseApi();
+    stopReconnectTimer();
+}
+
 void AccountBase::connecting() {
     if (!isStarted() || isLogined()) return;
     const wchar_t* refusal = nullptr;
     if (isDisabled()) {
-        refusal = L"账号已禁用";
+        refusal = kDisabledText;
     } else {
         std::shared_lock pwd(passwordLock());
         if (getUserId()[0] == 0 || passwordUnsafe().empty()) {
             VX_ASSERT_FAIL();
-            refusal = L"账号或密码为空";
+            refusal = kNoCredentialsText;
         }
     }
     if (!refusal) {
@@ -84,11 +88,11 @@ void AccountBase::connecting() {
             self->connecting();
             return true;
         });
-        if (!held) refusal = L"获取服务器信息失败";
+        if (!held) refusal = kNoServerInfoText;
     }
     if (refusal) {
         setErrorText(refusal);
-        stopLogin(*this);
+        stop();
         return;
     }
     if (!serverLink().getAddr()) return;  // the probe's callback comes back here
@@ -169,13 +173,13 @@ void AccountBase::OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThost
     if (info && info->ErrorID != 0) {
         logBrokerError(kLogLogin, *info, logSource());
         onLoginError(info->ErrorID, errorText(*info));
-        stopLogin(*this);  // a refused login (wrong password) is not tried again
+        stop();  // a refused login (wrong password) is not tried again
         return;
     }
     if (!p) {
         Logs::getInstance().addErrorText(kLogLogin, logSource(), L"获取登录信息失败");
         setErrorText(L"获取登录信息失败");
-        stopLogin(*this);
+        stop();
         return;
     }
     const std::string dayText(p->TradingDay, strnlen(p->TradingDay, sizeof p->TradingDay));

@@ -35,6 +35,12 @@ void DynPackageParser::OnArrayRowEnd(uint32_t) {}
 void DynPackageParser::OnArrayEnd() {}
 void DynPackageParser::OnPackageEnd() {}
 
+bool DynPackageParser::isType(uint8_t type, uint8_t expected) {
+    if (type == expected) return true;
+    VX_ASSERT_FAIL();
+    return false;
+}
+
 void DynPackageParser::setItems(ItemsPtr items) {
     if (m_items) {
         VX_ASSERT_FAIL();

@@ -96,6 +96,12 @@ public:
     static bool valueSize(uint8_t type, const uint8_t* p, uint32_t avail, uint32_t& size);
 
 protected:
+    // Whether an item has the expected type; another type is an assertion
+    // and the value is not read (its size on the wire is the template's, so
+    // reading it as the expected type could run past it).
+    static bool isType(uint8_t type, uint8_t expected);
+    static bool isType(const Item& item, uint8_t expected) { return isType(item.type, expected); }
+
     // One array item at offset (advanced past the array on success).
     bool ParseArray(const uint8_t* block, uint32_t& offset, uint32_t length, const Item& item);
 

@@ -21,49 +21,29 @@ bool isPlausibleTime(int32_t t) {
 
 void DynQuoteDPParserBase::OnPackageBegin(const uint8_t*, uint32_t) {
     m_quote = std::make_shared<QuoteData>(m_push ? QS_VEXO_PUSH : QS_VEXO_REPLY);
-    m_code = {};
-    m_marketId = 0;
-    m_info.reset();
+    resetInstrument();
     m_actionDay = 0;
     m_updateTime = 0;
 }
 
-bool DynQuoteDPParserBase::isType(const Item& item, uint8_t expected) {
-    if (item.type == expected) return true;
-    VX_ASSERT_FAIL();
-    return false;
-}
-
-double DynQuoteDPParserBase::price(const uint8_t* value) const { return toDouble(readInt32(value), m_info.get()); }
-
-bool DynQuoteDPParserBase::lookUpInstrument() {
-    if (m_code.empty()) VX_ASSERT_FAIL();
-    m_info = CodeInfos::getInstance().getCodeInfoByVXCode(m_marketId, m_code);
-    if (!m_info) {
-        VXLOG_WARN("quote of an unknown instrument {}:{}", m_marketId, m_code);
-        VX_ASSERT_FAIL();
-        return false;
-    }
-    const CodeKey& key = m_info->tradeCodeKey ? m_info->tradeCodeKey : m_info->vxCodeKey;
+void DynQuoteDPParserBase::startFromCurrent() {
+    const CodeKey key = VXQuotation::snapshotKey(*m_info);
     if (QuoteDataPtr previous = VXQuotation::getInstance().findQuoteData(key)) {
         // Items of the block overwrite what they carry; the rest stays.
         m_quote = std::make_shared<QuoteData>(*previous);
         m_quote->quoteSource = m_push ? QS_VEXO_PUSH : QS_VEXO_REPLY;
     }
     m_quote->codeKey = key;
-    return true;
 }
 
 bool DynQuoteDPParserBase::onItem(const Item& item, const uint8_t* value) {
     QuoteData& q = *m_quote;
     switch (item.id) {
-    case 10:
-        if (isType(item, IT_String)) m_code = readString(value);
-        return true;
+    case 10: return instrumentItem(item, value);
     case 11:
-        if (!isType(item, IT_Int16)) return true;
-        m_marketId = readInt16(value);
-        return lookUpInstrument();
+        if (!instrumentItem(item, value)) return false;
+        if (m_info) startFromCurrent();
+        return true;
     case 25:
     case 35:
     case 36:

@@ -14,11 +14,11 @@
 #include "VXQuotation/QuoteData.h"
 #include <functional>
 
-#include "VXQuotation/Vexo/Parser/DynPackageParser.h"
+#include "VXQuotation/Vexo/Parser/InstrumentDPParser.h"
 
-class DynQuoteDPParserBase : public DynPackageParser {
+class DynQuoteDPParserBase : public InstrumentDPParser {
 public:
-    explicit DynQuoteDPParserBase(bool push) : m_push(push) {}
+    explicit DynQuoteDPParserBase(bool push) : InstrumentDPParser("quote"), m_push(push) {}
 
     void OnPackageBegin(const uint8_t* block, uint32_t length) override;
     // The item map shared by every quote parser.
@@ -32,22 +32,14 @@ public:
     const std::shared_ptr<QuoteData>& current() const { return m_quote; }
 
 protected:
-    // A 32-bit raw price item as a price of the block's instrument.
-    double price(const uint8_t* value) const;
-    // Whether an item has the expected type; another type is an assertion
-    // and the value is not read (its size on the wire is the template's).
-    static bool isType(const Item& item, uint8_t expected);
-
     std::shared_ptr<QuoteData> m_quote;
 
 private:
-    bool lookUpInstrument();
+    // The block's snapshot starts as a copy of the instrument's current one.
+    void startFromCurrent();
 
     const bool m_push;
     std::function<void(const QuoteDataPtr&)> m_replyHook;
-    std::string_view m_code;  // into the block, valid while it is parsed
-    int32_t m_marketId = 0;
-    CodeInfoPtr m_info;
     int32_t m_actionDay = 0;
     int32_t m_updateTime = 0;
 };

@@ -9,8 +9,11 @@
 #include "VXConfig/Paths.h"
 #include "VXQuotation/Vexo/Parser/DynQuoteDPParser.h"
 #include "VXQuotation/Vexo/Parser/GlobalParamDPParser.h"
+#include "VXQuotation/Vexo/Parser/KLineDPParser.h"
 #include "VXQuotation/Vexo/Parser/MarketStatusDPParser.h"
 #include "VXQuotation/Vexo/Parser/NameTableDPParser.h"
+#include "VXQuotation/Vexo/Parser/OptionsInfoDPParser.h"
+#include "VXQuotation/Vexo/Parser/TrendDPParser.h"
 
 namespace {
 
@@ -161,6 +164,10 @@ std::unique_ptr<DynPackageParser> VexoProtocolParsers::newParser(int package, bo
     case 25: return std::make_unique<MarketStatusDataDPParser>();
     case 23: return std::make_unique<NameTableStatusDPParser>();
     case 999: return std::make_unique<GlobalParamDPParser>();
+    case 5: return std::make_unique<OptionsInfoDPParser>();
+    case 205: return std::make_unique<OptionsInfoDPParserEx>();
+    case 11: return std::make_unique<TrendDPParser>();
+    case 13: return std::make_unique<KLineDPParser>();
     case 20:
         // Data the client does not use: skipped without a record.
         return nullptr;

@@ -29,34 +29,8 @@ TEST(CompanyMsgCenter, CoalescesIdsUntilTheUiTakesThem) {
     EXPECT_EQ(ids(hub.takePending()), (std::vector<uint32_t>{4104}));
 }
 
-TEST(CompanyMsgCenter, AccountEventsCoalescePerAccount) {
-    CompanyMsgCenter hub;
-    hub.post(1051, MsgAccKey{1, 7});
-    hub.post(1051, MsgAccKey{1, 7});
-    hub.post(1051, MsgAccKey{1, 8});
-    hub.post(1051, MsgAccKey{2, 7});
-    auto got = hub.takePending();
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[1].acc, (MsgAccKey{1, 8}));
-    EXPECT_EQ(got[2].acc, (MsgAccKey{2, 7}));
-}
-
-// Rate answers carry their record: two answers of one account both arrive, and
-// a pending coalesced event of the same id does not swallow them.
-TEST(CompanyMsgCenter, EventsWithAPayloadAreEachDelivered) {
-    CompanyMsgCenter hub;
-    auto first = std::make_shared<const int>(1);
-    auto second = std::make_shared<const int>(2);
-    hub.post(1035, MsgAccKey{1, 7});
-    hub.postAccEvent(1035, MsgAccKey{1, 7}, first);
-    hub.postAccEvent(1035, MsgAccKey{1, 7}, second);
-    hub.postAccEvent(1035, MsgAccKey{1, 7}, nullptr);
-    auto got = hub.takePending();
-    ASSERT_EQ(got.size(), 4u);
-    EXPECT_EQ(got[1].payload, first);
-    EXPECT_EQ(got[2].payload, second);
-    EXPECT_EQ(got[3].payload, nullptr);
-}
+// Account and group events are keyed by the account layer's objects: their
+// coalescing is tested with real accounts and groups beside those classes.
 
 TEST(CompanyMsgCenter, TextsAreNeverCoalescedAndForeignAppIdsAreRefused) {
     CompanyMsgCenter hub;

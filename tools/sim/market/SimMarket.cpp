@@ -26,6 +26,62 @@ void SimMarket::addInstrument(int32_t marketId, const std::string& code, double 
     q.updateTime = 90000000;
     rebuildBook(q);
     m_quotes[{marketId, code}] = q;
+    MinuteBar opening;
+    opening.date = m_tradingDay;
+    opening.time = 900;
+    opening.open = opening.high = opening.low = opening.close = base;
+    opening.openInterest = q.openInterest;
+    m_bars[{marketId, code}] = {opening};
+}
+
+void SimMarket::addToBar(const MarketQuote& q, int16_t barTime) {
+    std::vector<MinuteBar>& bars = m_bars[{q.marketId, q.code}];
+    if (bars.empty() || bars.back().time != barTime) {
+        MinuteBar b;
+        b.date = m_tradingDay;
+        b.time = barTime;
+        b.open = b.high = b.low = q.last;
+        bars.push_back(b);
+    }
+    MinuteBar& b = bars.back();
+    b.close = q.last;
+    b.high = std::max(b.high, q.last);
+    b.low = std::min(b.low, q.last);
+    b.volume += q.curVolume;
+    b.turnover += q.curVolume * q.last;
+    b.openInterest = q.openInterest;
+}
+
+std::vector<MinuteBar> SimMarket::minuteBars(int32_t marketId, const std::string& code) const {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    auto it = m_bars.find({marketId, code});
+    return it == m_bars.end() ? std::vector<MinuteBar>() : it->second;
+}
+
+int32_t SimMarket::tradingDay() const {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_tradingDay;
+}
+
+void SimMarket::setTradingDay(int32_t day) {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_tradingDay = day;
+    for (auto& [key, q] : m_quotes) q.tradingDay = day;
+    for (auto& [key, bars] : m_bars)
+        for (MinuteBar& b : bars) b.date = day;
+}
+
+void SimMarket::addOption(const SimOption& option) {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_options.push_back(option);
+}
+
+std::vector<SimOption> SimMarket::options(int32_t marketId) const {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    std::vector<SimOption> out;
+    for (const SimOption& o : m_options)
+        if (o.marketId == marketId) out.push_back(o);
+    return out;
 }
 
 void SimMarket::rebuildBook(MarketQuote& q) {
@@ -47,6 +103,8 @@ void SimMarket::step() {
     m_clockMs = (m_clockMs + 500) % (24 * 3600 * 1000);
     const int32_t s = m_clockMs / 1000;
     const int32_t hhmmss = (s / 3600) * 10000 + (s / 60 % 60) * 100 + s % 60;
+    const int32_t barMinute = (m_clockMs + 59999) / 60000 % (24 * 60);  // the next whole minute
+    const auto barTime = static_cast<int16_t>(barMinute / 60 * 100 + barMinute % 60);
     for (auto& [key, q] : m_quotes) {
         q.last = std::clamp(roundToTick(q.last + move(m_rng) * q.priceTick, q.priceTick), q.lowerLimit, q.upperLimit);
         q.high = std::max(q.high, q.last);
@@ -57,6 +115,7 @@ void SimMarket::step() {
         q.openInterest += move(m_rng);
         q.updateTime = hhmmss * 1000 + m_clockMs % 1000;
         rebuildBook(q);
+        addToBar(q, barTime);
     }
 }
 

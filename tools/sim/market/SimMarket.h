@@ -44,6 +44,31 @@ struct MarketQuote {
     std::array<BookLevel, 5> book{};
 };
 
+// One minute bar of an instrument's day; `time` is the bar's minute (HHMM),
+// a quote going into the bar of the next whole minute.
+struct MinuteBar {
+    int32_t date = 0;
+    int16_t time = 0;
+    double open = 0;
+    double high = 0;
+    double low = 0;
+    double close = 0;
+    double volume = 0;
+    double turnover = 0;
+    double openInterest = 0;
+};
+
+// A listed option as the quote server describes it.
+struct SimOption {
+    int32_t marketId = 0;
+    std::string code;
+    std::string underlying;  // the underlying's code, optionally "code.suffix"
+    double volatility = 0.2;
+    int32_t unit = 10;
+    uint8_t style = 0;  // 0 European, 1 American
+    int32_t expireDate = 0;
+};
+
 class SimMarket {
 public:
     static constexpr int kLevels = 5;
@@ -60,15 +85,28 @@ public:
 
     std::optional<MarketQuote> quote(int32_t marketId, const std::string& code) const;
     std::vector<MarketQuote> all() const;
+    // The day's minute bars so far, from the opening bar at 09:00; empty for
+    // an unknown instrument.
+    std::vector<MinuteBar> minuteBars(int32_t marketId, const std::string& code) const;
+    int32_t tradingDay() const;
+    // Moves the market, its quotes and bars to another trading day.
+    void setTradingDay(int32_t day);
+
+    // A few option series: calls and puts around an underlying's price.
+    void addOption(const SimOption& option);
+    std::vector<SimOption> options(int32_t marketId) const;
 
 private:
     void rebuildBook(MarketQuote& q);
+    void addToBar(const MarketQuote& q, int16_t barTime);
 
     mutable std::mutex m_mutex;
     std::mt19937_64 m_rng;
     int32_t m_tradingDay;
     int32_t m_clockMs = 9 * 3600 * 1000;  // milliseconds of the day
     std::map<std::pair<int32_t, std::string>, MarketQuote> m_quotes;
+    std::map<std::pair<int32_t, std::string>, std::vector<MinuteBar>> m_bars;
+    std::vector<SimOption> m_options;
 };
 
 }  // namespace vxsim

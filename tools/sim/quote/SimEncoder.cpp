@@ -34,6 +34,34 @@ const char* const kQuoteTemplates = R"(<?xml version="1.0" encoding="utf-8"?>
     <int16 id="100"/>
   </vxpacket>
   <vxpacket id="999"><float id="1"/></vxpacket>
+  <vxpacket id="11">
+    <string id="10"/><int16 id="11"/><int32 id="20"/><int32 id="23"/><int32 id="24"/><double id="25"/>
+    <int32 id="26"/><int8 id="55"/><int16 id="60"/>
+    <array id="50">
+      <int32 id="21"/><int32 id="22"/><int32 id="26"/><int32 id="27"/><int32 id="28"/><int32 id="29"/>
+      <int32 id="32"/><double id="35"/><double id="36"/><double id="37"/><double id="39"/><float id="6005"/>
+      <float id="6011"/><float id="6012"/>
+    </array>
+  </vxpacket>
+  <vxpacket id="13">
+    <string id="10"/><int16 id="11"/><int8 id="46"/><int32 id="54"/><int8 id="1018"/><double id="1019"/>
+    <double id="1020"/>
+    <array id="50">
+      <int32 id="21"/><int32 id="22"/><int32 id="26"/><int32 id="27"/><int32 id="28"/><int32 id="33"/>
+      <int32 id="34"/><double id="35"/><double id="36"/><double id="37"/><double id="39"/><int16 id="6001"/>
+      <int16 id="6002"/>
+    </array>
+  </vxpacket>
+  <vxpacket id="5">
+    <float id="6"/><string id="10"/><int16 id="11"/><string id="3001"/><int8 id="3002"/><int8 id="3003"/>
+    <float id="3004"/><int32 id="3005"/><int32 id="3006"/><int8 id="3007"/><float id="3008"/><int8 id="3014"/>
+    <int32 id="3018"/><string id="3027"/>
+  </vxpacket>
+  <vxpacket id="205">
+    <float id="6"/><string id="10"/><int16 id="11"/><string id="3001"/><int8 id="3002"/><int8 id="3003"/>
+    <float id="3004"/><int32 id="3005"/><int32 id="3006"/><int8 id="3007"/><float id="3008"/><int8 id="3014"/>
+    <int32 id="3018"/><string id="3027"/>
+  </vxpacket>
   <vxpacket id="16">
     <string id="10"/><int16 id="11"/><int32 id="20"/><int32 id="21"/><int32 id="22"/>
     <int32 id="23"/><int32 id="24"/><int32 id="26"/><int32 id="27"/><int32 id="28"/><int32 id="29"/>
@@ -178,6 +206,45 @@ std::optional<Bytes> BlockEncoder::encodeQuote(const MarketQuote& q, uint32_t ra
         c.rows.push_back(std::move(row));
     }
     return encodeBlock(10, c);
+}
+
+BlockContent BlockEncoder::trendContent(const MarketQuote& q, const std::vector<MinuteBar>& bars, size_t from,
+                                        uint32_t rate) {
+    BlockContent c;
+    c.items[10] = q.code;
+    c.items[11] = int64_t(q.marketId);
+    c.items[20] = int64_t(q.tradingDay);
+    c.items[23] = int64_t(rawPrice(q.preClose, rate));
+    c.items[24] = int64_t(rawPrice(q.preSettlement, rate));
+    c.items[60] = int64_t(from);
+    for (size_t i = from; i < bars.size(); ++i) {
+        const MinuteBar& b = bars[i];
+        ItemValues row;
+        row[21] = int64_t(b.date);
+        row[22] = int64_t(b.time);
+        row[26] = int64_t(rawPrice(b.open, rate));
+        row[27] = int64_t(rawPrice(b.high, rate));
+        row[28] = int64_t(rawPrice(b.low, rate));
+        row[29] = int64_t(rawPrice(b.close, rate));
+        row[32] = int64_t(rawPrice(b.volume > 0 ? b.turnover / b.volume : b.close, rate));
+        row[35] = b.volume;
+        row[36] = b.turnover;
+        row[39] = b.openInterest;
+        c.rows.push_back(std::move(row));
+    }
+    return c;
+}
+
+BlockContent BlockEncoder::optionContent(const SimOption& o) {
+    BlockContent c;
+    c.items[6] = o.volatility;
+    c.items[10] = o.code;
+    c.items[11] = int64_t(o.marketId);
+    c.items[3001] = o.underlying;
+    c.items[3003] = int64_t(o.style);
+    c.items[3005] = int64_t(o.expireDate);
+    c.items[3006] = int64_t(o.unit);
+    return c;
 }
 
 void BlockEncoder::appendBlock(Bytes& payload, const Bytes& block) {

@@ -44,6 +44,12 @@ public:
     // or, with index set, a package-16 block; prices as raw values × rate.
     std::optional<Bytes> encodeQuote(const MarketQuote& quote, uint32_t priceRate, bool index) const;
 
+    // A trend block (package 11) of the bars from index `from` on.
+    static BlockContent trendContent(const MarketQuote& quote, const std::vector<MinuteBar>& bars, size_t from,
+                                     uint32_t priceRate);
+    // An option-information block (packages 5 and 205).
+    static BlockContent optionContent(const SimOption& option);
+
     // Appends a block with its 32-bit length to a template-data payload.
     static void appendBlock(Bytes& payload, const Bytes& block);
 

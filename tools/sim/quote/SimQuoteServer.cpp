@@ -206,6 +206,10 @@ bool SimQuoteServer::onFrame(Client& client, uint8_t type, uint16_t requestNo, c
     if (client.push) return m_push.onFrame(&client, type, requestNo, payload);
     const auto pairs = type == QFT_TemplateData ? parseRequestPairs(payload) : decltype(parseRequestPairs(""))();
     const int function = !pairs.empty() && pairs[0].first == 1 ? std::atoi(pairs[0].second.c_str()) : 0;
+    if (type == QFT_TemplateData) {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        ++m_functionRequests[function];
+    }
     SimFault fault;
     const bool faulty = takeFault(type, function, fault);
     const SimFault* f = faulty ? &fault : nullptr;
@@ -235,6 +239,8 @@ bool SimQuoteServer::onFrame(Client& client, uint8_t type, uint16_t requestNo, c
     std::string reply;
     if (type == QFT_Login) {
         reply = loginReply(requestNo, payload, f);
+    } else if (type == QFT_TemplateData && (function == 11 || function == 13 || function == 5)) {
+        reply = seriesReply(requestNo, function, payload, f);
     } else if (type == QFT_TemplateData && function != 10) {
         reply = catalogueReply(requestNo, function, payload);
     } else if (type == QFT_TemplateData) {

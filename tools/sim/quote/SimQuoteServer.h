@@ -1,8 +1,8 @@
 #pragma once
 // The simulated own quote server: a main port and a push port (SimQuotePush)
 // on 127.0.0.1 speaking the binary quote protocol. It checks the login (user and the password's MD5 digest),
-// answers snapshot requests (function 10) from a SimMarket through the
-// template-driven encoder, echoes keep-alives, and injects faults on command.
+// answers snapshot requests (function 10), trend (11), bar (13) and option
+// information (5) requests from a SimMarket through the template-driven encoder, echoes keep-alives, and injects faults on command.
 // Tests start it in-process on a free port; sim_quote_server runs it alone.
 
 #include <atomic>
@@ -54,6 +54,7 @@ struct SimFault {
         FileHugeTotal,  // a file chunk announces a size of 2 GiB
         WildcardBadNames,  // a wildcard answer also names "../x", "." and ""
         MarketsCut,   // the markets reply ends inside its last record
+        RowsOutOfOrder,  // a trend reply's last two rows swapped
     };
     Kind kind = Withhold;
     uint8_t frameType = 0;
@@ -96,6 +97,8 @@ public:
     void pushMarketStatus(uint16_t marketId, uint8_t status);
     // Name-table requests of a market so far.
     size_t nameTableRequests(uint16_t marketId) const;
+    // Template-data requests of a function (tag 1) so far.
+    size_t functionRequests(int function) const;
 
 private:
     struct Client {
@@ -115,6 +118,8 @@ private:
     std::string catalogueReply(uint16_t requestNo, int function, const std::string& payload);
     std::string loginReply(uint16_t requestNo, const std::string& payload, const SimFault* fault);
     std::string snapshotReply(uint16_t requestNo, const std::string& payload, const SimFault* fault);
+    // Trends (11), bars (13) and option information (5) from the market model.
+    std::string seriesReply(uint16_t requestNo, int function, const std::string& payload, const SimFault* fault);
     static bool sendAll(Client& client, const std::string& bytes);
 
     SimMarket& m_market;
@@ -124,6 +129,7 @@ private:
     SimCatalogue m_catalogue;
     const SimFileStore m_files;
     std::map<uint16_t, size_t> m_nameTableRequests;  // under m_mutex
+    std::map<int, size_t> m_functionRequests;        // under m_mutex
 
     int m_listen = -1;
     int m_pushListen = -1;

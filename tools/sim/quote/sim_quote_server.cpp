@@ -1,7 +1,8 @@
 // The simulated own quote server on its own, for the demo: listens on
 // 127.0.0.1 (--port, default a free one, printed, and a free push port that
 // pushes registered instruments twice a second), checks --user/--password,
-// and quotes a few instruments of market 1 from a random walk (--seed). With
+// and quotes a few instruments of market 1 from a random walk (--seed), with
+// their minute trends and a few option series on two of them. With
 // --files DIR it serves the server files of DIR/cfg and DIR/block, and it
 // always lists two markets with their name tables.
 
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 #include <thread>
 
 #include "tools/sim/quote/SimQuoteServer.h"
@@ -43,6 +46,23 @@ int main(int argc, char** argv) {
     market.addInstrument(1, "hc2505", 3600, 1);
     market.addInstrument(1, "i2505", 800, 0.5);
     market.addInstrument(1, "au2506", 620, 0.02);
+    // Option series on two underlyings, calls and puts around their prices.
+    for (const auto& [underlying, strikes, style] :
+         {std::tuple<const char*, std::vector<int>, uint8_t>{"rb2505", {3400, 3500, 3600}, 1},
+          std::tuple<const char*, std::vector<int>, uint8_t>{"au2506", {600, 620, 640}, 0}}) {
+        for (int strike : strikes) {
+            for (const char* kind : {"C", "P"}) {
+                vxsim::SimOption o;
+                o.marketId = 1;
+                o.code = std::string(underlying) + kind + std::to_string(strike);
+                o.underlying = underlying;
+                o.volatility = 0.18 + (strike % 7) / 100.0;
+                o.style = style;
+                o.expireDate = 20250425;
+                market.addOption(o);
+            }
+        }
+    }
     vxsim::SimQuoteServer server(market, config);
     vxsim::SimGroup night{"rb", u"螺纹", 100, 1, {{4500, 4700}, {5700, 5815}, {5830, 5930}, {6130, 6300}}};
     vxsim::SimGroup day{"i", u"铁矿", 100, 1, {{900, 1015}, {1030, 1130}, {1330, 1500}}};

@@ -18,7 +18,7 @@ protected:
     // Logged in, start-up chain answered, instrument list in the catalogue.
     std::shared_ptr<Account> ready() {
         auto a = makeAccount(2, "u1");
-        login(*a);
+        a->login();
         EXPECT_TRUE(waitLogined(*a));
         EXPECT_TRUE(eventually([&] { return key("rb2410").getCodeInfo() != nullptr; }));
         EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
@@ -137,7 +137,7 @@ TEST_F(AnswersTest, DepthDataReachesTheQuotationFacade) {
 TEST_F(AnswersTest, StatusPushesBeforeTheTradingParametersReachTheGlobalTableWithThem) {
     front.delay("ReqQryBrokerTradingParams", 1200);  // the push comes first
     auto a = makeAccount(2, "u1");
-    login(*a);
+    a->login();
     ASSERT_TRUE(waitLogined(*a));
     const CodeKey variety = key("ru");
     front.pushInstrumentStatus("SHFE", "ru", '2');

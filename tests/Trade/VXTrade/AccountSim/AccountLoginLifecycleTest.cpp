@@ -29,8 +29,8 @@ bool hasText(const std::vector<Logs::LogMsgPtr>& recs, const std::wstring& text,
 TEST_F(LifecycleTest, TwoAccountsLogInRunTheStartupQueriesInKindOrderAndGetTheirMoney) {
     auto a1 = makeAccount(2, "u1");
     auto a2 = makeAccount(3, "u2");
-    login(*a1);
-    login(*a2);
+    a1->login();
+    a2->login();
     ASSERT_TRUE(waitLogined(*a1));
     ASSERT_TRUE(waitLogined(*a2));
     ASSERT_TRUE(waitEvent(*a1, 1070));
@@ -70,7 +70,7 @@ TEST_F(LifecycleTest, TwoAccountsLogInRunTheStartupQueriesInKindOrderAndGetTheir
 // A confirmation answer older than the known one never moves it back.
 TEST_F(LifecycleTest, AnOlderSettlementConfirmationKeepsTheStoredDate) {
     auto a = makeAccount(2, "u1");
-    login(*a);
+    a->login();
     ASSERT_TRUE(waitLogined(*a));
     a->confirmSettlementInfo();
     ASSERT_TRUE(eventually([&] { return a->getSettlementConfirmDate() == 20240612; }));
@@ -90,7 +90,7 @@ TEST_F(LifecycleTest, AnOlderSettlementConfirmationKeepsTheStoredDate) {
 
 TEST_F(LifecycleTest, WrongPasswordIsRecordedOnceAndNotRetried) {
     auto a = makeAccount(2, "u1", "wrong");
-    login(*a);
+    a->login();
     ASSERT_TRUE(eventually([&] { return !a->isStarted(); }));
     // Longer than a reconnect pause: a retry would have shown by now.
     std::this_thread::sleep_for(kReconnect * 2);
@@ -106,7 +106,7 @@ TEST_F(LifecycleTest, WrongPasswordIsRecordedOnceAndNotRetried) {
 TEST_F(LifecycleTest, AuthenticateRefusalIsRetriedAfterThePause) {
     front.answer("ReqAuthenticate", "OnRspAuthenticate", {}, 63, "客户端认证失败");
     auto a = makeAccount(2, "u1");
-    login(*a);
+    a->login();
     ASSERT_TRUE(waitLogined(*a));
     EXPECT_EQ(countOf("ReqAuthenticate"), 2u);
     EXPECT_EQ(countOf("ReqUserLogin"), 1u);
@@ -116,7 +116,7 @@ TEST_F(LifecycleTest, AuthenticateRefusalIsRetriedAfterThePause) {
 TEST_F(LifecycleTest, SilentFrontTripsTheWatchdogAndTheAccountConnectsAgain) {
     front.setSilent(true);
     auto a = makeAccount(2, "u1");
-    login(*a);
+    a->login();
     // Two connect attempts: the watchdog gave the first up.
     ASSERT_TRUE(eventually([&] { return diag->count("Connect ...") >= 2; }));
     EXPECT_FALSE(a->isLogined());
@@ -126,7 +126,7 @@ TEST_F(LifecycleTest, SilentFrontTripsTheWatchdogAndTheAccountConnectsAgain) {
 
 TEST_F(LifecycleTest, ErrorNinetyOnAQuerySendsItAgainWithoutARecord) {
     auto a = makeAccount(2, "u1");
-    login(*a);
+    a->login();
     ASSERT_TRUE(waitEvent(*a, 1070));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
     const size_t before = countOf("ReqQryTradingAccount");
@@ -143,7 +143,7 @@ TEST_F(LifecycleTest, ErrorNinetyOnAQuerySendsItAgainWithoutARecord) {
 // A request the front leaves unanswered is told to the user under its kind.
 TEST_F(LifecycleTest, ARequestTimeOutIsRecordedUnderItsKind) {
     auto a = makeAccount(2, "u1");
-    login(*a);
+    a->login();
     ASSERT_TRUE(waitEvent(*a, 1070));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
     TimingProfile::getInstance().tradeRequestTimeout = ms(150);
@@ -169,7 +169,7 @@ TEST_F(LifecycleTest, AQueryTheQueueRefusesStopsTheChainAndTheAccountReconnects)
 
 TEST_F(LifecycleTest, ADroppedFrontIsReportedAndTheSameDayReconnectIsNoNewDay) {
     auto a = makeAccount(2, "u1");
-    login(*a);
+    a->login();
     ASSERT_TRUE(waitLogined(*a));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
     front.disconnectAll();
@@ -185,7 +185,7 @@ TEST_F(LifecycleTest, ADroppedFrontIsReportedAndTheSameDayReconnectIsNoNewDay) {
 
 TEST_F(LifecycleTest, ANewTradingDayAtLoginPosts1058FirstAndEmptiesTheRateCaches) {
     auto a = makeAccount(2, "u1");
-    login(*a);
+    a->login();
     ASSERT_TRUE(waitLogined(*a));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
     CodeKey key = CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410");
@@ -216,7 +216,7 @@ TEST_F(LifecycleTest, ThePasswordReachesNoLog) {
     const std::string password = "Pw-4f9x-zq";
     front.addUser("9999", "u1", password);
     auto a = makeAccount(2, "u1", password.c_str());
-    login(*a);
+    a->login();
     ASSERT_TRUE(waitLogined(*a));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
     EXPECT_EQ(diag->text().find(password), std::string::npos);
@@ -236,7 +236,7 @@ TEST_F(LifecycleTest, TheCertificateLoginCarriesPasswordAndPinAndLogsNeither) {
     account.reset();
     auto a = makeAccount(2, "u1");
     a->_setPin(L"Pin-7731");
-    login(*a);
+    a->login();
     ASSERT_TRUE(waitLogined(*a));
     EXPECT_EQ(countOf("ReqAuthenticate"), 0u);
     auto logins = front.received();
@@ -271,7 +271,7 @@ TEST_F(LifecycleTest, AMalformedTradingDayKeepsTheLastGoodOne) {
     EXPECT_EQ(TradeBase::parseDay(std::string_view("20240612")), 20240612);
     EXPECT_EQ(TradeBase::parseDay(std::string_view("20241301")), 0);
     auto a = makeAccount(2, "u1");
-    login(*a);
+    a->login();
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
     front.setTradingDay("2024x");
     front.disconnectAll();

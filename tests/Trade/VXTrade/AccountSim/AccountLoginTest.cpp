@@ -87,7 +87,7 @@ protected:
         account->_setPin(L"");
         account->serverLink().setServer(server);
         account->setNotifier(notify);
-        login(*account);
+        account->login();
     }
 
     std::shared_ptr<RecordingNotify> notify = std::make_shared<RecordingNotify>();

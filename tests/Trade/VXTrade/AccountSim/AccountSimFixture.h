@@ -96,24 +96,17 @@ protected:
         accounts.push_back(a);
         return a;
     }
-    static void login(AccountBase& a) {
-        a.setStarted(true);
-        a.connecting();
-    }
-    static void stop(AccountBase& a) {
-        a.setStarted(false);
-        a.releaseApi();
-        a.stopReconnectTimer();
-    }
     // Stops the account and ends it on this thread: the releaser holds it until
     // its library instance is gone, and its end writes to the diagnostic log.
     template <class A>
-    static void finish(std::shared_ptr<A>& a) {
+    void finish(std::shared_ptr<A>& a) {
         if (!a) return;
-        stop(*a);
-        // An answer still being delivered may make it the status table's source again.
+        a->stop();
+        // An answer still being delivered may make it the status table's source
+        // again, or queue a hub event that holds it.
         EXPECT_TRUE(eventually([&] {
             CTPTradeStatusesGlobal::getInstance().reset();
+            deliveries();
             return a.use_count() == 1;
         }));
         a.reset();
@@ -132,7 +125,11 @@ protected:
     // Every delivery of the hub so far, in posting order.
     std::vector<MsgDelivery> deliveries() {
         std::lock_guard g(m_deliveriesLock);
-        for (auto& d : CompanyMsgCenter::getInstance().takePending()) m_deliveries.push_back(std::move(d));
+        // Kept by key only: a delivery holds its account, which each test ends.
+        for (auto& d : CompanyMsgCenter::getInstance().takePending()) {
+            d.accRef.reset();
+            m_deliveries.push_back(std::move(d));
+        }
         return m_deliveries;
     }
     // Ids posted for one account, in order.

@@ -62,3 +62,20 @@ TEST_F(QuoteServerTest, AnAnsweredInstrumentMayBeAskedForAgainAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 1; }));
     EXPECT_EQ(sim.lastPayload(QFT_TemplateData).substr(0, 14), "1=10|2=1  |3=1");
 }
+
+// A key without code text would end the server's reading of the frame at its
+// "|4=" while the count promised more: it is left out, with a record, and the
+// count says what the frame carries.
+TEST_F(QuoteServerTest, AKeyWithoutCodeTextIsLeftOutAndNotCounted) {
+    vxsim::SimQuoteServer& sim = addServer();
+    ASSERT_TRUE(startAndLogIn());
+    const std::vector<CodeKey> keys = {infos().getVXCodeKey(kMarket, "w0000001"),
+                                       CodeKey(std::make_shared<VXCodeKey>(kMarket, "")),
+                                       infos().getVXCodeKey(kMarket, "w0000002")};
+    const size_t before = sim.requestCount(QFT_TemplateData);
+    vxtest::AssertCounter asserts;
+    ASSERT_TRUE(server->requestDynData(keys));
+    EXPECT_EQ(asserts.delta(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 1; }));
+    EXPECT_EQ(sim.lastPayload(QFT_TemplateData), "1=10|2=2  |3=1|4=w0000001|3=1|4=w0000002|6=0");
+}

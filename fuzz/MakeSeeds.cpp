@@ -443,6 +443,32 @@ void ctpDepthSeeds() {
     put("ctp_depth", "no_terminators", bytesOf(open));
 }
 
+// An account's login answer, settlement confirmation, error and status records.
+void accountAnswerSeeds() {
+    CTP_677::CThostFtdcRspUserLoginField login{};
+    setText(login.TradingDay, "20240612");
+    setText(login.UserID, "u1");
+    CTP_677::CThostFtdcSettlementInfoConfirmField confirm{};
+    setText(confirm.ConfirmDate, "20240611");
+    CTP_Shared::CThostFtdcRspInfoField info{};
+    info.ErrorID = 3;
+    setText(info.ErrorMsg, to_gbk(L"CTP:不合法的登录"));
+    CTP_677::CThostFtdcInstrumentStatusField status{};
+    setText(status.ExchangeID, "SHFE");
+    setText(status.InstrumentID, "rb");
+    setText(status.ExchangeInstID, "rb");
+    setText(status.SettlementGroupID, "SG01");
+    setText(status.EnterTime, "09:00:00");
+    status.InstrumentStatus = '2';
+    status.EnterReason = '1';
+    put("account_answers", "login", bytesOf(login) + bytesOf(confirm) + bytesOf(info) + bytesOf(status));
+    setText(login.TradingDay, "2024x");
+    std::memset(info.ErrorMsg, 0xb4, sizeof info.ErrorMsg);  // GBK lead bytes to the end, no terminator
+    status.InstrumentStatus = 'x';
+    status.EnterReason = '3';
+    put("account_answers", "malformed", bytesOf(login) + bytesOf(confirm) + bytesOf(info) + bytesOf(status));
+}
+
 // A connection's capture as the client writes it.
 void mdCaptureSeeds() {
     const std::string path = vxfuzz::tempFolder() + "/capture";
@@ -503,6 +529,7 @@ int main(int argc, char** argv) {
     codeKeySeeds();
     tradeCodeSeeds();
     ctpDepthSeeds();
+    accountAnswerSeeds();
     mdCaptureSeeds();
     return 0;
 }

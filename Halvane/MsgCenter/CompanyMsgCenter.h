@@ -26,6 +26,7 @@ struct MsgAccKey {
     friend auto operator<=>(const MsgAccKey&, const MsgAccKey&) = default;
 };
 
+class AccountBase;
 class SelAccGroup;
 class SelAccGroupBase;
 
@@ -66,6 +67,11 @@ public:
     void postAccEvent(const SelAccGroup& sel, uint32_t eventId, std::shared_ptr<const void> payload);
     // The default selected account or group changed: 1030.
     void onDefSelAccGroupChanged(const SelAccGroup& sel);
+    // An account that was logged in lost or ended its trade connection: the
+    // "断开连接" record, the status table drops it as a source, event 1069.
+    // Defined with the accounts (Trade/VXTrade/Account/AccountLogout.cpp): it
+    // needs the account and the status table, which sit above the hub.
+    void onTradeAccLogouted(AccountBase& account);
     // Message 4097 with a text; every call is its own delivery.
     void postText(std::wstring_view text);
 

@@ -10,8 +10,16 @@ FieldValue AccAndGroupBase::getMoneyValue(int fieldId, bool riskRatioReciprocal)
     }
 }
 
+// The event holds the object until the UI has taken it. An object whose last
+// owner is gone (being destroyed) has nobody left to tell: no event.
+SelAccGroup AccAndGroupBase::selfSel() const {
+    return SelAccGroup(std::const_pointer_cast<SelAccGroupBase>(weak_from_this().lock()));
+}
+
 void AccAndGroupBase::postEvent(uint32_t eventId) const {
-    // The event holds the object until the UI has taken it.
-    auto self = std::const_pointer_cast<SelAccGroupBase>(shared_from_this());
-    CompanyMsgCenter::getInstance().postAccGroupMsg(SelAccGroup(std::move(self)), eventId);
+    if (SelAccGroup sel = selfSel()) CompanyMsgCenter::getInstance().postAccGroupMsg(sel, eventId);
+}
+
+void AccAndGroupBase::postEvent(uint32_t eventId, std::shared_ptr<const void> payload) const {
+    if (SelAccGroup sel = selfSel()) CompanyMsgCenter::getInstance().postAccEvent(sel, eventId, std::move(payload));
 }

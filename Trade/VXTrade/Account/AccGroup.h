@@ -45,6 +45,8 @@ public:
     void _addAcc(const AccountRef& account);
     void _removeAcc(uint32_t accountId);
     void _clearAccs();
+    // The money block becomes the sum of the members' blocks.
+    void calcMoneyUnsafe();
     // Installs a member while the manager loads, in load order.
     void _addAcc0(const AccountRef& account);
 

@@ -187,113 +187,12 @@ void AccountBase::Stored::setGroup(std::weak_ptr<StoredGroup> group) {
     m_acc.m_group = groupOf(group.lock());
 }
 
-void AccountBase::login() {
-    setStarted(true);
-    connecting();
-}
-
-void AccountBase::stop() {
-    setStarted(false);
-    serverLink().releaseAddr();
-    releaseApi();
-    stopReconnectTimer();
-}
-
-void AccountBase::connecting() {
-    if (!isStarted() || isLogined()) return;
-    const wchar_t* failure = nullptr;
-    bool emptyPassword;
-    {
-        std::shared_lock pwd(passwordLock());
-        emptyPassword = passwordUnsafe().empty();
-    }
-    if (isDisabled()) {
-        failure = kDisabledText;
-    } else if (getUserId()[0] == 0 || emptyPassword) {
-        VX_ASSERT_FAIL();
-        failure = kNoCredentialsText;
-    } else {
-        const TradeServerInfoPtr server = serverLink().getServer();
-        std::weak_ptr<SelAccGroupBase> weak = weak_from_this();
-        // The probes' answer re-enters this step while the account lives on
-        // that server.
-        const bool held = server && serverLink().chooseAddr([weak, server](const TradeServerInfoPtr&) {
-            auto self = std::dynamic_pointer_cast<AccountBase>(weak.lock());
-            if (self && self->serverLink().getServer() == server) self->connecting();
-            return true;
-        });
-        if (!held) failure = kNoServerInfoText;
-    }
-    if (failure) {
-        setErrorText(failure);
-        stop();
-        return;
-    }
-    if (!serverLink().getAddr()) return;  // the probes call back
-    const std::string accountId = std::to_string(getID());
-    if (const wchar_t* error = TradeBase::connecting(accountId.c_str())) {
-        VXLOG_WARN("[CTP Trade] ({}) connecting: {}", getUserId(), to_utf8String(error));
-        setErrorText(error);
-        Logs::getInstance().ordinary().add(true, kLogTypeDisable, logSource(), error);
-    }
-}
-
-void AccountBase::OnFrontConnected() {
-    TradeBase::OnFrontConnected();
-    stopReconnectTimer();
-    VXLOG_INFO("[CTP Trade] ({}) OnFrontConnected", getUserId());
-    bool sent = false;
-    const bool sm = getVariant() == 3;
-    {
-        std::lock_guard lock(apiLock());
-        if (TraderApi* api = getApiUnsafe()) {
-            if (sm) {
-                CTP_677_SM::CThostFtdcReqUserLoginSMField rec;
-                fillLoginField(rec);
-                {
-                    std::shared_lock pwd(passwordLock());
-                    SecretChars<41>::Plain password(passwordUnsafe());
-                    SecretChars<41>::Plain pin(pinUnsafe());
-                    trade_request::copyText(rec.Password, password.c_str());
-                    trade_request::copyText(rec.PIN, pin.c_str());
-                }
-                sent = api->ReqUserLoginSM(&rec, 0) == 0;
-                explicit_bzero(&rec, sizeof rec);
-            } else {
-                CTP_677::CThostFtdcReqAuthenticateField rec;
-                fillAuthField(rec);
-                sent = api->ReqAuthenticate(&rec, 0) == 0;
-            }
-        }
-    }
-    if (sent) {
-        onLoginProgress(L"发送登录请求...");
-        return;
-    }
-    Logs::getInstance().ordinary().add(true, sm ? 100 : 105, logSource(), L"发送失败");
-    setErrorText(sm ? L"发送登录失败" : L"发送认证失败");
-    reconnectLater();
-}
-
-void AccountBase::OnRspAuthenticate(CTP_677::CThostFtdcRspAuthenticateField*, CThostFtdcRspInfoField* info, int,
-                                    bool) {
-    if (info && info->ErrorID != 0) {
-        onLoginError(info->ErrorID, to_wide(info->ErrorMsg));
-        reconnectLater();
-        return;
-    }
-    if (reqUserLogin()) {
-        onLoginProgress(L"发送登录请求...");
-        return;
-    }
-    Logs::getInstance().ordinary().add(true, 100, logSource(), L"发送失败");
-    setErrorText(L"发送登录失败");
-    reconnectLater();
-}
-
 void AccountBase::setErrorText(const std::wstring& text) {
-    std::unique_lock lock(m_lock);
-    m_errorText = text;
+    {
+        std::unique_lock lock(m_lock);
+        m_errorText = text;
+    }
+    onLoginError(0, text);
 }
 
 std::wstring AccountBase::getErrorText() const {

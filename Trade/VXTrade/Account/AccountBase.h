@@ -14,12 +14,15 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
 
 #include "Halvane/LocalData/StoredObjects.h"
 #include "Trade/VXTrade/Account/AccAndGroupBase.h"
+#include "Trade/VXTrade/Account/AccRateCaches.h"
+#include "Trade/VXTrade/Position/LocalPositionSuit.h"
 #include "Trade/VXTrade/TradeBase.h"
 #include "Trade/VXTrade/TradeDataType.h"
 #include "VXQuotation/VXQuoteHandler.h"
@@ -103,34 +106,104 @@ public:
     // Rebuilds the account from its stored form; a disabled flag is only stored.
     void load(const JValue& obj);
 
-    // ---- connecting ----
+    AccountBase* getOwner() override { return this; }
+    void setErrorText(const std::wstring& text) override;
+    std::wstring getErrorText() const;
+
+    // ---- login lifecycle (AccountBaseLogin.cpp) ----
     static constexpr const wchar_t* kDisabledText = L"账号已禁用";
     static constexpr const wchar_t* kNoCredentialsText = L"账号或密码为空";
     static constexpr const wchar_t* kNoServerInfoText = L"获取服务器信息失败";
+    static constexpr const wchar_t* kDisconnectedText = L"断开连接";
 
     // Wants the login and takes the connecting step.
     void login();
     // No login wanted, no front held, no library instance, no reconnect.
     void stop();
-    // The login step: a live front of the trade server, then the library's
-    // connection; nothing unless a login is wanted and the account is out.
-    void connecting() override;
-    void OnFrontConnected() override;
-    void OnRspAuthenticate(CTP_677::CThostFtdcRspAuthenticateField* p, CThostFtdcRspInfoField* info, int requestId,
-                           bool isLast) override;
     // Progress and failures of the login; only the login account shows them.
     virtual void onLoginError(int errorId, const std::wstring& text) {
         (void)errorId;
         (void)text;
     }
     virtual void onLoginProgress(const std::wstring& text) { (void)text; }
+    // The positions were generated from the start-up queries.
+    virtual void onInitialized();
+    virtual void startQueries();
+    virtual void onLogined(bool newTradingDay);
+    virtual void onNewTradingDay();
+    void confirmSettlementInfo();
+    // The latest known settlement confirmation (yyyymmdd), 0 before one.
+    int32_t getSettlementConfirmDate() const { return m_settlementConfirmDate.load(); }
+    // The login step: a live front of the trade server, then the library's
+    // connection; nothing unless a login is wanted and the account is out.
+    void connecting() override;
+    void OnFrontConnected() override;
+    void OnRspAuthenticate(CTP_677::CThostFtdcRspAuthenticateField* p, CThostFtdcRspInfoField* info, int requestId,
+                           bool isLast) override;
+    void OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThostFtdcRspInfoField* info, int requestId,
+                        bool isLast) override;
+    void OnRspUserLogout(CTP_677::CThostFtdcUserLogoutField* p, CThostFtdcRspInfoField* info, int requestId,
+                         bool isLast) override;
+    void OnRspSettlementInfoConfirm(CTP_677::CThostFtdcSettlementInfoConfirmField* p, CThostFtdcRspInfoField* info,
+                                    int requestId, bool isLast) override;
+    void OnRspQrySettlementInfoConfirm(CTP_677::CThostFtdcSettlementInfoConfirmField* p,
+                                       CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+    void OnRspError(CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+    void onRequestTimeout(const TradeRequestPtr& request) override;
+    void onRequestFailed(const TradeRequestPtr& request) override;
+    void beforeSend(const TradeRequestPtr& request, bool resend) override;
+    void onTradingNotice(std::shared_ptr<const std::wstring> text) override;
+    void onLogout(bool wasLogined) override;
+    // Positions: at most one query at a time.
+    virtual void queryPositions();
+    void OnRspQryInvestorPosition(CTP_677::CThostFtdcInvestorPositionField* p, CThostFtdcRspInfoField* info,
+                                  int requestId, bool isLast) override;
+    LocalPositionSuit& positionSuit() { return m_suit; }
 
-    AccountBase* getOwner() override { return this; }
-    void setErrorText(const std::wstring& text) override;
-    std::wstring getErrorText() const;
+    // ---- money, rate and status answers (AccountBaseAnswers.cpp) ----
+    virtual void queryMoney();
+    bool recalcMoney();
+    void addMarginRate(const MarginRatePtr& rate);
+    void addCommissionRate(const CommissionRatePtr& rate);
+    // Never blocks: a miss answers null and queues the query (answered by 1035/1036).
+    virtual MarginRatePtr getMarginRate(const CodeKey& key, char hedgeFlag);
+    using TradeBase::queryCommissionRate;
+    virtual CommissionRatePtr queryCommissionRate(const CodeKey& key);
+    AccRateCaches& rateCaches() { return m_rates; }
+    std::shared_ptr<const CTP_677::CThostFtdcBrokerTradingParamsField> getTradingParams() const {
+        return m_tradingParams.load();
+    }
+    bool areStatusesLoaded() const { return m_statusesLoaded.load(); }
+    void OnRspQryTradingAccount(CTP_677::CThostFtdcTradingAccountField* p, CThostFtdcRspInfoField* info,
+                                int requestId, bool isLast) override;
+    void OnRspQryInstrumentMarginRate(CTP_677::CThostFtdcInstrumentMarginRateField* p, CThostFtdcRspInfoField* info,
+                                      int requestId, bool isLast) override;
+    void OnRspQryInstrumentCommissionRate(CTP_677::CThostFtdcInstrumentCommissionRateField* p,
+                                          CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+    void OnRspQryOptionInstrTradeCost(CTP_677::CThostFtdcOptionInstrTradeCostField* p, CThostFtdcRspInfoField* info,
+                                      int requestId, bool isLast) override;
+    void OnRspQryOptionInstrCommRate(CTP_677::CThostFtdcOptionInstrCommRateField* p, CThostFtdcRspInfoField* info,
+                                     int requestId, bool isLast) override;
+    void OnRspQryExchange(CTP_677::CThostFtdcExchangeField* p, CThostFtdcRspInfoField* info, int requestId,
+                          bool isLast) override;
+    void OnRspQryProduct(CTP_677::CThostFtdcProductField* p, CThostFtdcRspInfoField* info, int requestId,
+                         bool isLast) override;
+    void OnRspQryInstrument(CTP_677::CThostFtdcInstrumentField* p, CThostFtdcRspInfoField* info, int requestId,
+                            bool isLast) override;
+    void OnRspQryDepthMarketData(CTP_677::CThostFtdcDepthMarketDataField* p, CThostFtdcRspInfoField* info,
+                                 int requestId, bool isLast) override;
+    void OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* p) override;
+    void OnRspQryBrokerTradingParams(CTP_677::CThostFtdcBrokerTradingParamsField* p, CThostFtdcRspInfoField* info,
+                                     int requestId, bool isLast) override;
+    void OnRtnFromBankToFutureByFuture(CTP_677::CThostFtdcRspTransferField* p) override;
+    void OnRtnFromFutureToBankByFuture(CTP_677::CThostFtdcRspTransferField* p) override;
 
 protected:
     std::wstring logSource() const override { return getShowName(); }
+    // Queues a query built by the caller; a refusal is recorded under its kind.
+    bool queueQuery(const TradeRequestPtr& request);
+    // Posts an event with a payload for the account, then for its group.
+    void postRateEvent(uint32_t eventId, std::shared_ptr<const void> payload);
 
 private:
     // The StoredAccount contract over this account. Its "locked" members run
@@ -175,4 +248,17 @@ private:
     std::atomic<double> m_scale{1.0};
     std::unique_ptr<AccStopProfitLosses> m_stopProfitLosses;
     Stored m_stored{*this};
+
+    // Login and answers state, written on the library's thread.
+    std::atomic<int32_t> m_settlementConfirmDate{0};
+    std::atomic<bool> m_statusesLoaded{false};
+    std::atomic<uint32_t> m_lastStatusTick{0};
+    std::atomic<std::shared_ptr<const CTP_677::CThostFtdcBrokerTradingParamsField>> m_tradingParams;
+    AccRateCaches m_rates;
+    LocalPositionSuit m_suit;
+    // The position query: one in flight, one more asked for meanwhile.
+    std::mutex m_posQueryLock;
+    bool m_posQueryInFlight = false;
+    bool m_posQueryAgain = false;
+    int32_t m_posQueryRequestId = 0;
 };

@@ -86,4 +86,22 @@ TEST(SelAccGroupTest, HubEventsCarryTheObjectAndPayloadAnswersAreNeverCoalesced)
     EXPECT_EQ(got[5].id, 1030u);
 }
 
+// Rate answers carry their record: two answers of one account both arrive, and
+// a pending coalesced event of the same id does not swallow them.
+TEST(SelAccGroupTest, PayloadEventsAreNotSwallowedByAPendingEventOfTheirId) {
+    CompanyMsgCenter hub;
+    auto acc = std::make_shared<Account>(7, "8001", L"", "pw");
+    auto first = std::make_shared<const int>(1);
+    auto second = std::make_shared<const int>(2);
+    hub.postAccGroupMsg(SelAccGroup(acc), 1035);
+    hub.postAccEvent(SelAccGroup(acc), 1035, first);
+    hub.postAccEvent(SelAccGroup(acc), 1035, second);
+    hub.postAccEvent(SelAccGroup(acc), 1035, nullptr);
+    const std::vector<MsgDelivery> got = hub.takePending();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[1].payload, first);
+    EXPECT_EQ(got[2].payload, second);
+    EXPECT_EQ(got[3].payload, nullptr);
+}
+
 }  // namespace

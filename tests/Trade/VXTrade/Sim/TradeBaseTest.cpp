@@ -199,9 +199,12 @@ TEST_F(TradeBaseFixture, BrokerGeneralErrorClosesTheRequest) {
     ASSERT_TRUE(eventually([&] { return countOf("ReqQryTradingAccount") == 1 && !account->getCurrentRequest(0); }));
     std::this_thread::sleep_for(kResend * 3);
     EXPECT_EQ(countOf("ReqQryTradingAccount"), 1u);
+    // The request's own record; the account adds its broker-error record (200) beside it.
     ASSERT_GT(Logs::getInstance().ordinary().size(), logged);
-    auto record = Logs::getInstance().ordinary().at(0);
-    EXPECT_EQ(record->type, 237);
+    Logs::LogMsgPtr record;
+    for (size_t i = 0; i + logged < Logs::getInstance().ordinary().size() && !record; ++i)
+        if (auto r = Logs::getInstance().ordinary().at(i); r && r->type == 237) record = r;
+    ASSERT_TRUE(record);
     EXPECT_NE(record->text.find(L"查询失败"), std::wstring::npos);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "DockLayoutText.h"
 #include "UITestSupport.h"
 #include "VXCtrl/WinDock/VXDockNavigate.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
@@ -25,19 +26,9 @@ VXUIBase* makePanel(const JObj& layout, std::wstring&) {
     return std::string(layout.getStr("n")) == "none" ? nullptr : new __NewLife<Panel>();
 }
 
-// A one-panel tab dock inside a top/bottom split inside a left/right split.
-constexpr const char* kNested =
-    R"({"h":"outer","Docks":[{"h":"L","Docks":[{"h":"A","UIBase":{"i":7},"i":101}],"i":102},)"
-    R"({"h":"inner","Docks":[{"h":"T","Docks":[{"h":"B","UIBase":{"i":7},"i":101}],"i":102},)"
-    R"({"h":"target","Docks":[{"h":"C","UIBase":{"i":7},"i":101}],"i":102}],"Rate1":0.5,"i":104}],)"
-    R"("Rate1":0.5,"i":103})";
+constexpr const char* kNested = vxtest::kNestedSplitsLayout;
 
-std::string saveTree(const VXDockLayout& dock) {
-    JDocMut out;
-    out.create();
-    dock.save(out);
-    return JsonText(out).text();
-}
+std::string saveTree(const VXDockLayout& dock) { return vxtest::saveLayoutText(dock); }
 
 class DockWindowTest : public vxtest::UIFixture {
 protected:

@@ -142,6 +142,19 @@ std::wstring to_wideFromUtf8(std::string_view text) {
     return out;
 }
 
+std::string_view utf8Prefix(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    // Continuation bytes just before the cut, at most three of them.
+    size_t tail = 0;
+    while (tail < 3 && tail < maxBytes && (byte(maxBytes - 1 - tail) & 0xC0) == 0x80) ++tail;
+    if (tail == maxBytes) return text.substr(0, maxBytes);
+    const size_t lead = maxBytes - 1 - tail;
+    const unsigned char c = byte(lead);
+    const size_t length = c >= 0xF8 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return text.substr(0, length > tail + 1 ? lead : maxBytes);
+}
+
 std::wstring to_wide(const char* text) { return to_wideFromUtf8(text); }
 std::wstring to_wide(std::string_view text) { return to_wideFromUtf8(text); }
 std::string to_narrowString(std::wstring_view text) { return to_utf8String(text); }

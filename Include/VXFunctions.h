@@ -39,6 +39,10 @@ std::wstring to_wide(std::string_view text);
 std::string to_narrowString(std::wstring_view text);
 // Re-encodes UTF-8 into the system code page through wide text.
 std::string to_ansiFromUtf8(std::string_view text);
+// The first maxBytes bytes of UTF-8 text, less a character the cut would break,
+// so a byte limit never leaves half a character (which a JSON writer refuses).
+// Bytes that are not UTF-8 are cut where the limit falls.
+std::string_view utf8Prefix(std::string_view text, size_t maxBytes);
 
 // Writes the UTF-8 (to_narrow) or system-code-page (to_narrowA) form of `text`
 // and its terminator into buf. Returns the bytes written including the

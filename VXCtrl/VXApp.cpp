@@ -12,6 +12,8 @@
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXUIBase.h"
 #include "VXCtrl/VXWnd.h"
+#include "VXCtrl/WinDock/VXDockNavigate.h"
+#include "VXCtrl/WinDock/VXDockWnd.h"
 
 namespace {
 VXAppBase* g_app = nullptr;
@@ -191,6 +193,17 @@ LRESULT UIThread::wndProc(VXWnd* wnd, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     LRESULT result = 0;
     if (wnd->handleWndProc(msg, wParam, lParam, &result)) return result;
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    // Floating dock windows drive the drop targets: every step of a caption drag, and
+    // its end however it comes.
+    if (wnd->getWndType() == 1) {
+        if (msg == WM_MOVE) {
+            VXDockNavigate::getInstance().onDockMove(static_cast<VXDockWnd*>(wnd));
+        } else if (msg == WM_NCLBUTTONUP || msg == WM_NCLBUTTONDBLCLK || msg == WM_EXITSIZEMOVE ||
+                   msg == WM_NCMOUSELEAVE) {
+            VXDockNavigate::getInstance().onDockExitSizeMoveOrNCLUp();
+            if (!findWnd(hwnd)) return 0;
+        }
+    }
 
     switch (msg) {
         case WM_MOVE:

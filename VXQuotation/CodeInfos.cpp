@@ -22,9 +22,10 @@ bool acceptCode(std::string_view text) {
     return true;
 }
 
-// Keys hold at most this many bytes of their text; longer texts are cut to
-// them before they are hashed, so the uncut text finds the same key.
-std::string_view cutCode(std::string_view text, size_t maxBytes) { return text.substr(0, maxBytes); }
+// Keys hold at most this many bytes of their text, never half a character;
+// longer texts are cut the same way before they are hashed, so the uncut text
+// finds the same key.
+std::string_view cutCode(std::string_view text, size_t maxBytes) { return utf8Prefix(text, maxBytes); }
 
 // A user spread's code: "!A" and eight decimal digits.
 bool isArbCodeShape(std::string_view text) {

@@ -61,7 +61,7 @@ CodeKey CodeKeyBase::getVXCodeKey() const {
 // VXCodeKey
 
 VXCodeKey::VXCodeKey(int32_t marketId, std::string_view code) : marketId_(marketId) {
-    len_ = static_cast<uint8_t>(std::min(code.size(), kMaxCode));
+    len_ = static_cast<uint8_t>(utf8Prefix(code, kMaxCode).size());
     std::memcpy(code_, code.data(), len_);
     code_[len_] = 0;
 }
@@ -77,7 +77,9 @@ const char* VXCodeKey::getVXCode() const {
 // TradeCodeKey
 
 TradeCodeKey::TradeCodeKey(std::string_view code) {
-    len_ = static_cast<uint8_t>(std::min(code.size(), kMaxCode));
+    // Cut as the catalogue cuts before hashing, and so that a stored key is
+    // always valid UTF-8 for the JSON files that keep it.
+    len_ = static_cast<uint8_t>(utf8Prefix(code, kMaxCode).size());
     std::memcpy(code_, code.data(), len_);
     code_[len_] = 0;
     // Filled once here so that readers on any thread never race on it.

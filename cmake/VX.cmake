@@ -46,7 +46,7 @@ function(vx_tests name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   # Tests on the one X display share its pointer, keyboard focus and screen: one at a time.
   set(lock)
-  if(A_LABEL STREQUAL "gui")
+  if(A_LABEL STREQUAL "gui" OR A_LABEL STREQUAL "web")
     set(lock RESOURCE_LOCK x_display)
   endif()
   gtest_discover_tests(${name}

@@ -97,6 +97,16 @@ void jsonSeeds() {
     accounts.saveSecret(folder.c_str());
 }
 
+// The account layer's stored forms, as its writers lay them out.
+void storedAccountSeeds() {
+    put("stored_account", "account.json",
+        R"({"r":5,"b":"8001","acc2":[5,true,2,1],"acc4":"\u7532","pwd":"pw","tb0":"S"})");
+    put("stored_account", "keys.json", R"({"agk0":2,"agk2":7,"r":-3})");
+    put("stored_account", "spread_detail.json",
+        R"({"a":"!A00000001","ad0":[1718000000,77,1,48,3500.5,1,20240612],)"
+        R"("ab1":[{"a":"rb2410","adl0":[2,48,49,1]},{"a":"rb2501","adl0":[3,49,49,1]}]})");
+}
+
 void iniSeeds() {
     put("ini", "block.ini",
         "\xEF\xBB\xBF[Exchanges]\r\nSHFE=Shanghai\r\n; a comment\r\n[Sectors]\nmetal = 1001 \nENERGY=1002\n");
@@ -433,6 +443,32 @@ void ctpDepthSeeds() {
     put("ctp_depth", "no_terminators", bytesOf(open));
 }
 
+// An account's login answer, settlement confirmation, error and status records.
+void accountAnswerSeeds() {
+    CTP_677::CThostFtdcRspUserLoginField login{};
+    setText(login.TradingDay, "20240612");
+    setText(login.UserID, "u1");
+    CTP_677::CThostFtdcSettlementInfoConfirmField confirm{};
+    setText(confirm.ConfirmDate, "20240611");
+    CTP_Shared::CThostFtdcRspInfoField info{};
+    info.ErrorID = 3;
+    setText(info.ErrorMsg, to_gbk(L"CTP:不合法的登录"));
+    CTP_677::CThostFtdcInstrumentStatusField status{};
+    setText(status.ExchangeID, "SHFE");
+    setText(status.InstrumentID, "rb");
+    setText(status.ExchangeInstID, "rb");
+    setText(status.SettlementGroupID, "SG01");
+    setText(status.EnterTime, "09:00:00");
+    status.InstrumentStatus = '2';
+    status.EnterReason = '1';
+    put("account_answers", "login", bytesOf(login) + bytesOf(confirm) + bytesOf(info) + bytesOf(status));
+    setText(login.TradingDay, "2024x");
+    std::memset(info.ErrorMsg, 0xb4, sizeof info.ErrorMsg);  // GBK lead bytes to the end, no terminator
+    status.InstrumentStatus = 'x';
+    status.EnterReason = '3';
+    put("account_answers", "malformed", bytesOf(login) + bytesOf(confirm) + bytesOf(info) + bytesOf(status));
+}
+
 // A connection's capture as the client writes it.
 void mdCaptureSeeds() {
     const std::string path = vxfuzz::tempFolder() + "/capture";
@@ -479,6 +515,7 @@ int main(int argc, char** argv) {
     }
     g_root = argv[1];
     jsonSeeds();
+    storedAccountSeeds();
     iniSeeds();
     inflateSeeds();
     quoteFrameSeeds();
@@ -492,6 +529,7 @@ int main(int argc, char** argv) {
     codeKeySeeds();
     tradeCodeSeeds();
     ctpDepthSeeds();
+    accountAnswerSeeds();
     mdCaptureSeeds();
     return 0;
 }

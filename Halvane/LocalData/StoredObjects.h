@@ -64,7 +64,8 @@ public:
     virtual double getMultiple() const = 0;
     virtual double getScale() const = 0;
     virtual std::shared_mutex& accLock() const = 0;
-    virtual const Password& getMaskedPassword() const = 0;  // locked
+    // A copy, taken under the owner's password lock where it has one.
+    virtual Password getMaskedPassword() const = 0;
     virtual std::wstring getTradeServerName() const = 0;    // locked; "" without a server
     virtual std::shared_ptr<StoredGroup> getGroup() const = 0;  // locked; empty when gone
 

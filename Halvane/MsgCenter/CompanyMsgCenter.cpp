@@ -3,6 +3,7 @@
 #include "Halvane/MsgCenter/MsgGroup.h"
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
+#include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "VXCtrl/VXApp.h"
 
 CompanyMsgCenter& CompanyMsgCenter::getInstance() {
@@ -49,18 +50,42 @@ void CompanyMsgCenter::_post(uint32_t eventId) {
     });
 }
 
-void CompanyMsgCenter::post(uint32_t eventId, MsgAccKey acc) {
+MsgAccKey CompanyMsgCenter::accKey(const SelAccGroup& sel) {
+    return MsgAccKey{sel.getType(), static_cast<int32_t>(sel.getID())};
+}
+
+void CompanyMsgCenter::postAccGroupMsg(const SelAccGroup& sel, uint32_t eventId) {
+    if (!sel) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    const MsgAccKey acc = accKey(sel);
     {
         std::lock_guard lock(m_accLock);
         if (!m_pendingAcc.emplace(eventId, acc).second) return;
     }
-    queue(MsgDelivery{eventId, acc, nullptr}, [this, eventId, acc] {
+    MsgDelivery delivery{eventId, acc, nullptr};
+    delivery.accRef = sel.get();
+    queue(std::move(delivery), [this, eventId, sel] {
         {
             std::lock_guard lock(m_accLock);
-            m_pendingAcc.erase({eventId, acc});
+            m_pendingAcc.erase({eventId, accKey(sel)});
         }
-        dispatchAccGroupMsg(acc, eventId, nullptr);
+        dispatchAccGroupMsg(sel, eventId, nullptr);
     });
+}
+
+void CompanyMsgCenter::postAccGroupEvent(const SelAccGroup& sel, uint32_t eventId,
+                                         std::shared_ptr<const void> payload) {
+    if (!sel) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    MsgDelivery delivery{eventId, accKey(sel), nullptr};
+    delivery.accRef = sel.get();
+    delivery.payload = payload;
+    queue(std::move(delivery),
+          [this, eventId, sel, payload] { dispatchAccGroupMsg(sel, eventId, payload.get()); });
 }
 
 void CompanyMsgCenter::postText(std::wstring_view text) {
@@ -93,10 +118,13 @@ void CompanyMsgCenter::selGroupCode(uint32_t groupNo, const CodeKey& key) {
     });
 }
 
-void CompanyMsgCenter::postDefSelToGroups(const SelAccGroup& selection) {
+void CompanyMsgCenter::onDefSelAccGroupChanged(const SelAccGroup& selection) {
+    // The groups' selection belongs to the UI thread; 1030 is queued after the
+    // hand-over, so windows told of it read the new selection.
     queue(MsgDelivery{}, [this, selection] {
         for (const std::shared_ptr<MsgGroup>& group : groups()) group->takeDefSelAccGroup(selection);
     });
+    _post(kMsgDefSelChanged);
 }
 
 // ---------------------------------------------------------------------------
@@ -141,7 +169,7 @@ void CompanyMsgCenter::dispatchMsg(uint32_t id, const void* payload) {
     m_wndMsgCenter.dispatch(notified, id, payload);
 }
 
-void CompanyMsgCenter::dispatchAccGroupMsg(MsgAccKey acc, uint32_t id, const void* payload) {
+void CompanyMsgCenter::dispatchAccGroupMsg(const SelAccGroup& sel, uint32_t id, const void* payload) {
     WndMsgNotified notified;
     if (id >= kAllGroupsFirst && id <= kAllGroupsLast) {
         serveGroups(groups(), notified, id, payload);
@@ -150,7 +178,7 @@ void CompanyMsgCenter::dispatchAccGroupMsg(MsgAccKey acc, uint32_t id, const voi
         {
             std::shared_lock lock(m_groupLock);
             for (const std::shared_ptr<MsgGroup>& group : m_groups)
-                if (group && group->hasSelAccGroup(acc)) selected.push_back(group);
+                if (group && group->hasSelAccGroup(sel)) selected.push_back(group);
         }
         serveGroups(selected, notified, id, payload);
     }

@@ -11,8 +11,8 @@
 // Until a UI thread is attached (start-up, or a module that runs without a
 // user interface) the tasks wait in the hub; attaching hands them over in
 // posting order. The hub also runs the application-wide reactions: the switch
-// to a new trading day, a change of an exchange trading status, and the
-// hand-over of a new default account selection to the groups.
+// to a new trading day, a change of an exchange trading status, the hand-over
+// of a new default account selection to the groups, and an account's logout.
 //
 // This library sits below the catalogue, the accounts and the toolkit's
 // windows in the module order, yet delivery and the reactions call into them
@@ -36,9 +36,11 @@
 #include "Halvane/MsgCenter/WndMsgCenter.h"
 #include "VXCtrl/UIEvent.h"
 
+class AccountBase;
 class CodeKey;
 class MsgGroup;
 class SelAccGroup;
+class SelAccGroupBase;
 class UIThread;
 
 // Who an account event concerns: kind 1 account, 2 group; 0 none.
@@ -54,6 +56,10 @@ struct MsgDelivery {
     uint32_t id = 0;
     MsgAccKey acc;                             // account events only
     std::shared_ptr<const std::wstring> text;  // 4097 with a text only
+    // Account and group events: the object itself, alive until delivered.
+    std::shared_ptr<SelAccGroupBase> accRef;
+    // Account answers with a record (1034, 1035, 1036).
+    std::shared_ptr<const void> payload;
 };
 
 class CompanyMsgCenter {
@@ -92,8 +98,13 @@ public:
     void post(uint32_t appMsgId);
     // An event id (1031 log record, 1032 error record, ...), coalesced.
     void _post(uint32_t eventId);
-    // An event about one account or group, coalesced per id and key.
-    void post(uint32_t eventId, MsgAccKey acc);
+    // An event about the account or group of the handle, coalesced per id and
+    // object while pending (1051, 1055, 1056, 1070 ...). An empty handle is an
+    // "assert".
+    void postAccGroupMsg(const SelAccGroup& sel, uint32_t eventId);
+    // An account answer with its record; every post is delivered (1034
+    // maximum order volume, 1035 margin rate, 1036 commission rate).
+    void postAccGroupEvent(const SelAccGroup& sel, uint32_t eventId, std::shared_ptr<const void> payload);
     // Message 4097 with a text; every call is its own delivery.
     void postText(std::wstring_view text);
     // A group's change with its sender (null: none); not coalesced.
@@ -103,10 +114,13 @@ public:
     // The link selects an instrument from its own thread: the group takes it on
     // the UI thread, where its windows read the selection.
     void selGroupCode(uint32_t groupNo, const CodeKey& key);
-    // The groups take a new default selection; handed to the UI thread for the
-    // same reason. The default-selection change of the accounts calls this
-    // before it posts 1030.
-    void postDefSelToGroups(const SelAccGroup& selection);
+    // The default selected account or group changed (the account manager): the
+    // groups take it on the UI thread, where their windows read it, then 1030.
+    void onDefSelAccGroupChanged(const SelAccGroup& selection);
+    // An account that was logged in lost or ended its trade connection: the
+    // "断开连接" record, the status table drops it as a source, event 1069.
+    // Defined with the accounts (Trade/VXTrade/Account/AccountLogout.cpp).
+    void onTradeAccLogouted(AccountBase& account);
 
     // ---- the UI thread's queue ----
     // UI thread. Null detaches (tasks wait in the hub again).
@@ -119,7 +133,7 @@ public:
     WndMsgCenter& wndMsgCenter() { return m_wndMsgCenter; }
     uint32_t getUIThreadID() const { return m_wndMsgCenter.getUIThreadID(); }
     void dispatchMsg(uint32_t id, const void* payload);
-    void dispatchAccGroupMsg(MsgAccKey acc, uint32_t id, const void* payload);
+    void dispatchAccGroupMsg(const SelAccGroup& sel, uint32_t id, const void* payload);
     void onUserWndMsg(uint32_t groupNo, uint32_t id, const void* payload);
 
     // ---- groups ----
@@ -166,6 +180,8 @@ private:
     std::vector<std::shared_ptr<MsgGroup>> m_groups;
     std::mutex m_groupEventLock;
     std::unordered_set<uint64_t> m_pendingGroup;
+    static MsgAccKey accKey(const SelAccGroup& sel);
+
     std::mutex m_accLock;
     std::set<std::pair<uint32_t, MsgAccKey>> m_pendingAcc;
 

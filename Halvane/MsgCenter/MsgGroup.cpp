@@ -93,9 +93,8 @@ bool MsgGroup::isValid(const SelItemKey& item) {
     return !item.code.empty();
 }
 
-bool MsgGroup::hasSelAccGroup(const MsgAccKey& acc) const {
-    return m_selAccGroup && m_selAccGroup.getType() == acc.kind &&
-           m_selAccGroup.getID() == static_cast<uint32_t>(acc.id);
+bool MsgGroup::hasSelAccGroup(const SelAccGroup& sel) const {
+    return m_selAccGroup && m_selAccGroup.get() == sel.get();
 }
 
 void MsgGroup::postMsg(uint32_t id) { CompanyMsgCenter::getInstance().postGroupMsg(m_groupNo, id); }

@@ -23,7 +23,6 @@
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/SelItemKey.h"
 
-struct MsgAccKey;
 class VXWndMsgGroupHandler;
 
 class MsgGroup {
@@ -63,7 +62,8 @@ public:
     GroupThreadInfo& threadInfo() { return m_info; }
     SelItemKey& selItem() { return m_selItem; }
     SelAccGroup& selAccGroup() { return m_selAccGroup; }
-    bool hasSelAccGroup(const MsgAccKey& acc) const;
+    // The same account or group object as the handle.
+    bool hasSelAccGroup(const SelAccGroup& sel) const;
 
     // Selection changes; each true when the item changed. An equal item posts
     // 1046 instead (with the sender, none for the link and position rows).

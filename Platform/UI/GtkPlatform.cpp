@@ -1,6 +1,10 @@
 #include "Platform/UI/GtkPlatform.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 #include "Include/VXLog.h"
 #include "Platform/UI/PlatformStart.h"
@@ -50,6 +54,8 @@ struct GtkPlatform::Native {
     HWND hwnd = nullptr;
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
+    GtkWidget* overlay = nullptr;
+    bool childPositions = false;  // the overlay places children at their client rects
     bool alive = true;
     bool syncing = false;        // geometry arriving from the window manager
     cairo_t* paintCr = nullptr;  // the draw handler's context while WM_PAINT runs
@@ -64,6 +70,7 @@ struct GtkPlatform::Native {
     bool filtering = false;
     std::wstring filtered;
     bool shown = false, appliedMax = false, appliedMin = false, appliedTop = false;
+    bool grabOnMap = false;  // the capture waits for the window to be mapped
     std::wstring appliedTitle;
 };
 
@@ -103,6 +110,47 @@ GtkPlatform::~GtkPlatform() {
 
 void GtkPlatform::onMonitorsChanged(GdkScreen*, gpointer data) {
     static_cast<GtkPlatform*>(data)->monitorsChanged();
+}
+
+namespace {
+
+constexpr const char* kChildRect = "vx-child-rect";
+
+// Overlay children lie exactly at the client rect they were given.
+gboolean childPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {
+    const auto* r = static_cast<const GdkRectangle*>(g_object_get_data(G_OBJECT(child), kChildRect));
+    if (!r) return FALSE;
+    *allocation = *r;
+    return TRUE;
+}
+
+}  // namespace
+
+bool GtkPlatform::addChildWidget(HWND hwnd, GtkWidget* child, const RECT& client) {
+    const WindowRec* rec = find(hwnd);
+    Native* n = rec ? native(*rec) : nullptr;
+    if (!n || !n->alive || !child) return false;
+    if (!n->childPositions) {
+        g_signal_connect(n->overlay, "get-child-position", G_CALLBACK(childPosition), nullptr);
+        n->childPositions = true;
+    }
+    placeChildWidget(child, client);
+    gtk_overlay_add_overlay(GTK_OVERLAY(n->overlay), child);
+    gtk_widget_show(child);
+    return true;
+}
+
+void GtkPlatform::placeChildWidget(GtkWidget* child, const RECT& client) {
+    auto* r = g_new(GdkRectangle, 1);
+    *r = {client.left, client.top, std::max(rectWidth(client), 1), std::max(rectHeight(client), 1)};
+    g_object_set_data_full(G_OBJECT(child), kChildRect, r, g_free);
+    gtk_widget_queue_resize(child);
+}
+
+GtkWindow* GtkPlatform::gtkWindow(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    const Native* n = rec ? native(*rec) : nullptr;
+    return n && n->alive ? GTK_WINDOW(n->window) : nullptr;
 }
 
 bool GtkPlatform::windowManagerRunning() {
@@ -208,7 +256,10 @@ bool GtkPlatform::nativeCreate(WindowRec& rec) {
     n->hwnd = rec.hwnd;
     n->window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     n->area = gtk_drawing_area_new();
-    gtk_container_add(GTK_CONTAINER(n->window), n->area);
+    // Native children (web views) lie over the drawing area at their client rects.
+    n->overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(n->overlay), n->area);
+    gtk_container_add(GTK_CONTAINER(n->window), n->overlay);
     gtk_window_set_decorated(GTK_WINDOW(n->window), caption);
     n->decorated = caption;
     gtk_window_set_resizable(GTK_WINDOW(n->window), TRUE);
@@ -248,6 +299,7 @@ bool GtkPlatform::nativeCreate(WindowRec& rec) {
     g_signal_connect(n->window, "configure-event", G_CALLBACK(onConfigure), n);
     g_signal_connect(n->window, "window-state-event", G_CALLBACK(onWindowState), n);
     g_signal_connect(n->window, "delete-event", G_CALLBACK(onDelete), n);
+    g_signal_connect(n->window, "map-event", G_CALLBACK(onMap), n);
     if (!popup) {
         // The multi-context follows GTK_IM_MODULE (ibus, fcitx) and falls back to GTK's own
         // simple context with its compose and Ctrl+Shift+U code entry. No pre-edit: the
@@ -347,9 +399,25 @@ void GtkPlatform::nativeCapture(WindowRec* rec) {
     }
     Native* n = native(*rec);
     GdkWindow* gw = n ? gtk_widget_get_window(n->area) : nullptr;
-    if (gw && gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr,
-                            nullptr, nullptr) != GDK_GRAB_SUCCESS)
+    GdkGrabStatus status = gw ? gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr,
+                                              nullptr, nullptr, nullptr)
+                              : GDK_GRAB_NOT_VIEWABLE;
+    if (status == GDK_GRAB_NOT_VIEWABLE && n) {
+        // A window shown a moment ago (a torn-off dock) is mapped by the window manager
+        // later: the grab is taken once it is.
+        n->grabOnMap = true;
+    } else if (status != GDK_GRAB_SUCCESS) {
         VXLOG_WARN("pointer grab refused");
+    }
+}
+
+gboolean GtkPlatform::onMap(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    if (!n->alive || !n->grabOnMap) return FALSE;
+    n->grabOnMap = false;
+    if (n->platform->getCapture() == n->hwnd)
+        if (WindowRec* rec = n->platform->find(n->hwnd)) n->platform->nativeCapture(rec);
+    return FALSE;
 }
 
 void GtkPlatform::nativeFocus(WindowRec& rec) {
@@ -431,8 +499,10 @@ gboolean GtkPlatform::onButton(GtkWidget*, GdkEventButton* e, gpointer data) {
     b.y = static_cast<int32_t>(std::floor(e->y));
     b.modifiers = e->state;
     b.timeMs = e->time;
+    const POINT root{static_cast<int32_t>(std::floor(e->x_root)), static_cast<int32_t>(std::floor(e->y_root))};
+    b.root = root;
     n->platform->syncModifiers(e->state);
-    n->platform->deliverInput(n->hwnd, NativeMotionEvent{b.x, b.y, e->state});
+    n->platform->deliverInput(n->hwnd, NativeMotionEvent{b.x, b.y, e->state, root});
     n->platform->deliverInput(n->hwnd, b);
     return TRUE;
 }
@@ -440,9 +510,11 @@ gboolean GtkPlatform::onButton(GtkWidget*, GdkEventButton* e, gpointer data) {
 gboolean GtkPlatform::onMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
     auto* n = static_cast<Native*>(data);
     if (!n->alive) return TRUE;
-    n->platform->deliverInput(n->hwnd, NativeMotionEvent{static_cast<int32_t>(std::floor(e->x)),
-                                                         static_cast<int32_t>(std::floor(e->y)),
-                                                         e->state});
+    n->platform->deliverInput(
+        n->hwnd, NativeMotionEvent{static_cast<int32_t>(std::floor(e->x)), static_cast<int32_t>(std::floor(e->y)),
+                                   e->state,
+                                   POINT{static_cast<int32_t>(std::floor(e->x_root)),
+                                         static_cast<int32_t>(std::floor(e->y_root))}});
     return TRUE;
 }
 
@@ -628,4 +700,78 @@ gboolean GtkPlatform::onDelete(GtkWidget*, GdkEvent*, gpointer data) {
     // The close box asks the window; WM_CLOSE's default destroys it.
     if (n->alive) n->platform->sendMessage(n->hwnd, WM_CLOSE, 0, 0);
     return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------
+// Layered windows and the stacking order
+
+bool GtkPlatform::composited() const {
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen && gdk_screen_is_composited(screen);
+}
+
+void GtkPlatform::nativeLayeredUpdate(WindowRec& rec) {
+    Native* n = native(rec);
+    if (!n || !n->alive) return;
+    if (composited()) gtk_widget_set_opacity(n->window, rec.layeredAlpha / 255.0);
+    GdkWindow* gw = gtk_widget_get_window(n->window);
+    if (!gw) gtk_widget_realize(n->window), gw = gtk_widget_get_window(n->window);
+    if (!gw) return;
+    if (rec.shape.empty()) {
+        gdk_window_shape_combine_region(gw, nullptr, 0, 0);
+        return;
+    }
+    cairo_region_t* region = cairo_region_create();
+    for (const RECT& r : rec.shape) {
+        const cairo_rectangle_int_t c{r.left, r.top, rectWidth(r), rectHeight(r)};
+        cairo_region_union_rectangle(region, &c);
+    }
+    gdk_window_shape_combine_region(gw, region, 0, 0);
+    cairo_region_destroy(region);
+}
+
+std::vector<UIPlatform::StackEntry> GtkPlatform::stacking() const {
+    std::vector<StackEntry> out;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!ready_ || !GDK_IS_X11_DISPLAY(display)) return UIPlatform::stacking();
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    ::Window root = GDK_ROOT_WINDOW();
+    // Our windows by the root child that holds them (the window manager's frame).
+    std::map<::Window, HWND> ours;
+    for (HWND h : allWindows()) {
+        const WindowRec* rec = find(h);
+        const Native* n = rec ? native(*rec) : nullptr;
+        GdkWindow* gw = n && n->alive ? gtk_widget_get_window(n->window) : nullptr;
+        if (!gw) continue;
+        ::Window w = GDK_WINDOW_XID(gw);
+        for (int depth = 0; depth < 8; ++depth) {
+            ::Window r = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(x, w, &r, &parent, &children, &count)) break;
+            if (children) XFree(children);
+            if (parent == root || parent == 0) break;
+            w = parent;
+        }
+        ours[w] = h;
+    }
+    ::Window r = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, root, &r, &parent, &children, &count)) return out;
+    // Children come bottom first.
+    for (unsigned i = count; i-- > 0;) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable || a.c_class == InputOnly)
+            continue;
+        auto it = ours.find(children[i]);
+        RECT rect{a.x, a.y, a.x + a.width + 2 * a.border_width, a.y + a.height + 2 * a.border_width};
+        if (it != ours.end()) {
+            const WindowRec* rec = find(it->second);
+            if (!rec || !rec->visible) continue;
+            out.push_back({it->second, rect});
+        } else {
+            out.push_back({nullptr, rect});
+        }
+    }
+    if (children) XFree(children);
+    return out;
 }

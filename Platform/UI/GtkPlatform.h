@@ -21,6 +21,12 @@ public:
     std::optional<RECT> nativeFrame(HWND hwnd) const;
     // True when a window manager announces itself on the display.
     static bool windowManagerRunning();
+    // The GTK window of one of ours (GTK's own dialogs are made transient for it).
+    GtkWindow* gtkWindow(HWND hwnd) const;
+    // A native child widget (a web view) over the window's client area at a client
+    // rect; destroying the widget takes it out again.
+    bool addChildWidget(HWND hwnd, GtkWidget* child, const RECT& client);
+    static void placeChildWidget(GtkWidget* child, const RECT& client);
 
     std::vector<MonitorInfo> monitors() const override;
     uint32_t getDpiForSystem() const override;
@@ -52,6 +58,13 @@ protected:
     RECT frameInsets(const WindowRec& rec) const override;
     ImeFilter nativeImeFilter(WindowRec& rec, const NativeKeyEvent& e) override;
     void nativeImeUpdate(WindowRec& rec) override;
+    void nativeLayeredUpdate(WindowRec& rec) override;
+
+public:
+    bool composited() const override;
+    // Asked of the X server: root windows' children in stacking order, ours found
+    // through their frames.
+    std::vector<StackEntry> stacking() const override;
 
 private:
     struct Native;
@@ -69,6 +82,7 @@ private:
     static gboolean onConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data);
     static gboolean onWindowState(GtkWidget*, GdkEventWindowState* e, gpointer data);
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data);
+    static gboolean onMap(GtkWidget*, GdkEvent*, gpointer data);
     static void onRealize(GtkWidget* area, gpointer data);
     static void onImCommit(GtkIMContext*, const gchar* text, gpointer data);
     static gboolean onTimeout(gpointer data);

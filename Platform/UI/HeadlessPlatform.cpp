@@ -228,3 +228,15 @@ bool HeadlessPlatform::writePng(HWND hwnd, const std::filesystem::path& file) co
     }
     return true;
 }
+
+std::vector<UIPlatform::StackEntry> HeadlessPlatform::stacking() const {
+    std::vector<StackEntry> out = UIPlatform::stacking();
+    if (isRectEmpty(foreign_.first)) return out;
+    auto at = out.begin();
+    if (foreign_.second) {
+        at = std::find_if(out.begin(), out.end(), [&](const StackEntry& e) { return e.hwnd == foreign_.second; });
+        if (at != out.end()) ++at;
+    }
+    out.insert(at, StackEntry{nullptr, foreign_.first});
+    return out;
+}

@@ -56,6 +56,11 @@ public:
     // asked for is answered, on the next pump, with the geometry the window keeps.
     void setRefuseMoves(bool refuse) { refuseMoves_ = refuse; }
 
+    // Another program's window, right below `above` in the stacking order (null: at the
+    // top); an empty rect removes it.
+    void setForeignWindow(RECT rect, HWND above) { foreign_ = {rect, above}; }
+    std::vector<StackEntry> stacking() const override;
+
     // Painting: the dirty rects not yet painted, and the window's pixels so far.
     std::vector<RECT> dirtyRects(HWND hwnd) const;
     cairo_surface_t* surface(HWND hwnd) const;
@@ -105,6 +110,7 @@ private:
     std::vector<std::function<void()>> clipboardReplies_;  // UI thread
     bool refuseMoves_ = false;
     ImeFilterFn imeFilter_;
+    std::pair<RECT, HWND> foreign_{};
 
     mutable std::mutex clockLock_;
     uint64_t now_ = 1000000;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -32,11 +33,15 @@ struct NativeButtonEvent {
     uint32_t modifiers = 0;
     uint64_t timeMs = 0;      // event time, for double-click detection
     uintptr_t window = 0;     // a double-click needs both presses in the same window
+    std::optional<POINT> root;  // screen coordinates when the backend knows them
 };
 
 struct NativeMotionEvent {
     int32_t x = 0, y = 0;
     uint32_t modifiers = 0;
+    // Screen coordinates when the backend knows them: while a window moves under the
+    // pointer, its client origin on record lags behind the server's.
+    std::optional<POINT> root;
 };
 
 struct NativeScrollEvent {

@@ -155,6 +155,7 @@ bool UIPlatform::destroyWindow(HWND hwnd) {
         rec->visible = false;
         nativeUpdate(*rec);
     }
+    if (moveLoop_ && moveLoop_->hwnd == hwnd) moveLoop_.reset();
     if (capture_ == hwnd) releaseCapture();
     if (focus_ == hwnd) {
         focus_ = nullptr;
@@ -523,6 +524,9 @@ LRESULT UIPlatform::defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
             return 1;
         case WM_MOUSEACTIVATE:
             return 1;  // MA_ACTIVATE
+        case WM_NCLBUTTONDOWN:
+            if (wParam == static_cast<WPARAM>(HTCAPTION)) beginMoveLoop(hwnd);
+            return 0;
         default:
             return 0;
     }

@@ -115,6 +115,30 @@ public:
     HCURSOR setCursor(HCURSOR cursor);
     HCURSOR currentCursor() const { return cursor_; }
 
+    // The move loop of a window dragged by its caption (WM_NCLBUTTONDOWN with HTCAPTION
+    // reaching defWindowProc starts it): the window follows the pointer, each step a
+    // WM_MOVE, until the left button goes up, which ends it with WM_EXITSIZEMOVE. Ours,
+    // not the window manager's, so the window hears every step and the release.
+    bool beginMoveLoop(HWND hwnd);
+    HWND moveLoopWindow() const { return moveLoop_ ? moveLoop_->hwnd : nullptr; }
+
+    // Layered windows (drop targets): a constant alpha for the whole window and the
+    // parts of its client area that show. Without a compositor nothing can blend, and
+    // the backend shows only the shape.
+    void setLayered(HWND hwnd, uint8_t alpha, std::vector<RECT> shape);
+    virtual bool composited() const { return false; }
+
+    // Top-level windows of the screen, topmost first, with their frames; `hwnd` is null
+    // for a window of another program.
+    struct StackEntry {
+        HWND hwnd = nullptr;
+        RECT rect;
+    };
+    virtual std::vector<StackEntry> stacking() const;
+    // The window under a point below `below` in the stacking order (visible ones only):
+    // ours, or null when another program's window or nothing is there.
+    HWND windowBelowAt(HWND below, POINT pt) const;
+
     // Screen.
     virtual std::vector<MonitorInfo> monitors() const = 0;
     MonitorInfo monitorFromPoint(POINT pt) const;   // the nearest monitor
@@ -191,6 +215,8 @@ protected:
     virtual ImeFilter nativeImeFilter(WindowRec& rec, const NativeKeyEvent& e) = 0;
     // The record's imeEnabled or imeCaret changed.
     virtual void nativeImeUpdate(WindowRec& rec) = 0;
+    // The record's layered alpha or shape changed.
+    virtual void nativeLayeredUpdate(WindowRec&) {}
 
     // Input from the backend, in client coordinates of the window it arrived in (screen
     // coordinates for the wheel): the one way native input reaches the toolkit.
@@ -244,6 +270,16 @@ private:
     void notifyGeometry(HWND hwnd, const RECT& oldClient, UINT swpFlags, bool sendSize);
     RECT clientFromWindow(HWND hwnd, const RECT& window);
 
+    // The move loop's steps: true when the input belonged to it.
+    bool moveLoopMotion(HWND hwnd, const NativeMotionEvent& e);
+    bool moveLoopButton(HWND hwnd, const NativeButtonEvent& e);
+    void endMoveLoop();
+
+    struct MoveLoop {
+        HWND hwnd = nullptr;
+        POINT offset;  // pointer position less the window's top-left corner
+    };
+    std::optional<MoveLoop> moveLoop_;
     WindowTable table_;
     QueueNative queueNative_{*this};
     MessageQueue queue_{queueNative_};

@@ -99,6 +99,7 @@ HCURSOR UIPlatform::setCursor(HCURSOR cursor) {
 
 void UIPlatform::deliverButton(HWND hwnd, NativeButtonEvent e) {
     if (!find(hwnd)) return;
+    if (moveLoopButton(hwnd, e)) return;
     HWND target = hwnd;
     if (capture_ && capture_ != hwnd && find(capture_)) {
         // Captured input goes to the capture window, in its client coordinates.
@@ -115,6 +116,7 @@ void UIPlatform::deliverButton(HWND hwnd, NativeButtonEvent e) {
 
 void UIPlatform::deliverMotion(HWND hwnd, const NativeMotionEvent& e) {
     if (!find(hwnd)) return;
+    if (moveLoopMotion(hwnd, e)) return;
     POINT screen{e.x, e.y};
     clientToScreen(hwnd, &screen);
     // No move without movement, as on Windows (a press reports its point again).

@@ -29,6 +29,11 @@ struct WindowRec {
     bool trackLeave = false;
     bool imeEnabled = true;  // keys pass through the window's input method
     RECT imeCaret{};         // where the focused edit's caret is, client coordinates
+    // A layered window: the constant alpha it blends with, and the parts of its client
+    // area that show (empty: all of it).
+    bool layered = false;
+    uint8_t layeredAlpha = 255;
+    std::vector<RECT> shape;
     void* native = nullptr;  // backend data
 };
 

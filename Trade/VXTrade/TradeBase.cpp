@@ -58,6 +58,16 @@ TradeBase::~TradeBase() {
     m_reRequestTimer.stop();
 }
 
+int32_t TradeBase::parseDay(std::string_view text) {
+    if (text.size() != 8) return 0;
+    int32_t day = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), day);
+    if (ec != std::errc() || end != text.data() + text.size()) return 0;
+    const int32_t month = day / 100 % 100, dayOfMonth = day % 100;
+    if (day < 19000101 || month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > 31) return 0;
+    return day;
+}
+
 std::wstring TradeBase::logSource() const { return to_wide(m_userId); }
 
 int TradeBase::getVariant() const {
@@ -303,9 +313,9 @@ void TradeBase::OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThostFt
         AllTradeTimes::getInstance().setTimes(*p);
         m_frontId = p->FrontID;
         m_sessionId = p->SessionID;
-        int32_t day = 0;
-        std::from_chars(p->TradingDay, p->TradingDay + strnlen(p->TradingDay, sizeof p->TradingDay), day);
-        m_tradingDay = day;
+        // A malformed day keeps the last good one: it would start a false day switch.
+        if (int32_t day = parseDay(p->TradingDay)) m_tradingDay = day;
+        else VX_ASSERT_FAIL();
         auto text = [](const auto& field) { return std::string(field, strnlen(field, sizeof field)); };
         VXLOG_INFO("[CTP Trade] {} Logined {}, {}, {}, {}, {}, {}", text(p->UserID), text(p->TradingDay), p->FrontID,
                    p->SessionID, text(p->MaxOrderRef), text(p->SysVersion), text(p->SystemName));

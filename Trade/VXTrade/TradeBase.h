@@ -21,6 +21,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -326,6 +327,13 @@ public:
     int getSessionId() const { return m_sessionId; }
     // The trading day of the last login (yyyymmdd); 0 before one.
     int32_t getTradingDay() const { return m_tradingDay; }
+    // A yyyymmdd date text of the broker as a number; 0 when the text is not
+    // eight digits of a possible date ("", "2024x").
+    static int32_t parseDay(std::string_view text);
+    template <size_t N>
+    static int32_t parseDay(const char (&field)[N]) {
+        return parseDay(std::string_view(field, strnlen(field, N)));
+    }
     // What this account's front reported of the trading phases.
     CTPTradeStatuses& tradeStatuses() { return m_statuses; }
     const CTPTradeStatuses& tradeStatuses() const { return m_statuses; }
@@ -339,6 +347,8 @@ public:
     const SecretChars<41>& passwordUnsafe() const { return m_password; }
     const SecretChars<41>& pinUnsafe() const { return m_pin; }
     std::shared_mutex& passwordLock() const { return m_pwdLock; }
+    // Something arrived from the front: a long query is not silent.
+    void noteActivity();
     // Waiting requests and whether one is current (tests, diagnostics).
     size_t waitingCount() const;
 

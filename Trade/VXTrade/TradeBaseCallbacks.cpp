@@ -28,11 +28,13 @@ TRADEBASE_ASSERTED(TRADEBASE_DEF_RSP, TRADEBASE_DEF_RTN, TRADEBASE_DEF_ERR)
 
 // Instrument statuses and trading notices keep a long query alive: the front is
 // busy sending, not silent.
+void TradeBase::noteActivity() {
+    std::lock_guard lock(m_apiLock);
+    stampActivityUnsafe();
+}
+
 void TradeBase::OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* p) {
-    {
-        std::lock_guard lock(m_apiLock);
-        stampActivityUnsafe();
-    }
+    noteActivity();
     if (!p) {
         VX_ASSERT_FAIL();
         return;

@@ -37,6 +37,9 @@ class ReqQryInstrumentMarginRateRequest
 public:
     ReqQryInstrumentMarginRateRequest(CodeKey key, char hedgeFlag) : m_key(std::move(key)), m_hedge(hedgeFlag) {}
 
+    const CodeKey& key() const { return m_key; }
+    char hedgeFlag() const { return m_hedge; }
+
 protected:
     void complete(Record& rec) override;
 

@@ -2,6 +2,8 @@
 
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Platform/UI/UIPlatform.h"
+#include "VXCtrl/Dialogs/VXFileChooserGtk.h"
 
 namespace {
 
@@ -17,11 +19,15 @@ std::wstring run(FileDialogRequest request, std::wstring_view initialPath, std::
     request.folder = std::move(folder);
     request.name = std::move(name);
     request.filters = vxfiledlg::parseFilter(filter);
-    if (!runner()) {
+    std::optional<std::wstring> chosen;
+    if (runner()) {
+        chosen = runner()(request);
+    } else if (!UIPlatform::get().isHeadless()) {
+        chosen = runGtkFileChooser(request);
+    } else {
         VXLOG_ERR("no file chooser for \"{}\"", to_utf8String(request.title));
         return {};
     }
-    std::optional<std::wstring> chosen = runner()(request);
     if (!chosen) return {};
     if (chosen->size() > vxfiledlg::kMaxPath) {
         VXLOG_ERR("chosen path of {} characters does not fit", chosen->size());

@@ -633,6 +633,12 @@ void VXDC::drawArrowRight(const RECT& rect, VXColor colour) {
     drawLines(p, {colour, 1.0f});
 }
 
+void VXDC::drawArrowLeft(const RECT& rect, VXColor colour) {
+    VXPointF p[3];
+    arrowPoints(rect, 3, p);
+    drawLines(p, {colour, 1.0f});
+}
+
 namespace {
 template <class DC>
 void fillGlyph(DC& dc, const VXPointF (&p)[3], VXColor colour) {

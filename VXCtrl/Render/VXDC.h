@@ -116,6 +116,7 @@ public:
     void drawArrowA(const RECT& rect, VXColor colour);
     void drawArrowB(const RECT& rect, VXColor colour);
     void drawArrowRight(const RECT& rect, VXColor colour);
+    void drawArrowLeft(const RECT& rect, VXColor colour);
     void fillGlyphA(const RECT& rect, VXColor colour);
     void fillGlyphB(const RECT& rect, VXColor colour);
     void fillGlyphLeft(const RECT& rect, VXColor colour);

@@ -23,22 +23,25 @@ bool hasCenterButton(VXDockKind dragged, VXDockKind target) {
     return dragged == kDockPanel && (target == kDockPanel || target == kDockTabs);
 }
 
-DropHit hitTest(const RECT& wnd, int rings, double scale, bool centerButton, POINT pt) {
-    if (!ptInRect(wnd, pt)) return {};
+std::vector<CrossButton> crossButtons(const RECT& wnd, int rings, double scale, bool centerButton) {
+    std::vector<CrossButton> out;
     int32_t s = scaled(kButton, scale), step = s + scaled(kGap, scale);
     RECT r = wnd;
     for (int ring = 0; ring < rings; ++ring) {
-        const RECT bars[] = {
-            {r.left, r.top + step, r.left + s, r.bottom - step},
-            {r.right - s, r.top + step, r.right, r.bottom - step},
-            {r.left + step, r.top, r.right - step, r.top + s},
-            {r.left + step, r.bottom - s, r.right - step, r.bottom},
-        };
-        for (int b = 0; b < 4; ++b)
-            if (ptInRect(bars[b], pt)) return {static_cast<DropKind>(kDropLeft + b), ring};
+        out.push_back({{r.left, r.top + step, r.left + s, r.bottom - step}, {kDropLeft, ring}});
+        out.push_back({{r.right - s, r.top + step, r.right, r.bottom - step}, {kDropRight, ring}});
+        out.push_back({{r.left + step, r.top, r.right - step, r.top + s}, {kDropTop, ring}});
+        out.push_back({{r.left + step, r.bottom - s, r.right - step, r.bottom}, {kDropBottom, ring}});
         r = {r.left + step, r.top + step, r.right - step, r.bottom - step};
     }
-    if (centerButton && ptInRect(r, pt)) return {kDropCenter, 0};
+    if (centerButton) out.push_back({r, {kDropCenter, 0}});
+    return out;
+}
+
+DropHit hitTest(const RECT& wnd, int rings, double scale, bool centerButton, POINT pt) {
+    if (!ptInRect(wnd, pt)) return {};
+    for (const CrossButton& b : crossButtons(wnd, rings, scale, centerButton))
+        if (ptInRect(b.rect, pt)) return b.hit;
     return {};
 }
 

@@ -33,6 +33,14 @@ RECT centerWndRect(const RECT& target, int rings, double scale);
 // The centre button exists only to drop one panel onto a one-panel or a tab dock.
 bool hasCenterButton(VXDockKind dragged, VXDockKind target);
 
+// The buttons of the cross ring by ring from the outermost (left, right, top, bottom
+// bars), then the centre button when it exists: what the window draws and shows.
+struct CrossButton {
+    RECT rect;
+    DropHit hit;
+};
+std::vector<CrossButton> crossButtons(const RECT& wnd, int rings, double scale, bool centerButton);
+
 // Bars ring by ring (left, right, top, bottom), then the centre button; a point outside
 // the window hits nothing.
 DropHit hitTest(const RECT& wnd, int rings, double scale, bool centerButton, POINT pt);

@@ -262,6 +262,22 @@ VXDockLayout::Removed VXDockLayout::removeDock(VXDockLayout* child) {
     return out;
 }
 
+void VXDockLayout::setCurrentTab(int index) {
+    if (!VX_ASSERT(m_kind == kDockTabs && index >= 0 && index < count())) return;
+    m_cur = index;
+}
+
+void VXDockLayout::moveTab(int from, int to) {
+    if (!VX_ASSERT(m_kind == kDockTabs && from >= 0 && from < count() && to >= 0 && to < count())) return;
+    if (from == to) return;
+    VXDockLayout* current = m_cur >= 0 && m_cur < count() ? m_docks[m_cur].get() : nullptr;
+    Ptr moving = std::move(m_docks[from]);
+    m_docks.erase(m_docks.begin() + from);
+    m_docks.insert(m_docks.begin() + to, std::move(moving));
+    for (int i = 0; i < count(); ++i)
+        if (m_docks[i].get() == current) m_cur = i;
+}
+
 void VXDockLayout::clearDocks() {
     m_docks.clear();
     m_panel.reset();

@@ -70,6 +70,10 @@ public:
         bool closeWindow = false;  // the floating window lost its last tab
         std::vector<Ptr> released;  // emptied ancestors taken out of the tree
     };
+    // The current tab of a tab dock; an index out of range writes one record.
+    void setCurrentTab(int index);
+    // Moves a tab to another place, the current tab staying the same dock.
+    void moveTab(int from, int to);
     // Removes a child dock (a tab or a half); the tree collapses as the kinds require.
     Removed removeDock(VXDockLayout* child);
     // Drops every child dock and the panel: the dock becomes empty.

@@ -33,6 +33,7 @@ void checkJsonForm(std::string_view bytes) {
     JArrMut arr = out.addArr("k");
     key.save(arr);
     const std::string saved(JsonText(out).text());
+    require(!saved.empty(), "a key's JSON form saves");
     require(keyOfForm(saved.substr(5, saved.size() - 6)) == key, "a key reads back from its JSON form as the same key");
 }
 

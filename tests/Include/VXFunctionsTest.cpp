@@ -70,6 +70,33 @@ TEST(TextConversion, BrokenInputBecomesReplacementCharacters) {
     EXPECT_EQ(to_gbk(std::wstring(1, wchar_t(0xD800))), "?");
 }
 
+// A byte limit on UTF-8 text keeps whole characters only; bytes that are not
+// UTF-8 are cut where the limit falls.
+TEST(TextConversion, Utf8PrefixNeverEndsInsideACharacter) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string prefix;
+    } cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"ab\xC3\xAB", 3, "ab"},                  // 2-byte character cut after its lead
+        {"ab\xC3\xAB", 4, "ab\xC3\xAB"},          // ends exactly at the limit
+        {"a\xE4\xB8\xAD" "b", 3, "a"},             // 3-byte character, two of its bytes kept
+        {"a\xE4\xB8\xAD" "b", 4, "a\xE4\xB8\xAD"},
+        {"\xF0\x9F\x98\x80" "x", 3, ""},          // 4-byte character at the start
+        {"\xF0\x9F\x98\x80" "x", 4, "\xF0\x9F\x98\x80"},
+        {"\x80\x80\x80\x80\x80", 3, "\x80\x80\x80"},  // continuation bytes only
+        {"a\xFF\xFF", 2, "a\xFF"},                 // not UTF-8
+        {"\xC3\xAB", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<char> bytes(c.text.begin(), c.text.end());
+        EXPECT_EQ(utf8Prefix(std::string_view(bytes.data(), bytes.size()), c.limit), c.prefix)
+            << c.text << " at " << c.limit;
+    }
+}
+
 TEST(TextConversion, ToNarrowReportsTheSizeItNeeds) {
     char small[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(to_narrow(L"abcdef", small, sizeof small), 7u);

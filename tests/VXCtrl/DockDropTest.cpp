@@ -2,6 +2,7 @@
 // centre button's rules and where a drop lands.
 #include <cstring>
 
+#include "DockLayoutText.h"
 #include "UITestSupport.h"
 #include "VXCtrl/WinDock/DockDropTargets.h"
 #include "VXUtility/Json/JDoc.h"
@@ -21,24 +22,11 @@ VXUIBase* makePanel(const JObj&, std::wstring&) { return new __NewLife<Panel>();
 
 class DockDropTest : public vxtest::UIFixture {
 protected:
-    VXDockLayout::Ptr load(const char* text) {
-        JDoc doc(text, std::strlen(text));
-        return VXDockLayout::load(JObj(doc.root()), makePanel);
-    }
-    static std::string save(const VXDockLayout& dock) {
-        JDocMut out;
-        out.create();
-        dock.save(out);
-        return JsonText(out).text();
-    }
+    VXDockLayout::Ptr load(const char* text) { return vxtest::loadLayoutText(text, makePanel); }
+    static std::string save(const VXDockLayout& dock) { return vxtest::saveLayoutText(dock); }
 };
 
-// A one-panel tab dock inside a top/bottom split inside a left/right split.
-constexpr const char* kNested =
-    R"({"h":"outer","Docks":[{"h":"L","Docks":[{"h":"A","UIBase":{"i":7},"i":101}],"i":102},)"
-    R"({"h":"inner","Docks":[{"h":"T","Docks":[{"h":"B","UIBase":{"i":7},"i":101}],"i":102},)"
-    R"({"h":"target","Docks":[{"h":"C","UIBase":{"i":7},"i":101}],"i":102}],"Rate1":0.5,"i":104}],)"
-    R"("Rate1":0.5,"i":103})";
+constexpr const char* kNested = vxtest::kNestedSplitsLayout;
 
 TEST_F(DockDropTest, OutermostLeftBarLandsLeftOfTheOuterSplit) {
     VXDockLayout::Ptr root = load(kNested);

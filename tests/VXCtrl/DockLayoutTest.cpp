@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "DockLayoutText.h"
 #include "UITestSupport.h"
 #include "VXCtrl/WinDock/VXDockLayout.h"
 #include "VXUtility/Json/JDoc.h"
@@ -35,17 +36,8 @@ VXUIBase* makePanel(const JObj& layout, std::wstring& title) {
 
 class DockLayoutTest : public vxtest::UIFixture {
 protected:
-    VXDockLayout::Ptr load(const char* text) {
-        JDoc doc(text, std::strlen(text));
-        EXPECT_TRUE(doc.isValid()) << text;
-        return VXDockLayout::load(JObj(doc.root()), makePanel);
-    }
-    static std::string save(const VXDockLayout& dock) {
-        JDocMut out;
-        out.create();
-        dock.save(out);
-        return JsonText(out).text();
-    }
+    VXDockLayout::Ptr load(const char* text) { return vxtest::loadLayoutText(text, makePanel); }
+    static std::string save(const VXDockLayout& dock) { return vxtest::saveLayoutText(dock); }
     static VXDockLayout::Ptr panelDock(const char* name) {
         return std::make_unique<VXDockLayout>(std::wstring(name, name + std::strlen(name)),
                                               new __NewLife<NamedPanel>(name));

@@ -2,6 +2,7 @@
 // what comes back to the caller.
 #include <gtest/gtest.h>
 
+#include "Platform/UI/HeadlessPlatform.h"
 #include "VXCtrl/Dialogs/VXFileDialog.h"
 
 namespace {
@@ -45,7 +46,12 @@ TEST(FileDialogTest, FilterPairsEndAtTheDoubleZero) {
 
 class FileDialogRunTest : public ::testing::Test {
 protected:
-    void TearDown() override { setFileDialogRunner(nullptr); }
+    // Headless: without a runner no chooser may open, even when a display is there.
+    void SetUp() override { UIPlatform::install(std::make_unique<HeadlessPlatform>()); }
+    void TearDown() override {
+        setFileDialogRunner(nullptr);
+        UIPlatform::install(nullptr);
+    }
     void answer(std::optional<std::wstring> path) {
         setFileDialogRunner([this, path](const FileDialogRequest& r) {
             requests.push_back(r);

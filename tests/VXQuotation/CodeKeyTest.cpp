@@ -98,6 +98,40 @@ TEST_F(KeyTest, OverLongCodesAreCutAndNeverMergeSilently) {
     EXPECT_EQ(asserts.delta(), 5u);
 }
 
+// A cut never leaves half a character: a key keeps only whole UTF-8
+// characters, so its JSON form saves (a writer refuses broken UTF-8) and reads
+// back as the same key. "ë" is two bytes; at 79 and 80 it straddles the limit.
+TEST_F(KeyTest, ACutKeepsWholeCharactersAndTheKeySavesAndReadsBack) {
+    struct Case {
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {std::string(79, 'v') + "\xC3\xAB" + "tail", std::string(79, 'v')},            // cut inside "ë"
+        {std::string(78, 'w') + "\xC3\xAB" + "tail", std::string(78, 'w') + "\xC3\xAB"},  // "ë" ends at 80
+        {std::string(78, 'z') + "\xE4\xB8\xAD" + "x", std::string(78, 'z')},          // a 3-byte character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept.size());
+        const CodeKey key = infos().getTradeCodeKey(c.text);
+        ASSERT_TRUE(key);
+        EXPECT_EQ(key.asTradeCodeKey()->text(), c.kept);
+        EXPECT_EQ(infos().getTradeCodeKey(c.text), key);
+
+        JDocMut out;
+        out.create();
+        JArrMut arr = out.addArr("k");
+        key.save(arr);
+        const std::string saved(JsonText(out).text());
+        ASSERT_FALSE(saved.empty());
+        JDoc doc(saved.data(), saved.size());
+        EXPECT_EQ(CodeKey(doc["k"].toArr()), key);
+    }
+    // A quote key's 30 bytes follow the same rule.
+    const CodeKey q = infos().getVXCodeKey(3, std::string(29, 'Q') + "\xC3\xAB");
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q.asVXCodeKey()->code(), std::string(29, 'Q'));
+}
+
 TEST_F(KeyTest, CombinationCodesSplitIntoLegs) {
     struct Case {
         const char* text;

@@ -5,12 +5,13 @@
 
 #include "Include/Thread/ThreadPool.h"
 
-// Libraries that keep process-lifetime caches (GTK, fontconfig) or allocate
+// Libraries that keep process-lifetime caches (GTK, fontconfig, WebKit) or allocate
 // once at start-up without freeing (CLN under GiNaC): not leaks of ours.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2.0\nleak:libgobject-2.0\n"
            "leak:libfontconfig\nleak:libX11\nleak:libpango\nleak:libcairo\nleak:libgio-2.0\n"
-           "leak:libdbus\nleak:libatk\nleak:libcln\nleak:libginac\n";
+           "leak:libdbus\nleak:libatk\nleak:libcln\nleak:libginac\n"
+           "leak:libjavascriptcoregtk\nleak:libwebkit2gtk\n";
 }
 
 int main(int argc, char** argv) {

@@ -18,6 +18,7 @@
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXUtility/Json/JDoc.h"
+#include "tools/gallery/DockPages.h"
 #include "tools/gallery/GridPages.h"
 #include "tools/gallery/PageView.h"
 
@@ -413,6 +414,9 @@ const std::vector<Page>& pages() {
         {"grid", {824, 424}, makeGridPage},
         {"menus", {600, 210}, makeMenusPage, openMenusForPicture},
         {"numbers", {540, 86}, makeNumbersPage},
+        {"tabs", {424, 248}, makeTabsPage},
+        {"dock", {600, 396}, makeDockPage},
+        {"web", {600, 312}, makeWebPage},
     };
     return list;
 }

@@ -10,6 +10,16 @@ FieldValue AccAndGroupBase::getMoneyValue(int fieldId, bool riskRatioReciprocal)
     }
 }
 
+// The event holds the object until the UI has taken it. An object whose last
+// owner is gone (being destroyed) has nobody left to tell: no event.
+SelAccGroup AccAndGroupBase::selfSel() const {
+    return SelAccGroup(std::const_pointer_cast<SelAccGroupBase>(weak_from_this().lock()));
+}
+
 void AccAndGroupBase::postEvent(uint32_t eventId) const {
-    CompanyMsgCenter::getInstance().post(eventId, MsgAccKey{getType(), static_cast<int32_t>(getID())});
+    if (SelAccGroup sel = selfSel()) CompanyMsgCenter::getInstance().postAccGroupMsg(sel, eventId);
+}
+
+void AccAndGroupBase::postEvent(uint32_t eventId, std::shared_ptr<const void> payload) const {
+    if (SelAccGroup sel = selfSel()) CompanyMsgCenter::getInstance().postAccGroupEvent(sel, eventId, std::move(payload));
 }

@@ -3,6 +3,7 @@
 // it: UI events about themselves and the money cells of the report grids.
 
 #include <cstdint>
+#include <memory>
 
 #include "Trade/VXTrade/Account/MoneyInfo.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
@@ -21,7 +22,11 @@ public:
     // Queues one UI event about this object; coalesced per object and id while
     // pending. Any thread.
     void postEvent(uint32_t eventId) const;
+    // Queues one UI event with its payload record; every post is delivered.
+    void postEvent(uint32_t eventId, std::shared_ptr<const void> payload) const;
 
 private:
+    SelAccGroup selfSel() const;
+
     MoneyInfo m_money;
 };

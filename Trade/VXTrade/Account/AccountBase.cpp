@@ -9,6 +9,9 @@
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
+#include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
@@ -30,17 +33,23 @@ void readNumber(const JValue& v, double& out) {
 
 }  // namespace
 
-AccountBase::AccountBase(uint32_t id) : AccAndGroupBase(id), TradeBase(this) {}
+AccountBase::AccountBase(uint32_t id)
+    : AccAndGroupBase(id), TradeBase(this), m_stopProfitLosses(std::make_unique<AccStopProfitLosses>(*this)) {}
 
 AccountBase::AccountBase(uint32_t id, const char* userId, std::wstring_view nickName, const char* password)
-    : AccAndGroupBase(id), TradeBase(this, userId, password, {}) {
+    : AccAndGroupBase(id),
+      TradeBase(this, userId, password, {}),
+      m_stopProfitLosses(std::make_unique<AccStopProfitLosses>(*this)) {
+    bindServer({});
     m_nickName = nickName;
     updateShowName();
 }
 
 AccountBase::AccountBase(uint32_t id, const char* userId, const char* password, std::string_view nickNameUtf8,
                          std::string_view tradeServerNameUtf8, bool disabled, double multiple, double scale)
-    : AccAndGroupBase(id), TradeBase(this, userId, password, {}) {
+    : AccAndGroupBase(id),
+      TradeBase(this, userId, password, {}),
+      m_stopProfitLosses(std::make_unique<AccStopProfitLosses>(*this)) {
     bindServer(tradeServerNameUtf8);
     m_nickName = to_wideFromUtf8(nickNameUtf8);
     m_disabled = disabled;
@@ -51,6 +60,7 @@ AccountBase::AccountBase(uint32_t id, const char* userId, const char* password, 
 
 AccountBase::~AccountBase() {
     VX_ASSERT(!isLogined());
+    unregAll();
 }
 
 std::wstring AccountBase::getShowName() const {
@@ -91,10 +101,12 @@ void AccountBase::_setPin(std::wstring_view pin) {
     VX_ASSERT(!pinUnsafe().empty());
 }
 
+void AccountBase::setNickNameUnsafe(std::string_view utf8) { m_nickName = to_wideFromUtf8(utf8); }
+
 void AccountBase::setNickName(std::string_view utf8) {
     {
         std::unique_lock lock(m_lock);
-        m_nickName = to_wideFromUtf8(utf8);
+        setNickNameUnsafe(utf8);
     }
     updateShowName();
 }
@@ -112,10 +124,9 @@ void AccountBase::disable() {
     if (m_disabled.exchange(true)) return;
     Logs::getInstance().ordinary().add(false, kLogTypeDisable, logSource(), kDisableText);
     CompanyMsgCenter::getInstance()._post(kEventLogRecord);
-    setStarted(false);
-    serverLink().releaseAddr();
-    releaseApi();
-    stopReconnectTimer();
+    stop();
+    LocalData* store = AccountMgr::getStore();
+    if (store && !weak_from_this().expired()) store->addAccRef(storedRef());
 }
 
 std::shared_ptr<AccGroup> AccountBase::getGroup() const {
@@ -128,9 +139,60 @@ void AccountBase::setGroup(const std::shared_ptr<AccGroup>& group) {
     m_group = group;
 }
 
+bool AccountBase::isGroupMultiple() const {
+    const std::shared_ptr<AccGroup> group = getGroup();
+    return group && group->isMultiple();
+}
+
+bool AccountBase::queryMaxOrderVolume(const std::string& tradeCode, char direction, char offsetFlag, char hedgeFlag) {
+    return TradeBase::queryMaxOrderVolume(tradeCode, direction, offsetFlag, hedgeFlag);
+}
+
+int32_t AccountBase::getTransMonthReservedVolume(const PosKey&) const { return 0; }
+
+std::shared_ptr<StoredAccount> AccountBase::storedRef() {
+    return std::shared_ptr<StoredAccount>(shared_from_this(), &m_stored);
+}
+
+std::shared_ptr<Account> AccountBase::fromStored(const std::shared_ptr<StoredAccount>& stored) {
+    const auto* view = dynamic_cast<const Stored*>(stored.get());
+    if (!view) return nullptr;
+    return std::dynamic_pointer_cast<Account>(view->account().shared_from_this());
+}
+
+std::shared_ptr<AccGroup> AccountBase::groupOf(const std::shared_ptr<StoredGroup>& stored) {
+    return stored ? AccGroup::fromStored(stored) : nullptr;
+}
+
+StoredAccount::Password AccountBase::Stored::getMaskedPassword() const {
+    std::shared_lock pwd(m_acc.passwordLock());
+    return m_acc.passwordUnsafe();
+}
+
+std::wstring AccountBase::Stored::getTradeServerName() const {
+    const TradeServerInfoPtr server = m_acc.getAccountServer();
+    return server ? server->getName() : std::wstring();
+}
+
+std::shared_ptr<StoredGroup> AccountBase::Stored::getGroup() const {
+    const std::shared_ptr<AccGroup> group = m_acc.m_group.lock();
+    return group ? group->storedRef() : nullptr;
+}
+
+void AccountBase::Stored::setNickName(const char* utf8) {
+    m_acc.setNickName(utf8 ? utf8 : "");
+}
+
+void AccountBase::Stored::setGroup(std::weak_ptr<StoredGroup> group) {
+    m_acc.m_group = groupOf(group.lock());
+}
+
 void AccountBase::setErrorText(const std::wstring& text) {
-    std::unique_lock lock(m_lock);
-    m_errorText = text;
+    {
+        std::unique_lock lock(m_lock);
+        m_errorText = text;
+    }
+    onLoginError(0, text);
 }
 
 std::wstring AccountBase::getErrorText() const {

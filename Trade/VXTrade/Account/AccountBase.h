@@ -7,25 +7,39 @@
 // UI thread and read from any thread; the names are copied under the account's
 // lock, the flags and numbers are relaxed atomics. The group link is read and
 // written under the account's lock.
+//
+// The store ("local.db") sees the account through its StoredAccount view,
+// which shares the account's ownership; the password it reads is a masked copy
+// taken under the binding's password lock.
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
 
+#include "Halvane/LocalData/StoredObjects.h"
 #include "Trade/VXTrade/Account/AccAndGroupBase.h"
+#include "Trade/VXTrade/Account/AccRateCaches.h"
+#include "Trade/VXTrade/Position/LocalPositionSuit.h"
 #include "Trade/VXTrade/TradeBase.h"
+#include "Trade/VXTrade/TradeDataType.h"
+#include "VXQuotation/VXQuoteHandler.h"
 
+class Account;
 class AccGroup;
+class AccStopProfitLosses;
 class JValue;
 class JObjMut;
+class PosKey;
 
-class AccountBase : public AccAndGroupBase, public TradeBase {
+class AccountBase : public AccAndGroupBase, public AccKey, public TradeBase, public VXQuoteHandler {
 public:
     static constexpr const wchar_t* kDisableText = L"禁用";
     static constexpr int32_t kLogTypeDisable = 3301;
     static constexpr uint32_t kEventLogRecord = 1031;
+    static constexpr uint32_t kEventMaxOrderVolume = 1034;
 
     // An account with only an id (the login account; its login fills the rest).
     explicit AccountBase(uint32_t id);
@@ -41,6 +55,9 @@ public:
     bool isLogined() const override { return TradeBase::isLogined(); }
     std::wstring getShowName() const override;
     std::wstring getShowNameInitials() const;
+    // The AccKey view: the account's own id and display name.
+    int32_t getAccountID() const override { return static_cast<int32_t>(getID()); }
+    std::wstring getDisplayName() const override { return getShowName(); }
     std::wstring getNickName() const;
 
     void _setUserID(std::wstring_view userId);
@@ -63,6 +80,26 @@ public:
     std::shared_ptr<AccGroup> getGroup() const;
     void setGroup(const std::shared_ptr<AccGroup>& group);
     std::shared_mutex& accLock() const { return m_lock; }
+    // The "ismultiple" flag of the account's group; false without one.
+    bool isGroupMultiple() const;
+
+    // The max-order-volume query (kind 232); the answer arrives as 1034.
+    using SelAccGroupBase::queryMaxOrderVolume;
+    bool queryMaxOrderVolume(const std::string& tradeCode, char direction, char offsetFlag, char hedgeFlag) override;
+
+    // The account's stop-profit/loss watchers.
+    AccStopProfitLosses& stopProfitLosses() const { return *m_stopProfitLosses; }
+    // The contracts of the position that armed month-roll orders reserve.
+    // None are indexed until the account keeps its month-roll orders.
+    int32_t getTransMonthReservedVolume(const PosKey& pos) const;
+
+    // The account as the store sees it; shares the account's ownership.
+    std::shared_ptr<StoredAccount> storedRef();
+    // The store's account back to the account it stands for; null for a
+    // foreign view.
+    static std::shared_ptr<Account> fromStored(const std::shared_ptr<StoredAccount>& stored);
+    // The store's group back to the group it stands for.
+    static std::shared_ptr<AccGroup> groupOf(const std::shared_ptr<StoredGroup>& stored);
 
     // The stored form {"r", "b", "acc2", "acc4", "pwd", "tb0"}.
     void save(JObjMut& obj) const;
@@ -73,13 +110,132 @@ public:
     void setErrorText(const std::wstring& text) override;
     std::wstring getErrorText() const;
 
+    // ---- login lifecycle (AccountBaseLogin.cpp) ----
+    static constexpr const wchar_t* kDisabledText = L"账号已禁用";
+    static constexpr const wchar_t* kNoCredentialsText = L"账号或密码为空";
+    static constexpr const wchar_t* kNoServerInfoText = L"获取服务器信息失败";
+    static constexpr const wchar_t* kDisconnectedText = L"断开连接";
+
+    // Wants the login and takes the connecting step.
+    void login();
+    // No login wanted, no front held, no library instance, no reconnect.
+    void stop();
+    // Progress and failures of the login; only the login account shows them.
+    virtual void onLoginError(int errorId, const std::wstring& text) {
+        (void)errorId;
+        (void)text;
+    }
+    virtual void onLoginProgress(const std::wstring& text) { (void)text; }
+    // The positions were generated from the start-up queries.
+    virtual void onInitialized();
+    virtual void startQueries();
+    virtual void onLogined(bool newTradingDay);
+    virtual void onNewTradingDay();
+    void confirmSettlementInfo();
+    // The latest known settlement confirmation (yyyymmdd), 0 before one.
+    int32_t getSettlementConfirmDate() const { return m_settlementConfirmDate.load(); }
+    // The login step: a live front of the trade server, then the library's
+    // connection; nothing unless a login is wanted and the account is out.
+    void connecting() override;
+    void OnFrontConnected() override;
+    void OnRspAuthenticate(CTP_677::CThostFtdcRspAuthenticateField* p, CThostFtdcRspInfoField* info, int requestId,
+                           bool isLast) override;
+    void OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThostFtdcRspInfoField* info, int requestId,
+                        bool isLast) override;
+    void OnRspUserLogout(CTP_677::CThostFtdcUserLogoutField* p, CThostFtdcRspInfoField* info, int requestId,
+                         bool isLast) override;
+    void OnRspSettlementInfoConfirm(CTP_677::CThostFtdcSettlementInfoConfirmField* p, CThostFtdcRspInfoField* info,
+                                    int requestId, bool isLast) override;
+    void OnRspQrySettlementInfoConfirm(CTP_677::CThostFtdcSettlementInfoConfirmField* p,
+                                       CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+    void OnRspError(CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+    void onRequestTimeout(const TradeRequestPtr& request) override;
+    void onRequestFailed(const TradeRequestPtr& request) override;
+    void beforeSend(const TradeRequestPtr& request, bool resend) override;
+    void onTradingNotice(std::shared_ptr<const std::wstring> text) override;
+    void onLogout(bool wasLogined) override;
+    // Positions: at most one query at a time.
+    virtual void queryPositions();
+    void OnRspQryInvestorPosition(CTP_677::CThostFtdcInvestorPositionField* p, CThostFtdcRspInfoField* info,
+                                  int requestId, bool isLast) override;
+    LocalPositionSuit& positionSuit() { return m_suit; }
+
+    // ---- money, rate and status answers (AccountBaseAnswers.cpp) ----
+    virtual void queryMoney();
+    bool recalcMoney();
+    void addMarginRate(const MarginRatePtr& rate);
+    void addCommissionRate(const CommissionRatePtr& rate);
+    // Never blocks: a miss answers null and queues the query (answered by 1035/1036).
+    virtual MarginRatePtr getMarginRate(const CodeKey& key, char hedgeFlag);
+    using TradeBase::queryCommissionRate;
+    virtual CommissionRatePtr queryCommissionRate(const CodeKey& key);
+    AccRateCaches& rateCaches() { return m_rates; }
+    std::shared_ptr<const CTP_677::CThostFtdcBrokerTradingParamsField> getTradingParams() const {
+        return m_tradingParams.load();
+    }
+    bool areStatusesLoaded() const { return m_statusesLoaded.load(); }
+    void OnRspQryTradingAccount(CTP_677::CThostFtdcTradingAccountField* p, CThostFtdcRspInfoField* info,
+                                int requestId, bool isLast) override;
+    void OnRspQryInstrumentMarginRate(CTP_677::CThostFtdcInstrumentMarginRateField* p, CThostFtdcRspInfoField* info,
+                                      int requestId, bool isLast) override;
+    void OnRspQryInstrumentCommissionRate(CTP_677::CThostFtdcInstrumentCommissionRateField* p,
+                                          CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+    void OnRspQryOptionInstrTradeCost(CTP_677::CThostFtdcOptionInstrTradeCostField* p, CThostFtdcRspInfoField* info,
+                                      int requestId, bool isLast) override;
+    void OnRspQryOptionInstrCommRate(CTP_677::CThostFtdcOptionInstrCommRateField* p, CThostFtdcRspInfoField* info,
+                                     int requestId, bool isLast) override;
+    void OnRspQryExchange(CTP_677::CThostFtdcExchangeField* p, CThostFtdcRspInfoField* info, int requestId,
+                          bool isLast) override;
+    void OnRspQryProduct(CTP_677::CThostFtdcProductField* p, CThostFtdcRspInfoField* info, int requestId,
+                         bool isLast) override;
+    void OnRspQryInstrument(CTP_677::CThostFtdcInstrumentField* p, CThostFtdcRspInfoField* info, int requestId,
+                            bool isLast) override;
+    void OnRspQryDepthMarketData(CTP_677::CThostFtdcDepthMarketDataField* p, CThostFtdcRspInfoField* info,
+                                 int requestId, bool isLast) override;
+    void OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* p) override;
+    void OnRspQryBrokerTradingParams(CTP_677::CThostFtdcBrokerTradingParamsField* p, CThostFtdcRspInfoField* info,
+                                     int requestId, bool isLast) override;
+    void OnRtnFromBankToFutureByFuture(CTP_677::CThostFtdcRspTransferField* p) override;
+    void OnRtnFromFutureToBankByFuture(CTP_677::CThostFtdcRspTransferField* p) override;
+
 protected:
     std::wstring logSource() const override { return getShowName(); }
+    // Queues a query built by the caller; a refusal is recorded under its kind.
+    bool queueQuery(const TradeRequestPtr& request);
+    // Posts an event with a payload for the account, then for its group.
+    void postRateEvent(uint32_t eventId, std::shared_ptr<const void> payload);
 
 private:
+    // The StoredAccount contract over this account. Its "locked" members run
+    // with accLock() held by the store, so they read the fields directly.
+    class Stored : public StoredAccount {
+    public:
+        explicit Stored(AccountBase& acc) : m_acc(acc) {}
+        int32_t getID() const override { return static_cast<int32_t>(m_acc.getID()); }
+        std::string getUserID() const override { return m_acc.getUserId(); }
+        std::wstring getNickName() const override { return m_acc.getNickName(); }
+        bool isDisabled() const override { return m_acc.isDisabled(); }
+        double getMultiple() const override { return m_acc.getMultiple(); }
+        double getScale() const override { return m_acc.getScale(); }
+        std::shared_mutex& accLock() const override { return m_acc.m_lock; }
+        Password getMaskedPassword() const override;
+        std::wstring getTradeServerName() const override;
+        std::shared_ptr<StoredGroup> getGroup() const override;
+        void setNickName(const char* utf8) override;
+        void setMultiple(double multiple) override { m_acc.setMultiple(multiple); }
+        void setScale(double scale) override { m_acc.setScale(scale); }
+        void disable() override { m_acc.disable(); }
+        void setGroup(std::weak_ptr<StoredGroup> group) override;
+        AccountBase& account() const { return m_acc; }
+
+    private:
+        AccountBase& m_acc;
+    };
+
     // Binds the trade server of that name (UTF-8), the default one when the
     // name is empty or names none.
     void bindServer(std::string_view nameUtf8);
+    void setNickNameUnsafe(std::string_view utf8);
 
     mutable std::shared_mutex m_lock;  // names, error text and the group link
     std::wstring m_nickName;
@@ -90,4 +246,19 @@ private:
     std::atomic<bool> m_disabled{false};
     std::atomic<double> m_multiple{1.0};
     std::atomic<double> m_scale{1.0};
+    std::unique_ptr<AccStopProfitLosses> m_stopProfitLosses;
+    Stored m_stored{*this};
+
+    // Login and answers state, written on the library's thread.
+    std::atomic<int32_t> m_settlementConfirmDate{0};
+    std::atomic<bool> m_statusesLoaded{false};
+    std::atomic<uint32_t> m_lastStatusTick{0};
+    std::atomic<std::shared_ptr<const CTP_677::CThostFtdcBrokerTradingParamsField>> m_tradingParams;
+    AccRateCaches m_rates;
+    LocalPositionSuit m_suit;
+    // The position query: one in flight, one more asked for meanwhile.
+    std::mutex m_posQueryLock;
+    bool m_posQueryInFlight = false;
+    bool m_posQueryAgain = false;
+    int32_t m_posQueryRequestId = 0;
 };

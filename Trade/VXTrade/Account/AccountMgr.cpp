@@ -5,9 +5,17 @@
 #include <mutex>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Halvane/LocalData/LocalIds.h"
+#include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Include/Thread/ThreadPool.h"
+#include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
+#include "VXQuotation/CatalogueServices.h"
 
 namespace {
 
@@ -21,7 +29,16 @@ bool lessGroupName(const AccGroupRef& g, std::wstring_view name) {
                                         [](wchar_t x, wchar_t y) { return static_cast<uint16_t>(x) < static_cast<uint16_t>(y); });
 }
 
-bool lessGroupByName(const AccGroupRef& a, const AccGroupRef& b) { return lessGroupName(a, b->getName()); }
+bool lessGroupByName(const AccGroupRef& a, const AccGroupRef& b) {
+    if (!VX_ASSERT(a && b)) return !a && b;
+    return lessGroupName(a, b->getName());
+}
+
+template <class Ref>
+bool lessByID(const Ref& a, const Ref& b) {
+    if (!VX_ASSERT(a && b)) return !a && b;
+    return a->getID() < b->getID();
+}
 
 template <class Ref>
 void insertByID(std::vector<Ref>& list, const Ref& ref) {
@@ -42,9 +59,17 @@ T byIndex(const std::vector<T>& list, size_t n) {
     return n < list.size() ? list[n] : nullptr;
 }
 
+// Sorts a list loaded in another order; equal neighbours are reported, kept.
+template <class Ref, class Less, class Same>
+void sortLoaded(std::vector<Ref>& list, Less less, Same same) {
+    std::stable_sort(list.begin(), list.end(), less);
+    for (size_t i = 1; i < list.size(); ++i)
+        if (list[i - 1] && list[i] && same(list[i - 1], list[i])) VX_ASSERT_FAIL();
+}
+
 }  // namespace
 
-std::atomic<uint32_t> AccountMgr::s_maxAccID{0};
+std::atomic<LocalData*> AccountMgr::s_store{nullptr};
 
 AccountMgr& AccountMgr::getInstance() {
     static AccountMgr mgr{Wired{}};
@@ -59,12 +84,51 @@ AccountMgr::AccountMgr(Wired) : m_wired(true) {
         AccountRef login = getLoginAccRef();
         return login ? login->getSelf() : nullptr;
     });
+    // Spread texts name a leg's account by its user id and display name.
+    CatalogueServices::update([this](CatalogueServices& s) {
+        s.accountTexts = [this](int32_t id, std::wstring& idText, std::wstring& name) {
+            const AccountRef acc = id > 0 ? getAccRef(static_cast<uint32_t>(id)) : nullptr;
+            if (!acc) return false;
+            idText = to_wide(acc->getUserId());
+            name = acc->getShowName();
+            return true;
+        };
+    });
 }
 
 AccountMgr::~AccountMgr() {
+    // The store outlives a manager only in tests; it must not call back here.
+    if (m_store) attachStore(nullptr);
     if (!m_wired) return;
     TradeServers::getInstance().setDefServerSource({});
     TradeCodesReceiver::getInstance().setLoginAccountSource({});
+    CatalogueServices::update([](CatalogueServices& s) { s.accountTexts = nullptr; });
+}
+
+void AccountMgr::attachStore(LocalData* store) {
+    if (m_store && m_store != store) m_store->setOwnerHooks({});
+    m_store = store;
+    s_store.store(store);
+    if (!store) return;
+    LocalData::OwnerHooks hooks;
+    hooks.isHeldAccount = [this](int32_t id) { return id > 0 && getAccRef(static_cast<uint32_t>(id)) != nullptr; };
+    hooks.defaultSelection = [this] {
+        const SelAccGroupKey key = getDefSelKey();
+        return std::make_pair(key.getType(), static_cast<int32_t>(key.getID()));
+    };
+    hooks.findGroup = [this](int32_t id) -> std::shared_ptr<StoredGroup> {
+        const AccGroupRef group = id > 0 ? getAccGroupRefByID(static_cast<uint32_t>(id)) : nullptr;
+        return group ? group->storedRef() : nullptr;
+    };
+    store->setOwnerHooks(std::move(hooks));
+}
+
+void AccountMgr::queueAcc(const AccountRef& account) {
+    if (LocalData* store = getStore()) store->addAccRef(account->storedRef());
+}
+
+void AccountMgr::queueGroup(const AccGroupRef& group) {
+    if (LocalData* store = getStore()) store->addAccGroupRef(group->storedRef());
 }
 
 TradeServerInfoPtr AccountMgr::getDefTradeServerInfo() const {
@@ -72,24 +136,23 @@ TradeServerInfoPtr AccountMgr::getDefTradeServerInfo() const {
     return m_loginAcc ? m_loginAcc->getAccountServer() : nullptr;
 }
 
-uint32_t AccountMgr::newAccID() {
-    uint32_t id;
-    do {
-        id = ++s_maxAccID;
-        if (id == 0) id = ++s_maxAccID;
-    } while (id == 1);
-    return id;
-}
+// ---- the id counter: the store's, shared by accounts and groups ----
+
+uint32_t AccountMgr::newAccID() { return static_cast<uint32_t>(LocalIds::takeAccId()); }
+
+uint32_t AccountMgr::getMaxAccID() { return static_cast<uint32_t>(LocalIds::AccID.load()); }
+
+void AccountMgr::setMaxAccID(uint32_t id) { LocalIds::AccID.exchange(static_cast<int32_t>(id)); }
 
 void AccountMgr::post(uint32_t eventId) { CompanyMsgCenter::getInstance()._post(eventId); }
 
 // ---- lookups ----
 
-AccountRef AccountMgr::getAccRefUnsafe(uint32_t id) const { return findByID(m_accs, id); }
+AccountRef AccountMgr::_getAccRefUnsafe(uint32_t id) const { return findByID(m_accs, id); }
 
 AccountRef AccountMgr::getAccRef(uint32_t id) const {
     std::shared_lock lock(m_lock);
-    return getAccRefUnsafe(id);
+    return _getAccRefUnsafe(id);
 }
 
 AccountRef AccountMgr::getAccRefByUserID(std::string_view userId) const {
@@ -112,6 +175,22 @@ AccountRef AccountMgr::getNoGroupAccRefByIndex(size_t n) const {
 AccountRef AccountMgr::getLoginAccRef() const {
     std::shared_lock lock(m_lock);
     return m_loginAcc;
+}
+
+AccountRef AccountMgr::getLoginedAccRef() const {
+    std::shared_lock lock(m_lock);
+    if (m_loginAcc && m_loginAcc->isLogined()) return m_loginAcc;
+    for (const AccountRef& acc : m_accs)
+        if (acc && acc->isLogined()) return acc;
+    return nullptr;
+}
+
+std::vector<AccountRef> AccountMgr::getLogoutAccRefs() const {
+    std::vector<AccountRef> out;
+    std::shared_lock lock(m_lock);
+    for (const AccountRef& acc : m_accs)
+        if (acc && !acc->isLogined()) out.push_back(acc);
+    return out;
 }
 
 size_t AccountMgr::getAccCount() const {
@@ -146,6 +225,16 @@ AccGroupRef AccountMgr::getAccGroupRefByIndex(size_t n) const {
     return byIndex(m_groupsByName, n);
 }
 
+int32_t AccountMgr::getAccGroupIndex(const AccGroupRef& group) const {
+    std::shared_lock lock(m_lock);
+    auto it = std::find(m_groupsByName.begin(), m_groupsByName.end(), group);
+    if (!group || it == m_groupsByName.end()) {
+        VX_ASSERT_FAIL();
+        return -1;
+    }
+    return static_cast<int32_t>(it - m_groupsByName.begin());
+}
+
 size_t AccountMgr::getAccGroupCount() const {
     std::shared_lock lock(m_lock);
     return m_groupsByName.size();
@@ -153,7 +242,7 @@ size_t AccountMgr::getAccGroupCount() const {
 
 std::shared_ptr<SelAccGroupBase> AccountMgr::getSelRefByID(uint32_t id) const {
     std::shared_lock lock(m_lock);
-    if (AccountRef acc = getAccRefUnsafe(id)) return acc;
+    if (AccountRef acc = _getAccRefUnsafe(id)) return acc;
     return getAccGroupRefByIDUnsafe(id);
 }
 
@@ -161,19 +250,35 @@ SelAccGroup AccountMgr::getSelAccGroup(const SelAccGroupKeyView& key) const {
     std::shared_lock lock(m_lock);
     switch (key.getType()) {
         case SelAccGroupKeyView::kNone: return {};
-        case SelAccGroupKeyView::kAccount: return SelAccGroup(getAccRefUnsafe(key.getID()));
+        case SelAccGroupKeyView::kAccount: return SelAccGroup(_getAccRefUnsafe(key.getID()));
         case SelAccGroupKeyView::kGroup: return SelAccGroup(getAccGroupRefByIDUnsafe(key.getID()));
         default: VX_ASSERT_FAIL(); return {};
     }
 }
 
+AccountMgr::SelKeys AccountMgr::findSelKeysByName(std::wstring_view text, bool withGroups) const {
+    SelKeys out;
+    if (text.empty()) return out;
+    out.count = 0;
+    std::shared_lock lock(m_lock);
+    for (const AccountRef& acc : m_accs) {
+        if (!acc || acc->getShowNameInitials().find(text) == std::wstring::npos) continue;
+        out.ids.push_back(acc->getID());
+        ++out.count;
+    }
+    if (!withGroups) return out;
+    for (const AccGroupRef& group : m_groupsByID)
+        if (group && group->getSearchKey().find(text) != std::wstring::npos) out.ids.push_back(group->getID());
+    return out;
+}
+
 // ---- accounts ----
 
-void AccountMgr::addAccUnsafe(const AccountRef& account) {
+void AccountMgr::_addAccUnsafe(const AccountRef& account) {
     if (!VX_ASSERT(account)) return;
     if (!m_loginAcc) m_loginAcc = account;
     VX_ASSERT(account->getID() != 0);
-    if (getAccRefUnsafe(account->getID())) return;
+    if (_getAccRefUnsafe(account->getID())) return;
     const std::string_view userId = account->getUserId();
     auto it = std::lower_bound(m_accsByUserID.begin(), m_accsByUserID.end(), userId, lessUserID);
     // A second account of the same user id is listed, but looked up by user id
@@ -182,58 +287,65 @@ void AccountMgr::addAccUnsafe(const AccountRef& account) {
     insertByID(m_accs, account);
 }
 
-void AccountMgr::addAccToNoGroupUnsafe(const AccountRef& account) { insertByID(m_noGroupAccs, account); }
+void AccountMgr::_addAccToNoGroupUnsafe(const AccountRef& account) { insertByID(m_noGroupAccs, account); }
 
-void AccountMgr::removeAccFromNoGroupUnsafe(const AccountRef& account) {
-    std::erase(m_noGroupAccs, account);
-}
+void AccountMgr::_removeAccFromNoGroupUnsafe(const AccountRef& account) { std::erase(m_noGroupAccs, account); }
 
 void AccountMgr::addAcc(const AccountRef& account, const AccGroupRef& group) {
     if (!account) return;
-    bool defChanged = false;
+    SelAccGroup newDefault;
     {
         std::unique_lock lock(m_lock);
         account->setGroup(group);
         if (group) group->_addAcc(account);
-        else addAccToNoGroupUnsafe(account);
-        addAccUnsafe(account);
+        else _addAccToNoGroupUnsafe(account);
+        _addAccUnsafe(account);
         if (m_defKey.getType() == SelAccGroupKeyView::kNone || m_defKey.getID() == 0) {
             VX_ASSERT(!m_defSel);
             m_defSel = SelAccGroup(account);
             m_defKey = SelAccGroupKey(m_defSel);
-            defChanged = true;
+            newDefault = m_defSel;
         }
     }
-    if (defChanged) post(kDefSelChanged);
+    if (newDefault) notifyDefSelChanged(newDefault);
+    queueAcc(account);
     post(kAccAdded);
 }
 
-void AccountMgr::removeAccUnsafe(const AccountRef& account) {
+void AccountMgr::_removeAccUnsafe(const AccountRef& account) {
     if (!VX_ASSERT(account)) return;
     // Only this account's own entry: a duplicate of its user id may hold it.
     std::erase(m_accsByUserID, account);
     std::erase(m_accs, account);
-    removeAccFromNoGroupUnsafe(account);
+    _removeAccFromNoGroupUnsafe(account);
     m_deletedUserIDs.insert(account->getUserId());
+    if (LocalData* store = getStore()) store->delAccRef(account->storedRef());
 }
 
 std::wstring AccountMgr::delAcc(const AccountRef& account) {
     if (!account) return kNoAccount;
-    account->setStarted(false);
-    account->serverLink().releaseAddr();
-    account->releaseApi();
-    account->stopReconnectTimer();
-    bool defChanged = false;
+    if (ArbPositions::getInstance().hasAccArb(*account)) return kHasArb;
+    account->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeAccDeleted);
+    account->stop();
+    SelAccGroup newDefault;
     {
         std::unique_lock lock(m_lock);
-        if (!VX_ASSERT(getAccRefUnsafe(account->getID()) == account)) return kNoAccount;
+        if (!VX_ASSERT(_getAccRefUnsafe(account->getID()) == account)) return kNoAccount;
         if (AccGroupRef group = account->getGroup()) group->_removeAcc(account->getID());
-        removeAccUnsafe(account);
-        if (m_defKey.getType() == SelAccGroupKeyView::kAccount && m_defKey.getID() == account->getID())
-            defChanged = setDefSelAccGroupUnsafe(SelAccGroup(m_loginAcc));
+        _removeAccUnsafe(account);
+        // Changed here, under the lock this path already holds; told below.
+        if (m_defKey.getType() == SelAccGroupKeyView::kAccount && m_defKey.getID() == account->getID() &&
+            _setDefSelAccGroup(SelAccGroup(m_loginAcc)))
+            newDefault = m_defSel;
     }
     post(kAccDeleted);
-    if (defChanged) post(kDefSelChanged);
+    if (newDefault) notifyDefSelChanged(newDefault);
+    // The account's condition orders go on a pool worker, which holds it.
+    VXThreadPool::getInstance().add([account] {
+        ConditionRules::getInstance().onAccDeleted(SelAccGroupKey(SelAccGroupKeyView::kAccount, account->getID()));
+    });
+    Logs::getInstance().ordinary().add(false, kLogTypeAccDeleted, account->getShowName(), kDeletedText);
+    post(kLogRecord);
     return {};
 }
 
@@ -246,19 +358,44 @@ std::wstring AccountMgr::setAccToGroup(const AccountRef& account, const AccGroup
         if (current) current->_removeAcc(account->getID());
         account->setGroup(group);
         if (group) group->_addAcc(account);
-        if (!group) addAccToNoGroupUnsafe(account);
-        else if (!current) removeAccFromNoGroupUnsafe(account);
+        if (!group) _addAccToNoGroupUnsafe(account);
+        else if (!current) _removeAccFromNoGroupUnsafe(account);
     }
+    queueAcc(account);
     post(kGroupMembersChanged);
     return {};
 }
 
+void AccountMgr::setAccsToGroup(const std::vector<AccountRef>& accounts, const AccGroupRef& group) {
+    for (const AccountRef& acc : accounts) {
+        if (!VX_ASSERT(acc)) continue;
+        setAccToGroup(acc, group);
+    }
+}
+
 void AccountMgr::setLoginAcc(AccountRef account) {
-    std::unique_lock lock(m_lock);
-    m_loginAcc = std::move(account);
+    AccountRef previous;
+    {
+        std::unique_lock lock(m_lock);
+        previous = std::exchange(m_loginAcc, std::move(account));
+    }
+    // Its last release may stop library threads: never on the caller's thread.
+    if (previous) VXThreadPool::getInstance().add([held = std::move(previous)] {});
 }
 
 // ---- groups ----
+
+void AccountMgr::_addAccGroup(const AccGroupRef& group) {
+    {
+        std::unique_lock lock(m_lock);
+        VX_ASSERT(!getAccGroupRefByNameUnsafe(group->getName()));
+        m_groupsByName.insert(
+            std::lower_bound(m_groupsByName.begin(), m_groupsByName.end(), group->getName(), lessGroupName), group);
+        VX_ASSERT(!getAccGroupRefByIDUnsafe(group->getID()));
+        insertByID(m_groupsByID, group);
+    }
+    post(kGroupAdded);
+}
 
 AccGroupRef AccountMgr::newAccGroup(std::wstring_view name) {
     if (!VX_ASSERT(!name.empty())) return nullptr;
@@ -270,22 +407,15 @@ AccGroupRef AccountMgr::newAccGroup(std::wstring_view name) {
         return held;
     }
     auto group = std::make_shared<AccGroup>(kept);
-    {
-        std::unique_lock lock(m_lock);
-        if (AccGroupRef raced = getAccGroupRefByNameUnsafe(kept)) return raced;
-        m_groupsByName.insert(std::lower_bound(m_groupsByName.begin(), m_groupsByName.end(), kept, lessGroupName),
-                              group);
-        VX_ASSERT(!getAccGroupRefByIDUnsafe(group->getID()));
-        insertByID(m_groupsByID, group);
-    }
-    post(kGroupAdded);
+    _addAccGroup(group);
+    queueGroup(group);
     return group;
 }
 
 void AccountMgr::delAccGroup(const AccGroupRef& group) {
     if (!VX_ASSERT(group)) return;
     const AccRefSet members = group->getAccs();
-    bool defChanged = false;
+    AccountRef login;
     {
         std::unique_lock lock(m_lock);
         auto it = std::find(m_groupsByName.begin(), m_groupsByName.end(), group);
@@ -295,14 +425,17 @@ void AccountMgr::delAccGroup(const AccGroupRef& group) {
         for (const AccountRef& acc : members) {
             if (!VX_ASSERT(acc)) continue;
             acc->setGroup(nullptr);
-            addAccToNoGroupUnsafe(acc);
+            _addAccToNoGroupUnsafe(acc);
         }
-        if (m_defKey == *group) defChanged = setDefSelAccGroupUnsafe(SelAccGroup(m_loginAcc));
+        login = m_loginAcc;
     }
     group->_clearAccs();
     if (!members.empty()) post(kGroupMembersChanged);
     post(kGroupDeleted);
-    if (defChanged) post(kDefSelChanged);
+    for (const AccountRef& acc : members)
+        if (acc) queueAcc(acc);
+    if (LocalData* store = getStore()) store->delAccGroupRef(group->storedRef());
+    if (getDefSelKey() == *group) setDefSelAccGroup(SelAccGroup(login));
 }
 
 void AccountMgr::setAccGroupName(const AccGroupRef& group, std::wstring_view name) {
@@ -315,12 +448,13 @@ void AccountMgr::setAccGroupName(const AccGroupRef& group, std::wstring_view nam
         group->setName(kept);
         std::sort(m_groupsByName.begin(), m_groupsByName.end(), lessGroupByName);
     }
+    queueGroup(group);
     post(kGroupRenamed);
 }
 
 // ---- default selection ----
 
-bool AccountMgr::setDefSelAccGroupUnsafe(const SelAccGroup& selection) {
+bool AccountMgr::_setDefSelAccGroup(const SelAccGroup& selection) {
     if (!VX_ASSERT(selection)) return false;
     if (selection.get() == m_defSel.get()) return false;
     if (m_defSel) m_defSel.get()->setDefSelected(false);
@@ -330,13 +464,18 @@ bool AccountMgr::setDefSelAccGroupUnsafe(const SelAccGroup& selection) {
     return true;
 }
 
+void AccountMgr::notifyDefSelChanged(const SelAccGroup& selection) {
+    CompanyMsgCenter::getInstance().onDefSelAccGroupChanged(selection);
+    if (LocalData* store = getStore()) store->setDefAccChanged();
+}
+
 bool AccountMgr::setDefSelAccGroup(const SelAccGroup& selection) {
     bool changed;
     {
         std::unique_lock lock(m_lock);
-        changed = setDefSelAccGroupUnsafe(selection);
+        changed = _setDefSelAccGroup(selection);
     }
-    if (changed) post(kDefSelChanged);
+    if (changed) notifyDefSelChanged(selection);
     return changed;
 }
 
@@ -350,27 +489,106 @@ SelAccGroupKey AccountMgr::getDefSelKey() const {
     return m_defKey;
 }
 
-void AccountMgr::loadDefSelAccGroup(const SelAccGroupKey& key, const SelAccGroup& fallback) {
+AccKey AccountMgr::getDefSelAccKey() const {
+    std::shared_lock lock(m_lock);
+    if (m_defKey.getType() == SelAccGroupKeyView::kAccount) return AccKey(static_cast<int32_t>(m_defKey.getID()));
+    if (!VX_ASSERT(m_loginAcc)) return AccKey(0);
+    return AccKey(static_cast<int32_t>(m_loginAcc->getID()));
+}
+
+void AccountMgr::loadDefSelAccGroup(const SelAccGroup& fallback) {
+    const SelAccGroupKey key = getDefSelKey();
+    VX_ASSERT(!getDefSelAccGroup());
     SelAccGroup sel;
-    if (key.getType() != SelAccGroupKeyView::kNone && key.getID() != 0) {
-        sel = getSelAccGroup(key);
-        if (!VX_ASSERT(sel)) return;
-    } else {
-        sel = fallback ? fallback : SelAccGroup(getAccRefByIndex(0));
-        if (!sel) return;
-    }
+    if (key.getType() != SelAccGroupKeyView::kNone && key.getID() != 0) sel = getSelAccGroup(key);
+    // A stored key that names nothing (its account or group is gone) takes the
+    // fallback: windows and orders never start on an id that names nothing.
+    if (!sel && key.getType() != SelAccGroupKeyView::kNone && key.getID() != 0) VX_ASSERT_FAIL();
+    if (!sel) sel = fallback ? fallback : SelAccGroup(getAccRefByIndex(0));
+    if (!sel) return;
     {
         std::unique_lock lock(m_lock);
-        VX_ASSERT(!m_defSel);
         m_defSel = sel;
         m_defKey = SelAccGroupKey(sel);
     }
-    post(kDefSelChanged);
+    CompanyMsgCenter::getInstance().onDefSelAccGroupChanged(sel);
 }
 
 std::set<std::string> AccountMgr::getDeletedUserIDs() const {
     std::shared_lock lock(m_lock);
     return m_deletedUserIDs;
+}
+
+// ---- loading ----
+
+void AccountMgr::load(const AccountRef& login) {
+    if (!VX_ASSERT(login)) return;
+    {
+        std::unique_lock lock(m_lock);
+        _addAccUnsafe(login);
+    }
+    loadAccsFromFile(login);
+    loadDefSelAccGroup(SelAccGroup(login));
+}
+
+void AccountMgr::loadAccsFromFile(const AccountRef& login) {
+    LocalData* store = getStore();
+    if (!VX_ASSERT(store)) return;
+    // Read without the lock: the store calls back into the manager.
+    std::vector<AccGroupRef> groups = store->getGroups([](int32_t id, const char* name, bool multiple) {
+        return std::make_shared<AccGroup>(static_cast<uint32_t>(id), to_wideFromUtf8(name), multiple);
+    });
+    {
+        std::unique_lock lock(m_lock);
+        m_groupsByID = groups;
+        sortLoaded(m_groupsByID, lessByID<AccGroupRef>,
+                   [](const AccGroupRef& a, const AccGroupRef& b) { return a->getID() == b->getID(); });
+        m_groupsByName = std::move(groups);
+        sortLoaded(m_groupsByName, lessGroupByName,
+                   [](const AccGroupRef& a, const AccGroupRef& b) { return a->getName() == b->getName(); });
+    }
+    const std::shared_ptr<StoredAccount> loginStored = login ? login->storedRef() : nullptr;
+    const std::vector<std::shared_ptr<StoredAccount>> rows =
+        store->getAccounts(loginStored, [](const LocalData::AccountRow& row) {
+            auto acc = std::make_shared<Account>(static_cast<uint32_t>(row.id), row.userId.c_str(), row.password,
+                                                 row.nickname, row.tradeServer, row.disabled, row.multiple,
+                                                 row.scale);
+            acc->setGroup(AccountBase::groupOf(row.group));
+            return acc->storedRef();
+        });
+    std::unique_lock lock(m_lock);
+    bool loginLoaded = false;
+    for (const std::shared_ptr<StoredAccount>& row : rows) {
+        const AccountRef acc = Account::fromStored(row);
+        if (!VX_ASSERT(acc)) continue;
+        const bool isLogin = login && acc == login;
+        // A row of another id with the login's user id would list a second
+        // account the manager cannot find by id or user id: it is left out.
+        if (!isLogin && login && std::strcmp(acc->getUserId(), login->getUserId()) == 0) {
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        if (AccGroupRef group = acc->getGroup()) group->_addAcc0(acc);
+        else m_noGroupAccs.push_back(acc);
+        if (isLogin) {
+            loginLoaded = true;
+            continue;
+        }
+        m_accs.push_back(acc);
+        const std::string_view userId = acc->getUserId();
+        auto it = std::lower_bound(m_accsByUserID.begin(), m_accsByUserID.end(), userId, lessUserID);
+        if (it == m_accsByUserID.end() || (*it)->getUserId() != userId) m_accsByUserID.insert(it, acc);
+    }
+    if (!loginLoaded && login) m_noGroupAccs.push_back(login);
+    const auto sameID = [](const AccountRef& a, const AccountRef& b) { return a->getID() == b->getID(); };
+    sortLoaded(m_noGroupAccs, lessByID<AccountRef>, sameID);
+    sortLoaded(m_accs, lessByID<AccountRef>, sameID);
+    if (const auto def = store->loadDefAccID()) {
+        m_defKey = SelAccGroupKey(def->first, static_cast<uint32_t>(def->second));
+    } else if ((m_defKey.getType() == SelAccGroupKeyView::kNone || m_defKey.getID() == 0) && m_loginAcc) {
+        m_defKey = SelAccGroupKey(SelAccGroupKeyView::kAccount, m_loginAcc->getID());
+    }
+    if (const auto counter = store->loadAccID()) setMaxAccID(static_cast<uint32_t>(*counter));
 }
 
 void AccountMgr::clear() {

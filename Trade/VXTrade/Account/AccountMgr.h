@@ -1,13 +1,19 @@
 #pragma once
 // The one owner of every trading account, every account group, the login
 // account and the default selected account-or-group. Accounts and groups take
-// their ids from one process-wide counter that never hands out 0 or 1 (the
-// login account is 1), so an id names at most one account or one group.
+// their ids from one process-wide counter (the store's "AccID") that never
+// hands out 0 or 1 (the login account is 1), so an id names at most one
+// account or one group.
 //
 // One reader/writer lock guards the lists, the login account and the default
 // selection; lookups take it shared for their own duration, changes
 // exclusively. Events are posted and the default selection's listeners told
-// after the lock is released: a listener may look accounts up again.
+// after the lock is released: a listener may look accounts up again. The
+// default selection is changed under the lock wherever the change starts, so
+// no path takes the lock twice.
+//
+// Changes reach "local.db" through the store's write-behind queue; the manager
+// serves the store's owner hooks (held accounts, groups by id, the default).
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
@@ -26,15 +33,26 @@ class AccountMgr {
 public:
     static constexpr const wchar_t* kNoAccount = L"账号不存在";
     static constexpr const wchar_t* kEmptyAccount = L"账号为空";
+    static constexpr const wchar_t* kHasArb = L"有套利委托、持仓";
+    static constexpr const wchar_t* kDeletedText = L"删除账号";
+    static constexpr int32_t kLogTypeAccDeleted = 3328;
 
     enum Event : uint32_t {
         kDefSelChanged = 1030,
+        kLogRecord = 1031,
         kAccAdded = 1059,
         kAccDeleted = 1060,
         kGroupMembersChanged = 1064,
         kGroupAdded = 1065,
         kGroupDeleted = 1066,
         kGroupRenamed = 1067,
+    };
+
+    // Name search: the matching ids, accounts first; count is the number of
+    // leading account ids, -1 for an empty text.
+    struct SelKeys {
+        std::vector<uint32_t> ids;
+        int32_t count = -1;
     };
 
     static AccountMgr& getInstance();
@@ -44,18 +62,29 @@ public:
     AccountMgr(const AccountMgr&) = delete;
     AccountMgr& operator=(const AccountMgr&) = delete;
 
+    // ---- the store ----
+    // Changes are queued with this store from now on and its owner hooks are
+    // served by this manager; null detaches.
+    void attachStore(LocalData* store);
+    static LocalData* getStore() { return s_store.load(); }
+
     // ---- the id counter ----
     static uint32_t newAccID();
-    static uint32_t getMaxAccID() { return s_maxAccID.load(); }
+    static uint32_t getMaxAccID();
     // The stored counter, when accounts are loaded.
-    static void setMaxAccID(uint32_t id) { s_maxAccID.store(id); }
+    static void setMaxAccID(uint32_t id);
 
     // ---- accounts ----
     AccountRef getAccRef(uint32_t id) const;
+    AccountRef _getAccRefUnsafe(uint32_t id) const;
     AccountRef getAccRefByUserID(std::string_view userId) const;
     AccountRef getAccRefByIndex(size_t n) const;
     AccountRef getNoGroupAccRefByIndex(size_t n) const;
     AccountRef getLoginAccRef() const;
+    // The login account when it is logged in, else the first logged-in account.
+    AccountRef getLoginedAccRef() const;
+    // Every account not logged in, in id order.
+    std::vector<AccountRef> getLogoutAccRefs() const;
     // The login account's trade server: where new accounts connect by default.
     TradeServerInfoPtr getDefTradeServerInfo() const;
     size_t getAccCount() const;
@@ -66,11 +95,16 @@ public:
     AccGroupRef getAccGroupRefByName(std::wstring_view name) const;
     bool hasAccGroup(std::wstring_view name) const { return getAccGroupRefByName(name) != nullptr; }
     AccGroupRef getAccGroupRefByIndex(size_t n) const;
+    // Its place in name order; -1, with a record, when the group is not held.
+    int32_t getAccGroupIndex(const AccGroupRef& group) const;
     size_t getAccGroupCount() const;
 
     // The account of that id, else the group of that id, else null.
     std::shared_ptr<SelAccGroupBase> getSelRefByID(uint32_t id) const;
     SelAccGroup getSelAccGroup(const SelAccGroupKeyView& key) const;
+    // Accounts whose display-name initials contain the text, then (when asked)
+    // groups whose search key does.
+    SelKeys findSelKeysByName(std::wstring_view text, bool withGroups) const;
 
     // ---- changes ----
     void addAcc(const AccountRef& account, const AccGroupRef& group);
@@ -81,6 +115,8 @@ public:
     void delAccGroup(const AccGroupRef& group);
     void setAccGroupName(const AccGroupRef& group, std::wstring_view name);
     std::wstring setAccToGroup(const AccountRef& account, const AccGroupRef& group);
+    void setAccsToGroup(const std::vector<AccountRef>& accounts, const AccGroupRef& group);
+    // The previous login account is released on a pool worker.
     void setLoginAcc(AccountRef account);
 
     // ---- default selection ----
@@ -88,33 +124,48 @@ public:
     bool setDefSelAccGroup(const SelAccGroup& selection);
     SelAccGroup getDefSelAccGroup() const;
     SelAccGroupKey getDefSelKey() const;
-    // At start-up: the stored key, else the fallback, else the first account.
-    void loadDefSelAccGroup(const SelAccGroupKey& key, const SelAccGroup& fallback);
+    // The default account's id; the login account's when a group is the default.
+    AccKey getDefSelAccKey() const;
+    // At start-up: the loaded key, else the fallback, else the first account.
+    void loadDefSelAccGroup(const SelAccGroup& fallback);
     // User ids of the accounts deleted since the start.
     std::set<std::string> getDeletedUserIDs() const;
+
+    // ---- loading ----
+    // Start-up after the program login: installs the login account, loads
+    // the stored accounts and groups, then the default selection.
+    void load(const AccountRef& login);
+    // Groups, accounts, the default key and the counter from the attached
+    // store; the login account's row applies to the login account itself.
+    void loadAccsFromFile(const AccountRef& login);
 
     // Empties the lists, the login account and the default handle.
     void clear();
 
 private:
     struct Wired {};
-    // The process's manager: the source of the default trade server and of the
-    // login account for the instrument download.
+    // The process's manager: the source of the default trade server, of the
+    // login account for the instrument download and of the account texts.
     explicit AccountMgr(Wired);
 
-    AccountRef getAccRefUnsafe(uint32_t id) const;
     AccGroupRef getAccGroupRefByIDUnsafe(uint32_t id) const;
     AccGroupRef getAccGroupRefByNameUnsafe(std::wstring_view name) const;
-    void addAccUnsafe(const AccountRef& account);
-    void addAccToNoGroupUnsafe(const AccountRef& account);
-    void removeAccFromNoGroupUnsafe(const AccountRef& account);
-    void removeAccUnsafe(const AccountRef& account);
-    // Changes the default under the exclusive lock; the caller posts 1030
-    // after releasing it when this answers true.
-    bool setDefSelAccGroupUnsafe(const SelAccGroup& selection);
+    void _addAccUnsafe(const AccountRef& account);
+    void _addAccToNoGroupUnsafe(const AccountRef& account);
+    void _removeAccFromNoGroupUnsafe(const AccountRef& account);
+    void _removeAccUnsafe(const AccountRef& account);
+    void _addAccGroup(const AccGroupRef& group);
+    // Changes the default under the exclusive lock; the caller notifies after
+    // releasing it when this answers true.
+    bool _setDefSelAccGroup(const SelAccGroup& selection);
+    // After a change of the default, outside the lock: 1030 to the windows, and
+    // the store writes the key with its next save.
+    void notifyDefSelChanged(const SelAccGroup& selection);
     static void post(uint32_t eventId);
+    static void queueAcc(const AccountRef& account);
+    static void queueGroup(const AccGroupRef& group);
 
-    static std::atomic<uint32_t> s_maxAccID;
+    static std::atomic<LocalData*> s_store;
 
     mutable std::shared_mutex m_lock;
     AccountRef m_loginAcc;
@@ -126,5 +177,6 @@ private:
     SelAccGroupKey m_defKey;
     SelAccGroup m_defSel;
     std::set<std::string> m_deletedUserIDs;
+    LocalData* m_store = nullptr;  // the store this manager serves the hooks of
     bool m_wired = false;
 };

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Trade/VXTrade/Account/SelAccGroupKey.h"
+#include "VXQuotation/CodeKey.h"
 
 class Account;
 class AccGroup;
@@ -26,6 +28,13 @@ public:
     virtual const MoneyInfo& getMoneyInfo() const = 0;
     // The default selection moved to (true) or away from (false) this object.
     virtual void setDefSelected(bool selected) = 0;
+    // Asks for the maximum order volume of a trade code (an account sends the
+    // query, a group asks its members); the answers arrive as 1034.
+    virtual bool queryMaxOrderVolume(const std::string& tradeCode, char direction, char offsetFlag,
+                                     char hedgeFlag) = 0;
+    // The same for an instrument handle, as an opening order; false, with a
+    // record, when the instrument has no trade key.
+    bool queryMaxOrderVolume(const CodeKey& code, char direction, char hedgeFlag);
 
     // The object itself when it is of that kind, else null.
     std::shared_ptr<Account> toAccount();
@@ -38,6 +47,13 @@ protected:
 private:
     std::atomic<uint32_t> m_id;
 };
+
+// Whether an instrument can be traded now: null and the trading day it trades
+// for, or the reason it cannot and 0. The day is the current trading day, or
+// the next trading day of its market when its session group has no trading
+// left after the product's current status began. Used before an order outside
+// trading hours and before condition orders and watchers take their day.
+std::pair<const wchar_t*, int32_t> checkTradeCode(const CodeKey& code);
 
 // A copyable handle on an account or group; copies share the object.
 class SelAccGroup : public SelAccGroupKeyView {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
@@ -27,4 +29,26 @@ SelAccGroupKey::SelAccGroupKey(const JValue& obj) {
 void SelAccGroupKey::toJson(JObjMut& obj) const {
     obj.addInt("agk0", m_type);
     obj.addUInt("agk2", m_id);
+}
+
+SelAccGroupKey::SelAccGroupKey(const std::shared_ptr<Account>& account) {
+    if (!VX_ASSERT(account)) return;
+    m_type = kAccount;
+    m_id = account->getID();
+}
+
+SelAccGroup SelAccGroupKey::getSelAccGroup() const {
+    switch (m_type) {
+        case kAccount: return SelAccGroup(AccountMgr::getInstance().getAccRef(m_id));
+        case kGroup: return SelAccGroup(AccountMgr::getInstance().getAccGroupRefByID(m_id));
+        default: VX_ASSERT_FAIL(); return {};
+    }
+}
+
+std::shared_ptr<SelAccGroupBase> SelAccGroupKey::getSelRef() const {
+    switch (m_type) {
+        case kAccount: return AccountMgr::getInstance().getAccRef(m_id);
+        case kGroup: return AccountMgr::getInstance().getAccGroupRefByID(m_id);
+        default: VX_ASSERT_FAIL(); return nullptr;
+    }
 }

@@ -5,9 +5,13 @@
 // "agk2": id} inside Accounts.json, condition orders and others.
 
 #include <cstdint>
+#include <memory>
 
+class Account;
 class JValue;
 class JObjMut;
+class SelAccGroup;
+class SelAccGroupBase;
 
 class SelAccGroupKeyView {
 public:
@@ -30,12 +34,19 @@ public:
     // From the stored form: a member counts only when it is a non-negative
     // integer; missing, negative or any other type reads as 0.
     explicit SelAccGroupKey(const JValue& obj);
+    // Kind 1 and the account's id; a null account is kind 0, with a record.
+    explicit SelAccGroupKey(const std::shared_ptr<Account>& account);
     SelAccGroupKey(const SelAccGroupKey&) = default;
     SelAccGroupKey& operator=(const SelAccGroupKey&) = default;
 
     int32_t getType() const override { return m_type; }
     uint32_t getID() const override { return m_id; }
     void toJson(JObjMut& obj) const;
+
+    // The account or group the key names among the account manager's; empty
+    // when none has the id, and with a record for a kind that is neither.
+    SelAccGroup getSelAccGroup() const;
+    std::shared_ptr<SelAccGroupBase> getSelRef() const;
 
 private:
     int32_t m_type = kNone;

@@ -47,6 +47,9 @@ public:
     // returned: a callback running now may still be inside it.
     std::shared_ptr<TraderSpi> replaceSpi(std::shared_ptr<TraderSpi> next);
 
+    // The asset-management extension of this instance; null without one.
+    TradeAsset::CThostFtdcTraderApiEx* extension() const { return ex; }
+
     // The object callbacks go to at this moment.
     TraderSpi* target() const { return m_target.load(std::memory_order_acquire); }
 

@@ -233,6 +233,18 @@ void CTPTradeStatusesGlobal::onTradeAccLogouted(const TradeBase* account) {
     }
 }
 
+void CTPTradeStatusesGlobal::onAccStatusInitialized(const std::shared_ptr<TradeBase>& account) {
+    if (!account) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    std::unique_lock lock(lock_);
+    if (!source_) source_ = account;
+    else if (!isSourceUnsafe(account.get())) return;  // another user's statuses lead
+    VXLOG_INFO("[Status] loaded");
+    setSourceAccUnsafe(*account);
+}
+
 void CTPTradeStatusesGlobal::setSourceAccUnsafe(TradeBase& account) {
     std::vector<Change> changes;
     {

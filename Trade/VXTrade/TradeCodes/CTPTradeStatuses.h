@@ -103,6 +103,9 @@ public:
     void onStatus(const TradeBase* account, const TradeStatusReport& report);
     void onTradeAccLogined(const std::shared_ptr<TradeBase>& account);
     void onTradeAccLogouted(const TradeBase* account);
+    // An account's statuses are loaded: the table takes them when it has no
+    // source, or when its source is that account or one of the same user id.
+    void onAccStatusInitialized(const std::shared_ptr<TradeBase>& account);
     // Copies the account's table; the caller holds the global lock.
     void setSourceAccUnsafe(TradeBase& account);
     std::shared_ptr<TradeBase> getSourceAcc() const;

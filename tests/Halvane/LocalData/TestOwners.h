@@ -92,7 +92,7 @@ struct TestAccount : StoredAccount {
     double getMultiple() const override { return multiple; }
     double getScale() const override { return scale; }
     std::shared_mutex& accLock() const override { return lock; }
-    const Password& getMaskedPassword() const override { return password; }
+    Password getMaskedPassword() const override { return password; }
     std::wstring getTradeServerName() const override { return server; }
     std::shared_ptr<StoredGroup> getGroup() const override { return group.lock(); }
     void setNickName(const char* utf8) override { nick = to_wideFromUtf8(utf8); }

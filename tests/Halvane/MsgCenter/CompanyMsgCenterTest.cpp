@@ -37,23 +37,23 @@ TEST_F(HubTest, RoutesCoalesceAndReachTheirWindows) {
          {4104}, {}, 0},
         {"1051 for two accounts: two deliveries", {1051},
          [&](CompanyMsgCenter& h) {
-             h.post(1051, keyOf(accA));
-             h.post(1051, keyOf(accB));
+             h.postAccGroupMsg(SelAccGroup(accA), 1051);
+             h.postAccGroupMsg(SelAccGroup(accB), 1051);
          },
          {1051, 1051}, {1051}, 0},
         {"1051 twice for one account: one", {1051},
          [&](CompanyMsgCenter& h) {
-             h.post(1051, keyOf(accA));
-             h.post(1051, keyOf(accA));
+             h.postAccGroupMsg(SelAccGroup(accA), 1051);
+             h.postAccGroupMsg(SelAccGroup(accA), 1051);
          },
          {1051}, {1051}, 0},
         {"1051 for an account the group did not select reaches only the registry", {1051},
-         [&](CompanyMsgCenter& h) { h.post(1051, keyOf(accB)); }, {1051}, {}, 0},
+         [&](CompanyMsgCenter& h) { h.postAccGroupMsg(SelAccGroup(accB), 1051); }, {1051}, {}, 0},
         {"1059..1072 reach every group whichever account", {},
          [&](CompanyMsgCenter& h) {
-             h.post(1061, keyOf(accB));
+             h.postAccGroupMsg(SelAccGroup(accB), 1061);
              h._post(1059);
-             h.post(1072, keyOf(accB));
+             h.postAccGroupMsg(SelAccGroup(accB), 1072);
          },
          {}, {1061, 1059, 1072}, 0},
         {"global events below 1059 reach no group", {1031},

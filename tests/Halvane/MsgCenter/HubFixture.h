@@ -84,9 +84,6 @@ protected:
     static std::shared_ptr<Account> account(uint32_t id) {
         return std::make_shared<Account>(id, std::to_string(8000 + id).c_str(), L"", "pw");
     }
-    static MsgAccKey keyOf(const std::shared_ptr<Account>& acc) {
-        return MsgAccKey{1, static_cast<int32_t>(acc->getID())};
-    }
 
     std::unique_ptr<TestApp> app;
 };

@@ -135,7 +135,7 @@ TEST_F(MsgGroupTest, ANewDefaultSelectionIsTakenOnTheUIThread) {
     std::shared_ptr<MsgGroup> group = hub().getGroup();
     group->selItem() = item(rb);
     group->selAccGroup() = SelAccGroup(accB);
-    std::thread accounts([&] { hub().postDefSelToGroups(SelAccGroup(accA)); });
+    std::thread accounts([&] { hub().onDefSelAccGroupChanged(SelAccGroup(accA)); });
     accounts.join();
     EXPECT_EQ(group->selAccGroup().get(), accB);
     run();
@@ -150,7 +150,7 @@ TEST_F(MsgGroupTest, PositionsQueriedUpdateTheDirection) {
     std::shared_ptr<MsgGroup> group = hub().getGroup();
     group->selItem() = item(rb);
     group->selAccGroup() = SelAccGroup(accA);
-    hub().post(1055, keyOf(accA));
+    hub().postAccGroupMsg(SelAccGroup(accA), 1055);
     run();
     EXPECT_EQ(group->selItem().direction, DirectionType::Buy);
     EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{1055, 1045}));

@@ -112,6 +112,15 @@ std::string SimQuoteServer::lastPayload(uint8_t frameType) const {
     return m_lastPayload[frameType];
 }
 
+std::vector<std::string> SimQuoteServer::payloadsSince(uint8_t frameType, size_t from) const {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    const std::deque<std::string>& kept = m_history[frameType];
+    const size_t first = m_requests[frameType] - kept.size();  // number of the oldest kept
+    const size_t skip = from > first ? from - first : 0;
+    if (skip >= kept.size()) return {};
+    return std::vector<std::string>(kept.begin() + static_cast<std::ptrdiff_t>(skip), kept.end());
+}
+
 bool SimQuoteServer::takeFault(uint8_t type, int function, SimFault& fault) {
     std::lock_guard<std::mutex> lk(m_mutex);
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
@@ -185,6 +194,8 @@ void SimQuoteServer::clientLoop(const std::shared_ptr<Client>& client) {
                 std::lock_guard<std::mutex> lk(m_mutex);
                 ++m_requests[h.type];
                 m_lastPayload[h.type] = payload;
+                m_history[h.type].push_back(payload);
+                if (m_history[h.type].size() > kHistory) m_history[h.type].pop_front();
             }
             if (!onFrame(*client, h.type, h.requestNo, payload)) {
                 keep = false;

@@ -91,6 +91,11 @@ public:
     size_t requestCount(uint8_t frameType) const;
     // Payload of the latest request of a frame type on the main port.
     std::string lastPayload(uint8_t frameType) const;
+    // Payloads of the requests of a frame type on the main port from the
+    // request numbered `from` (a count read earlier) on, oldest first; only
+    // the newest kHistory of a type are kept.
+    std::vector<std::string> payloadsSince(uint8_t frameType, size_t from) const;
+    static constexpr size_t kHistory = 512;
     const SimQuoteConfig& config() const { return m_config; }
     SimCatalogue& catalogue() { return m_catalogue; }
     // Sends a market's new status as pushed template data to every client.
@@ -146,6 +151,7 @@ private:
     FrameOptions m_frameOptions;
     size_t m_requests[256] = {};
     std::string m_lastPayload[256];
+    std::deque<std::string> m_history[256];  // the newest requests' payloads, m_requests[t] - size() before them
 
     std::atomic<size_t> m_accepted{0};
     std::atomic<size_t> m_logins{0};

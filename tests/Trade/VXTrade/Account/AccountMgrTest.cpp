@@ -6,13 +6,22 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Include/Thread/ThreadPool.h"
+#include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/ConditionRules.h"
+#include "VXQuotation/CatalogueServices.h"
+#include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
 
@@ -43,6 +52,15 @@ protected:
 
     AccountRef newAcc(const char* user) {
         return std::make_shared<Account>(AccountMgr::newAccID(), user, L"", "pw");
+    }
+    // New accounts in no group, in order.
+    std::vector<AccountRef> addAccs(std::initializer_list<const char*> users) {
+        std::vector<AccountRef> out;
+        for (const char* user : users) {
+            out.push_back(newAcc(user));
+            mgr.addAcc(out.back(), nullptr);
+        }
+        return out;
     }
     // The login account as the login flow installs it: id 1, then listed.
     AccountRef addLogin() {
@@ -140,7 +158,7 @@ TEST_F(AccountMgrTest, DeletingTheDefaultAccountFallsBackToTheLoginAccount) {
     // The default changes under the manager's lock here; a lock taken twice
     // would hang this test.
     EXPECT_EQ(mgr.delAcc(acc), L"");
-    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1060, 1030}));
+    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1060, 1030, 1031}));  // 1031: the "删除账号" record
     EXPECT_EQ(mgr.getDefSelAccGroup().get(), login);
     EXPECT_EQ(mgr.getDefSelKey().getType(), SelAccGroupKeyView::kAccount);
     EXPECT_EQ(mgr.getDefSelKey().getID(), 1u);
@@ -197,38 +215,159 @@ TEST_F(AccountMgrTest, GroupNamesEmptyOrOverlongAreHandled) {
     EXPECT_TRUE(takeEvents().empty());
 }
 
-TEST_F(AccountMgrTest, LoadedDefaultResolvesOrFallsBack) {
-    // Kinds: 2 the group, 1 the account; (0, 0) takes the fallback; an id or a
-    // kind that resolves to nothing keeps the default and is reported.
-    struct Case {
-        int32_t type;
-        bool knownId;
-        const char* expected;  // "group", "acc", "login"
-        uint64_t asserts;
-    };
-    const Case cases[] = {
-        {2, true, "group", 1}, {1, true, "acc", 1}, {0, false, "acc", 1}, {1, false, "login", 1}, {3, true, "login", 2},
-    };
-    for (const Case& c : cases) {
-        AccountMgr fresh;
-        auto login = std::make_shared<Account>(1, "login", L"", "pw");
-        fresh.addAcc(login, nullptr);  // the default from now on
-        auto acc = newAcc("8001");
-        fresh.addAcc(acc, nullptr);
-        auto group = fresh.newAccGroup(L"组");
-        const uint32_t id = !c.knownId ? 999 : c.type == 2 ? group->getID() : acc->getID();
-        vxtest::AssertCounter asserts;  // a default already held is one
-        fresh.loadDefSelAccGroup(SelAccGroupKey(c.type, c.type == 0 ? 0 : id), SelAccGroup(acc));
-        const std::string which = c.expected;
-        const std::shared_ptr<SelAccGroupBase> expected = which == "group" ? std::shared_ptr<SelAccGroupBase>(group)
-                                                          : which == "acc" ? std::shared_ptr<SelAccGroupBase>(acc)
-                                                                           : login;
-        EXPECT_EQ(fresh.getDefSelAccGroup().get(), expected) << c.type << " " << id;
-        EXPECT_EQ(fresh.getDefSelKey().getID(), expected->getID());
-        EXPECT_EQ(asserts.delta(), c.asserts) << c.type;
-        fresh.clear();
+
+// A spread detail position with one leg on each of two accounts, as stored.
+ArbDPosInfoRef spreadOn(uint32_t accA, uint32_t accB) {
+    const std::string json = R"({"ad0":[0,77,1,48,0,1,20240102],"ab1":[{"adl0":[)" + std::to_string(accA) +
+                             R"(,48,49,1]},{"adl0":[)" + std::to_string(accB) + R"(,49,49,1]}]})";
+    JDoc doc(json.data(), json.size());
+    return std::make_shared<ArbDPosInfo>(doc.root());
+}
+
+// Waits until the pool has run every task queued before this call.
+void drainPool() {
+    std::promise<void> done;
+    VXThreadPool::getInstance().add([&done] { done.set_value(); });
+    done.get_future().wait();
+}
+
+TEST_F(AccountMgrTest, AccountWithASpreadPositionIsNotDeletedAndKeepsEverything) {
+    addLogin();
+    const auto accs = addAccs({"8001", "8002"});
+    const AccountRef& acc = accs[0];
+    const AccountRef& other = accs[1];
+    auto spl = std::make_shared<StopProfitLoss>(*acc, PosKey(CodeInfos::getInstance().getTradeCodeKey("rb2410"),
+                                                             DirectionType::Buy, HedgeType::Speculation));
+    acc->stopProfitLosses().addSPL(spl);
+    acc->setStarted(true);  // a login is wanted
+    auto& details = ArbPositions::getInstance().details();
+    ArbDPosInfoRef pos = spreadOn(other->getID(), acc->getID());  // the account is the second leg
+    {
+        std::unique_lock lock(details.lock());
+        details.addDPosUnsafe(pos);
     }
     takeEvents();
+    EXPECT_EQ(mgr.delAcc(acc), AccountMgr::kHasArb);
+    EXPECT_EQ(mgr.getAccRef(acc->getID()), acc);
+    EXPECT_EQ(mgr.getNoGroupAccCount(), 3u);
+    EXPECT_TRUE(mgr.getDeletedUserIDs().empty());
+    EXPECT_EQ(acc->stopProfitLosses().size(), 1u);
+    EXPECT_TRUE(spl->isRunning());
+    EXPECT_TRUE(acc->isStarted());
+    EXPECT_TRUE(takeEvents().empty());
+    {
+        std::unique_lock lock(details.lock());
+        details.removeDPosUnsafe(pos);
+    }
+    // Without the spread position it goes, its watchers stopped and left.
+    EXPECT_EQ(mgr.delAcc(acc), L"");
+    EXPECT_EQ(acc->stopProfitLosses().size(), 0u);
+    EXPECT_FALSE(spl->isRunning());
+    EXPECT_TRUE(spl->isDeleted());
+    EXPECT_FALSE(acc->isStarted());
+}
+
+TEST_F(AccountMgrTest, DeletedAccountsConditionOrdersLeaveEveryListAndAreAnnounced) {
+    addLogin();
+    const auto accs = addAccs({"8001", "8002"});
+    const AccountRef& acc = accs[0];
+    const AccountRef& other = accs[1];
+    auto& rules = ConditionRules::getInstance();
+    auto mine = std::make_shared<ConditionRule>(1, 100, SelAccGroupKey(1, acc->getID()));
+    auto theirs = std::make_shared<ConditionRule>(2, 101, SelAccGroupKey(1, other->getID()));
+    auto groupsWithMyId = std::make_shared<ConditionRule>(3, 102, SelAccGroupKey(2, acc->getID()));
+    mine->setState(ConditionRule::kRunning);
+    {
+        std::unique_lock lock(rules.lock());
+        rules.getRulesUnsafe(ConditionRules::kRules) = {mine, theirs, groupsWithMyId};
+        rules.getRulesUnsafe(ConditionRules::kRunningRules) = {mine};
+        rules.getRulesUnsafe(ConditionRules::kFinishedRules) = {theirs, mine};
+    }
+    takeEvents();
+    EXPECT_EQ(mgr.delAcc(acc), L"");
+    drainPool();
+    // 1042 comes from the pool worker, in any order with the manager's own.
+    std::vector<uint32_t> events = takeEvents();
+    std::sort(events.begin(), events.end());
+    EXPECT_EQ(events, (std::vector<uint32_t>{1031, 1042, 1060}));
+    std::unique_lock lock(rules.lock());
+    EXPECT_EQ(rules.getRulesUnsafe(ConditionRules::kRules), (std::deque<ConditionRuleRef>{theirs, groupsWithMyId}));
+    EXPECT_TRUE(rules.getRulesUnsafe(ConditionRules::kRunningRules).empty());
+    EXPECT_EQ(rules.getRulesUnsafe(ConditionRules::kFinishedRules), std::deque<ConditionRuleRef>{theirs});
+    EXPECT_TRUE(mine->isDeleted());
+    EXPECT_EQ(mine->getState(), ConditionRule::kPaused);
+    EXPECT_EQ(mine->getLastLogType(), ConditionRules::kLogTypeAccDeleted);
+    EXPECT_FALSE(groupsWithMyId->isDeleted());
+    for (auto& list : {ConditionRules::kRules, ConditionRules::kFinishedRules}) rules.getRulesUnsafe(list).clear();
+}
+
+TEST_F(AccountMgrTest, NameSearchListsAccountsFirstAndCountsThem) {
+    addLogin();
+    auto a = std::make_shared<Account>(AccountMgr::newAccID(), "8001", L"张三", "pw");  // initials 8001(ZS)
+    auto b = std::make_shared<Account>(AccountMgr::newAccID(), "8002", L"张四", "pw");  // 8002(ZS)
+    auto c = std::make_shared<Account>(AccountMgr::newAccID(), "9003", L"李", "pw");
+    for (auto& acc : {a, b, c}) mgr.addAcc(acc, nullptr);
+    auto group = mgr.newAccGroup(L"张山组");  // ZSZ
+    auto none = mgr.newAccGroup(L"李组");     // LZ
+    struct Case {
+        std::wstring text;
+        bool withGroups;
+        std::vector<uint32_t> ids;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {L"", true, {}, -1},
+        {L"ZS", true, {a->getID(), b->getID(), group->getID()}, 2},
+        {L"ZS", false, {a->getID(), b->getID()}, 2},
+        {L"800", true, {a->getID(), b->getID()}, 2},
+        {L"zs", true, {}, 0},  // case matters
+        {L"LZ", true, {none->getID()}, 0},  // a group only: listed, not counted
+    };
+    for (const Case& c2 : cases) {
+        const AccountMgr::SelKeys keys = mgr.findSelKeysByName(c2.text, c2.withGroups);
+        EXPECT_EQ(keys.ids, c2.ids) << to_utf8String(c2.text);
+        EXPECT_EQ(keys.count, c2.count) << to_utf8String(c2.text);
+    }
+}
+
+TEST_F(AccountMgrTest, LoggedInAndOutListsIndexesAndTheDefaultAccountKey) {
+    auto login = addLogin();
+    const auto accs = addAccs({"8001", "8002"});
+    const AccountRef& a = accs[0];
+    const AccountRef& b = accs[1];
+    auto g2 = mgr.newAccGroup(L"b");
+    auto g1 = mgr.newAccGroup(L"a");
+    EXPECT_EQ(mgr.getLoginedAccRef(), nullptr);
+    EXPECT_EQ(mgr.getLogoutAccRefs(), (std::vector<AccountRef>{login, a, b}));
+    b->setLogined(true);
+    EXPECT_EQ(mgr.getLoginedAccRef(), b);
+    login->setLogined(true);
+    EXPECT_EQ(mgr.getLoginedAccRef(), login);
+    EXPECT_EQ(mgr.getLogoutAccRefs(), std::vector<AccountRef>{a});
+    login->setLogined(false);
+    b->setLogined(false);
+
+    EXPECT_EQ(mgr.getAccGroupIndex(g1), 0);
+    EXPECT_EQ(mgr.getAccGroupIndex(g2), 1);
+    vxtest::AssertCounter asserts;
+    EXPECT_EQ(mgr.getAccGroupIndex(std::make_shared<AccGroup>(99, L"x", true)), -1);
+    EXPECT_EQ(asserts.delta(), 1u);
+
+    EXPECT_EQ(mgr.getDefSelAccKey().getAccountID(), 1);  // the login account, the first added
+    mgr.setDefSelAccGroup(SelAccGroup(a));
+    EXPECT_EQ(mgr.getDefSelAccKey().getAccountID(), static_cast<int32_t>(a->getID()));
+    mgr.setDefSelAccGroup(SelAccGroup(g1));
+    EXPECT_EQ(mgr.getDefSelAccKey().getAccountID(), 1);
+}
+
+TEST_F(AccountMgrTest, ReplacedLoginAccountIsReleasedOffTheCallersThread) {
+    auto first = std::make_shared<Account>(1, "login", L"", "pw");
+    std::weak_ptr<Account> weak = first;
+    mgr.setLoginAcc(std::move(first));
+    mgr.setLoginAcc(std::make_shared<Account>(1, "login2", L"", "pw"));
+    drainPool();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_STREQ(mgr.getLoginAccRef()->getUserId(), "login2");
 }
 
 }  // namespace
@@ -251,8 +390,28 @@ TEST(AccountMgrInstance, LoginAccountServerIsTheDefaultServer) {
     EXPECT_EQ(TradeServers::getInstance().getDefTradeServerInfo(), other);
     auto added = std::make_shared<Account>(2, "8001", L"", "pw");
     EXPECT_EQ(added->getAccountServer(), other);
+
+    // Keys resolve through the process's manager; the spread texts name an
+    // account by its user id and display name.
+    auto acc = std::make_shared<Account>(AccountMgr::newAccID(), "8001", L"甲", "pw");
+    mgr.addAcc(acc, nullptr);
+    auto group = mgr.newAccGroup(L"组");
+    EXPECT_EQ(SelAccGroupKey(acc).getSelAccGroup().get(), acc);
+    EXPECT_EQ(SelAccGroupKey(2, group->getID()).getSelRef(), group);
+    EXPECT_EQ(SelAccGroupKey(1, 999).getSelRef(), nullptr);
+    vxtest::AssertCounter asserts;
+    EXPECT_FALSE(SelAccGroupKey(3, acc->getID()).getSelAccGroup());
+    EXPECT_EQ(SelAccGroupKey(3, acc->getID()).getSelRef(), nullptr);
+    EXPECT_TRUE(SelAccGroupKey(AccountRef()) == SelAccGroupKey(0, 0));
+    EXPECT_EQ(asserts.delta(), 3u);
+    std::wstring idText, name;
+    EXPECT_TRUE(CatalogueServices::getAccountTexts(static_cast<int32_t>(acc->getID()), idText, name));
+    EXPECT_EQ(idText, L"8001");
+    EXPECT_EQ(name, L"8001(甲)");
+    EXPECT_FALSE(CatalogueServices::getAccountTexts(999, idText, name));
     mgr.setLoginAcc(nullptr);
     mgr.clear();
+    CompanyMsgCenter::getInstance().takePending();
 }
 
 }  // namespace

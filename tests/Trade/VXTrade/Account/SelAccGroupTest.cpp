@@ -9,6 +9,7 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -47,6 +48,60 @@ TEST(SelAccGroupTest, HandleKeyCastsEventsAndCells) {
     EXPECT_EQ(std::wstring(acc->getMoneyValue(AccAndGroupBase::kFieldShowName, false).getWText()), L"8001(A)");
     EXPECT_EQ(std::wstring(group->getMoneyValue(AccAndGroupBase::kFieldShowName, false).getWText()), L"组");
     EXPECT_TRUE(acc->getMoneyValue(99999, false).isEmpty());
+}
+
+// Events keyed by the handle: coalesced per object and id while pending,
+// except the answers with a payload, which are each delivered; every delivery
+// keeps its object alive until the UI took it.
+TEST(SelAccGroupTest, HubEventsCarryTheObjectAndPayloadAnswersAreNeverCoalesced) {
+    CompanyMsgCenter hub;
+    std::weak_ptr<Account> gone;
+    {
+        auto acc = std::make_shared<Account>(7, "8001", L"", "pw");
+        auto acc8 = std::make_shared<Account>(8, "8002", L"", "pw");
+        auto group7 = std::make_shared<AccGroup>(7, L"组", true);  // same id, other kind
+        gone = acc;
+        hub.postAccGroupMsg(SelAccGroup(acc), 1051);
+        hub.postAccGroupMsg(SelAccGroup(acc), 1051);
+        hub.postAccGroupMsg(SelAccGroup(acc8), 1051);
+        hub.postAccGroupMsg(SelAccGroup(group7), 1051);
+        hub.postAccGroupEvent(SelAccGroup(acc), 1034, std::make_shared<const int>(3));
+        hub.postAccGroupEvent(SelAccGroup(acc), 1034, std::make_shared<const int>(4));
+    }
+    EXPECT_FALSE(gone.expired());
+    vxtest::AssertCounter asserts;
+    hub.postAccGroupMsg(SelAccGroup(), 1051);
+    hub.postAccGroupEvent(SelAccGroup(), 1034, nullptr);
+    EXPECT_EQ(asserts.delta(), 2u);
+    hub.onDefSelAccGroupChanged(SelAccGroup(gone.lock()));
+    const std::vector<MsgDelivery> got = hub.takePending();
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[0].acc, (MsgAccKey{1, 7}));
+    EXPECT_EQ(got[1].acc, (MsgAccKey{1, 8}));
+    EXPECT_EQ(got[2].acc, (MsgAccKey{2, 7}));
+    EXPECT_EQ(got[0].accRef, gone.lock());
+    EXPECT_EQ(got[3].id, 1034u);
+    EXPECT_EQ(*std::static_pointer_cast<const int>(got[3].payload), 3);
+    EXPECT_EQ(*std::static_pointer_cast<const int>(got[4].payload), 4);
+    EXPECT_EQ(got[5].id, 1030u);
+}
+
+// Rate answers carry their record: two answers of one account both arrive, and
+// a pending coalesced event of the same id does not swallow them.
+TEST(SelAccGroupTest, PayloadEventsAreNotSwallowedByAPendingEventOfTheirId) {
+    CompanyMsgCenter hub;
+    auto acc = std::make_shared<Account>(7, "8001", L"", "pw");
+    auto first = std::make_shared<const int>(1);
+    auto second = std::make_shared<const int>(2);
+    hub.postAccGroupMsg(SelAccGroup(acc), 1035);
+    hub.postAccGroupEvent(SelAccGroup(acc), 1035, first);
+    hub.postAccGroupEvent(SelAccGroup(acc), 1035, second);
+    hub.postAccGroupEvent(SelAccGroup(acc), 1035, nullptr);
+    const std::vector<MsgDelivery> got = hub.takePending();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[1].payload, first);
+    EXPECT_EQ(got[2].payload, second);
+    EXPECT_EQ(got[3].payload, nullptr);
 }
 
 }  // namespace

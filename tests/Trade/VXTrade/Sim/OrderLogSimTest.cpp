@@ -63,11 +63,13 @@ TEST_F(ServiceFixture, SessionTrafficIsJournalledRecordByRecord) {
     }));
     const auto records = decoded();
     ASSERT_TRUE(records);
-    // The requests lead, with what the library said to them.
+    // The requests are there with what the library said to them. A request's
+    // record follows its send, so the broker's first report may come before it.
     ASSERT_GE(records->size(), 6u);
-    EXPECT_EQ((*records)[0].kind, LogAccOrders::kInsertOrder);
-    EXPECT_EQ((*records)[0].fields[1], "rb2410");
-    EXPECT_EQ((*records)[0].fields[15], "0");
+    const auto insertRec = std::find_if(records->begin(), records->end(), [](auto& r) { return r.kind == 0; });
+    ASSERT_NE(insertRec, records->end());
+    EXPECT_EQ(insertRec->fields[1], "rb2410");
+    EXPECT_EQ(insertRec->fields[15], "0");
     const auto cancelRec = std::find_if(records->begin(), records->end(), [](auto& r) { return r.kind == 4; });
     ASSERT_NE(cancelRec, records->end());
     EXPECT_EQ(cancelRec->fields[5], "nosuch");

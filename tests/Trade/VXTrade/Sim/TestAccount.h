@@ -1,7 +1,5 @@
 #pragma once
-// An account as the account layer drives the binding (only what the account
-// overrides of it: its connect hook, authentication and login, its stop), with
-// every hook call recorded; and a fixture that puts it in front of a simulated
+// The account on the binding, with every hook call recorded; and a fixture that puts it in front of a simulated
 // trade front with shortened timings.
 
 #include <gtest/gtest.h>
@@ -22,7 +20,7 @@
 #include "Include/VXFunctions.h"
 #include "Include/VXTiming.h"
 #include "Sim/SimSupport.h"
-#include "Trade/VXTrade/TradeBase.h"
+#include "Trade/VXTrade/Account/Account.h"
 #include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
@@ -32,81 +30,25 @@ namespace vxtest {
 using ms = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-class TestAccount : public TradeBase, public std::enable_shared_from_this<TestAccount> {
+class TestAccount : public Account {
 public:
+    // The account as its stored row makes it: id 1, on the trade server of that name.
     TestAccount(const char* user, const char* password, std::string_view server)
-        : TradeBase(nullptr, user, password, server) {}
+        : Account(1, user, password, "", server, false, 1.0, 1.0) {}
 
-    std::shared_ptr<TradeBase> getSelf() override { return shared_from_this(); }
-    AccountBase* getOwner() override { return nullptr; }
-
-    // The account's login: the started flag, then the connect hook.
-    void login() {
-        setStarted(true);
-        connecting();
-    }
-    // The account's stop: no login wanted, no instance, no reconnect.
-    void stop() {
-        setStarted(false);
-        releaseApi();
-        stopReconnectTimer();
-    }
-
+    // The account's own steps, each noted.
     void connecting() override {
         note("connecting");
-        if (!isStarted() || isLogined()) return;
-        std::weak_ptr<TestAccount> weak = shared_from_this();
-        bool held = serverLink().chooseAddr([weak](const TradeServerInfoPtr&) {
-            if (auto self = weak.lock()) self->connecting();
-            return true;
-        });
-        if (!held) {
-            setErrorText(L"获取服务器信息失败");
-            stop();
-            return;
-        }
-        if (!serverLink().getAddr()) return;  // called again when a front answers
-        if (const wchar_t* error = TradeBase::connecting("acc1")) {
-            setErrorText(error);
-            if (std::wstring(error) != kNoAddress) stop();
-        }
+        Account::connecting();
     }
-
     void OnFrontConnected() override {
-        TradeBase::OnFrontConnected();
+        Account::OnFrontConnected();
         note("OnFrontConnected");
-        bool sent = false;
-        {
-            std::lock_guard lock(apiLock());
-            if (TraderApi* api = getApiUnsafe()) {
-                if (getVariant() == 3) {
-                    CTP_677_SM::CThostFtdcReqUserLoginSMField rec;
-                    fillLoginField(rec);
-                    {
-                        std::shared_lock pwd(passwordLock());
-                        SecretChars<41>::Plain password(passwordUnsafe());
-                        trade_request::copyText(rec.Password, password.c_str());
-                    }
-                    sent = api->ReqUserLoginSM(&rec, 0) == 0;
-                    explicit_bzero(&rec, sizeof rec);
-                } else {
-                    CTP_677::CThostFtdcReqAuthenticateField rec;
-                    fillAuthField(rec);
-                    sent = api->ReqAuthenticate(&rec, 0) == 0;
-                }
-            }
-        }
-        if (!sent) reconnectLater();
     }
-
-    void OnRspAuthenticate(CTP_677::CThostFtdcRspAuthenticateField*, CThostFtdcRspInfoField* info, int,
-                           bool) override {
+    void OnRspAuthenticate(CTP_677::CThostFtdcRspAuthenticateField* p, CThostFtdcRspInfoField* info, int requestId,
+                           bool isLast) override {
         note("OnRspAuthenticate");
-        if (info && info->ErrorID != 0) {
-            reconnectLater();
-            return;
-        }
-        if (!reqUserLogin()) reconnectLater();
+        Account::OnRspAuthenticate(p, info, requestId, isLast);
     }
 
     void OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThostFtdcRspInfoField* info, int requestId,

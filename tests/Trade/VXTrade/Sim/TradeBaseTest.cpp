@@ -28,7 +28,7 @@ TEST_F(TradeBaseFixture, ConnectAuthenticatesThenLogsInWithTheServersFields) {
     makeAccount();
     RecordCapture records;
     ASSERT_TRUE(loginAndWait());
-    EXPECT_EQ(records.count("[CTP Trade] (acc1,u1) Login ..."), 1);
+    EXPECT_EQ(records.count("[CTP Trade] (1,u1) Login ..."), 1);
     EXPECT_EQ(records.count("[CTP Trade] ver:v6.7.7_20240607 15:51:36.7347 user:u1 addr:" + front.address() +
                             " Connect ..."),
               1);
@@ -52,7 +52,8 @@ TEST_F(TradeBaseFixture, ConnectAuthenticatesThenLogsInWithTheServersFields) {
     EXPECT_EQ(auth[0].requestId, 0);
     EXPECT_NE(account->getSessionId(), 0);
     EXPECT_TRUE(account->hasApi());
-    EXPECT_TRUE(std::filesystem::is_directory(std::string(PathConfig::getInstance().dirCacheA()) + "/acc1"));
+    // The flow folder is named by the account's id.
+    EXPECT_TRUE(std::filesystem::is_directory(std::string(PathConfig::getInstance().dirCacheA()) + "/1"));
 }
 
 TEST_F(TradeBaseFixture, ElevenCharacterBrokerIdIsSentAsItsFirstTen) {
@@ -198,9 +199,12 @@ TEST_F(TradeBaseFixture, BrokerGeneralErrorClosesTheRequest) {
     ASSERT_TRUE(eventually([&] { return countOf("ReqQryTradingAccount") == 1 && !account->getCurrentRequest(0); }));
     std::this_thread::sleep_for(kResend * 3);
     EXPECT_EQ(countOf("ReqQryTradingAccount"), 1u);
+    // The request's own record; the account adds its broker-error record (200) beside it.
     ASSERT_GT(Logs::getInstance().ordinary().size(), logged);
-    auto record = Logs::getInstance().ordinary().at(0);
-    EXPECT_EQ(record->type, 237);
+    Logs::LogMsgPtr record;
+    for (size_t i = 0; i + logged < Logs::getInstance().ordinary().size() && !record; ++i)
+        if (auto r = Logs::getInstance().ordinary().at(i); r && r->type == 237) record = r;
+    ASSERT_TRUE(record);
     EXPECT_NE(record->text.find(L"查询失败"), std::wstring::npos);
 }
 

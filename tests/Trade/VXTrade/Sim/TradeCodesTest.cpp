@@ -9,6 +9,7 @@
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Sim/CodesAccount.h"
+#include "Trade/VXTrade/TradeRequest.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
 #include "VXQuotation/CatalogueServices.h"
@@ -242,6 +243,11 @@ TEST_F(TradeCodesFixture, ARowThatFailsDoesNotUndoTheOthers) {
 
 TEST_F(TradeCodesFixture, StatusPushesReachTheAccountAndTheGlobalTable) {
     ASSERT_TRUE(loginAndLoad());
+    // An account feeds the global table once its statuses are loaded: the
+    // trading-parameters answer of its start-up chain, which this binding-level
+    // login leaves out.
+    ASSERT_TRUE(codesAccount->addRequest<trade_requests::QryBrokerTradingParams>());
+    ASSERT_TRUE(eventually([&] { return codesAccount->areStatusesLoaded(); }));
     front.pushInstrumentStatus("SHFE", "rb", '2');
     ASSERT_TRUE(eventually([&] { return codesAccount->tradeStatuses().getVarietyStatus(
                                             CodeInfos::getInstance().getOrNewTradeCodeKey("rb")) != nullptr; }));

@@ -19,6 +19,18 @@ std::vector<CodeKey> unknownKeys(size_t n, char prefix) {
     return keys;
 }
 
+// Snapshot requests since request number `from` that ask for codes starting
+// with `prefix`, or for nothing at all. Other requests of the connection (the
+// quotation's own snapshot reads) may arrive in between, so the tests pick
+// their frames by content rather than by count.
+std::vector<std::string> snapshotFrames(const vxsim::SimQuoteServer& sim, size_t from, char prefix) {
+    std::vector<std::string> frames;
+    for (std::string& p : sim.payloadsSince(QFT_TemplateData, from))
+        if (p.starts_with("1=10|") && (p.find(std::string("|4=") + prefix) != std::string::npos || p.starts_with("1=10|2=0 ")))
+            frames.push_back(std::move(p));
+    return frames;
+}
+
 }  // namespace
 
 TEST_F(QuoteServerTest, TheTwoHundredSixtySeventhInstrumentClosesAFrame) {
@@ -27,9 +39,12 @@ TEST_F(QuoteServerTest, TheTwoHundredSixtySeventhInstrumentClosesAFrame) {
     const size_t before = sim.requestCount(QFT_TemplateData);
     ASSERT_TRUE(server->requestDynData(unknownKeys(267 + 5, 'z')));
     // 10 + 267 × 15 = 4015 bytes: past 4000, so the rest goes in a second frame.
-    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 2; }));
-    EXPECT_EQ(sim.lastPayload(QFT_TemplateData).substr(0, 14), "1=10|2=5  |3=1");
-    EXPECT_EQ(sim.lastPayload(QFT_TemplateData).substr(sim.lastPayload(QFT_TemplateData).size() - 4), "|6=0");
+    std::vector<std::string> frames;
+    ASSERT_TRUE(waitUntil([&] { return (frames = snapshotFrames(sim, before, 'z')).size() >= 2; }));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].substr(0, 14), "1=10|2=267|3=1");
+    EXPECT_EQ(frames[1].substr(0, 14), "1=10|2=5  |3=1");
+    EXPECT_EQ(frames[1].substr(frames[1].size() - 4), "|6=0");
 }
 
 TEST_F(QuoteServerTest, ARepeatedRequestWithinTheGuardAsksForNothing) {
@@ -39,16 +54,19 @@ TEST_F(QuoteServerTest, ARepeatedRequestWithinTheGuardAsksForNothing) {
     size_t before = sim.requestCount(QFT_TemplateData);
     ASSERT_TRUE(server->requestDynData(keys));
     ASSERT_TRUE(server->requestDynData(keys));
-    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 2; }));
-    EXPECT_EQ(sim.lastPayload(QFT_TemplateData), "1=10|2=0  |6=0");
+    std::vector<std::string> frames;
+    ASSERT_TRUE(waitUntil([&] { return (frames = snapshotFrames(sim, before, 'y')).size() >= 2; }));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].substr(0, 14), "1=10|2=3  |3=1");
+    EXPECT_EQ(frames[1], "1=10|2=0  |6=0");
 
     // Past the guard the awaited instruments are asked for again.
     TimingProfile::getInstance().quoteDynDataGuard = std::chrono::milliseconds(50);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     before = sim.requestCount(QFT_TemplateData);
     ASSERT_TRUE(server->requestDynData(keys));
-    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 1; }));
-    EXPECT_EQ(sim.lastPayload(QFT_TemplateData).substr(0, 14), "1=10|2=3  |3=1");
+    ASSERT_TRUE(waitUntil([&] { return !(frames = snapshotFrames(sim, before, 'y')).empty(); }));
+    EXPECT_EQ(frames[0].substr(0, 14), "1=10|2=3  |3=1");
 }
 
 TEST_F(QuoteServerTest, AnAnsweredInstrumentMayBeAskedForAgainAtOnce) {

@@ -1,0 +1,79 @@
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+
+#include <mutex>
+
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+#include "VXUtility/Json/Json.h"
+
+bool AccStopProfitLosses::Less::operator()(const StopProfitLossRef& a, const StopProfitLossRef& b) const {
+    if (!a || !b) return !a && b;
+    return PosKey::compare(*a, *b) < 0;
+}
+
+void AccStopProfitLosses::queueSave(const StopProfitLossRef& spl) {
+    if (LocalData* store = AccountMgr::getStore()) store->addSPLRef(spl->storedRef());
+}
+
+void AccStopProfitLosses::startAll() {
+    std::unique_lock lock(m_lock);
+    for (const StopProfitLossRef& spl : m_list) {
+        if (!VX_ASSERT(spl)) continue;
+        spl->start(kLogTypeStartUp);
+    }
+}
+
+void AccStopProfitLosses::clearAll(int32_t logType) {
+    std::set<StopProfitLossRef, Less> old;
+    {
+        std::unique_lock lock(m_lock);
+        for (const StopProfitLossRef& spl : m_list) {
+            if (!VX_ASSERT(spl)) continue;
+            spl->stop(logType);
+            spl->setDeleted(true);
+            queueSave(spl);
+        }
+        old.swap(m_list);
+    }
+    // The watchers go after the lock is released.
+}
+
+void AccStopProfitLosses::save(JObjMut& obj) const {
+    JArrMut arr = obj.addArr("apl0");
+    std::shared_lock lock(m_lock);
+    for (const StopProfitLossRef& spl : m_list) {
+        if (!spl) continue;
+        JObjMut item = arr.addObj();
+        spl->save(item);
+    }
+}
+
+std::vector<StopProfitLossRef> AccStopProfitLosses::getSPLs() const {
+    std::vector<StopProfitLossRef> out;
+    std::shared_lock lock(m_lock);
+    out.reserve(m_list.size());
+    for (const StopProfitLossRef& spl : m_list) {
+        if (!VX_ASSERT(spl)) continue;
+        out.push_back(spl);
+    }
+    return out;
+}
+
+void AccStopProfitLosses::addSPL(const StopProfitLossRef& spl) {
+    if (!VX_ASSERT(spl)) return;
+    std::unique_lock lock(m_lock);
+    auto held = m_list.find(spl);
+    if (held != m_list.end()) {
+        VXLOG_WARN("SPL already exists");
+        m_list.erase(held);
+    }
+    m_list.insert(spl);
+    spl->start(kLogTypeUserAdd);
+    spl->setDeleted(false);
+    queueSave(spl);
+}
+
+size_t AccStopProfitLosses::size() const {
+    std::shared_lock lock(m_lock);
+    return m_list.size();
+}

@@ -1,0 +1,22 @@
+#include "Trade/VXTrade/Strategy/StopProfitLoss.h"
+
+#include "VXUtility/Json/Json.h"
+
+void StopProfitLoss::start(int32_t logType) {
+    m_logType.store(logType, std::memory_order_relaxed);
+    m_running.store(true, std::memory_order_relaxed);
+}
+
+void StopProfitLoss::stop(int32_t logType) {
+    m_logType.store(logType, std::memory_order_relaxed);
+    m_running.store(false, std::memory_order_relaxed);
+}
+
+void StopProfitLoss::save(JObjMut& obj) const {
+    obj.addUInt("r", static_cast<uint32_t>(getAccountID()));
+    PosKey::save(obj);
+}
+
+std::shared_ptr<StoredSPL> StopProfitLoss::storedRef() {
+    return std::shared_ptr<StoredSPL>(shared_from_this(), &m_stored);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The trade side's view of the application: one process-wide object that the
+// application installs. The trade layer never touches a window; what must reach
+// the user goes through here as a task for the UI thread.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class AccountBase;
+
+class TradeAppBase {
+public:
+    using UiTask = std::function<void()>;
+
+    virtual ~TradeAppBase() = default;
+
+    // The installed object; null before the application installs one.
+    static TradeAppBase* get();
+    static void set(TradeAppBase* app);
+
+    // The settlement-confirmation answer said today's statement was not
+    // confirmed yet: the UI thread adds the account to the settlement dialog,
+    // confirmed automatically or not.
+    void onSettlementInfo(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically);
+    // Every account that is neither disabled nor logged in is started and connects.
+    static void reloginAccounts();
+
+protected:
+    // Queues a task for the UI thread and wakes it.
+    virtual void queueUiTask(UiTask task) = 0;
+    // On the UI thread: the settlement dialog takes the account.
+    virtual void addSettlementAccount(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically) = 0;
+
+private:
+    std::mutex m_lock;  // queued tasks keep their posting order
+};

@@ -1,0 +1,8 @@
+#pragma once
+// The web runtime on WebKitGTK 4.1: the environment is the default web context, a
+// browser is a WebKitWebView laid over its window's drawing area at the view's rect.
+
+#include "VXCtrl/Platform/WebView/WebEngine.h"
+
+// Asks for the WebKitGTK environment; the answer comes through the UI event queue.
+int32_t createWebKitEnvironment(EnvironmentDone done);

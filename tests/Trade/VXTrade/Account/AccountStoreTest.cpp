@@ -1,0 +1,230 @@
+// Accounts, groups, the default selection and the id counter through
+// "local.db": what one run changes, the next run reads back, and damaged or
+// surprising rows on the way in.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Halvane/LocalData/LocalIds.h"
+#include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Include/VXFunctions.h"
+#include "Include/VXTiming.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+#include "VXUtility/Json/Json.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr const char* kPassword = "Pw-7Kq2-secret";
+
+std::vector<uint32_t> takeEvents() {
+    std::vector<uint32_t> ids;
+    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) ids.push_back(d.id);
+    return ids;
+}
+
+std::vector<uint32_t> idsOf(const AccRefSet& accs) {
+    std::vector<uint32_t> out;
+    for (const AccountRef& a : accs) out.push_back(a->getID());
+    return out;
+}
+
+class AccountStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TimingProfile::getInstance().localDataBusyTimeout = std::chrono::milliseconds(50);
+        std::string json = R"({"Name":"S","BrokerID":"9999","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
+        JDoc doc(json.data(), json.size());
+        m_server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
+        TradeServers::getInstance().setServers({m_server});
+        TradeServers::getInstance().setDefServerSource([s = m_server] { return s; });
+        takeEvents();
+    }
+    void TearDown() override {
+        TradeServers::getInstance().setDefServerSource({});
+        takeEvents();
+    }
+
+    // One run of the program: its counter starts as a fresh process's does.
+    struct Run {
+        explicit Run(const vxtest::TempDir& dir) : store(to_wide(dir.str())) {
+            AccountMgr::setMaxAccID(0);
+            mgr.attachStore(&store);
+        }
+        ~Run() { mgr.clear(); }
+        // The program login: the login account installed, then everything stored.
+        AccountRef login() {
+            auto acc = std::make_shared<Account>(1, "login", L"", kPassword);
+            mgr.setLoginAcc(acc);
+            mgr.load(acc);
+            return acc;
+        }
+        LocalData store;
+        AccountMgr mgr;
+    };
+
+    std::string dbBytes() const {
+        std::ifstream in(dir / "local.db", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void rawExec(const std::string& sql) const {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2((dir / "local.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    }
+
+    vxtest::TempDir dir;
+    TradeServerInfoPtr m_server;
+};
+
+TEST_F(AccountStoreTest, ASecondRunReloadsListsMembershipDefaultAndCounter) {
+    {
+        Run first(dir);
+        AccountRef login = first.login();
+        // A fresh store: the login account is the default, the counter is 0.
+        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1030});
+        std::vector<AccountRef> accs;
+        for (const char* user : {"8001", "8002", "8003"}) {
+            accs.push_back(std::make_shared<Account>(AccountMgr::newAccID(), user, L"甲", kPassword));
+            first.mgr.addAcc(accs.back(), nullptr);
+        }
+        EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1059}));  // coalesced while pending
+        AccGroupRef kept = first.mgr.newAccGroup(L"主组");
+        AccGroupRef dropped = first.mgr.newAccGroup(L"临时");
+        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1065});
+        EXPECT_EQ((std::vector<uint32_t>{accs[0]->getID(), accs[1]->getID(), accs[2]->getID(), kept->getID(),
+                                         dropped->getID()}),
+                  (std::vector<uint32_t>{2, 3, 4, 5, 6}));
+
+        first.mgr.setAccsToGroup({accs[0], accs[1]}, kept);
+        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1064});
+        EXPECT_EQ(first.mgr.delAcc(accs[2]), L"");
+        EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1060, 1031}));
+        first.mgr.delAccGroup(dropped);
+        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1066});
+        first.mgr.setAccGroupName(kept, L"主力组");
+        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1067});
+        EXPECT_TRUE(first.mgr.setDefSelAccGroup(SelAccGroup(kept)));
+        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1030});
+        accs[1]->disable();  // queued for saving by itself
+        takeEvents();
+        first.store.saveAll();
+        EXPECT_EQ(first.store.pendingCount(), 0u);
+    }
+
+    Run second(dir);
+    AccountRef login = second.login();
+    ASSERT_EQ(second.mgr.getAccCount(), 3u);
+    EXPECT_EQ(second.mgr.getAccRef(1), login);
+    EXPECT_EQ(second.mgr.getAccRefByUserID("8002")->getID(), 3u);
+    EXPECT_EQ(second.mgr.getAccRef(4), nullptr);  // deleted
+    ASSERT_EQ(second.mgr.getAccGroupCount(), 1u);
+    AccGroupRef group = second.mgr.getAccGroupRefByID(5);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->getName(), L"主力组");
+    EXPECT_EQ(idsOf(group->getAccs()), (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(second.mgr.getAccRef(2)->getGroup(), group);
+    EXPECT_EQ(second.mgr.getNoGroupAccCount(), 1u);
+    EXPECT_EQ(second.mgr.getNoGroupAccRefByIndex(0), login);
+    EXPECT_EQ(second.mgr.getAccRef(3)->getShowName(), L"8002(甲)");
+    EXPECT_TRUE(second.mgr.getAccRef(3)->isDisabled());
+    EXPECT_FALSE(second.mgr.getAccRef(2)->isDisabled());
+    EXPECT_EQ(second.mgr.getDefSelAccGroup().get(), group);
+    EXPECT_TRUE(second.mgr.getDefSelKey() == SelAccGroupKey(2, 5));
+    EXPECT_EQ(AccountMgr::getMaxAccID(), 6u);
+    EXPECT_EQ(AccountMgr::newAccID(), 7u);
+}
+
+TEST_F(AccountStoreTest, PasswordsReachTheStoreOnlyScrambled) {
+    {
+        Run run(dir);
+        run.login();
+        run.mgr.addAcc(std::make_shared<Account>(AccountMgr::newAccID(), "8001", L"", kPassword), nullptr);
+        run.store.saveAll();
+    }
+    const std::string bytes = dbBytes();
+    ASSERT_NE(bytes.find("8001"), std::string::npos);  // the row is there
+    EXPECT_EQ(bytes.find(kPassword), std::string::npos);
+    // ... and reads back whole.
+    Run again(dir);
+    again.login();
+    AccountRef acc = again.mgr.getAccRefByUserID("8001");
+    ASSERT_TRUE(acc);
+    std::shared_lock pwd(acc->passwordLock());
+    EXPECT_STREQ(SecretChars<41>::Plain(acc->passwordUnsafe()).c_str(), kPassword);
+}
+
+TEST_F(AccountStoreTest, StoredDefaultKeyResolvesOrFallsBackToTheLoginAccount) {
+    // The stored 'DefAccID' row as it may be found: a group, an account, none
+    // set, an id that names nothing, a kind that is neither.
+    struct Case {
+        int32_t kind;
+        int32_t id;
+        int32_t expectedKind;
+        uint32_t expectedId;
+        uint64_t asserts;
+    };
+    const Case cases[] = {
+        {2, 3, 2, 3, 0}, {1, 2, 1, 2, 0}, {0, 0, 1, 1, 0}, {1, 999, 1, 1, 1}, {3, 2, 1, 1, 2},
+    };
+    {
+        Run run(dir);
+        run.login();
+        run.mgr.addAcc(std::make_shared<Account>(AccountMgr::newAccID(), "8001", L"", kPassword), nullptr);
+        run.mgr.newAccGroup(L"组");
+        run.store.saveAll();
+    }
+    for (const Case& c : cases) {
+        rawExec("UPDATE PARAMS SET INT0=" + std::to_string(c.kind) + ", INT1=" + std::to_string(c.id) +
+                " WHERE NAME='DefAccID';");
+        Run run(dir);
+        vxtest::AssertCounter asserts;
+        run.login();
+        const SelAccGroup def = run.mgr.getDefSelAccGroup();
+        EXPECT_EQ(def.getType(), c.expectedKind) << c.kind << "," << c.id;
+        EXPECT_EQ(def.getID(), c.expectedId) << c.kind << "," << c.id;
+        EXPECT_TRUE(run.mgr.getDefSelKey() == def);
+        EXPECT_EQ(asserts.delta(), c.asserts) << c.kind << "," << c.id;
+    }
+    takeEvents();
+}
+
+TEST_F(AccountStoreTest, DamagedRowsLoadAsFarAsTheyCan) {
+    {
+        Run run(dir);
+        run.login();
+        run.store.saveAll();
+    }
+    // A user id of 20 characters, two rows of one user id, a server no longer
+    // configured, a group that is gone, and a second row of the login's user id.
+    rawExec("INSERT INTO ACCOUNTS (ID,USERID,PASSWORD,NICKNAME,TRADESERVER,DISABLE,MULTIPLE,SCALE,GROUPID) VALUES "
+            "(7,'12345678901234567890',NULL,'','S',0,1,1,0),"
+            "(8,'8001',NULL,'','Gone',0,2.5,1,0),"
+            "(9,'8001',NULL,'','',1,1,1,42),"
+            "(10,'login',NULL,'','',0,1,1,0);");
+    Run run(dir);
+    vxtest::AssertCounter asserts;
+    AccountRef login = run.login();
+    EXPECT_EQ(asserts.delta(), 1u);  // the login's user id again
+    EXPECT_EQ(run.mgr.getAccCount(), 4u);
+    EXPECT_EQ(run.mgr.getAccRef(10), nullptr);
+    EXPECT_EQ(std::string(run.mgr.getAccRef(7)->getUserId()), "123456789012345");
+    // Looked up by user id the first row answers; both are listed.
+    EXPECT_EQ(run.mgr.getAccRefByUserID("8001")->getID(), 8u);
+    EXPECT_EQ(run.mgr.getAccRef(8)->getAccountServer(), m_server);  // unknown name: the default server
+    EXPECT_EQ(run.mgr.getAccRef(8)->getMultiple(), 2.5);
+    EXPECT_TRUE(run.mgr.getAccRef(9)->isDisabled());
+    EXPECT_EQ(run.mgr.getAccRef(9)->getGroup(), nullptr);  // its group is not stored
+    EXPECT_EQ(run.mgr.getNoGroupAccCount(), 4u);
+    EXPECT_EQ(run.mgr.getLoginAccRef(), login);
+}
+
+}  // namespace

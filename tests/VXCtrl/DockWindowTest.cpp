@@ -1,0 +1,336 @@
+// Docks on windows, headless: tabs torn off into floating windows, floating windows
+// dragged by their caption over drop targets and dropped, closing tabs, split bars, and
+// floating windows restored from the layout.
+#include <cstring>
+#include <string>
+
+#include "DockLayoutText.h"
+#include "UITestSupport.h"
+#include "VXCtrl/WinDock/VXDockNavigate.h"
+#include "VXCtrl/WinDock/VXDockWnd.h"
+#include "VXCtrl/WinDock/VXUIDock.h"
+#include "VXUtility/Json/JDoc.h"
+#include "VXUtility/Json/JValue.h"
+#include "VXUtility/Json/JValueMut.h"
+
+namespace {
+
+using namespace vxdock;
+
+class Panel : public VXUIBase {
+public:
+    int getTypeID() const override { return 7; }
+};
+
+VXUIBase* makePanel(const JObj& layout, std::wstring&) {
+    return std::string(layout.getStr("n")) == "none" ? nullptr : new __NewLife<Panel>();
+}
+
+constexpr const char* kNested = vxtest::kNestedSplitsLayout;
+
+std::string saveTree(const VXDockLayout& dock) { return vxtest::saveLayoutText(dock); }
+
+class DockWindowTest : public vxtest::UIFixture {
+protected:
+    DockWindowTest() {
+        VXUIDock::setPanelFactory(makePanel);
+        area = new __NewLife<VXUIDock>();
+        main = std::make_unique<VXWnd>(L"main", area);
+        main->show(nullptr, {100, 100, 1100, 800}, 0);
+        hp->dispatchPending();
+    }
+    ~DockWindowTest() override { VXUIDock::setPanelFactory(nullptr); }
+    void TearDown() override {
+        VXDockWnds::getInstance().closeAll();
+        settle();
+        main.reset();
+        UIFixture::TearDown();
+    }
+
+    // Runs posted messages and events until nothing is left (window objects delete
+    // themselves through the event queue).
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            hp->dispatchPending();
+            app->uiThread().processEvents();
+        }
+    }
+    void loadMain(const char* text) {
+        JDoc doc(text, std::strlen(text));
+        ASSERT_TRUE(doc.isValid());
+        area->loadLayout(JObj(doc.root()));
+    }
+    // A floating window holding one panel.
+    VXDockWnd* openFloating(const wchar_t* title, RECT rect) {
+        auto* root = new __NewLife<VXUIDock>(std::make_unique<VXDockLayout>(title, new __NewLife<Panel>()));
+        root->tree().setWindowRoot(true);
+        auto* wnd = new VXDockWnd(title, root);
+        wnd->show(nullptr, rect, 0);
+        hp->dispatchPending();
+        return wnd;
+    }
+    // Moves the pointer to a screen point, as seen by window h.
+    void pointerTo(HWND h, POINT screen) {
+        UIPlatform::get().screenToClient(h, &screen);
+        hp->injectMotion(h, screen);
+        hp->dispatchPending();
+    }
+    void pressCaption(VXDockWnd* wnd) {
+        RECT r{};
+        UIPlatform::get().getWindowRect(wnd->getHWND(), &r);
+        pointerTo(wnd->getHWND(), {r.left + 60, r.top + 40});
+        UIPlatform::get().sendMessage(wnd->getHWND(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), 0);
+        hp->dispatchPending();
+    }
+    void release(HWND h) {
+        POINT p{};
+        UIPlatform::get().getCursorPos(&p);
+        UIPlatform::get().screenToClient(h, &p);
+        hp->injectButton(h, NativeButtonKind::Release, 1, p);
+        hp->dispatchPending();
+    }
+    RECT screenRect(const VXDockLayout* node) const { return area->mapWndToScreen(area->dockRect(node)); }
+    static POINT centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    static RECT wndRect(HWND h) {
+        RECT r{};
+        UIPlatform::get().getWindowRect(h, &r);
+        return r;
+    }
+
+    VXUIDock* area = nullptr;
+    std::unique_ptr<VXWnd> main;
+    VXDockNavigate& nav = VXDockNavigate::getInstance();
+};
+
+// Over a one-panel dock inside two nested splits the cross has three rings; the
+// outermost left bar stands for the outer split, and the centre window keeps its target
+// while the pointer is inside it, though another dock lies under the pointer there.
+TEST_F(DockWindowTest, OutermostLeftBarDropsLeftOfTheWholeOuterSplit) {
+    // The target is a narrow dock at the right, so the cross reaches over its neighbour.
+    std::string narrow = kNested;
+    narrow.replace(narrow.rfind("0.5"), 3, "0.9");
+    loadMain(narrow.c_str());
+    VXDockLayout& tree = area->tree();
+    VXDockLayout* target = tree.dock(1)->dock(1);
+    VXDockWnd* floating = openFloating(L"dragged", {1200, 100, 1500, 300});
+    pressCaption(floating);
+    EXPECT_EQ(UIPlatform::get().moveLoopWindow(), floating->getHWND());
+
+    pointerTo(floating->getHWND(), centre(screenRect(target)));
+    ASSERT_NE(nav.centerWnd(), nullptr);
+    EXPECT_EQ(nav.target(), target);
+    EXPECT_EQ(nav.centerWnd()->rings, 3);
+    EXPECT_TRUE(nav.centerWnd()->centerButton);
+    const RECT cross = wndRect(nav.centerWnd()->getHWND());
+    EXPECT_EQ(cross, centerWndRect(screenRect(target), 3, 1.0));
+
+    const RECT outerLeft = crossButtons(cross, 3, 1.0, true)[0].rect;
+    // The bar lies over another dock than the target.
+    POINT onBar = centre(outerLeft);
+    POINT client = onBar;
+    UIPlatform::get().screenToClient(main->getHWND(), &client);
+    ASSERT_NE(area->findDockAt(client), target);
+    pointerTo(floating->getHWND(), onBar);
+    EXPECT_EQ(nav.target(), target);
+    EXPECT_EQ(nav.dropKind(), kDropLeft);
+    EXPECT_EQ(nav.marked(), &tree);
+    ASSERT_NE(nav.rangeWnd(), nullptr);
+    EXPECT_EQ(wndRect(nav.rangeWnd()->getHWND()), previewRect(screenRect(&tree), kDropLeft));
+
+    release(floating->getHWND());
+    EXPECT_EQ(nav.centerWnd(), nullptr);
+    EXPECT_EQ(nav.rangeWnd(), nullptr);
+    settle();
+    EXPECT_TRUE(VXDockWnds::getInstance().windows().empty());
+    ASSERT_EQ(tree.kind(), kDockHorz);
+    EXPECT_EQ(tree.dock(0)->kind(), kDockTabs);
+    EXPECT_EQ(tree.dock(0)->dock(0)->title(), L"dragged");
+    EXPECT_EQ(tree.dock(1)->title(), L"outer");
+    EXPECT_EQ(tree.dock(1)->kind(), kDockHorz);
+    // The dropped panel is shown in the main window.
+    EXPECT_EQ(tree.dock(0)->dock(0)->panel()->getWnd(), main.get());
+}
+
+// A drop onto nothing, or where another program's window ends the search, leaves the
+// floating window where it was released, with its dock.
+TEST_F(DockWindowTest, DropWithoutTargetLeavesTheWindow) {
+    loadMain(kNested);
+    const std::string before = saveTree(area->tree());
+    struct Case {
+        const char* name;
+        bool foreign;
+        POINT at;
+    };
+    const Case cases[] = {
+        {"over no window", false, {1400, 900}},
+        {"another program's window over the main one", true, {600, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VXDockWnd* floating = openFloating(L"f", {1200, 100, 1500, 300});
+        hp->setForeignWindow(c.foreign ? RECT{300, 200, 900, 600} : RECT{}, floating->getHWND());
+        pressCaption(floating);
+        pointerTo(floating->getHWND(), c.at);
+        EXPECT_EQ(nav.target(), nullptr);
+        EXPECT_EQ(nav.centerWnd(), nullptr);
+        const RECT at = wndRect(floating->getHWND());
+        release(floating->getHWND());
+        hp->dispatchPending();
+        ASSERT_TRUE(VXDockWnds::getInstance().contains(floating));
+        EXPECT_EQ(wndRect(floating->getHWND()), at);
+        EXPECT_EQ(floating->dock()->tree().kind(), kDockPanel);
+        EXPECT_EQ(saveTree(area->tree()), before);
+        EXPECT_EQ(UIPlatform::get().moveLoopWindow(), nullptr);
+        floating->postClose();
+        settle();
+    }
+}
+
+// The centre button drops one panel as a tab onto a one-panel or a tab dock; a window
+// holding tabs gets no centre button.
+TEST_F(DockWindowTest, CentreButtonDropsAsATab) {
+    loadMain(R"({"h":"T","Docks":[{"h":"A","UIBase":{"i":7},"i":101}],"i":102})");
+    VXDockWnd* floating = openFloating(L"x", {1200, 100, 1500, 300});
+    pressCaption(floating);
+    pointerTo(floating->getHWND(), centre(screenRect(&area->tree())));
+    ASSERT_NE(nav.centerWnd(), nullptr);
+    EXPECT_EQ(nav.centerWnd()->rings, 1);
+    EXPECT_EQ(nav.dropKind(), kDropCenter);
+    release(floating->getHWND());
+    hp->dispatchPending();
+    ASSERT_EQ(area->tree().kind(), kDockTabs);
+    ASSERT_EQ(area->tree().count(), 2);
+    EXPECT_EQ(area->tree().dock(1)->title(), L"x");
+
+    // Tabs in a floating window: no centre button, the centre is no target.
+    VXDockWnd* tabs = openFloating(L"y", {1200, 100, 1500, 300});
+    tabs->dock()->tree().addTabDock(std::make_unique<VXDockLayout>(L"z", new __NewLife<Panel>()));
+    pressCaption(tabs);
+    pointerTo(tabs->getHWND(), centre(screenRect(&area->tree())));
+    ASSERT_NE(nav.centerWnd(), nullptr);
+    EXPECT_FALSE(nav.centerWnd()->centerButton);
+    EXPECT_EQ(nav.dropKind(), kDropNone);
+    release(tabs->getHWND());
+    EXPECT_TRUE(VXDockWnds::getInstance().contains(tabs));
+}
+
+// A press on a tab and a move out of the strip tears the tab off: a floating window
+// under the pointer that follows it, as if its caption had been pressed.
+TEST_F(DockWindowTest, TabLeavesTheStripAsAFloatingWindow) {
+    loadMain(R"({"h":"T","Docks":[{"h":"A","UIBase":{"i":7},"i":101},{"h":"B","UIBase":{"i":7},"i":101}],"i":102})");
+    VXUIDock::DockTabStrip* strip = area->stripOf(&area->tree());
+    ASSERT_NE(strip, nullptr);
+    const RECT s = strip->getRect();
+    HWND h = main->getHWND();
+    // Press on the second tab (tabs are 100 units wide).
+    hp->injectMotion(h, {s.left + 150, s.top + 5});
+    hp->injectButton(h, NativeButtonKind::Press, 1, {s.left + 150, s.top + 5});
+    hp->dispatchPending();
+    EXPECT_EQ(area->tree().currentTab(), 1);
+    // Inside the strip the tab moves to the first place and stays current.
+    hp->injectMotion(h, {s.left + 20, s.top + 5});
+    hp->dispatchPending();
+    EXPECT_EQ(area->tree().dock(0)->title(), L"B");
+    EXPECT_EQ(area->tree().currentTab(), 0);
+    EXPECT_TRUE(VXDockWnds::getInstance().windows().empty());
+    // Out of the strip: B floats.
+    hp->injectMotion(h, {s.left + 20, s.top + 200});
+    hp->dispatchPending();
+    ASSERT_EQ(VXDockWnds::getInstance().windows().size(), 1u);
+    VXDockWnd* floating = *VXDockWnds::getInstance().windows().begin();
+    EXPECT_EQ(floating->getTitle(), L"B");
+    EXPECT_EQ(UIPlatform::get().moveLoopWindow(), floating->getHWND());
+    ASSERT_EQ(area->tree().count(), 1);
+    EXPECT_EQ(area->tree().dock(0)->title(), L"A");
+    // The window follows the pointer until the release.
+    const RECT before = wndRect(floating->getHWND());
+    pointerTo(floating->getHWND(), {before.left + 300, before.top + 300});
+    EXPECT_EQ(wndRect(floating->getHWND()).left, before.left + 250);
+    release(floating->getHWND());
+    EXPECT_EQ(UIPlatform::get().moveLoopWindow(), nullptr);
+    EXPECT_FALSE(floating->isMoving());
+}
+
+// The close button removes the current tab: the last tab of a floating window closes the
+// window; the last tab of the main area leaves it empty, showing the hint.
+TEST_F(DockWindowTest, ClosingLastTabs) {
+    loadMain(R"({"h":"T","Docks":[{"h":"A","UIBase":{"i":7},"i":101}],"i":102})");
+    VXDockWnd* floating = openFloating(L"f", {1200, 100, 1500, 300});
+    floating->dock()->tree().addTabDock(std::make_unique<VXDockLayout>(L"g", new __NewLife<Panel>()));
+    floating->dock()->rebuild();
+    for (VXUIDock* dock : {floating->dock(), area}) {
+        VXUIDock::DockTabStrip* strip = dock->stripOf(&dock->tree());
+        ASSERT_NE(strip, nullptr);
+        while (dock->tree().kind() == kDockTabs && dock->tree().count() > 0) {
+            strip->onButtonClicked(&strip->closeButton());
+            settle();
+            if (!VXUIDock::isAlive(dock)) break;
+            strip = dock->stripOf(&dock->tree());
+            if (!strip) break;
+        }
+    }
+    EXPECT_TRUE(VXDockWnds::getInstance().windows().empty());
+    EXPECT_EQ(area->tree().kind(), kDockEmpty);
+    EXPECT_EQ(area->firstChild(), nullptr);
+}
+
+// Dragging a split bar keeps each half at its minimum (20 units) unless the whole width
+// is too small for both.
+TEST_F(DockWindowTest, SplitBarDragStopsAtTheMinimums) {
+    loadMain(R"({"h":"s","Docks":[{"h":"a","i":100},{"h":"b","i":100}],"Rate1":0.5,"i":103})");
+    ASSERT_EQ(area->bars().size(), 1u);
+    const RECT bar = area->bars()[0].bar;
+    HWND h = main->getHWND();
+    const POINT down{bar.left + 1, (bar.top + bar.bottom) / 2};
+    struct Case {
+        const char* name;
+        int32_t x;
+        int32_t firstWidth;
+    };
+    const RECT all = area->getRect();
+    const Case cases[] = {
+        {"far left", -500, 20},
+        {"far right", 5000, rectWidth(all) - 3 - 20},
+        {"in between", 301, 300},
+    };
+    hp->injectMotion(h, down);
+    hp->injectButton(h, NativeButtonKind::Press, 1, down);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hp->injectMotion(h, {c.x, down.y});
+        hp->dispatchPending();
+        EXPECT_EQ(rectWidth(area->dockRect(area->tree().dock(0))), c.firstWidth);
+    }
+    hp->injectButton(h, NativeButtonKind::Release, 1, {301, down.y});
+    hp->dispatchPending();
+}
+
+// A floating window restored with "isMin" wins over "isMax"; its tree comes back whole.
+TEST_F(DockWindowTest, RestoredShowState) {
+    struct Case {
+        bool isMin, isMax;
+        bool iconic, zoomed;
+    };
+    const Case cases[] = {{false, false, false, false}, {false, true, false, true}, {true, false, true, false},
+                          {true, true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.isMin) + std::to_string(c.isMax));
+        std::string text = std::string(R"([{"h":"w","UIBase":{"i":7},"i":101,"Window":{"Pos.x":50,"Pos.y":60,)") +
+                           R"("Size.w":300,"Size.h":200,"Title":"w","isMax":)" + (c.isMax ? "true" : "false") +
+                           R"(,"isMin":)" + (c.isMin ? "true" : "false") + "}}]";
+        JDoc doc(text.data(), text.size());
+        ASSERT_TRUE(doc.isValid());
+        VXDockWnds::getInstance().loadLayout(JArr(doc.root()));
+        hp->dispatchPending();
+        ASSERT_EQ(VXDockWnds::getInstance().windows().size(), 1u);
+        VXDockWnd* w = *VXDockWnds::getInstance().windows().begin();
+        EXPECT_EQ(UIPlatform::get().isIconic(w->getHWND()), c.iconic);
+        EXPECT_EQ(UIPlatform::get().isZoomed(w->getHWND()), c.zoomed);
+        EXPECT_EQ(w->getTitle(), L"w");
+        EXPECT_EQ(w->dock()->tree().kind(), kDockPanel);
+        VXDockWnds::getInstance().closeAll();
+        settle();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Gallery pages of the tab strips, the dock area (its tabs tear off into floating
+// windows and drop back onto the drop targets; buttons open the file dialogs) and a web
+// view on a local page.
+
+class VXUIBase;
+
+namespace gallery {
+
+// Every tab stack in its states: the moving strip with and without arrows, tabs hanging
+// from the bottom edge with one hovered.
+VXUIBase* makeTabsPage();
+// Panels in tabs in splits, from a layout of the gallery's own panel set.
+VXUIBase* makeDockPage();
+// A web view on a page written beside the program; blank until its browser exists.
+VXUIBase* makeWebPage();
+
+}  // namespace gallery

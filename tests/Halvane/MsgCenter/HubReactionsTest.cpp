@@ -15,6 +15,7 @@
 #include "HubFixture.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/QuoteData/OptionInfoManager.h"
 #include "support/TestSupport.h"
 
 using namespace hubtest;
@@ -74,6 +75,20 @@ TEST_F(HubTest, TheDaySwitchResetsTheNewDaysStoresOnItsOwnThread) {
     LastOrderInfos::getInstance().add(nullptr, CTP_677::CThostFtdcOrderField{});
     ASSERT_EQ(LastOrderInfos::getInstance().size(), 1u);
     RecWnd wnd({1040});
+    // An option whose market's information was asked for on the old day.
+    constexpr int32_t kMarket = 2;
+    OptionInfoManager& options = OptionInfoManager::getInstance();
+    options.setSender([](const std::shared_ptr<OptInfoRequest>&) { return true; });
+    auto option = std::make_shared<CodeInfo>(CIS_QUOTE);
+    option->tradeCodeKey = CodeInfos::getInstance().getTradeCodeKey("m2509-C-3000");
+    option->vxCodeKey = CodeInfos::getInstance().getVXCodeKey(kMarket, "m2509-C-3000");
+    option->commodityType = CT_OPTION;
+    {
+        std::unique_lock lock(CodeInfos::getInstance().keyLock());
+        CodeInfos::getInstance().addCodeInfoUnsafe(option);
+    }
+    options.getOptInfo(option->vxCodeKey);
+    ASSERT_TRUE(options.isPending(kMarket));
 
     logstest::TestAccount::setDay(20240103);
     std::thread worker([] { CompanyMsgCenter::getInstance().onTradingDayChanged(20240103); });
@@ -81,6 +96,8 @@ TEST_F(HubTest, TheDaySwitchResetsTheNewDaysStoresOnItsOwnThread) {
     logs.ordinary().flush();
 
     EXPECT_EQ(LastOrderInfos::getInstance().size(), 0u);
+    EXPECT_FALSE(options.isPending(kMarket));
+    options.setSender(nullptr);
     const auto oldLines = logstest::fileLines(vxtest::readFile(account.logPath(20240102)));
     ASSERT_FALSE(oldLines.empty());
     EXPECT_NE(oldLines.back().find(L"切换交易日：20240103"), std::wstring::npos);

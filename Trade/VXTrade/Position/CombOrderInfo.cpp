@@ -48,5 +48,8 @@ void initCombLeg(const std::shared_ptr<OrderInfo>& order, const CTP_677::CThostF
     // A missing order record was recorded by the booking; the fill stays unpaired.
     if (!order) return;
     combKey = order->codeKey;
-    leg = isFirstLeg(tradeCodeOf(combKey), records::text(rec.InstrumentID)) ? 0 : 1;
+    const std::string combo = tradeCodeOf(combKey);
+    // An order that is no combination was recorded by the booking as well.
+    if (combo.find('&') == std::string::npos) return;
+    leg = isFirstLeg(combo, records::text(rec.InstrumentID)) ? 0 : 1;
 }

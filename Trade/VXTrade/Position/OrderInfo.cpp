@@ -38,6 +38,13 @@ double checkedPrice(const CTP_677::CThostFtdcOrderField& rec) {
     return rec.LimitPrice;
 }
 
+// The status text; a code fromCTP_OrderStatus has recorded already gives
+// "未知" without a second record.
+const wchar_t* statusTextOf(char ctpStatus) {
+    if (ctpStatus == 0 || !std::strchr("012345abc", ctpStatus)) return L"未知";
+    return toTextOrderStatus(ctpStatus);
+}
+
 int32_t orderDateOf(const CTP_677::CThostFtdcOrderField& rec) {
     return getOrderInsertDate(std::string(records::text(rec.InsertDate)).c_str(),
                               std::string(records::text(rec.InsertTime)).c_str());
@@ -77,7 +84,7 @@ OrderInfo::OrderInfo(const CTP_677::CThostFtdcOrderField& rec)
     insertTime = records::readTime(records::text(rec.InsertTime));
     orderDate = orderDateOf(rec);
     status = fromCTP_OrderStatus(rec.OrderSubmitStatus, rec.OrderStatus);
-    statusText = toTextOrderStatus(rec.OrderStatus);
+    statusText = statusTextOf(rec.OrderStatus);
     statusMsg = from_gbk(records::text(rec.StatusMsg));
     records::copy(orderRef, rec.OrderRef);
     orderSysID.setID(std::string(records::text(rec.OrderSysID)).c_str());
@@ -129,7 +136,7 @@ bool OrderInfo::changeTo(const CTP_677::CThostFtdcOrderField& rec) {
             orderDate = orderDateOf(rec);
         }
     }
-    statusText = toTextOrderStatus(rec.OrderStatus);
+    statusText = statusTextOf(rec.OrderStatus);
     const OrderStatus next = fromCTP_OrderStatus(rec.OrderSubmitStatus, rec.OrderStatus);
     if (next != status) {
         if (next < status) VX_ASSERT_FAIL();

@@ -63,8 +63,8 @@ TradedInfo::TradedInfo(int32_t accountId_, const std::shared_ptr<OrderInfo>& ord
       price(checkedPrice(rec.Price)),
       exchangeId(records::exchangeId(records::text(rec.ExchangeID))),
       tradeDate(records::readDate(records::text(rec.TradeDate))),
-      naturalDate(naturalDateOf(tradeDate, records::readTime(records::text(rec.TradeTime)))),
-      tradeTime(rec.TradeTime[0] ? records::readTime(records::text(rec.TradeTime)) : -1),
+      tradeTime(records::readTime(records::text(rec.TradeTime))),
+      naturalDate(naturalDateOf(tradeDate, tradeTime)),
       tradeType(rec.TradeType),
       order_(order) {
     records::copy(tradeTimeText, rec.TradeTime);

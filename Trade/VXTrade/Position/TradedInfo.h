@@ -71,8 +71,8 @@ public:
     const double price;
     const std::string exchangeId;
     const int32_t tradeDate;
+    const int32_t tradeTime;  // hhmmss, -1 when unreadable
     const int32_t naturalDate;
-    const int32_t tradeTime;
     const char tradeType;
     char tradeTimeText[9] = {};
 

@@ -17,7 +17,9 @@
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXUtility/Json/Json.h"
-#include "tests/VXQuotation/CatalogFixture.h"
+#include "VXConfig/Paths.h"
+#include "VXQuotation/CodeInfos.h"
+#include "support/TestSupport.h"
 
 namespace books {
 
@@ -106,10 +108,14 @@ inline CThostFtdcTradeField tradeReport(const Trade& t) {
     return r;
 }
 
-class BooksTest : public CatalogTest {
-protected:
-    void SetUp() override {
-        CatalogTest::SetUp();
+// The set-up, usable beside another fixture (the simulated broker's).
+class BooksEnv {
+public:
+    void setUpBooks() {
+        setenv("LOCALAPPDATA", dir.str().c_str(), 1);
+        PathConfig& paths = PathConfig::getInstance();
+        ASSERT_TRUE(paths.chooseDataRoot());
+        ASSERT_TRUE(paths.setDataRoot());
         std::string json = R"({"Name":"Sim","BrokerID":"9999","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
         JDoc doc(json.data(), json.size());
         auto server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
@@ -125,15 +131,16 @@ protected:
         m01 = addInstrument("m2501", "DCE", 10, CT_FUTURE, 0);
         combo = addInstrument("SP m2409&m2501", "DCE", 10, CT_COMBINATION, 0);
         option = addInstrument("m2409-C-3000", "DCE", 10, CT_OPTION, 1);
-        account = std::make_shared<Account>(AccountMgr::newAccID(), "u1", L"", "pw");
+        account = std::make_shared<Account>(AccountMgr::newAccID(), userId.c_str(), L"", "pw");
         AccountMgr::getInstance().addAcc(account, nullptr);
     }
-    void TearDown() override {
+    void tearDownBooks() {
         AccountMgr::getInstance().clear();
         TradeQuotes::setLookup(nullptr);
         TradeServers::getInstance().setDefServerSource({});
     }
 
+    static CodeInfos& infos() { return CodeInfos::getInstance(); }
     CodeKey addInstrument(const char* code, const char* exchange, int32_t multiple, uint8_t kind, uint8_t decimals) {
         CodeKey key = infos().getTradeCodeKey(std::string_view(code));
         auto info = std::make_shared<CodeInfo>(CIS_TRADE);
@@ -143,7 +150,8 @@ protected:
         std::strcpy(info->exchangeId, exchange);
         info->useHistory = std::string_view(exchange) == "SHFE" || std::string_view(exchange) == "INE";
         info->priceDecimals = decimals;
-        link(key, info);
+        std::unique_lock lock(infos().keyLock());
+        infos().linkCodeInfoUnsafe(key, info);
         return key;
     }
     void setQuote(const CodeKey& key, double last) {
@@ -162,9 +170,17 @@ protected:
 
     LocalPositionSuit& suit() { return account->positionSuit(); }
 
+    vxtest::TempDir dir;
+    std::string userId = "u1";  // the account's trading user, as reports name it
     std::map<CodeKey, QuoteDataPtr> quotes;
     CodeKey rb, m09, m01, combo, option;
     std::shared_ptr<Account> account;
+};
+
+class BooksTest : public ::testing::Test, public BooksEnv {
+protected:
+    void SetUp() override { setUpBooks(); }
+    void TearDown() override { tearDownBooks(); }
 };
 
 }  // namespace books

@@ -11,9 +11,10 @@
 
 namespace {
 
-// Newest (largest key) first.
+// Kept ascending, so the usual report (of the newest order) appends; readers
+// get the records newest first.
 auto findKey(const std::vector<OrderInfoPtr>& v, int32_t key) {
-    return std::lower_bound(v.begin(), v.end(), key, [](const OrderInfoPtr& o, int32_t k) { return o->orderKey > k; });
+    return std::lower_bound(v.begin(), v.end(), key, [](const OrderInfoPtr& o, int32_t k) { return o->orderKey < k; });
 }
 
 void insertSorted(std::vector<OrderInfoPtr>& v, const OrderInfoPtr& rec) {
@@ -98,24 +99,24 @@ OrderInfoPtr OrderInfos::getOrderInfo(int32_t orderKey) const {
 std::vector<OrderInfoPtr> OrderInfos::getRevocableOrderInfos(const CodeKey& code, char direction) const {
     std::shared_lock lock(lock_);
     std::vector<OrderInfoPtr> out;
-    for (const auto& o : revocable_)
-        if (sameCode(o->codeKey, code) && o->direction == direction && o->isRevocable()) out.push_back(o);
+    for (auto it = revocable_.rbegin(); it != revocable_.rend(); ++it)
+        if (sameCode((*it)->codeKey, code) && (*it)->direction == direction && (*it)->isRevocable()) out.push_back(*it);
     return out;
 }
 
 std::vector<OrderKey> OrderInfos::getRevocableOrderKeys(const CodeKey& code) const {
     std::shared_lock lock(lock_);
     std::vector<OrderKey> out;
-    for (const auto& o : revocable_)
-        if (sameCode(o->codeKey, code)) out.emplace_back(o->orderKey);
+    for (auto it = revocable_.rbegin(); it != revocable_.rend(); ++it)
+        if (sameCode((*it)->codeKey, code)) out.emplace_back((*it)->orderKey);
     return out;
 }
 
 OrderKey OrderInfos::getFirstRevocableOrderKey(const CodeKey& code) const {
     if (!code) return OrderKey();
     std::shared_lock lock(lock_);
-    for (const auto& o : revocable_)
-        if (sameCode(o->codeKey, code)) return OrderKey(o->orderKey);
+    for (auto it = revocable_.rbegin(); it != revocable_.rend(); ++it)
+        if (sameCode((*it)->codeKey, code)) return OrderKey((*it)->orderKey);
     return OrderKey();
 }
 
@@ -123,7 +124,8 @@ std::vector<OrderInfoPtr> OrderInfos::getCloseOrderInfos(const PosKey& pos) cons
     const std::string code = pos.getTradeCode();
     std::shared_lock lock(lock_);
     std::vector<OrderInfoPtr> out;
-    for (const auto& o : revocable_) {
+    for (auto it = revocable_.rbegin(); it != revocable_.rend(); ++it) {
+        const OrderInfoPtr& o = *it;
         if (o->offsetFlag <= '0' || o->hedgeFlag != static_cast<char>(pos.hedge)) continue;
         const char closedSide = o->direction == '1' ? '0' : '1';
         if (closedSide != static_cast<char>(pos.direction) || tradeCodeOf(o->codeKey) != code) continue;
@@ -134,7 +136,7 @@ std::vector<OrderInfoPtr> OrderInfos::getCloseOrderInfos(const PosKey& pos) cons
 
 std::vector<OrderInfoPtr> OrderInfos::getOrderInfos() const {
     std::shared_lock lock(lock_);
-    return all_;
+    return {all_.rbegin(), all_.rend()};
 }
 
 size_t OrderInfos::size() const {

@@ -51,7 +51,7 @@ public:
 private:
     AccountBase& account_;
     mutable std::shared_mutex lock_;
-    std::vector<OrderInfoPtr> all_;        // by order key, descending
+    std::vector<OrderInfoPtr> all_;        // by order key, ascending (read newest first)
     std::vector<OrderInfoPtr> revocable_;  // the same order, revocable only
     std::shared_ptr<OrderStatistic> statistic_ = std::make_shared<OrderStatistic>();
 };

@@ -29,10 +29,11 @@ int compareId(std::string_view idA, std::string_view exA, std::string_view idB, 
     return 0;
 }
 
-// Descending: the first entry not greater than (id, exchange).
+// Both vectors are kept ascending, so fills, which mostly arrive in id and
+// time order, append; readers get them newest first.
 auto findId(const std::vector<TradedInfoPtr>& v, std::string_view id, std::string_view exchange) {
     return std::lower_bound(v.begin(), v.end(), 0, [&](const TradedInfoPtr& t, int) {
-        return compareId(t->tradeID.c_str(), t->exchangeId, id, exchange) > 0;
+        return compareId(t->tradeID.c_str(), t->exchangeId, id, exchange) < 0;
     });
 }
 
@@ -72,8 +73,8 @@ TradedInfoPtr TradedInfos::onTrade(const CTP_677::CThostFtdcTradeField& rec, con
         t = std::make_shared<TradedInfoClose>(accountId, order, rec);
     }
     byId_.insert(findId(byId_, t->tradeID.c_str(), t->exchangeId), t);
-    auto when = std::lower_bound(byTime_.begin(), byTime_.end(), t,
-                                 [](const TradedInfoPtr& a, const TradedInfoPtr& b) { return timeKey(*a) > timeKey(*b); });
+    auto when = std::upper_bound(byTime_.begin(), byTime_.end(), t,
+                                 [](const TradedInfoPtr& a, const TradedInfoPtr& b) { return timeKey(*a) < timeKey(*b); });
     byTime_.insert(when, t);
     if (order) order->addTradedInfo(t);
     return t;
@@ -142,7 +143,7 @@ void TradedInfos::replayUnsafe(const OrderInfos& orders, const ToPositions& toPo
     std::vector<TradedInfoPtr> trades;
     {
         std::shared_lock lock(lock_);
-        trades.assign(byTime_.rbegin(), byTime_.rend());
+        trades = byTime_;
     }
     for (const TradedInfoPtr& t : trades) {
         if (!t) {
@@ -160,9 +161,10 @@ void TradedInfos::replayUnsafe(const OrderInfos& orders, const ToPositions& toPo
 
 std::vector<TradedInfoPtr> TradedInfos::getTradedInfos(int kind) const {
     std::shared_lock lock(lock_);
-    if (kind == kAll) return byTime_;
+    if (kind == kAll) return {byTime_.rbegin(), byTime_.rend()};
     std::vector<TradedInfoPtr> out;
-    for (const auto& t : byTime_) {
+    for (auto it = byTime_.rbegin(); it != byTime_.rend(); ++it) {
+        const TradedInfoPtr& t = *it;
         if (!t) {
             VX_ASSERT_FAIL();
             continue;
@@ -180,14 +182,13 @@ std::vector<TradedInfoPtr> TradedInfos::getTradedInfos(int kind) const {
 
 TradedInfoPtr TradedInfos::getTradedInfoByIndex(size_t index) const {
     std::shared_lock lock(lock_);
-    return index < byTime_.size() ? byTime_[index] : nullptr;
+    return index < byTime_.size() ? byTime_[byTime_.size() - 1 - index] : nullptr;
 }
 
 TradedInfoPtr TradedInfos::getTradedInfo(std::string_view tradeId, std::string_view exchangeId) const {
     std::shared_lock lock(lock_);
-    // Exchange ids sort after the empty one, so the search lands on the
-    // id's last entry when no exchange is given; walk back to its first.
-    auto at = findId(byId_, tradeId, exchangeId.empty() ? std::string_view("\x7f") : exchangeId);
+    // Without an exchange the search lands on the id's first entry.
+    auto at = findId(byId_, tradeId, exchangeId);
     if (at == byId_.end() || std::string_view((*at)->tradeID.c_str()) != tradeId) return nullptr;
     if (!exchangeId.empty() && (*at)->exchangeId != exchangeId) return nullptr;
     return *at;

@@ -60,7 +60,7 @@ private:
 
     AccountBase& account_;
     mutable std::shared_mutex lock_;
-    std::vector<TradedInfoPtr> byId_;    // trade id text, then exchange id, descending
-    std::vector<TradedInfoPtr> byTime_;  // natural date, time, trade id: newest first
+    std::vector<TradedInfoPtr> byId_;    // trade id text, then exchange id, ascending
+    std::vector<TradedInfoPtr> byTime_;  // natural date, time, trade id, ascending (read newest first)
     std::set<std::shared_ptr<InstrumentTradedInfo>, LessInstrumentTradedInfoRef> totals_;
 };

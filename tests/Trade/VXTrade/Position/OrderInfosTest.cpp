@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Halvane/AudioPlayer.h"
 #include "Position/BooksFixture.h"
 #include "Trade/VXTrade/Position/CombOrderInfo.h"
 #include "Trade/VXTrade/Position/CombTradedInfo.h"
@@ -86,6 +87,28 @@ TEST_F(OrderInfosTest, RefusedOrderIsFinalAndNeverCancellable) {
     EXPECT_FALSE(booked.record->isRevocable());
     EXPECT_EQ(booked.frozenChange, 0);
     EXPECT_TRUE(orders().getRevocableOrderInfos(rb, '0').empty());
+}
+
+// Sounds only once the positions are generated (the start-up answers play
+// none): 0 reported, 1 refused, 2 cancelled; a report that is no news plays none.
+TEST_F(OrderInfosTest, OrderSoundsOnceTheAccountIsReady) {
+    AudioPlayer& player = AudioPlayer::getInstance();
+    orders().onRtnOrder(orderReport({.seq = 1, .status = '3'}));
+    EXPECT_TRUE(player.queued().empty()) << "positions not generated yet";
+    suit().setGenerated(true);
+    struct Case {
+        Order report;
+        std::vector<int32_t> queued;
+    } cases[] = {
+        {{.seq = 1, .status = '1', .traded = 1}, {}},  // a fill of a known order is no news
+        {{.seq = 1, .status = '5', .traded = 1}, {2}},
+        {{.seq = 2, .submit = '4', .status = '5'}, {2, 1}},
+        {{.seq = 3, .status = '3'}, {2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        orders().onRtnOrder(orderReport(c.report));
+        EXPECT_EQ(player.queued(), c.queued) << c.report.seq << c.report.status;
+    }
 }
 
 // Records stay newest first; lookups by key, instrument, direction and the

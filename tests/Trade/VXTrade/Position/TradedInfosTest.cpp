@@ -7,6 +7,7 @@
 
 #include <climits>
 
+#include "Halvane/AudioPlayer.h"
 #include "Position/BooksFixture.h"
 #include "Trade/VXTrade/Position/CombTradedInfo.h"
 #include "Trade/VXTrade/Position/LocalPositionSuit.h"
@@ -47,6 +48,19 @@ TEST_F(TradedInfosTest, SameTradeIdBooksOncePerExchange) {
     auto open = std::dynamic_pointer_cast<OpenInstrumentTradedInfo>(trades().getTotal(TradeRecordTotalKey(tradeReport({}))));
     ASSERT_TRUE(open);
     EXPECT_EQ(open->openVolume, 1) << "the repeat added nothing";
+}
+
+TEST_F(TradedInfosTest, TradeSoundOnceTheAccountIsReadyAndOncePerFill) {
+    AudioPlayer& player = AudioPlayer::getInstance();
+    book({.id = "1"});
+    EXPECT_TRUE(player.queued().empty()) << "a start-up answer plays none";
+    suit().setGenerated(true);
+    book({.id = "2"});
+    EXPECT_EQ(player.queued(), std::vector<int32_t>{4});
+    suit().orders().onRtnOrder(orderReport({.seq = 5}));
+    book({.id = "2"});
+    // A second request of slot 4 would have moved it behind the order's 0.
+    EXPECT_EQ(player.queued(), (std::vector<int32_t>{4, 0})) << "a repeated fill plays none";
 }
 
 TEST_F(TradedInfosTest, NightFillsDateBackToTheirNaturalDay) {

@@ -85,7 +85,7 @@ OrderInfo::OrderInfo(const CTP_677::CThostFtdcOrderField& rec)
     orderDate = orderDateOf(rec);
     status = fromCTP_OrderStatus(rec.OrderSubmitStatus, rec.OrderStatus);
     statusText = statusTextOf(rec.OrderStatus);
-    statusMsg = from_gbk(records::text(rec.StatusMsg));
+    statusMsg_.store(std::make_shared<const std::wstring>(from_gbk(records::text(rec.StatusMsg))));
     records::copy(orderRef, rec.OrderRef);
     orderSysID.setID(std::string(records::text(rec.OrderSysID)).c_str());
     records::copy(orderLocalID, rec.OrderLocalID);
@@ -150,7 +150,7 @@ bool OrderInfo::changeTo(const CTP_677::CThostFtdcOrderField& rec) {
     } else if (TradeID_t(sysId.c_str()) != orderSysID) {
         VX_ASSERT_FAIL();
     }
-    statusMsg = from_gbk(records::text(rec.StatusMsg));
+    statusMsg_.store(std::make_shared<const std::wstring>(from_gbk(records::text(rec.StatusMsg))));
     return true;
 }
 
@@ -210,8 +210,6 @@ int32_t OrderInfo::getLiveVolume() const {
     }
 }
 
-FieldValue OrderInfo::borrowed(const wchar_t* text) const { return FieldValue::ofWText(text, weak_from_this().lock()); }
-
 const wchar_t* OrderInfo::getText(int column, ItemTextColor& cell) const {
     if (column == 129) {
         cell.valueClass = FieldValue::NumberLike;
@@ -249,7 +247,7 @@ FieldValue OrderInfo::getValue(int column) const {
     case 157: return FieldValue::ofWText(statusText);
     case 159: return FieldValue::ofInt(FVT_HHMMSS, insertTime);
     case 160: return FieldValue::ofInt(FVT_DATE, orderDate);
-    case 163: return borrowed(statusMsg.c_str());
+    case 163: return FieldValue::ofWText(getStatusMsg());
     case 270: return FieldValue::ofChar(FVT_DIRECTION, direction);
     case 348: return FieldValue::ofChar(FVT_HEDGE, hedgeFlag);
     case 3021: return FieldValue::ofByte(FVT_PRICE_TYPE, static_cast<uint8_t>(priceType));

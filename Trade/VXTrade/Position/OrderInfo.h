@@ -95,7 +95,9 @@ public:
     int32_t tradedVolume = 0;
     OrderStatus status = OrderStatus::StatusUnknown;
     const wchar_t* statusText = L"";
-    std::wstring statusMsg;
+    // Replaced, never edited, by later reports: a grid cell that borrowed the
+    // old text keeps it alive.
+    std::shared_ptr<const std::wstring> getStatusMsg() const { return statusMsg_.load(); }
     char orderRef[13] = {};
     TradeID_t orderSysID;
     char orderLocalID[13] = {};
@@ -105,7 +107,7 @@ public:
 private:
     // Checks of a later report against the record: each mismatch one record.
     void checkSameOrder(const CTP_677::CThostFtdcOrderField& rec) const;
-    FieldValue borrowed(const wchar_t* text) const;
+    std::atomic<std::shared_ptr<const std::wstring>> statusMsg_;
 
     mutable std::mutex exchangeLock_;  // the exchange id is filled once, from any thread
     mutable char exchangeID_[9] = {};

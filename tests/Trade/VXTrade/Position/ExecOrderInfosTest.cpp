@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Include/VXFunctions.h"
 #include "Position/BooksFixture.h"
+#include "Trade/VXTrade/Position/ForQuoteInfo.h"
 #include "Trade/VXTrade/Position/LocalPositionSuit.h"
 
 using namespace books;
@@ -103,6 +105,22 @@ TEST_F(ExecOrderInfosTest, UnexpectedResultsAndShortPositionsAreRecorded) {
     vxtest::AssertCounter more;
     EXPECT_EQ(execs().onExecOrder(shortRec).second, 3) << "booked all the same";
     EXPECT_EQ(more.delta(), 1u);
+}
+
+TEST_F(ExecOrderInfosTest, RequestForQuoteRecord) {
+    CThostFtdcForQuoteField rec{};
+    std::memcpy(rec.ForQuoteRef, "1234567890123", 13);  // no room for the end
+    put(rec.InstrumentID, "m2409-C-3000");
+    put(rec.InsertTime, "09:30:00");
+    put(rec.StatusMsg, to_gbk(L"已经提交"));
+    rec.ForQuoteStatus = 'a';
+    ForQuoteInfo info(rec);
+    EXPECT_STREQ(info.forQuoteRef, "123456789012");
+    EXPECT_STREQ(info.instrumentId, "m2409-C-3000");
+    EXPECT_STREQ(info.insertTime, "09:30:00");
+    EXPECT_EQ(info.status, 'a');
+    EXPECT_EQ(info.statusMsg, L"已经提交");
+    EXPECT_FALSE(info.exchange) << "no trade-front list loaded";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "Halvane/AudioPlayer.h"
+#include "Include/VXFunctions.h"
 #include "Position/BooksFixture.h"
 #include "Trade/VXTrade/Position/CombOrderInfo.h"
 #include "Trade/VXTrade/Position/CombTradedInfo.h"
@@ -169,6 +170,19 @@ TEST_F(OrderInfosTest, CombinationLegFillsPairIntoSpreadPrice) {
     EXPECT_EQ(last->getCombCodeKey(), combo);
     fill("4", "m2409", '0', 1, 3001);
     EXPECT_EQ(comb->getPairs().size(), 2u);
+}
+
+// A grid cell holds the status message it drew while a later report replaces it.
+TEST_F(OrderInfosTest, StatusMessageCellOutlivesALaterReport) {
+    auto first = orderReport({});
+    put(first.StatusMsg, to_gbk(L"未成交"));
+    auto rec = orders().onRtnOrder(first).record;
+    FieldValue cell = rec->getValue(163);
+    auto later = orderReport({.status = '1', .traded = 1});
+    put(later.StatusMsg, to_gbk(L"部分成交"));
+    orders().onRtnOrder(later);
+    EXPECT_STREQ(cell.getWText(), L"未成交");
+    EXPECT_STREQ(rec->getValue(163).getWText(), L"部分成交");
 }
 
 // Each bad field writes one record, and the report is booked where it goes.

@@ -110,6 +110,9 @@ TEST_F(PosInfoTest, FieldsOfTheWrongInstrumentKindAreInvalid) {
     EXPECT_EQ(fut.getValue(8122).getDouble(), INVALID_VALUE);
     setQuote(option, 50);
     EXPECT_DOUBLE_EQ(opt.getValue(8122).getDouble(), 50 * 1 * 10);
+    auto bought = posRecord("m2409-C-3000", "DCE", '2', '1', 1, 1);
+    bought.OpenCost = 40 * 10;
+    EXPECT_DOUBLE_EQ(AccPosInfo(*account, bought).getValue(101).getDouble(), (50 - 40) * 10) << "option P&L";
     AccPosInfo optShort(*account, posRecord("m2409-C-3000", "DCE", '3', '1', 2, 2));
     EXPECT_DOUBLE_EQ(optShort.getMarketValue(), -50 * 2 * 10);
 }

@@ -216,6 +216,16 @@ TEST_F(TradedInfosTest, TotalsNearInt32MaxAreClampedNotWrapped) {
     EXPECT_EQ(open->openVolume, INT_MAX);
 }
 
+// A fill booked before its order record finds it by order key later, and names
+// its account by the account's own display name.
+TEST_F(TradedInfosTest, OrderRecordAndAccountAreFoundLater) {
+    auto t = book({.seq = 9});
+    EXPECT_FALSE(t->getOrderInfo());
+    auto order = suit().orders().onRtnOrder(orderReport({.seq = 9})).record;
+    EXPECT_EQ(t->getOrderInfo(), order);
+    EXPECT_STREQ(t->getValue(8103).getWText(), L"u1");
+}
+
 // The replay walks the fills oldest first with their order records.
 TEST_F(TradedInfosTest, ReplayAppliesFillsOldestFirst) {
     auto order = suit().orders().onRtnOrder(orderReport({.seq = 7})).record;

@@ -469,6 +469,92 @@ void accountAnswerSeeds() {
     put("account_answers", "malformed", bytesOf(login) + bytesOf(confirm) + bytesOf(info) + bytesOf(status));
 }
 
+// An account's day of records: an order, its fill and a cancel, an exercise
+// request, a self-close request and a split position; then the same with
+// broken fields.
+void tradeRecordSeeds() {
+    CTP_677::CThostFtdcOrderField order{};
+    setText(order.InstrumentID, "rb2410");
+    setText(order.ExchangeID, "SHFE");
+    setText(order.InsertDate, "20240612");
+    setText(order.InsertTime, "21:05:00");
+    setText(order.OrderSysID, "        12");
+    order.BrokerOrderSeq = 1;
+    order.Direction = '0';
+    order.CombOffsetFlag[0] = '0';
+    order.CombHedgeFlag[0] = '1';
+    order.OrderPriceType = '2';
+    order.LimitPrice = 3500;
+    order.VolumeTotalOriginal = 5;
+    order.VolumeTotal = 5;
+    order.OrderSubmitStatus = '3';
+    order.OrderStatus = '3';
+    CTP_677::CThostFtdcOrderField filled = order;
+    filled.VolumeTraded = 2;
+    filled.VolumeTotal = 3;
+    filled.OrderStatus = '1';
+    CTP_677::CThostFtdcOrderField cancelled = filled;
+    cancelled.OrderStatus = '5';
+    CTP_677::CThostFtdcTradeField trade{};
+    setText(trade.TradeID, "       1");
+    setText(trade.InstrumentID, "rb2410");
+    setText(trade.ExchangeID, "SHFE");
+    setText(trade.TradeDate, "20240612");
+    setText(trade.TradingDay, "20240612");
+    setText(trade.TradeTime, "21:05:00");
+    trade.Direction = '0';
+    trade.OffsetFlag = '0';
+    trade.HedgeFlag = '1';
+    trade.Volume = 2;
+    trade.Price = 3500;
+    trade.BrokerOrderSeq = 1;
+    trade.TradeType = '0';
+    CTP_677::CThostFtdcExecOrderField exec{};
+    setText(exec.InstrumentID, "m2409-C-3000");
+    setText(exec.ExchangeID, "DCE");
+    setText(exec.ExecOrderRef, "1");
+    setText(exec.ExecOrderLocalID, "1");
+    exec.Volume = 3;
+    exec.PosiDirection = '2';
+    exec.ExecResult = 'n';
+    CTP_677::CThostFtdcOptionSelfCloseField selfClose{};
+    setText(selfClose.InstrumentID, "m2409-C-3000");
+    setText(selfClose.ExchangeID, "DCE");
+    setText(selfClose.OptionSelfCloseRef, "2");
+    setText(selfClose.OptionSelfCloseLocalID, "2");
+    selfClose.ExecResult = '0';
+    CTP_677::CThostFtdcInvestorPositionField today{};
+    setText(today.InstrumentID, "rb2410");
+    setText(today.ExchangeID, "SHFE");
+    today.PosiDirection = '2';
+    today.HedgeFlag = '1';
+    today.PositionDate = '1';
+    today.Position = 3;
+    today.TodayPosition = 3;
+    today.ShortFrozen = 1;
+    CTP_677::CThostFtdcInvestorPositionField history = today;
+    history.PositionDate = '2';
+    history.Position = 5;
+    history.TodayPosition = 0;
+    history.ShortFrozen = 2;
+    auto day = [&] {
+        return std::string(1, '\0') + bytesOf(order) + std::string(1, '\1') + bytesOf(trade) + std::string(1, '\0') +
+               bytesOf(filled) + std::string(1, '\0') + bytesOf(cancelled) + std::string(1, '\2') + bytesOf(exec) +
+               std::string(1, '\3') + bytesOf(selfClose) + std::string(1, '\4') + bytesOf(today) +
+               std::string(1, '\4') + bytesOf(history);
+    };
+    put("trade_records", "day", day());
+    setText(order.InsertTime, "25:61:00");
+    std::memset(order.ExchangeID, ' ', sizeof order.ExchangeID);  // no terminator
+    filled.VolumeTraded = 0x7fffffff;
+    cancelled.VolumeTraded = 1;  // lower than before
+    setText(trade.TradeID, "  12a");
+    trade.Volume = 0x7fffffff;
+    exec.ExecResult = 'a';
+    history.Position = -5;
+    put("trade_records", "malformed", day());
+}
+
 // A connection's capture as the client writes it.
 void mdCaptureSeeds() {
     const std::string path = vxfuzz::tempFolder() + "/capture";
@@ -530,6 +616,7 @@ int main(int argc, char** argv) {
     tradeCodeSeeds();
     ctpDepthSeeds();
     accountAnswerSeeds();
+    tradeRecordSeeds();
     mdCaptureSeeds();
     return 0;
 }

@@ -22,7 +22,7 @@ public:
     bool isSelfClose() const { return selfClose_; }
     const OrderKey_t& getKey() const { return key_; }
 
-private:
+protected:
     FieldValue borrowed(const wchar_t* text) const;
 
     bool selfClose_;

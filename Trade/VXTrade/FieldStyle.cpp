@@ -119,6 +119,12 @@ bool asChar(int32_t v, char& c) {
 
 }  // namespace
 
+const wchar_t* toTextValue(double value, uint8_t decimals, wchar_t* buf) {
+    if (isNotYetValue(value)) return copyText(buf, L"...");
+    if (!isValidNumber(value)) return copyText(buf, INVALID_TEXT);
+    return numberText(buf, value, decimals, false);
+}
+
 const wchar_t* FieldStyle::toOptDirType(char side) {
     switch (side) {
         case '0': return L"权利";

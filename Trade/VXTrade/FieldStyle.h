@@ -7,6 +7,12 @@
 
 #include "Trade/VXTrade/FieldValue.h"
 
+// A number for a report cell with `decimals` decimals (16: plain) into a
+// buffer of ItemTextColor::kBufChars characters: "..." for the not-yet-known
+// marker (either sign), "--" for an invalid number (not finite or beyond
+// ±1e18). Returns the buffer.
+const wchar_t* toTextValue(double value, uint8_t decimals, wchar_t* buf);
+
 class FieldStyle {
 public:
     static constexpr size_t kBufChars = ItemTextColor::kBufChars;

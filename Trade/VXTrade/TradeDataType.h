@@ -97,6 +97,29 @@ struct OrderKey_t {
     };
 };
 
+// Whatever names an exchange order by the broker's order sequence number
+// (BrokerOrderSeq; 0 while not known): order records, trades, final orders.
+class OrderKeyView {
+public:
+    virtual int32_t getOrderKey() const = 0;
+
+protected:
+    ~OrderKeyView() = default;
+};
+
+// One order key held as a value; 0 is the empty key.
+class OrderKey final : public OrderKeyView {
+public:
+    OrderKey() = default;
+    explicit OrderKey(int32_t key) : key_(key) {}
+    int32_t getOrderKey() const override { return key_; }
+    bool empty() const { return key_ == 0; }
+    friend bool operator==(const OrderKey& a, const OrderKey& b) { return a.key_ == b.key_; }
+
+private:
+    int32_t key_ = 0;
+};
+
 // An order found by its order id (kind 1) or local order id (kind 2).
 class OrderKeyEx {
 public:

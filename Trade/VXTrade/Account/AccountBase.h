@@ -255,7 +255,7 @@ private:
     std::atomic<uint32_t> m_lastStatusTick{0};
     std::atomic<std::shared_ptr<const CTP_677::CThostFtdcBrokerTradingParamsField>> m_tradingParams;
     AccRateCaches m_rates;
-    LocalPositionSuit m_suit;
+    LocalPositionSuit m_suit{*this};
     // The position query: one in flight, one more asked for meanwhile.
     std::mutex m_posQueryLock;
     bool m_posQueryInFlight = false;

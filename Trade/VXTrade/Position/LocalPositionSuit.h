@@ -1,14 +1,23 @@
 #pragma once
-// One account's books: order records, trades and positions under one suit
-// mutex, with the two flags the login chain reads. Only the flags and the
-// clearing at a new trading day exist yet; the books join them with the
-// position records.
+// One account's books: order records, trades and exercise records under one
+// suit mutex, with the two flags the login chain reads. The position books
+// join them later.
 
 #include <atomic>
 #include <mutex>
+#include <shared_mutex>
+
+#include "Trade/VXTrade/Position/ExecOrderInfos.h"
+#include "Trade/VXTrade/Position/OrderInfos.h"
+#include "Trade/VXTrade/Position/TradedInfos.h"
+
+class AccountBase;
 
 class LocalPositionSuit {
 public:
+    // `account` owns the suit.
+    explicit LocalPositionSuit(AccountBase& account) : m_orders(account), m_trades(account), m_execOrders(account) {}
+
     std::mutex& mutex() { return m_mutex; }
     // The positions were generated from the start-up queries (a reconnect
     // finds them so).
@@ -18,15 +27,31 @@ public:
     // trading day does not ask again. The caller holds mutex().
     bool isQueriesDoneUnsafe() const { return m_queriesDone; }
     void setQueriesDoneUnsafe(bool done) { m_queriesDone = done; }
-    // A new trading day: everything goes.
+
+    OrderInfos& orders() { return m_orders; }
+    const OrderInfos& orders() const { return m_orders; }
+    TradedInfos& trades() { return m_trades; }
+    const TradedInfos& trades() const { return m_trades; }
+    ExecOrderInfos& execOrders() { return m_execOrders; }
+    // Taken exclusively around the pairing of combination leg fills.
+    std::shared_mutex& combTradeLock() { return m_combTradeLock; }
+
+    // A new trading day: everything goes but the self-close list.
     void clear() {
         std::lock_guard lock(m_mutex);
         m_queriesDone = false;
         m_generated.store(false);
+        m_orders.clear();
+        m_trades.clear();
+        m_execOrders.clear();
     }
 
 private:
     std::mutex m_mutex;
     bool m_queriesDone = false;
     std::atomic<bool> m_generated{false};
+    OrderInfos m_orders;
+    TradedInfos m_trades;
+    ExecOrderInfos m_execOrders;
+    std::shared_mutex m_combTradeLock;
 };

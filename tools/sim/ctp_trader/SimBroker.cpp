@@ -373,6 +373,10 @@ std::vector<Reply> SimBroker::onQryPosition(SimSession& s, const Request& r) {
             rec.UseMargin = p.margin * share;
             rec.ExchangeMargin = p.margin * share;
             rec.PreSettlementPrice = p.preSettlement;
+            // Live closing orders freeze the record they close: sells a long, buys a short.
+            int frozen = frozenCloseUnsafe(key(s.brokerId, s.userId), p.instrument, p.direction,
+                                           date == THOST_FTDC_PSD_Today);
+            (p.direction == THOST_FTDC_PD_Long ? rec.ShortFrozen : rec.LongFrozen) = frozen;
             setText(rec.TradingDay, m_tradingDay);
             rec.SettlementID = m_settlementId;
             setText(rec.ExchangeID, p.exchange);

@@ -339,6 +339,8 @@ private:
     // Lots of the position on `side` that a new close may take: held less what
     // pending closes (plain and combination legs) hold.
     int closableUnsafe(const std::string& account, const std::string& instrument, char side, bool closeToday) const;
+    // Lots of the position that live closing orders hold.
+    int frozenCloseUnsafe(const std::string& account, const std::string& instrument, char side, bool closeToday) const;
     bool continuousUnsafe(const CTP_677::CThostFtdcInstrumentField& inst) const;
     // The price limits of an instrument: the book's, else from the set prices.
     std::optional<std::pair<double, double>> limitsUnsafe(const std::string& instrument) const;

@@ -248,14 +248,22 @@ int SimBroker::closableUnsafe(const std::string& account, const std::string& ins
         for (const SimPosition& p : a->second.positions)
             if (p.instrument == instrument && p.direction == side)
                 lots += !split ? p.today + p.yesterday : closeToday ? p.today : p.yesterday;
+    return lots - frozenCloseUnsafe(account, instrument, side, closeToday);
+}
+
+int SimBroker::frozenCloseUnsafe(const std::string& account, const std::string& instrument, char side,
+                                 bool closeToday) const {
+    const CThostFtdcInstrumentField* inst = instrumentUnsafe(instrument);
+    bool split = inst && twoRecordExchange(textOf(inst->ExchangeID));
+    int frozen = 0;
     for (int seq : m_live) {
         const SimOrder& o = m_orders.at(seq);
         if (o.account != account || isOpen(o.rec)) continue;
         if (split && (o.rec.CombOffsetFlag[0] == THOST_FTDC_OF_CloseToday) != closeToday) continue;
         for (const auto& [line, lineSide] : closedLines(textOf(o.rec.InstrumentID), o.rec.Direction))
-            if (line == instrument && lineSide == side) lots -= o.frozenClose;
+            if (line == instrument && lineSide == side) frozen += o.frozenClose;
     }
-    return lots;
+    return frozen;
 }
 
 std::vector<Reply> SimBroker::onOrderInsert(SimSession& s, const Request& r) {

@@ -1,0 +1,76 @@
+#pragma once
+// A position of one account in one instrument, direction and hedge flag: its
+// today and yesterday volumes, what live closing, exercise and abandon orders
+// hold frozen, the volumes left to close, prices, margin, profit, market value
+// and option greeks, and the report values every position grid reads.
+//
+// Positions are held by shared pointers; report code reads constant positions
+// without the owner's lock. Volume arithmetic is signed; the writers keep the
+// frozen counters within the volumes, and each getter that finds them broken
+// writes a record and answers what it computed.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Trade/VXTrade/FieldValue.h"
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
+#include "Trade/VXTrade/PosKey.h"
+
+class AccountBase;
+class MoneyInfo;
+
+class PosInfoBase : public PosKey {
+public:
+    static constexpr int32_t kLogTypeCloseAll = 3308;  // "用户：平全部"
+
+    PosInfoBase() = default;
+    PosInfoBase(const PosKey& key, bool split) : PosKey(key), split(split) {}
+    ~PosInfoBase() override = default;
+
+    virtual FieldValue getValue(int field) const;
+    virtual const wchar_t* getText(int field, ItemTextColor& cell) const;
+    virtual double getOpenPrice() const = 0;
+    virtual double getOpenCost() const = 0;
+    virtual double getPosPrice() const = 0;
+    virtual double getMargin() const { return margin; }
+
+    int32_t getVolume() const;
+    int32_t getAvailable() const;
+    int32_t getTdAvailable() const;
+    int32_t getYdAvailable() const;
+    int32_t getTdFrozen() const;
+    double calcPL() const;
+    double calcPosPL() const;
+    double getMarketValue() const;
+    double getDelta() const;
+    double getGamma() const;
+    double getVega() const;
+    double getTheta() const;
+    double getRho() const;
+    // As getText, with field 8102 (margin share of balance plus option value)
+    // computed from the money block; `optionMarketValue` is the account's.
+    const wchar_t* getValueWithMoney(const MoneyInfo& money, double optionMarketValue, int field,
+                                     ItemTextColor& cell) const;
+
+    // The order that closes the whole position; none (with the error record
+    // shown to the user) when the instrument or its quote is missing. The
+    // smart-order engine starts it under kLogTypeCloseAll.
+    std::optional<InsertOrderInfoEx> getCloseAllOrder(const std::shared_ptr<AccountBase>& account,
+                                                      PriceType priceType) const;
+
+    int32_t ydVolume = 0;
+    int32_t tdVolume = 0;
+    int32_t ydCloseFrozen = 0;
+    int32_t tdCloseFrozen = 0;
+    int32_t ydExecFrozen = 0;
+    int32_t tdExecFrozen = 0;
+    int32_t ydAbandonFrozen = 0;
+    int32_t tdAbandonFrozen = 0;
+    bool split = false;
+    double margin = 0;
+
+private:
+    double greek(double (CodeInfo::*of)() const) const;
+};

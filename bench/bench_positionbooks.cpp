@@ -1,0 +1,181 @@
+// What booking the broker's reports into one account's books costs the
+// account's library thread: order reports (a new order, then its fill) and
+// fills (opens, then closes that match today's opens in the totals), over 200
+// instruments, at 2,000, 10,000 and 200,000 reports. Beside them the floor:
+// copying the same CTP records into a vector, which is all a book that kept
+// the raw reports would do.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/TradeDates.h"
+#include "VXConfig/Paths.h"
+#include "VXQuotation/CodeInfos.h"
+#include "VXUtility/Json/Json.h"
+#include "bench/support/ScratchDir.h"
+
+namespace {
+
+constexpr int kInstruments = 200;
+
+template <size_t N>
+void put(char (&field)[N], const std::string& s) {
+    std::memset(field, 0, N);
+    std::memcpy(field, s.data(), std::min(s.size(), N - 1));
+}
+
+std::string codeOf(int i) { return "rb" + std::to_string(2400 + i); }
+
+// A catalogue of 200 SHFE-like futures, a trade server and the trading day.
+void setUpOnce() {
+    static const bool done = [] {
+        setenv("LOCALAPPDATA", vxbench::scratchDir("books").c_str(), 1);
+        PathConfig::getInstance().chooseDataRoot();
+        PathConfig::getInstance().setDataRoot();
+        CodeInfos& infos = CodeInfos::getInstance();
+        for (int i = 0; i < kInstruments; ++i) {
+            CodeKey key = infos.getTradeCodeKey(codeOf(i));
+            auto info = std::make_shared<CodeInfo>(CIS_TRADE);
+            info->tradeCodeKey = key;
+            info->volumeMultiple = 10;
+            info->commodityType = CT_FUTURE;
+            std::strcpy(info->exchangeId, "DCE");
+            std::unique_lock lock(infos.keyLock());
+            infos.linkCodeInfoUnsafe(key, info);
+        }
+        std::string json = R"({"Name":"Sim","BrokerID":"9999","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
+        JDoc doc(json.data(), json.size());
+        auto server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
+        TradeServers::getInstance().setServers({server});
+        TradeServers::getInstance().setDefServerSource([server] { return server; });
+        TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
+        return true;
+    }();
+    (void)done;
+}
+
+CTP_677::CThostFtdcOrderField orderReport(int seq, bool filled) {
+    CTP_677::CThostFtdcOrderField r{};
+    put(r.InvestorID, "u1");
+    put(r.InstrumentID, codeOf(seq % kInstruments));
+    put(r.ExchangeID, "DCE");
+    put(r.OrderRef, std::to_string(seq));
+    put(r.OrderLocalID, std::to_string(seq));
+    const std::string sys = std::to_string(seq);
+    put(r.OrderSysID, std::string(12 - sys.size(), ' ') + sys);
+    put(r.InsertDate, "20240612");
+    put(r.InsertTime, "09:30:00");
+    r.BrokerOrderSeq = seq;
+    r.Direction = '0';
+    r.CombOffsetFlag[0] = '0';
+    r.CombHedgeFlag[0] = '1';
+    r.OrderPriceType = '2';
+    r.TimeCondition = '3';
+    r.VolumeCondition = '1';
+    r.LimitPrice = 3500;
+    r.VolumeTotalOriginal = 2;
+    r.VolumeTraded = filled ? 2 : 0;
+    r.VolumeTotal = filled ? 0 : 2;
+    r.OrderSubmitStatus = '3';
+    r.OrderStatus = filled ? '0' : '3';
+    return r;
+}
+
+CTP_677::CThostFtdcTradeField tradeReport(int n, int count) {
+    CTP_677::CThostFtdcTradeField r{};
+    const bool close = n >= count / 2;  // the first half opens, the second closes
+    const int i = close ? n - count / 2 : n;
+    put(r.InvestorID, "u1");
+    // Blank-padded to 20 characters, as exchanges send them.
+    std::string id = std::to_string(n + 1);
+    put(r.TradeID, std::string(20 - id.size(), ' ') + id);
+    put(r.InstrumentID, codeOf(i % kInstruments));
+    put(r.ExchangeID, "DCE");
+    put(r.TradeDate, "20240612");
+    put(r.TradingDay, "20240612");
+    put(r.TradeTime, "09:30:00");
+    r.Direction = close ? '1' : '0';
+    r.OffsetFlag = close ? '1' : '0';
+    r.HedgeFlag = '1';
+    r.Volume = 1;
+    r.Price = 3500;
+    r.BrokerOrderSeq = n + 1;
+    r.TradeType = '0';
+    return r;
+}
+
+std::shared_ptr<Account> newAccount() {
+    auto acc = std::make_shared<Account>(AccountMgr::newAccID(), "u1", L"", "pw");
+    acc->positionSuit().setGenerated(true);
+    return acc;
+}
+
+void BM_BookOrderReports(benchmark::State& state) {
+    setUpOnce();
+    const int reports = static_cast<int>(state.range(0));
+    std::vector<CTP_677::CThostFtdcOrderField> day;
+    for (int seq = 1; seq <= reports / 2; ++seq) {
+        day.push_back(orderReport(seq, false));
+        day.push_back(orderReport(seq, true));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto acc = newAccount();
+        state.ResumeTiming();
+        OrderInfos& orders = acc->positionSuit().orders();
+        for (const auto& r : day) benchmark::DoNotOptimize(orders.onRtnOrder(r));
+        state.PauseTiming();
+        acc.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(day.size()));
+}
+BENCHMARK(BM_BookOrderReports)->Arg(2000)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_BookTrades(benchmark::State& state) {
+    setUpOnce();
+    const int count = static_cast<int>(state.range(0));
+    std::vector<CTP_677::CThostFtdcTradeField> day;
+    for (int n = 0; n < count; ++n) day.push_back(tradeReport(n, count));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto acc = newAccount();
+        state.ResumeTiming();
+        LocalPositionSuit& suit = acc->positionSuit();
+        for (const auto& r : day) {
+            std::lock_guard lock(suit.mutex());
+            TradedInfoPtr t = suit.trades().onTrade(r, nullptr);
+            std::unique_lock totals(suit.trades().lock());
+            suit.trades().onTotalTradedUnsafe(t);
+        }
+        state.PauseTiming();
+        acc.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(day.size()));
+}
+BENCHMARK(BM_BookTrades)->Arg(2000)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The floor: the raw records copied into a vector, nothing looked up.
+void BM_CopyRawReports(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<CTP_677::CThostFtdcOrderField> day;
+    for (int seq = 1; seq <= count; ++seq) day.push_back(orderReport(seq, false));
+    for (auto _ : state) {
+        std::vector<CTP_677::CThostFtdcOrderField> kept;
+        for (const auto& r : day) kept.push_back(r);
+        benchmark::DoNotOptimize(kept.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CopyRawReports)->Arg(2000)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -64,11 +64,16 @@ VXUpdate::VXUpdate(const UpdateConfigs& configs, Folders folders)
     m_brokerId = configs.brokerId;
     std::error_code ec;
     if (!m_folders.update.empty()) fs::create_directories(m_folders.update, ec);
+    // One updater per process; a test's earlier one gives its name up.
+    spdlog::drop("VXUpdate");
     if (!vx::log::createLogger(m_log, "VXUpdate", m_folders.update + "/.log", false))
         VXLOG_ERR("[update] log not created: {}", m_log.error);
 }
 
-VXUpdate::~VXUpdate() { stop(); }
+VXUpdate::~VXUpdate() {
+    stop();
+    if (m_log.logger && spdlog::get("VXUpdate") == m_log.logger) spdlog::drop("VXUpdate");
+}
 
 void VXUpdate::setHooks(UpdateHooks hooks) { m_hooks = std::move(hooks); }
 

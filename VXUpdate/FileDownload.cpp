@@ -17,6 +17,14 @@ timespec unixTime(uint64_t fileTime) {
     return t;
 }
 
+// Access and modification time := the listed file time cut to whole seconds
+// (the file system has no settable creation time here).
+void setTimes(const UpdateFileInfo& file, const std::string& updateFolder) {
+    const timespec when = unixTime(file.fileTime);
+    const timespec times[2] = {when, when};
+    ::utimensat(AT_FDCWD, file.localPath(updateFolder).c_str(), times, 0);
+}
+
 }  // namespace
 
 void VXUpdate::FileDownload::open(const UpdateFileInfoPtr& file, const std::string& updateFolder) {
@@ -63,9 +71,18 @@ bool VXUpdate::FileDownload::addData(const updwire::FileData& chunk, const std::
     m_file->setDownloadedLength(static_cast<uint32_t>(end));
     if (end != m_file->size) return false;
     close();
-    const timespec when = unixTime(m_file->fileTime);
-    const timespec times[2] = {when, when};
-    ::utimensat(AT_FDCWD, m_file->localPath(updateFolder).c_str(), times, 0);
+    setTimes(*m_file, updateFolder);
+    return true;
+}
+
+bool VXUpdate::FileDownload::makeEmpty(const UpdateFileInfo& file, const std::string& updateFolder) {
+    const fs::path local = file.localPath(updateFolder);
+    std::error_code ec;
+    fs::create_directories(local.parent_path(), ec);
+    std::ofstream out(local, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.close();
+    setTimes(file, updateFolder);
     return true;
 }
 

@@ -69,6 +69,9 @@ public:
         // length, or beyond the size) starts the file again from 0.
         bool addData(const updwire::FileData& chunk, const std::string& updateFolder);
         void close();
+        // A listed file of size 0 needs no download: its empty copy is made
+        // with the listed time.
+        static bool makeEmpty(const UpdateFileInfo& file, const std::string& updateFolder);
 
         const UpdateFileInfoPtr& file() const { return m_file; }
         uint32_t transferNo() const { return m_transferNo; }
@@ -159,6 +162,7 @@ private:
     void startRequestTimer();
     void onRequestTimer(bool second);
     void onRequestTimeout();
+    // Closes once the queued requests have gone out (bounded wait).
     void closeConnection();
     void onServerMessage(const PackageData& package);
     void onFilePackage(const PackageData& package);

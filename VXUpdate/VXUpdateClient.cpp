@@ -95,7 +95,18 @@ void VXUpdate::onConnected() {
     m_heartbeatTimer.start(period, period, [this] { sendHeartbeat(); });
 }
 
-void VXUpdate::closeConnection() { close(); }
+void VXUpdate::closeConnection() {
+    // A file-received message or a report queued just before must not be cut
+    // off by the close: the send thread gets a moment to write them.
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard lk(sendBuffer().mutex());
+            if (sendBuffer().empty() || !isSendLoopRunning()) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close();
+}
 
 void VXUpdate::onReceived(uint32_t) {
     std::lock_guard lk(m_packageLock);
@@ -365,6 +376,8 @@ void VXUpdate::onFilePage(const PackageData& package) {
         file->md5 = e.md5;
         file->fileTime = e.fileTime;
         file->size = e.size;
+        if (file->size == 0 && !FileDownload::makeEmpty(*file, m_folders.update))
+            logError("create {} failed", file->path);
         addFile(file);
     }
     if (uint32_t(page->first) + page->entries.size() < page->total && !page->entries.empty()) {

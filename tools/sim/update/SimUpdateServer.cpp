@@ -47,6 +47,51 @@ std::vector<uint8_t> deflateBytes(const std::vector<uint8_t>& plain) {
 
 }  // namespace
 
+std::vector<uint8_t> updateReplyFrame(uint8_t type, const std::vector<uint8_t>& payload, bool compress) {
+    const std::vector<uint8_t> body = compress ? deflateBytes(payload) : payload;
+    std::vector<uint8_t> frame;
+    frame.push_back(updwire::kLead);
+    put16(frame, 0);
+    frame.push_back(type);
+    frame.push_back(compress ? updwire::kFlagCompressed : 0);
+    put16(frame, static_cast<uint16_t>(body.size()));
+    frame.insert(frame.end(), body.begin(), body.end());
+    return frame;
+}
+
+std::vector<uint8_t> versionPagePayload(uint16_t total, uint16_t first, const std::vector<SimRelease>& releases) {
+    std::vector<uint8_t> page;
+    put16(page, total);
+    put16(page, first);
+    put16(page, static_cast<uint16_t>(releases.size()));
+    for (const SimRelease& r : releases) {
+        putField(page, r.text, 16);
+        put32(page, r.echo);
+        put32(page, r.date);
+        page.push_back(0);
+        put16(page, 2);  // trailing bytes the client skips
+        page.push_back(0xEE);
+        page.push_back(0xEE);
+    }
+    return page;
+}
+
+std::vector<uint8_t> filePagePayload(const std::string& prefix, uint16_t total, uint16_t first,
+                                     const std::vector<updwire::FileEntry>& entries) {
+    std::vector<uint8_t> page;
+    putField(page, prefix, 128);
+    put16(page, total);
+    put16(page, first);
+    put16(page, static_cast<uint16_t>(entries.size()));
+    for (const updwire::FileEntry& e : entries) {
+        putField(page, e.path, 128);
+        page.insert(page.end(), e.md5.begin(), e.md5.end());
+        put64(page, e.fileTime);
+        put32(page, e.size);
+    }
+    return page;
+}
+
 SimUpdateServer::SimUpdateServer(std::string releasesFolder) : m_folder(std::move(releasesFolder)) {}
 
 SimUpdateServer::~SimUpdateServer() { stop(); }
@@ -174,15 +219,12 @@ bool SimUpdateServer::sendRaw(Client& client, const std::vector<uint8_t>& bytes,
 
 bool SimUpdateServer::reply(Client& client, uint8_t type, const std::vector<uint8_t>& payload, bool compress,
                             bool fakeCompressed) {
-    std::vector<uint8_t> body = compress ? deflateBytes(payload) : payload;
-    if (fakeCompressed) body = std::vector<uint8_t>(payload.size(), 0xA5);
-    std::vector<uint8_t> frame;
-    frame.push_back(updwire::kLead);
-    put16(frame, 0);
-    frame.push_back(type);
-    frame.push_back(compress || fakeCompressed ? updwire::kFlagCompressed : 0);
-    put16(frame, static_cast<uint16_t>(body.size()));
-    frame.insert(frame.end(), body.begin(), body.end());
+    std::vector<uint8_t> frame = updateReplyFrame(type, payload, compress);
+    if (fakeCompressed) {
+        // Flagged compressed, but the bytes are no zlib stream.
+        frame = updateReplyFrame(type, std::vector<uint8_t>(payload.size(), 0xA5));
+        frame[4] = updwire::kFlagCompressed;
+    }
     bool split;
     {
         std::lock_guard lk(m_lock);
@@ -296,19 +338,15 @@ bool SimUpdateServer::sendVersionList(Client& client, const std::string& clientV
     size_t first = 0;
     do {
         const size_t count = std::min(pageSize, newer.size() - first);
-        std::vector<uint8_t> page;
-        put16(page, static_cast<uint16_t>(newer.size()));
-        put16(page, static_cast<uint16_t>(first));
-        put16(page, static_cast<uint16_t>(count));
+        std::vector<SimRelease> slice;
         for (size_t i = first; i < first + count; ++i) {
-            putField(page, newer[i]->text, 16);
-            put32(page, newer[i]->echo);
-            put32(page, newer[i]->date);
-            page.push_back(0);
-            put16(page, 2);  // trailing bytes the client skips
-            page.push_back(0xEE);
-            page.push_back(0xEE);
+            SimRelease r;
+            r.text = newer[i]->text;
+            r.echo = newer[i]->echo;
+            r.date = newer[i]->date;
+            slice.push_back(std::move(r));
         }
+        const auto page = versionPagePayload(static_cast<uint16_t>(newer.size()), static_cast<uint16_t>(first), slice);
         if (!reply(client, updwire::kReplyVersionPage, page, f.compressPages)) return false;
         first += count;
     } while (first < newer.size());
@@ -349,17 +387,9 @@ bool SimUpdateServer::sendFileList(Client& client, const std::string& versionTex
     size_t first = 0;
     do {
         const size_t count = std::min(pageSize, entries.size() - first);
-        std::vector<uint8_t> page;
-        putField(page, versionText + "/", 128);
-        put16(page, static_cast<uint16_t>(entries.size()));
-        put16(page, static_cast<uint16_t>(first));
-        put16(page, static_cast<uint16_t>(count));
-        for (size_t i = first; i < first + count; ++i) {
-            putField(page, entries[i].path, 128);
-            page.insert(page.end(), entries[i].md5.begin(), entries[i].md5.end());
-            put64(page, entries[i].fileTime);
-            put32(page, entries[i].size);
-        }
+        const std::vector<updwire::FileEntry> slice(entries.begin() + first, entries.begin() + first + count);
+        const auto page = filePagePayload(versionText + "/", static_cast<uint16_t>(entries.size()),
+                                          static_cast<uint16_t>(first), slice);
         if (!reply(client, updwire::kReplyFilePage, page, f.compressPages)) return false;
         first += count;
     } while (first < entries.size());

@@ -54,6 +54,13 @@ struct SimUpdateLog {
     std::vector<std::string> order;                              // request names in order
 };
 
+// One reply frame: header and payload, deflated when compress is set.
+std::vector<uint8_t> updateReplyFrame(uint8_t type, const std::vector<uint8_t>& payload, bool compress = false);
+// Payloads of the version-list and file-list pages.
+std::vector<uint8_t> versionPagePayload(uint16_t total, uint16_t first, const std::vector<SimRelease>& releases);
+std::vector<uint8_t> filePagePayload(const std::string& prefix, uint16_t total, uint16_t first,
+                                     const std::vector<updwire::FileEntry>& entries);
+
 class SimUpdateServer {
 public:
     explicit SimUpdateServer(std::string releasesFolder);

@@ -58,6 +58,14 @@ Header Header::read(const uint8_t* bytes) {
     return h;
 }
 
+std::array<uint8_t, 8> versionBytes(uint64_t version) {
+    std::array<uint8_t, 8> b{};
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(version >> (8 * i));
+    return b;
+}
+
+uint64_t readVersionBytes(const uint8_t* bytes) { return uint64_t(rd32(bytes)) | uint64_t(rd32(bytes + 4)) << 32; }
+
 std::string fieldText(const uint8_t* field, size_t size) {
     const auto* end = static_cast<const uint8_t*>(std::memchr(field, 0, size));
     return std::string(reinterpret_cast<const char*>(field), end ? size_t(end - field) : size);

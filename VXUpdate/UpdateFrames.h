@@ -140,6 +140,11 @@ std::optional<FileData> readFileData(const uint8_t* data, size_t length);
 // The server's message text of a type-1 reply.
 std::string readMessage(const uint8_t* data, size_t length);
 
+// A version as 8 message bytes (also of the instance pipe): the 64-bit value
+// little-endian, so revision, build, minor, major as 16-bit numbers.
+std::array<uint8_t, 8> versionBytes(uint64_t version);
+uint64_t readVersionBytes(const uint8_t* bytes);
+
 // A NUL-terminated text of at most `size` bytes.
 std::string fieldText(const uint8_t* field, size_t size);
 

@@ -18,6 +18,7 @@ namespace {
 constexpr uint32_t kMsgUpdateDownloaded = 1043;
 constexpr uint32_t kMsgVersionInstalled = 1044;
 constexpr uint8_t kPipeInstall = 3;
+constexpr uint8_t kPipeDownloaded = 4;
 constexpr uint8_t kPipeInstalled = 5;
 
 uint32_t profileMs(std::chrono::milliseconds TimingProfile::*member) {
@@ -288,10 +289,8 @@ bool VXUpdate::resumeUpdate() {
     if (m_hooks.markNewVersionInstalled) m_hooks.markNewVersionInstalled();
     if (m_hooks.leavePipeMaster) m_hooks.leavePipeMaster();
     if (m_hooks.sendToSlaves) {
-        const uint64_t v = version.load();
-        uint8_t payload[8];
-        for (int i = 0; i < 8; ++i) payload[i] = static_cast<uint8_t>(v >> (8 * i));
-        m_hooks.sendToSlaves(kPipeInstalled, payload, sizeof(payload));
+        const auto payload = updwire::versionBytes(version.load());
+        m_hooks.sendToSlaves(kPipeInstalled, payload.data(), payload.size());
     }
     CompanyMsgCenter::getInstance()._post(kMsgVersionInstalled);
     logInfo("updated {} ==> {}", Version(lastVersion.load()).toStringA(), Version(version.load()).toStringA());
@@ -321,7 +320,6 @@ void VXUpdate::stop() {
     m_servers = NetAddrList();
 }
 
-// Keeps the event ids in one place for the check client too.
 void VXUpdate::onUpdateFinished(bool news) {
     m_state = Finished;
     closeConnection();
@@ -334,10 +332,8 @@ void VXUpdate::onUpdateFinished(bool news) {
             versionDate = m_newest->date;
             logInfo("has newer {}", m_newest->versionText);
             if (m_hooks.sendToSlaves) {
-                const uint64_t v = version.load();
-                uint8_t payload[8];
-                for (int i = 0; i < 8; ++i) payload[i] = static_cast<uint8_t>(v >> (8 * i));
-                m_hooks.sendToSlaves(4, payload, sizeof(payload));
+                const auto payload = updwire::versionBytes(version.load());
+                m_hooks.sendToSlaves(kPipeDownloaded, payload.data(), payload.size());
             }
             CompanyMsgCenter::getInstance()._post(kMsgUpdateDownloaded);
         }

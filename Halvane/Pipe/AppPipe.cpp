@@ -13,13 +13,19 @@ Version readVersion(const uint8_t* bytes) { return Version(updwire::readVersionB
 
 }  // namespace
 
-AppPipe::AppPipe(SocketPipe::INotify* notify, PostFn post, VXUpdate& update, AppHooks hooks)
-    : SocketPipe(notify, std::move(post)), m_update(update), m_hooks(std::move(hooks)) {}
+AppPipe::AppPipe(SocketPipe::INotify* notify, PostFn post) : SocketPipe(notify, std::move(post)) {}
+
+void AppPipe::bind(VXUpdate& update, AppHooks hooks) {
+    if (isStarted()) VX_ASSERT_FAIL();
+    m_update = &update;
+    m_hooks = std::move(hooks);
+}
 
 SocketPipe::ClientPtr AppPipe::newClient(int socket) { return std::make_shared<Client>(*this, socket); }
 
 void AppPipe::Client::onReceived(const uint8_t head[2], const uint8_t*) {
-    VXUpdate& update = m_app.m_update;
+    if (!m_app.m_update) return;
+    VXUpdate& update = *m_app.m_update;
     switch (head[0]) {
     case kCheck:
         if (update.enabled) update.startConnect();
@@ -43,6 +49,8 @@ void AppPipe::Client::onReceived(const uint8_t head[2], const uint8_t*) {
 }
 
 void AppPipe::onSlaveReceived(const uint8_t head[2], const uint8_t* payload) {
+    if (!m_update) return;
+    VXUpdate& update = *m_update;
     const Version app = m_hooks.appVersion ? m_hooks.appVersion() : Version();
     switch (head[0]) {
     case kDownloaded:
@@ -50,7 +58,7 @@ void AppPipe::onSlaveReceived(const uint8_t head[2], const uint8_t* payload) {
             VX_ASSERT_FAIL();
             return;
         }
-        m_update.version = readVersion(payload).value;
+        update.version = readVersion(payload).value;
         break;
     case kInstalled:
         if (head[1] != 8 || !payload) {
@@ -65,14 +73,14 @@ void AppPipe::onSlaveReceived(const uint8_t head[2], const uint8_t* payload) {
             return;
         }
         const Version received = readVersion(payload);
-        m_update.version = received.value;
-        m_update.versionDate = uint32_t(payload[8]) | uint32_t(payload[9]) << 8 | uint32_t(payload[10]) << 16 |
+        update.version = received.value;
+        update.versionDate = uint32_t(payload[8]) | uint32_t(payload[9]) << 8 | uint32_t(payload[10]) << 16 |
                                uint32_t(payload[11]) << 24;
         const Version installed = m_hooks.exeVersion ? m_hooks.exeVersion() : Version();
         if (installed > app) {
             if (m_hooks.newVersionInstalled) m_hooks.newVersionInstalled(installed);
         } else if (received > app) {
-            m_update.version = received.value;
+            update.version = received.value;
         }
         break;
     }
@@ -90,7 +98,7 @@ void AppPipe::checkVersion() {
         post([this] { restart(); });
         return;
     }
-    m_update.startAsMaster();
+    if (m_update) m_update->startAsMaster();
 }
 
 void AppPipe::fillUpdateHooks(UpdateHooks& hooks) {

@@ -39,7 +39,11 @@ public:
         AppPipe& m_app;
     };
 
-    AppPipe(SocketPipe::INotify* notify, PostFn post, VXUpdate& update, AppHooks hooks);
+    // The application object holds its pipe from static initialisation on;
+    // the updater exists only once the configuration is loaded: bind it
+    // (with the hooks) before start. Messages before that are ignored.
+    AppPipe(SocketPipe::INotify* notify, PostFn post);
+    void bind(VXUpdate& update, AppHooks hooks);
 
     // The INotify operations of the application object.
     void checkVersion();
@@ -53,6 +57,6 @@ protected:
     ClientPtr newClient(int socket) override;
 
 private:
-    VXUpdate& m_update;
-    const AppHooks m_hooks;
+    VXUpdate* m_update = nullptr;  // not owned; the process-wide updater
+    AppHooks m_hooks;
 };

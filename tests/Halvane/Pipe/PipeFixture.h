@@ -93,8 +93,8 @@ public:
             installedNotices.push_back(v);
         };
         hooks.runOnPool = [this](std::function<void()> task) { worker_.post(std::move(task)); };
-        pipe_ = std::make_unique<AppPipe>(this, [this](std::function<void()> t) { worker_.post(std::move(t)); },
-                                          updates.update(), hooks);
+        pipe_ = std::make_unique<AppPipe>(this, [this](std::function<void()> t) { worker_.post(std::move(t)); });
+        pipe_->bind(updates.update(), hooks);
         UpdateHooks updateHooks = updates.rec.hooks();
         pipe_->fillUpdateHooks(updateHooks);
         updates.update().setHooks(updateHooks);

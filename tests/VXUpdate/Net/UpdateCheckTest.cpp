@@ -194,4 +194,34 @@ TEST(UpdateCheckTest, HeartbeatAtItsPeriod) {
     for (size_t i = 1; i < beats.size(); ++i) EXPECT_GE(beats[i] - beats[i - 1], period / 2);
 }
 
+TEST(UpdateCheckTest, NoServerAddressEndsTheConnectLoop) {
+    vxtest::ShortUpdateTimes times;
+    vxtest::UpdateFixture fx;
+    fx.update().enabled = true;
+    vxtest::AssertCounter asserts;
+    fx.update().startConnect();
+    fx.update().stop();  // waits for the loop
+    EXPECT_EQ(asserts.delta(), 1u);
+    fx.reset();
+    EXPECT_NE(fx.updateLog().find("[update] no addr"), std::string::npos);
+}
+
+// The exit callback's stop ends an open check at once, and nothing connects again.
+TEST(UpdateCheckTest, StopEndsTheCheckForGood) {
+    UpdateSimFixture sim;
+    sim.server().editFaults([](vxsim::SimUpdateFaults& f) { f.silentType = 64; });
+    sim.start(60000);
+    sim.update().enabled = true;
+    sim.update().startConnect();
+    ASSERT_TRUE(sim.server().waitFor([](const vxsim::SimUpdateLog& l) { return l.versionLists.size() == 1; }));
+    sim.update().stop();
+    EXPECT_FALSE(sim.update().enabled.load());
+    EXPECT_FALSE(sim.update().isRecvLoopRunning());
+    EXPECT_EQ(sim.update().getState(), SocketThread::StateClosed);
+    sim.update().startConnect();  // not enabled: nothing starts
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(sim.server().log().logins, 1);
+    EXPECT_NE(sim.finishLog().find("***** stop"), std::string::npos);
+}
+
 }  // namespace

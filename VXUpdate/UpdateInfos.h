@@ -69,3 +69,6 @@ private:
 };
 
 using UpdateFileInfoPtr = std::shared_ptr<UpdateFileInfo>;
+
+// The order of the updater's file lists: byte-wise by path.
+inline bool pathLess(const UpdateFileInfoPtr& a, const UpdateFileInfoPtr& b) { return a->path < b->path; }

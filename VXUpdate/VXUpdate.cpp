@@ -21,10 +21,6 @@ constexpr uint8_t kPipeInstall = 3;
 constexpr uint8_t kPipeDownloaded = 4;
 constexpr uint8_t kPipeInstalled = 5;
 
-uint32_t profileMs(std::chrono::milliseconds TimingProfile::*member) {
-    return static_cast<uint32_t>((TimingProfile::getInstance().*member).count());
-}
-
 // Moves a file over an existing destination; across file systems by copy and
 // delete. The error text is the system's.
 bool moveReplacing(const fs::path& from, const fs::path& to, std::string& error) {
@@ -72,11 +68,16 @@ VXUpdate::VXUpdate(const UpdateConfigs& configs, Folders folders)
 }
 
 VXUpdate::~VXUpdate() {
-    stop();
+    // Normally the exit callback has stopped it already.
+    if (!m_stopped) stop();
     if (m_log.logger && spdlog::get("VXUpdate") == m_log.logger) spdlog::drop("VXUpdate");
 }
 
 void VXUpdate::setHooks(UpdateHooks hooks) { m_hooks = std::move(hooks); }
+
+uint32_t VXUpdate::profileMs(std::chrono::milliseconds TimingProfile::*member) {
+    return static_cast<uint32_t>((TimingProfile::getInstance().*member).count());
+}
 
 Version VXUpdate::appVersion() const {
     return m_hooks.appVersion ? m_hooks.appVersion() : Version();
@@ -117,9 +118,8 @@ void VXUpdate::load() {
             if (!file->isDownloaded()) pending.push_back(file);
         }
     }
-    const auto byPath = [](const UpdateFileInfoPtr& a, const UpdateFileInfoPtr& b) { return a->path < b->path; };
-    std::stable_sort(all.begin(), all.end(), byPath);
-    std::stable_sort(pending.begin(), pending.end(), byPath);
+    std::stable_sort(all.begin(), all.end(), pathLess);
+    std::stable_sort(pending.begin(), pending.end(), pathLess);
     std::lock_guard lk(m_listLock);
     m_files = std::move(all);
     m_pending = std::move(pending);
@@ -266,8 +266,7 @@ bool VXUpdate::resumeUpdate() {
             fs::remove(file->localPath(m_folders.update), ec);
             std::lock_guard lk(m_listLock);
             file->clearDownloadInfo();
-            const auto at = std::upper_bound(m_pending.begin(), m_pending.end(), file,
-                                             [](const auto& a, const auto& b) { return a->path < b->path; });
+            const auto at = std::upper_bound(m_pending.begin(), m_pending.end(), file, pathLess);
             if (std::find(m_pending.begin(), m_pending.end(), file) == m_pending.end()) m_pending.insert(at, file);
             continue;
         }
@@ -303,9 +302,11 @@ bool VXUpdate::resumeUpdate() {
 }
 
 void VXUpdate::stop() {
+    m_stopped = true;
     logInfo("***** stop");
     enabled = false;
     m_loopCv.notify_all();
+    m_closedByUs = true;
     close();
     waitRecvThread();
     {

@@ -35,6 +35,8 @@
 #include "VXUpdate/UpdatePackage.h"
 #include "VXUtility/Zip/UnZip.h"
 
+struct TimingProfile;
+
 enum UpdateState : int32_t {
     Idle = 0,
     Connecting = 1,
@@ -175,6 +177,8 @@ private:
     void rollBack(const std::vector<UpdateFileInfoPtr>& moved, const std::string& backupFolder);
 
     Version appVersion() const;
+    // A time constant of the timing profile as it is now, in milliseconds.
+    static uint32_t profileMs(std::chrono::milliseconds TimingProfile::*member);
 
     template <typename... Args>
     void logInfo(fmt::format_string<Args...> f, Args&&... args) {
@@ -228,6 +232,10 @@ private:
     std::mutex m_loopLock;
     std::condition_variable m_loopCv;
     int m_loops = 0;
+    std::atomic<bool> m_stopped{false};
+    // The updater closed the connection itself. A close it did not ask for is
+    // the server's, even when a failed send noticed it before the receive did.
+    std::atomic<bool> m_closedByUs{false};
 
     vx::log::LoggerHolder m_log;
 };

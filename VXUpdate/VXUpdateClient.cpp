@@ -11,16 +11,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-uint32_t profileMs(std::chrono::milliseconds TimingProfile::*member) {
-    return static_cast<uint32_t>((TimingProfile::getInstance().*member).count());
-}
-
-bool pathLess(const UpdateFileInfoPtr& a, const UpdateFileInfoPtr& b) { return a->path < b->path; }
-
-}  // namespace
-
 void VXUpdate::startConnect() {
     if (!enabled) return;
     logInfo("start connect");
@@ -89,6 +79,7 @@ void VXUpdate::onConnected() {
         m_package.reset();
         m_unzip.end();
     }
+    m_closedByUs = false;
     SocketThread::onConnected();
     m_state = Connected;
     const uint32_t period = profileMs(&TimingProfile::updateHeartbeatPeriod);
@@ -105,6 +96,7 @@ void VXUpdate::closeConnection() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    m_closedByUs = true;
     close();
 }
 
@@ -132,7 +124,8 @@ void VXUpdate::onReceived(uint32_t) {
 
 void VXUpdate::onClosed(bool byPeer) {
     logInfo("closed");
-    if (byPeer) m_reconnectDelay = profileMs(&TimingProfile::updateRetryDelay);
+    const bool ours = m_closedByUs.exchange(false);
+    if (byPeer || !ours) m_reconnectDelay = profileMs(&TimingProfile::updateRetryDelay);
     m_heartbeatTimer.stop();
     const uint64_t gen = ++m_requestGen;
     {

@@ -91,16 +91,19 @@ void SocketPipe::Client::threadRecv(std::shared_ptr<Client> self) {
         }
         onReceived(head, payload);
     }
-    if (failed) m_owner.onClientClosed(self);
-    if (m_owner.isStarted()) {
+    SocketPipe& owner = m_owner;
+    if (failed) owner.onClientClosed(self);
+    if (owner.isStarted()) {
         // The close joins this thread, so it runs on the event worker.
-        m_owner.post([client = std::move(self)] { client->close(); });
-        return;
+        owner.post([client = self] { client->close(); });
+    } else if (failed) {
+        // Stopping: the stop closes the clients it still holds; one that has
+        // already left the set ends on its own (the event worker may be gone).
+        std::lock_guard lk(m_lock);
+        if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) m_thread.detach();
     }
-    // Stopping: the stop closes the clients it still holds; one that has
-    // already left the set ends on its own (the event worker may be gone).
-    std::lock_guard lk(m_lock);
-    if (failed && m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) m_thread.detach();
+    self.reset();
+    owner.clientThreadEnded();
 }
 
 void SocketPipe::Client::close() {
@@ -129,6 +132,20 @@ SocketPipe::SocketPipe(INotify* notify, PostFn post) : m_notify(notify), m_post(
 SocketPipe::~SocketPipe() {
     if (m_started) VX_ASSERT_FAIL();
     m_retry.stop();
+    waitClientThreads();
+}
+
+void SocketPipe::clientThreadEnded() {
+    // Notified under the mutex: the waiter cannot return (and destroy the
+    // pipe) before this thread has let go of it.
+    std::lock_guard lk(m_clientsMutex);
+    --m_clientThreads;
+    m_clientsEnded.notify_all();
+}
+
+void SocketPipe::waitClientThreads() {
+    std::unique_lock lk(m_clientsMutex);
+    m_clientsEnded.wait(lk, [&] { return m_clientThreads == 0; });
 }
 
 bool SocketPipe::start(const std::wstring& lockFolder, const std::string& portFile) {
@@ -246,8 +263,9 @@ SocketPipe::ClientPtr SocketPipe::addClient(int socket) {
         ::close(socket);
         return nullptr;
     }
-    client->startThread(client->shared_from_this());
     std::lock_guard lk(m_clientsMutex);
+    ++m_clientThreads;
+    client->startThread(client->shared_from_this());
     m_clients.insert(client);
     return client;
 }
@@ -385,6 +403,7 @@ void SocketPipe::stop() {
     m_retry.stop();
     stopMaster();
     stopSlave();
+    waitClientThreads();
 }
 
 bool SocketPipe::sendToMaster(uint8_t type) {

@@ -15,6 +15,7 @@
 // Lifetime: start, then stop before destruction (stop joins every thread).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +113,10 @@ protected:
 
 private:
     void acceptLoop();
+    // A client's receive thread is done with the pipe (its last touch of it).
+    void clientThreadEnded();
+    // Waits until no client receive thread touches the pipe any more.
+    void waitClientThreads();
     void slaveLoop();
     bool writePortFile(uint16_t port);
 
@@ -128,6 +133,10 @@ private:
     std::thread m_acceptThread;
     mutable std::mutex m_clientsMutex;
     std::set<ClientPtr> m_clients;
+    // Receive threads still running, in the set or not: a client that left
+    // the set after a failure still reaches the pipe until its thread ends.
+    int m_clientThreads = 0;
+    std::condition_variable m_clientsEnded;
     int m_slaveSocket = -1;
     std::thread m_slaveThread;
 };

@@ -2,8 +2,11 @@
 // An updater over temporary folders with recording hooks: the application's
 // versions, pipe and restart as the tests set them.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,16 @@
 #include "support/TestSupport.h"
 
 namespace vxtest {
+
+// Polls until pred holds; false when the time is up first.
+inline bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 struct UpdateRecorder {
     std::mutex lock;

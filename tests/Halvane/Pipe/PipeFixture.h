@@ -72,15 +72,6 @@ private:
     std::thread thread_;
 };
 
-inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // One running program as far as the pipe is concerned.
 class PipeInstance : public SocketPipe::INotify {
 public:

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using vxtest::PipeInstance;
-using vxtest::waitFor;
+using vxtest::waitUntil;
 
 // The retry pause shortened for the tests; the real one is 5000 ms.
 class PipeTest : public ::testing::Test {
@@ -50,7 +50,7 @@ TEST_F(PipeTest, FirstIsMasterSecondFromTheSameFolderIsSlave) {
     ASSERT_TRUE(second->start());
     EXPECT_EQ(second->pipe().state(), SocketPipe::Slave);
     EXPECT_TRUE(log.has(fmt::format("[Pipe] Slave connected to port {}", port)));
-    EXPECT_TRUE(waitFor([&] { return first->pipe().clientCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return first->pipe().clientCount() == 1; }));
 }
 
 // Another installation has its own lock and becomes master too; its port file
@@ -66,7 +66,7 @@ TEST_F(PipeTest, AnotherInstallationHasItsOwnLock) {
     auto late = instance("install");
     ASSERT_TRUE(late->start());
     EXPECT_EQ(late->pipe().state(), SocketPipe::Slave);
-    EXPECT_TRUE(waitFor([&] { return other->pipe().clientCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return other->pipe().clientCount() == 1; }));
 }
 
 // Neither role: a lock held elsewhere and a port where nobody listens (or a
@@ -94,9 +94,9 @@ TEST_F(PipeTest, NoRoleRetriesAtItsPause) {
             EXPECT_TRUE(log.has("[Pipe] getPort failed"));
         }
         holder.release();
-        ASSERT_TRUE(waitFor([&] { return inst->pipe().state() == SocketPipe::Master; }));
+        ASSERT_TRUE(waitUntil([&] { return inst->pipe().state() == SocketPipe::Master; }));
         // Master by a restart: the application checks the installed version.
-        EXPECT_TRUE(waitFor([&] { return inst->checks.load() == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return inst->checks.load() == 1; }));
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(PipeTest, SlaveMessagesCheckedByLength) {
     auto slave = instance();
     ASSERT_TRUE(master->start());
     ASSERT_TRUE(slave->start());
-    ASSERT_TRUE(waitFor([&] { return master->pipe().clientCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return master->pipe().clientCount() == 1; }));
     const auto version = updwire::versionBytes(Version(2, 3, 4, 5).value);
     const struct {
         const char* name;
@@ -138,7 +138,7 @@ TEST_F(PipeTest, SlaveMessagesCheckedByLength) {
         vxtest::AssertCounter asserts;
         const uint8_t head[2] = {c.type, c.length};
         master->pipe().sendToSlaves(head, version.data());
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             std::lock_guard lk(slave->lock);
             return slave->received.size() == seen + 1;
         }));
@@ -159,7 +159,7 @@ TEST_F(PipeTest, VersionQueryAnswer) {
     master->update().versionDate = 20261212;
     ASSERT_TRUE(slave->start());
     ASSERT_TRUE(slave->pipe().sendToMaster(AppPipe::kVersion));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         std::lock_guard lk(slave->lock);
         return !slave->received.empty();
     }));
@@ -183,7 +183,7 @@ TEST_F(PipeTest, VersionAnswerReportsANewerInstallation) {
     ASSERT_TRUE(master->start());
     ASSERT_TRUE(slave->start());
     slave->pipe().sendToMaster(AppPipe::kVersion);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         std::lock_guard lk(slave->lock);
         return slave->installedNotices.size() == 1;
     }));
@@ -197,13 +197,13 @@ TEST_F(PipeTest, DownloadedAndInstalledVersionsReachTheSlaves) {
     auto slave = instance();
     ASSERT_TRUE(master->start());
     ASSERT_TRUE(slave->start());
-    ASSERT_TRUE(waitFor([&] { return master->pipe().clientCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return master->pipe().clientCount() == 1; }));
     UpdateHooks hooks;
     master->pipe().fillUpdateHooks(hooks);
     const auto v = updwire::versionBytes(Version(1, 1, 0, 0).value);
     hooks.sendToSlaves(AppPipe::kDownloaded, v.data(), 8);
     hooks.sendToSlaves(AppPipe::kInstalled, v.data(), 8);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         std::lock_guard lk(slave->lock);
         return slave->installedNotices.size() == 1;
     }));
@@ -230,7 +230,7 @@ TEST_F(PipeTest, NewerInstallationNeverMasterAgain) {
     auto next = instance();
     ASSERT_TRUE(next->start());
     EXPECT_EQ(next->pipe().state(), SocketPipe::Master);
-    EXPECT_TRUE(waitFor([&] { return inst->pipe().state() == SocketPipe::Slave; }));
+    EXPECT_TRUE(waitUntil([&] { return inst->pipe().state() == SocketPipe::Slave; }));
 }
 
 // Check and install requests of a slave reach the master's updater.
@@ -242,7 +242,7 @@ TEST_F(PipeTest, SlaveRequestsReachTheMaster) {
     master->update().enabled = true;
     master->update().version = Version(1, 1, 0, 0).value;
     ASSERT_TRUE(slave->pipe().sendToMaster(AppPipe::kInstall));
-    EXPECT_TRUE(waitFor([&] { return master->updates.rec.restarts == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return master->updates.rec.restarts == 1; }));
     EXPECT_EQ(slave->updates.rec.restarts, 0);
 }
 
@@ -251,7 +251,7 @@ TEST_F(PipeTest, StopEndsEveryThreadAndTheSlaveKeepsItsState) {
     auto slave = instance();
     ASSERT_TRUE(master->start());
     ASSERT_TRUE(slave->start());
-    ASSERT_TRUE(waitFor([&] { return master->pipe().clientCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return master->pipe().clientCount() == 1; }));
     master->pipe().stop();
     EXPECT_EQ(master->pipe().clientCount(), 0u);
     // Its master gone, the slave stays a slave until a restart.

@@ -200,8 +200,8 @@ TEST(UpdateCheckTest, NoServerAddressEndsTheConnectLoop) {
     fx.update().enabled = true;
     vxtest::AssertCounter asserts;
     fx.update().startConnect();
+    EXPECT_TRUE(vxtest::waitUntil([&] { return asserts.delta() == 1; }));
     fx.update().stop();  // waits for the loop
-    EXPECT_EQ(asserts.delta(), 1u);
     fx.reset();
     EXPECT_NE(fx.updateLog().find("[update] no addr"), std::string::npos);
 }

@@ -286,11 +286,13 @@ bool VXUpdate::resumeUpdate() {
     }
     lastVersion = running.value;
     if (m_hooks.markNewVersionInstalled) m_hooks.markNewVersionInstalled();
-    if (m_hooks.leavePipeMaster) m_hooks.leavePipeMaster();
+    // The other instances hear of the installation before this one leaves
+    // the master role: leaving closes their connections.
     if (m_hooks.sendToSlaves) {
         const auto payload = updwire::versionBytes(version.load());
         m_hooks.sendToSlaves(kPipeInstalled, payload.data(), payload.size());
     }
+    if (m_hooks.leavePipeMaster) m_hooks.leavePipeMaster();
     CompanyMsgCenter::getInstance()._post(kMsgVersionInstalled);
     logInfo("updated {} ==> {}", Version(lastVersion.load()).toStringA(), Version(version.load()).toStringA());
     updating = false;

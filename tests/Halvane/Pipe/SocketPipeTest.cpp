@@ -233,6 +233,26 @@ TEST_F(PipeTest, NewerInstallationNeverMasterAgain) {
     EXPECT_TRUE(waitUntil([&] { return inst->pipe().state() == SocketPipe::Slave; }));
 }
 
+// An installation on the master reaches its slaves before it gives the master role up.
+TEST_F(PipeTest, InstallationReachesTheSlavesBeforeTheMasterLeaves) {
+    auto master = instance();
+    auto slave = instance();
+    ASSERT_TRUE(master->start());
+    ASSERT_TRUE(slave->start());
+    ASSERT_TRUE(waitUntil([&] { return master->pipe().clientCount() == 1; }));
+    VXUpdate& up = master->update();
+    vxtest::writeFile(master->updates.updateFolder() / ".update",
+                      R"({"Files":[],"Updating":true,"Version":"1.1.0.0","VersionDate":20261212})");
+    up.load();
+    ASSERT_TRUE(up.resumeUpdate());
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lk(slave->lock);
+        return slave->installedNotices.size() == 1;
+    }));
+    EXPECT_NE(master->pipe().state(), SocketPipe::Master);
+    EXPECT_FALSE(master->pipe().mayBecomeMaster());
+}
+
 // Check and install requests of a slave reach the master's updater.
 TEST_F(PipeTest, SlaveRequestsReachTheMaster) {
     auto master = instance();

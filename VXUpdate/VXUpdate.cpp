@@ -70,6 +70,7 @@ VXUpdate::VXUpdate(const UpdateConfigs& configs, Folders folders)
 VXUpdate::~VXUpdate() {
     // Normally the exit callback has stopped it already.
     if (!m_stopped) stop();
+    waitConnectLoops();
     if (m_log.logger && spdlog::get("VXUpdate") == m_log.logger) spdlog::drop("VXUpdate");
 }
 
@@ -148,7 +149,7 @@ void VXUpdate::save() {
 
 bool VXUpdate::checkPendingUpdate() {
     std::lock_guard lk(m_checkLock);
-    if (!m_hooks.isPipeMaster || !m_hooks.isPipeMaster()) {
+    if (m_stopped || !m_hooks.isPipeMaster || !m_hooks.isPipeMaster()) {
         enabled = false;
         return false;
     }
@@ -170,6 +171,8 @@ bool VXUpdate::checkPendingUpdate() {
 
 bool VXUpdate::startAsMaster() {
     std::lock_guard lk(m_checkLock);
+    // After the exit callback nothing starts again.
+    if (m_stopped) return false;
     load();
     logInfo("===== start client:{}, downloaded:{}", appVersion().toStringA(), Version(version.load()).toStringA());
     enabled = true;
@@ -303,6 +306,11 @@ bool VXUpdate::resumeUpdate() {
     return true;
 }
 
+void VXUpdate::waitConnectLoops() {
+    std::unique_lock lk(m_loopLock);
+    m_loopCv.wait(lk, [&] { return m_loops == 0; });
+}
+
 void VXUpdate::stop() {
     m_stopped = true;
     logInfo("***** stop");
@@ -311,10 +319,7 @@ void VXUpdate::stop() {
     m_closedByUs = true;
     close();
     waitRecvThread();
-    {
-        std::unique_lock lk(m_loopLock);
-        m_loopCv.wait(lk, [&] { return m_loops == 0; });
-    }
+    waitConnectLoops();
     ++m_requestGen;
     m_requestTimer.stop();
     m_heartbeatTimer.stop();

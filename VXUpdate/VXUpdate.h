@@ -151,6 +151,7 @@ private:
     // Connect loop (its own thread) and the thread that runs it.
     void _connect();
     void startConnectThread();
+    void waitConnectLoops();
     void queue(const updwire::Bytes& frame);
 
     bool reqNextFileList();

@@ -20,6 +20,7 @@ void VXUpdate::startConnect() {
 void VXUpdate::startConnectThread() {
     {
         std::lock_guard lk(m_loopLock);
+        if (m_stopped) return;
         ++m_loops;
     }
     // Detached: stop waits for the loop count instead of a join.

@@ -44,6 +44,14 @@ struct TimingProfile {
     ms tradeServerWaitRetryPause{5000};  // unsatisfied live-address waiters are retried after this
     ms crashLogWatchdog{2000};  // a crashed process gives its last log record this long, then ends
 
+    ms updateCheckPeriod{3600000};  // the next update check after a finished one
+    ms updateRetryDelay{5000};  // the next update check after a time-out or a close by the server
+    ms updateConnectRetryPause{10000};  // between connect attempts of an update check
+    ms updateConnectTimeout{5000};  // one connect attempt to an update server
+    ms updateHeartbeatPeriod{5000};  // heartbeat of an update connection
+    ms updateSaveDelay{5000};  // the state file is written at most this often during a download
+    ms pipeRetryPause{5000};  // an instance that got neither pipe role tries again after this
+
     ms localDataSavePeriod{30000};  // write-behind save of "local.db"
     ms localDataBusyTimeout{5000};  // SQLite busy time-out of "local.db"
     ms popErrorAutoClose{5000};  // the error pop-up closes itself after this unless clicked

@@ -34,6 +34,7 @@
 #include "VXQuotation/CTP/MdRecorder.h"
 #include "VXQuotation/CTP/ThostFtdcMdApi.h"
 #include "tools/sim/ctp_md/SimMdFront.h"
+#include "tools/sim/update/SimUpdateServer.h"
 #include "fuzz/support/FuzzSupport.h"
 
 namespace {
@@ -591,6 +592,48 @@ void mdCaptureSeeds() {
     put("md_capture", "cut_in_a_record", bytes.substr(0, bytes.size() / 2));
 }
 
+// A whole update check as the simulated server answers it: login, two version
+// pages, a file page (compressed), file information and chunks, a server
+// message and the end marker; whole and in small pieces.
+void updateReplySeeds() {
+    std::vector<uint8_t> all;
+    const auto add = [&](const std::vector<uint8_t>& frame) { all.insert(all.end(), frame.begin(), frame.end()); };
+    add(vxsim::updateReplyFrame(2, std::vector<uint8_t>(4, 0)));
+    vxsim::SimRelease r1, r2;
+    r1.text = "1.1.0.0";
+    r1.date = 20260101;
+    r2.text = "1.2.0.0";
+    r2.date = 20260102;
+    add(vxsim::updateReplyFrame(64, vxsim::versionPagePayload(2, 0, {r1})));
+    add(vxsim::updateReplyFrame(64, vxsim::versionPagePayload(2, 1, {r2})));
+    updwire::FileEntry a, b;
+    a.path = "bin/app";
+    a.size = 5000;
+    b.path = "cfg/empty";
+    add(vxsim::updateReplyFrame(65, vxsim::filePagePayload("1.2.0.0/", 2, 0, {a, b}), true));
+    add(vxsim::updateReplyFrame(66, {}));
+    std::vector<uint8_t> info(294, 0);
+    info[1] = 7;
+    info[286] = uint8_t(5000 & 0xFF);
+    info[287] = uint8_t(5000 >> 8);
+    add(vxsim::updateReplyFrame(3, info));
+    for (uint32_t offset : {0u, 4096u}) {
+        std::vector<uint8_t> chunk(4107, 0x5A);
+        chunk[0] = 1;
+        const uint16_t len = offset == 0 ? 4096 : 904;
+        std::memcpy(&chunk[5], &offset, 4);
+        chunk[9] = uint8_t(len);
+        chunk[10] = uint8_t(len >> 8);
+        add(vxsim::updateReplyFrame(3, chunk));
+    }
+    std::vector<uint8_t> message(513, 0);
+    std::memcpy(&message[1], "no more", 7);
+    add(vxsim::updateReplyFrame(1, message));
+    const std::string bytes(all.begin(), all.end());
+    put("update_reply", "whole", std::string(1, '\xFF') + bytes);
+    put("update_reply", "small_pieces", std::string(1, '\0') + bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -618,5 +661,6 @@ int main(int argc, char** argv) {
     accountAnswerSeeds();
     tradeRecordSeeds();
     mdCaptureSeeds();
+    updateReplySeeds();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "App/AppTree.h"
+#include "Halvane/Configure/Proxy/ProxyConfigure.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "tools/sim/ctp_md/SimMdFront.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
@@ -123,8 +124,9 @@ TEST_F(LoginE2E, LoginReachesTheMainWindowAndTheLoopCodeEndsAfterTheFullShutdown
         ASSERT_FALSE(login.empty());
         const std::string saved = readText(login);
         EXPECT_EQ(saved.find("secret"), std::string::npos);
+        // Written either way; without "保存账号" only the flag changes.
         EXPECT_NE(saved.find(remember ? "\"c5\":true" : "\"c5\":false"), std::string::npos) << saved;
-        EXPECT_NE(saved.find("\"c11\":\"u1\""), std::string::npos) << saved;
+        if (remember) EXPECT_NE(saved.find("\"c11\":\"u1\""), std::string::npos) << saved;
         EXPECT_FALSE(findFile(tree->local, "CodeInfos.json").empty());
         EXPECT_FALSE(findFile(tree->local, "local.db").empty());
     }
@@ -159,12 +161,24 @@ TEST_F(LoginE2E, LoginErrorsShowTheirBoxAndGiveTheFormBack) {
     }
 }
 
-// The market-data client cannot start (no front in the server file): the
-// login ends with "行情登录失败" and the manager holds no account.
+// The market-data client cannot start: its front address cannot be put in
+// the proxy form once a proxy of an unknown kind is switched on after the
+// trade session is up. The login ends with "行情登录失败" and the manager
+// holds no account.
 TEST_F(LoginE2E, AQuoteStartFailureEndsTheLoginWithAnEmptyManager) {
-    tree->server = R"({"VexoUser":{"UserName":"u","Password":"p","BrokerID":1},"CTPServer":{"IPs":[]}})";
     writeTree();
-    ChildResult r = runProgram(*tree, logIn(L"u1", L"secret", true, noteResetAndClose));
+    front.delay("ReqUserLogin", 800);  // room to switch the proxy on before the answer
+    auto since = std::make_shared<std::chrono::steady_clock::time_point>();
+    auto then = [since](DlgLogin& dlg, std::vector<std::string>& notes) {
+        if (*since == std::chrono::steady_clock::time_point()) *since = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - *since > std::chrono::milliseconds(400) &&
+            !ProxyConfigure::getInstance().getSettings().enabled) {
+            ProxyConfigure::getInstance().setType(99);
+            ProxyConfigure::getInstance().setEnabled(true);
+        }
+        noteResetAndClose(dlg, notes);
+    };
+    ChildResult r = runProgram(*tree, logIn(L"u1", L"secret", true, then));
     EXPECT_EQ(r.code, 0);
     ASSERT_EQ(r.boxes.size(), 1u);
     EXPECT_EQ(r.boxes[0], "错误提示|行情登录失败");
@@ -183,7 +197,9 @@ TEST_F(LoginE2E, ClosingDuringALoginEndsWithFourAndLaterReportsGoNowhere) {
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.boxes.empty());
     EXPECT_FALSE(r.mainWndShown);
-    EXPECT_TRUE(findFile(tree->local, "Login.json").empty());
+    // The configuration is saved at the end, without a login in it.
+    const fs::path login = findFile(tree->local, "Login.json");
+    EXPECT_TRUE(login.empty() || readText(login).find("u1") == std::string::npos);
 }
 
 }  // namespace

@@ -21,5 +21,5 @@ void AccAndGroupBase::postEvent(uint32_t eventId) const {
 }
 
 void AccAndGroupBase::postEvent(uint32_t eventId, std::shared_ptr<const void> payload) const {
-    if (SelAccGroup sel = selfSel()) CompanyMsgCenter::getInstance().postAccEvent(sel, eventId, std::move(payload));
+    if (SelAccGroup sel = selfSel()) CompanyMsgCenter::getInstance().postAccGroupEvent(sel, eventId, std::move(payload));
 }

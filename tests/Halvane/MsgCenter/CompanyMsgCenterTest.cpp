@@ -1,55 +1,176 @@
+// The hub's routes: every post becomes one task on the UI thread's queue,
+// coalesced as its route says, and reaches the groups it concerns before the
+// windows registered for its id.
+
 #include <gtest/gtest.h>
 
-#include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include <functional>
+#include <thread>
+
+#include "HubFixture.h"
 #include "support/TestSupport.h"
+
+using namespace hubtest;
 
 namespace {
 
-std::vector<uint32_t> ids(const std::vector<MsgDelivery>& ds) {
-    std::vector<uint32_t> out;
-    for (const auto& d : ds) out.push_back(d.id);
-    return out;
+TEST_F(HubTest, RoutesCoalesceAndReachTheirWindows) {
+    auto accA = account(11), accB = account(12);
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> registered;  // ids the plain window registers
+        std::function<void(CompanyMsgCenter&)> post;
+        std::vector<uint32_t> plainGets;  // what the plain window receives
+        std::vector<uint32_t> groupGets;  // what the group's window receives
+        uint64_t asserts;
+    };
+    const std::vector<Case> cases{
+        {"100 x 4104 from four threads: one delivery", {4104},
+         [](CompanyMsgCenter& h) {
+             std::vector<std::thread> posters;
+             for (int t = 0; t < 4; ++t)
+                 posters.emplace_back([&h] {
+                     for (int i = 0; i < 25; ++i) h.post(4104);
+                 });
+             for (auto& p : posters) p.join();
+         },
+         {4104}, {}, 0},
+        {"1051 for two accounts: two deliveries", {1051},
+         [&](CompanyMsgCenter& h) {
+             h.postAccGroupMsg(SelAccGroup(accA), 1051);
+             h.postAccGroupMsg(SelAccGroup(accB), 1051);
+         },
+         {1051, 1051}, {1051}, 0},
+        {"1051 twice for one account: one", {1051},
+         [&](CompanyMsgCenter& h) {
+             h.postAccGroupMsg(SelAccGroup(accA), 1051);
+             h.postAccGroupMsg(SelAccGroup(accA), 1051);
+         },
+         {1051}, {1051}, 0},
+        {"1051 for an account the group did not select reaches only the registry", {1051},
+         [&](CompanyMsgCenter& h) { h.postAccGroupMsg(SelAccGroup(accB), 1051); }, {1051}, {}, 0},
+        {"1059..1072 reach every group whichever account", {},
+         [&](CompanyMsgCenter& h) {
+             h.postAccGroupMsg(SelAccGroup(accB), 1061);
+             h._post(1059);
+             h.postAccGroupMsg(SelAccGroup(accB), 1072);
+         },
+         {}, {1061, 1059, 1072}, 0},
+        {"global events below 1059 reach no group", {1031},
+         [&](CompanyMsgCenter& h) { h._post(1031); }, {1031}, {}, 0},
+        {"4096 and 4108 are not application ids", {4096, 4108},
+         [&](CompanyMsgCenter& h) {
+             h.post(4096);
+             h.post(4108);
+         },
+         {}, {}, 2},
+        {"a group id outside 1045..1073 is recorded and still delivered", {1074},
+         [&](CompanyMsgCenter& h) { h.postWndMsg(0, 1074, nullptr); }, {1074}, {1074}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecGroupWnd groupWnd;
+        hub().getGroup()->selAccGroup() = SelAccGroup(accA);
+        RecWnd plain(c.registered);
+        vxtest::AssertCounter asserts;
+        c.post(hub());
+        run();
+        EXPECT_EQ(plain.ids(), c.plainGets);
+        EXPECT_EQ(groupWnd.ids(), c.groupGets);
+        EXPECT_EQ(asserts.delta(), c.asserts);
+    }
+}
+
+TEST_F(HubTest, TextsAreDeliveredEachInPostingOrder) {
+    RecWnd wnd({4097});
+    std::vector<std::wstring> texts;
+    wnd.hook = [&](uint32_t, const void* payload) { texts.push_back(*static_cast<const std::wstring*>(payload)); };
+    hub().postText(L"上期所");
+    hub().postText(L"大商所");
+    run();
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"上期所", L"大商所"}));
+}
+
+// The mark is cleared before delivery: a post from the handler is a new one.
+TEST_F(HubTest, AHandlerRepostingItsIdCausesExactlyOneMoreDelivery) {
+    RecWnd wnd({4104});
+    wnd.hook = [&](uint32_t, const void*) {
+        if (wnd.got.size() == 1) {
+            hub().post(4104);
+            hub().post(4104);
+        }
+    };
+    hub().post(4104);
+    run();
+    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{4104, 4104}));
+}
+
+// Groups are served first; the notified set keeps a window from a second call.
+TEST_F(HubTest, AWindowRegisteredAndInTheNamedGroupIsCalledOnce) {
+    RecGroupWnd wnd;
+    const uint32_t ids[] = {1045};
+    wnd.regMsgs(ids);
+    RecWnd other({1045});
+    hub().postWndMsg(0, 1045, &other);
+    run();
+    EXPECT_EQ(wnd.got, (std::vector<Got>{{1045, &other}}));
+    EXPECT_EQ(other.got, (std::vector<Got>{{1045, &other}}));
+}
+
+// A window destroyed by an earlier handler of the same delivery is skipped
+// (the sanitizer catches a call into freed memory).
+TEST_F(HubTest, AWindowDestroyedByAnEarlierHandlerIsNotCalled) {
+    auto a = std::make_unique<RecWnd>(std::vector<uint32_t>{4099});
+    auto b = std::make_unique<RecWnd>(std::vector<uint32_t>{4099});
+    int calls = 0;
+    a->hook = [&](uint32_t, const void*) { ++calls, b.reset(); };
+    b->hook = [&](uint32_t, const void*) { ++calls, a.reset(); };
+    hub().post(4099);
+    run();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(!a != !b);
+}
+
+// Before a UI thread is attached tasks wait in the hub; attaching hands them
+// over in posting order.
+TEST_F(HubTest, PostsBeforeAttachWaitAndRunOnceAttached) {
+    hub().attachUIThread(nullptr);
+    RecWnd wnd({4099, 4100});
+    hub().post(4100);
+    hub().post(4099);
+    run();
+    EXPECT_TRUE(wnd.got.empty());
+    hub().attachUIThread(&app->uiThread());
+    run();
+    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{4100, 4099}));
+}
+
+// After stop posts are accepted and reach no window.
+TEST_F(HubTest, AfterStopPostsReachNoWindow) {
+    RecGroupWnd groupWnd;
+    RecWnd wnd({1031});
+    hub().stop();
+    hub()._post(1031);
+    hub()._post(1060);
+    run();
+    EXPECT_TRUE(wnd.got.empty());
+    EXPECT_TRUE(groupWnd.got.empty());
+}
+
+TEST_F(HubTest, RegistryIgnoresNullArgumentsAndUnregistersEverything) {
+    WndMsgCenter& registry = hub().wndMsgCenter();
+    RecWnd wnd;
+    const uint32_t ids[] = {1031, 1032};
+    registry.regMsgs(nullptr, ids, 2);
+    registry.regMsgs(&wnd, nullptr, 2);
+    registry.regMsgs(&wnd, ids, 0);
+    EXPECT_FALSE(registry.isRegistered(&wnd, 1031));
+    registry.regMsgs(&wnd, ids, 2);
+    EXPECT_TRUE(registry.isRegistered(&wnd, 1032));
+    wnd.unregAll();
+    hub()._post(1031);
+    run();
+    EXPECT_TRUE(wnd.got.empty());
 }
 
 }  // namespace
-
-TEST(CompanyMsgCenter, CoalescesIdsUntilTheUiTakesThem) {
-    CompanyMsgCenter hub;
-    int wakes = 0;
-    hub.setWakeUp([&] { ++wakes; });
-    hub.post(4104);
-    hub.post(4104);
-    hub._post(1031);
-    hub._post(1031);
-    hub._post(1032);
-    EXPECT_EQ(ids(hub.takePending()), (std::vector<uint32_t>{4104, 1031, 1032}));
-    EXPECT_EQ(wakes, 3);
-    // Taken: the same ids queue again.
-    hub.post(4104);
-    EXPECT_EQ(ids(hub.takePending()), (std::vector<uint32_t>{4104}));
-}
-
-// Account and group events are keyed by the account layer's objects: their
-// coalescing is tested with real accounts and groups beside those classes.
-
-TEST(CompanyMsgCenter, TextsAreNeverCoalescedAndForeignAppIdsAreRefused) {
-    CompanyMsgCenter hub;
-    vxtest::AssertCounter asserts;
-    hub.postText(L"12");
-    hub.postText(L"12");
-    hub.post(4200);  // not an application id
-    hub.post(1031);
-    EXPECT_EQ(asserts.delta(), 2u);
-    auto got = hub.takePending();
-    ASSERT_EQ(got.size(), 2u);
-    ASSERT_TRUE(got[0].text && got[1].text);
-    EXPECT_EQ(*got[1].text, L"12");
-}
-
-TEST(CompanyMsgCenter, NothingQueuesAfterStop) {
-    CompanyMsgCenter hub;
-    hub._post(1031);
-    hub.stop();
-    hub._post(1032);
-    EXPECT_TRUE(hub.takePending().empty());
-}

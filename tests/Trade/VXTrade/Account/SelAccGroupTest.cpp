@@ -65,13 +65,13 @@ TEST(SelAccGroupTest, HubEventsCarryTheObjectAndPayloadAnswersAreNeverCoalesced)
         hub.postAccGroupMsg(SelAccGroup(acc), 1051);
         hub.postAccGroupMsg(SelAccGroup(acc8), 1051);
         hub.postAccGroupMsg(SelAccGroup(group7), 1051);
-        hub.postAccEvent(SelAccGroup(acc), 1034, std::make_shared<const int>(3));
-        hub.postAccEvent(SelAccGroup(acc), 1034, std::make_shared<const int>(4));
+        hub.postAccGroupEvent(SelAccGroup(acc), 1034, std::make_shared<const int>(3));
+        hub.postAccGroupEvent(SelAccGroup(acc), 1034, std::make_shared<const int>(4));
     }
     EXPECT_FALSE(gone.expired());
     vxtest::AssertCounter asserts;
     hub.postAccGroupMsg(SelAccGroup(), 1051);
-    hub.postAccEvent(SelAccGroup(), 1034, nullptr);
+    hub.postAccGroupEvent(SelAccGroup(), 1034, nullptr);
     EXPECT_EQ(asserts.delta(), 2u);
     hub.onDefSelAccGroupChanged(SelAccGroup(gone.lock()));
     const std::vector<MsgDelivery> got = hub.takePending();
@@ -94,9 +94,9 @@ TEST(SelAccGroupTest, PayloadEventsAreNotSwallowedByAPendingEventOfTheirId) {
     auto first = std::make_shared<const int>(1);
     auto second = std::make_shared<const int>(2);
     hub.postAccGroupMsg(SelAccGroup(acc), 1035);
-    hub.postAccEvent(SelAccGroup(acc), 1035, first);
-    hub.postAccEvent(SelAccGroup(acc), 1035, second);
-    hub.postAccEvent(SelAccGroup(acc), 1035, nullptr);
+    hub.postAccGroupEvent(SelAccGroup(acc), 1035, first);
+    hub.postAccGroupEvent(SelAccGroup(acc), 1035, second);
+    hub.postAccGroupEvent(SelAccGroup(acc), 1035, nullptr);
     const std::vector<MsgDelivery> got = hub.takePending();
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[1].payload, first);

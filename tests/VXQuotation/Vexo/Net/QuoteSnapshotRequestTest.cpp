@@ -77,8 +77,9 @@ TEST_F(QuoteServerTest, AnAnsweredInstrumentMayBeAskedForAgainAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return snapshot(kCodes[0]) != nullptr; }));
     const size_t before = sim.requestCount(QFT_TemplateData);
     ASSERT_TRUE(server->requestDynData(keys));
-    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 1; }));
-    EXPECT_EQ(sim.lastPayload(QFT_TemplateData).substr(0, 14), "1=10|2=1  |3=1");
+    std::vector<std::string> frames;
+    ASSERT_TRUE(waitUntil([&] { return !(frames = snapshotFrames(sim, before, kCodes[0][0])).empty(); }));
+    EXPECT_EQ(frames[0].substr(0, 14), "1=10|2=1  |3=1");
 }
 
 // A key without code text would end the server's reading of the frame at its
@@ -94,6 +95,7 @@ TEST_F(QuoteServerTest, AKeyWithoutCodeTextIsLeftOutAndNotCounted) {
     vxtest::AssertCounter asserts;
     ASSERT_TRUE(server->requestDynData(keys));
     EXPECT_EQ(asserts.delta(), 1u);
-    ASSERT_TRUE(waitUntil([&] { return sim.requestCount(QFT_TemplateData) == before + 1; }));
-    EXPECT_EQ(sim.lastPayload(QFT_TemplateData), "1=10|2=2  |3=1|4=w0000001|3=1|4=w0000002|6=0");
+    std::vector<std::string> frames;
+    ASSERT_TRUE(waitUntil([&] { return !(frames = snapshotFrames(sim, before, 'w')).empty(); }));
+    EXPECT_EQ(frames[0], "1=10|2=2  |3=1|4=w0000001|3=1|4=w0000002|6=0");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Halvane/AppFlags.h"
+#include "Halvane/AudioPlayer.h"
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/FailureHandlers.h"
@@ -15,6 +16,7 @@
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/Login/DlgLogin.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Halvane/QueueEvents.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -108,14 +110,17 @@ void runExitCallbacks(ExitCallbacks& callbacks) {
 // Steps 19 to 25, both shutdowns.
 int commonTail(HalvaneApp& app, ExitCallbacks& callbacks, int code) {
     step("exit callbacks", [&] { runExitCallbacks(callbacks); });
-    step("AudioPlayer stop", [] {});
+    step("AudioPlayer stop", [] { AudioPlayer::getInstance().stop(); });
     step("CTPTradeStatusesGlobal reset", [] { CTPTradeStatusesGlobal::getInstance().reset(); });
     step("AccountMgr clear again", [&] {
         AccountMgr::getInstance().clear();
         app.setExiting();
         VXThreadPool::getInstance().stop();
     });
-    step("VXAppBase exit", [&] { code = app.exit(code); });
+    step("VXAppBase exit", [&] {
+        code = app.exit(code);
+        CompanyMsgCenter::getInstance().attachUIThread(nullptr);  // the queue is gone with the application
+    });
     step("LastOrderInfos clear", [] { LastOrderInfos::getInstance().clear(); });
     VXLOG_INFO("===== Exit App ...");
     app.spawnIfRestarting();
@@ -161,7 +166,10 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
     step("HVClientLink stop", [] {});
     step("ArbPositions save", [] {});
     step("ConditionRules save", [] {});
-    step("QueueEvents and pool stop", [] { VXThreadPool::getInstance().stop(); });
+    step("QueueEvents and pool stop", [] {
+        QueueEvents::getInstance().stop();
+        VXThreadPool::getInstance().stop();
+    });
     step("AccountMgr save", [] {});
     step("LocalData shutdown", [] { LocalData::getInstance().shutdown(); });
     step("CompanyMsgCenter stop", [] { CompanyMsgCenter::getInstance().stop(); });
@@ -199,7 +207,10 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     installFailureHandlers(paths.dirDataRootA());
 
     ExitCallbacks callbacks;
-    CompanyMsgCenter::getInstance();
+    // The hub hands its deliveries to this thread's event queue from now on.
+    CompanyMsgCenter& hub = CompanyMsgCenter::getInstance();
+    hub.attachUIThread(&app.uiThread());
+    hub.installReactions();
     if (!loadProfileAndData()) return kExitConfig;
     startLog();
 
@@ -208,6 +219,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     if (checkPendingUpdate()) return earlyShutdown(app, callbacks, kExitOk);
     startUpdater();
     callbacks.push_back([] { stopUpdater(); });
+    AudioPlayer::getInstance().start();
 
     VXQuotation::getInstance();
     if (!CTPQuota::loadDLL()) {
@@ -252,6 +264,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     AccountMgr::getInstance().login();
     auto mainWnd = std::make_unique<MainWnd>(layouts.getLayout());
     mainWnd->showByLayout(layouts.getLayout());
+    VXLOG_INFO("main window shown");
 
     const int code = app.uiThread().run();
     return normalShutdown(app, callbacks, mainWnd, code);

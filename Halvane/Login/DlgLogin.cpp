@@ -61,6 +61,7 @@ std::shared_ptr<DlgLogin> DlgLogin::create() { return std::shared_ptr<DlgLogin>(
 int DlgLogin::run() {
     std::shared_ptr<DlgLogin> dlg = create();
     if (!dlg->m_wnd.show(0)) return DlgResult::None;
+    VXLOG_INFO("login window shown");
     const int result = dlg->m_wnd.doModal();
     dlg->m_wnd.destroyWnd();
     return result;

@@ -167,12 +167,16 @@ void DlgSubLogin::setStatus(const std::wstring& text) {
     m_status.repaint();
 }
 
-void DlgSubLogin::enableInput() {
+void DlgSubLogin::enableInput() { setInputEnabled(true); }
+
+void DlgSubLogin::setInputEnabled(bool enabled) {
+    // The PIN and captcha fields keep their state: the certificate branch may
+    // still need them.
     for (VXUIBase* v : {static_cast<VXUIBase*>(&m_loginButton), static_cast<VXUIBase*>(&m_userFrame),
                         static_cast<VXUIBase*>(&m_user), static_cast<VXUIBase*>(&m_savedUsers),
                         static_cast<VXUIBase*>(&m_passwordFrame), static_cast<VXUIBase*>(&m_password),
                         static_cast<VXUIBase*>(&m_keyboardButton)}) {
-        v->enable();
+        enabled ? v->enable() : v->disable();
         v->repaint();
     }
 }
@@ -253,13 +257,7 @@ void DlgSubLogin::login() {
         m_captcha.setFocus();
         return;
     }
-    for (VXUIBase* v : {static_cast<VXUIBase*>(&m_loginButton), static_cast<VXUIBase*>(&m_userFrame),
-                        static_cast<VXUIBase*>(&m_user), static_cast<VXUIBase*>(&m_savedUsers),
-                        static_cast<VXUIBase*>(&m_passwordFrame), static_cast<VXUIBase*>(&m_password),
-                        static_cast<VXUIBase*>(&m_keyboardButton)}) {
-        v->disable();
-        v->repaint();
-    }
+    setInputEnabled(false);
     if (m_starter) m_starter->startLogin(TradeServers::getInstance().at(static_cast<size_t>(std::max(0, getServerIndex()))));
 }
 

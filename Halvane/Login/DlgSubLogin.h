@@ -108,6 +108,7 @@ public:
 
 private:
     void layoutRows();
+    void setInputEnabled(bool enabled);
     // Enter or a click while a field before the captcha has the focus moves it on.
     bool moveFocusOn();
     void showError(const std::wstring& text, VXUIBase* focus);

@@ -63,8 +63,10 @@ bool loadProfileAndData() {
     PathConfig& paths = PathConfig::getInstance();
     Configs& configs = Configs::getInstance();
     char license[kMaxPath];
-    if (formatMaxPath(license, "%s/%s", paths.dirCfgA(), "License") < 0) VX_ASSERT_FAIL();  // read cut, as given
-    if (!*paths.dirCfgA() || !configs.loadLicense(license)) {
+    // A cut path could name some other file: refused like an unreadable profile.
+    const bool cut = formatMaxPath(license, "%s/%s", paths.dirCfgA(), "License") < 0;
+    if (cut) VX_ASSERT_FAIL();
+    if (cut || !*paths.dirCfgA() || !configs.loadLicense(license)) {
         messageBox(Configs::kLicenseLoadFailed, kErrorCaption);
         return false;
     }

@@ -48,6 +48,14 @@ TEST(Startup, EachFailureShowsItsBoxAndEndsWithItsCode) {
     const std::vector<FailureCase> cases = {
         {"no License", [](AppTree& t) { t.license = "-"; }, 1, {"错误|License文件加载失败"}, false},
         {"License not JSON", [](AppTree& t) { t.license = "{not json"; }, 1, {"错误|License文件加载失败"}, false},
+        {"profile path cut at 259",
+         [](AppTree& t) {
+             // A root of 250: "<root>/cfg" fits, "<root>/cfg/License" does not.
+             const fs::path deep = t.tmp.path() / std::string(244 - t.tmp.str().size(), 'p') / "inst";
+             fs::create_directories(deep / "bin");
+             t.inst = deep;
+         },
+         1, {"错误|License文件加载失败"}, false},
         {"server file missing", [](AppTree& t) { t.server = "-"; }, 1, {cfgFail + "{cfg}/Server"}, false},
         {"trade servers without records", [](AppTree& t) { t.trade = R"({"Servers":[]})"; }, 1,
          {cfgFail + "{cfg}/TradeCfg/VXTrade"}, false},

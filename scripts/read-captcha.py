@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Reads the login window's captcha from a screenshot: the red digits inside a
+rectangle are cut into glyphs by empty columns and each glyph is matched
+against the digits 0-9 drawn in the candidate fonts (PPM files made by
+ImageMagick). Usage: read-captcha.py SHOT.ppm X Y W H REFDIR
+Prints the four digits."""
+import os
+import sys
+
+
+def read_ppm(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    parts = []
+    pos = 0
+    while len(parts) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b'#':
+            while data[pos:pos + 1] != b'\n':
+                pos += 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        parts.append(data[pos:end])
+        pos = end
+    pos += 1
+    w, h = int(parts[1]), int(parts[2])
+    return w, h, data[pos:pos + 3 * w * h]
+
+
+def mask(w, h, px, x0, y0, x1, y1, test):
+    return [[test(px[3 * (y * w + x)], px[3 * (y * w + x) + 1], px[3 * (y * w + x) + 2])
+             for x in range(x0, x1)] for y in range(y0, y1)]
+
+
+def bbox(m):
+    ys = [y for y, row in enumerate(m) if any(row)]
+    xs = [x for x in range(len(m[0])) if any(row[x] for row in m)]
+    if not ys or not xs:
+        return None
+    return xs[0], ys[0], xs[-1] + 1, ys[-1] + 1
+
+
+def normal(m, box, gw=10, gh=14):
+    x0, y0, x1, y1 = box
+    out = []
+    for gy in range(gh):
+        for gx in range(gw):
+            sx = x0 + (gx * (x1 - x0)) // gw
+            sy = y0 + (gy * (y1 - y0)) // gh
+            ex = max(sx + 1, x0 + ((gx + 1) * (x1 - x0)) // gw)
+            ey = max(sy + 1, y0 + ((gy + 1) * (y1 - y0)) // gh)
+            cells = [m[y][x] for y in range(sy, ey) for x in range(sx, ex)]
+            out.append(sum(cells) * 2 >= len(cells))
+    return out
+
+
+def glyphs(m):
+    cols = [any(row[x] for row in m) for x in range(len(m[0]))]
+    runs, start = [], None
+    for x, on in enumerate(cols + [False]):
+        if on and start is None:
+            start = x
+        elif not on and start is not None:
+            runs.append((start, x))
+            start = None
+    out = []
+    for a, b in runs:
+        sub = [row[a:b] for row in m]
+        box = bbox(sub)
+        if box:
+            out.append(normal(sub, box))
+    return out
+
+
+def main():
+    shot, x, y, w, h, refdir = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
+    W, H, px = read_ppm(shot)
+    red = mask(W, H, px, x, y, x + w, y + h, lambda r, g, b: r > 150 and g < 110 and b < 110 and r - g > 80)
+    found = glyphs(red)
+    refs = []
+    for name in sorted(os.listdir(refdir)):
+        if not name.endswith('.ppm'):
+            continue
+        rw, rh, rpx = read_ppm(os.path.join(refdir, name))
+        dark = mask(rw, rh, rpx, 0, 0, rw, rh, lambda r, g, b: r < 128)
+        box = bbox(dark)
+        if box:
+            refs.append((name[0], normal(dark, box)))
+    digits = ''
+    for g in found:
+        best = min(refs, key=lambda ref: sum(a != b for a, b in zip(ref[1], g)))
+        digits += best[0]
+    print(digits)
+
+
+main()

@@ -116,6 +116,8 @@ int commonTail(HalvaneApp& app, ExitCallbacks& callbacks, int code) {
     step("CTPTradeStatusesGlobal reset", [] { CTPTradeStatusesGlobal::getInstance().reset(); });
     step("AccountMgr clear again", [&] {
         AccountMgr::getInstance().clear();
+        // The store is closed: the manager lets it go before the statics end.
+        AccountMgr::getInstance().attachStore(nullptr);
         app.setExiting();
         VXThreadPool::getInstance().stop();
     });

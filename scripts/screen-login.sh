@@ -41,16 +41,19 @@ fi
 bash scripts/demo-tree.sh "$BUILD" "$INST"
 CONTROL=$(cat "$INST/control.port")
 
-# Reference digits in the candidate fonts of the toolkit's default face.
+# Reference digits in the toolkit's default face, through the same fontconfig file.
+export FONTCONFIG_FILE=$ROOT/cfg/fonts.conf
 REF=$OUT/ref
 mkdir -p "$REF"
-for font in /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf; do
-  [ -f "$font" ] || continue
-  tag=$(basename "$font" | cut -c1-4)
-  for d in 0 1 2 3 4 5 6 7 8 9; do convert -font "$font" -pointsize 48 "label:$d" "$REF/$d-$tag.ppm"; done
+for face in Sans "Liberation Sans" "WenQuanYi Zen Hei" "DejaVu Sans"; do
+  tag=$(echo "$face" | tr -d ' ')
+  for d in 0 1 2 3 4 5 6 7 8 9; do
+    pango-view -q --font="$face 40" --text="$d" --output="$REF/$d-$tag.png"
+    convert "$REF/$d-$tag.png" ppm:- > "$REF/$d-$tag.ppm"
+  done
 done
 
-shot() { xwd -root -silent | convert xwd:- "$OUT/$1.png"; }
+shot() { xwd -root -silent > "$OUT/shot.xwd"; python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/shot.xwd" "$OUT/$1.png"; }
 wait_for() {  # a condition command, tries of 0.1 s
   for _ in $(seq 1 "${2:-100}"); do if eval "$1"; then return 0; fi; sleep 0.1; done
   echo "timed out: $1" >&2; return 1
@@ -65,15 +68,15 @@ main_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/n
 captcha() {  # reads the captcha of the login window
   local w=$1 x y ww hh
   eval "$(xdotool getwindowgeometry --shell "$w")"
-  xwd -root -silent | convert xwd:- "$OUT/cap.ppm"
-  python3 "$ROOT/scripts/read-captcha.py" "$OUT/cap.ppm" "$X" "$Y" "$WIDTH" "$HEIGHT" "$REF"
+  xwd -root -silent > "$OUT/cap.xwd"
+  python3 "$ROOT/scripts/read-captcha.py" "$OUT/cap.xwd" "$X" "$Y" "$WIDTH" "$HEIGHT" "$REF"
 }
 
 # The time of the last log record holding the text, in seconds since 1970.
 log_time() {
   local line
-  line=$(grep -h "$1" "$INST"/Log/Halvane_*.log | tail -n 1 | sed -n 's/^\[\([0-9-]* [0-9:.]*\)\].*/\1/p')
-  date -d "$line" +%s.%N
+  line=$(grep -h "$1" "$INST"/Log/Halvane_*.log | tail -n 1 | sed -n 's/^. \([0-9-]*\) \([0-9:.]*\) .*/\1 \2/p')
+  date -d "$(date +%Y)-$line" +%s.%N
 }
 
 start_app() {
@@ -119,7 +122,13 @@ echo "exit code $code"
 ls "$INST"/User/Login.json
 find "$INST" -name local.db | grep -q . && echo "local.db kept"
 
-# 3. A refused password: the box, Enter closes it, the form logs in again.
+# 3. SIGSEGV leaves a text dump.
+start_app
+kill -SEGV "$APP_PID"
+wait "$APP_PID" || true; APP_PID=""
+ls "$INST"/Dump/*.dmp && echo "dump written"
+
+# 4. A refused password: the box, Enter closes it, the form logs in again.
 exec 3<>"/dev/tcp/127.0.0.1/$CONTROL"
 printf 'fail ReqUserLogin 4101 用户名密码错误\n' >&3
 read -r -t 5 reply <&3 || true
@@ -136,7 +145,3 @@ type_login secret
 wait_for '[ -n "$(main_window)" ]' 300
 echo "logged in after the refusal"
 
-# 4. SIGSEGV leaves a text dump.
-kill -SEGV "$APP_PID"
-wait "$APP_PID" || true; APP_PID=""
-ls "$INST"/Dump/*.dmp && echo "dump written"

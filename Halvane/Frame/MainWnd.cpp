@@ -14,8 +14,11 @@ JObj windowObject(const JObj& layout) { return JObj(layout.get("Window")); }
 
 MainWnd::MainWnd(const JObj& layout) : VXSizeBoxWnd(windowObject(layout)) {
     if (VXUITheme* theme = getCurrentTheme()) m_panels.setStyle(&theme->lightPanel);
-    if (m_title.empty())
+    if (m_title.empty()) {
+        // The frame was created with the layout's title: none, so the program's name.
         if (VXAppBase* app = VXAppBase::getApp()) m_title = app->getAppName();
+        if (getHWND()) UIPlatform::get().setWindowText(getHWND(), m_title);
+    }
     setRoot(&m_panels);
     if (g_mainWnd) VX_ASSERT_FAIL();
     g_mainWnd = this;

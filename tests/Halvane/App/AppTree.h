@@ -212,12 +212,15 @@ inline ChildResult runProgram(const AppTree& tree, LoginAction login = {}, int q
             for (const auto& b : hp->messageBoxes()) system.push_back(to_utf8String(b.caption) + "|" + to_utf8String(b.text));
             result.boxes.insert(result.boxes.begin(), system.begin(), system.end());
         }
+        // The program's log is complete on disk before the parent reads it:
+        // the last owner of the logger waits for its records.
+        spdlog::shutdown();
+        vx::log::mainHolder().logger.reset();
         std::string text = std::to_string(code) + "\n" + (result.mainWndShown ? "1" : "0") + "\n";
         for (const auto& b : result.boxes) text += "B" + detail::escape(b) + "\n";
         for (const auto& s : result.steps) text += "S" + s + "\n";
         for (const auto& n : result.notes) text += "N" + detail::escape(n) + "\n";
         detail::writeAll(fds[1], text);
-        spdlog::shutdown();  // the asynchronous log writes its last records
         ::_exit(0);
     }
     ::close(fds[1]);

@@ -37,38 +37,33 @@ fs::path findFile(const fs::path& under, const std::string& name) {
 
 class LoginE2E : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(front.start());
-        front.setTradingDay("20240612");
-        simctp::SimAccount a;
-        a.brokerId = "9999";
-        a.investorId = "u1";
-        a.password = "secret";
-        a.money.preBalance = 1000000;
-        front.broker().addAccount(a);
-        md.addInstrument("rb2410", 3500, 1);
-        ASSERT_TRUE(md.start());
-        SetUpServers();
-    }
-    void TearDown() override {
-        md.stop();
-        front.stop();
-    }
-    // The fixture's tree again for a new case, on the same simulators.
-    void SetUpTree() {
-        SetUpServers();
-        writeTree();
-    }
-    void SetUpServers() {
-        const std::string dll = fs::relative(fs::path(SIMCTPTRADER_677), tree->inst / "bin").string();
-        tree->trade = R"({"Servers":[{"Name":"模拟","BrokerID":"9999","AuthCode":"0000000000000000",)"
-                     R"("AppID":"client_halvane_1.0","Dll":")" + dll + R"(","IPs":[")" + front.address() + R"("]}]})";
-        tree->server = R"({"VexoUser":{"UserName":"u","Password":"p","BrokerID":1},"CTPServer":{"IPs":[")" +
-                      md.address() + R"("]}})";
-    }
-    void writeTree() {
-        tree->write();
-        fs::create_symlink(SIMCTPMD, tree->inst / "bin" / "thostmduserapi_se.so");
+    // Runs the program on the tree with the simulators in the program's own
+    // process: a child forked from a process whose threads run could inherit
+    // a lock one of them held. `script` prepares the broker's answers.
+    ChildResult run(LoginAction login, int quitCode = 0, std::function<void(simctp::SimTradeFront&)> script = {}) {
+        AppTree* t = tree.get();
+        return runProgram(*t, std::move(login), quitCode, [t, script] {
+            auto* front = new simctp::SimTradeFront;  // both end with the child
+            auto* md = new simmd::SimMdFront(7);
+            if (!front->start() || !md->start()) ::_exit(91);
+            front->setTradingDay("20240612");
+            simctp::SimAccount a;
+            a.brokerId = "9999";
+            a.investorId = "u1";
+            a.password = "secret";
+            a.money.preBalance = 1000000;
+            front->broker().addAccount(a);
+            md->addInstrument("rb2410", 3500, 1);
+            if (script) script(*front);
+            const std::string dll = fs::relative(fs::path(SIMCTPTRADER_677), t->inst / "bin").string();
+            t->trade = R"({"Servers":[{"Name":"模拟","BrokerID":"9999","AuthCode":"0000000000000000",)"
+                       R"("AppID":"client_halvane_1.0","Dll":")" + dll + R"(","IPs":[")" + front->address() +
+                       R"("]}]})";
+            t->server = R"({"VexoUser":{"UserName":"u","Password":"p","BrokerID":1},"CTPServer":{"IPs":[")" +
+                        md->address() + R"("]}})";
+            t->write();
+            fs::create_symlink(SIMCTPMD, t->inst / "bin" / "thostmduserapi_se.so");
+        });
     }
 
     // Fills the form and logs in once; afterwards `then` runs each time the
@@ -106,16 +101,13 @@ protected:
     }
 
     std::unique_ptr<AppTree> tree = std::make_unique<AppTree>();
-    simctp::SimTradeFront front;
-    simmd::SimMdFront md{7};
 };
 
 TEST_F(LoginE2E, LoginReachesTheMainWindowAndTheLoopCodeEndsAfterTheFullShutdown) {
     for (bool remember : {true, false}) {
         SCOPED_TRACE(remember ? "保存账号 on" : "保存账号 off");
         tree = std::make_unique<AppTree>();
-        SetUpTree();
-        ChildResult r = runProgram(*tree, logIn(L"u1", L"secret", remember), 10);
+        ChildResult r = run(logIn(L"u1", L"secret", remember), 10);
         EXPECT_EQ(r.code, 10);
         EXPECT_TRUE(r.mainWndShown);
         EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
@@ -150,9 +142,9 @@ TEST_F(LoginE2E, LoginErrorsShowTheirBoxAndGiveTheFormBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tree = std::make_unique<AppTree>();
-        SetUpTree();
-        front.answer("ReqUserLogin", "OnRspUserLogin", {}, c.code, c.text);
-        ChildResult r = runProgram(*tree, logIn(L"u1", L"secret", true, noteResetAndClose));
+        ChildResult r = run(logIn(L"u1", L"secret", true, noteResetAndClose), 0, [&c](simctp::SimTradeFront& front) {
+            front.answer("ReqUserLogin", "OnRspUserLogin", {}, c.code, c.text);
+        });
         EXPECT_EQ(r.code, 0);
         ASSERT_EQ(r.boxes.size(), 1u);
         EXPECT_EQ(r.boxes[0], c.box);
@@ -166,8 +158,6 @@ TEST_F(LoginE2E, LoginErrorsShowTheirBoxAndGiveTheFormBack) {
 // trade session is up. The login ends with "行情登录失败" and the manager
 // holds no account.
 TEST_F(LoginE2E, AQuoteStartFailureEndsTheLoginWithAnEmptyManager) {
-    writeTree();
-    front.delay("ReqUserLogin", 800);  // room to switch the proxy on before the answer
     auto since = std::make_shared<std::chrono::steady_clock::time_point>();
     auto then = [since](DlgLogin& dlg, std::vector<std::string>& notes) {
         if (*since == std::chrono::steady_clock::time_point()) *since = std::chrono::steady_clock::now();
@@ -178,7 +168,9 @@ TEST_F(LoginE2E, AQuoteStartFailureEndsTheLoginWithAnEmptyManager) {
         }
         noteResetAndClose(dlg, notes);
     };
-    ChildResult r = runProgram(*tree, logIn(L"u1", L"secret", true, then));
+    // Room to switch the proxy on before the answer.
+    ChildResult r = run(logIn(L"u1", L"secret", true, then), 0,
+                        [](simctp::SimTradeFront& front) { front.delay("ReqUserLogin", 800); });
     EXPECT_EQ(r.code, 0);
     ASSERT_EQ(r.boxes.size(), 1u);
     EXPECT_EQ(r.boxes[0], "错误提示|行情登录失败");
@@ -189,11 +181,9 @@ TEST_F(LoginE2E, AQuoteStartFailureEndsTheLoginWithAnEmptyManager) {
 // Closing the window while the broker has not answered yet: 4, the early
 // shutdown, and the late answer reaches nobody.
 TEST_F(LoginE2E, ClosingDuringALoginEndsWithFourAndLaterReportsGoNowhere) {
-    writeTree();
-    front.delay("ReqUserLogin", 500);
-    ChildResult r = runProgram(*tree, logIn(L"u1", L"secret", true, [](DlgLogin& dlg, std::vector<std::string>&) {
-                                   dlg.wnd().closeWnd(4);
-                               }));
+    ChildResult r = run(logIn(L"u1", L"secret", true,
+                              [](DlgLogin& dlg, std::vector<std::string>&) { dlg.wnd().closeWnd(4); }),
+                        0, [](simctp::SimTradeFront& front) { front.delay("ReqUserLogin", 500); });
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.boxes.empty());
     EXPECT_FALSE(r.mainWndShown);

@@ -81,6 +81,15 @@ PathConfig::PathConfig() {
 
 PathConfig::PathConfig(const std::wstring& exePath) { setExecutable(exePath); }
 
+void PathConfig::resetToExecutable(const std::wstring& exePath) {
+    for (Slot* slot : {&m_exe, &m_root, &m_dataRoot, &m_cfg, &m_tradeCfg, &m_user, &m_account, &m_accLayout,
+                       &m_accLog, &m_accPosition, &m_data, &m_res, &m_accOrders, &m_log, &m_cache, &m_update,
+                       &m_cacheCfg, &m_cacheBlock, &m_cfgBlock})
+        slot->clear();
+    m_useLocalDataPath = false;
+    setExecutable(exePath);
+}
+
 void PathConfig::setExecutable(const std::wstring& exePath) {
     std::wstring folder = exePath;
     if (!cutAtLastSeparator(folder) || folder.empty()) {

@@ -21,6 +21,10 @@ public:
     PathConfig(const PathConfig&) = delete;
     PathConfig& operator=(const PathConfig&) = delete;
 
+    // Points the table at another executable's folder, every derived folder
+    // unset (tests run the program's start-up on fixture installations).
+    void resetToExecutable(const std::wstring& exePath);
+
     // Installation root := parent of the executable's folder; resource,
     // configuration, trade configuration and installation block folders below it.
     bool setInstallFolders();
@@ -51,6 +55,8 @@ public:
     const wchar_t* dirTradeCfgW() const { return m_tradeCfg.w; }
     const char* dirUserA() const { return m_user.a; }
     const wchar_t* dirUserW() const { return m_user.w; }
+    // True once setAccount has succeeded.
+    bool hasAccount() const { return m_account.a[0] != 0; }
     // The account accessors write an assertion record while no account is set.
     const char* dirAccountA() const;
     const wchar_t* dirAccountW() const;

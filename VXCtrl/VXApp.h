@@ -103,6 +103,9 @@ public:
     void setInstance(HINSTANCE instance) { m_instance = instance; }
     HICON getIcon() const;
     void setIcon(HICON icon) { m_icon = icon; }
+    // The title of windows that have no title of their own (the login window).
+    const std::wstring& getAppName() const { return m_appName; }
+    void setAppName(std::wstring name) { m_appName = std::move(name); }
     void initWnd();
     // An empty rect lets the system choose position and size.
     HWND createWnd(VXWnd* wnd, const std::wstring& className, const RECT& rect, VXWnd* parent,
@@ -133,6 +136,7 @@ public:
 private:
     HINSTANCE m_instance = nullptr;
     HICON m_icon = nullptr;
+    std::wstring m_appName;
     uint8_t m_exiting = 0;
     uint32_t m_systemDpiX = 96, m_systemDpiY = 96;
     std::unique_ptr<VXUITheme> m_theme;

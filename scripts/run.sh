@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Release build and starts the terminal.
+# Installs what is missing, builds the Release build, lays out the demo
+# installation with the simulated quote server, market-data front and broker
+# on loopback, and runs the terminal from it; the simulators stop with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 BUILD=build/release
+INST=$BUILD/inst
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF
 cmake --build "$BUILD" -j "$(nproc)"
-if [ -x "$BUILD/Halvane/Halvane" ]; then
-  exec "$BUILD/Halvane/Halvane" "$@"
-fi
-echo "The terminal program is not part of this build yet; the libraries and tools are in $BUILD."
+
+trap 'bash scripts/demo-stop.sh "$INST"' EXIT
+bash scripts/demo-tree.sh "$BUILD" "$INST"
+echo "演示登录: 服务器 模拟期货, 账号 u1, 密码 secret (验证码见登录窗口)"
+# The working folder is the installation: marker files and "version" live there.
+cd "$INST"
+code=0
+./bin/Halvane || code=$?
+echo "the terminal ended with code $code"
+exit "$code"

@@ -1,6 +1,7 @@
 #include "Platform/UI/GtkPlatform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 #include <X11/Xlib.h>
@@ -214,6 +215,20 @@ uint32_t GtkPlatform::getDpiForSystem() const {
     gint xftDpi = 0;
     if (s) g_object_get(s, "gtk-xft-dpi", &xftDpi, nullptr);
     return xftDpi > 0 ? static_cast<uint32_t>(std::lround(xftDpi / 1024.0)) : 96u;
+}
+
+void GtkPlatform::messageBox(const std::wstring& text, const std::wstring& caption) {
+    const std::string body = toUtf8(text), title = toUtf8(caption);
+    if (!ready_) {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
+        return;
+    }
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
+                                               body.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
 }
 
 bool GtkPlatform::setClipboardText(const std::wstring& text) {

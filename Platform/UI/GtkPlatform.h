@@ -32,6 +32,8 @@ public:
     uint32_t getDpiForSystem() const override;
     bool setClipboardText(const std::wstring& text) override;
     void requestClipboardText(ClipboardReply reply) override;
+    // A GTK message dialog; without a display the text goes to standard error.
+    void messageBox(const std::wstring& text, const std::wstring& caption) override;
     uint64_t tickCount() const override;
     // The caret rect the window's input-method context was last given; none when it has
     // no enabled context.

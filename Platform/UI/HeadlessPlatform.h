@@ -30,6 +30,15 @@ public:
     // Simulates another program holding the clipboard open.
     void setClipboardLocked(bool locked) { clipboardLocked_ = locked; }
 
+    // System boxes are recorded and closed at once.
+    struct Box {
+        std::wstring text, caption;
+    };
+    void messageBox(const std::wstring& text, const std::wstring& caption) override {
+        boxes_.push_back({text, caption});
+    }
+    const std::vector<Box>& messageBoxes() const { return boxes_; }
+
     // The injected clock; advancing it makes due timers pending.
     uint64_t tickCount() const override;
     void advanceClock(uint64_t ms);
@@ -107,6 +116,7 @@ private:
     uint32_t systemDpi_ = 96;
     std::optional<std::wstring> clipboard_;
     bool clipboardLocked_ = false;
+    std::vector<Box> boxes_;
     std::vector<std::function<void()>> clipboardReplies_;  // UI thread
     bool refuseMoves_ = false;
     ImeFilterFn imeFilter_;

@@ -157,6 +157,10 @@ public:
     using ClipboardReply = std::function<void(std::optional<std::wstring>)>;
     virtual void requestClipboardText(ClipboardReply reply) = 0;
 
+    // The system's own message box with one button, for failures before the toolkit
+    // runs (no theme, no window classes yet); returns when it is closed.
+    virtual void messageBox(const std::wstring& text, const std::wstring& caption) = 0;
+
     // Input method, one context per top-level window (UI thread). Key presses pass
     // through the window's context first; what it commits arrives as WM_CHAR, one per
     // character. We draw no composition: the input method shows it at the caret rect

@@ -1,6 +1,7 @@
-// Draws the toolkit's own images of the Res folder: the three message-box icons
-// (25 by 25) and a four-state tool button strip (normal, under the mouse, pressed,
-// disabled; 81 by 20). The build runs it into each Res folder.
+// Draws our own images of the Res folder: the three message-box icons (25 by 25),
+// a four-state tool button strip (normal, under the mouse, pressed, disabled; 81 by
+// 20), and the login window's background (720 by 440), field icons (32 by 32) and
+// three-state option button (54 by 18). The build runs it into each Res folder.
 //   vx_gen_res_images <Res folder>
 
 #include <cairo.h>
@@ -100,6 +101,104 @@ bool toolStrip(const std::string& dir) {
     return finish(cr, s, dir + "/ToolRefresh.png");
 }
 
+// The login window: a blue panel with the program's name on the left half; the
+// form paints the right half itself.
+bool loginBackground(const std::string& dir) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 720, 440);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 360, 440);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.10, 0.30, 0.62);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.05, 0.16, 0.38);
+    cairo_rectangle(cr, 0, 0, 360, 440);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_rectangle(cr, 360, 0, 360, 440);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 40);
+    cairo_move_to(cr, 60, 220);
+    cairo_show_text(cr, "Halvane");
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+    cairo_set_line_width(cr, 2);
+    for (int i = 0; i < 4; ++i) {
+        cairo_move_to(cr, 40, 330 - i * 18);
+        cairo_curve_to(cr, 140, 250 - i * 10, 220, 360 - i * 14, 330, 280 - i * 12);
+        cairo_stroke(cr);
+    }
+    return finish(cr, s, dir + "/LoginBK.png");
+}
+
+// A field icon in the form's grey: the drawing gets a 32 by 32 square.
+bool fieldIcon(const std::string& dir, const char* name, void (*draw)(cairo_t*)) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 32, 32);
+    cairo_set_source_rgb(cr, 0.45, 0.50, 0.58);
+    cairo_set_line_width(cr, 2.4);
+    draw(cr);
+    return finish(cr, s, dir + "/" + name);
+}
+
+void drawUser(cairo_t* cr) {
+    cairo_arc(cr, 16, 11, 6, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_arc(cr, 16, 30, 11, M_PI, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void drawLock(cairo_t* cr) {
+    cairo_arc(cr, 16, 13, 6, M_PI, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, 7, 13, 18, 15);
+    cairo_fill(cr);
+}
+
+void drawKeyboard(cairo_t* cr) {
+    cairo_rectangle(cr, 3, 8, 26, 17);
+    cairo_stroke(cr);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 5; ++col) cairo_rectangle(cr, 6 + col * 4.4, 11 + row * 4.5, 2.5, 2.5);
+    cairo_rectangle(cr, 9, 20, 14, 2.2);
+    cairo_fill(cr);
+}
+
+void drawShield(cairo_t* cr) {
+    cairo_move_to(cr, 16, 3);
+    cairo_line_to(cr, 27, 7);
+    cairo_curve_to(cr, 27, 19, 22, 25, 16, 29);
+    cairo_curve_to(cr, 10, 25, 5, 19, 5, 7);
+    cairo_close_path(cr);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 11, 16);
+    cairo_line_to(cr, 15, 20);
+    cairo_line_to(cr, 22, 12);
+    cairo_stroke(cr);
+}
+
+// Three 18-pixel states of the login window's option (gear) button.
+bool optionButton(const std::string& dir) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 54, 18);
+    const Rgb fg[3] = {{0.85, 0.88, 0.92}, {1, 1, 1}, {0.70, 0.75, 0.82}};
+    for (int i = 0; i < 3; ++i) {
+        const double cx = i * 18 + 9, cy = 9;
+        cairo_set_source_rgb(cr, fg[i].r, fg[i].g, fg[i].b);
+        for (int t = 0; t < 8; ++t) {
+            const double a = t * M_PI / 4;
+            cairo_move_to(cr, cx + 5 * std::cos(a), cy + 5 * std::sin(a));
+            cairo_line_to(cr, cx + 8 * std::cos(a), cy + 8 * std::sin(a));
+        }
+        cairo_set_line_width(cr, 2.2);
+        cairo_stroke(cr);
+        cairo_arc(cr, cx, cy, 4.5, 0, 2 * M_PI);
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+    }
+    return finish(cr, s, dir + "/BtnOption3.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +207,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    return info(dir) && confirm(dir) && error(dir) && toolStrip(dir) ? 0 : 1;
+    const bool ok = info(dir) && confirm(dir) && error(dir) && toolStrip(dir) && loginBackground(dir) &&
+                    fieldIcon(dir, "LoginUser.png", drawUser) && fieldIcon(dir, "LoginPassword.png", drawLock) &&
+                    fieldIcon(dir, "LoginKeyboard.png", drawKeyboard) &&
+                    fieldIcon(dir, "LoginCAPTCHA.png", drawShield) && optionButton(dir);
+    return ok ? 0 : 1;
 }

@@ -10,19 +10,19 @@ AccountLogin::AccountLogin() : Account(kID) {}
 
 AccountLogin::~AccountLogin() { takeNotifier(); }
 
-void AccountLogin::setNotifier(std::weak_ptr<AccountLoginNotify> notifier) {
+void AccountLogin::setNotifier(std::weak_ptr<ILoginNotify> notifier) {
     std::lock_guard lock(m_notifierLock);
     m_notifier = std::move(notifier);
 }
 
 bool AccountLogin::hasNotifier() const { return notifier() != nullptr; }
 
-std::shared_ptr<AccountLoginNotify> AccountLogin::notifier() const {
+std::shared_ptr<ILoginNotify> AccountLogin::notifier() const {
     std::lock_guard lock(m_notifierLock);
     return m_notifier.lock();
 }
 
-std::shared_ptr<AccountLoginNotify> AccountLogin::takeNotifier() {
+std::shared_ptr<ILoginNotify> AccountLogin::takeNotifier() {
     std::lock_guard lock(m_notifierLock);
     auto held = m_notifier.lock();
     m_notifier.reset();
@@ -30,17 +30,17 @@ std::shared_ptr<AccountLoginNotify> AccountLogin::takeNotifier() {
 }
 
 void AccountLogin::onLoginError(int errorId, const std::wstring& text) {
-    if (auto n = takeNotifier()) n->onLoginFailed(errorId, text);
+    if (auto n = takeNotifier()) n->onLoginError(errorId, text);
 }
 
 void AccountLogin::onLoginProgress(const std::wstring& text) {
-    if (auto n = notifier()) n->onLoginProgress(text);
+    if (auto n = notifier()) n->onLoginStatus(text);
 }
 
 void AccountLogin::onTradeCodesReceived() {
     if (!notifier()) return;
     AccountBase::onLogined(false);
-    if (auto n = takeNotifier()) n->onLoginFinished(0);
+    if (auto n = takeNotifier()) n->onLoginDone();
 }
 
 void AccountLogin::onLogined(bool newTradingDay) {
@@ -57,7 +57,7 @@ void AccountLogin::onLogined(bool newTradingDay) {
         return;
     }
     TradeCodesReceiver::getInstance().start(this);
-    n->onTradeLogined();
+    n->onLogined();
 }
 
 void AccountLogin::answerError(CThostFtdcRspInfoField* info) {

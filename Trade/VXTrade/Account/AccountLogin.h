@@ -17,18 +17,19 @@
 
 #include "Trade/VXTrade/Account/Account.h"
 
-// The login dialog's side.
-class AccountLoginNotify {
+// The listener of a login in progress: the login window.
+class ILoginNotify {
 public:
-    virtual ~AccountLoginNotify() = default;
-    // 0: the trade login is done and the instrument download started.
-    virtual void onTradeLogined() = 0;
-    // 1: the login finished.
-    virtual void onLoginFinished(int errorId) = 0;
-    // 2: the login failed; the dialog hears nothing more.
-    virtual void onLoginFailed(int errorId, const std::wstring& text) = 0;
-    // 3: a step of the login.
-    virtual void onLoginProgress(const std::wstring& text) = 0;
+    virtual ~ILoginNotify() = default;
+    // The trade login is done, the quote service runs and the instrument
+    // download started.
+    virtual void onLogined() = 0;
+    // The login is complete: the instrument list is stored.
+    virtual void onLoginDone() = 0;
+    // The login failed; the listener hears nothing more.
+    virtual void onLoginError(int code, const std::wstring& text) = 0;
+    // A step of the login.
+    virtual void onLoginStatus(const std::wstring& text) = 0;
 };
 
 class AccountLogin : public Account {
@@ -39,7 +40,7 @@ public:
     AccountLogin();
     ~AccountLogin() override;
 
-    void setNotifier(std::weak_ptr<AccountLoginNotify> notifier);
+    void setNotifier(std::weak_ptr<ILoginNotify> notifier);
     bool hasNotifier() const;
 
     void onLoginError(int errorId, const std::wstring& text) override;
@@ -58,13 +59,13 @@ public:
     void onConnectTimeout() override;
 
 private:
-    std::shared_ptr<AccountLoginNotify> notifier() const;
+    std::shared_ptr<ILoginNotify> notifier() const;
     // Takes the notifier out: later reports go nowhere.
-    std::shared_ptr<AccountLoginNotify> takeNotifier();
+    std::shared_ptr<ILoginNotify> takeNotifier();
     // Progress on success, else the failure; the hook's answer.
     bool queued(bool added, const wchar_t* progress, const wchar_t* failure);
     void answerError(CThostFtdcRspInfoField* info);
 
     mutable std::mutex m_notifierLock;
-    std::weak_ptr<AccountLoginNotify> m_notifier;
+    std::weak_ptr<ILoginNotify> m_notifier;
 };

@@ -521,6 +521,26 @@ std::set<std::string> AccountMgr::getDeletedUserIDs() const {
 
 // ---- loading ----
 
+std::vector<AccountRef> AccountMgr::copyAccs() const {
+    std::shared_lock lock(m_lock);
+    return std::vector<AccountRef>(m_accs.begin(), m_accs.end());
+}
+
+void AccountMgr::login() {
+    for (const AccountRef& account : copyAccs())
+        if (VX_ASSERT(account)) account->login();
+}
+
+void AccountMgr::stop() {
+    for (const AccountRef& account : copyAccs())
+        if (VX_ASSERT(account)) account->stop();
+}
+
+void AccountMgr::exit() {
+    // The accounts' strategy orders wind up here once the accounts run them.
+    stop();
+}
+
 void AccountMgr::load(const AccountRef& login) {
     if (!VX_ASSERT(login)) return;
     {

@@ -139,11 +139,22 @@ public:
     // store; the login account's row applies to the login account itself.
     void loadAccsFromFile(const AccountRef& login);
 
+    // ---- start and stop of all accounts ----
+    // Starts the login of every account; disabled ones and those logged in
+    // already stay as they are.
+    void login();
+    // Stops every account's connection.
+    void stop();
+    // The shutdown's part: every account winds up, then stop.
+    void exit();
+
     // Empties the lists, the login account and the default handle.
     void clear();
 
 private:
     struct Wired {};
+    // The accounts, copied under the shared lock.
+    std::vector<AccountRef> copyAccs() const;
     // The process's manager: the source of the default trade server, of the
     // login account for the instrument download and of the account texts.
     explicit AccountMgr(Wired);

@@ -18,14 +18,14 @@ namespace vxtest {
 namespace {
 
 // The login dialog: every operation in order, as text.
-class RecordingNotify : public AccountLoginNotify {
+class RecordingNotify : public ILoginNotify {
 public:
-    void onTradeLogined() override { note(L"0"); }
-    void onLoginFinished(int errorId) override { note(L"1 " + std::to_wstring(errorId)); }
-    void onLoginFailed(int errorId, const std::wstring& text) override {
+    void onLogined() override { note(L"0"); }
+    void onLoginDone() override { note(L"1 0"); }
+    void onLoginError(int errorId, const std::wstring& text) override {
         note(L"2 " + std::to_wstring(errorId) + L" " + text);
     }
-    void onLoginProgress(const std::wstring& text) override { note(L"3 " + text); }
+    void onLoginStatus(const std::wstring& text) override { note(L"3 " + text); }
 
     std::vector<std::wstring> calls() const {
         std::lock_guard g(m_lock);

@@ -1,0 +1,138 @@
+#include "Halvane/HalvaneApp.h"
+
+#include <spawn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "Halvane/Configure/Configs.h"
+#include "Halvane/Configure/ServerAddress/QuoteServerAddrs.h"
+#include "Halvane/Frame/MainWnd.h"
+#include "Halvane/LocalData/LocalData.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Include/Thread/ThreadPool.h"
+#include "Include/Thread/Timer.h"
+#include "Include/VXLog.h"
+#include "Platform/UI/UIPlatform.h"
+#include "VXConfig/Paths.h"
+#include "VXCtrl/Dialogs/DlgConfirm.h"
+#include "VXQuotation/CodeInfos.h"
+#include "VXUtility/Json/ReplaceFile.h"
+
+#ifndef VX_FILE_VERSION
+#define VX_FILE_VERSION "0.0.0.0"
+#endif
+
+extern char** environ;
+
+namespace {
+HalvaneApp* g_halvaneApp = nullptr;
+}
+
+HalvaneApp::HalvaneApp() {
+    g_halvaneApp = this;
+    TradeAppBase::set(this);
+}
+
+HalvaneApp::~HalvaneApp() {
+    if (TradeAppBase::get() == this) TradeAppBase::set(nullptr);
+    if (g_halvaneApp == this) g_halvaneApp = nullptr;
+}
+
+HalvaneApp* HalvaneApp::get() { return g_halvaneApp; }
+
+int HalvaneApp::onInit() {
+    startPipe();
+    setAppName(Configs::getInstance().appName);
+    readVersions();
+    if (!QuoteServerAddrs::getInstance().load()) {
+        // The window classes are registered after this step: the system's box.
+        UIPlatform::get().messageBox(kQuoteServersFailedText, L"错误");
+        return kQuoteServersFailed;
+    }
+    queryMasterVersion();
+    return 0;
+}
+
+void HalvaneApp::readVersions() {
+    // The version resource of the executable is compiled in.
+    m_fileVersion = Version::fromString(VX_FILE_VERSION);
+    m_appVersion = getExeVersion();
+    m_appVersionText = m_appVersion.toString();
+}
+
+const Version& HalvaneApp::getAppVersion() const {
+    if (m_appVersion.value == 0) VX_ASSERT_FAIL();
+    return m_appVersion;
+}
+
+Version HalvaneApp::getExeVersion() const {
+    std::ifstream in(kVersionFile);
+    std::string line;
+    if (in && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) return Version::fromString(line);
+    }
+    if (m_fileVersion.value == 0) VX_ASSERT_FAIL();
+    return m_fileVersion;
+}
+
+bool HalvaneApp::setExeVersion(const Version& version) {
+    const std::string text = version.toStringA();
+    ReplaceFile file(kVersionFile);
+    if (!file.open() || !file.write(text.data(), text.size()) || !file.commit()) {
+        VXLOG_ERR("can not write the version file");
+        return false;
+    }
+    return true;
+}
+
+void HalvaneApp::requestClose() {
+    if (MainWnd* wnd = MainWnd::get()) wnd->close();
+}
+
+void HalvaneApp::stop() {
+    Configs::getInstance().save();
+    Timers::getInstance().stop();
+    VXThreadPool::getInstance().stop();
+}
+
+void HalvaneApp::freeTheme() { VXAppBase::freeTheme(); }
+
+void HalvaneApp::restart() {
+    m_restartRequested.store(true);
+    uiThread().post([this] { requestClose(); });
+}
+
+bool HalvaneApp::spawnIfRestarting() {
+    if (!m_restartRequested.load()) return false;
+    char path[kMaxPath];
+    const int n = std::snprintf(path, sizeof path, "%s/%s", PathConfig::getInstance().dirExeA(), kProgramName);
+    if (n < 0 || n >= static_cast<int>(sizeof path)) VX_ASSERT_FAIL();  // cut, as the command line is
+    char* argv[] = {path, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0) {
+        VX_ASSERT_FAIL();
+        VXLOG_ERR("restart: can not start {}", path);
+        return false;
+    }
+    return true;
+}
+
+void HalvaneApp::restoreAfterLogin() {
+    CodeInfos::getInstance().load();
+    LocalData::getInstance().loadOrders();
+    // Spread positions, stop-profit/loss records and condition orders, with
+    // the start-up confirmation they may ask for, join with their stores.
+}
+
+void HalvaneApp::queueUiTask(UiTask task) { uiThread().post(std::move(task)); }
+
+void HalvaneApp::addSettlementAccount(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically) {
+    // The settlement dialog comes with the trade reports; until then the
+    // hand-over is recorded.
+    VXLOG_INFO("settlement of {} to confirm (automatically: {})", account ? account->getUserId() : std::string(),
+               confirmedAutomatically);
+}

@@ -1,0 +1,275 @@
+#include "Halvane/HalvaneMain.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Halvane/AppFlags.h"
+#include "Halvane/AudioPlayer.h"
+#include "Halvane/Blocks/Blocks.h"
+#include "Halvane/Configure/Configs.h"
+#include "Halvane/FailureHandlers.h"
+#include "Halvane/Frame/LayoutManager.h"
+#include "Halvane/Frame/MainWnd.h"
+#include "Halvane/HalvaneApp.h"
+#include "Halvane/LocalData/LocalData.h"
+#include "Halvane/Login/DlgLogin.h"
+#include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Halvane/QueueEvents.h"
+#include "Include/Thread/ThreadPool.h"
+#include "Include/VXFunctions.h"
+#include "Include/VXLog.h"
+#include "Platform/UI/UIPlatform.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/LastOrderInfos.h"
+#include "Trade/VXTrade/Strategy/ConditionRules.h"
+#include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
+#include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
+#include "Trade/VXTrade/TradeDates.h"
+#include "VXConfig/Paths.h"
+#include "VXCtrl/Dialogs/DlgConfirm.h"
+#include "VXQuotation/CTP/CTPQuota.h"
+#include "VXQuotation/CTP/CTPQuoteAddrs.h"
+#include "VXQuotation/CTP/VXQuotaCTP.h"
+#include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/VXQuotation.h"
+
+namespace HalvaneMain {
+namespace {
+
+StepTrace g_trace;
+
+// Each shutdown step runs under its name, so that a recorder sees the order.
+void step(const char* name, const std::function<void()>& body) {
+    if (g_trace) g_trace(name);
+    body();
+}
+
+using ExitCallbacks = std::vector<std::function<void()>>;
+
+// The system's own box, for failures before the toolkit runs.
+void messageBox(const std::wstring& text, const wchar_t* caption) { UIPlatform::get().messageBox(text, caption); }
+
+// Self-updater hooks (start-up steps 11 and 12, exit callback 1): the updater
+// fills them. checkPendingUpdate answers true when the process must leave.
+bool checkPendingUpdate() { return false; }
+void startUpdater() {}
+void stopUpdater() {}
+
+// The steps of the installation's edition profile and data folder; false
+// after the box was shown.
+bool loadProfileAndData() {
+    PathConfig& paths = PathConfig::getInstance();
+    Configs& configs = Configs::getInstance();
+    char license[kMaxPath];
+    // A cut path could name some other file: refused like an unreadable profile.
+    const bool cut = formatMaxPath(license, "%s/%s", paths.dirCfgA(), "License") < 0;
+    if (cut) VX_ASSERT_FAIL();
+    if (cut || !*paths.dirCfgA() || !configs.loadLicense(license)) {
+        messageBox(Configs::kLicenseLoadFailed, kErrorCaption);
+        return false;
+    }
+    paths.setUseLocalDataPath(configs.useLocalDataPath);
+    // A data folder whose path does not fit is a configuration failure: a cut
+    // path would put the user's files somewhere else.
+    if (!paths.chooseDataRoot() || !paths.setDataRoot()) {
+        std::wstring where = configs.useLocalDataPath ? std::wstring(paths.dirRootW()) : L"LOCALAPPDATA/Halvane";
+        if (const char* local = std::getenv("LOCALAPPDATA"); local && !configs.useLocalDataPath)
+            where = to_wideFromUtf8(local) + L"/Halvane";
+        messageBox(std::wstring(Configs::kConfigLoadFailed) + where, kErrorCaption);
+        return false;
+    }
+    std::wstring failed = configs.load();
+    if (failed.empty()) failed = configs.loadUserConfigs();
+    if (!failed.empty()) {
+        messageBox(std::wstring(Configs::kConfigLoadFailed) + failed, kErrorCaption);
+        return false;
+    }
+    return true;
+}
+
+void startLog() {
+    if (!vx::log::createLogger(vx::log::mainHolder(), "Halvane", PathConfig::getInstance().dirLogA(), true))
+        messageBox(kErrorCaption, kLoggerFailedCaption);  // text and caption the other way round
+    VXLOG_INFO("===== Start App ...");
+    if (AppFlags::isDebugMode()) VXLOG_INFO("== Debug Mode ==");
+}
+
+// The catalogue lets its snapshot go and forgets every instrument.
+void emptyCatalogue() {
+    CodeInfos& codes = CodeInfos::getInstance();
+    codes.setTradeCodeInfos(0, nullptr);
+    codes.clearCodes();
+    codes.setOwnCodes(false);
+}
+
+void runExitCallbacks(ExitCallbacks& callbacks) {
+    for (auto& callback : callbacks) callback();
+    callbacks.clear();
+}
+
+// Steps 19 to 25, both shutdowns.
+int commonTail(HalvaneApp& app, ExitCallbacks& callbacks, int code) {
+    step("exit callbacks", [&] { runExitCallbacks(callbacks); });
+    step("AudioPlayer stop", [] { AudioPlayer::getInstance().stop(); });
+    step("CTPTradeStatusesGlobal reset", [] { CTPTradeStatusesGlobal::getInstance().reset(); });
+    step("AccountMgr clear again", [&] {
+        AccountMgr::getInstance().clear();
+        // The store is closed: the manager lets it go before the statics end.
+        AccountMgr::getInstance().attachStore(nullptr);
+        app.setExiting();
+        VXThreadPool::getInstance().stop();
+    });
+    step("VXAppBase exit", [&] {
+        code = app.exit(code);
+        CompanyMsgCenter::getInstance().attachUIThread(nullptr);  // the queue is gone with the application
+    });
+    step("LastOrderInfos clear", [] { LastOrderInfos::getInstance().clear(); });
+    VXLOG_INFO("===== Exit App ...");
+    app.spawnIfRestarting();
+    return code;
+}
+
+int earlyShutdown(HalvaneApp& app, ExitCallbacks& callbacks, int code) {
+    step("AccountMgr exit", [] { AccountMgr::getInstance().exit(); });
+    step("VXQuotaCTP stop", [] { VXQuotaCTP::getInstance().stop(); });
+    step("CompanyMsgCenter stop", [] { CompanyMsgCenter::getInstance().stop(); });
+    // The store opens in the account's folder: without a login there is none.
+    step("LocalData shutdown", [] {
+        if (PathConfig::getInstance().hasAccount()) LocalData::getInstance().shutdown();
+    });
+    step("CodeInfos clear", [] { emptyCatalogue(); });
+    return commonTail(app, callbacks, code);
+}
+
+int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<MainWnd>& mainWnd, int code) {
+    step("main window destroyed", [&] {
+        mainWnd.reset();
+        LayoutManager::getInstance().release();
+        app.setExiting();
+        VXLOG_INFO("===== Start Exit App ...");
+    });
+    step("ConditionRules pause", [] {
+        ConditionRules& rules = ConditionRules::getInstance();
+        std::deque<ConditionRuleRef> running;
+        {
+            std::shared_lock lock(rules.lock());
+            running = rules.getRulesUnsafe(ConditionRules::kRunningRules);
+        }
+        for (const ConditionRuleRef& rule : running) {
+            if (!rule) VX_ASSERT_FAIL();
+            else if (rule->getState() != ConditionRule::kPaused) rule->pause(3);
+        }
+    });
+    step("AccountMgr exit", [] { AccountMgr::getInstance().exit(); });
+    step("VXQuotaCTP stop", [] { VXQuotaCTP::getInstance().stop(); });
+    // The link to the sibling quote program, the spread orders and positions,
+    // the condition orders' store and the rule templates come with their own
+    // subsystems; their steps keep their places in the order.
+    step("HVClientLink stop", [] {});
+    step("ArbPositions save", [] {});
+    step("ConditionRules save", [] {});
+    step("QueueEvents and pool stop", [] {
+        QueueEvents::getInstance().stop();
+        VXThreadPool::getInstance().stop();
+    });
+    step("AccountMgr save", [] {});
+    step("LocalData shutdown", [] { LocalData::getInstance().shutdown(); });
+    step("CompanyMsgCenter stop", [] { CompanyMsgCenter::getInstance().stop(); });
+    step("AccountMgr clear", [] { AccountMgr::getInstance().clear(); });
+    step("OrderRules save", [] {});
+    step("ArbPositions clearOrders", [] {});
+    step("VexoProtocolParsers release", [] {});
+    step("CodeInfos save", [] {
+        CodeInfos::getInstance().saveJson();
+        emptyCatalogue();
+    });
+    step("TradeCodesReceiver clear", [] { TradeCodesReceiver::getInstance().clear(); });
+    return commonTail(app, callbacks, code);
+}
+
+}  // namespace
+
+void setStepTrace(StepTrace trace) { g_trace = std::move(trace); }
+
+}  // namespace HalvaneMain
+
+int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
+    using namespace HalvaneMain;
+    HalvaneApp* appPtr = HalvaneApp::get();
+    if (!appPtr) {
+        VX_ASSERT_FAIL();
+        return kExitAppInit;
+    }
+    HalvaneApp& app = *appPtr;
+
+    AppFlags::readMarkerFiles();
+    PathConfig& paths = PathConfig::getInstance();
+    paths.setInstallFolders();
+    app.setInstance(instance);
+    installFailureHandlers(paths.dirDataRootA());
+
+    ExitCallbacks callbacks;
+    // The hub hands its deliveries to this thread's event queue from now on.
+    CompanyMsgCenter& hub = CompanyMsgCenter::getInstance();
+    hub.attachUIThread(&app.uiThread());
+    hub.installReactions();
+    if (!loadProfileAndData()) return kExitConfig;
+    startLog();
+
+    if (int rc = app.init()) return rc;
+
+    if (checkPendingUpdate()) return earlyShutdown(app, callbacks, kExitOk);
+    startUpdater();
+    callbacks.push_back([] { stopUpdater(); });
+    AudioPlayer::getInstance().start();
+
+    VXQuotation::getInstance();
+    if (!CTPQuota::loadDLL()) {
+        showError(nullptr, CTPQuota::loadFailureText().c_str());
+        return earlyShutdown(app, callbacks, kExitOk);
+    }
+    {
+        CTPQuoteAddrs& fronts = CTPQuoteAddrs::getInstance();
+        fronts.loadFromConfigs();
+        std::lock_guard lock(fronts.mutex());
+        fronts.startPings(false);
+    }
+
+    switch (const int result = DlgLogin::run()) {
+        case 2: break;
+        case 4: return earlyShutdown(app, callbacks, kExitOk);
+        case 1:
+            showError(nullptr, kLoginWindowFailed);
+            return earlyShutdown(app, callbacks, kExitLoginWindow);
+        default:
+            VXLOG_WARN("login window result {}", result);
+            VX_ASSERT_FAIL();
+            break;
+    }
+
+    {
+        TradeDates& dates = TradeDates::getInstance();
+        const auto& times = Configs::getInstance().tradeServerOnLineTimes;
+        if (times.empty()) VX_ASSERT_FAIL();
+        dates.setTradeTimes(std::vector<TradeDates::OnLineTime>(times.begin(), times.end()));
+        dates.startTimerTradeOnLine();
+        callbacks.push_back([] { TradeDates::getInstance().stopTimers(); });
+    }
+    Blocks::getInstance().loadCustomBlocks();
+
+    LayoutManager& layouts = LayoutManager::getInstance();
+    if (!layouts.load()) {
+        showError(nullptr, kLayoutFailed);
+        VXQuotaCTP::getInstance().stop();
+        return earlyShutdown(app, callbacks, kExitLayout);
+    }
+    AccountMgr::getInstance().login();
+    auto mainWnd = std::make_unique<MainWnd>(layouts.getLayout());
+    mainWnd->showByLayout(layouts.getLayout());
+    VXLOG_INFO("main window shown");
+
+    const int code = app.uiThread().run();
+    return normalShutdown(app, callbacks, mainWnd, code);
+}

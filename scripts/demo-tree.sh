@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Lays out an installation tree of the terminal from a build and starts the
+# simulated quote server, CTP market-data front and CTP broker on loopback for
+# it. Usage: scripts/demo-tree.sh BUILD_DIR INSTALL_DIR
+# The tree: bin/ (the program, the simulated CTP libraries under the names the
+# program loads), Res/ (our images), cfg/ (the demo configuration of cfg/demo
+# with the simulators' addresses, the credential files scrambled). The
+# simulators' process ids go to INSTALL_DIR/sim.pids, their output to
+# INSTALL_DIR/sim-*.log; scripts/demo-stop.sh INSTALL_DIR ends them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=$1
+INST=$2
+DEMO=cfg/demo
+
+rm -rf "$INST"
+mkdir -p "$INST/bin" "$INST/Res" "$INST/cfg/TradeCfg" "$INST/cfg/Report" "$INST/cfg/UICfg"
+cp "$BUILD/Halvane/Halvane" "$INST/bin/Halvane"
+cp "$BUILD/tools/sim/ctp_md/libsimctpmd.so" "$INST/bin/thostmduserapi_se.so"
+cp "$BUILD/tools/sim/ctp_trader/libsimctptrader_677.so" "$INST/bin/thosttraderapi_se.so"
+cp "$BUILD"/Res/*.png "$INST/Res/"
+cp cfg/fonts.conf "$INST/cfg/fonts.conf"
+
+# A simulator's first output line once it is up.
+first_line() {
+  for _ in $(seq 1 100); do
+    if [ -s "$1" ]; then head -n 1 "$1"; return 0; fi
+    sleep 0.1
+  done
+  echo "simulator did not start: $1" >&2
+  return 1
+}
+
+: > "$INST/sim.pids"
+"$BUILD/tools/sim/quote/sim_quote_server" --user demo --password demo > "$INST/sim-quote.log" 2>&1 &
+echo $! >> "$INST/sim.pids"
+"$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 > "$INST/sim-md.log" 2>&1 &
+echo $! >> "$INST/sim.pids"
+"$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$DEMO/Accounts.json" --control 0 \
+  > "$INST/sim-trade.log" 2>&1 &
+echo $! >> "$INST/sim.pids"
+
+quote=$(first_line "$INST/sim-quote.log")
+QUOTE_PORT=$(echo "$quote" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\),.*/\1/p')
+PUSH_PORT=$(echo "$quote" | sed -n 's/.*push port \([0-9]*\).*/\1/p')
+MD_FRONT=$(first_line "$INST/sim-md.log")
+TRADE_FRONT=$(first_line "$INST/sim-trade.log")
+for _ in $(seq 1 50); do grep -q '^control ' "$INST/sim-trade.log" && break; sleep 0.1; done
+CONTROL_PORT=$(sed -n 's/^control \([0-9]*\)/\1/p' "$INST/sim-trade.log")
+echo "$CONTROL_PORT" > "$INST/control.port"
+
+fill() {
+  sed -e "s#@MD_FRONT@#$MD_FRONT#g" -e "s#@TRADE_FRONT@#$TRADE_FRONT#g" \
+      -e "s#@QUOTE_PORT@#$QUOTE_PORT#g" -e "s#@PUSH_PORT@#$PUSH_PORT#g" "$1"
+}
+fill "$DEMO/License.json" > "$INST/License.json.tmp"
+fill "$DEMO/Server.json" > "$INST/Server.json.tmp"
+fill "$DEMO/VXTrade.json" > "$INST/VXTrade.json.tmp"
+"$BUILD/tools/scramble" enc "$INST/License.json.tmp" "$INST/cfg/License"
+"$BUILD/tools/scramble" enc "$INST/Server.json.tmp" "$INST/cfg/Server"
+"$BUILD/tools/scramble" enc "$INST/VXTrade.json.tmp" "$INST/cfg/TradeCfg/VXTrade"
+rm -f "$INST"/*.json.tmp
+fill "$DEMO/PublicZEZAV.xml" > "$INST/cfg/PublicZEZAV.xml"
+cp "$DEMO/Global.json" "$INST/cfg/Global.json"
+cp "$DEMO/Report.json" "$INST/cfg/Report/Report.json"
+cp "$DEMO/Layouts.json" "$INST/cfg/UICfg/Layouts.json"
+echo "quote server 127.0.0.1:$QUOTE_PORT (push $PUSH_PORT), market data $MD_FRONT, broker $TRADE_FRONT (control $CONTROL_PORT)"

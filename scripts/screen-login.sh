@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The login on screen, as a user does it: the real program and the simulators
+# on an X display (Xvfb and openbox when none is set), xdotool typing the user,
+# the password and the captcha read from the screen (scripts/read-captcha.py),
+# then Enter. Checks: the main window replaces the login window; closing it
+# exits 0 and leaves "Login.json" and "local.db"; a refused password shows
+# "用户名密码错误", Enter closes the box and the form logs in again; SIGSEGV to the
+# program leaves a text dump. Screenshots go to OUT (default /tmp/halvane-screen).
+# Usage: scripts/screen-login.sh [BUILD_DIR] [OUT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${1:-build/ci}
+OUT=${2:-/tmp/halvane-screen}
+INST=$BUILD/inst-screen
+mkdir -p "$OUT"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+
+XVFB_PID="" WM_PID="" APP_PID=""
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 150 190); do
+    [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    export DISPLAY=":$n"
+    break
+  done
+  openbox >/dev/null 2>&1 &
+  WM_PID=$!
+  sleep 1
+fi
+
+bash scripts/demo-tree.sh "$BUILD" "$INST"
+CONTROL=$(cat "$INST/control.port")
+
+# Reference digits in the toolkit's default face, through the same fontconfig file.
+export FONTCONFIG_FILE=$ROOT/cfg/fonts.conf
+REF=$OUT/ref
+mkdir -p "$REF"
+for face in Sans "Liberation Sans" "WenQuanYi Zen Hei" "DejaVu Sans"; do
+  tag=$(echo "$face" | tr -d ' ')
+  for d in 0 1 2 3 4 5 6 7 8 9; do
+    pango-view -q --font="$face 40" --text="$d" --output="$REF/$d-$tag.png"
+    convert "$REF/$d-$tag.png" ppm:- > "$REF/$d-$tag.ppm"
+  done
+done
+
+shot() { xwd -root -silent > "$OUT/shot.xwd"; python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/shot.xwd" "$OUT/$1.png"; }
+wait_for() {  # a condition command, tries of 0.1 s
+  for _ in $(seq 1 "${2:-100}"); do if eval "$1"; then return 0; fi; sleep 0.1; done
+  echo "timed out: $1" >&2; return 1
+}
+login_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null | while read -r w; do
+  g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  set -- $g; [ "${1:-0}" -lt 1000 ] && echo "$w"; done | head -n 1; }
+main_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null | while read -r w; do
+  g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  set -- $g; [ "${1:-0}" -ge 1000 ] && echo "$w"; done | head -n 1; }
+
+captcha() {  # reads the captcha of the login window
+  local w=$1 x y ww hh
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  xwd -root -silent > "$OUT/cap.xwd"
+  python3 "$ROOT/scripts/read-captcha.py" "$OUT/cap.xwd" "$X" "$Y" "$WIDTH" "$HEIGHT" "$REF"
+}
+
+# The time of the last log record holding the text, in seconds since 1970.
+log_time() {
+  local line
+  line=$(grep -h "$1" "$INST"/Log/Halvane_*.log | tail -n 1 | sed -n 's/^. \([0-9-]*\) \([0-9:.]*\) .*/\1 \2/p')
+  date -d "$(date +%Y)-$line" +%s.%N
+}
+
+start_app() {
+  T_START=$(date +%s.%N)
+  (cd "$INST" && exec ./bin/Halvane) &
+  APP_PID=$!
+  wait_for '[ -n "$(login_window)" ]' 300
+  sleep 0.5
+}
+
+type_login() {  # password, in a form whose user field holds u1 or has the focus
+  local w pw=$1 code
+  w=$(login_window)
+  code=$(captcha "$w")
+  echo "captcha read: $code"
+  xdotool windowactivate --sync "$w" || true
+  if [ "${2:-}" = first ]; then xdotool type --delay 40 "u1"; xdotool key Tab; fi
+  xdotool type --delay 40 "$pw"
+  xdotool key Tab
+  xdotool type --delay 40 "$code"
+  xdotool key Return
+  T_ENTER=$(date +%s.%N)
+}
+
+# 1. The first login: the main window replaces the login window.
+start_app
+shot 1-login
+type_login secret first
+wait_for '[ -z "$(login_window)" ] && [ -n "$(main_window)" ]' 300
+sleep 0.5
+shot 2-main
+echo "main window shown"
+sleep 0.5
+echo "start to login window: $(echo "$(log_time 'login window shown') - $T_START" | bc) s"
+echo "login (Enter) to main window: $(echo "$(log_time 'main window shown') - $T_ENTER" | bc) s"
+
+# 2. Closing the main window ends the program with 0 and leaves its files.
+xdotool windowactivate --sync "$(main_window)" || true
+xdotool key alt+F4
+code=0; wait "$APP_PID" || code=$?; APP_PID=""
+echo "exit code $code"
+[ "$code" = 0 ]
+ls "$INST"/User/Login.json
+find "$INST" -name local.db | grep -q . && echo "local.db kept"
+
+# 3. SIGSEGV leaves a text dump.
+start_app
+kill -SEGV "$APP_PID"
+wait "$APP_PID" || true; APP_PID=""
+ls "$INST"/Dump/*.dmp && echo "dump written"
+
+# 4. A refused password: the box, Enter closes it, the form logs in again.
+exec 3<>"/dev/tcp/127.0.0.1/$CONTROL"
+printf 'fail ReqUserLogin 4101 用户名密码错误\n' >&3
+read -r -t 5 reply <&3 || true
+exec 3>&-
+echo "broker control: $reply"
+start_app
+type_login wrong
+sleep 1.5
+shot 3-refused
+xdotool key Return
+sleep 0.5
+shot 4-form-again
+type_login secret
+wait_for '[ -n "$(main_window)" ]' 300
+echo "logged in after the refusal"
+

@@ -1,0 +1,254 @@
+#pragma once
+// A fixture installation "<tmp>/inst" (bin/, cfg/ with a scrambled "License",
+// "Server", "TradeCfg/VXTrade", "Global.json", "Report/Report.json", the quote
+// server list, a default layout) with a working folder and a LOCALAPPDATA of
+// its own, and a runner that starts the program's entry on it in a child
+// process: every case gets fresh process-wide services, as a real start does.
+// The child runs headless; it records the system boxes and the toolkit's boxes
+// (and closes them), the shutdown steps, and answers the login window as the
+// case says.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
+
+#include "Halvane/Frame/MainWnd.h"
+#include "Halvane/HalvaneApp.h"
+#include "Halvane/HalvaneMain.h"
+#include "Halvane/Login/DlgLogin.h"
+#include "Include/VXFunctions.h"
+#include "Include/VXSecret.h"
+#include "Platform/UI/HeadlessPlatform.h"
+#include "VXConfig/Paths.h"
+#include "VXCtrl/Dialogs/DlgConfirm.h"
+#include "support/TestSupport.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+inline void writeFile(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    vxtest::writeFile(p, bytes);
+}
+
+inline void writeScrambled(const fs::path& p, const std::string& plain) {
+    std::string out(plain.size(), '\0');
+    VXSecret secret;
+    secret.encode(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
+                  reinterpret_cast<uint8_t*>(out.data()));
+    writeFile(p, out);
+}
+
+inline constexpr const char* kQuoteServers = R"(<?xml version="1.0" encoding="utf-8"?>
+<Root><Service type="RTData"><CloudService category="Public"><ClusterGroup><Cluster><Name>L</Name><Servers>
+<Server><Name>local</Name><Address port="7709">127.0.0.1</Address><PushPort port="7710"/></Server>
+</Servers></Cluster></ClusterGroup></CloudService></Service></Root>)";
+
+class AppTree {
+public:
+    AppTree() {
+        inst = tmp.path() / "inst";
+        work = tmp.path() / "work";
+        local = tmp.path() / "local";
+        fs::create_directories(inst / "bin");
+        fs::create_directories(work);
+        fs::create_directories(local);
+        license = R"({"SoftType":1,"AppName":"测试终端","TradeServerOnLineTimes":[[800,1600]]})";
+        server = R"({"VexoUser":{"UserName":"u","Password":"p","BrokerID":1},"CTPServer":{"IPs":[]}})";
+        trade = R"({"Servers":[{"Name":"模拟","BrokerID":"9999","Dll":"thosttraderapi_se.so","IPs":["tcp://127.0.0.1:1"]}]})";
+    }
+
+    // Writes the files of the members; a member set to "-" is left out.
+    void write() const {
+        auto put = [](const fs::path& p, const std::string& text, bool scrambled) {
+            if (text == "-") return;
+            scrambled ? writeScrambled(p, text) : writeFile(p, text);
+        };
+        put(cfg() / "License", license, true);
+        put(cfg() / "Server", server, true);
+        put(cfg() / "TradeCfg" / "VXTrade", trade, true);
+        put(cfg() / "Global.json", R"({"aus":[]})", false);
+        put(cfg() / "Report" / "Report.json", R"({"ReportOrder":"x"})", false);
+        put(cfg() / "PublicZEZAV.xml", quoteServers, false);
+        put(cfg() / "UICfg" / "Layouts.json", layout, false);
+    }
+
+    fs::path cfg() const { return inst / "cfg"; }
+
+    vxtest::TempDir tmp;
+    fs::path inst, work, local;
+    std::string license, server, trade;
+    std::string quoteServers = kQuoteServers;
+    std::string layout = R"({"Window":{"isMax":true}})";
+};
+
+// What the child saw.
+struct ChildResult {
+    int code = -1;
+    std::vector<std::string> boxes;  // "caption|text"
+    std::vector<std::string> steps;  // shutdown steps in order
+    std::vector<std::string> notes;  // what the login action wrote down
+    bool mainWndShown = false;
+};
+
+// What the child does with the login window each time it finds it idle.
+using LoginAction = std::function<void(DlgLogin& dlg, std::vector<std::string>& notes)>;
+
+namespace detail {
+
+inline std::string joinLines(const DlgConfirmMultiLineBase& body) {
+    std::wstring text;
+    for (const auto& [p, n] : body.lines()) text.append(p, static_cast<size_t>(n));
+    return to_utf8String(text);
+}
+
+// Runs in the loops of the child, once per hand-over: closes boxes, answers the login window,
+// ends the main loop with `quitCode` once the main window shows.
+inline void answer(HeadlessPlatform* hp, ChildResult* out, LoginAction login, int quitCode) {
+    VXAppBase* app = VXAppBase::getApp();
+    // The topmost shown window of ours.
+    VXWnd* top = nullptr;
+    for (HWND h : hp->zOrder())
+        if (hp->isWindowVisible(h) && (top = app->uiThread().findWnd(h))) break;
+    if (top) {
+        if (auto* body = dynamic_cast<DlgConfirmMultiLineBase*>(top->getRoot())) {
+            out->boxes.push_back(to_utf8String(top->getTitle()) + "|" + joinLines(*body));
+            // Closed at once: the box's loop sees it gone when this event returns.
+            top->closeWnd(4);
+            top->destroyWnd();
+        } else if (auto* dlg = dynamic_cast<DlgLogin*>(top->getRoot())) {
+            if (login) login(*dlg, out->notes);
+        } else if (MainWnd::get() && top == MainWnd::get()) {
+            out->mainWndShown = true;
+            UIPlatform::get().postQuitMessage(quitCode);
+        }
+    }
+}
+
+// One line per record: line breaks inside a box text are written as \r \n.
+inline std::string escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+inline std::string unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == 'r' || s[i + 1] == 'n')) {
+            out += s[i + 1] == 'r' ? '\r' : '\n';
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+inline void writeAll(int fd, const std::string& s) {
+    size_t at = 0;
+    while (at < s.size()) {
+        ssize_t n = ::write(fd, s.data() + at, s.size() - at);
+        if (n <= 0) return;
+        at += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace detail
+
+// Starts the entry on the tree in a child process. `inChild` runs first in the
+// child (simulators, marker files).
+inline ChildResult runProgram(const AppTree& tree, LoginAction login = {}, int quitCode = 0,
+                              std::function<void()> inChild = {}) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::chdir(tree.work.c_str()) != 0) ::_exit(90);
+        ::setenv("LOCALAPPDATA", tree.local.c_str(), 1);
+        if (inChild) inChild();
+        auto platform = std::make_unique<HeadlessPlatform>();
+        HeadlessPlatform* hp = platform.get();
+        UIPlatform::install(std::move(platform));
+        PathConfig::getInstance().resetToExecutable((tree.inst / "bin" / "Halvane").wstring());
+        ChildResult result;
+        HalvaneMain::setStepTrace([&result](const char* step) { result.steps.push_back(step); });
+        int code;
+        {
+            HalvaneApp app;
+            // A thread hands the answerer to the UI thread every few
+            // milliseconds: an event that posted itself again would keep a
+            // start-up loop (which runs every queued event) busy for ever.
+            std::atomic<bool> stop{false};
+            std::thread pump([&] {
+                while (!stop.load()) {
+                    app.uiThread().post([hp, &result, login, quitCode] { detail::answer(hp, &result, login, quitCode); });
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+            code = wWinMain(nullptr, nullptr, L"", 0);
+            stop.store(true);
+            pump.join();
+            app.uiThread().clearEvents();
+            // The system's boxes come before the toolkit's in the start-up.
+            std::vector<std::string> system;
+            for (const auto& b : hp->messageBoxes()) system.push_back(to_utf8String(b.caption) + "|" + to_utf8String(b.text));
+            result.boxes.insert(result.boxes.begin(), system.begin(), system.end());
+        }
+        // The program's log is complete on disk before the parent reads it:
+        // the last owner of the logger waits for its records.
+        spdlog::shutdown();
+        vx::log::mainHolder().logger.reset();
+        std::string text = std::to_string(code) + "\n" + (result.mainWndShown ? "1" : "0") + "\n";
+        for (const auto& b : result.boxes) text += "B" + detail::escape(b) + "\n";
+        for (const auto& s : result.steps) text += "S" + s + "\n";
+        for (const auto& n : result.notes) text += "N" + detail::escape(n) + "\n";
+        detail::writeAll(fds[1], text);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ChildResult r;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
+        ADD_FAILURE() << "the child ended abnormally, status " << status;
+        return r;
+    }
+    size_t line = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        std::string l = text.substr(at, end - at);
+        at = end + 1;
+        if (line == 0) r.code = std::stoi(l);
+        else if (line == 1) r.mainWndShown = l == "1";
+        else if (l.empty()) continue;
+        else if (l[0] == 'B') r.boxes.push_back(detail::unescape(l.substr(1)));
+        else if (l[0] == 'S') r.steps.push_back(l.substr(1));
+        else if (l[0] == 'N') r.notes.push_back(detail::unescape(l.substr(1)));
+        ++line;
+    }
+    return r;
+}
+
+}  // namespace apptest

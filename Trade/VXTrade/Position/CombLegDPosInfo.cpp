@@ -3,7 +3,22 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Position/LocalDPosInfo.h"
 #include "Trade/VXTrade/Position/RecordFields.h"
+#include "Trade/VXTrade/TradeDataType.h"
 #include "VXQuotation/CodeInfos.h"
+
+namespace {
+
+// Whether the leg's instrument stands where its leg id says; a combination of
+// two equal legs cannot tell.
+bool legAtItsPlace(const std::string& combCode, const std::string& code, int32_t legId) {
+    std::string leg0;
+    std::string leg1;
+    if (!getLeg0Code(combCode, leg0) || !getLeg1Code(combCode, leg1)) return false;
+    if (leg0 == leg1) return true;
+    return (code == leg0) == (legId == 0);
+}
+
+}  // namespace
 
 CombLegDPosInfo::CombLegDPosInfo(const CTP_677::CThostFtdcInvestorPositionCombineDetailField& rec)
     : PosKey(CodeInfos::getInstance().getTradeCodeKey(records::text(rec.InstrumentID)),
@@ -18,6 +33,7 @@ CombLegDPosInfo::CombLegDPosInfo(const CTP_677::CThostFtdcInvestorPositionCombin
     if (combCode.empty() || combTradeID.empty()) VX_ASSERT_FAIL();
     if (rec.LegID > 1 || rec.LegID < 0) VX_ASSERT_FAIL();
     if (rec.TotalAmt <= 0) VX_ASSERT_FAIL();
+    if (!legAtItsPlace(combCode, std::string(records::text(rec.InstrumentID)), legId)) VX_ASSERT_FAIL();
 }
 
 CombLegDPosInfo::CombLegDPosInfo(const std::shared_ptr<LocalDPosInfo>& detail, std::string combTradeId,
@@ -33,6 +49,7 @@ CombLegDPosInfo::CombLegDPosInfo(const std::shared_ptr<LocalDPosInfo>& detail, s
     detail_ = detail;
     openPrice = detail->getOpenPrice();
     posPrice = detail->getPosBasePrice();
+    if (!legAtItsPlace(combCode, tradeCodeOf(code), legId)) VX_ASSERT_FAIL();
 }
 
 void CombLegDPosInfo::setDPosInfo(const std::shared_ptr<LocalDPosInfo>& detail) {

@@ -92,7 +92,7 @@ World& world() {
                 put(r.TradingDay, "20240612");
                 put(r.TradeID, std::to_string(i * kDetailsPerPosition + d + 1));
                 r.HedgeFlag = '1';
-                r.Direction = d == 2 ? '1' : '0';
+                r.Direction = '0';
                 r.Volume = 2;
                 r.OpenPrice = 2990 + d;
                 r.LastSettlementPrice = 3000;
@@ -159,7 +159,7 @@ CTP_677::CThostFtdcTradeField trade(int n, bool close) {
 void BM_ApplyTrade(benchmark::State& state) {
     World& w = world();
     LocalPositionSuit& suit = w.account->positionSuit();
-    int n = 0;
+    static int n = 0;  // fill ids stay unique over the runs of this benchmark
     for (auto _ : state) {
         state.PauseTiming();
         auto open = suit.trades().onTrade(trade(n++, false), nullptr);

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <shared_mutex>
@@ -634,6 +635,83 @@ void updateReplySeeds() {
     put("update_reply", "small_pieces", std::string(1, '\0') + bytes);
 }
 
+// Detail positions of yesterday, a combination over two of them, and the
+// day's fills: an open, a close, a close-today and a forced close.
+void detailRecordSeeds() {
+    CTP_677::CThostFtdcInvestorPositionDetailField detail{};
+    setText(detail.InstrumentID, "m2409");
+    setText(detail.OpenDate, "20240611");
+    setText(detail.TradingDay, "20240612");
+    setText(detail.TradeID, "      10");
+    detail.HedgeFlag = '1';
+    detail.Direction = '0';
+    detail.Volume = 3;
+    detail.OpenPrice = 3000;
+    detail.LastSettlementPrice = 3010;
+    detail.TradeType = '0';
+    CTP_677::CThostFtdcInvestorPositionDetailField other = detail;
+    setText(other.InstrumentID, "m2501");
+    setText(other.TradeID, "      11");
+    other.Direction = '1';
+    CTP_677::CThostFtdcInvestorPositionCombineDetailField comb{};
+    setText(comb.InstrumentID, "m2409");
+    setText(comb.CombInstrumentID, "SP m2409&m2501");
+    setText(comb.OpenDate, "20240611");
+    setText(comb.TradeID, "      10");
+    setText(comb.ComTradeID, "      77");
+    comb.HedgeFlag = '1';
+    comb.Direction = '0';
+    comb.TotalAmt = 2;
+    comb.LegMultiple = 1;
+    CTP_677::CThostFtdcInvestorPositionCombineDetailField comb1 = comb;
+    setText(comb1.InstrumentID, "m2501");
+    setText(comb1.TradeID, "      11");
+    comb1.Direction = '1';
+    comb1.LegID = 1;
+    CTP_677::CThostFtdcTradeField open{};
+    setText(open.TradeID, "      20");
+    setText(open.InstrumentID, "m2409");
+    setText(open.ExchangeID, "DCE");
+    setText(open.TradeDate, "20240612");
+    setText(open.TradingDay, "20240612");
+    setText(open.TradeTime, "09:05:00");
+    open.Direction = '0';
+    open.OffsetFlag = '0';
+    open.HedgeFlag = '1';
+    open.Volume = 2;
+    open.Price = 3020;
+    open.BrokerOrderSeq = 1;
+    open.TradeType = '0';
+    CTP_677::CThostFtdcTradeField close = open;
+    setText(close.TradeID, "      21");
+    close.Direction = '1';
+    close.OffsetFlag = '1';
+    close.Volume = 4;
+    CTP_677::CThostFtdcTradeField today = close;
+    setText(today.TradeID, "      22");
+    today.OffsetFlag = '3';
+    today.Volume = 3;
+    CTP_677::CThostFtdcTradeField forced = close;
+    setText(forced.TradeID, "      23");
+    forced.OffsetFlag = '6';
+    forced.Volume = 1;
+    auto day = [&] {
+        return std::string(1, '\0') + bytesOf(detail) + std::string(1, '\0') + bytesOf(other) + std::string(1, '\1') +
+               bytesOf(comb) + std::string(1, '\1') + bytesOf(comb1) + std::string(1, '\2') + bytesOf(open) +
+               std::string(1, '\2') + bytesOf(close) + std::string(1, '\2') + bytesOf(today) + std::string(1, '\2') +
+               bytesOf(forced);
+    };
+    put("detail_records", "day", day());
+    setText(detail.OpenDate, "2024013x");
+    detail.LastSettlementPrice = std::numeric_limits<double>::quiet_NaN();
+    detail.TradeType = '7';
+    comb.LegID = 5;
+    setText(comb1.ComTradeID, "");
+    close.Volume = 0x7fffffff;
+    today.Volume = -3;
+    put("detail_records", "malformed", day());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -660,6 +738,7 @@ int main(int argc, char** argv) {
     ctpDepthSeeds();
     accountAnswerSeeds();
     tradeRecordSeeds();
+    detailRecordSeeds();
     mdCaptureSeeds();
     updateReplySeeds();
     return 0;

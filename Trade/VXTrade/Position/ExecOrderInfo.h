@@ -27,6 +27,7 @@ public:
     char getHedgeFlag() const { return hedge_; }
     char getActionType() const { return action_; }
     char getExecResult() const { return execResult_; }
+    char getOffsetFlag() const { return offset_; }
 
     const CodeKey codeKey;
     const bool closeAfterExercise;

@@ -1,13 +1,16 @@
 #pragma once
-// One account's books: order records, trades and exercise records under one
-// suit mutex, with the two flags the login chain reads. The position books
-// join them later.
+// One account's books: order records, trades, exercise records, detail
+// positions, combinations and positions under one suit mutex, with the two
+// flags the login chain reads.
 
 #include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
 #include "Trade/VXTrade/Position/ExecOrderInfos.h"
+#include "Trade/VXTrade/Position/CombDPositions.h"
+#include "Trade/VXTrade/Position/LocalDPosInfos.h"
+#include "Trade/VXTrade/Position/LocalPositions.h"
 #include "Trade/VXTrade/Position/OrderInfos.h"
 #include "Trade/VXTrade/Position/TradedInfos.h"
 
@@ -16,7 +19,7 @@ class AccountBase;
 class LocalPositionSuit {
 public:
     // `account` owns the suit.
-    explicit LocalPositionSuit(AccountBase& account) : m_orders(account), m_trades(account), m_execOrders(account) {}
+    explicit LocalPositionSuit(AccountBase& account) : m_orders(account), m_trades(account), m_execOrders(account), m_dposInfos(account), m_combDPositions(account, m_dposInfos), m_positions(account) {}
 
     std::mutex& mutex() { return m_mutex; }
     // The positions were generated from the start-up queries (a reconnect
@@ -33,6 +36,11 @@ public:
     TradedInfos& trades() { return m_trades; }
     const TradedInfos& trades() const { return m_trades; }
     ExecOrderInfos& execOrders() { return m_execOrders; }
+    LocalDPosInfos& dposInfos() { return m_dposInfos; }
+    const LocalDPosInfos& dposInfos() const { return m_dposInfos; }
+    CombDPositions& combDPositions() { return m_combDPositions; }
+    LocalPositions& positions() { return m_positions; }
+    const LocalPositions& positions() const { return m_positions; }
     // Taken exclusively around the pairing of combination leg fills.
     std::shared_mutex& combTradeLock() { return m_combTradeLock; }
 
@@ -44,6 +52,9 @@ public:
         m_orders.clear();
         m_trades.clear();
         m_execOrders.clear();
+        m_dposInfos.clear();
+        m_combDPositions.clear();
+        m_positions.clear();
     }
 
 private:
@@ -53,5 +64,8 @@ private:
     OrderInfos m_orders;
     TradedInfos m_trades;
     ExecOrderInfos m_execOrders;
+    LocalDPosInfos m_dposInfos;
+    CombDPositions m_combDPositions;
+    LocalPositions m_positions;
     std::shared_mutex m_combTradeLock;
 };

@@ -74,32 +74,36 @@ double PosInfoBase::calcPosPL() const {
                                             getPosPrice());
 }
 
-double PosInfoBase::getMarketValue() const {
-    CodeInfoPtr info = code.getCodeInfo();
+double optionMarketValue(const PosKey& pos, int64_t volume) {
+    CodeInfoPtr info = pos.code.getCodeInfo();
     if (!info) return NOTYET_VALUE;
     if (!(info->commodityType & CT_OPTION)) return INVALID_VALUE;
-    QuoteDataPtr quote = TradeQuotes::find(code);
+    QuoteDataPtr quote = TradeQuotes::find(pos.code);
     if (!quote) return NOTYET_VALUE;
     const double latest = quote->getNewPrice();
     if (!isValidNumber(latest)) {
         VX_ASSERT_FAIL();
         return INVALID_VALUE;
     }
-    const double value = latest * getVolume() * info->volumeMultiple;
-    return direction == DirectionType::Sell ? -value : value;
+    const double value = latest * double(volume) * info->volumeMultiple;
+    return pos.direction == DirectionType::Sell ? -value : value;
 }
 
-double PosInfoBase::greek(double (CodeInfo::*of)() const) const {
-    CodeInfoPtr info = code.getCodeInfo();
+double positionGreek(const PosKey& pos, int64_t volume, double (CodeInfo::*of)() const) {
+    CodeInfoPtr info = pos.code.getCodeInfo();
     if (!info) {
         VX_ASSERT_FAIL();
         return INVALID_VALUE;
     }
     const double g = ((*info).*of)();
     if (!isValidNumber(g)) return g;
-    const double v = g * getVolume();
-    return direction == DirectionType::Sell ? -v : v;
+    const double v = g * double(volume);
+    return pos.direction == DirectionType::Sell ? -v : v;
 }
+
+double PosInfoBase::getMarketValue() const { return optionMarketValue(*this, getVolume()); }
+
+double PosInfoBase::greek(double (CodeInfo::*of)() const) const { return positionGreek(*this, getVolume(), of); }
 
 double PosInfoBase::getDelta() const { return greek(&CodeInfo::getDelta); }
 double PosInfoBase::getGamma() const { return greek(&CodeInfo::getGamma); }

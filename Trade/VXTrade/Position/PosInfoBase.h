@@ -21,6 +21,14 @@
 class AccountBase;
 class MoneyInfo;
 
+// Latest price × volume × multiple of an option position, negated for a
+// short; the largest double for another kind, the not-yet marker without the
+// instrument or its quote.
+double optionMarketValue(const PosKey& pos, int64_t volume);
+// A greek of the instrument × volume, negated for a short; the largest double
+// (with a record) without the instrument.
+double positionGreek(const PosKey& pos, int64_t volume, double (CodeInfo::*of)() const);
+
 class PosInfoBase : public PosKey {
 public:
     static constexpr int32_t kLogTypeCloseAll = 3308;  // "用户：平全部"

@@ -135,6 +135,9 @@ public:
         AccountMgr::getInstance().addAcc(account, nullptr);
     }
     void tearDownBooks() {
+        // Positions watch their instruments: let go before the quote
+        // registry's statics do.
+        if (account) account->unregAll();
         AccountMgr::getInstance().clear();
         TradeQuotes::setLookup(nullptr);
         TradeServers::getInstance().setDefServerSource({});

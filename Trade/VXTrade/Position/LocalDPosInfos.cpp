@@ -1,0 +1,237 @@
+#include "Trade/VXTrade/Position/LocalDPosInfos.h"
+
+#include <algorithm>
+
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Position/RecordFields.h"
+#include "Trade/VXTrade/Position/TradedInfo.h"
+#include "Trade/VXTrade/TradeDates.h"
+#include "VXQuotation/CodeInfos.h"
+
+bool LessDPosIndex::operator()(const LocalDPosInfoPtr& a, const LocalDPosInfoPtr& b) const {
+    if (!a || !b) return !a && b;
+    return DPosKey::compare(*a, *b) < 0;
+}
+bool LessDPosIndex::operator()(const LocalDPosInfoPtr& a, const PosKey& b) const {
+    return !a || PosKey::compare(*a, b) < 0;
+}
+bool LessDPosIndex::operator()(const PosKey& a, const LocalDPosInfoPtr& b) const {
+    return b && PosKey::compare(a, *b) < 0;
+}
+
+namespace {
+
+struct LessByOpenDate {
+    bool operator()(const LocalDPosInfoPtr& a, const DPosKey& b) const {
+        if (!a) return true;
+        const int c = PosKey::compare(*a, b);
+        return c != 0 ? c < 0 : a->openDate < b.openDate;
+    }
+};
+
+}  // namespace
+
+void LocalDPosInfos::onQryData(const CTP_677::CThostFtdcInvestorPositionDetailField& rec) {
+    std::unique_lock lock(lock_);
+    CodeKey key = CodeInfos::getInstance().getTradeCodeKey(records::text(rec.InstrumentID));
+    const uint32_t openDate = static_cast<uint32_t>(records::readDate(records::text(rec.OpenDate)));
+    if (rec.OpenDate[0] && openDate == 0) VX_ASSERT_FAIL();
+    auto found = index_.find(IndexKey(key.get(), openDate, std::string(records::text(rec.TradeID))));
+    if (found != index_.end()) {
+        found->second->loadData(rec);
+        return;
+    }
+    _emplace_back_unsafe(std::make_shared<LocalDPosInfo>(account_.getAccountID(), rec));
+}
+
+void LocalDPosInfos::_emplace_back_unsafe(const LocalDPosInfoPtr& detail) {
+    if (!detail) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    const uint32_t day = TradeDates::getInstance().getCurTradingDay();
+    if (day < detail->openDate) VXLOG_WARN("OpenDate Wrong {} >= {}", detail->openDate, day);
+    if (!all_.empty() && sorted_ && !LessDPosIndex()(all_.back(), detail)) sorted_ = false;
+    all_.push_back(detail);
+    insertSortedUnsafe(kindListUnsafe(detail), detail);
+    index_.emplace(IndexKey(detail->code.get(), detail->openDate, detail->tradeID.c_str()), detail);
+}
+
+void LocalDPosInfos::onReceiveFinishing() {
+    std::unique_lock lock(lock_);
+    std::stable_sort(all_.begin(), all_.end(), LessDPosIndex());
+    for (size_t i = 1; i < all_.size(); ++i)
+        if (!LessDPosIndex()(all_[i - 1], all_[i])) VX_ASSERT_FAIL();
+    sorted_ = true;
+}
+
+std::vector<LocalDPosInfoPtr>& LocalDPosInfos::kindListUnsafe(const LocalDPosInfoPtr& detail) {
+    return getCodeFlag(*detail) ? option_ : nonOption_;
+}
+
+void LocalDPosInfos::insertSortedUnsafe(std::vector<LocalDPosInfoPtr>& list, const LocalDPosInfoPtr& detail) {
+    auto at = std::upper_bound(list.begin(), list.end(), detail, LessDPosIndex());
+    if (at != list.begin() && !LessDPosIndex()(*(at - 1), detail)) VX_ASSERT_FAIL();  // "insert"
+    list.insert(at, detail);
+}
+
+void LocalDPosInfos::eraseUnsafe(std::vector<LocalDPosInfoPtr>& list, const LocalDPosInfoPtr& detail) {
+    auto range = std::equal_range(list.begin(), list.end(), detail, LessDPosIndex());
+    for (auto it = range.first; it != range.second; ++it)
+        if (*it == detail) {
+            list.erase(it);
+            return;
+        }
+    VX_ASSERT_FAIL();
+}
+
+LocalDPosInfoPtr LocalDPosInfos::onOpenTraded(const TradedInfo& trade) {
+    std::unique_lock lock(lock_);
+    if (trade.offsetFlag != '0') {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    if (trade.volume <= 0) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    // Already booked from the answer (also when it lost its volume since).
+    auto found = index_.find(IndexKey(trade.code.get(), trade.openDate, trade.tradeID.c_str()));
+    if (found != index_.end()) {
+        if (found->second->tradeID != trade.tradeID || found->second->openDate != trade.openDate) VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    if (!sorted_) {
+        std::stable_sort(all_.begin(), all_.end(), LessDPosIndex());
+        sorted_ = true;
+    }
+    auto detail = std::make_shared<LocalDPosInfo>(trade.getAccountID(), trade);
+    insertSortedUnsafe(kindListUnsafe(detail), detail);
+    insertSortedUnsafe(all_, detail);
+    index_.emplace(IndexKey(detail->code.get(), detail->openDate, detail->tradeID.c_str()), detail);
+    return detail;
+}
+
+std::vector<LocalDPosInfos::ClosedPiece> LocalDPosInfos::onCloseTraded(TradedInfo& trade) {
+    if (trade.offsetFlag < '0') VX_ASSERT_FAIL();
+    std::unique_lock lock(lock_);
+    if (!sorted_) {
+        std::stable_sort(all_.begin(), all_.end(), LessDPosIndex());
+        sorted_ = true;
+    }
+    // A broker's forced close ('2', '5', '6') reduces the position like a close.
+    switch (trade.getEffectiveOffset()) {
+    case '1':
+    case '4': return _onCloseTradedUnsafe(trade, false);
+    case '3': return _onCloseTradedUnsafe(trade, true);
+    default:
+        VXLOG_WARN("LocalDPosInfos ::onCloseTraded Unknown OCType {}", trade.offsetFlag);
+        return {};
+    }
+}
+
+std::vector<LocalDPosInfos::ClosedPiece> LocalDPosInfos::_onCloseTradedUnsafe(TradedInfo& trade, bool todayOnly) {
+    std::vector<ClosedPiece> result;
+    auto* close = dynamic_cast<TradedInfoClose*>(&trade);
+    if (!close) {
+        VXLOG_WARN("TradedInfoClose failed {}", trade.tradeID.c_str());
+        return result;
+    }
+    if (trade.volume <= 0) {
+        VX_ASSERT_FAIL();
+        return result;
+    }
+    uint32_t rest = static_cast<uint32_t>(trade.volume);
+    const uint32_t day = trade.openDate;  // the trade's trading day
+    auto it = todayOnly ? std::lower_bound(all_.begin(), all_.end(), DPosKey(trade, day, ""), LessByOpenDate())
+                        : std::lower_bound(all_.begin(), all_.end(), static_cast<const PosKey&>(trade), LessDPosIndex());
+    while (rest > 0 && it != all_.end()) {
+        LocalDPosInfoPtr detail = *it;
+        if (!detail) {
+            VX_ASSERT_FAIL();
+            ++it;
+            continue;
+        }
+        if (detail->openDate > day) VX_ASSERT_FAIL();
+        if (PosKey::compare(*detail, trade) != 0) break;
+        if (todayOnly && detail->openDate != day) break;
+        // A trade cannot close what a later trade of the same day opened.
+        if (detail->openDate >= day && detail->tradeID > trade.tradeID) break;
+        uint32_t sum = 0;
+        for (auto& [leg, n] : detail->onCloseTraded(trade, rest)) {
+            result.push_back({n, leg, detail});
+            sum += n;
+        }
+        if (sum == 0) {
+            ++it;
+            continue;
+        }
+        if (sum > rest) VX_ASSERT_FAIL();
+        close->addOpenInfo(static_cast<int32_t>(detail->openDate), detail->tradeID, detail->getOpenPrice(),
+                           detail->getPosBasePrice(), static_cast<int32_t>(sum));
+        rest -= std::min(sum, rest);
+        if (detail->getVolume() == 0) {
+            it = all_.erase(it);
+            eraseUnsafe(kindListUnsafe(detail), detail);
+        } else {
+            if (rest != 0) VX_ASSERT_FAIL();
+            ++it;
+        }
+    }
+    if (rest > 0) {
+        VX_ASSERT_FAIL();
+        VXLOG_CRITICAL("***** not find enough detail position when close traded, rest {}", rest);
+    }
+    return result;
+}
+
+LocalDPosInfoPtr LocalDPosInfos::findLocalDPosInfo(const PosKey& key) const {
+    std::shared_lock lock(lock_);
+    auto range = std::equal_range(all_.begin(), all_.end(), key, LessDPosIndex());
+    for (auto it = range.first; it != range.second; ++it)
+        if (*it && (*it)->hasFreeVolume()) return *it;
+    return nullptr;
+}
+
+LocalDPosInfoPtr LocalDPosInfos::findExact(const DPosKey& key) const {
+    std::shared_lock lock(lock_);
+    auto found = index_.find(IndexKey(key.code.get(), key.openDate, key.tradeID.c_str()));
+    if (found == index_.end() || PosKey::compare(*found->second, key) != 0) return nullptr;
+    return found->second;
+}
+
+const std::vector<LocalDPosInfoPtr>* LocalDPosInfos::listOf(int listType) const {
+    switch (listType) {
+    case kAll: return &all_;
+    case kNonOption: return &nonOption_;
+    case kOption: return &option_;
+    default: VX_ASSERT_FAIL(); return nullptr;
+    }
+}
+
+LocalDPosInfoPtr LocalDPosInfos::getDPosInfoByIndex(int listType, size_t index) const {
+    std::shared_lock lock(lock_);
+    const auto* list = listOf(listType);
+    return list && index < list->size() ? (*list)[index] : nullptr;
+}
+
+size_t LocalDPosInfos::getDPosInfoCount(int listType) const {
+    std::shared_lock lock(lock_);
+    const auto* list = listOf(listType);
+    return list ? list->size() : 0;
+}
+
+std::vector<LocalDPosInfoPtr> LocalDPosInfos::getAll() const {
+    std::shared_lock lock(lock_);
+    return all_;
+}
+
+void LocalDPosInfos::clear() {
+    std::unique_lock lock(lock_);
+    all_.clear();
+    nonOption_.clear();
+    option_.clear();
+    index_.clear();
+    sorted_ = true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The detail positions of one account: loaded from the broker's detail answer,
+// added to by opening trades, matched oldest first by closing trades, and
+// listed for the report grids (all, non-option and option details).
+//
+// Writers run under the suit's mutex on the trader thread and take the detail
+// lock exclusively; readers take it shared.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Trade/VXTrade/Position/LocalDPosInfo.h"
+
+class AccountBase;
+class TradedInfo;
+
+// Detail order: instrument code text, direction, hedge flag, open date, then
+// the opening trade id text; within a position the oldest comes first.
+struct LessDPosIndex {
+    bool operator()(const LocalDPosInfoPtr& a, const LocalDPosInfoPtr& b) const;
+    bool operator()(const LocalDPosInfoPtr& a, const PosKey& b) const;
+    bool operator()(const PosKey& a, const LocalDPosInfoPtr& b) const;
+};
+
+class LocalDPosInfos {
+public:
+    enum ListType { kAll = 3, kNonOption = 4, kOption = 5 };
+    // (volume, leg or none, detail) of one matched piece of a close.
+    struct ClosedPiece {
+        uint32_t volume;
+        LocalDPosInfo::LegPtr leg;
+        LocalDPosInfoPtr detail;
+    };
+
+    explicit LocalDPosInfos(AccountBase& account) : account_(account) {}
+
+    void onQryData(const CTP_677::CThostFtdcInvestorPositionDetailField& rec);
+    // After the answer's last record: sorts the list once.
+    void onReceiveFinishing();
+    // The new detail of an opening trade; empty when it is booked already or
+    // the trade opens nothing.
+    LocalDPosInfoPtr onOpenTraded(const TradedInfo& trade);
+    // Matches a closing trade against the details; forced closes count as closes.
+    std::vector<ClosedPiece> onCloseTraded(TradedInfo& trade);
+    // The oldest detail of the position that has free volume.
+    LocalDPosInfoPtr findLocalDPosInfo(const PosKey& key) const;
+    // The detail of exactly this key among the listed ones.
+    LocalDPosInfoPtr findExact(const DPosKey& key) const;
+    LocalDPosInfoPtr getDPosInfoByIndex(int listType, size_t index) const;
+    size_t getDPosInfoCount(int listType) const;
+    // A copy of the all-details list.
+    std::vector<LocalDPosInfoPtr> getAll() const;
+    void clear();
+    std::shared_mutex& lock() const { return lock_; }
+
+private:
+    using IndexKey = std::tuple<const void*, uint32_t, std::string>;
+    void _emplace_back_unsafe(const LocalDPosInfoPtr& detail);
+    void insertSortedUnsafe(std::vector<LocalDPosInfoPtr>& list, const LocalDPosInfoPtr& detail);
+    void eraseUnsafe(std::vector<LocalDPosInfoPtr>& list, const LocalDPosInfoPtr& detail);
+    std::vector<LocalDPosInfoPtr>& kindListUnsafe(const LocalDPosInfoPtr& detail);
+    std::vector<ClosedPiece> _onCloseTradedUnsafe(TradedInfo& trade, bool todayOnly);
+    const std::vector<LocalDPosInfoPtr>* listOf(int listType) const;
+
+    AccountBase& account_;
+    mutable std::shared_mutex lock_;
+    bool sorted_ = true;
+    std::vector<LocalDPosInfoPtr> all_;
+    std::vector<LocalDPosInfoPtr> nonOption_;
+    std::vector<LocalDPosInfoPtr> option_;
+    std::map<IndexKey, LocalDPosInfoPtr> index_;
+};

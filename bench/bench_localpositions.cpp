@@ -1,0 +1,178 @@
+// What one quote change and one trade cost an account's positions: floating
+// profit, market value and money sums of 10,000 positions built from 30,000
+// detail positions (a quarter of them options), and one closing trade matched
+// against the details and applied to its position, with the opening trade
+// that puts the contract back. Beside them the floor: summing 10,000 plain
+// (volume × price) pairs, which is what a book of bare numbers would do.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
+#include "Trade/VXTrade/TradeDates.h"
+#include "VXConfig/Paths.h"
+#include "VXQuotation/CodeInfos.h"
+#include "VXUtility/Json/Json.h"
+#include "bench/support/ScratchDir.h"
+
+namespace {
+
+constexpr int kPositions = 10000;
+constexpr int kDetailsPerPosition = 3;
+
+template <size_t N>
+void put(char (&field)[N], const std::string& s) {
+    std::memset(field, 0, N);
+    std::memcpy(field, s.data(), std::min(s.size(), N - 1));
+}
+
+std::string codeOf(int i) { return (i % 4 == 0 ? "o" : "c") + std::to_string(10000 + i); }
+
+struct World {
+    std::vector<CodeKey> keys;
+    std::unordered_map<const void*, QuoteDataPtr> quotes;
+    std::shared_ptr<Account> account;
+};
+
+World& world() {
+    static World* w = [] {
+        auto* w = new World;
+        setenv("LOCALAPPDATA", vxbench::scratchDir("positions").c_str(), 1);
+        PathConfig::getInstance().chooseDataRoot();
+        PathConfig::getInstance().setDataRoot();
+        std::string json = R"({"Name":"Sim","BrokerID":"9999","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
+        JDoc doc(json.data(), json.size());
+        auto server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
+        TradeServers::getInstance().setServers({server});
+        TradeServers::getInstance().setDefServerSource([server] { return server; });
+        TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
+        CodeInfos& infos = CodeInfos::getInstance();
+        for (int i = 0; i < kPositions; ++i) {
+            CodeKey key = infos.getTradeCodeKey(codeOf(i));
+            auto info = std::make_shared<CodeInfo>(CIS_TRADE);
+            info->tradeCodeKey = key;
+            info->volumeMultiple = 10;
+            info->commodityType = i % 4 == 0 ? CT_OPTION : CT_FUTURE;
+            std::strcpy(info->exchangeId, "DCE");
+            {
+                std::unique_lock lock(infos.keyLock());
+                infos.linkCodeInfoUnsafe(key, info);
+            }
+            auto q = std::make_shared<QuoteData>(QS_CTP_MD);
+            q->codeKey = key;
+            q->lastPrice = 3000 + i % 7;
+            q->volume = 1;
+            q->preSettlementPrice = 3000;
+            q->settlementPrice = 3000;
+            q->askBid[0] = {5, 5, q->lastPrice - 1, q->lastPrice + 1};
+            w->quotes[key.get()] = q;
+            w->keys.push_back(key);
+        }
+        TradeQuotes::setLookup([w](const CodeKey& key) -> QuoteDataPtr {
+            auto found = w->quotes.find(key.get());
+            return found == w->quotes.end() ? nullptr : found->second;
+        });
+        w->account = std::make_shared<Account>(AccountMgr::newAccID(), "u1", L"", "pw");
+        AccountMgr::getInstance().addAcc(w->account, nullptr);
+        LocalPositionSuit& suit = w->account->positionSuit();
+        for (int i = 0; i < kPositions; ++i)
+            for (int d = 0; d < kDetailsPerPosition; ++d) {
+                CTP_677::CThostFtdcInvestorPositionDetailField r{};
+                put(r.InstrumentID, codeOf(i));
+                put(r.OpenDate, "20240611");
+                put(r.TradingDay, "20240612");
+                put(r.TradeID, std::to_string(i * kDetailsPerPosition + d + 1));
+                r.HedgeFlag = '1';
+                r.Direction = '0';
+                r.Volume = 2;
+                r.OpenPrice = 2990 + d;
+                r.LastSettlementPrice = 3000;
+                r.TradeType = '0';
+                suit.dposInfos().onQryData(r);
+            }
+        suit.dposInfos().onReceiveFinishing();
+        std::unique_lock lock(suit.positions().lock());
+        suit.positions().generateUnsafe(suit.dposInfos().getAll(), {});
+        return w;
+    }();
+    return *w;
+}
+
+// One quote change: every detail's floating profit (the detail grid), then the
+// money sums of every position (the money block).
+void BM_QuoteChangeRecompute(benchmark::State& state) {
+    World& w = world();
+    LocalPositionSuit& suit = w.account->positionSuit();
+    const auto details = suit.dposInfos().getAll();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const auto& d : details) sum += d->getValue(101).getDouble() + d->getValue(8122).getDouble();
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(suit.positions().calcMoneyInfo());
+    }
+    state.counters["positions"] = static_cast<double>(suit.positions().getCount(0));
+    state.counters["details"] = static_cast<double>(details.size());
+}
+BENCHMARK(BM_QuoteChangeRecompute)->Unit(benchmark::kMillisecond);
+
+// The floor: volume × price summed over 10,000 plain pairs.
+void BM_PlainSums(benchmark::State& state) {
+    std::vector<std::pair<int, double>> pairs(kPositions, {4, 3001.0});
+    for (auto _ : state) {
+        double sum = 0;
+        for (auto& [v, p] : pairs) sum += v * p * 10;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PlainSums)->Unit(benchmark::kMicrosecond);
+
+CTP_677::CThostFtdcTradeField trade(int n, bool close) {
+    CTP_677::CThostFtdcTradeField r{};
+    put(r.InvestorID, "u1");
+    put(r.TradeID, std::to_string(1000000 + n));
+    put(r.InstrumentID, codeOf(1));
+    put(r.ExchangeID, "DCE");
+    put(r.TradeDate, "20240612");
+    put(r.TradingDay, "20240612");
+    put(r.TradeTime, "09:30:00");
+    r.Direction = close ? '1' : '0';
+    r.OffsetFlag = close ? '1' : '0';
+    r.HedgeFlag = '1';
+    r.Volume = 1;
+    r.Price = 3005;
+    r.BrokerOrderSeq = n + 1;
+    r.TradeType = '0';
+    return r;
+}
+
+// One trade applied to the details and the position: a close of 1 contract
+// matched oldest first, and an open that puts it back.
+void BM_ApplyTrade(benchmark::State& state) {
+    World& w = world();
+    LocalPositionSuit& suit = w.account->positionSuit();
+    static int n = 0;  // fill ids stay unique over the runs of this benchmark
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto open = suit.trades().onTrade(trade(n++, false), nullptr);
+        auto close = suit.trades().onTrade(trade(n++, true), nullptr);
+        state.ResumeTiming();
+        auto detail = suit.dposInfos().onOpenTraded(*open);
+        suit.positions().onOpenTraded(detail, 1);
+        auto pieces = suit.dposInfos().onCloseTraded(*close);
+        suit.positions().onCloseTraded(static_cast<TradedInfoClose&>(*close));
+        benchmark::DoNotOptimize(pieces.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_ApplyTrade)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -6,6 +6,22 @@
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "VXCtrl/VXApp.h"
 
+namespace {
+
+MsgDelivery plainDelivery(uint32_t id) {
+    MsgDelivery delivery;
+    delivery.id = id;
+    return delivery;
+}
+
+MsgDelivery textDelivery(std::shared_ptr<const std::wstring> text) {
+    MsgDelivery delivery = plainDelivery(CompanyMsgCenter::kAppMsgText);
+    delivery.text = std::move(text);
+    return delivery;
+}
+
+}  // namespace
+
 CompanyMsgCenter& CompanyMsgCenter::getInstance() {
     static CompanyMsgCenter center;
     return center;
@@ -41,7 +57,7 @@ void CompanyMsgCenter::_post(uint32_t eventId) {
         std::lock_guard lock(m_appLock);
         if (!m_pendingApp.insert(eventId).second) return;
     }
-    queue(MsgDelivery{eventId, {}, nullptr}, [this, eventId] {
+    queue(plainDelivery(eventId), [this, eventId] {
         {
             std::lock_guard lock(m_appLock);
             m_pendingApp.erase(eventId);
@@ -64,7 +80,8 @@ void CompanyMsgCenter::postAccGroupMsg(const SelAccGroup& sel, uint32_t eventId)
         std::lock_guard lock(m_accLock);
         if (!m_pendingAcc.emplace(eventId, acc).second) return;
     }
-    MsgDelivery delivery{eventId, acc, nullptr};
+    MsgDelivery delivery = plainDelivery(eventId);
+    delivery.acc = acc;
     delivery.accRef = sel.get();
     queue(std::move(delivery), [this, eventId, sel] {
         {
@@ -81,7 +98,8 @@ void CompanyMsgCenter::postAccGroupEvent(const SelAccGroup& sel, uint32_t eventI
         VX_ASSERT_FAIL();
         return;
     }
-    MsgDelivery delivery{eventId, accKey(sel), nullptr};
+    MsgDelivery delivery = plainDelivery(eventId);
+    delivery.acc = accKey(sel);
     delivery.accRef = sel.get();
     delivery.payload = payload;
     queue(std::move(delivery),
@@ -90,11 +108,11 @@ void CompanyMsgCenter::postAccGroupEvent(const SelAccGroup& sel, uint32_t eventI
 
 void CompanyMsgCenter::postText(std::wstring_view text) {
     auto shared = std::make_shared<const std::wstring>(text);
-    queue(MsgDelivery{kAppMsgText, {}, shared}, [this, shared] { dispatchMsg(kAppMsgText, shared.get()); });
+    queue(textDelivery(shared), [this, shared] { dispatchMsg(kAppMsgText, shared.get()); });
 }
 
 void CompanyMsgCenter::postWndMsg(uint32_t groupNo, uint32_t id, const void* sender) {
-    queue(MsgDelivery{id, {}, nullptr}, [this, groupNo, id, sender] { onUserWndMsg(groupNo, id, sender); });
+    queue(plainDelivery(id), [this, groupNo, id, sender] { onUserWndMsg(groupNo, id, sender); });
 }
 
 void CompanyMsgCenter::postGroupMsg(uint32_t groupNo, uint32_t id) {
@@ -103,7 +121,7 @@ void CompanyMsgCenter::postGroupMsg(uint32_t groupNo, uint32_t id) {
         std::lock_guard lock(m_groupEventLock);
         if (!m_pendingGroup.insert(mark).second) return;
     }
-    queue(MsgDelivery{id, {}, nullptr}, [this, groupNo, id, mark] {
+    queue(plainDelivery(id), [this, groupNo, id, mark] {
         {
             std::lock_guard lock(m_groupEventLock);
             m_pendingGroup.erase(mark);

@@ -17,19 +17,9 @@
 #include "fuzz/support/FuzzSupport.h"
 
 using vxfuzz::require;
+using vxfuzz::take;
 
 namespace {
-
-template <class Rec>
-Rec take(const uint8_t*& data, size_t& size) {
-    Rec rec;
-    std::memset(&rec, 0, sizeof rec);
-    const size_t n = std::min(size, sizeof rec);
-    std::memcpy(&rec, data, n);
-    data += n;
-    size -= n;
-    return rec;
-}
 
 void checkDay(int32_t day) {
     if (day == 0) return;

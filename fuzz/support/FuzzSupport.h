@@ -2,8 +2,10 @@
 // Shared by the fuzz targets: a check whose failure is a finding, and files
 // for parsers that only read from a path.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,5 +20,18 @@ const std::string& tempFolder();
 
 // Writes bytes to "<tempFolder>/<name>" (replacing it) and returns the path.
 std::string writeTempFile(std::string_view name, const uint8_t* data, size_t size);
+
+// The next record of a trivially copyable type from the input, zero-filled
+// where the input ends; the input moves past what was read.
+template <class Rec>
+Rec take(const uint8_t*& data, size_t& size) {
+    Rec rec;
+    std::memset(&rec, 0, sizeof rec);
+    const size_t n = std::min(size, sizeof rec);
+    std::memcpy(&rec, data, n);
+    data += n;
+    size -= n;
+    return rec;
+}
 
 }  // namespace vxfuzz

@@ -20,19 +20,9 @@
 #include "fuzz/support/FuzzSupport.h"
 
 using vxfuzz::require;
+using vxfuzz::take;
 
 namespace {
-
-template <class Rec>
-Rec take(const uint8_t*& data, size_t& size) {
-    Rec rec;
-    std::memset(&rec, 0, sizeof rec);
-    const size_t n = std::min(size, sizeof rec);
-    std::memcpy(&rec, data, n);
-    data += n;
-    size -= n;
-    return rec;
-}
 
 Account& account() {
     static std::shared_ptr<Account> acc = [] {

@@ -53,7 +53,10 @@ auto timeKey(const TradedInfo& t) { return std::make_tuple(t.naturalDate, t.trad
 TradedInfos::TradedInfos(AccountBase& account) : account_(account) {}
 
 TradedInfoPtr TradedInfos::onTrade(const CTP_677::CThostFtdcTradeField& rec, const std::shared_ptr<OrderInfo>& order) {
-    const std::string id(records::text(rec.TradeID));
+    // Looked up as the record stores it: a field that fills all its bytes
+    // without a terminator is cut like the record's id, or it would never
+    // match its own record and a repeated report would book again.
+    const std::string_view id = records::text(rec.TradeID).substr(0, TradeID_t::kMaxChars);
     std::string_view exchange = records::text(rec.ExchangeID);
     while (!exchange.empty() && exchange.back() == ' ') exchange.remove_suffix(1);
     std::unique_lock lock(lock_);

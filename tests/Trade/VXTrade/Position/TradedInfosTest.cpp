@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
 #include "Halvane/AudioPlayer.h"
 #include "Position/BooksFixture.h"
@@ -48,6 +49,16 @@ TEST_F(TradedInfosTest, SameTradeIdBooksOncePerExchange) {
     auto open = std::dynamic_pointer_cast<OpenInstrumentTradedInfo>(trades().getTotal(TradeRecordTotalKey(tradeReport({}))));
     ASSERT_TRUE(open);
     EXPECT_EQ(open->openVolume, 1) << "the repeat added nothing";
+}
+
+// A trade id that fills its field without a terminator is stored cut at 20
+// characters; the repeat must still find that record.
+TEST_F(TradedInfosTest, AnIdFillingItsWholeFieldBooksOnce) {
+    auto rec = tradeReport({});
+    std::memset(rec.TradeID, '7', sizeof rec.TradeID);
+    ASSERT_TRUE(trades().onTrade(rec, nullptr));
+    EXPECT_FALSE(trades().onTrade(rec, nullptr));
+    EXPECT_EQ(trades().size(), 1u);
 }
 
 TEST_F(TradedInfosTest, TradeSoundOnceTheAccountIsReadyAndOncePerFill) {

@@ -73,7 +73,8 @@ private:
 template <FixedStringT Text>
 using DlgButton = VXUIBaseTabList<VXButtonConstT<Text, ButtonBorderRadiusView>>;
 
-// One button: "确定", or the dismissing button of larger boxes; it gives 4.
+// One button: "确定", or the dismissing button of larger boxes; it gives 4. Alone it
+// starts with the focus, so Enter answers the box.
 template <class Base, class Btn>
 class DlgConfirmBtnOneT : public Base {
 public:
@@ -81,6 +82,7 @@ public:
         if (auto* theme = getCurrentTheme()) m_base.setButtonStyle(&theme->primaryButton);
     }
     Btn& baseButton() { return m_base; }
+    void onWndCreated() override { m_base.setFocus(); }
 
 protected:
     int resultFor(VXButtonView* b) const override { return b == &m_base ? DlgResult::Dismiss : 0; }

@@ -60,6 +60,30 @@ TEST_F(MsgBoxTest, TabRingRunsYesCancelNoAndEnterClicksTheFocus) {
     EXPECT_TRUE(showConfirm(nullptr, L"两按钮框：Enter 选择“是”"));
 }
 
+TEST_F(MsgBoxTest, EnterRightAfterOpeningClosesTheOneButtonBoxes) {
+    // Their only button starts with the focus: without it Enter reached no view and the
+    // box stayed open.
+    struct Case {
+        const char* box;
+        void (*show)();
+    } cases[] = {{"info", [] { showInfo(nullptr, L"信息"); }},
+                 {"error", [] { showError(nullptr, L"用户名密码错误"); }},
+                 {"error, multi-line", [] { showErrorEx(nullptr, L"用户名密码错误"); }}};
+    for (const Case& c : cases) {
+        vxtest::keysToNextBox(*hp, {vxtest::kKeyReturn});
+        // The keys handled, a box still open failed; Escape ends it.
+        app->uiThread().post([this, &c] {
+            UIPlatform::get().dispatchPending();
+            if (VXWnd* box = vxtest::topWnd(*hp)) {
+                ADD_FAILURE() << c.box << ": Enter did not close the box";
+                vxtest::pressKey(*hp, box->getHWND(), vxtest::kKeyEscape);
+            }
+        });
+        c.show();
+        EXPECT_EQ(vxtest::topWnd(*hp), nullptr) << c.box;
+    }
+}
+
 TEST_F(MsgBoxTest, OwnerIsDisabledWhileTheBoxIsOpen) {
     vxtest::RecView ownerRoot(&log, "owner");
     VXWnd owner(L"owner", &ownerRoot);

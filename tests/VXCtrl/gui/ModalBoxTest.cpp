@@ -238,9 +238,10 @@ TEST_F(ModalBoxTest, BoxIsModalOverItsOwnerAndTakesKeysAndClicks) {
     endWatch();
     clicker.join();
     EXPECT_FALSE(abandoned) << "the box was closed by the test's bound, not by its input";
+    // The only button starts with the focus, and a focused button is drawn hot.
     const ButtonStyle& primary = getCurrentTheme()->primaryButton;
-    EXPECT_EQ(bk, primary.background);
-    EXPECT_EQ(frame, primary.frame);
+    EXPECT_EQ(bk, primary.bkHot);
+    EXPECT_EQ(frame, primary.frameHot);
     owner.destroyWnd();
     pumpFor(100ms);
 }

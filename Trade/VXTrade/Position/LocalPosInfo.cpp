@@ -1,7 +1,9 @@
 #include "Trade/VXTrade/Position/LocalPosInfo.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -28,7 +30,7 @@ LocalPosInfoBase::LocalPosInfoBase(const PosKey& key) : PosInfoBase(key, useHist
 double LocalPosInfoBase::getOpenCost() const {
     CodeInfoPtr info = code.getCodeInfo();
     if (!info) return NOTYET_VALUE;
-    return double(tdVolume + ydVolume) * getOpenPrice() * info->volumeMultiple;
+    return double(int64_t(tdVolume) + ydVolume) * getOpenPrice() * info->volumeMultiple;
 }
 
 double LocalPosInfo::getOpenPrice() const {
@@ -97,16 +99,31 @@ void LocalPosInfo::addDPosInfo(const std::shared_ptr<LocalDPosInfo>& detail) {
     details_.insert(at, link);
 }
 
+namespace {
+
+// Volumes are int32 like the broker's; a change past the range stays at its
+// end with a record instead of wrapping.
+int32_t addVolume(int32_t volume, int32_t change) {
+    const int64_t sum = int64_t(volume) + change;
+    if (sum > INT32_MAX || sum < INT32_MIN) {
+        VX_ASSERT_FAIL();
+        return sum > INT32_MAX ? INT32_MAX : INT32_MIN;
+    }
+    return static_cast<int32_t>(sum);
+}
+
+}  // namespace
+
 void LocalPosInfo::changeTdPosVol(int32_t c) {
-    if (c <= 0 && tdVolume < -c) VX_ASSERT_FAIL();
-    tdVolume += c;
-    if (split ? tdVolume < getTdFrozen() : tdVolume + ydVolume < tdCloseFrozen + ydCloseFrozen) VX_ASSERT_FAIL();
+    if (c <= 0 && int64_t(tdVolume) < -int64_t(c)) VX_ASSERT_FAIL();
+    tdVolume = addVolume(tdVolume, c);
+    if (split ? tdVolume < getTdFrozen() : int64_t(tdVolume) + ydVolume < int64_t(tdCloseFrozen) + ydCloseFrozen) VX_ASSERT_FAIL();
 }
 
 void LocalPosInfo::changeYdPosVol(int32_t c) {
-    if (c <= 0 && ydVolume < -c) VX_ASSERT_FAIL();
-    ydVolume += c;
-    if (split ? ydVolume < ydCloseFrozen : tdVolume + ydVolume < tdCloseFrozen + ydCloseFrozen) VX_ASSERT_FAIL();
+    if (c <= 0 && int64_t(ydVolume) < -int64_t(c)) VX_ASSERT_FAIL();
+    ydVolume = addVolume(ydVolume, c);
+    if (split ? ydVolume < ydCloseFrozen : int64_t(tdVolume) + ydVolume < int64_t(tdCloseFrozen) + ydCloseFrozen) VX_ASSERT_FAIL();
 }
 
 void LocalPosInfo::changeTdFrozen(int32_t c) {
@@ -117,7 +134,7 @@ void LocalPosInfo::changeTdFrozen(int32_t c) {
     }
     VX_ASSERT_FAIL();
     ydCloseFrozen += c;
-    if ((ydCloseFrozen < 0 || ydCloseFrozen > tdVolume + ydVolume) && !code.isComboCode()) VX_ASSERT_FAIL();
+    if ((ydCloseFrozen < 0 || ydCloseFrozen > int64_t(tdVolume) + ydVolume) && !code.isComboCode()) VX_ASSERT_FAIL();
 }
 
 void LocalPosInfo::changeYdFrozen(int32_t c) {
@@ -127,7 +144,7 @@ void LocalPosInfo::changeYdFrozen(int32_t c) {
 
 void LocalPosInfo::changeFrozen(int32_t c) {
     ydCloseFrozen += c;
-    if (ydCloseFrozen < 0 || ydCloseFrozen > tdVolume + ydVolume) VX_ASSERT_FAIL();
+    if (ydCloseFrozen < 0 || ydCloseFrozen > int64_t(tdVolume) + ydVolume) VX_ASSERT_FAIL();
 }
 
 bool LocalPosInfo::updateAverage(std::atomic<double>& avg, bool positionPrice) const {

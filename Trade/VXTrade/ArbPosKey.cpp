@@ -41,6 +41,16 @@ ArbPosKey::ArbPosKey(const ArbPosKeyView& view) : code(view.getTradeCodeKey()), 
     for (size_t i = 0, n = view.getAccKeyCount(); i < n; ++i) accounts.push_back(view.getAccKey(i));
 }
 
+bool LessArbPosKey::nullFirst(bool hasA, bool hasB) {
+    VX_ASSERT_FAIL();
+    return !hasA && hasB;
+}
+
+const char* ArbCodePosKeyView::getTradeCode() const {
+    const TradeCodeKey* tk = code_.asTradeCodeKey();
+    return tk ? tk->getTradeCode() : "";
+}
+
 const char* ArbPosKey::getTradeCode() const {
     const TradeCodeKey* tk = code.asTradeCodeKey();
     return tk ? tk->getTradeCode() : "";

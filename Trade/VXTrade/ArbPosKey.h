@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "Trade/VXTrade/TradeDataType.h"
@@ -32,6 +33,52 @@ protected:
 // Three-way: code text, direction, hedge lists (shorter first, then flag by
 // flag), account lists (shorter first, then by id). A null account writes a record.
 int compareArbPosKey(const ArbPosKeyView& a, const ArbPosKeyView& b);
+
+// Strict order of spread positions and of anything seen as their key. The
+// lists it orders never hold empty references: one met writes a record and
+// sorts first.
+struct LessArbPosKey {
+    bool operator()(const ArbPosKeyView& a, const ArbPosKeyView& b) const { return compareArbPosKey(a, b) < 0; }
+    template <class A, class B>
+    bool operator()(const std::shared_ptr<A>& a, const std::shared_ptr<B>& b) const {
+        if (!a || !b) return nullFirst(a != nullptr, b != nullptr);
+        return compareArbPosKey(*a, *b) < 0;
+    }
+    template <class B>
+    bool operator()(const ArbPosKeyView& a, const std::shared_ptr<B>& b) const {
+        if (!b) return nullFirst(true, false);
+        return compareArbPosKey(a, *b) < 0;
+    }
+    template <class A>
+    bool operator()(const std::shared_ptr<A>& a, const ArbPosKeyView& b) const {
+        if (!a) return nullFirst(false, true);
+        return compareArbPosKey(*a, b) < 0;
+    }
+
+private:
+    static bool nullFirst(bool hasA, bool hasB);
+};
+
+// A spread instrument with a direction and the per-leg hedge flags and
+// accounts the spread order panel is about to use, seen as a position key.
+class ArbCodePosKeyView final : public ArbPosKeyView {
+public:
+    ArbCodePosKeyView(const CodeKey& code, DirectionType direction, const HedgeTypes& hedges, const AccKeys& accounts)
+        : code_(code), direction_(direction), hedges_(hedges), accounts_(accounts) {}
+    const char* getTradeCode() const override;
+    CodeKey getTradeCodeKey() const override { return code_.getTradeCodeKey(); }
+    DirectionType getDirection() const override { return direction_; }
+    size_t getHedgeTypeCount() const override { return hedges_.size(); }
+    HedgeType getHedgeType(size_t leg) const override { return leg < hedges_.size() ? hedges_[leg] : HedgeType{}; }
+    size_t getAccKeyCount() const override { return accounts_.size(); }
+    AccKeyPtr getAccKey(size_t leg) const override { return leg < accounts_.size() ? accounts_[leg] : nullptr; }
+
+private:
+    const CodeKey& code_;
+    DirectionType direction_;
+    const HedgeTypes& hedges_;
+    const AccKeys& accounts_;
+};
 
 class ArbPosKey : public ArbPosKeyView {
 public:

@@ -109,6 +109,24 @@ void storedAccountSeeds() {
         R"("ab1":[{"a":"rb2410","adl0":[2,48,49,1]},{"a":"rb2501","adl0":[3,49,49,1]}]})");
 }
 
+// Spread detail rows as ArbDPosInfo::save writes them: an opening in step,
+// one missing a leg with closes booked, and a ratio-2 leg.
+void arbDetailSeeds() {
+    put("arb_dpos", "normal.json",
+        R"({"a":"!A00000001","ad0":[1718150000,5,2,48,10.0,5,20240612],"ab2":"A-B","ab1":[)"
+        R"({"a":"m2409","adl0":[2,48,49,1],"adl3":["      11"],"adl4":[],"adl1":[[1,100.0],[1,101.0]]},)"
+        R"({"a":"m2501","adl0":[3,49,49,1],"adl3":["      12"],"adl4":[],"adl1":[[2,90.0]]}]})");
+    put("arb_dpos", "missing_leg.json",
+        R"({"a":"!A00000002","ad0":[1718150000,6,3,49,-2.5,3,20240611],"ab2":"A/B","ab1":[)"
+        R"({"a":"m2409","adl0":[2,49,49,1],"adl3":["1","2"],"adl4":["3"],"adl1":[[2,100.0]]},)"
+        R"({"a":"m2501","adl0":[3,48,51,1],"adl3":["4"],"adl4":[],"adl1":[[1,90.0]]}]})");
+    put("arb_dpos", "ratio2.json",
+        R"({"a":"!A00000003","ad0":[1718150000,7,1,48,1.5,1,20240612],"ab2":"2*A-B-C","ab1":[)"
+        R"({"a":"m2409","adl0":[2,48,49,2],"adl3":[],"adl4":[],"adl1":[[3,100.0]]},)"
+        R"({"a":"m2501","adl0":[3,49,49,1],"adl3":[],"adl4":[],"adl1":[[1,90.0]]},)"
+        R"({"a":"rb2410","adl0":[2,49,49,1],"adl3":[],"adl4":[],"adl1":[]}]})");
+}
+
 void iniSeeds() {
     put("ini", "block.ini",
         "\xEF\xBB\xBF[Exchanges]\r\nSHFE=Shanghai\r\n; a comment\r\n[Sectors]\nmetal = 1001 \nENERGY=1002\n");
@@ -723,6 +741,7 @@ int main(int argc, char** argv) {
     g_root = argv[1];
     jsonSeeds();
     storedAccountSeeds();
+    arbDetailSeeds();
     iniSeeds();
     inflateSeeds();
     quoteFrameSeeds();

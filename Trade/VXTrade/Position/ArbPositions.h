@@ -2,8 +2,8 @@
 // The one home of everything spread-related that is not an instrument: the
 // registry of spread detail positions under its lock. Here only what the
 // account manager asks before it deletes an account; the spread orders, the
-// spread positions and their storage join it with the spread positions' own
-// work.
+// routes of their trades, the spread positions list and the storage join it
+// with the registry's own work.
 
 #include <cstdint>
 #include <memory>

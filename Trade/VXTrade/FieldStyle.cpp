@@ -133,6 +133,18 @@ const wchar_t* FieldStyle::toOptDirType(char side) {
     }
 }
 
+const wchar_t* FieldStyle::toTextLS(char direction, char offset, uint32_t& color) {
+    if (direction != '0' && direction != '1') {
+        VX_ASSERT_FAIL();
+        return L"";
+    }
+    if (offset < '0') VX_ASSERT_FAIL();
+    const TradeThemeColors theme = tradeThemeColors();
+    color = direction == '0' ? theme.up : theme.down;
+    if (offset == '0') return direction == '0' ? L"买多" : L"卖空";
+    return direction == '0' ? L"平空" : L"平多";
+}
+
 void FieldStyle::setLogTypeNameLookup(LogTypeNameLookup lookup) {
     hookSlot<LogTypeNameLookup>().store(lookup ? std::make_shared<const LogTypeNameLookup>(std::move(lookup))
                                                : nullptr);

@@ -23,6 +23,12 @@ public:
     // colour overwrite `color`; the others leave it as it is.
     static const wchar_t* toText(const FieldValue& value, wchar_t* buf, uint32_t& color);
 
+    // Direction ('0' buy, '1' sell) with an offset flag ('0' opens, others
+    // close) as the long/short text: "买多", "卖空", "平空", "平多", coloured
+    // up for buys and down for sells. Another direction gives "" (colour kept)
+    // and a record; an offset below '0' a record and counts as a close.
+    static const wchar_t* toTextLS(char direction, char offset, uint32_t& color);
+
     // Option position side: '0' "权利", '1' "义务"; anything else empty with a record.
     static const wchar_t* toOptDirType(char side);
 

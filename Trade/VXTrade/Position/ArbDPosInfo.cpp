@@ -254,7 +254,7 @@ int32_t ArbDPosInfo::onLegCloseTraded_rs(ArbSmartOrder& order, const ArbSmartOrd
 }
 
 void ArbDPosInfo::onLegCloseOrder_rs(const ArbSmartOrder& order, const ArbSmartOrderPart& part, const OrderInfo& record) {
-    VX_ASSERT(part.getLegIndex() < legs_.size() && record.offsetFlag != '0');
+    if (const LegRef leg = getLegInfo(part.getLegIndex()); VX_ASSERT(leg)) leg->onCloseOrder_rs(record);
     if (!order.isEnd()) return;
     closingOrders_.erase(order.getID());
     updateStatus();
@@ -430,8 +430,13 @@ std::wstring ArbDPosInfo::getText(int fieldId, uint32_t* colour) const {
         if (colour && state != APS_NONE && state != 7) *colour = arb_state::toColor(state);
         return arb_state::toText(state);
     }
-    wchar_t buf[FieldStyle::kBufChars];
     uint32_t ignored = 0;
+    if (fieldId == 8021) {
+        // A broken row may have no direction: nothing to show, no record.
+        if (direction_ != DirectionType::Buy && direction_ != DirectionType::Sell) return L"";
+        return FieldStyle::toTextLS(static_cast<char>(direction_), '0', colour ? *colour : ignored);
+    }
+    wchar_t buf[FieldStyle::kBufChars];
     return FieldStyle::toText(getValue(fieldId), buf, colour ? *colour : ignored);
 }
 

@@ -7,6 +7,7 @@
 
 #include "Include/VXBase.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
@@ -228,6 +229,8 @@ int32_t ArbDPosLegInfo::onMissCloseTraded(const TradedInfo& trade, int32_t n) {
     std::unique_lock lock(lock_);
     return addCloseInfoUnsafe(n);
 }
+
+void ArbDPosLegInfo::onCloseOrder_rs(const OrderInfo& record) const { VX_ASSERT(record.offsetFlag != '0'); }
 
 void ArbDPosLegInfo::clearTradeIDs() {
     std::unique_lock lock(lock_);

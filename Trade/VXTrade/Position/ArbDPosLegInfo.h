@@ -24,6 +24,7 @@
 class ArbDPosInfo;
 class JObj;
 class JObjMut;
+class OrderInfo;
 class TradedInfo;
 
 class ArbDPosLegInfo : public AccPosKey {
@@ -70,6 +71,8 @@ public:
     int32_t onRepairOpenTraded(const TradedInfo& trade, int32_t n, int32_t ceiling);
     // Closes n contracts no spread order explains; minus the volume closed.
     int32_t onMissCloseTraded(const TradedInfo& trade, int32_t n);
+    // A leg order report of a closing spread order: a record unless it closes.
+    void onCloseOrder_rs(const OrderInfo& record) const;
     // Trade ids are unique within a trading day only.
     void clearTradeIDs();
 

@@ -372,3 +372,24 @@ TEST(FieldValueTest, ExerciseRowValues) {
     }
     EXPECT_EQ(row->getFieldValue(163).owner, row);
 }
+
+TEST(FieldValueTest, LongShortTextsOfDirectionAndOffset) {
+    const TradeThemeColors theme = tradeThemeColors();
+    struct Case {
+        char direction, offset;
+        const wchar_t* text;
+        uint32_t colour;  // 1: left as it was
+        uint64_t asserts;
+    } cases[] = {
+        {'0', '0', L"买多", theme.up, 0},  {'1', '0', L"卖空", theme.down, 0}, {'0', '1', L"平空", theme.up, 0},
+        {'1', '3', L"平多", theme.down, 0}, {'1', ' ', L"平多", theme.down, 1}, {'2', '0', L"", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.direction) + c.offset);
+        vxtest::AssertCounter asserts;
+        uint32_t colour = 1;
+        EXPECT_STREQ(FieldStyle::toTextLS(c.direction, c.offset, colour), c.text);
+        EXPECT_EQ(colour, c.colour);
+        EXPECT_EQ(asserts.delta(), c.asserts);
+    }
+}

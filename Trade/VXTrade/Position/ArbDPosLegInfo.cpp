@@ -1,6 +1,7 @@
 #include "Trade/VXTrade/Position/ArbDPosLegInfo.h"
 
 #include <algorithm>
+#include <string_view>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -32,6 +33,13 @@ double storablePrice(double price) {
     return INVALID_VALUE;
 }
 
+// Broker trade ids are ASCII (digits behind blanks). Anything else, cut at 20
+// bytes, may end inside a UTF-8 sequence, and the row could not be written
+// again: such ids are neither read nor written.
+bool isAsciiID(std::string_view id) {
+    return std::all_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 void loadTradeIDs(const JValue& value, std::set<TradeID_t>& ids) {
     if (!value.isValid()) return;
     bool bad = !value.isArr();
@@ -40,6 +48,10 @@ void loadTradeIDs(const JValue& value, std::set<TradeID_t>& ids) {
         // anything else is read as well as it can be, with one record.
         if (v.isStr()) {
             if (v.toUtf8().size() > TradeID_t::kMaxChars) bad = true;
+            if (!isAsciiID(v.toUtf8())) {
+                bad = true;
+                continue;
+            }
         } else if (v.isUInt()) {
             bad = true;
         } else {
@@ -55,7 +67,9 @@ void loadTradeIDs(const JValue& value, std::set<TradeID_t>& ids) {
 
 void saveTradeIDs(JObjMut& obj, const char* key, const std::set<TradeID_t>& ids) {
     JArrMut arr = obj.addArr(key);
-    for (const TradeID_t& id : ids) id.save(arr);
+    for (const TradeID_t& id : ids) {
+        if (VX_ASSERT(isAsciiID(id.c_str()))) id.save(arr);
+    }
 }
 
 }  // namespace

@@ -349,6 +349,8 @@ TEST_F(ArbDPosInfoTest, BadStoredRowsWriteOneRecordEachAndNeverDivideByZero) {
         {"ad0 with three elements", {.code = code, .ad0 = "[1718150000,5,2]"}, true},
         {"a numeric trade id", {.code = code, .idsA = "[12345]"}, true},
         {"an over-long trade id", {.code = code, .idsA = R"(["123456789012345678901234"])"}, true},
+        // Cut at 20 bytes it would end inside a character: the row could not be written again.
+        {"a trade id that is not ASCII", {.code = code, .idsA = R"(["a\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4"])"}, true},
         {"an unknown leg instrument", {.code = code, .legA = "zz9999"}, true},
         {"a spread deleted since it was saved", {.code = "!A99999999"}, true},
         {"a batch of no contracts", {.code = code, .batchA = "[[0,100.0],[2,100.0]]"}, true},

@@ -122,8 +122,10 @@ ArbDPosInfo::ArbDPosInfo(const JValue& obj) : direction_(DirectionType{}) {
     if (legsBad) VX_ASSERT_FAIL();
     buildAccountsText();
     updateArbPosVol2();
-    // An opening left from an earlier day will get no more trades: settle it.
-    if (tradingDay_ != currentTradingDay() && getStatus() == APS_OPENING) updateStatus();
+    // An opening left from an earlier day will get no more trades: settle it
+    // (not while the day is unknown: today's opening may still be running).
+    const uint32_t today = currentTradingDay();
+    if (today != 0 && tradingDay_ != today && getStatus() == APS_OPENING) updateStatus();
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,10 @@
 // Volume and ceiling are always the smallest whole-units and the largest
 // begun-units value over the legs, after every booking and at load alike, so
 // a detail read back from its row equals the live one.
+//
+// The local store ("local.db", POSITIONS rows) sees it through its
+// StoredArbDPos view, which shares its ownership (the declared cycle of the
+// trade library with the shell's local data).
 
 #include <atomic>
 #include <cstdint>

@@ -34,6 +34,8 @@
 #include "VXQuotation/CTP/VXQuotaCTP.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/VXQuotation.h"
+#include "VXUpdate/UpdateConfigs.h"
+#include "VXUpdate/VXUpdate.h"
 
 namespace HalvaneMain {
 namespace {
@@ -51,11 +53,19 @@ using ExitCallbacks = std::vector<std::function<void()>>;
 // The system's own box, for failures before the toolkit runs.
 void messageBox(const std::wstring& text, const wchar_t* caption) { UIPlatform::get().messageBox(text, caption); }
 
-// Self-updater hooks (start-up steps 11 and 12, exit callback 1): the updater
-// fills them. checkPendingUpdate answers true when the process must leave.
-bool checkPendingUpdate() { return false; }
-void startUpdater() {}
-void stopUpdater() {}
+// Start-up step 11: true when the process must leave (an installation ran,
+// or the update notice ended the program).
+bool checkPendingUpdate(HalvaneApp& app) {
+    VXUpdate& update = VXUpdate::getInstance();
+    if (update.checkPendingUpdate()) return true;
+    const Version known(update.version.load());
+    if (known > app.getAppVersion()) {
+        // The update notice is the main frame's dialog; until it exists the
+        // newer version is only recorded and the status bar's event carries it.
+        VXLOG_INFO("a newer version {} is downloaded", known.toStringA());
+    }
+    return false;
+}
 
 // The steps of the installation's edition profile and data folder; false
 // after the box was shown.
@@ -81,6 +91,13 @@ bool loadProfileAndData() {
         return false;
     }
     std::wstring failed = configs.load();
+    if (failed.empty()) {
+        // The updater's settings lie beside the server file; a bad file only
+        // leaves the updater without servers.
+        char update[kMaxPath];
+        if (formatMaxPath(update, "%s/%s", paths.dirCfgA(), "Update.json") < 0) VX_ASSERT_FAIL();
+        else UpdateConfigs::getInstance().load(update);
+    }
     if (failed.empty()) failed = configs.loadUserConfigs();
     if (!failed.empty()) {
         messageBox(std::wstring(Configs::kConfigLoadFailed) + failed, kErrorCaption);
@@ -220,9 +237,9 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
 
     if (int rc = app.init()) return rc;
 
-    if (checkPendingUpdate()) return earlyShutdown(app, callbacks, kExitOk);
-    startUpdater();
-    callbacks.push_back([] { stopUpdater(); });
+    if (checkPendingUpdate(app)) return earlyShutdown(app, callbacks, kExitOk);
+    VXUpdate::getInstance().startConnect();
+    callbacks.push_back([] { VXUpdate::getInstance().stop(); });
     AudioPlayer::getInstance().start();
 
     VXQuotation::getInstance();

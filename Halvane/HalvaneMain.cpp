@@ -10,6 +10,7 @@
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/FailureHandlers.h"
+#include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
 #include "Halvane/Frame/MainWnd.h"
 #include "Halvane/HalvaneApp.h"
@@ -58,12 +59,9 @@ void messageBox(const std::wstring& text, const wchar_t* caption) { UIPlatform::
 bool checkPendingUpdate(HalvaneApp& app) {
     VXUpdate& update = VXUpdate::getInstance();
     if (update.checkPendingUpdate()) return true;
-    const Version known(update.version.load());
-    if (known > app.getAppVersion()) {
-        // The update notice is the main frame's dialog; until it exists the
-        // newer version is only recorded and the status bar's event carries it.
-        VXLOG_INFO("a newer version {} is downloaded", known.toStringA());
-    }
+    // A downloaded version newer than this program: the notice asks whether
+    // to install it now; its main button ends the start-up.
+    if (Version(update.version.load()) > app.getAppVersion()) return DlgUpdate::run(nullptr) == DlgResult::Yes;
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "Halvane/Frame/DlgUpdate.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "Halvane/HalvaneApp.h"
@@ -52,7 +54,7 @@ DlgUpdate::DlgUpdate(VXWnd* owner, Version running)
         m_version.setLabelStyle(&theme->label);
         m_date.setLabelStyle(&theme->label);
         m_cancel.setButtonStyle(&theme->whiteButton);
-        m_main.setButtonStyle(&theme->primaryButton);
+        m_main.setButtonStyle(&theme->button);
     }
     m_cancel.setText(L"取消");
     for (VXUIBase* child : std::initializer_list<VXUIBase*>{&m_title, &m_versionCaption, &m_version, &m_dateCaption,
@@ -122,7 +124,10 @@ void DlgUpdate::onSize() {
     const int titleTop = r.top + Y(kTitleTop);
     m_title.setRect(RECT{centre - title.cx / 2, titleTop, centre - title.cx / 2 + title.cx, titleTop + title.cy});
 
-    const SIZE caption = m_versionCaption.getSize(0, 0);
+    // Both captions share one column, as wide as the wider of them: the
+    // font decides which one that is.
+    SIZE caption = m_versionCaption.getSize(0, 0);
+    caption.cx = std::max(caption.cx, m_dateCaption.getSize(0, 0).cx);
     const int rowTop = titleTop + title.cy + vgap;
     m_versionCaption.setRect(RECT{centre - caption.cx, rowTop, centre, rowTop + caption.cy});
     const int versionW = m_version.getSize(0, 0).cx;

@@ -81,6 +81,6 @@ private:
     VXLabelText<DT_LEFT | DT_VCENTER | DT_SINGLELINE> m_date;
     VXButtonText<ButtonBorderRadiusView> m_cancel{nullptr, this};
     ButtonClose m_close{nullptr, this};
-    VXButtonText<VXButtonTextView> m_main{nullptr, this};
+    VXButtonText<ButtonBorderRadiusView> m_main{nullptr, this};
     Wnd m_wnd;
 };

@@ -34,7 +34,12 @@ protected:
     // with `answer` and, when the notice stays open, closes it; the result.
     int pressMain(DlgUpdate& dlg, const wchar_t* answer) {
         EXPECT_TRUE(dlg.wnd().show(0));
-        app->uiThread().post([&dlg] { dlg.onButtonClicked(&dlg.mainButton()); });
+        // A real press and release on the button: the background's own press
+        // handling (the window drag) must leave the buttons alone.
+        app->uiThread().post([this, &dlg] {
+            const RECT r = dlg.mainButton().getRect();
+            vxtest::clickAt(*hp, dlg.wnd().getHWND(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        });
         vxtest::answerNextBox(*hp, answer);
         app->uiThread().post([&dlg] { dlg.wnd().closeWnd(DlgResult::Dismiss); });
         const int result = dlg.wnd().doModal();

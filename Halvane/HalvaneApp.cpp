@@ -31,7 +31,7 @@ namespace {
 HalvaneApp* g_halvaneApp = nullptr;
 }
 
-HalvaneApp::HalvaneApp() {
+HalvaneApp::HalvaneApp() : m_pipe(this, pipePost()) {
     g_halvaneApp = this;
     TradeAppBase::set(this);
 }
@@ -50,6 +50,7 @@ int HalvaneApp::onInit() {
     if (!QuoteServerAddrs::getInstance().load()) {
         // The window classes are registered after this step: the system's box.
         UIPlatform::get().messageBox(kQuoteServersFailedText, L"错误");
+        stopPipe();
         return kQuoteServersFailed;
     }
     queryMasterVersion();
@@ -95,6 +96,7 @@ void HalvaneApp::requestClose() {
 
 void HalvaneApp::stop() {
     Configs::getInstance().save();
+    stopPipe();
     Timers::getInstance().stop();
     VXThreadPool::getInstance().stop();
 }

@@ -5,18 +5,19 @@
 // (fixed once onInit has run, so readable from any thread after that) and
 // the installed one, read afresh from the working folder's "version" file.
 //
-// The instance pipe and the self-updater join it later through the named
-// hooks startPipe, queryMasterVersion (onInit) and the entry function's
-// updater steps; each does nothing yet.
+// It owns the instance pipe and answers its callbacks, and hands the
+// self-updater what the updater needs of the application (versions, pipe,
+// restart) before the updater's start-up check runs.
 
 #include <atomic>
 #include <string>
 
+#include "Halvane/Pipe/AppPipe.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/TradeAppBase.h"
 #include "VXCtrl/VXApp.h"
 
-class HalvaneApp : public VXAppBase, public TradeAppBase {
+class HalvaneApp : public VXAppBase, public TradeAppBase, public SocketPipe::INotify {
 public:
     static constexpr int kQuoteServersFailed = 2;
     static constexpr const wchar_t* kQuoteServersFailedText = L"服务器地址配置文件加载失败";
@@ -65,19 +66,33 @@ public:
     // instruments and today's orders come back from the account's folder.
     void restoreAfterLogin();
 
+    // SocketPipe::INotify: the pipe's callbacks, forwarded to the pipe's
+    // application messages.
+    void checkVersion() override;
+    void onSlaveReceived(const uint8_t head[2], const uint8_t* payload) override;
+
+    AppPipe& pipe() { return m_pipe; }
+
 protected:
     // TradeAppBase: tasks for the UI thread, posted to its event queue.
     void queueUiTask(UiTask task) override;
     void addSettlementAccount(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically) override;
 
 private:
-    // Instance-pipe hooks of onInit (steps 1 and 8); the pipe fills them.
-    void startPipe() {}
-    void queryMasterVersion() {}
+    // onInit step 1: binds the updater, hands it its hooks, starts the pipe.
+    void startPipe();
+    // onInit step 8: a slave asks its master for the updater's version.
+    void queryMasterVersion();
+    // stop's pipe step, and onInit's when it fails after the pipe started:
+    // no pipe thread may outlive the application object.
+    void stopPipe();
+    static AppPipe::PostFn pipePost();
 
     Version m_fileVersion;
     Version m_appVersion;
     std::wstring m_appVersionText;
     std::atomic<bool> m_newVersionInstalled{false};
     std::atomic<bool> m_restartRequested{false};
+    // Closes of clients and restarts go through the ordered event worker.
+    AppPipe m_pipe;
 };

@@ -10,6 +10,7 @@
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/FailureHandlers.h"
+#include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
 #include "Halvane/Frame/MainWnd.h"
 #include "Halvane/HalvaneApp.h"
@@ -34,6 +35,8 @@
 #include "VXQuotation/CTP/VXQuotaCTP.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/VXQuotation.h"
+#include "VXUpdate/UpdateConfigs.h"
+#include "VXUpdate/VXUpdate.h"
 
 namespace HalvaneMain {
 namespace {
@@ -51,11 +54,16 @@ using ExitCallbacks = std::vector<std::function<void()>>;
 // The system's own box, for failures before the toolkit runs.
 void messageBox(const std::wstring& text, const wchar_t* caption) { UIPlatform::get().messageBox(text, caption); }
 
-// Self-updater hooks (start-up steps 11 and 12, exit callback 1): the updater
-// fills them. checkPendingUpdate answers true when the process must leave.
-bool checkPendingUpdate() { return false; }
-void startUpdater() {}
-void stopUpdater() {}
+// Start-up step 11: true when the process must leave (an installation ran,
+// or the update notice ended the program).
+bool checkPendingUpdate(HalvaneApp& app) {
+    VXUpdate& update = VXUpdate::getInstance();
+    if (update.checkPendingUpdate()) return true;
+    // A downloaded version newer than this program: the notice asks whether
+    // to install it now; its main button ends the start-up.
+    if (Version(update.version.load()) > app.getAppVersion()) return DlgUpdate::run(nullptr) == DlgResult::Yes;
+    return false;
+}
 
 // The steps of the installation's edition profile and data folder; false
 // after the box was shown.
@@ -81,6 +89,13 @@ bool loadProfileAndData() {
         return false;
     }
     std::wstring failed = configs.load();
+    if (failed.empty()) {
+        // The updater's settings lie beside the server file; a bad file only
+        // leaves the updater without servers.
+        char update[kMaxPath];
+        if (formatMaxPath(update, "%s/%s", paths.dirCfgA(), "Update.json") < 0) VX_ASSERT_FAIL();
+        else UpdateConfigs::getInstance().load(update);
+    }
     if (failed.empty()) failed = configs.loadUserConfigs();
     if (!failed.empty()) {
         messageBox(std::wstring(Configs::kConfigLoadFailed) + failed, kErrorCaption);
@@ -220,9 +235,9 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
 
     if (int rc = app.init()) return rc;
 
-    if (checkPendingUpdate()) return earlyShutdown(app, callbacks, kExitOk);
-    startUpdater();
-    callbacks.push_back([] { stopUpdater(); });
+    if (checkPendingUpdate(app)) return earlyShutdown(app, callbacks, kExitOk);
+    VXUpdate::getInstance().startConnect();
+    callbacks.push_back([] { VXUpdate::getInstance().stop(); });
     AudioPlayer::getInstance().start();
 
     VXQuotation::getInstance();

@@ -39,19 +39,25 @@ echo $! >> "$INST/sim.pids"
 "$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$DEMO/Accounts.json" --control 0 \
   > "$INST/sim-trade.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
+# Releases published into INSTALL_DIR/releases/<a.b.c.d>/ are offered to the
+# terminal's update check.
+mkdir -p "$INST/releases"
+"$BUILD/tools/sim/update/sim_update_server" --releases "$INST/releases" > "$INST/sim-update.log" 2>&1 &
+echo $! >> "$INST/sim.pids"
 
 quote=$(first_line "$INST/sim-quote.log")
 QUOTE_PORT=$(echo "$quote" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\),.*/\1/p')
 PUSH_PORT=$(echo "$quote" | sed -n 's/.*push port \([0-9]*\).*/\1/p')
 MD_FRONT=$(first_line "$INST/sim-md.log")
 TRADE_FRONT=$(first_line "$INST/sim-trade.log")
+UPDATE_PORT=$(first_line "$INST/sim-update.log" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\),.*/\1/p')
 for _ in $(seq 1 50); do grep -q '^control ' "$INST/sim-trade.log" && break; sleep 0.1; done
 CONTROL_PORT=$(sed -n 's/^control \([0-9]*\)/\1/p' "$INST/sim-trade.log")
 echo "$CONTROL_PORT" > "$INST/control.port"
 
 fill() {
   sed -e "s#@MD_FRONT@#$MD_FRONT#g" -e "s#@TRADE_FRONT@#$TRADE_FRONT#g" \
-      -e "s#@QUOTE_PORT@#$QUOTE_PORT#g" -e "s#@PUSH_PORT@#$PUSH_PORT#g" "$1"
+      -e "s#@QUOTE_PORT@#$QUOTE_PORT#g" -e "s#@PUSH_PORT@#$PUSH_PORT#g" -e "s#@UPDATE_PORT@#$UPDATE_PORT#g" "$1"
 }
 fill "$DEMO/License.json" > "$INST/License.json.tmp"
 fill "$DEMO/Server.json" > "$INST/Server.json.tmp"
@@ -62,6 +68,7 @@ fill "$DEMO/VXTrade.json" > "$INST/VXTrade.json.tmp"
 rm -f "$INST"/*.json.tmp
 fill "$DEMO/PublicZEZAV.xml" > "$INST/cfg/PublicZEZAV.xml"
 cp "$DEMO/Global.json" "$INST/cfg/Global.json"
+fill "$DEMO/Update.json" > "$INST/cfg/Update.json"
 cp "$DEMO/Report.json" "$INST/cfg/Report/Report.json"
 cp "$DEMO/Layouts.json" "$INST/cfg/UICfg/Layouts.json"
-echo "quote server 127.0.0.1:$QUOTE_PORT (push $PUSH_PORT), market data $MD_FRONT, broker $TRADE_FRONT (control $CONTROL_PORT)"
+echo "quote server 127.0.0.1:$QUOTE_PORT (push $PUSH_PORT), market data $MD_FRONT, broker $TRADE_FRONT (control $CONTROL_PORT), updates 127.0.0.1:$UPDATE_PORT"

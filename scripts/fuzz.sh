@@ -19,7 +19,7 @@ export CCACHE_EXTRAFILES="$PWD/fuzz/sanitizer-ignore.txt"
 
 if [ ! -f "$BUILD/build.ninja" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1" -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
     -DVX_FUZZ=ON -DVX_TESTS=OFF -DVX_SANITIZE=OFF
 fi
 cmake --build "$BUILD" -j "$JOBS" --target vx_fuzz_all

@@ -16,27 +16,15 @@ INST=$BUILD/inst-screen
 mkdir -p "$OUT"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
-XVFB_PID="" WM_PID="" APP_PID=""
+source scripts/screen-display.sh
+APP_PID=""
 cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
   bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  stop_display
 }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 150 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    export DISPLAY=":$n"
-    break
-  done
-  openbox >/dev/null 2>&1 &
-  WM_PID=$!
-  sleep 1
-fi
+start_display
 
 bash scripts/demo-tree.sh "$BUILD" "$INST"
 CONTROL=$(cat "$INST/control.port")
@@ -53,11 +41,6 @@ for face in Sans "Liberation Sans" "WenQuanYi Zen Hei" "DejaVu Sans"; do
   done
 done
 
-shot() { xwd -root -silent > "$OUT/shot.xwd"; python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/shot.xwd" "$OUT/$1.png"; }
-wait_for() {  # a condition command, tries of 0.1 s
-  for _ in $(seq 1 "${2:-100}"); do if eval "$1"; then return 0; fi; sleep 0.1; done
-  echo "timed out: $1" >&2; return 1
-}
 login_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null | while read -r w; do
   g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
   set -- $g; [ "${1:-0}" -lt 1000 ] && echo "$w"; done | head -n 1; }

@@ -15,7 +15,11 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export FONTCONFIG_FILE="$PWD/cfg/fonts.conf"
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON
+# Line tables only (-g1): the sanitizers' reports keep their files and lines,
+# and the statically linked test programs stay a fraction of their full-debug
+# size on disk. A debugging session configures its own build with -g.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DVX_SANITIZE=ON -DVX_TESTS=ON
 cmake --build "$BUILD" -j "$JOBS"
 # --- X display for the gui tests ---------------------------------------------------
 # Without a display, start Xvfb and openbox on a free display number for the length of

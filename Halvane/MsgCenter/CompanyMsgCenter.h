@@ -37,6 +37,7 @@
 #include "VXCtrl/UIEvent.h"
 
 class AccountBase;
+struct Version;
 class CodeKey;
 class MsgGroup;
 class SelAccGroup;
@@ -121,6 +122,11 @@ public:
     // "断开连接" record, the status table drops it as a source, event 1069.
     // Defined with the accounts (Trade/VXTrade/Account/AccountLogout.cpp).
     void onTradeAccLogouted(AccountBase& account);
+    // Another instance (or this one's updater) installed a newer version: the
+    // updater's version, the application's upgraded flag, the restart
+    // question over the main window, then 1044. Defined with the application
+    // object (Halvane/HalvaneAppPipe.cpp).
+    void onNewVersionInstalled(const Version& version);
 
     // ---- the UI thread's queue ----
     // UI thread. Null detaches (tasks wait in the hub again).

@@ -1,7 +1,8 @@
 // Draws our own images of the Res folder: the three message-box icons (25 by 25),
 // a four-state tool button strip (normal, under the mouse, pressed, disabled; 81 by
 // 20), and the login window's background (720 by 440), field icons (32 by 32) and
-// three-state option button (54 by 18). The build runs it into each Res folder.
+// three-state option button (54 by 18), and the update notice's two backgrounds
+// (520 by 420). The build runs it into each Res folder.
 //   vx_gen_res_images <Res folder>
 
 #include <cairo.h>
@@ -131,6 +132,48 @@ bool loginBackground(const std::string& dir) {
     return finish(cr, s, dir + "/LoginBK.png");
 }
 
+// The update notice (520 by 420): a banner with an upward arrow when a newer
+// version is known, with a tick when the program is up to date; the notice
+// writes its title, version and buttons on the white part below.
+bool updateBackground(const std::string& dir, const char* name, bool newer) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 520, 420);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 520, 160);
+    if (newer) {
+        cairo_pattern_add_color_stop_rgb(p, 0, 0.10, 0.30, 0.62);
+        cairo_pattern_add_color_stop_rgb(p, 1, 0.05, 0.16, 0.38);
+    } else {
+        cairo_pattern_add_color_stop_rgb(p, 0, 0.12, 0.50, 0.36);
+        cairo_pattern_add_color_stop_rgb(p, 1, 0.06, 0.32, 0.22);
+    }
+    cairo_rectangle(cr, 0, 0, 520, 160);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 4);
+    cairo_arc(cr, 260, 84, 44, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, 6);
+    if (newer) {
+        cairo_move_to(cr, 260, 108);
+        cairo_line_to(cr, 260, 62);
+        cairo_move_to(cr, 242, 80);
+        cairo_line_to(cr, 260, 62);
+        cairo_line_to(cr, 278, 80);
+    } else {
+        cairo_move_to(cr, 240, 86);
+        cairo_line_to(cr, 254, 100);
+        cairo_line_to(cr, 282, 70);
+    }
+    cairo_stroke(cr);
+    return finish(cr, s, dir + "/" + name);
+}
+
 // A field icon in the form's grey: the drawing gets a 32 by 32 square.
 bool fieldIcon(const std::string& dir, const char* name, void (*draw)(cairo_t*)) {
     cairo_surface_t* s;
@@ -210,6 +253,7 @@ int main(int argc, char** argv) {
     const bool ok = info(dir) && confirm(dir) && error(dir) && toolStrip(dir) && loginBackground(dir) &&
                     fieldIcon(dir, "LoginUser.png", drawUser) && fieldIcon(dir, "LoginPassword.png", drawLock) &&
                     fieldIcon(dir, "LoginKeyboard.png", drawKeyboard) &&
-                    fieldIcon(dir, "LoginCAPTCHA.png", drawShield) && optionButton(dir);
+                    fieldIcon(dir, "LoginCAPTCHA.png", drawShield) && optionButton(dir) &&
+                    updateBackground(dir, "UpdateBK.png", true) && updateBackground(dir, "UpdateBKGood.png", false);
     return ok ? 0 : 1;
 }

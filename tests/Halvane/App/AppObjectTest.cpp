@@ -16,10 +16,12 @@
 #include "Halvane/FailureHandlers.h"
 #include "Halvane/HalvaneApp.h"
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Halvane/Panic.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CatalogueServices.h"
+#include "VXUpdate/VXUpdate.h"
 #include "support/TestSupport.h"
 
 extern "C" void __cxa_pure_virtual();
@@ -83,6 +85,23 @@ TEST_F(AppObject, WithoutVersionsTheAppVersionAssertsAndIsZero) {
     vxtest::AssertCounter asserts;
     EXPECT_EQ(app->getAppVersion().value, 0u);
     EXPECT_EQ(asserts.delta(), 1u);
+}
+
+// Another instance installed a newer version: the updater and the upgraded
+// flag know it and 1044 goes out; without a main window nobody is asked.
+TEST_F(AppObject, NewVersionInstalledMarksTheAppAndTheUpdaterAndPosts1044) {
+    CompanyMsgCenter& hub = CompanyMsgCenter::getInstance();
+    hub.takePending();
+    const Version installed(2, 1, 0, 7);
+    hub.onNewVersionInstalled(installed);
+    EXPECT_TRUE(app->isNewVersionInstalled());
+    EXPECT_EQ(VXUpdate::getInstance().version.load(), installed.value);
+    app->uiThread().processEvents();
+    auto* hp = static_cast<HeadlessPlatform*>(&UIPlatform::get());
+    EXPECT_TRUE(hp->messageBoxes().empty());
+    bool posted = false;
+    for (const MsgDelivery& d : hub.takePending()) posted = posted || d.id == 1044;
+    EXPECT_TRUE(posted);
 }
 
 // restart without a main window: nothing to close, and the new process

@@ -14,6 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -41,6 +44,21 @@ namespace fs = std::filesystem;
 inline void writeFile(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     vxtest::writeFile(p, bytes);
+}
+
+inline std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The program's diagnostic log of today in the data folder's Log folder.
+inline std::string todaysLogName() {
+    char day[16];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(day, sizeof day, "%Y%m%d", &tm);
+    return std::string("Halvane_") + day + ".log";
 }
 
 inline void writeScrambled(const fs::path& p, const std::string& plain) {

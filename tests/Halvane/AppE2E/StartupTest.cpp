@@ -16,23 +16,9 @@ const std::vector<std::string> kEarlyShutdown = {
     "exit callbacks", "AudioPlayer stop", "CTPTradeStatusesGlobal reset", "AccountMgr clear again",
     "VXAppBase exit", "LastOrderInfos clear"};
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The market-data library the program loads from its own folder.
 void installMdLibrary(const AppTree& tree) {
     fs::create_symlink(SIMCTPMD, tree.inst / "bin" / "thostmduserapi_se.so");
-}
-
-std::string todaysLogName() {
-    char day[16];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    std::strftime(day, sizeof day, "%Y%m%d", &tm);
-    return std::string("Halvane_") + day + ".log";
 }
 
 struct FailureCase {

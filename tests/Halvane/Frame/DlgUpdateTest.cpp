@@ -2,6 +2,9 @@
 // knows, how event 1043 changes it while open, and where its main button
 // sends the install request (here, to the master instance, or nowhere).
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "Halvane/Frame/DlgUpdate.h"
@@ -30,20 +33,47 @@ protected:
     }
     ~UpdateNotice() override { VXUpdate::getInstance().setHooks({}); }
 
-    // Clicks the main button inside the notice's loop, answers the question
-    // with `answer` and, when the notice stays open, closes it; the result.
+    // Clicks the main button inside the notice's loop and answers the
+    // question with `answer`; after a "no" the notice is closed by hand once
+    // the box is gone. The notice's result.
+    //
+    // Injected input is handled only when no task is queued, so a thread
+    // hands the answerer to the loop every few milliseconds instead of a task
+    // that posts itself again.
     int pressMain(DlgUpdate& dlg, const wchar_t* answer) {
         EXPECT_TRUE(dlg.wnd().show(0));
-        // A real press and release on the button: the background's own press
-        // handling (the window drag) must leave the buttons alone.
-        app->uiThread().post([this, &dlg] {
-            const RECT r = dlg.mainButton().getRect();
+        const RECT r = dlg.mainButton().getRect();
+        app->uiThread().post([this, &dlg, r] {
             vxtest::clickAt(*hp, dlg.wnd().getHWND(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         });
-        vxtest::answerNextBox(*hp, answer);
-        app->uiThread().post([&dlg] { dlg.wnd().closeWnd(DlgResult::Dismiss); });
+        const std::wstring caption = answer;
+        const bool closeAfterNo = caption == L"否";
+        int step = 0;  // 0 waiting for the question, 1 waiting for the notice on top, 2 done
+        std::atomic<bool> stop{false};
+        std::thread pump([&] {
+            for (int i = 0; i < 400 && !stop.load(); ++i) {
+                app->uiThread().post([&] {
+                    VXWnd* top = vxtest::topWnd(*hp);
+                    if (step == 0) {
+                        VXButtonTextView* b = top ? vxtest::findButton(top->getRoot(), caption) : nullptr;
+                        if (!b) return;
+                        const RECT br = b->getRect();
+                        vxtest::clickAt(*hp, top->getHWND(), {(br.left + br.right) / 2, (br.top + br.bottom) / 2});
+                        step = closeAfterNo ? 1 : 2;
+                    } else if (step == 1 && top == &dlg.wnd()) {
+                        dlg.wnd().closeWnd(DlgResult::Dismiss);
+                        step = 2;
+                    }
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
         const int result = dlg.wnd().doModal();
+        stop.store(true);
+        pump.join();
+        app->uiThread().clearEvents();
         dlg.wnd().destroyWnd();
+        EXPECT_EQ(step, 2) << "the question was not answered";
         return result;
     }
 

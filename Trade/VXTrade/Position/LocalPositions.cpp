@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -231,6 +232,24 @@ LocalPosInfoPtr LocalPositions::getPosInfo(const PosKey& key) const {
     return getPosInfoUnsafe(key);
 }
 
+std::vector<LocalPosInfoPtr> LocalPositions::getPosInfoBases(const CodeKey& code, char hedgeFlag) const {
+    const std::string text = tradeCodeOf(code);
+    std::vector<LocalPosInfoPtr> out;
+    std::shared_lock lock(lock_);
+    auto it = std::lower_bound(all_.begin(), all_.end(), text, [](const LocalPosInfoPtr& p, const std::string& t) {
+        return !p || std::strcmp(p->getTradeCode(), t.c_str()) < 0;
+    });
+    for (; it != all_.end(); ++it) {
+        if (!*it) {
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        if (text != (*it)->getTradeCode()) break;
+        if (hedgeFlag == 0 || static_cast<char>((*it)->hedge) == hedgeFlag) out.push_back(*it);
+    }
+    return out;
+}
+
 const std::vector<LocalPosInfoPtr>* LocalPositions::listOf(int listType) const {
     switch (listType) {
     case kAll: return &all_;
@@ -250,6 +269,14 @@ size_t LocalPositions::getCount(int listType) const {
     std::shared_lock lock(lock_);
     const auto* list = listOf(listType);
     return list ? list->size() : 0;
+}
+
+int LocalPositions::getIndex(int listType, const PosKey& key) const {
+    std::shared_lock lock(lock_);
+    const auto* list = listOf(listType);
+    if (!list) return -1;
+    auto it = findIn(*list, key);
+    return it == list->end() ? -1 : static_cast<int>(it - list->begin());
 }
 
 void LocalPositions::getCodeKeys(CodeKeySet& keys) const {

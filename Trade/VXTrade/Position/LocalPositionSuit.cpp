@@ -99,6 +99,8 @@ void LocalPositionSuit::onRspQryDetailPosition(const CTP_677::CThostFtdcInvestor
         const int32_t openDate = records::readDate(records::text(rec->OpenDate));
         if (!isNumericText(rec->TradeID) || !isNumericText(rec->OpenDate)) VX_ASSERT_FAIL();
         if (code.find('&') != std::string_view::npos) VX_ASSERT_FAIL();
+        // Kept all the same: the catalogue may learn the instrument later.
+        if (!CodeInfos::getInstance().getTradeCodeKey(code).getCodeInfo()) VX_ASSERT_FAIL();
         if (rec->TradeType != '0' && rec->TradeType != '4') VX_ASSERT_FAIL();
         const int32_t recordDay = records::readDate(records::text(rec->TradingDay));
         if (openDate != recordDay && !isValidAmount(rec->LastSettlementPrice)) VX_ASSERT_FAIL();

@@ -152,7 +152,18 @@ protected:
     }
     // Every broker position has a local one of equal volumes and freezes;
     // local positions the broker does not list are combinations only.
+    // Volumes of every broker position equal the local ones (the last trade
+    // may still be on its way into the positions).
+    bool equalsBroker(AccountBase& a) {
+        for (const auto& b : brokerPositions(a)) {
+            LocalPosInfoPtr local = a.getPosInfo(*b);
+            if (!local || local->getVolume() != b->getVolume() || local->getAvailable() != b->getAvailable())
+                return false;
+        }
+        return true;
+    }
     void expectEqualToBroker(AccountBase& a, const std::string& when) {
+        eventually([&] { return equalsBroker(a); });
         const auto broker = brokerPositions(a);
         size_t matched = 0;
         for (const auto& b : broker) {
@@ -193,13 +204,13 @@ protected:
             return a.positionSuit().trades().size() == own;
         });
     }
-    bool ordersSettled(AccountBase& a, int32_t seq, char status) {
+    // The account's record of the order reached the status and the broker's traded volume.
+    bool ordersSettled(AccountBase& a, int32_t seq, OrderStatus status) {
         return eventually([&] {
             auto rec = a.positionSuit().orders().getOrderInfo(seq);
             auto all = front.broker().orders();
             auto it = std::find_if(all.begin(), all.end(), [&](const auto& o) { return o.BrokerOrderSeq == seq; });
-            return rec && it != all.end() && it->OrderStatus == status &&
-                   rec->tradedVolume == it->VolumeTraded;
+            return rec && it != all.end() && rec->status == status && rec->tradedVolume == it->VolumeTraded;
         });
     }
     int32_t lastSeq() {
@@ -250,29 +261,28 @@ TEST_F(PositionSuitSim, TradingKeepsPositionsEqualToTheBroker) {
     struct Step {
         const char* name;
         OrderSpec order;
-        char status;
+        OrderStatus status;
     };
     const Step steps[] = {
-        {"open 2 rb", {.price = 3500, .volume = 2}, THOST_FTDC_OST_AllTraded},
+        {"open 2 rb", {.price = 3500, .volume = 2}, OrderStatus::AllTraded},
         {"close today 1 rb", {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseToday, .price = 3498},
-         THOST_FTDC_OST_AllTraded},
+         OrderStatus::AllTraded},
         {"close yesterday 2 rb",
          {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseYesterday, .price = 3498, .volume = 2},
-         THOST_FTDC_OST_AllTraded},
+         OrderStatus::AllTraded},
         {"close m short 1 on DCE", {.instrument = "m2409", .offset = THOST_FTDC_OF_Close, .price = 3002},
-         THOST_FTDC_OST_AllTraded},
+         OrderStatus::AllTraded},
         {"open 30 m, 19 fill, rest cancelled",
-         {.instrument = "m2409", .price = 3002, .volume = 30, .time = THOST_FTDC_TC_IOC}, THOST_FTDC_OST_Canceled},
+         {.instrument = "m2409", .price = 3002, .volume = 30, .time = THOST_FTDC_TC_IOC}, OrderStatus::Canceled},
         {"live close of 1 rb yesterday",
          {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseYesterday, .price = 3700},
-         THOST_FTDC_OST_NoTradeQueueing},
+         OrderStatus::Queued},
     };
     for (const Step& s : steps) {
+        const size_t sent = front.broker().orders().size();
         send(*a, s.order);
-        ASSERT_TRUE(eventually([&] { return lastSeq() > 0; }));
-        ASSERT_TRUE(ordersSettled(*a, lastSeq(), s.status))
-            << s.name << " " << a->positionSuit().orders().getOrderInfo(lastSeq())->tradedVolume << " "
-            << int(a->positionSuit().orders().getOrderInfo(lastSeq())->status);
+        ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == sent + 1; }));
+        ASSERT_TRUE(ordersSettled(*a, lastSeq(), s.status)) << s.name;
         ASSERT_TRUE(tradesArrived(*a)) << s.name;
         expectEqualToBroker(*a, s.name);
     }
@@ -334,6 +344,7 @@ TEST_F(PositionSuitSim, ReconnectKeepsTheBooksANewDayRegenerates) {
     auto a = logIn(2, "u1");
     ASSERT_TRUE(waitEvent(*a, 1068));
     send(*a, {.price = 3500, .volume = 2});
+    ASSERT_TRUE(eventually([&] { return front.broker().trades().size() == 1; }));
     ASSERT_TRUE(tradesArrived(*a));
     const size_t details = countOf("ReqQryInvestorPositionDetail");
     a->reconnectLater();

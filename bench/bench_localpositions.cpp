@@ -22,7 +22,7 @@
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
-#include "bench/support/ScratchDir.h"
+#include "bench/support/TradeWorld.h"
 
 namespace {
 
@@ -46,27 +46,9 @@ struct World {
 World& world() {
     static World* w = [] {
         auto* w = new World;
-        setenv("LOCALAPPDATA", vxbench::scratchDir("positions").c_str(), 1);
-        PathConfig::getInstance().chooseDataRoot();
-        PathConfig::getInstance().setDataRoot();
-        std::string json = R"({"Name":"Sim","BrokerID":"9999","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
-        JDoc doc(json.data(), json.size());
-        auto server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
-        TradeServers::getInstance().setServers({server});
-        TradeServers::getInstance().setDefServerSource([server] { return server; });
-        TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
-        CodeInfos& infos = CodeInfos::getInstance();
+        vxbench::setUpTradeWorld("positions");
         for (int i = 0; i < kPositions; ++i) {
-            CodeKey key = infos.getTradeCodeKey(codeOf(i));
-            auto info = std::make_shared<CodeInfo>(CIS_TRADE);
-            info->tradeCodeKey = key;
-            info->volumeMultiple = 10;
-            info->commodityType = i % 4 == 0 ? CT_OPTION : CT_FUTURE;
-            std::strcpy(info->exchangeId, "DCE");
-            {
-                std::unique_lock lock(infos.keyLock());
-                infos.linkCodeInfoUnsafe(key, info);
-            }
+            CodeKey key = vxbench::addInstrument(codeOf(i), i % 4 == 0 ? CT_OPTION : CT_FUTURE);
             auto q = std::make_shared<QuoteData>(QS_CTP_MD);
             q->codeKey = key;
             q->lastPrice = 3000 + i % 7;

@@ -6,24 +6,18 @@
 // broker's positions, then matched to the account's 500 local positions.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Position/AccPosInfo.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
-#include "Trade/VXTrade/TradeDates.h"
-#include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
-#include "VXUtility/Json/Json.h"
-#include "bench/support/ScratchDir.h"
+#include "bench/support/TradeWorld.h"
 
 namespace {
 
@@ -73,26 +67,9 @@ struct World {
 World& world() {
     static World* w = [] {
         auto* w = new World;
-        setenv("LOCALAPPDATA", vxbench::scratchDir("positionsuit").c_str(), 1);
-        PathConfig::getInstance().chooseDataRoot();
-        PathConfig::getInstance().setDataRoot();
-        std::string json = R"({"Name":"Sim","BrokerID":"9999","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
-        JDoc doc(json.data(), json.size());
-        auto server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
-        TradeServers::getInstance().setServers({server});
-        TradeServers::getInstance().setDefServerSource([server] { return server; });
-        TradeDates::getInstance().startNewTradingDayUnsafe(kDay);
+        vxbench::setUpTradeWorld("positionsuit");
+        for (int i = 0; i < kPositions; ++i) vxbench::addInstrument(codeOf(i));
         CodeInfos& infos = CodeInfos::getInstance();
-        for (int i = 0; i < kPositions; ++i) {
-            CodeKey key = infos.getTradeCodeKey(codeOf(i));
-            auto info = std::make_shared<CodeInfo>(CIS_TRADE);
-            info->tradeCodeKey = key;
-            info->volumeMultiple = 10;
-            info->commodityType = CT_FUTURE;
-            std::strcpy(info->exchangeId, "DCE");
-            std::unique_lock lock(infos.keyLock());
-            infos.linkCodeInfoUnsafe(key, info);
-        }
         infos.onCTPCodesUpdated(kDay, std::make_shared<TradeCodeInfos>(), {});
         w->account = makeAccount("u1");
         for (int seq : {1, 2}) {

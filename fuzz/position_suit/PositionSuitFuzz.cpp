@@ -24,6 +24,7 @@
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
+#include "fuzz/support/BooksAccount.h"
 #include "fuzz/support/FuzzSupport.h"
 
 using vxfuzz::require;
@@ -33,13 +34,9 @@ namespace {
 
 Account& account() {
     static std::shared_ptr<Account> acc = [] {
-        setenv("LOCALAPPDATA", vxfuzz::tempFolder().c_str(), 1);
-        PathConfig::getInstance().chooseDataRoot();
-        PathConfig::getInstance().setDataRoot();
+        auto a = vxfuzz::makeBooksAccount(true);
         TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
         CodeInfos::getInstance().onCTPCodesUpdated(20240612, std::make_shared<TradeCodeInfos>(), {});
-        auto a = std::make_shared<Account>(AccountMgr::newAccID(), "u1", L"", "pw");
-        AccountMgr::getInstance().addAcc(a, nullptr);
         return a;
     }();
     return *acc;

@@ -14,6 +14,7 @@
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Position/AccPosInfo.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/CodeInfos.h"
 
@@ -252,6 +253,29 @@ TEST_F(PositionSuitSim, TwoAccountsGenerateOncePositionsEqualTheBrokersAnswer) {
     EXPECT_EQ(countEvent(*a2, 1068), 1u);
 }
 
+// Today's instrument list comes last: the list is downloaded through the
+// first account, whose answer the front holds back; the second account's
+// start-up answers are complete before it, and its positions are generated
+// when the list arrives, once.
+TEST_F(PositionSuitSim, GenerationWaitsForTodaysInstrumentList) {
+    ASSERT_FALSE(CodeInfos::getInstance().isTradeCodesOfToday()) << "a fresh process";
+    front.delay("ReqQryInstrument", 1500);
+    auto a2 = logIn(3, "u2");
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryInstrument") == 1; }));
+    auto a1 = logIn(2, "u1");
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(a1->positionSuit().mutex());
+        return a1->positionSuit().isQueriesDoneUnsafe();
+    }));
+    EXPECT_FALSE(generated(*a1)) << "the list of today is not in yet";
+    ASSERT_TRUE(waitEvent(*a1, 1068));
+    ASSERT_TRUE(waitEvent(*a2, 1068));
+    ASSERT_TRUE(waitEvent(*a1, 1055));
+    expectEqualToBroker(*a1, "after the list");
+    std::this_thread::sleep_for(ms(100));
+    EXPECT_EQ(countEvent(*a1, 1068), 1u);
+}
+
 // Fills, a partial fill with a cancel, close-today and close-yesterday on
 // SHFE, a live close freezing its rest and the broker's forced close: after
 // each the positions equal the broker's.
@@ -370,25 +394,34 @@ TEST_F(PositionSuitSim, ReconnectKeepsTheBooksANewDayRegenerates) {
     expectEqualToBroker(*a, "new day");
 }
 
-// "t15" off, no condition orders, one stop watcher: confirmed by itself.
-// Without a watcher the application is told, unconfirmed. The statement's
-// five records join in order.
+// "t15" off, no condition orders, one stop watcher: confirmed by itself and
+// the application told so. Without a watcher the application is told,
+// unconfirmed. The statement's five records join in order.
 TEST_F(PositionSuitSim, SettlementDecisionAndStatement) {
     auto a = makeAccount(2, "u1");
     auto b = makeAccount(3, "u2");
     EXPECT_FALSE(a->isSettlementConfirmedAutomatically());
-    AccountMgr::getInstance().addAcc(a, nullptr);
-    AccountMgr::getInstance().addAcc(b, nullptr);
-    b->login();
-    ASSERT_TRUE(eventually([&] { return app.settlements().size() == 1; }));
-    EXPECT_FALSE(app.settlements()[0].automatically);
+    a->stopProfitLosses().addSPL(std::make_shared<StopProfitLoss>(
+        *a, PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")), DirectionType::Buy,
+                   HedgeType::Speculation)));
+    EXPECT_TRUE(a->isSettlementConfirmedAutomatically());
+    for (const auto& acc : {a, b}) {
+        AccountMgr::getInstance().addAcc(acc, nullptr);
+        acc->login();
+    }
+    ASSERT_TRUE(eventually([&] { return app.settlements().size() == 2; }));
+    for (const auto& s : app.settlements()) EXPECT_EQ(s.automatically, s.userId == "u1") << s.userId;
+    ASSERT_TRUE(eventually([&] { return a->getSettlementConfirmDate() == 20240612; }));
+    EXPECT_EQ(countOf("ReqSettlementInfoConfirm"), 1u) << "only the watcher's account";
+    EXPECT_EQ(b->getSettlementConfirmDate(), 0);
+    a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
 
     for (const char* piece : {"第一", "第二", "第三", "第四", "第五"}) {
         CThostFtdcSettlementInfoField rec{};
         put(rec.Content, piece);
-        a->OnRspQrySettlementInfo(&rec, nullptr, 0, false);
+        b->OnRspQrySettlementInfo(&rec, nullptr, 0, false);
     }
-    EXPECT_EQ(a->getSettlementText(), "第一第二第三第四第五");
+    EXPECT_EQ(b->getSettlementText(), "第一第二第三第四第五");
 }
 
 // Exercise of 2 option lots freezes 2 of the position until the exchange's

@@ -213,6 +213,19 @@ TEST_F(PositionSuitTest, BadRecords) {
     // An opening fill of an instrument the catalogue lacks: booked, kept out of the lists by kind.
     trade({.id = "41", .code = "zz9999", .exchange = "DCE", .seq = 41});
     EXPECT_TRUE(suit().trades().getTradedInfo("41"));
+    // An exercise report of an option the account does not hold: booked, no position.
+    CThostFtdcExecOrderField exec{};
+    put(exec.InstrumentID, "m2409-C-3000");
+    put(exec.ExchangeID, "DCE");
+    put(exec.ExecOrderSysID, "      88");
+    put(exec.ExecOrderLocalID, "      88");
+    exec.Volume = 2;
+    exec.ActionType = '1';
+    exec.OffsetFlag = '1';
+    exec.HedgeFlag = '1';
+    exec.ExecResult = 'n';
+    EXPECT_TRUE(suit().onExecOrder(exec));
+    EXPECT_FALSE(pos(option, '0'));
 }
 
 // A combination leg fill without its order record: the detail comes, no

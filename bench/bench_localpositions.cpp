@@ -29,11 +29,7 @@ namespace {
 constexpr int kPositions = 10000;
 constexpr int kDetailsPerPosition = 3;
 
-template <size_t N>
-void put(char (&field)[N], const std::string& s) {
-    std::memset(field, 0, N);
-    std::memcpy(field, s.data(), std::min(s.size(), N - 1));
-}
+using vxbench::put;
 
 std::string codeOf(int i) { return (i % 4 == 0 ? "o" : "c") + std::to_string(10000 + i); }
 
@@ -68,17 +64,7 @@ World& world() {
         LocalPositionSuit& suit = w->account->positionSuit();
         for (int i = 0; i < kPositions; ++i)
             for (int d = 0; d < kDetailsPerPosition; ++d) {
-                CTP_677::CThostFtdcInvestorPositionDetailField r{};
-                put(r.InstrumentID, codeOf(i));
-                put(r.OpenDate, "20240611");
-                put(r.TradingDay, "20240612");
-                put(r.TradeID, std::to_string(i * kDetailsPerPosition + d + 1));
-                r.HedgeFlag = '1';
-                r.Direction = '0';
-                r.Volume = 2;
-                r.OpenPrice = 2990 + d;
-                r.LastSettlementPrice = 3000;
-                r.TradeType = '0';
+                const auto r = vxbench::yesterdayDetail(codeOf(i), i * kDetailsPerPosition + d + 1, 2990 + d);
                 suit.dposInfos().onQryData(r);
             }
         suit.dposInfos().onReceiveFinishing();

@@ -26,11 +26,7 @@ namespace {
 
 constexpr int kInstruments = 200;
 
-template <size_t N>
-void put(char (&field)[N], const std::string& s) {
-    std::memset(field, 0, N);
-    std::memcpy(field, s.data(), std::min(s.size(), N - 1));
-}
+using vxbench::put;
 
 std::string codeOf(int i) { return "rb" + std::to_string(2400 + i); }
 

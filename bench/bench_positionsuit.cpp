@@ -25,11 +25,7 @@ constexpr int kPositions = 500;
 constexpr int kDetailsPerPosition = 3;
 constexpr int32_t kDay = 20240612;
 
-template <size_t N>
-void put(char (&field)[N], const std::string& s) {
-    std::memset(field, 0, N);
-    std::memcpy(field, s.data(), std::min(s.size(), N - 1));
-}
+using vxbench::put;
 
 std::string codeOf(int i) { return "c" + std::to_string(10000 + i); }
 
@@ -39,18 +35,7 @@ std::shared_ptr<Account> makeAccount(const char* user) {
     LocalPositionSuit& suit = account->positionSuit();
     for (int i = 0; i < kPositions; ++i)
         for (int d = 0; d < kDetailsPerPosition; ++d) {
-            CTP_677::CThostFtdcInvestorPositionDetailField r{};
-            put(r.InstrumentID, codeOf(i));
-            put(r.ExchangeID, "DCE");
-            put(r.OpenDate, "20240611");
-            put(r.TradingDay, "20240612");
-            put(r.TradeID, std::to_string(i * kDetailsPerPosition + d + 1));
-            r.HedgeFlag = '1';
-            r.Direction = '0';
-            r.Volume = 2;
-            r.OpenPrice = 2990 + d;
-            r.LastSettlementPrice = 3000;
-            r.TradeType = '0';
+            const auto r = vxbench::yesterdayDetail(codeOf(i), i * kDetailsPerPosition + d + 1, 2990 + d);
             suit.onRspQryDetailPosition(&r, false);
         }
     suit.onRspQryDetailPosition(nullptr, true);

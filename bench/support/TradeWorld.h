@@ -5,12 +5,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Trade/VXTrade/TradeApi/CTP/ThostFtdcUserApiStruct.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
@@ -47,6 +49,31 @@ inline CodeKey addInstrument(const std::string& code, uint8_t kind = CT_FUTURE) 
     std::unique_lock lock(infos.keyLock());
     infos.linkCodeInfoUnsafe(key, info);
     return key;
+}
+
+// A CTP text field holding `s`, cut to fit.
+template <size_t N>
+void put(char (&field)[N], const std::string& s) {
+    std::memset(field, 0, N);
+    std::memcpy(field, s.data(), std::min(s.size(), N - 1));
+}
+
+// The broker's detail of a long position opened yesterday.
+inline CTP_677::CThostFtdcInvestorPositionDetailField yesterdayDetail(const std::string& code, int tradeId,
+                                                                     double openPrice) {
+    CTP_677::CThostFtdcInvestorPositionDetailField r{};
+    put(r.InstrumentID, code);
+    put(r.ExchangeID, "DCE");
+    put(r.OpenDate, "20240611");
+    put(r.TradingDay, "20240612");
+    put(r.TradeID, std::to_string(tradeId));
+    r.HedgeFlag = '1';
+    r.Direction = '0';
+    r.Volume = 2;
+    r.OpenPrice = openPrice;
+    r.LastSettlementPrice = 3000;
+    r.TradeType = '0';
+    return r;
 }
 
 }  // namespace vxbench

@@ -27,11 +27,7 @@ using vxfuzz::take;
 namespace {
 
 Account& account() {
-    static std::shared_ptr<Account> acc = [] {
-        auto a = vxfuzz::makeBooksAccount(true);
-        TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
-        return a;
-    }();
+    static std::shared_ptr<Account> acc = vxfuzz::makeBooksAccount(true, 20240612);
     return *acc;
 }
 

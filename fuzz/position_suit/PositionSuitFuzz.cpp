@@ -34,8 +34,7 @@ namespace {
 
 Account& account() {
     static std::shared_ptr<Account> acc = [] {
-        auto a = vxfuzz::makeBooksAccount(true);
-        TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
+        auto a = vxfuzz::makeBooksAccount(true, 20240612);
         CodeInfos::getInstance().onCTPCodesUpdated(20240612, std::make_shared<TradeCodeInfos>(), {});
         return a;
     }();

@@ -211,20 +211,23 @@ void LocalPositions::onExecOrder(const ExecOrderInfo& rec, int32_t change) {
 void LocalPositions::onPositionReceived(const std::shared_ptr<const BrokerList>& list) {
     std::unique_lock lock(lock_);
     broker_ = list;
-    std::vector<LocalPosInfoPtr> rest = all_;
+    // Binary search per record and a mark per position: the answer of a
+    // large account is matched without moving the list.
+    std::vector<char> matched(all_.size(), 0);
     if (list) {
         for (const auto& rec : *list) {
             if (!rec) continue;
-            auto it = findSame(rest, *rec);
-            if (it == rest.end()) {
+            auto it = findSame(all_, *rec);
+            if (it == all_.end() || matched[it - all_.begin()]) {
                 VX_ASSERT_FAIL();
                 continue;
             }
             (*it)->setBrokerLink(rec);
-            rest.erase(it);
+            matched[it - all_.begin()] = 1;
         }
     }
-    for (const auto& pos : rest) pos->setBrokerLink(nullptr);
+    for (size_t i = 0; i < all_.size(); ++i)
+        if (!matched[i] && all_[i]) all_[i]->setBrokerLink(nullptr);
 }
 
 LocalPosInfoPtr LocalPositions::getPosInfo(const PosKey& key) const {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Position/BooksFixture.h"
+#include "Trade/VXTrade/Position/AccPosInfo.h"
 #include "Trade/VXTrade/Position/LocalPositionSuit.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 
@@ -239,6 +241,35 @@ TEST_F(PositionSuitTest, LegFillWithoutOrderMakesNoCombination) {
     EXPECT_EQ(suit().combDPositions().getAll().size(), 0u);
     ASSERT_TRUE(pos(m09, '0'));
     EXPECT_EQ(pos(m09, '0')->getVolume(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The broker's answer is matched key by key: a key without a local position
+// is recorded and the others still link; a local position the answer lacks
+// links to nothing.
+TEST_F(PositionSuitTest, BrokerAnswerMatchedKeyByKey) {
+    todaysCodes();
+    answerDetails({detail("m2409", '0', 2, "11"), detail("m2501", '0', 1, "12"), detail("m2409", '1', 1, "13")});
+    auto brokerRecord = [&](const char* code) {
+        CThostFtdcInvestorPositionField r{};
+        put(r.InstrumentID, code);
+        r.PosiDirection = '2';
+        r.HedgeFlag = '1';
+        r.Position = 1;
+        return std::make_shared<AccPosInfo>(AccKey(account->getAccountID()), r);
+    };
+    auto list = std::make_shared<LocalPositions::BrokerList>(
+        LocalPositions::BrokerList{brokerRecord("m2409"), brokerRecord("m2501"), brokerRecord("rb2410")});
+    std::sort(list->begin(), list->end(), [](const auto& a, const auto& b) { return PosKey::compare(*a, *b) < 0; });
+    vxtest::AssertCounter asserts;
+    suit().positions().onPositionReceived(list);
+    EXPECT_EQ(asserts.delta(), 1u) << "rb2410 has no local position";
+    EXPECT_TRUE(pos(m09, '0')->getBrokerLink());
+    EXPECT_TRUE(pos(m01, '0')->getBrokerLink());
+    EXPECT_FALSE(pos(m09, '1')->getBrokerLink());
 }
 
 }  // namespace

@@ -185,6 +185,39 @@ protected:
             if (!listed) EXPECT_NE(std::string(local->getTradeCode()).find('&'), std::string::npos) << when;
         }
         EXPECT_EQ(matched, broker.size()) << when;
+        expectDetailsEqualToBroker(a, when);
+    }
+    // Every detail the broker still holds is a local detail of the same
+    // volume, and the local details hold no more than the broker's.
+    void expectDetailsEqualToBroker(AccountBase& a, const std::string& when) {
+        simctp::SimSession s;
+        s.loggedIn = true;
+        s.brokerId = "9999";
+        s.userId = a.getUserId();
+        CThostFtdcQryInvestorPositionDetailField q{};
+        put(q.BrokerID, "9999");
+        put(q.InvestorID, a.getUserId());
+        auto replies = front.broker().answer(s, "ReqQryInvestorPositionDetail", 1,
+                                             std::string(reinterpret_cast<const char*>(&q), sizeof q), false);
+        ASSERT_TRUE(replies);
+        uint64_t brokerVolume = 0;
+        for (const auto& r : *replies) {
+            if (!r.hasRecord) continue;
+            CThostFtdcInvestorPositionDetailField rec;
+            std::memcpy(&rec, r.record.data(), sizeof rec);
+            if (rec.Volume == 0) continue;
+            brokerVolume += rec.Volume;
+            CodeKey code = CodeInfos::getInstance().getTradeCodeKey(std::string_view(textOf(rec.InstrumentID)));
+            auto local = a.positionSuit().dposInfos().findExact(
+                DPosKey(PosKey(code, static_cast<DirectionType>(rec.Direction), HedgeType::Speculation),
+                        static_cast<uint32_t>(std::stoul(textOf(rec.OpenDate))), textOf(rec.TradeID).c_str()));
+            ASSERT_TRUE(local) << when << ": detail " << textOf(rec.InstrumentID) << textOf(rec.TradeID);
+            EXPECT_EQ(local->getVolume(), static_cast<uint32_t>(rec.Volume))
+                << when << ": detail " << textOf(rec.InstrumentID) << textOf(rec.TradeID);
+        }
+        uint64_t localVolume = 0;
+        for (const auto& d : a.positionSuit().dposInfos().getAll()) localVolume += d->getVolume();
+        EXPECT_EQ(localVolume, brokerVolume) << when;
     }
     bool generated(const AccountBase& a) { return const_cast<AccountBase&>(a).positionSuit().isGenerated(); }
 
@@ -246,7 +279,13 @@ TEST_F(PositionSuitSim, TwoAccountsGenerateOncePositionsEqualTheBrokersAnswer) {
     EXPECT_EQ(a1->getPosInfoBases(CodeInfos::getInstance().getTradeCodeKey(std::string_view("m2409")), 0).size(), 2u);
     EXPECT_EQ(a1->getPosInfoBases(CodeInfos::getInstance().getTradeCodeKey(std::string_view("m2409")), '2').size(), 0u);
     // The money block takes the positions' sums once they exist.
-    EXPECT_TRUE(isValidNumber(a1->getMoneyInfo().get(MoneyInfo::kPreBalance)));
+    ASSERT_TRUE(waitEvent(*a1, 1070));
+    EXPECT_EQ(a1->getMoneyInfo().get(MoneyInfo::kOptionMarketValue), a1->calcMoneySums().optionMarketValue);
+    EXPECT_EQ(a1->getMoneyInfo().get(MoneyInfo::kFloatingProfit), a1->calcMoneySums().floatingProfit);
+
+    // The maximum order volume answer reaches the UI with its record.
+    ASSERT_TRUE(a1->queryMaxOrderVolume("rb2410", '0', '0', '1'));
+    ASSERT_TRUE(waitEvent(*a1, AccountBase::kEventMaxOrderVolume));
     // Generated exactly once, whatever came last.
     std::this_thread::sleep_for(ms(100));
     EXPECT_EQ(countEvent(*a1, 1068), 1u);

@@ -315,6 +315,19 @@ TEST_F(PositionSuitSim, GenerationWaitsForTodaysInstrumentList) {
     EXPECT_EQ(countEvent(*a1, 1068), 1u);
 }
 
+// An answer that never comes: the request's time-out sends the detail query
+// again, and the positions are generated once from the second answer.
+TEST_F(PositionSuitSim, AnUnansweredDetailQueryIsSentAgainAndGeneratesOnce) {
+    front.ignore("ReqQryInvestorPositionDetail");
+    auto a = logIn(2, "u1");
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryInvestorPositionDetail") == 2; }, ms(10000)));
+    ASSERT_TRUE(waitEvent(*a, 1068));
+    ASSERT_TRUE(waitEvent(*a, 1055));
+    expectEqualToBroker(*a, "after the resend");
+    std::this_thread::sleep_for(ms(100));
+    EXPECT_EQ(countEvent(*a, 1068), 1u);
+}
+
 // Fills, a partial fill with a cancel, close-today and close-yesterday on
 // SHFE, a live close freezing its rest and the broker's forced close: after
 // each the positions equal the broker's.

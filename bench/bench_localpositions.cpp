@@ -22,18 +22,14 @@
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
-#include "bench/support/ScratchDir.h"
+#include "bench/support/TradeWorld.h"
 
 namespace {
 
 constexpr int kPositions = 10000;
 constexpr int kDetailsPerPosition = 3;
 
-template <size_t N>
-void put(char (&field)[N], const std::string& s) {
-    std::memset(field, 0, N);
-    std::memcpy(field, s.data(), std::min(s.size(), N - 1));
-}
+using vxbench::put;
 
 std::string codeOf(int i) { return (i % 4 == 0 ? "o" : "c") + std::to_string(10000 + i); }
 
@@ -46,27 +42,9 @@ struct World {
 World& world() {
     static World* w = [] {
         auto* w = new World;
-        setenv("LOCALAPPDATA", vxbench::scratchDir("positions").c_str(), 1);
-        PathConfig::getInstance().chooseDataRoot();
-        PathConfig::getInstance().setDataRoot();
-        std::string json = R"({"Name":"Sim","BrokerID":"9999","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
-        JDoc doc(json.data(), json.size());
-        auto server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
-        TradeServers::getInstance().setServers({server});
-        TradeServers::getInstance().setDefServerSource([server] { return server; });
-        TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
-        CodeInfos& infos = CodeInfos::getInstance();
+        vxbench::setUpTradeWorld("positions");
         for (int i = 0; i < kPositions; ++i) {
-            CodeKey key = infos.getTradeCodeKey(codeOf(i));
-            auto info = std::make_shared<CodeInfo>(CIS_TRADE);
-            info->tradeCodeKey = key;
-            info->volumeMultiple = 10;
-            info->commodityType = i % 4 == 0 ? CT_OPTION : CT_FUTURE;
-            std::strcpy(info->exchangeId, "DCE");
-            {
-                std::unique_lock lock(infos.keyLock());
-                infos.linkCodeInfoUnsafe(key, info);
-            }
+            CodeKey key = vxbench::addInstrument(codeOf(i), i % 4 == 0 ? CT_OPTION : CT_FUTURE);
             auto q = std::make_shared<QuoteData>(QS_CTP_MD);
             q->codeKey = key;
             q->lastPrice = 3000 + i % 7;
@@ -86,17 +64,7 @@ World& world() {
         LocalPositionSuit& suit = w->account->positionSuit();
         for (int i = 0; i < kPositions; ++i)
             for (int d = 0; d < kDetailsPerPosition; ++d) {
-                CTP_677::CThostFtdcInvestorPositionDetailField r{};
-                put(r.InstrumentID, codeOf(i));
-                put(r.OpenDate, "20240611");
-                put(r.TradingDay, "20240612");
-                put(r.TradeID, std::to_string(i * kDetailsPerPosition + d + 1));
-                r.HedgeFlag = '1';
-                r.Direction = '0';
-                r.Volume = 2;
-                r.OpenPrice = 2990 + d;
-                r.LastSettlementPrice = 3000;
-                r.TradeType = '0';
+                const auto r = vxbench::yesterdayDetail(codeOf(i), i * kDetailsPerPosition + d + 1, 2990 + d);
                 suit.dposInfos().onQryData(r);
             }
         suit.dposInfos().onReceiveFinishing();

@@ -20,43 +20,21 @@
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
-#include "bench/support/ScratchDir.h"
+#include "bench/support/TradeWorld.h"
 
 namespace {
 
 constexpr int kInstruments = 200;
 
-template <size_t N>
-void put(char (&field)[N], const std::string& s) {
-    std::memset(field, 0, N);
-    std::memcpy(field, s.data(), std::min(s.size(), N - 1));
-}
+using vxbench::put;
 
 std::string codeOf(int i) { return "rb" + std::to_string(2400 + i); }
 
 // A catalogue of 200 SHFE-like futures, a trade server and the trading day.
 void setUpOnce() {
     static const bool done = [] {
-        setenv("LOCALAPPDATA", vxbench::scratchDir("books").c_str(), 1);
-        PathConfig::getInstance().chooseDataRoot();
-        PathConfig::getInstance().setDataRoot();
-        CodeInfos& infos = CodeInfos::getInstance();
-        for (int i = 0; i < kInstruments; ++i) {
-            CodeKey key = infos.getTradeCodeKey(codeOf(i));
-            auto info = std::make_shared<CodeInfo>(CIS_TRADE);
-            info->tradeCodeKey = key;
-            info->volumeMultiple = 10;
-            info->commodityType = CT_FUTURE;
-            std::strcpy(info->exchangeId, "DCE");
-            std::unique_lock lock(infos.keyLock());
-            infos.linkCodeInfoUnsafe(key, info);
-        }
-        std::string json = R"({"Name":"Sim","BrokerID":"9999","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
-        JDoc doc(json.data(), json.size());
-        auto server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
-        TradeServers::getInstance().setServers({server});
-        TradeServers::getInstance().setDefServerSource([server] { return server; });
-        TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
+        vxbench::setUpTradeWorld("books");
+        for (int i = 0; i < kInstruments; ++i) vxbench::addInstrument(codeOf(i));
         return true;
     }();
     (void)done;

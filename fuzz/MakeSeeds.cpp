@@ -22,6 +22,7 @@
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/CodeKey.h"
 #include "Include/VXFunctions.h"
+#include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiEx.h"
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
 #include "VXQuotation/Vexo/Buffer.h"
 #include "fuzz/trade_codes/TradeCodesFrames.h"
@@ -720,6 +721,36 @@ void detailRecordSeeds() {
                bytesOf(forced);
     };
     put("detail_records", "day", day());
+    // The suit's own run: the answers, their end, then the day's reports.
+    CTP_677::CThostFtdcOrderField order{};
+    setText(order.InstrumentID, "m2409");
+    setText(order.ExchangeID, "DCE");
+    setText(order.InsertDate, "20240612");
+    setText(order.InsertTime, "09:05:00");
+    order.BrokerOrderSeq = 1;
+    order.Direction = '1';
+    order.CombOffsetFlag[0] = '1';
+    order.CombHedgeFlag[0] = '1';
+    order.VolumeTotalOriginal = 5;
+    order.VolumeTotal = 5;
+    order.OrderSubmitStatus = '3';
+    order.OrderStatus = '3';
+    CTP_677::CThostFtdcInvestorPositionField position{};
+    setText(position.InstrumentID, "m2409");
+    position.PosiDirection = '2';
+    position.HedgeFlag = '1';
+    position.PositionDate = '1';
+    position.Position = 3;
+    position.YdPosition = 3;
+    TradeAsset::CThostFtdcInsertorField insertor{};
+    setText(insertor.InsertorID, "i1");
+    setText(insertor.InsertorName, "\xd5\xc5\xc8\xfd");
+    put("position_suit", "day",
+        std::string(1, '\0') + bytesOf(detail) + std::string(1, '\0') + bytesOf(other) + std::string(1, '\1') +
+            bytesOf(comb) + std::string(1, '\1') + bytesOf(comb1) + std::string(1, '\2') + bytesOf(order) +
+            std::string(1, '\3') + bytesOf(open) + std::string(1, '\7') + std::string(1, '\3') + bytesOf(close) +
+            std::string(1, '\3') + bytesOf(forced) + std::string(1, '\5') + bytesOf(position) +
+            std::string(1, '\6') + bytesOf(insertor));
     setText(detail.OpenDate, "2024013x");
     detail.LastSettlementPrice = std::numeric_limits<double>::quiet_NaN();
     detail.TradeType = '7';

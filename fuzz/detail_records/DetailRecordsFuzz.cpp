@@ -18,6 +18,7 @@
 #include "Trade/VXTrade/Position/LocalPositionSuit.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXConfig/Paths.h"
+#include "fuzz/support/BooksAccount.h"
 #include "fuzz/support/FuzzSupport.h"
 
 using vxfuzz::require;
@@ -26,15 +27,7 @@ using vxfuzz::take;
 namespace {
 
 Account& account() {
-    static std::shared_ptr<Account> acc = [] {
-        setenv("LOCALAPPDATA", vxfuzz::tempFolder().c_str(), 1);
-        PathConfig::getInstance().chooseDataRoot();
-        PathConfig::getInstance().setDataRoot();
-        TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
-        auto a = std::make_shared<Account>(AccountMgr::newAccID(), "u1", L"", "pw");
-        AccountMgr::getInstance().addAcc(a, nullptr);
-        return a;
-    }();
+    static std::shared_ptr<Account> acc = vxfuzz::makeBooksAccount(true, 20240612);
     return *acc;
 }
 

@@ -17,6 +17,7 @@
 #include "Trade/VXTrade/Position/AccPosInfo.h"
 #include "Trade/VXTrade/Position/LocalPositionSuit.h"
 #include "VXConfig/Paths.h"
+#include "fuzz/support/BooksAccount.h"
 #include "fuzz/support/FuzzSupport.h"
 
 using vxfuzz::require;
@@ -25,12 +26,7 @@ using vxfuzz::take;
 namespace {
 
 Account& account() {
-    static std::shared_ptr<Account> acc = [] {
-        setenv("LOCALAPPDATA", vxfuzz::tempFolder().c_str(), 1);
-        PathConfig::getInstance().chooseDataRoot();
-        PathConfig::getInstance().setDataRoot();
-        return std::make_shared<Account>(7, "u1", L"", "pw");
-    }();
+    static std::shared_ptr<Account> acc = vxfuzz::makeBooksAccount(false);
     return *acc;
 }
 

@@ -18,11 +18,16 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Halvane/LocalData/StoredObjects.h"
 #include "Trade/VXTrade/Account/AccAndGroupBase.h"
 #include "Trade/VXTrade/Account/AccRateCaches.h"
+#include "Trade/VXTrade/Account/InsertorInfo.h"
+#include "Trade/VXTrade/Position/AccPosInfo.h"
+#include "Trade/VXTrade/Position/ForQuoteInfo.h"
 #include "Trade/VXTrade/Position/LocalPositionSuit.h"
+#include "Trade/VXTrade/PositionList.h"
 #include "Trade/VXTrade/TradeBase.h"
 #include "Trade/VXTrade/TradeDataType.h"
 #include "VXQuotation/VXQuoteHandler.h"
@@ -198,6 +203,84 @@ public:
     void OnRtnFromBankToFutureByFuture(CTP_677::CThostFtdcRspTransferField* p) override;
     void OnRtnFromFutureToBankByFuture(CTP_677::CThostFtdcRspTransferField* p) override;
 
+    // ---- report booking (AccountBaseBooks.cpp) ----
+    // Ready: the positions are generated; until then reports are only booked.
+    bool isReady() const { return m_suit.isGenerated(); }
+    void OnRtnOrder(CTP_677::CThostFtdcOrderField* p) override;
+    void OnRspQryOrder(CTP_677::CThostFtdcOrderField* p, CThostFtdcRspInfoField* info, int requestId,
+                       bool isLast) override;
+    // One order report or order-answer record, booked into the suit.
+    virtual void onRtnOrder(const CTP_677::CThostFtdcOrderField& rec);
+    void onTradeReturn(CTP_677::CThostFtdcTradeField* trade) override;
+    void onQueriedTrade(CTP_677::CThostFtdcTradeField* trade, CThostFtdcRspInfoField* info, int requestId,
+                        bool isLast) override;
+    void onRtnTrade(const CTP_677::CThostFtdcTradeField& trade);
+    void onRspQryTrade(const CTP_677::CThostFtdcTradeField* trade, CThostFtdcRspInfoField* info, int requestId,
+                       bool isLast);
+    // Books a trade; a new trade of a ready account goes on to onTradeBooked.
+    void onTraded(const CTP_677::CThostFtdcTradeField& trade);
+    virtual void onTradeBooked(const TradedInfoPtr& trade) { (void)trade; }
+    void OnRspQryInvestorPositionDetail(CTP_677::CThostFtdcInvestorPositionDetailField* p,
+                                        CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+    void OnRspQryInvestorPositionCombineDetail(CTP_677::CThostFtdcInvestorPositionCombineDetailField* p,
+                                               CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
+
+    // ---- position, volume and settlement queries (AccountBaseQueries.cpp) ----
+    static constexpr uint32_t kEventPositionsQueried = 1055;
+    // Queues the position query; the caller holds the position-query mutex.
+    void _queryPositionUnsafe();
+    virtual void onPositionsReceived();
+    void OnRspQryMaxOrderVolume(CTP_677::CThostFtdcQryMaxOrderVolumeField* p, CThostFtdcRspInfoField* info,
+                                int requestId, bool isLast) override;
+    void OnRspQrySettlementInfo(CTP_677::CThostFtdcSettlementInfoField* p, CThostFtdcRspInfoField* info,
+                                int requestId, bool isLast) override;
+    // The statement of the last settlement as the broker sent it (GBK), its
+    // pieces joined in order.
+    std::string getSettlementText() const;
+    // Condition orders with "t15" on, or a stop-profit/loss watcher of the
+    // account, need the statement confirmed without the user.
+    bool isSettlementConfirmedAutomatically() const;
+    // The money sums of the account's positions and trades.
+    MoneyInfo::Sums calcMoneySums() const;
+    size_t getPosInfoCount(int listType) const;
+    LocalPosInfoPtr getPosInfoByIndex(int listType, size_t index) const;
+    int getPosInfoIndex(int listType, const PosKey& key) const;
+    virtual LocalPosInfoPtr getPosInfo(const PosKey& key) const;
+    virtual std::vector<LocalPosInfoPtr> getPosInfoBases(const CodeKey& code, char hedgeFlag) const;
+    virtual void getPositionCodeKeys(CodeKeySet& keys) const;
+    // The closing orders of every position of the list but spreads and
+    // combinations (the caller sends them).
+    virtual std::vector<InsertOrderInfoEx> closeAllPosition(int listType, PriceType priceType) const;
+
+    // ---- exercise, self-close and for-quote requests; insertors (AccountBaseExec.cpp) ----
+    static constexpr uint32_t kEventExecOrders = 1052;
+    static constexpr uint32_t kEventForQuotes = 1072;
+    struct LessForQuoteInfo {
+        bool operator()(const std::shared_ptr<ForQuoteInfo>& a, const std::shared_ptr<ForQuoteInfo>& b) const;
+    };
+    // Null when sent, else the gateway's refusal.
+    const wchar_t* cancelExecOrder(const ExecOrderInfo& record, int32_t logType);
+    // Stops at the first refusal and returns it.
+    const wchar_t* cancelAllExecOrders(int32_t logType);
+    void OnRspQryExecOrder(CTP_677::CThostFtdcExecOrderField* p, CThostFtdcRspInfoField* info, int requestId,
+                           bool isLast) override;
+    void OnRtnExecOrder(CTP_677::CThostFtdcExecOrderField* p) override;
+    void OnRspQryOptionSelfClose(CTP_677::CThostFtdcOptionSelfCloseField* p, CThostFtdcRspInfoField* info,
+                                 int requestId, bool isLast) override;
+    void OnRtnOptionSelfClose(CTP_677::CThostFtdcOptionSelfCloseField* p) override;
+    void OnRspQryForQuote(CTP_677::CThostFtdcForQuoteField* p, CThostFtdcRspInfoField* info, int requestId,
+                          bool isLast) override;
+    void OnErrRtnForQuoteInsert(CTP_677::CThostFtdcInputForQuoteField* p, CThostFtdcRspInfoField* info) override;
+    std::shared_ptr<ForQuoteInfo> getForQuoteInfo(size_t index) const;
+    size_t getForQuoteCount() const;
+    void OnRspQryInsertor(TradeAsset::CThostFtdcInsertorField* p, CThostFtdcRspInfoField* info, int requestId,
+                          bool isLast) override;
+    size_t getInsertorCount() const;
+    std::shared_ptr<const InsertorInfo> getInsertor(size_t index) const;
+    // The name into buf (at most n - 1 code units, always terminated); null
+    // for an index out of range.
+    const wchar_t* getInsertorName(size_t index, wchar_t* buf, size_t n) const;
+
 protected:
     std::wstring logSource() const override { return getShowName(); }
     // Queues a query built by the caller; a refusal is recorded under its kind.
@@ -256,6 +339,15 @@ private:
     std::atomic<std::shared_ptr<const CTP_677::CThostFtdcBrokerTradingParamsField>> m_tradingParams;
     AccRateCaches m_rates;
     LocalPositionSuit m_suit{*this};
+    // The broker's position answer being collected (under m_posQueryLock).
+    std::shared_ptr<positions::PositionLists<AccPosInfo>> m_posCollection;
+    mutable std::mutex m_settlementLock;
+    std::string m_settlementText;
+    mutable std::shared_mutex m_forQuoteLock;
+    std::vector<std::shared_ptr<ForQuoteInfo>> m_forQuotes;
+    // Insertors: collected on the library thread, published at the last record.
+    std::shared_ptr<std::vector<std::shared_ptr<const InsertorInfo>>> m_insertorsCollecting;
+    std::atomic<std::shared_ptr<const std::vector<std::shared_ptr<const InsertorInfo>>>> m_insertors;
     // The position query: one in flight, one more asked for meanwhile.
     std::mutex m_posQueryLock;
     bool m_posQueryInFlight = false;

@@ -81,8 +81,7 @@ void AccountBase::queryMoney() {
 }
 
 bool AccountBase::recalcMoney() {
-    // The sums of positions and trades join when the books exist.
-    return moneyInfo().recalc(MoneyInfo::Sums{});
+    return moneyInfo().recalc(calcMoneySums());
 }
 
 void AccountBase::OnRspQryTradingAccount(CTP_677::CThostFtdcTradingAccountField* p, CThostFtdcRspInfoField* info,
@@ -95,7 +94,7 @@ void AccountBase::OnRspQryTradingAccount(CTP_677::CThostFtdcTradingAccountField*
     }
     if (textOf(p->CurrencyID) != "CNY") VX_ASSERT_FAIL();  // used all the same
     const bool recalculated = recalcMoney();
-    const bool updated = moneyInfo().update(*p, MoneyInfo::Sums{});
+    const bool updated = moneyInfo().update(*p, calcMoneySums());
     if (!recalculated && !updated) return;
     if (auto group = getGroup()) group->calcMoneyUnsafe();
     postEvent(kEventMoney);

@@ -203,6 +203,7 @@ void AccountBase::onLogined(bool newTradingDay) {
 
 void AccountBase::onInitialized() {
     // The replay of booked orders and trades and the stop watchers join with the books.
+    if (recalcMoney()) postEvent(1070);
     postEvent(1068);
 }
 
@@ -230,6 +231,7 @@ void AccountBase::startQueries() {
         std::unique_lock lock(m_suit.mutex());
         if (!m_suit.isQueriesDoneUnsafe()) {
             if (m_suit.isGenerated()) VX_ASSERT_FAIL();
+            m_suit.queryDetailPositionUnsafe();
             lock.unlock();
             if (!addRequest<QryInvestorPositionDetail>()) return stopChain(QryInvestorPositionDetail::kKind);
             if (!addRequest<QryInvestorPositionCombineDetail>())
@@ -262,37 +264,6 @@ void AccountBase::startQueries() {
         Logs::getInstance().addErrorText(ReqQryTradingNoticeRequest::kKind, logSource(), L"ReqQryTradingNotice");
 }
 
-void AccountBase::queryPositions() {
-    std::lock_guard lock(m_posQueryLock);
-    if (m_posQueryInFlight) {
-        m_posQueryAgain = true;
-        return;
-    }
-    m_posQueryInFlight = true;
-    if (!addRequest<trade_requests::QryInvestorPosition>()) {
-        m_posQueryInFlight = false;
-        Logs::getInstance().addErrorText(trade_requests::QryInvestorPosition::kKind, logSource(), kSendFailed);
-    }
-}
-
-void AccountBase::OnRspQryInvestorPosition(CTP_677::CThostFtdcInvestorPositionField* p,
-                                           CThostFtdcRspInfoField* info, int requestId, bool isLast) {
-    TradeBase::OnRspQryInvestorPosition(p, info, requestId, isLast);
-    if (!isLast) return;
-    // The booking of the answer comes with the position records; the single
-    // flight ends here so that later queries go out.
-    bool again = false;
-    {
-        std::lock_guard lock(m_posQueryLock);
-        if (requestId != m_posQueryRequestId) return;  // an older request's answer
-        m_posQueryRequestId = 0;
-        again = m_posQueryAgain;
-        m_posQueryAgain = false;
-        m_posQueryInFlight = false;
-    }
-    if (again) queryPositions();
-}
-
 void AccountBase::confirmSettlementInfo() {
     VXLOG_INFO("[CTP Trade] ({}) confirmSettlementInfo", getUserId());
     if (addRequest<trade_requests::ConfirmSettlementInfo>()) return;
@@ -316,15 +287,14 @@ void AccountBase::OnRspSettlementInfoConfirm(CTP_677::CThostFtdcSettlementInfoCo
 void AccountBase::OnRspQrySettlementInfoConfirm(CTP_677::CThostFtdcSettlementInfoConfirmField* p,
                                                 CThostFtdcRspInfoField* info, int requestId, bool isLast) {
     TradeBase::OnRspQrySettlementInfoConfirm(p, info, requestId, isLast);
-    if (p) m_settlementConfirmDate.store(parseDay(p->ConfirmDate));
+    m_settlementConfirmDate.store(p ? parseDay(p->ConfirmDate) : 0);
     if (!isLast) return;
     const bool confirmed = m_settlementConfirmDate.load() >= getTradingDay();
     auto self = std::static_pointer_cast<AccountBase>(weak_from_this().lock());
     if (auto hook = SettlementNoticeHook::get(); hook && self) hook->onSettlementConfirmed(self, confirmed);
     if (confirmed) return;
-    // Confirmed by itself only where condition orders or stop watchers must run
-    // today; neither exists in an account yet.
-    const bool automatically = false;
+    // Confirmed by itself only where condition orders or stop watchers must run today.
+    const bool automatically = isSettlementConfirmedAutomatically();
     if (automatically) confirmSettlementInfo();
     if (TradeAppBase* app = TradeAppBase::get(); app && self) app->onSettlementInfo(self, automatically);
 }
@@ -371,6 +341,7 @@ void AccountBase::onRequestFailed(const TradeRequestPtr& request) {
     m_posQueryInFlight = false;
     m_posQueryAgain = false;
     m_posQueryRequestId = 0;
+    m_posCollection.reset();
 }
 
 void AccountBase::beforeSend(const TradeRequestPtr& request, bool resend) {
@@ -379,6 +350,7 @@ void AccountBase::beforeSend(const TradeRequestPtr& request, bool resend) {
     // Late answers of the earlier send must not mix with the new ones.
     if (resend) request->renewRequestId();
     m_posQueryRequestId = request->requestId();
+    m_posCollection = std::make_shared<positions::PositionLists<AccPosInfo>>();
 }
 
 void AccountBase::onTradingNotice(std::shared_ptr<const std::wstring> text) {
@@ -394,7 +366,9 @@ void AccountBase::onLogout(bool wasLogined) {
         m_posQueryInFlight = false;
         m_posQueryAgain = false;
         m_posQueryRequestId = 0;
+        m_posCollection.reset();
     }
+    m_insertorsCollecting.reset();
     // The money block stays: a logged-out account shows its last known money.
     if (wasLogined) CompanyMsgCenter::getInstance().onTradeAccLogouted(*this);
 }

@@ -93,6 +93,7 @@ AccountMgr::AccountMgr(Wired) : m_wired(true) {
             name = acc->getShowName();
             return true;
         };
+        s.codesUpdated = [this](bool ownCodes) { onCodesUpdated(ownCodes); };
     });
 }
 
@@ -102,7 +103,10 @@ AccountMgr::~AccountMgr() {
     if (!m_wired) return;
     TradeServers::getInstance().setDefServerSource({});
     TradeCodesReceiver::getInstance().setLoginAccountSource({});
-    CatalogueServices::update([](CatalogueServices& s) { s.accountTexts = nullptr; });
+    CatalogueServices::update([](CatalogueServices& s) {
+        s.accountTexts = nullptr;
+        s.codesUpdated = nullptr;
+    });
 }
 
 void AccountMgr::attachStore(LocalData* store) {

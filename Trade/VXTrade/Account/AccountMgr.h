@@ -155,6 +155,10 @@ private:
     struct Wired {};
     // The accounts, copied under the shared lock.
     std::vector<AccountRef> copyAccs() const;
+    // The catalogue's code tables were downloaded: from the own quote server
+    // (true) or the trade front's instrument list of the day (false), which
+    // may be the last thing the accounts' positions wait for.
+    void onCodesUpdated(bool fromQuoteServer);
     // The process's manager: the source of the default trade server, of the
     // login account for the instrument download and of the account texts.
     explicit AccountMgr(Wired);

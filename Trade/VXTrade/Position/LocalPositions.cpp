@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -210,25 +211,46 @@ void LocalPositions::onExecOrder(const ExecOrderInfo& rec, int32_t change) {
 void LocalPositions::onPositionReceived(const std::shared_ptr<const BrokerList>& list) {
     std::unique_lock lock(lock_);
     broker_ = list;
-    std::vector<LocalPosInfoPtr> rest = all_;
+    // Binary search per record and a mark per position: the answer of a
+    // large account is matched without moving the list.
+    std::vector<char> matched(all_.size(), 0);
     if (list) {
         for (const auto& rec : *list) {
             if (!rec) continue;
-            auto it = findSame(rest, *rec);
-            if (it == rest.end()) {
+            auto it = findSame(all_, *rec);
+            if (it == all_.end() || matched[it - all_.begin()]) {
                 VX_ASSERT_FAIL();
                 continue;
             }
             (*it)->setBrokerLink(rec);
-            rest.erase(it);
+            matched[it - all_.begin()] = 1;
         }
     }
-    for (const auto& pos : rest) pos->setBrokerLink(nullptr);
+    for (size_t i = 0; i < all_.size(); ++i)
+        if (!matched[i] && all_[i]) all_[i]->setBrokerLink(nullptr);
 }
 
 LocalPosInfoPtr LocalPositions::getPosInfo(const PosKey& key) const {
     std::shared_lock lock(lock_);
     return getPosInfoUnsafe(key);
+}
+
+std::vector<LocalPosInfoPtr> LocalPositions::getPosInfoBases(const CodeKey& code, char hedgeFlag) const {
+    const std::string text = tradeCodeOf(code);
+    std::vector<LocalPosInfoPtr> out;
+    std::shared_lock lock(lock_);
+    auto it = std::lower_bound(all_.begin(), all_.end(), text, [](const LocalPosInfoPtr& p, const std::string& t) {
+        return !p || std::strcmp(p->getTradeCode(), t.c_str()) < 0;
+    });
+    for (; it != all_.end(); ++it) {
+        if (!*it) {
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        if (text != (*it)->getTradeCode()) break;
+        if (hedgeFlag == 0 || static_cast<char>((*it)->hedge) == hedgeFlag) out.push_back(*it);
+    }
+    return out;
 }
 
 const std::vector<LocalPosInfoPtr>* LocalPositions::listOf(int listType) const {
@@ -250,6 +272,14 @@ size_t LocalPositions::getCount(int listType) const {
     std::shared_lock lock(lock_);
     const auto* list = listOf(listType);
     return list ? list->size() : 0;
+}
+
+int LocalPositions::getIndex(int listType, const PosKey& key) const {
+    std::shared_lock lock(lock_);
+    const auto* list = listOf(listType);
+    if (!list) return -1;
+    auto it = findIn(*list, key);
+    return it == list->end() ? -1 : static_cast<int>(it - list->begin());
 }
 
 void LocalPositions::getCodeKeys(CodeKeySet& keys) const {

@@ -49,8 +49,13 @@ public:
     void onPositionReceived(const std::shared_ptr<const BrokerList>& list);
 
     LocalPosInfoPtr getPosInfo(const PosKey& key) const;
+    // Every position of the instrument (both directions); with a hedge flag
+    // other than 0 only those of that flag.
+    std::vector<LocalPosInfoPtr> getPosInfoBases(const CodeKey& code, char hedgeFlag) const;
     LocalPosInfoPtr getPosInfoByIndex(int listType, size_t index) const;
     size_t getCount(int listType) const;
+    // The index of the key in list 0, 1 or 2; -1 when absent.
+    int getIndex(int listType, const PosKey& key) const;
     void getCodeKeys(CodeKeySet& keys) const;
     // (option market value, floating profit, position profit) under the
     // shared lock: group money recalculation reaches it from other threads.

@@ -64,12 +64,21 @@ void SimBroker::advanceTradingDay(const std::string& nextDay, const std::map<std
             p.today = 0;
             p.preSettlement = priceOf(p.instrument, p.preSettlement);
         }
-        for (auto& d : a.details) d.lastSettlement = priceOf(d.instrument, d.lastSettlement);
+        // A new day's answer lists only what is still held, closed nothing yet.
+        std::erase_if(a.details, [](const SimDetail& d) { return d.volume <= 0; });
+        for (auto& d : a.details) {
+            d.lastSettlement = priceOf(d.instrument, d.lastSettlement);
+            d.closeVolume = 0;
+        }
         SimMoney& m = a.money;
         m.preBalance = m.balance();
         m.deposit = m.withdraw = m.closeProfit = m.commission = m.positionProfit = 0;
         m.frozenMargin = m.frozenCash = m.frozenCommission = 0;
     }
+    // Orders and trades belong to their day: the new day's queries answer none.
+    m_orders.clear();
+    m_live.clear();
+    m_trades.clear();
     m_tradingDay = nextDay;
     ++m_settlementId;
 }

@@ -1,0 +1,35 @@
+// What a finished code-table download means to the accounts: with the trade
+// front's instrument list of the day in, positions that only waited for it
+// are generated.
+
+#include <mutex>
+
+#include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+
+namespace {
+
+constexpr int32_t kLogCodesFromQuoteServer = 4001;
+constexpr int32_t kLogCodesFromTradeFront = 4000;
+constexpr uint32_t kEventLogRecord = 1031;
+
+}  // namespace
+
+void AccountMgr::onCodesUpdated(bool fromQuoteServer) {
+    for (const AccountRef& account : copyAccs()) {
+        if (!account) {
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        if (fromQuoteServer) continue;
+        LocalPositionSuit& suit = account->positionSuit();
+        std::lock_guard lock(suit.mutex());
+        suit.doGenerateUnsafe();
+    }
+    Logs::getInstance().addLogText(fromQuoteServer ? kLogCodesFromQuoteServer : kLogCodesFromTradeFront, {},
+                                   L"下载完成");
+    CompanyMsgCenter::getInstance()._post(kEventLogRecord);
+}

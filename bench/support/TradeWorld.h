@@ -1,0 +1,79 @@
+#pragma once
+// What the benchmarks of an account's books share: a private data folder, a
+// trade server the accounts bind to, the trading day, and instruments of the
+// catalogue linked by hand.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Trade/VXTrade/TradeApi/CTP/ThostFtdcUserApiStruct.h"
+#include "Trade/VXTrade/TradeDates.h"
+#include "VXConfig/Paths.h"
+#include "VXQuotation/CodeInfos.h"
+#include "VXUtility/Json/Json.h"
+#include "bench/support/ScratchDir.h"
+
+namespace vxbench {
+
+inline constexpr uint32_t kTradingDay = 20240612;
+
+// The data folder under the run's scratch folder, one default trade server
+// and the trading day.
+inline void setUpTradeWorld(const std::string& scratchName) {
+    setenv("LOCALAPPDATA", scratchDir(scratchName).c_str(), 1);
+    PathConfig::getInstance().chooseDataRoot();
+    PathConfig::getInstance().setDataRoot();
+    std::string json = R"({"Name":"Sim","BrokerID":"9999","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
+    JDoc doc(json.data(), json.size());
+    auto server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
+    TradeServers::getInstance().setServers({server});
+    TradeServers::getInstance().setDefServerSource([server] { return server; });
+    TradeDates::getInstance().startNewTradingDayUnsafe(kTradingDay);
+}
+
+// A DCE instrument of multiplier 10 in the catalogue.
+inline CodeKey addInstrument(const std::string& code, uint8_t kind = CT_FUTURE) {
+    CodeInfos& infos = CodeInfos::getInstance();
+    CodeKey key = infos.getTradeCodeKey(code);
+    auto info = std::make_shared<CodeInfo>(CIS_TRADE);
+    info->tradeCodeKey = key;
+    info->volumeMultiple = 10;
+    info->commodityType = kind;
+    std::strcpy(info->exchangeId, "DCE");
+    std::unique_lock lock(infos.keyLock());
+    infos.linkCodeInfoUnsafe(key, info);
+    return key;
+}
+
+// A CTP text field holding `s`, cut to fit.
+template <size_t N>
+void put(char (&field)[N], const std::string& s) {
+    std::memset(field, 0, N);
+    std::memcpy(field, s.data(), std::min(s.size(), N - 1));
+}
+
+// The broker's detail of a long position opened yesterday.
+inline CTP_677::CThostFtdcInvestorPositionDetailField yesterdayDetail(const std::string& code, int tradeId,
+                                                                     double openPrice) {
+    CTP_677::CThostFtdcInvestorPositionDetailField r{};
+    put(r.InstrumentID, code);
+    put(r.ExchangeID, "DCE");
+    put(r.OpenDate, "20240611");
+    put(r.TradingDay, "20240612");
+    put(r.TradeID, std::to_string(tradeId));
+    r.HedgeFlag = '1';
+    r.Direction = '0';
+    r.Volume = 2;
+    r.OpenPrice = openPrice;
+    r.LastSettlementPrice = 3000;
+    r.TradeType = '0';
+    return r;
+}
+
+}  // namespace vxbench

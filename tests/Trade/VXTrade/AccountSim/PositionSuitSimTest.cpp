@@ -1,0 +1,508 @@
+// Accounts with yesterday's positions log in to the simulated broker: their
+// positions are generated once from the detail answers and the day's trades,
+// equal the broker's own position answer key by key, and keep equal while the
+// account trades; the single-flight position query, the reconnect and the new
+// trading day, the settlement decision and exercise requests.
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "AccountSim/AccountSimFixture.h"
+#include "Sim/SimOrderSupport.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Position/AccPosInfo.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/StopProfitLoss.h"
+#include "Trade/VXTrade/TradeDates.h"
+#include "VXQuotation/CodeInfos.h"
+
+namespace vxtest {
+namespace {
+
+using namespace CTP_677;
+
+template <size_t N>
+std::string textOf(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+// One opening trade of yesterday held today: the detail and its position line.
+struct Holding {
+    const char* instrument;
+    const char* exchange;
+    char direction;  // of the opening trade
+    int volume;
+    double price;
+    const char* tradeId;
+    int multiple = 10;
+    char tradeType = '0';
+};
+
+void hold(simctp::SimAccount& a, const Holding& h) {
+    simctp::SimDetail d;
+    d.instrument = h.instrument;
+    d.exchange = h.exchange;
+    d.openDate = "20240611";
+    d.tradeId = h.tradeId;
+    d.direction = h.direction;
+    d.volume = h.volume;
+    d.openPrice = h.price;
+    d.lastSettlement = h.price;
+    d.margin = h.price * h.multiple * h.volume * 0.1;
+    d.tradeType = h.tradeType;
+    a.details.push_back(d);
+    const char side = h.direction == THOST_FTDC_D_Buy ? THOST_FTDC_PD_Long : THOST_FTDC_PD_Short;
+    auto p = std::find_if(a.positions.begin(), a.positions.end(),
+                          [&](const simctp::SimPosition& x) { return x.instrument == h.instrument && x.direction == side; });
+    if (p == a.positions.end()) {
+        simctp::SimPosition fresh;
+        fresh.instrument = h.instrument;
+        fresh.exchange = h.exchange;
+        fresh.direction = side;
+        a.positions.push_back(fresh);
+        p = a.positions.end() - 1;
+    }
+    p->yesterday += h.volume;
+    p->openCost += h.price * h.multiple * h.volume;
+    p->margin += d.margin;
+    p->preSettlement = h.price;
+}
+
+// A combination of yesterday over two leg details.
+void holdCombination(simctp::SimAccount& a, const Holding& leg0, const Holding& leg1, const char* combo) {
+    int legId = 0;
+    for (const Holding* h : {&leg0, &leg1}) {
+        hold(a, *h);
+        CThostFtdcInvestorPositionCombineDetailField c{};
+        put(c.TradingDay, "20240612");
+        put(c.OpenDate, "20240611");
+        put(c.ExchangeID, h->exchange);
+        put(c.BrokerID, "9999");
+        put(c.InvestorID, a.investorId);
+        put(c.ComTradeID, leg0.tradeId);
+        put(c.TradeID, h->tradeId);
+        put(c.InstrumentID, h->instrument);
+        c.HedgeFlag = THOST_FTDC_HF_Speculation;
+        c.Direction = h->direction;
+        c.TotalAmt = h->volume;
+        c.LegID = legId++;
+        c.LegMultiple = 1;
+        put(c.CombInstrumentID, combo);
+        a.combineDetails.push_back(c);
+    }
+}
+
+class PositionSuitSim : public AccountSimFixture {
+protected:
+    void SetUp() override {
+        AccountSimFixture::SetUp();
+        front.broker().setBook("rb2410", {{3498, 20}}, {{3500, 20}}, 3800, 3200);
+        front.broker().setBook("m2409", {{3000, 20}}, {{3002, 20}}, 3300, 2700);
+        auto u1 = *front.broker().account("9999", "u1");
+        hold(u1, {"rb2410", "SHFE", THOST_FTDC_D_Buy, 3, 3450, "      11"});
+        hold(u1, {"m2409", "DCE", THOST_FTDC_D_Sell, 2, 3010, "      12"});
+        hold(u1, {"IF2406", "CFFEX", THOST_FTDC_D_Buy, 1, 3600, "      13", 300});
+        hold(u1, {"m2409-C-3000", "DCE", THOST_FTDC_D_Buy, 4, 55, "      14"});
+        holdCombination(u1, {"m2409", "DCE", THOST_FTDC_D_Buy, 1, 3005, "      15", 10, '4'},
+                        {"m2501", "DCE", THOST_FTDC_D_Sell, 1, 3025, "      16", 10, '4'}, "SP m2409&m2501");
+        front.broker().addAccount(u1);
+        auto u2 = *front.broker().account("9999", "u2");
+        hold(u2, {"rb2410", "SHFE", THOST_FTDC_D_Sell, 5, 3460, "      21"});
+        hold(u2, {"IF2406", "CFFEX", THOST_FTDC_D_Sell, 2, 3610, "      22", 300});
+        front.broker().addAccount(u2);
+    }
+    void TearDown() override {
+        for (auto& a : accounts)
+            if (a) a->stop();
+        AccountSimFixture::TearDown();
+    }
+
+    std::shared_ptr<Account> logIn(uint32_t id, const char* user) {
+        auto a = makeAccount(id, user);
+        AccountMgr::getInstance().addAcc(a, nullptr);
+        a->login();
+        EXPECT_TRUE(waitLogined(*a));
+        return a;
+    }
+    size_t countEvent(const AccountBase& a, uint32_t id) {
+        auto ids = accountEvents(a);
+        return static_cast<size_t>(std::count(ids.begin(), ids.end(), id));
+    }
+    // The broker's positions of the investor, by key, as its answer gives them.
+    std::vector<std::shared_ptr<AccPosInfo>> brokerPositions(const AccountBase& a) {
+        positions::PositionLists<AccPosInfo> lists;
+        simctp::SimSession s;
+        s.loggedIn = true;
+        s.brokerId = "9999";
+        s.userId = a.getUserId();
+        CThostFtdcQryInvestorPositionField q{};
+        put(q.BrokerID, "9999");
+        put(q.InvestorID, a.getUserId());
+        auto replies = front.broker().answer(s, "ReqQryInvestorPosition", 1,
+                                             std::string(reinterpret_cast<const char*>(&q), sizeof q), false);
+        EXPECT_TRUE(replies);
+        for (const auto& r : replies ? *replies : std::vector<simctp::Reply>{}) {
+            if (!r.hasRecord) continue;
+            CThostFtdcInvestorPositionField rec;
+            std::memcpy(&rec, r.record.data(), sizeof rec);
+            AccPosInfo::addPosInfo(lists, a, rec);
+        }
+        return lists.listUnsafe(0);
+    }
+    // Every broker position has a local one of equal volumes and freezes;
+    // local positions the broker does not list are combinations only.
+    // Volumes of every broker position equal the local ones (the last trade
+    // may still be on its way into the positions).
+    bool equalsBroker(AccountBase& a) {
+        for (const auto& b : brokerPositions(a)) {
+            LocalPosInfoPtr local = a.getPosInfo(*b);
+            if (!local || local->getVolume() != b->getVolume() || local->getAvailable() != b->getAvailable())
+                return false;
+        }
+        return true;
+    }
+    void expectEqualToBroker(AccountBase& a, const std::string& when) {
+        eventually([&] { return equalsBroker(a); });
+        const auto broker = brokerPositions(a);
+        size_t matched = 0;
+        for (const auto& b : broker) {
+            LocalPosInfoPtr local = a.getPosInfo(*b);
+            ASSERT_TRUE(local) << when << ": " << b->getTradeCode() << " " << char(b->direction);
+            EXPECT_EQ(local->getVolume(), b->getVolume()) << when << ": " << b->getTradeCode();
+            if (b->split) {
+                EXPECT_EQ(local->tdVolume, b->tdVolume) << when << ": " << b->getTradeCode();
+                EXPECT_EQ(local->ydVolume, b->ydVolume) << when << ": " << b->getTradeCode();
+            }
+            EXPECT_EQ(local->getAvailable(), b->getAvailable()) << when << ": " << b->getTradeCode();
+            ++matched;
+        }
+        for (size_t i = 0; i < a.getPosInfoCount(0); ++i) {
+            LocalPosInfoPtr local = a.getPosInfoByIndex(0, i);
+            const bool listed = std::any_of(broker.begin(), broker.end(),
+                                            [&](const auto& b) { return PosKey::compare(*b, *local) == 0; });
+            if (!listed) EXPECT_NE(std::string(local->getTradeCode()).find('&'), std::string::npos) << when;
+        }
+        EXPECT_EQ(matched, broker.size()) << when;
+        expectDetailsEqualToBroker(a, when);
+    }
+    // Every detail the broker still holds is a local detail of the same
+    // volume, and the local details hold no more than the broker's.
+    void expectDetailsEqualToBroker(AccountBase& a, const std::string& when) {
+        simctp::SimSession s;
+        s.loggedIn = true;
+        s.brokerId = "9999";
+        s.userId = a.getUserId();
+        CThostFtdcQryInvestorPositionDetailField q{};
+        put(q.BrokerID, "9999");
+        put(q.InvestorID, a.getUserId());
+        auto replies = front.broker().answer(s, "ReqQryInvestorPositionDetail", 1,
+                                             std::string(reinterpret_cast<const char*>(&q), sizeof q), false);
+        ASSERT_TRUE(replies);
+        uint64_t brokerVolume = 0;
+        for (const auto& r : *replies) {
+            if (!r.hasRecord) continue;
+            CThostFtdcInvestorPositionDetailField rec;
+            std::memcpy(&rec, r.record.data(), sizeof rec);
+            if (rec.Volume == 0) continue;
+            brokerVolume += rec.Volume;
+            CodeKey code = CodeInfos::getInstance().getTradeCodeKey(std::string_view(textOf(rec.InstrumentID)));
+            auto local = a.positionSuit().dposInfos().findExact(
+                DPosKey(PosKey(code, static_cast<DirectionType>(rec.Direction), HedgeType::Speculation),
+                        static_cast<uint32_t>(std::stoul(textOf(rec.OpenDate))), textOf(rec.TradeID).c_str()));
+            ASSERT_TRUE(local) << when << ": detail " << textOf(rec.InstrumentID) << textOf(rec.TradeID);
+            EXPECT_EQ(local->getVolume(), static_cast<uint32_t>(rec.Volume))
+                << when << ": detail " << textOf(rec.InstrumentID) << textOf(rec.TradeID);
+        }
+        uint64_t localVolume = 0;
+        for (const auto& d : a.positionSuit().dposInfos().getAll()) localVolume += d->getVolume();
+        EXPECT_EQ(localVolume, brokerVolume) << when;
+    }
+    bool generated(const AccountBase& a) { return const_cast<AccountBase&>(a).positionSuit().isGenerated(); }
+
+    // Sends an order through the account's own library instance.
+    void send(AccountBase& a, const OrderSpec& o) {
+        auto in = inputOrder(o);
+        put(in.InvestorID, a.getUserId());
+        put(in.UserID, a.getUserId());
+        std::lock_guard lock(a.apiLock());
+        ASSERT_TRUE(a.getApiUnsafe());
+        ASSERT_EQ(a.getApiUnsafe()->ReqOrderInsert(&in, TradeRequestBase::nextRequestId()), 0);
+    }
+    // Waits until the account has booked as many trades as the broker made of it.
+    bool tradesArrived(AccountBase& a) {
+        return eventually([&] {
+            size_t own = 0;
+            for (const auto& t : front.broker().trades()) own += textOf(t.InvestorID) == a.getUserId();
+            return a.positionSuit().trades().size() == own;
+        });
+    }
+    // The account's record of the order reached the status and the broker's traded volume.
+    bool ordersSettled(AccountBase& a, int32_t seq, OrderStatus status) {
+        return eventually([&] {
+            auto rec = a.positionSuit().orders().getOrderInfo(seq);
+            auto all = front.broker().orders();
+            auto it = std::find_if(all.begin(), all.end(), [&](const auto& o) { return o.BrokerOrderSeq == seq; });
+            return rec && it != all.end() && rec->status == status && rec->tradedVolume == it->VolumeTraded;
+        });
+    }
+    int32_t lastSeq() {
+        auto all = front.broker().orders();
+        return all.empty() ? 0 : all.back().BrokerOrderSeq;
+    }
+};
+
+TEST_F(PositionSuitSim, TwoAccountsGenerateOncePositionsEqualTheBrokersAnswer) {
+    auto a1 = logIn(2, "u1");
+    auto a2 = logIn(3, "u2");
+    for (const auto& a : {a1, a2}) {
+        ASSERT_TRUE(waitEvent(*a, 1068)) << a->getUserId();
+        ASSERT_TRUE(waitEvent(*a, 1055)) << a->getUserId();
+        EXPECT_TRUE(generated(*a));
+        expectEqualToBroker(*a, std::string("login ") + a->getUserId());
+        // Every position the broker lists got its broker link.
+        for (size_t i = 0; i < a->getPosInfoCount(0); ++i) {
+            auto local = a->getPosInfoByIndex(0, i);
+            if (std::string(local->getTradeCode()).find('&') == std::string::npos)
+                EXPECT_TRUE(local->getBrokerLink()) << local->getTradeCode();
+            else EXPECT_FALSE(local->getBrokerLink());
+        }
+    }
+    EXPECT_EQ(a1->getPosInfoCount(0), 7u) << "rb, m09 short, m09 long leg, m01 leg, IF, the option and the combination"
+                                          ;
+    EXPECT_EQ(a1->getPosInfoCount(2), 1u) << "the option";
+    auto comb = a1->getPosInfo(PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("SP m2409&m2501")),
+                                      DirectionType::Buy, HedgeType::Speculation));
+    ASSERT_TRUE(comb);
+    EXPECT_EQ(comb->getVolume(), 1);
+    EXPECT_EQ(a1->getPosInfoBases(CodeInfos::getInstance().getTradeCodeKey(std::string_view("m2409")), 0).size(), 2u);
+    EXPECT_EQ(a1->getPosInfoBases(CodeInfos::getInstance().getTradeCodeKey(std::string_view("m2409")), '2').size(), 0u);
+    // The money block takes the positions' sums once they exist.
+    ASSERT_TRUE(waitEvent(*a1, 1070));
+    EXPECT_EQ(a1->getMoneyInfo().get(MoneyInfo::kOptionMarketValue), a1->calcMoneySums().optionMarketValue);
+    EXPECT_EQ(a1->getMoneyInfo().get(MoneyInfo::kFloatingProfit), a1->calcMoneySums().floatingProfit);
+
+    // The maximum order volume answer reaches the UI with its record.
+    ASSERT_TRUE(a1->queryMaxOrderVolume("rb2410", '0', '0', '1'));
+    ASSERT_TRUE(waitEvent(*a1, AccountBase::kEventMaxOrderVolume));
+    // Generated exactly once, whatever came last.
+    std::this_thread::sleep_for(ms(100));
+    EXPECT_EQ(countEvent(*a1, 1068), 1u);
+    EXPECT_EQ(countEvent(*a2, 1068), 1u);
+}
+
+// Today's instrument list comes last: the list is downloaded through the
+// first account, whose answer the front holds back; the second account's
+// start-up answers are complete before it, and its positions are generated
+// when the list arrives, once.
+TEST_F(PositionSuitSim, GenerationWaitsForTodaysInstrumentList) {
+    ASSERT_FALSE(CodeInfos::getInstance().isTradeCodesOfToday()) << "a fresh process";
+    front.delay("ReqQryInstrument", 1500);
+    auto a2 = logIn(3, "u2");
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryInstrument") == 1; }));
+    auto a1 = logIn(2, "u1");
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(a1->positionSuit().mutex());
+        return a1->positionSuit().isQueriesDoneUnsafe();
+    }));
+    EXPECT_FALSE(generated(*a1)) << "the list of today is not in yet";
+    ASSERT_TRUE(waitEvent(*a1, 1068));
+    ASSERT_TRUE(waitEvent(*a2, 1068));
+    ASSERT_TRUE(waitEvent(*a1, 1055));
+    expectEqualToBroker(*a1, "after the list");
+    std::this_thread::sleep_for(ms(100));
+    EXPECT_EQ(countEvent(*a1, 1068), 1u);
+}
+
+// An answer that never comes: the request's time-out sends the detail query
+// again, and the positions are generated once from the second answer.
+TEST_F(PositionSuitSim, AnUnansweredDetailQueryIsSentAgainAndGeneratesOnce) {
+    front.ignore("ReqQryInvestorPositionDetail");
+    auto a = logIn(2, "u1");
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryInvestorPositionDetail") == 2; }, ms(10000)));
+    ASSERT_TRUE(waitEvent(*a, 1068));
+    ASSERT_TRUE(waitEvent(*a, 1055));
+    expectEqualToBroker(*a, "after the resend");
+    std::this_thread::sleep_for(ms(100));
+    EXPECT_EQ(countEvent(*a, 1068), 1u);
+}
+
+// Fills, a partial fill with a cancel, close-today and close-yesterday on
+// SHFE, a live close freezing its rest and the broker's forced close: after
+// each the positions equal the broker's.
+TEST_F(PositionSuitSim, TradingKeepsPositionsEqualToTheBroker) {
+    auto a = logIn(2, "u1");
+    ASSERT_TRUE(waitEvent(*a, 1068));
+    struct Step {
+        const char* name;
+        OrderSpec order;
+        OrderStatus status;
+    };
+    const Step steps[] = {
+        {"open 2 rb", {.price = 3500, .volume = 2}, OrderStatus::AllTraded},
+        {"close today 1 rb", {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseToday, .price = 3498},
+         OrderStatus::AllTraded},
+        {"close yesterday 2 rb",
+         {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseYesterday, .price = 3498, .volume = 2},
+         OrderStatus::AllTraded},
+        {"close m short 1 on DCE", {.instrument = "m2409", .offset = THOST_FTDC_OF_Close, .price = 3002},
+         OrderStatus::AllTraded},
+        {"open 30 m, 19 fill, rest cancelled",
+         {.instrument = "m2409", .price = 3002, .volume = 30, .time = THOST_FTDC_TC_IOC}, OrderStatus::Canceled},
+        {"live close of 1 rb yesterday",
+         {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseYesterday, .price = 3700},
+         OrderStatus::Queued},
+    };
+    for (const Step& s : steps) {
+        const size_t sent = front.broker().orders().size();
+        send(*a, s.order);
+        ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == sent + 1; }));
+        ASSERT_TRUE(ordersSettled(*a, lastSeq(), s.status)) << s.name;
+        ASSERT_TRUE(tradesArrived(*a)) << s.name;
+        expectEqualToBroker(*a, s.name);
+    }
+    auto rb = a->getPosInfo(PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")),
+                                   DirectionType::Buy, HedgeType::Speculation));
+    ASSERT_TRUE(rb);
+    EXPECT_EQ(rb->ydCloseFrozen, 1) << "the live close holds its lot";
+    EXPECT_EQ(rb->getYdAvailable(), 0);
+    EXPECT_EQ(rb->tdVolume, 1);
+
+    // The broker's risk desk closes the day's long m2409: a forced close.
+    const size_t before = a->positionSuit().trades().size();
+    ASSERT_TRUE(front.forceClose("9999", "u1", "m2409", THOST_FTDC_PD_Long, 3, 3000));
+    ASSERT_TRUE(eventually([&] { return a->positionSuit().trades().size() == before + 1; }));
+    expectEqualToBroker(*a, "forced close");
+}
+
+// A second and third ask while the query runs fold into one more query; an
+// answer under an old request id changes nothing.
+TEST_F(PositionSuitSim, PositionQueriesFoldIntoOneAndStaleAnswersAreIgnored) {
+    auto a = logIn(2, "u1");
+    ASSERT_TRUE(waitEvent(*a, 1068));
+    ASSERT_TRUE(waitEvent(*a, 1055));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0; }));
+    const size_t before = countOf("ReqQryInvestorPosition");
+    front.delay("ReqQryInvestorPosition", 300);
+    a->queryPositions();
+    a->queryPositions();
+    a->queryPositions();
+    a->queryPositions();
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryInvestorPosition") == before + 2; }));
+    std::this_thread::sleep_for(ms(400));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0; }));
+    EXPECT_EQ(countOf("ReqQryInvestorPosition"), before + 2);
+    // Idle again: the next ask goes out at once.
+    a->queryPositions();
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryInvestorPosition") == before + 3; }));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0; }));
+
+    // A record under an earlier request id: no broker link moves.
+    auto rb = a->getPosInfo(PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")),
+                                   DirectionType::Buy, HedgeType::Speculation));
+    ASSERT_TRUE(rb);
+    auto link = rb->getBrokerLink();
+    ASSERT_TRUE(link);
+    CThostFtdcInvestorPositionField stale{};
+    put(stale.InstrumentID, "rb2410");
+    stale.PosiDirection = THOST_FTDC_PD_Long;
+    stale.HedgeFlag = '1';
+    stale.Position = 99;
+    a->OnRspQryInvestorPosition(&stale, nullptr, 1, true);
+    EXPECT_EQ(rb->getBrokerLink(), link);
+}
+
+// Reconnect on the same day keeps the books: no detail query again, 1068 at
+// once. A new trading day empties them and generates anew from the broker's
+// rolled positions.
+TEST_F(PositionSuitSim, ReconnectKeepsTheBooksANewDayRegenerates) {
+    auto a = logIn(2, "u1");
+    ASSERT_TRUE(waitEvent(*a, 1068));
+    send(*a, {.price = 3500, .volume = 2});
+    ASSERT_TRUE(eventually([&] { return front.broker().trades().size() == 1; }));
+    ASSERT_TRUE(tradesArrived(*a));
+    const size_t details = countOf("ReqQryInvestorPositionDetail");
+    a->reconnectLater();
+    ASSERT_TRUE(eventually([&] { return !a->isLogined(); }));
+    ASSERT_TRUE(waitEvent(*a, 1068, 2));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0; }));
+    EXPECT_EQ(countOf("ReqQryInvestorPositionDetail"), details);
+    expectEqualToBroker(*a, "reconnect");
+
+    front.broker().advanceTradingDay("20240613", {{"rb2410", 3520}});
+    front.setTradingDay("20240613");
+    a->reconnectLater();
+    ASSERT_TRUE(eventually([&] { return !a->isLogined(); }));
+    ASSERT_TRUE(waitEvent(*a, 1068, 3));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && generated(*a); }));
+    EXPECT_EQ(countOf("ReqQryInvestorPositionDetail"), details + 1);
+    EXPECT_EQ(a->positionSuit().trades().size(), 0u);
+    auto rb = a->getPosInfo(PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")),
+                                   DirectionType::Buy, HedgeType::Speculation));
+    ASSERT_TRUE(rb);
+    EXPECT_EQ(rb->ydVolume, 5) << "yesterday's 3 and the day's 2";
+    EXPECT_EQ(rb->tdVolume, 0);
+    expectEqualToBroker(*a, "new day");
+}
+
+// "t15" off, no condition orders, one stop watcher: confirmed by itself and
+// the application told so. Without a watcher the application is told,
+// unconfirmed. The statement's five records join in order.
+TEST_F(PositionSuitSim, SettlementDecisionAndStatement) {
+    auto a = makeAccount(2, "u1");
+    auto b = makeAccount(3, "u2");
+    EXPECT_FALSE(a->isSettlementConfirmedAutomatically());
+    a->stopProfitLosses().addSPL(std::make_shared<StopProfitLoss>(
+        *a, PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")), DirectionType::Buy,
+                   HedgeType::Speculation)));
+    EXPECT_TRUE(a->isSettlementConfirmedAutomatically());
+    for (const auto& acc : {a, b}) {
+        AccountMgr::getInstance().addAcc(acc, nullptr);
+        acc->login();
+    }
+    ASSERT_TRUE(eventually([&] { return app.settlements().size() == 2; }));
+    for (const auto& s : app.settlements()) EXPECT_EQ(s.automatically, s.userId == "u1") << s.userId;
+    ASSERT_TRUE(eventually([&] { return a->getSettlementConfirmDate() == 20240612; }));
+    EXPECT_EQ(countOf("ReqSettlementInfoConfirm"), 1u) << "only the watcher's account";
+    EXPECT_EQ(b->getSettlementConfirmDate(), 0);
+    a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+
+    for (const char* piece : {"第一", "第二", "第三", "第四", "第五"}) {
+        CThostFtdcSettlementInfoField rec{};
+        put(rec.Content, piece);
+        b->OnRspQrySettlementInfo(&rec, nullptr, 0, false);
+    }
+    EXPECT_EQ(b->getSettlementText(), "第一第二第三第四第五");
+}
+
+// Exercise of 2 option lots freezes 2 of the position until the exchange's
+// result; cancel-all stops at the first refusal.
+TEST_F(PositionSuitSim, ExerciseFreezesUntilTheResultCancelAllStopsAtTheFirstRefusal) {
+    auto a = logIn(2, "u1");
+    ASSERT_TRUE(waitEvent(*a, 1068));
+    ASSERT_EQ(a->execOrder("m2409-C-3000", '1', 2, '1', THOST_FTDC_OF_Close, false), nullptr);
+    auto option = PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("m2409-C-3000")),
+                         DirectionType::Buy, HedgeType::Speculation);
+    ASSERT_TRUE(eventually([&] {
+        auto p = a->getPosInfo(option);
+        return p && p->ydExecFrozen == 2;
+    }));
+    EXPECT_EQ(a->getPosInfo(option)->getAvailable(), 2);
+    front.finishExercises();
+    ASSERT_TRUE(eventually([&] {
+        auto p = a->getPosInfo(option);
+        return p && p->ydExecFrozen == 0;
+    }));
+    EXPECT_TRUE(a->positionSuit().execOrders().getRevocableExecOrderInfos().empty());
+    ASSERT_EQ(a->execOrder("m2409-C-3000", '1', 1, '1', THOST_FTDC_OF_Close, false), nullptr);
+    ASSERT_EQ(a->execOrder("m2409-C-3000", '1', 1, '1', THOST_FTDC_OF_Close, false), nullptr);
+    ASSERT_TRUE(eventually([&] { return a->positionSuit().execOrders().getRevocableExecOrderInfos().size() == 2; }));
+    a->stop();
+    ASSERT_TRUE(eventually([&] { return !a->isLogined(); }));
+    EXPECT_STREQ(a->cancelAllExecOrders(3001), TradeBase::kNotLogined);
+    EXPECT_TRUE(recordsOfType(*a, 3001).empty()) << "a refused cancel logs nothing, and the second is not tried";
+}
+
+}  // namespace
+}  // namespace vxtest

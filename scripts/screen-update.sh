@@ -21,7 +21,7 @@ export FONTCONFIG_FILE=$ROOT/cfg/fonts.conf
 source scripts/screen-display.sh
 cleanup() {
   pkill -f "$ROOT/$INST/bin/Halvane" 2>/dev/null || true
-  pkill -f "^./bin/Halvane" 2>/dev/null || true
+  pkill -f "inst-update/bin/Halvane" 2>/dev/null || true
   bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"
   stop_display
 }
@@ -77,14 +77,12 @@ wait_for '[ "$(count "升级")" -ge 1 ]' 300
 sleep 0.5
 shot 2-update-notice
 W=$(windows "升级" | head -n 1)
+# The main button: the right one of the centred pair, its bottom 68 above the
+# view's bottom, in the notice's 520 by 420 layout scaled to its window.
 eval "$(xdotool getwindowgeometry --shell "$W")"
-# The main button: the right one of the centred pair, 68 above the bottom.
-echo "notice at $X,$Y size ${WIDTH}x$HEIGHT"
-xdotool mousemove $((X + WIDTH / 2 + 68)) $((Y + HEIGHT - 68 - 19))
+xdotool mousemove --window "$W" $((WIDTH / 2 + 68 * WIDTH / 520)) $((HEIGHT - 87 * HEIGHT / 420))
 sleep 0.2
 xdotool click 1
-sleep 0.5
-shot 2b-clicked
 wait_for '[ "$(count "操作提示")" -ge 1 ]' 100
 sleep 0.3
 shot 3-confirm
@@ -94,8 +92,10 @@ wait_for '[ "$(cat "$INST/version" 2>/dev/null)" = "1.0.0.1" ]' 100
 wait_for '[ "$(count "Halvane 演示版")" -ge 1 ]' 300
 sleep 0.5
 shot 4-restarted
-applog | grep "start client:1.0.0.1" | tail -n 1
+wait_for 'updlog | grep -q "start client:1.0.0.1"' 100
+updlog | grep "start client:1.0.0.1" | tail -n 1
 cmp "$REL/Res/UpdateSample.bin" "$INST/Res/UpdateSample.bin"
 close_logins
-wait_for '! pgrep -f "^./bin/Halvane" >/dev/null' 300
+# The restarted program is not this script's child: wait for it by name.
+wait_for '! pgrep -f "inst-update/bin/Halvane" >/dev/null' 300
 echo "3. installed 1.0.0.1, restarted into it (version file $(cat "$INST/version"))"

@@ -54,7 +54,7 @@ DlgUpdate::DlgUpdate(VXWnd* owner, Version running)
         m_version.setLabelStyle(&theme->label);
         m_date.setLabelStyle(&theme->label);
         m_cancel.setButtonStyle(&theme->whiteButton);
-        m_main.setButtonStyle(&theme->button);
+        m_main.setButtonStyle(&theme->greyFrameButton);
     }
     m_cancel.setText(L"取消");
     for (VXUIBase* child : std::initializer_list<VXUIBase*>{&m_title, &m_versionCaption, &m_version, &m_dateCaption,

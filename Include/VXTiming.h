@@ -29,6 +29,7 @@ struct TimingProfile {
     ms tradeCodesSilence{5000};  // a download without an answer this long counts as silent
     ms tradeCodesBusyTimeout{5000};  // SQLite busy time-out of "database.db"
     ms orderLogWriteDelay{5000};  // an account's order log reaches its file at most this long after a record
+    ms finalOrderTimeout{3000};  // a sent order without its first report is reported timed out (it keeps waiting)
 
     ms simCtpTraderReconnectPause{3000};  // simulated CTP trader library: between connect attempts
     ms simCtpScriptAckTimeout{5000};  // simulated trade front: longest wait for clients to take a script

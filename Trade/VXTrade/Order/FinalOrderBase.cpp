@@ -194,8 +194,13 @@ void FinalOrderBase::onRtnOrderRoute_rw(const OrderInfo& report) {
         case OrderStatus::StatusUnknown:
         case OrderStatus::Submitted: break;
         case OrderStatus::Queued:
-        case OrderStatus::PartTraded:
-        case OrderStatus::AllTraded: setFlags(kAccepted | kPlaced); break;
+        case OrderStatus::PartTraded: setFlags(kAccepted | kPlaced); break;
+        case OrderStatus::AllTraded:
+            setFlags(kAccepted | kPlaced);
+            // The trades may come before this report: then no later trade
+            // would finish the order, so the report does.
+            if (m_traded.hasFullTradedInfo(report)) setFlags(kFinished | kAllTraded);
+            break;
         case OrderStatus::Rejected: setFlags(kFinished | kError); break;
         case OrderStatus::Canceled:
             if (!report.isCanceled()) VX_ASSERT_FAIL();

@@ -13,6 +13,7 @@
 // taken under the binding's password lock.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -307,9 +308,50 @@ public:
     static constexpr const wchar_t* kCannotCancelText = L"该委托无法撤单";
     static constexpr const wchar_t* kOrderNotFoundText = L"没有找到委托信息";
     static constexpr const wchar_t* kCancelSendFailedText = L"执行撤单命令失败";
+    static constexpr int32_t kLogTypeChangeVolume = 3345;  // "用户：委托改量"
+    static constexpr int32_t kLogTypeCancel = 104;         // "交易：撤单"
     // Empty on success, else why not.
     std::wstring doCancelOrder(const OrderInfo& order, int32_t logType);
     std::wstring cancelOrderByOrderKey(int32_t orderKey, int32_t logType);
+    std::wstring cancelOrderByKeyView(const OrderKeyView& key, int32_t logType);
+    // An exchange order by its key, or a month-roll order (stopped) by its local id.
+    virtual std::wstring cancelOrder(const OrderListKey& key, int32_t logType);
+    // One pool task cancels the revocable orders (the row-cancel variant skips
+    // checked rows); false when there is none. The task gives up when the
+    // account is gone.
+    virtual bool cancelAllOrders(int32_t logType, bool rowCancel);
+    virtual bool cancelCodeOrders(const CodeKey& code, int32_t logType);
+    virtual OrderListKey getLastRevocableOrderKey(const CodeKey& code) const;
+
+    // What a synchronous cancel's callback is handed: the refused action and
+    // its error, or the order's next report. Exactly one call per cancel.
+    struct SyncCancelResult {
+        const CTP_677::CThostFtdcInputOrderActionField* action = nullptr;
+        const CThostFtdcRspInfoField* info = nullptr;
+        const OrderInfo* order = nullptr;
+    };
+    using SyncCancelCallback = std::function<void*(void*)>;
+    static constexpr int kSyncCancelFailed = -1;  // the error id of a cancel that got no answer
+    // Sends the cancel and files the callback under the order key; true when
+    // the callback waits.
+    bool cancelOrderSync(int32_t orderKey, int32_t logType, SyncCancelCallback callback);
+    void OnRspOrderAction(CTP_677::CThostFtdcInputOrderActionField* p, CThostFtdcRspInfoField* info, int requestId,
+                          bool isLast) override;
+    void OnErrRtnOrderAction(CTP_677::CThostFtdcOrderActionField* p, CThostFtdcRspInfoField* info) override;
+    // Fails every waiting synchronous cancel with the text (logout, new trading day).
+    void failSyncCancels(const char* why);
+    size_t waitingSyncCancels() const;
+
+    // ---- changes of price and volume (AccountChangeOrder.cpp) ----
+    bool changeOrderPrice(const OrderKeyView& key, double price, int32_t logType);
+    // Adopts an exchange order no final order holds: a new root and final order.
+    std::pair<std::shared_ptr<RootSmartOrderBase>, std::shared_ptr<FinalOrderBase>> toAccSmartOrder(int32_t orderKey);
+    // Cancel, then a new order of the new volume once the cancellation is reported.
+    bool changeOrderVolume(const OrderKeyView& key, int32_t volume);
+    void onRtnOrderChangeVolume(const OrderInfo& order);
+    size_t pendingVolumeChanges() const;
+    // The state of both, opaque outside the account's files.
+    struct ChangeState;
 
 protected:
     std::wstring logSource() const override { return getShowName(); }
@@ -394,6 +436,17 @@ private:
         std::unique_ptr<OrderLists> lists;
     };
     OrderListsHolder m_orderLists;
+
+    // Synchronous cancels waiting for their answer, and volume changes waiting
+    // for their cancellation.
+    struct ChangeStateHolder {
+        ChangeStateHolder();
+        ~ChangeStateHolder();
+        std::unique_ptr<ChangeState> state;
+    };
+    ChangeStateHolder m_changes;
+    // Takes out the callback waiting on an order key (0 when none).
+    SyncCancelCallback takeSyncCancel(int32_t orderKey);
     // The six key lists, under their own lock (shared with readers' views).
     std::shared_ptr<std::shared_mutex> m_keyListsLock = std::make_shared<std::shared_mutex>();
     std::shared_ptr<OrderKeyList> m_keyLists[9];

@@ -211,6 +211,9 @@ void AccountBase::onNewTradingDay() {
     m_rates.clear();
     m_tradingParams.store(nullptr);
     m_suit.clear();
+    // A cancel of yesterday's session will get no answer.
+    failSyncCancels("交易日已切换");
+    clearOrders();
     for (uint32_t id : {1058u, 1051u, 1052u, 1055u, 1056u, 1057u, 1072u, 1053u}) postEvent(id);
 }
 
@@ -395,6 +398,8 @@ void AccountBase::onLogout(bool wasLogined) {
         m_posQueryAgain = false;
         m_posQueryRequestId = 0;
     }
+    // The session that would answer a waiting cancel is gone.
+    failSyncCancels("账号已登出");
     // The money block stays: a logged-out account shows its last known money.
     if (wasLogined) CompanyMsgCenter::getInstance().onTradeAccLogouted(*this);
 }

@@ -87,10 +87,20 @@ void AccountBase::onRtnOrder(const CTP_677::CThostFtdcOrderField& rec) {
     postEvent(kEventOrders);
 }
 
-void AccountBase::routeRtnOrder(const std::shared_ptr<OrderInfo>& order) { doRtnOrder(order); }
+void AccountBase::routeRtnOrder(const std::shared_ptr<OrderInfo>& order) {
+    doRtnOrder(order);
+    onRtnOrderChangeVolume(*order);
+}
 
 void AccountBase::doRtnOrder(const std::shared_ptr<OrderInfo>& order) {
     if (order->orderKey == 0) VX_ASSERT_FAIL();
+    // Before the tree: a caller waiting on the callback under its root lock is
+    // not blocked by the routing of the same report.
+    const SyncCancelCallback callback = takeSyncCancel(order->orderKey);
+    if (callback) {
+        SyncCancelResult r{nullptr, nullptr, order.get()};
+        callback(&r);
+    }
     onRtnFinalOrder(order);
 }
 

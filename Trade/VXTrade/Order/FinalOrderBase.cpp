@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <fmt/xchar.h>
+
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -18,6 +20,17 @@ FinalOrderBase::FinalOrderBase(AccSmartOrderBase* owner, const std::shared_ptr<S
                                const JValue& obj)
     : SmartOrderBase(parent, obj), m_owner(owner) {
     m_traded.load(obj);
+    if (const JValue kind = obj.get("act0"); kind.isUInt() && kind.toUInt() != 0) {
+        if (kind.toUInt() == static_cast<uint64_t>(ChangePriceAction::kKind)) {
+            m_action = std::make_shared<ChangePriceAction>();
+            const JValue param = obj.get("act1");
+            m_action->price = param.isArr() ? JArr(param).get(0).toDouble(0) : 0;
+            m_action->done = obj.get("act2").isBool() && obj.get("act2").toBool();
+        } else {
+            // Part cancels are never made here; a stored one has nothing to do.
+            VX_ASSERT_FAIL();
+        }
+    }
     if (const JValue fo1 = obj.get("fo1"); fo1.isArr()) {
         const JArr arr(fo1);
         m_requestId.store(arr.get(0).toInt(0));
@@ -49,6 +62,11 @@ void FinalOrderBase::save_rr(JObjMut& obj) const {
     fo1.addInt(m_sessionId.load());
     JArrMut fo2 = obj.addArr("fo2");
     for (int32_t id : m_earlierIds) fo2.addInt(id);
+    if (m_action) {
+        obj.addArr("act1").addDouble(m_action->price);
+        obj.addInt("act0", ChangePriceAction::kKind);
+        obj.addBool("act2", m_action->done);
+    }
     m_traded.save(obj);
 }
 
@@ -159,7 +177,72 @@ bool FinalOrderBase::cancelOrder_rs_w(uint32_t logType) {
         VX_ASSERT_FAIL();
         return false;
     }
-    return acc->cancelOrderByOrderKey(orderId, static_cast<int32_t>(logType)).empty();
+    if (!acc->cancelOrderByOrderKey(orderId, static_cast<int32_t>(logType)).empty()) return false;
+    armCancelTimer();
+    return true;
+}
+
+void FinalOrderBase::armCancelTimer() {
+    const uint64_t arm = m_cancelTimerArm.fetch_add(1) + 1;
+    std::weak_ptr<SmartOrderBase> weak = weak_from_this();
+    const auto due = static_cast<uint32_t>(TimingProfile::getInstance().finalCancelTimeout.count());
+    m_cancelTimer = Timers::getInstance().startTimer(due, [weak, arm] {
+        auto self = std::static_pointer_cast<FinalOrderBase>(weak.lock());
+        if (self && self->m_cancelTimerArm.load() == arm) self->onCancelTimeOut();
+    });
+}
+
+void FinalOrderBase::onCancelTimeOut() {
+    logErrorText(kLogTypeCancel, L"撤单超时");
+    std::unique_lock lock(m_lock);
+    setFlags(kCancelTimeOut);
+    if (m_action) {
+        logErrorText(kLogTypeCancel, L"改价：将被取消");
+        m_action.reset();
+    }
+}
+
+bool FinalOrderBase::changeOrderPriceLocked(const OrderKeyView& key, double price, uint32_t logType) {
+    std::unique_lock lock(m_lock);
+    return changeOrderPrice_rs_w(key.getOrderKey(), price, logType);
+}
+
+bool FinalOrderBase::changeOrderPrice_rs_w(int32_t orderId, double price, uint32_t logType) {
+    if (orderId != getOrderKey()) return false;
+    if (orderId == 0) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    if (m_action) logErrorText(static_cast<int32_t>(logType), L"上次改单将被取消");
+    m_action = std::make_shared<ChangePriceAction>();
+    m_action->price = price;
+    const CodeInfoBasePtr info = getTradeCodeKey() ? getTradeCodeKey()->getCodeInfoBase() : nullptr;
+    const int decimals = info ? static_cast<int>(info->priceDecimals) : 3;
+    logMsgText(static_cast<int32_t>(logType),
+               isValidNumber(price) ? fmt::format(L"委托价格改为：{:.{}f}", price, decimals) : std::wstring(L"委托价格改为：-"));
+    if (cancelOrder_rs_w(logType)) return true;
+    m_action.reset();
+    return false;
+}
+
+void FinalOrderBase::onCancelledWithAction_rw_w(const OrderInfo& report) {
+    const std::shared_ptr<ChangePriceAction> action = m_action;
+    if (action->done) return;
+    if (isEnd_s()) VX_ASSERT_FAIL();
+    const int32_t untraded = report.volume - report.tradedVolume;
+    if (untraded <= 0) {
+        logErrorText(kLogTypeChangePrice, L"改价失败：未成交数量为0");
+    } else if (m_owner) {
+        InsertOrderInfo& info = m_owner->insertOrderInfo();
+        info.overPriceTicks = 0;
+        info.price = action->price;
+        info.volume = untraded;
+        resetOrder_rw_w();
+        doOrder_rw_w(kLogTypeChangePrice);
+    } else {
+        VX_ASSERT_FAIL();
+    }
+    action->done = true;
 }
 
 void FinalOrderBase::setOrderID(int32_t orderId) {
@@ -204,9 +287,11 @@ void FinalOrderBase::onRtnOrderRoute_rw(const OrderInfo& report) {
         case OrderStatus::Rejected: setFlags(kFinished | kError); break;
         case OrderStatus::Canceled:
             if (!report.isCanceled()) VX_ASSERT_FAIL();
+            m_cancelTimerArm.fetch_add(1);
             clearFlags(kCancelTimeOut);
-            // No change-price or cancel-part action is pending: the cancel ends the order.
-            setFlags(kFinished | kCancelled);
+            // A pending re-price sends the rest again; otherwise the cancel ends the order.
+            if (m_action) onCancelledWithAction_rw_w(report);
+            else setFlags(kFinished | kCancelled);
             break;
         default: VX_ASSERT_FAIL(); break;
         }
@@ -305,6 +390,7 @@ void FinalOrderBase::resetOrder_rw_w() {
     const int32_t current = getOrderKey();
     if (!m_earlierIds.empty() && m_earlierIds.back() >= current) VX_ASSERT_FAIL();
     m_earlierIds.push_back(current);
+    m_action.reset();
     setRequestID(0);
     m_orderId.store(0);
 }

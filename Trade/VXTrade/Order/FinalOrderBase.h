@@ -76,6 +76,20 @@ public:
     // The order timer fired without a linking report.
     void onOrderTimeOutRoute();
 
+    // The pending re-price of a cancel: re-send the untraded rest at a new
+    // price once the cancellation is reported. Saved with its final order.
+    struct ChangePriceAction {
+        static constexpr int32_t kKind = 1;
+        double price = 0;
+        bool done = false;
+    };
+    static constexpr int32_t kLogTypeChangePrice = 5006;
+
+    // Re-prices the current order by cancel and re-send; takes the own lock.
+    bool changeOrderPriceLocked(const OrderKeyView& key, double price, uint32_t logType);
+    bool changeOrderPrice_rs_w(int32_t orderId, double price, uint32_t logType);
+    bool hasPendingAction() const { return m_action != nullptr; }
+
     // ---- sending ----
     // Caller holds the root lock exclusively and the own lock.
     bool doOrder_rw_w(uint32_t logType);
@@ -97,6 +111,10 @@ protected:
 private:
     void armOrderTimer();
     void disarmOrderTimer() { m_orderTimerArm.fetch_add(1); }
+    void armCancelTimer();
+    void onCancelTimeOut();
+    // The cancellation report of the current order with an action pending.
+    void onCancelledWithAction_rw_w(const OrderInfo& report);
     std::shared_ptr<OrderInfo> getOrderInfo() const;
 
     AccSmartOrderBase* m_owner;
@@ -110,6 +128,9 @@ private:
     TradeIDVolRecorder m_traded;
     std::atomic<uint64_t> m_orderTimerArm{0};
     VXTimerHandlePtr m_orderTimer;
+    std::shared_ptr<ChangePriceAction> m_action;  // under the own lock
+    std::atomic<uint64_t> m_cancelTimerArm{0};
+    VXTimerHandlePtr m_cancelTimer;
 };
 
 using FinalOrderRef = std::shared_ptr<FinalOrderBase>;

@@ -20,6 +20,7 @@
 #include "Sim/TestAccount.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/TradeAppBase.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
@@ -106,6 +107,8 @@ protected:
         // again, or queue a hub event that holds it.
         EXPECT_TRUE(eventually([&] {
             CTPTradeStatusesGlobal::getInstance().reset();
+            // The recent-order history holds the accounts its reports name.
+            LastOrderInfos::getInstance().clear();
             deliveries();
             return a.use_count() == 1;
         }));

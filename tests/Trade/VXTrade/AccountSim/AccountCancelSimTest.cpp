@@ -134,6 +134,23 @@ TEST_F(CancelSimTest, EveryOutcomeOfASynchronousCancelReachesItsCallback) {
     EXPECT_EQ(a->waitingSyncCancels(), 0u);
 }
 
+TEST_F(CancelSimTest, ANewTradingDayFailsAWaitingSynchronousCancel) {
+    auto a = ready(2, "u1");
+    auto order = resting(a, 1, 3490);
+    ASSERT_TRUE(order);
+    front.ignore("ReqOrderAction");
+    TimingProfile::getInstance().syncCancelTimeout = ms(60000);
+    std::future<SyncOutcome> outcome;
+    ASSERT_TRUE(syncCancel(*a, keyOf(*order), outcome));
+    // Yesterday's session will answer nothing.
+    a->onNewTradingDay();
+    ASSERT_TRUE(ready(outcome));
+    EXPECT_EQ(outcome.get().errorId, AccountBase::kSyncCancelFailed);
+    EXPECT_EQ(a->orderingCount(), 0u) << "the registry goes with the day";
+    EXPECT_EQ(a->plainOrderCount(), 0u);
+    EXPECT_TRUE(order->isReleased());
+}
+
 TEST_F(CancelSimTest, ANewVolumeIsSentAgainWithTheSameParameters) {
     auto a = ready(2, "u1");
     auto order = resting(a, 2, 3490);

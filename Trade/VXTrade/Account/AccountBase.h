@@ -301,6 +301,9 @@ public:
     virtual void onTraded(const CTP_677::CThostFtdcTradeField& trade);
     virtual void onTradeBooked(const std::shared_ptr<TradedInfo>& trade);
     virtual std::shared_ptr<FinalOrderBase> onRtnTradeRoute(const std::shared_ptr<TradedInfo>& trade);
+    // At generation: every booked order record, oldest first, then every
+    // booked trade, through the routing of live reports.
+    void replayBooked();
     // Ready: the positions are generated, reports are routed up the order tree.
     bool isReady() const { return m_suit.isGenerated(); }
 

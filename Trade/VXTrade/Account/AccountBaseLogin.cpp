@@ -202,7 +202,9 @@ void AccountBase::onLogined(bool newTradingDay) {
 }
 
 void AccountBase::onInitialized() {
-    // The replay of booked orders and trades and the stop watchers join with the books.
+    // The order tree sees what was booked before, as it would have seen it live.
+    replayBooked();
+    // The stop watchers join with the books.
     postEvent(1068);
 }
 

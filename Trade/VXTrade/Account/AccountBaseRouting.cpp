@@ -22,6 +22,7 @@
 #include "Trade/VXTrade/Position/EventSound.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
+#include "Trade/VXTrade/Position/TradedInfos.h"
 
 namespace {
 
@@ -235,4 +236,11 @@ std::shared_ptr<FinalOrderBase> AccountBase::onRtnTradeRoute(const std::shared_p
     const std::shared_ptr<FinalOrderBase> final = getFinalOrder(trade->orderKey);
     if (final) final->onRtnTradeRoute(*trade);
     return final;
+}
+
+void AccountBase::replayBooked() {
+    std::vector<std::shared_ptr<OrderInfo>> orders = m_suit.orders().getOrderInfos();
+    for (auto it = orders.rbegin(); it != orders.rend(); ++it) doRtnOrder(*it);
+    for (const std::shared_ptr<TradedInfo>& trade : m_suit.trades().getTradedInfos(TradedInfos::kAll))
+        onTradeBooked(trade);
 }

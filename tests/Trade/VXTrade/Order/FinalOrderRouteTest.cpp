@@ -78,3 +78,30 @@ TEST_F(RouteTest, ATradeDeliveredTwiceCountsOnce) {
 
 }  // namespace
 }  // namespace orders
+
+namespace orders {
+namespace {
+
+// Reports booked before the positions are generated reach the tree once, at
+// the replay of generation.
+TEST_F(RouteTest, ReportsBeforeGenerationAreRoutedOnceAtTheReplay) {
+    auto r = root();
+    auto f = finalOf(*r);
+    f->setRequestID(41);
+    f->setSession(1, 100);
+    account->addFinalRequesting(f);
+    account->onRtnOrder(report('0', 2));
+    auto first = fill("   1"), second = fill("   2");
+    account->onTradeReturn(&first);
+    account->onTradeReturn(&second);
+    EXPECT_EQ(f->getOrderKey(), 0) << "not routed before generation";
+    account->positionSuit().setGenerated(true);
+    account->onInitialized();
+    EXPECT_EQ(account->getFinalOrder(12), f);
+    EXPECT_TRUE(f->isEnd_s());
+    EXPECT_EQ(r->recorder().getTradedVolume(), 2);
+    EXPECT_EQ(r->recorder().getOrderIds(), std::deque<int32_t>({12}));
+}
+
+}  // namespace
+}  // namespace orders

@@ -448,6 +448,8 @@ private:
         std::unique_ptr<ChangeState> state;
     };
     ChangeStateHolder m_changes;
+    // The error record of a refused cancel ("[错误号{}]{}", log type 104).
+    void logCancelRefusal(const CThostFtdcRspInfoField* info) const;
     // Takes out the callback waiting on an order key (0 when none).
     SyncCancelCallback takeSyncCancel(int32_t orderKey);
     // The six key lists, under their own lock (shared with readers' views).

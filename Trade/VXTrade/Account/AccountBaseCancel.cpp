@@ -230,6 +230,14 @@ size_t AccountBase::waitingSyncCancels() const {
     return m_changes.state->sync.size();
 }
 
+void AccountBase::logCancelRefusal(const CThostFtdcRspInfoField* info) const {
+    if (!info || info->ErrorID == 0) return;
+    LogBrokerError e;
+    e.errorId = info->ErrorID;
+    e.errorMsg = to_utf8String(account_texts::errorText(*info));
+    Logs::getInstance().logError(kLogTypeCancel, logSource(), &e);
+}
+
 void AccountBase::OnRspOrderAction(CTP_677::CThostFtdcInputOrderActionField* p, CThostFtdcRspInfoField* info,
                                    int requestId, bool isLast) {
     event_sound::play(kSoundActionRefused);
@@ -252,12 +260,7 @@ void AccountBase::OnRspOrderAction(CTP_677::CThostFtdcInputOrderActionField* p, 
             cb(&r);
         }
     }
-    if (info && info->ErrorID != 0) {
-        LogBrokerError e;
-        e.errorId = info->ErrorID;
-        e.errorMsg = to_utf8String(account_texts::errorText(*info));
-        Logs::getInstance().logError(kLogTypeCancel, logSource(), &e);
-    }
+    logCancelRefusal(info);
 }
 
 void AccountBase::OnErrRtnOrderAction(CTP_677::CThostFtdcOrderActionField* p, CThostFtdcRspInfoField* info) {
@@ -289,12 +292,7 @@ void AccountBase::OnErrRtnOrderAction(CTP_677::CThostFtdcOrderActionField* p, CT
         SyncCancelResult r{&action, info ? info : &none, nullptr};
         cb(&r);
     }
-    if (info && info->ErrorID != 0) {
-        LogBrokerError e;
-        e.errorId = info->ErrorID;
-        e.errorMsg = to_utf8String(account_texts::errorText(*info));
-        Logs::getInstance().logError(kLogTypeCancel, logSource(), &e);
-    }
+    logCancelRefusal(info);
 }
 
 void AccountBase::failSyncCancels(const char* why) {

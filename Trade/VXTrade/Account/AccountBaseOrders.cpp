@@ -50,19 +50,6 @@ char toCtpPriceType(PriceType type) {
     }
 }
 
-LogOrderParams logParams(const CodeKey& code, const InsertOrderInfo& info) {
-    LogOrderParams p;
-    p.direction = info.direction;
-    p.offset = info.offsetFlag;
-    p.hedge = info.hedgeFlag;
-    p.price = info.price;
-    p.volume = info.volume;
-    p.overPriceTicks = info.overPriceTicks;
-    p.orderCondition = static_cast<uint8_t>(info.orderCondition);
-    p.priceType = static_cast<uint8_t>(info.priceType);
-    p.instrument = code;
-    return p;
-}
 
 }  // namespace
 
@@ -96,12 +83,12 @@ const wchar_t* AccountBase::doOrder(uint32_t logType, int32_t rootId, int32_t fi
     if (!code) return kNoCodeText;
     const wchar_t* failure = impl_doOrder(code, info, requestId);
     if (failure) {
-        Logs::getInstance().logError(static_cast<int32_t>(logType), finalId, logSource(), code, logParams(code, info),
+        Logs::getInstance().logError(static_cast<int32_t>(logType), finalId, logSource(), code, toLogParams(code, info),
                                      failure);
         return failure;
     }
     Logs::getInstance().logOrder(static_cast<int32_t>(logType), rootId, finalId, logSource(), code,
-                                 logParams(code, info));
+                                 toLogParams(code, info));
     addRegQuote(code);
     return nullptr;
 }

@@ -135,14 +135,19 @@ bool FinalOrderBase::setFinalAction(uint8_t action) {
     return false;
 }
 
-void FinalOrderBase::armOrderTimer() {
-    const uint64_t arm = m_orderTimerArm.fetch_add(1) + 1;
+VXTimerHandlePtr FinalOrderBase::armTimer(std::atomic<uint64_t> FinalOrderBase::*arming, std::chrono::milliseconds due,
+                                           void (FinalOrderBase::*fire)()) {
+    const uint64_t arm = (this->*arming).fetch_add(1) + 1;
     std::weak_ptr<SmartOrderBase> weak = weak_from_this();
-    const auto due = static_cast<uint32_t>(TimingProfile::getInstance().finalOrderTimeout.count());
-    m_orderTimer = Timers::getInstance().startTimer(due, [weak, arm] {
+    return Timers::getInstance().startTimer(static_cast<uint32_t>(due.count()), [weak, arm, arming, fire] {
         auto self = std::static_pointer_cast<FinalOrderBase>(weak.lock());
-        if (self && self->m_orderTimerArm.load() == arm) self->onOrderTimeOutRoute();
+        if (self && ((*self).*arming).load() == arm) ((*self).*fire)();
     });
+}
+
+void FinalOrderBase::armOrderTimer() {
+    m_orderTimer = armTimer(&FinalOrderBase::m_orderTimerArm, TimingProfile::getInstance().finalOrderTimeout,
+                            &FinalOrderBase::onOrderTimeOutRoute);
 }
 
 bool FinalOrderBase::doOrder_rw_w(uint32_t logType) {
@@ -183,13 +188,8 @@ bool FinalOrderBase::cancelOrder_rs_w(uint32_t logType) {
 }
 
 void FinalOrderBase::armCancelTimer() {
-    const uint64_t arm = m_cancelTimerArm.fetch_add(1) + 1;
-    std::weak_ptr<SmartOrderBase> weak = weak_from_this();
-    const auto due = static_cast<uint32_t>(TimingProfile::getInstance().finalCancelTimeout.count());
-    m_cancelTimer = Timers::getInstance().startTimer(due, [weak, arm] {
-        auto self = std::static_pointer_cast<FinalOrderBase>(weak.lock());
-        if (self && self->m_cancelTimerArm.load() == arm) self->onCancelTimeOut();
-    });
+    m_cancelTimer = armTimer(&FinalOrderBase::m_cancelTimerArm, TimingProfile::getInstance().finalCancelTimeout,
+                             &FinalOrderBase::onCancelTimeOut);
 }
 
 void FinalOrderBase::onCancelTimeOut() {

@@ -11,6 +11,7 @@
 // (stopping a timer here could wait for a callback that waits for our locks).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -109,6 +110,9 @@ protected:
     virtual void onRtnOrder_rw_w(const OrderInfo& report) { (void)report; }
 
 private:
+    // A one-shot timer that calls `fire` unless `arming` moved on meanwhile.
+    VXTimerHandlePtr armTimer(std::atomic<uint64_t> FinalOrderBase::*arming, std::chrono::milliseconds due,
+                              void (FinalOrderBase::*fire)());
     void armOrderTimer();
     void disarmOrderTimer() { m_orderTimerArm.fetch_add(1); }
     void armCancelTimer();

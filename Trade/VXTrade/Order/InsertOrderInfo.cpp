@@ -180,3 +180,17 @@ const wchar_t* InsertOrderInfo::updatePrice(const CodeKey& key, bool force) {
     default: VX_ASSERT_FAIL(); return L"价格不合法";
     }
 }
+
+LogOrderParams toLogParams(const CodeKey& code, const InsertOrderInfo& info) {
+    LogOrderParams p;
+    p.direction = info.direction;
+    p.offset = info.offsetFlag;
+    p.hedge = info.hedgeFlag;
+    p.price = info.price;
+    p.volume = info.volume;
+    p.overPriceTicks = info.overPriceTicks;
+    p.orderCondition = static_cast<uint8_t>(info.orderCondition);
+    p.priceType = static_cast<uint8_t>(info.priceType);
+    p.instrument = code;
+    return p;
+}

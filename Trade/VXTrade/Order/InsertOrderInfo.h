@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Halvane/Logs/LogOrderInfo.h"
 #include "Include/VXBase.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/TradeType.h"
@@ -51,6 +52,9 @@ struct InsertOrderInfo {
     // type; a failure text, or null.
     const wchar_t* updatePrice(const CodeKey& key, bool force);
 };
+
+// The parameters as the order log lines print them.
+LogOrderParams toLogParams(const CodeKey& code, const InsertOrderInfo& info);
 
 struct InsertOrderInfoEx : InsertOrderInfo {
     CodeKey code;

@@ -8,24 +8,6 @@
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/TradeType.h"
 
-namespace {
-
-LogOrderParams logParams(const InsertOrderInfoEx& r) {
-    LogOrderParams p;
-    p.direction = r.direction;
-    p.offset = r.offsetFlag;
-    p.hedge = r.hedgeFlag;
-    p.price = r.price;
-    p.volume = r.volume;
-    p.overPriceTicks = r.overPriceTicks;
-    p.orderCondition = static_cast<uint8_t>(r.orderCondition);
-    p.priceType = static_cast<uint8_t>(r.priceType);
-    p.instrument = r.code;
-    return p;
-}
-
-}  // namespace
-
 bool TradeOrders::initInfo(InsertOrderInfoEx& request, uint32_t logType) {
     const wchar_t* failure = request.updatePrice(request.code, false);
     if (!failure) return true;
@@ -47,7 +29,7 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& r
         return nullptr;
     }
     auto root = std::make_shared<AccSmartOrder>(request, logType);
-    Logs::getInstance().logSmartOrder(root->getID(), acc->getShowName(), logParams(request),
+    Logs::getInstance().logSmartOrder(root->getID(), acc->getShowName(), toLogParams(request.code, request),
                                       static_cast<int32_t>(logType));
     std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
     if (!part->start({})) {

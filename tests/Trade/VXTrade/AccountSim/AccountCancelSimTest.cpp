@@ -190,18 +190,7 @@ TEST_F(CancelSimTest, AVolumeChangeWithoutCancellationIsDroppedAfterTheTimeOut) 
 
 TEST_F(CancelSimTest, AForeignOrderIsAdoptedAndRePricedByCancelAndReOrder) {
     auto a = ready(2, "u1");
-    CTP_677::CThostFtdcInputOrderField foreign{};
-    std::strcpy(foreign.BrokerID, "9999");
-    std::strcpy(foreign.InvestorID, "u1");
-    std::strcpy(foreign.InstrumentID, "rb2410");
-    foreign.Direction = '0';
-    foreign.CombOffsetFlag[0] = '0';
-    foreign.CombHedgeFlag[0] = '1';
-    foreign.OrderPriceType = '2';
-    foreign.LimitPrice = 3480;
-    foreign.VolumeTotalOriginal = 2;
-    foreign.TimeCondition = '3';
-    foreign.VolumeCondition = '1';
+    const auto foreign = foreignOrder("u1", '0', 3480, 2);
     front.insertForeignOrder("9999", "u1", 77, foreign);
     ASSERT_TRUE(eventually([&] { return listIds(*a, 6).size() == 1; }));
     const int32_t seq = listIds(*a, 6)[0];

@@ -111,19 +111,7 @@ TEST_F(OrdersSimTest, AForeignOrderWithOurRequestIdIsListedButNotRouted) {
     auto order = start(a, '0', 1, 3490);
     ASSERT_TRUE(order);
     auto final = finalOf(*order);
-    CTP_677::CThostFtdcInputOrderField foreign{};
-    std::strcpy(foreign.BrokerID, "9999");
-    std::strcpy(foreign.InvestorID, "u1");
-    std::strcpy(foreign.InstrumentID, "rb2410");
-    foreign.Direction = '1';
-    foreign.CombOffsetFlag[0] = '0';
-    foreign.CombHedgeFlag[0] = '1';
-    foreign.OrderPriceType = '2';
-    foreign.LimitPrice = 3700;
-    foreign.VolumeTotalOriginal = 1;
-    foreign.TimeCondition = '3';
-    foreign.VolumeCondition = '1';
-    foreign.RequestID = final->getRequestID();
+    const auto foreign = foreignOrder("u1", '1', 3700, 1, final->getRequestID());
     front.insertForeignOrder("9999", "u1", 77, foreign);
     ASSERT_TRUE(eventually([&] { return listIds(*a, 0).size() == 2; }));
     // Ours still waits; its own report links it afterwards.

@@ -160,19 +160,7 @@ TEST_F(AccountRestartTest, ARootSavedBeforeAKillComesBackAndTakesTheNextReport) 
     ASSERT_TRUE(second.waitFor("ready", std::chrono::seconds(60))) << second.output();
 
     // Another terminal of u2 sells the remaining two lots.
-    CTP_677::CThostFtdcInputOrderField sell{};
-    std::strcpy(sell.BrokerID, "9999");
-    std::strcpy(sell.InvestorID, "u2");
-    std::strcpy(sell.InstrumentID, "rb2410");
-    sell.Direction = '1';
-    sell.CombOffsetFlag[0] = '0';
-    sell.CombHedgeFlag[0] = '1';
-    sell.OrderPriceType = '2';
-    sell.LimitPrice = 3500;
-    sell.VolumeTotalOriginal = 2;
-    sell.TimeCondition = '3';
-    sell.VolumeCondition = '1';
-    sell.RequestID = 1;
+    const auto sell = foreignOrder("u2", '1', 3500, 2, 1);
     front.insertForeignOrder("9999", "u2", 5, sell);
 
     const auto done = second.nextLine(std::chrono::seconds(60));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,26 @@
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
 namespace vxtest {
+
+// An order of investor `investor` at broker 9999 on rb2410, as another
+// terminal types it (front.insertForeignOrder).
+inline CTP_677::CThostFtdcInputOrderField foreignOrder(const char* investor, char direction, double price, int volume,
+                                                        int requestId = 0) {
+    CTP_677::CThostFtdcInputOrderField o{};
+    std::strcpy(o.BrokerID, "9999");
+    std::strcpy(o.InvestorID, investor);
+    std::strcpy(o.InstrumentID, "rb2410");
+    o.Direction = direction;
+    o.CombOffsetFlag[0] = '0';
+    o.CombHedgeFlag[0] = '1';
+    o.OrderPriceType = '2';
+    o.LimitPrice = price;
+    o.VolumeTotalOriginal = volume;
+    o.TimeCondition = '3';
+    o.VolumeCondition = '1';
+    o.RequestID = requestId;
+    return o;
+}
 
 // The application's trade side: UI tasks run at once, settlement hand-overs kept.
 class RecordingTradeApp : public TradeAppBase {

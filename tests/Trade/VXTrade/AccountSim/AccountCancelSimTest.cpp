@@ -18,10 +18,12 @@ protected:
         t.changeVolumeTimeout = ms(300);
         t.syncCancelTimeout = ms(300);
     }
-    // A resting buy (below the offer), linked to its order key.
+    // A resting buy (below the offer), in the exchange's book: a cancel names
+    // the order by its exchange id, which the accepting report brings.
     std::shared_ptr<AccSmartOrder> resting(const std::shared_ptr<Account>& a, int volume = 2, double price = 3490) {
         auto order = start(a, '0', volume, price);
-        if (!order || !eventually([&] { return finalOf(*order)->getOrderKey() != 0; })) return nullptr;
+        if (!order || !eventually([&] { return (finalOf(*order)->getFlags() & SmartOrderBase::kPlaced) != 0; }))
+            return nullptr;
         return order;
     }
     static int32_t keyOf(const AccSmartOrder& order) { return finalOf(order)->getOrderKey(); }
@@ -197,7 +199,11 @@ TEST_F(CancelSimTest, AForeignOrderIsAdoptedAndRePricedByCancelAndReOrder) {
     auto a = ready(2, "u1");
     const auto foreign = foreignOrder("u1", '0', 3480, 2);
     front.insertForeignOrder("9999", "u1", 77, foreign);
-    ASSERT_TRUE(eventually([&] { return listIds(*a, 6).size() == 1; }));
+    ASSERT_TRUE(eventually([&] {
+        const auto ids = listIds(*a, 6);
+        const auto record = ids.size() == 1 ? a->positionSuit().orders().getOrderInfo(ids[0]) : nullptr;
+        return record && record->status == OrderStatus::Queued;
+    }));
     const int32_t seq = listIds(*a, 6)[0];
     EXPECT_EQ(a->getFinalOrder(seq), nullptr) << "not ours yet";
 

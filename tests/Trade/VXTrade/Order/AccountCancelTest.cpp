@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <latch>
+#include <thread>
 
 #include "Include/Thread/ThreadPool.h"
 #include "Order/OrderFixture.h"
@@ -60,9 +61,11 @@ TEST_F(CancelTest, ACancelAllTaskOfAnAccountGoneMeanwhileDoesNothing) {
     LastOrderInfos::getInstance().clear();
     CompanyMsgCenter::getInstance().takePending();
     std::weak_ptr<Account> watch = gone;
-    gone.reset();
-    EXPECT_TRUE(watch.expired());
+    // Let go on another thread: the account's end may itself wait for the pool.
+    std::thread end([&gone] { gone.reset(); });
+    while (!watch.expired()) std::this_thread::yield();
     release.count_down();
+    end.join();
     std::latch drained(static_cast<std::ptrdiff_t>(workers));
     for (size_t i = 0; i < workers; ++i) pool.add([&drained] { drained.count_down(); });
     drained.wait();

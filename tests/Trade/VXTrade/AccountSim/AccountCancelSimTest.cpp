@@ -103,6 +103,8 @@ TEST_F(CancelSimTest, EveryOutcomeOfASynchronousCancelReachesItsCallback) {
     // The order's next report: the cancellation.
     auto order = resting(a, 1, 3490);
     ASSERT_TRUE(order);
+    TimingProfile::getInstance().syncCancelTimeout = ms(5000);
+    front.delay("ReqOrderAction", 200);  // the first still waits when the second comes
     ASSERT_TRUE(syncCancel(*a, keyOf(*order), outcome));
     std::future<SyncOutcome> second;
     EXPECT_FALSE(syncCancel(*a, keyOf(*order), second)) << "one waiting cancel per order";
@@ -126,6 +128,7 @@ TEST_F(CancelSimTest, EveryOutcomeOfASynchronousCancelReachesItsCallback) {
     EXPECT_EQ(outcome.get().errorId, 26);
 
     // Silence: the time-out fails it.
+    TimingProfile::getInstance().syncCancelTimeout = ms(300);
     front.ignore("ReqOrderAction");
     ASSERT_TRUE(syncCancel(*a, keyOf(*other), outcome));
     ASSERT_TRUE(ready(outcome));

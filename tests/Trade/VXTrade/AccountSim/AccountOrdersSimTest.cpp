@@ -102,6 +102,49 @@ TEST_F(OrdersSimTest, AnExchangeRejectionFinishesTheFinalOrderByItsReport) {
     EXPECT_EQ(listIds(*a, 0), std::vector<int32_t>({final->getOrderKey()}));
 }
 
+// The order-insert record: over-price ticks move the price by the tick away
+// from the book, and the price types go out as limit, market or five-level.
+TEST_F(OrdersSimTest, TheInsertRecordCarriesTheMovedPriceAndTheMappedPriceType) {
+    auto a = ready(2, "u1");
+    struct Case {
+        char direction;
+        double price;
+        int ticks;
+        PriceType type;
+        double sentPrice;
+        char sentType;
+    };
+    const Case cases[] = {
+        {'0', 3480, 2, PriceType::Limit, 3482, '2'},      {'1', 3520, 2, PriceType::Limit, 3518, '2'},
+        {'0', 3480, 0, PriceType::LimitBoard, 3480, '2'}, {'0', 3480, 0, PriceType::QueueBoard, 3480, '2'},
+        {'0', 3480, 0, PriceType::FiveLevel, 3480, 'G'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        InsertOrderInfoEx r;
+        r.code = key("rb2410");
+        r.target = SelAccGroup(a);
+        r.direction = c.direction;
+        r.offsetFlag = '0';
+        r.price = c.price;
+        r.volume = 1;
+        r.overPriceTicks = c.ticks;
+        r.priceType = c.type;
+        const size_t sent = countOf("ReqOrderInsert");
+        auto root = TradeOrders::startOrder(r, 3306);
+        if (root) roots.push_back(std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this()));
+        ASSERT_TRUE(eventually([&] { return countOf("ReqOrderInsert") == sent + 1; }));
+        const auto in = receivedOf("ReqOrderInsert").back().as<CTP_677::CThostFtdcInputOrderField>();
+        EXPECT_EQ(in.LimitPrice, c.sentPrice);
+        EXPECT_EQ(in.OrderPriceType, c.sentType);
+        EXPECT_NE(in.RequestID, 0);
+        EXPECT_EQ(in.ContingentCondition, '1');
+        EXPECT_EQ(in.ForceCloseReason, '0');
+        EXPECT_STREQ(in.InvestorID, "u1");
+        EXPECT_STREQ(in.OrderRef, "");
+    }
+}
+
 // Another terminal of the same investor numbers its requests too: its order
 // reaches this account with the request id of our order still waiting, and
 // must be listed without being taken for ours.

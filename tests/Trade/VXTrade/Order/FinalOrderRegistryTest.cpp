@@ -146,3 +146,52 @@ TEST_F(RegistryTest, AReportWithoutOrderKeyIsNeitherBookedNorListed) {
 
 }  // namespace
 }  // namespace orders
+
+namespace orders {
+namespace {
+
+// A refusal whose request id names no final order of ours goes to the user's
+// log with its request id; nothing else changes.
+TEST_F(RegistryTest, ARejectionOfAnUnknownRequestIdBecomesAnErrorRecord) {
+    auto f = finalOf(*root());
+    f->setRequestID(41);
+    account->addFinalRequesting(f);
+    CTP_677::CThostFtdcInputOrderField input{};
+    input.RequestID = 999;
+    CThostFtdcRspInfoField info{};
+    info.ErrorID = 31;
+    const size_t before = errorRecordsWith(L"[请求号999]");
+    account->OnRspOrderInsert(&input, &info, 999, true);
+    EXPECT_EQ(errorRecordsWith(L"[请求号999]"), before + 1);
+    EXPECT_EQ(account->requestingCount(), 1u);
+    EXPECT_FALSE(f->isEnd_s());
+    // Its own refusal finishes it with the error.
+    input.RequestID = 41;
+    account->OnRspOrderInsert(&input, &info, 41, true);
+    EXPECT_EQ(account->requestingCount(), 0u);
+    EXPECT_TRUE(f->isEnd_s());
+    EXPECT_TRUE(f->getFlags() & SmartOrderBase::kError);
+}
+
+// A burst of reports of many orders: each is listed once, newest first, and
+// the ended ones leave the revocable list.
+TEST_F(RegistryTest, ABurstOfFiveThousandReportsListsEveryOrderOnce) {
+    constexpr int kOrders = 2500;
+    for (int round = 0; round < 2; ++round) {
+        for (int seq = 1; seq <= kOrders; ++seq) {
+            Order o;
+            o.seq = seq;
+            o.status = round == 0 ? '3' : (seq % 2 ? '0' : '3');
+            o.traded = round == 1 && seq % 2 ? o.volume : 0;
+            account->onRtnOrder(books::orderReport(o));
+        }
+    }
+    const auto all = listIds(0);
+    ASSERT_EQ(all.size(), static_cast<size_t>(kOrders));
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), std::greater<>()));
+    EXPECT_EQ(listIds(6).size(), static_cast<size_t>(kOrders / 2));
+    EXPECT_EQ(account->positionSuit().orders().size(), static_cast<size_t>(kOrders));
+}
+
+}  // namespace
+}  // namespace orders

@@ -174,3 +174,42 @@ TEST_F(MonthRollTest, ARestoredRollIsFiledAsARollNotAsAPlainRoot) {
 
 }  // namespace
 }  // namespace orders
+
+namespace orders {
+namespace {
+
+// A root that carries a strategy rule (grid strategy, type 101).
+class StrategyRoot : public AccSmartOrder {
+public:
+    using AccSmartOrder::AccSmartOrder;
+    int32_t getStrategyType() const override { return 101; }
+};
+
+TEST_F(ListsTest, StrategyRootsAreListedNewestFirstAndDeletedByTheirId) {
+    std::vector<std::shared_ptr<StrategyRoot>> made;
+    for (int id : {5, 9, 7}) {
+        const std::string json = R"({"e":[48,48,3500.0,0,1,3,51,49,49,1,"",false],"o1":)" + std::to_string(id) +
+                                 R"(,"o2":1718150400,"o0":1,"o5":[64],"r":)" + std::to_string(account->getID()) +
+                                 R"(,"a":"rb2410","rob0":[0,3306,2]})";
+        JDoc doc(json.data(), json.size());
+        auto root = std::make_shared<StrategyRoot>(doc.root());
+        made.push_back(root);
+        account->addOrder({root, static_cast<RootSmartOrderBase*>(root.get())});
+    }
+    EXPECT_TRUE(has(events(), AccountBase::kEventStrategyOrders));
+    EXPECT_EQ(account->getStrategyOrders(101), std::vector<int32_t>({9, 7, 5}));
+    EXPECT_TRUE(account->getStrategyOrders(102).empty());
+    EXPECT_EQ(account->getUnfinishedStrategyOrders().size(), 3u);
+    EXPECT_EQ(account->plainOrderCount(), 0u);
+
+    EXPECT_STREQ(account->delStrategyOrderByID(101, 8), AccountBase::kNoStrategyText);
+    for (const auto& r : made) EXPECT_FALSE(r->isReleased());
+    EXPECT_EQ(account->delStrategyOrderByID(101, 7), nullptr);
+    EXPECT_TRUE(made[2]->isReleased());
+    EXPECT_EQ(account->getStrategyOrders(101), std::vector<int32_t>({9, 5})) << "still listed, skipped";
+    account->clearOrders();
+    for (const auto& r : made) EXPECT_TRUE(r->isReleased());
+}
+
+}  // namespace
+}  // namespace orders

@@ -29,6 +29,10 @@ struct TimingProfile {
     ms tradeCodesSilence{5000};  // a download without an answer this long counts as silent
     ms tradeCodesBusyTimeout{5000};  // SQLite busy time-out of "database.db"
     ms orderLogWriteDelay{5000};  // an account's order log reaches its file at most this long after a record
+    ms finalOrderTimeout{3000};  // a sent order without its first report is reported timed out (it keeps waiting)
+    ms finalCancelTimeout{3000};  // a cancel of a final order without its cancellation report is reported timed out
+    ms changeVolumeTimeout{3000};  // a volume change whose cancellation is not reported is dropped
+    ms syncCancelTimeout{10000};  // a synchronous cancel without report or refusal fails its waiting callback
 
     ms simCtpTraderReconnectPause{3000};  // simulated CTP trader library: between connect attempts
     ms simCtpScriptAckTimeout{5000};  // simulated trade front: longest wait for clients to take a script

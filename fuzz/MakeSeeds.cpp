@@ -128,6 +128,17 @@ void arbDetailSeeds() {
         R"({"a":"rb2410","adl0":[2,49,49,1],"adl3":[],"adl4":[],"adl1":[]}]})");
 }
 
+// Saved account roots as the smart orders write them: a partly filled order
+// with its final order, an armed month roll, a final order re-sent twice.
+void savedOrderSeeds() {
+    put("saved_orders", "partly_filled.json",
+        R"({"e":[48,48,3500.0,0,3,3,51,49,49,1,"",false],"o1":9,"o2":1718150400,"o0":1,"o5":[22],"pso0":{"o1":10,"o2":1718150400,"o0":16,"o5":[22],"fo1":[31,12,1,1,100],"fo2":[],"tiv0":[["       1",12,1]],"tiv1":[1]},"r":2,"d":["       1"],"aor0":1,"n":[12],"a":"rb2410","rob0":[0,3306,1]})");
+    put("saved_orders", "month_roll.json",
+        R"({"e":[49,49,1.7976931348623157e308,4294967294,2,3,51,49,49,1,"",false],"o1":20,"o2":1718150400,"o0":86,"o5":[64],"r":2,"d":[],"aor0":0,"n":[],"a":"SP rb2410&rb2501","rob0":[0,3358,1]})");
+    put("saved_orders", "resent.json",
+        R"({"e":[48,48,3500.0,0,1,3,51,49,49,1,"",false],"o1":30,"o2":1718150400,"o0":1,"o5":[0],"pso0":{"o1":31,"o2":1718150400,"o0":16,"o5":[0],"fo1":[44,0,1],"fo2":[41,49],"tiv0":[],"tiv1":[0]},"r":2,"d":[],"aor0":0,"n":[49,41],"a":"rb2410","rob0":[0,3306,2]})");
+}
+
 void iniSeeds() {
     put("ini", "block.ini",
         "\xEF\xBB\xBF[Exchanges]\r\nSHFE=Shanghai\r\n; a comment\r\n[Sectors]\nmetal = 1001 \nENERGY=1002\n");
@@ -773,6 +784,7 @@ int main(int argc, char** argv) {
     jsonSeeds();
     storedAccountSeeds();
     arbDetailSeeds();
+    savedOrderSeeds();
     iniSeeds();
     inflateSeeds();
     quoteFrameSeeds();

@@ -252,3 +252,9 @@ double TradeAlgorithm::calcPLAtCounterPrice(uint32_t volume, char direction, dou
     const char closing = direction == '0' ? '1' : '0';
     return calcPL(q->getPrice(2, closing), volume, direction, openPrice);
 }
+
+double adjustOverPrice(double price, char direction, int32_t ticks, double priceTick) {
+    if (direction == '0') return price + ticks * priceTick;
+    if (direction == '1') return price - ticks * priceTick;
+    return price;
+}

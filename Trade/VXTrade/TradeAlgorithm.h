@@ -133,3 +133,7 @@ private:
 
     CodeInfoPtr info_;
 };
+
+// A price made more aggressive by `ticks` price ticks: up for a buy ('0'), down
+// for a sell ('1'); any other direction leaves it.
+double adjustOverPrice(double price, char direction, int32_t ticks, double priceTick);

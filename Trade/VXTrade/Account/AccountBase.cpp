@@ -148,7 +148,6 @@ bool AccountBase::queryMaxOrderVolume(const std::string& tradeCode, char directi
     return TradeBase::queryMaxOrderVolume(tradeCode, direction, offsetFlag, hedgeFlag);
 }
 
-int32_t AccountBase::getTransMonthReservedVolume(const PosKey&) const { return 0; }
 
 std::shared_ptr<StoredAccount> AccountBase::storedRef() {
     return std::shared_ptr<StoredAccount>(shared_from_this(), &m_stored);

@@ -13,11 +13,13 @@
 // taken under the binding's password lock.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Halvane/LocalData/StoredObjects.h"
@@ -35,6 +37,12 @@
 class Account;
 class AccGroup;
 class AccStopProfitLosses;
+class FinalOrderBase;
+class OrderInfo;
+class OrderInfoBase;
+class RootSmartOrderBase;
+class TradedInfo;
+struct InsertOrderInfo;
 class JValue;
 class JObjMut;
 class PosKey;
@@ -95,7 +103,6 @@ public:
     // The account's stop-profit/loss watchers.
     AccStopProfitLosses& stopProfitLosses() const { return *m_stopProfitLosses; }
     // The contracts of the position that armed month-roll orders reserve.
-    // None are indexed until the account keeps its month-roll orders.
     int32_t getTransMonthReservedVolume(const PosKey& pos) const;
 
     // The account as the store sees it; shares the account's ownership.
@@ -204,22 +211,9 @@ public:
     void OnRtnFromFutureToBankByFuture(CTP_677::CThostFtdcRspTransferField* p) override;
 
     // ---- report booking (AccountBaseBooks.cpp) ----
-    // Ready: the positions are generated; until then reports are only booked.
-    bool isReady() const { return m_suit.isGenerated(); }
-    void OnRtnOrder(CTP_677::CThostFtdcOrderField* p) override;
-    void OnRspQryOrder(CTP_677::CThostFtdcOrderField* p, CThostFtdcRspInfoField* info, int requestId,
-                       bool isLast) override;
-    // One order report or order-answer record, booked into the suit.
-    virtual void onRtnOrder(const CTP_677::CThostFtdcOrderField& rec);
-    void onTradeReturn(CTP_677::CThostFtdcTradeField* trade) override;
-    void onQueriedTrade(CTP_677::CThostFtdcTradeField* trade, CThostFtdcRspInfoField* info, int requestId,
-                        bool isLast) override;
     void onRtnTrade(const CTP_677::CThostFtdcTradeField& trade);
     void onRspQryTrade(const CTP_677::CThostFtdcTradeField* trade, CThostFtdcRspInfoField* info, int requestId,
                        bool isLast);
-    // Books a trade; a new trade of a ready account goes on to onTradeBooked.
-    void onTraded(const CTP_677::CThostFtdcTradeField& trade);
-    virtual void onTradeBooked(const TradedInfoPtr& trade) { (void)trade; }
     void OnRspQryInvestorPositionDetail(CTP_677::CThostFtdcInvestorPositionDetailField* p,
                                         CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
     void OnRspQryInvestorPositionCombineDetail(CTP_677::CThostFtdcInvestorPositionCombineDetailField* p,
@@ -280,6 +274,155 @@ public:
     // The name into buf (at most n - 1 code units, always terminated); null
     // for an index out of range.
     const wchar_t* getInsertorName(size_t index, wchar_t* buf, size_t n) const;
+    // ---- order sending and the final-order registry (AccountBaseOrders.cpp) ----
+    static constexpr uint32_t kEventOrders = 1051;
+    static constexpr uint32_t kEventStrategyOrders = 1053;
+    static constexpr uint32_t kEventTrades = 1057;
+    static constexpr const wchar_t* kNoCodeText = L"参数错误：代码为空";
+    static constexpr const wchar_t* kNoCodeInfoText = L"获取合约信息失败";
+    static constexpr const wchar_t* kOrderSendFailedText = L"执行下单命令失败";
+
+    // The next request id of the one process-wide counter; never 0.
+    static int32_t nextRequestID();
+    // Sends the final order's exchange order: a request id, the requesting
+    // table, the order-insert record to the library. The caller holds the
+    // final order's root lock and its own lock. True when the library took it.
+    bool order(uint32_t logType, const InsertOrderInfo& info, const CodeKey* codeHolder,
+               const std::shared_ptr<FinalOrderBase>& final);
+    // Null, or why the order was not sent (also written as an error record).
+    virtual const wchar_t* doOrder(uint32_t logType, int32_t rootId, int32_t finalId, const CodeKey& code,
+                                   const InsertOrderInfo& info, int32_t requestId);
+    const wchar_t* impl_doOrder(const CodeKey& code, const InsertOrderInfo& info, int32_t requestId);
+    // Files a final order in the table that fits it (adoption).
+    void addFinalOrder(const std::shared_ptr<FinalOrderBase>& final);
+    // The restore of a saved final order: by key, else by request id, else not at all.
+    void readdFinalOrder(const std::shared_ptr<FinalOrderBase>& final);
+    void addFinalRequesting(const std::shared_ptr<FinalOrderBase>& final);
+    void addFinalOrdering(const std::shared_ptr<FinalOrderBase>& final);
+    void delFinalOrder(const std::shared_ptr<FinalOrderBase>& final);
+    std::shared_ptr<FinalOrderBase> getFinalOrder(int32_t orderKey) const;
+    std::shared_ptr<FinalOrderBase> findFinalOrder(int32_t requestId, int32_t orderKey) const;
+    int32_t getRootOrderID(int32_t orderKey) const;
+    // Sizes of the two tables (diagnostics, tests).
+    size_t requestingCount() const;
+    size_t orderingCount() const;
+    // Whether a report's session is one this account sent orders on today.
+    bool isOwnSession(int32_t frontId, int32_t sessionId) const;
+
+    // ---- root orders and order lists (AccountOrderLists.cpp) ----
+    // The key of a row of the order lists: an exchange order by its order key
+    // (kind 1) or a month-roll order by its local id (kind 2). Equal by kind and id.
+    struct OrderListKey {
+        enum Kind : int32_t { kExchange = 1, kMonthRoll = 2 };
+        int32_t kind = 0;
+        int32_t id = 0;
+        int64_t time = 0;
+        friend bool operator==(const OrderListKey& a, const OrderListKey& b) { return a.kind == b.kind && a.id == b.id; }
+    };
+    using OrderKeyList = std::vector<OrderListKey>;
+    // A list of the order lists and the lock its reader holds shared; the
+    // lock's owner keeps the account alive.
+    struct OrderKeysView {
+        std::shared_ptr<std::shared_mutex> lock;
+        std::shared_ptr<const OrderKeyList> list;
+    };
+    static constexpr const wchar_t* kNoStrategyText = L"没有找到策略订单";
+
+    // Files a new root order and queues it for saving.
+    void addOrder(const std::shared_ptr<RootSmartOrderBase>& root);
+    // Rebuilds a saved root and files it (no event, no saving).
+    virtual void loadOrder(const JValue& obj);
+    // "acc0" the spread-repair roots, "acc1" the strategy roots.
+    virtual void saveOrders(JObjMut& obj) const;
+    // Empties every list and the final-order registry.
+    void clearOrders();
+    // Moves a row from one key to another in the order lists; true when a list
+    // gained or lost a key (event 1051 then).
+    bool onOrderKeyChanging(const OrderListKey& previous, const OrderListKey& next, const OrderInfoBase& row);
+    // Lists 0, 1, 2, 6, 7 and 8; both pointers empty for another type.
+    OrderKeysView getOrderKeys(int listType) const;
+    std::shared_ptr<OrderInfoBase> getOrderInfoByKey(const OrderListKey& key) const;
+    void delStrategyOrder(const std::shared_ptr<RootSmartOrderBase>& root);
+    const wchar_t* delStrategyOrderByID(int32_t strategyType, int32_t localId);
+    std::vector<int32_t> getStrategyOrders(int32_t strategyType) const;
+    std::vector<std::shared_ptr<RootSmartOrderBase>> getUnfinishedStrategyOrders() const;
+    // The caller holds the order-list lock exclusively.
+    void clearStrategyOrdersUnsafe();
+    // The roots filed in the plain, spread-repair and month-roll lists (tests, diagnostics).
+    size_t plainOrderCount() const;
+    std::vector<std::shared_ptr<RootSmartOrderBase>> getTransMonthOrders() const;
+
+    // ---- report routing (AccountBaseRouting.cpp) ----
+    void OnRtnOrder(CTP_677::CThostFtdcOrderField* p) override;
+    void OnRspOrderInsert(CTP_677::CThostFtdcInputOrderField* p, CThostFtdcRspInfoField* info, int requestId,
+                          bool isLast) override;
+    void OnRspQryOrder(CTP_677::CThostFtdcOrderField* p, CThostFtdcRspInfoField* info, int requestId,
+                       bool isLast) override;
+    void onTradeReturn(CTP_677::CThostFtdcTradeField* trade) override;
+    void onQueriedTrade(CTP_677::CThostFtdcTradeField* trade, CThostFtdcRspInfoField* info, int requestId,
+                        bool isLast) override;
+    // Books one order report, files it in the order lists and, once ready, routes it.
+    void onRtnOrder(const CTP_677::CThostFtdcOrderField& rec);
+    virtual void routeRtnOrder(const std::shared_ptr<OrderInfo>& order);
+    virtual void doRtnOrder(const std::shared_ptr<OrderInfo>& order);
+    virtual void onRtnFinalOrder(const std::shared_ptr<OrderInfo>& order);
+    virtual void onTraded(const CTP_677::CThostFtdcTradeField& trade);
+    virtual void onTradeBooked(const std::shared_ptr<TradedInfo>& trade);
+    virtual std::shared_ptr<FinalOrderBase> onRtnTradeRoute(const std::shared_ptr<TradedInfo>& trade);
+    // At generation: every booked order record, oldest first, then every
+    // booked trade, through the routing of live reports.
+    void replayBooked();
+    // Ready: the positions are generated, reports are routed up the order tree.
+    bool isReady() const { return m_suit.isGenerated(); }
+
+    // ---- cancels (AccountBaseCancel.cpp) ----
+    static constexpr const wchar_t* kCannotCancelText = L"该委托无法撤单";
+    static constexpr const wchar_t* kOrderNotFoundText = L"没有找到委托信息";
+    static constexpr const wchar_t* kCancelSendFailedText = L"执行撤单命令失败";
+    static constexpr int32_t kLogTypeChangeVolume = 3345;  // "用户：委托改量"
+    static constexpr int32_t kLogTypeCancel = 104;         // "交易：撤单"
+    // Empty on success, else why not.
+    std::wstring doCancelOrder(const OrderInfo& order, int32_t logType);
+    std::wstring cancelOrderByOrderKey(int32_t orderKey, int32_t logType);
+    std::wstring cancelOrderByKeyView(const OrderKeyView& key, int32_t logType);
+    // An exchange order by its key, or a month-roll order (stopped) by its local id.
+    virtual std::wstring cancelOrder(const OrderListKey& key, int32_t logType);
+    // One pool task cancels the revocable orders (the row-cancel variant skips
+    // checked rows); false when there is none. The task gives up when the
+    // account is gone.
+    virtual bool cancelAllOrders(int32_t logType, bool rowCancel);
+    virtual bool cancelCodeOrders(const CodeKey& code, int32_t logType);
+    virtual OrderListKey getLastRevocableOrderKey(const CodeKey& code) const;
+
+    // What a synchronous cancel's callback is handed: the refused action and
+    // its error, or the order's next report. Exactly one call per cancel.
+    struct SyncCancelResult {
+        const CTP_677::CThostFtdcInputOrderActionField* action = nullptr;
+        const CThostFtdcRspInfoField* info = nullptr;
+        const OrderInfo* order = nullptr;
+    };
+    using SyncCancelCallback = std::function<void*(void*)>;
+    static constexpr int kSyncCancelFailed = -1;  // the error id of a cancel that got no answer
+    // Sends the cancel and files the callback under the order key; true when
+    // the callback waits.
+    bool cancelOrderSync(int32_t orderKey, int32_t logType, SyncCancelCallback callback);
+    void OnRspOrderAction(CTP_677::CThostFtdcInputOrderActionField* p, CThostFtdcRspInfoField* info, int requestId,
+                          bool isLast) override;
+    void OnErrRtnOrderAction(CTP_677::CThostFtdcOrderActionField* p, CThostFtdcRspInfoField* info) override;
+    // Fails every waiting synchronous cancel with the text (logout, new trading day).
+    void failSyncCancels(const char* why);
+    size_t waitingSyncCancels() const;
+
+    // ---- changes of price and volume (AccountChangeOrder.cpp) ----
+    bool changeOrderPrice(const OrderKeyView& key, double price, int32_t logType);
+    // Adopts an exchange order no final order holds: a new root and final order.
+    std::pair<std::shared_ptr<RootSmartOrderBase>, std::shared_ptr<FinalOrderBase>> toAccSmartOrder(int32_t orderKey);
+    // Cancel, then a new order of the new volume once the cancellation is reported.
+    bool changeOrderVolume(const OrderKeyView& key, int32_t volume);
+    void onRtnOrderChangeVolume(const OrderInfo& order);
+    size_t pendingVolumeChanges() const;
+    // The state of both, opaque outside the account's files.
+    struct ChangeState;
 
 protected:
     std::wstring logSource() const override { return getShowName(); }
@@ -353,4 +496,40 @@ private:
     bool m_posQueryInFlight = false;
     bool m_posQueryAgain = false;
     int32_t m_posQueryRequestId = 0;
+
+    // The final-order registry: sent and waiting for the first report (by
+    // request id, ascending), then by order key. Never both locks at once.
+    mutable std::shared_mutex m_requestingLock;
+    std::vector<std::shared_ptr<FinalOrderBase>> m_requesting;
+    mutable std::shared_mutex m_orderingLock;
+    std::unordered_map<int32_t, std::shared_ptr<FinalOrderBase>> m_ordering;
+    // The (front, session) pairs this account sent orders on, under the requesting lock.
+    void noteOrderSession(std::pair<int32_t, int32_t> session);
+    std::vector<std::pair<int32_t, int32_t>> m_orderSessions;
+
+    // Root orders by kind, under the order-list lock.
+    struct OrderLists;
+    // Releases the roots it still holds when the account ends.
+    struct OrderListsHolder {
+        OrderListsHolder();
+        ~OrderListsHolder();
+        std::unique_ptr<OrderLists> lists;
+    };
+    OrderListsHolder m_orderLists;
+
+    // Synchronous cancels waiting for their answer, and volume changes waiting
+    // for their cancellation.
+    struct ChangeStateHolder {
+        ChangeStateHolder();
+        ~ChangeStateHolder();
+        std::unique_ptr<ChangeState> state;
+    };
+    ChangeStateHolder m_changes;
+    // The error record of a refused cancel ("[错误号{}]{}", log type 104).
+    void logCancelRefusal(const CThostFtdcRspInfoField* info) const;
+    // Takes out the callback waiting on an order key (0 when none).
+    SyncCancelCallback takeSyncCancel(int32_t orderKey);
+    // The six key lists, under their own lock (shared with readers' views).
+    std::shared_ptr<std::shared_mutex> m_keyListsLock = std::make_shared<std::shared_mutex>();
+    std::shared_ptr<OrderKeyList> m_keyLists[9];
 };

@@ -202,7 +202,9 @@ void AccountBase::onLogined(bool newTradingDay) {
 }
 
 void AccountBase::onInitialized() {
-    // The replay of booked orders and trades and the stop watchers join with the books.
+    // The order tree sees what was booked before, as it would have seen it live.
+    replayBooked();
+    // The stop watchers join with the books.
     if (recalcMoney()) postEvent(1070);
     postEvent(1068);
 }
@@ -212,6 +214,9 @@ void AccountBase::onNewTradingDay() {
     m_rates.clear();
     m_tradingParams.store(nullptr);
     m_suit.clear();
+    // A cancel of yesterday's session will get no answer.
+    failSyncCancels("交易日已切换");
+    clearOrders();
     for (uint32_t id : {1058u, 1051u, 1052u, 1055u, 1056u, 1057u, 1072u, 1053u}) postEvent(id);
 }
 
@@ -369,6 +374,8 @@ void AccountBase::onLogout(bool wasLogined) {
         m_posCollection.reset();
     }
     m_insertorsCollecting.reset();
+    // The session that would answer a waiting cancel is gone.
+    failSyncCancels("账号已登出");
     // The money block stays: a logged-out account shows its last known money.
     if (wasLogined) CompanyMsgCenter::getInstance().onTradeAccLogouted(*this);
 }

@@ -16,6 +16,7 @@
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "VXQuotation/CatalogueServices.h"
+#include "VXUtility/Json/Json.h"
 
 namespace {
 
@@ -123,6 +124,14 @@ void AccountMgr::attachStore(LocalData* store) {
     hooks.findGroup = [this](int32_t id) -> std::shared_ptr<StoredGroup> {
         const AccGroupRef group = id > 0 ? getAccGroupRefByID(static_cast<uint32_t>(id)) : nullptr;
         return group ? group->storedRef() : nullptr;
+    };
+    // Saved root orders go back to their account; a group's come with the group orders.
+    hooks.findOrderOwner = [this](int32_t id) -> std::function<void(const JDoc&)> {
+        const AccountRef account = id > 0 ? getAccRef(static_cast<uint32_t>(id)) : nullptr;
+        if (!account) return nullptr;
+        return [weak = std::weak_ptr<Account>(account)](const JDoc& doc) {
+            if (const AccountRef a = weak.lock()) a->loadOrder(doc.root());
+        };
     };
     store->setOwnerHooks(std::move(hooks));
 }

@@ -68,6 +68,8 @@ const wchar_t* OrderInfoBase::getText(int column, ItemTextColor& cell) const { r
 OrderInfo::OrderInfo(const CTP_677::CThostFtdcOrderField& rec)
     : codeKey(CodeInfos::getInstance().getTradeCodeKey(records::text(rec.InstrumentID))),
       requestId(rec.RequestID),
+      frontId(rec.FrontID),
+      sessionId(rec.SessionID),
       orderKey(rec.BrokerOrderSeq),
       direction(rec.Direction),
       hedgeFlag(rec.CombHedgeFlag[0]),

@@ -79,6 +79,9 @@ public:
 
     const CodeKey codeKey;
     const int32_t requestId;
+    // The session that sent the order: a request id means something only within it.
+    const int32_t frontId;
+    const int32_t sessionId;
     const int32_t orderKey;
     const char direction;
     const char hedgeFlag;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Sim/TestAccount.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/TradeAppBase.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
@@ -28,6 +30,26 @@
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
 namespace vxtest {
+
+// An order of investor `investor` at broker 9999 on rb2410, as another
+// terminal types it (front.insertForeignOrder).
+inline CTP_677::CThostFtdcInputOrderField foreignOrder(const char* investor, char direction, double price, int volume,
+                                                        int requestId = 0) {
+    CTP_677::CThostFtdcInputOrderField o{};
+    std::strcpy(o.BrokerID, "9999");
+    std::strcpy(o.InvestorID, investor);
+    std::strcpy(o.InstrumentID, "rb2410");
+    o.Direction = direction;
+    o.CombOffsetFlag[0] = '0';
+    o.CombHedgeFlag[0] = '1';
+    o.OrderPriceType = '2';
+    o.LimitPrice = price;
+    o.VolumeTotalOriginal = volume;
+    o.TimeCondition = '3';
+    o.VolumeCondition = '1';
+    o.RequestID = requestId;
+    return o;
+}
 
 // The application's trade side: UI tasks run at once, settlement hand-overs kept.
 class RecordingTradeApp : public TradeAppBase {
@@ -106,6 +128,8 @@ protected:
         // again, or queue a hub event that holds it.
         EXPECT_TRUE(eventually([&] {
             CTPTradeStatusesGlobal::getInstance().reset();
+            // The recent-order history holds the accounts its reports name.
+            LastOrderInfos::getInstance().clear();
             deliveries();
             return a.use_count() == 1;
         }));

@@ -1,0 +1,249 @@
+// Sending the exchange orders of final orders, and the registry that matches
+// the broker's reports back to them: the requesting table (sent, waiting for
+// the first report; by request id) and the ordering table (by order key).
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "Halvane/Logs/LogOrderInfo.h"
+#include "Halvane/Logs/Logs.h"
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
+#include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
+#include "Trade/VXTrade/TradeRequest.h"
+
+namespace {
+
+// Entries and bare request ids, ascending; an empty entry is a fault.
+struct LessRequestID {
+    static int32_t idOf(const std::shared_ptr<FinalOrderBase>& f) {
+        if (!f) {
+            VX_ASSERT_FAIL();
+            return 0;
+        }
+        return f->getRequestID();
+    }
+    static int32_t idOf(int32_t id) { return id; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return idOf(a) < idOf(b);
+    }
+};
+
+char toCtpPriceType(PriceType type) {
+    switch (type) {
+    case PriceType::Market: return '1';
+    case PriceType::FiveLevel: return 'G';
+    case PriceType::Counter:
+    case PriceType::Limit:
+    case PriceType::Queue:
+    case PriceType::Last:
+    case PriceType::UpperLimit:
+    case PriceType::LowerLimit:
+    case PriceType::LimitBoard:
+    case PriceType::QueueBoard: return '2';
+    default: VX_ASSERT_FAIL(); return '2';
+    }
+}
+
+
+}  // namespace
+
+int32_t AccountBase::nextRequestID() { return TradeRequestBase::nextRequestId(); }
+
+bool AccountBase::order(uint32_t logType, const InsertOrderInfo& info, const CodeKey* codeHolder,
+                        const std::shared_ptr<FinalOrderBase>& final) {
+    if (!final || !codeHolder) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    if (final->getRequestID() == 0) final->setRequestID(nextRequestID());
+    const int32_t requestId = final->getRequestID();
+    addFinalRequesting(final);
+    // The session the order goes out on: its first report must come from it.
+    final->setSession(getFrontId(), getSessionId());
+    noteOrderSession(final->getSession());
+    const wchar_t* failure = doOrder(logType, final->getRootID(), final->getID(), *codeHolder, info, requestId);
+    if (!failure) return true;
+    {
+        std::unique_lock lock(m_requestingLock);
+        auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId, LessRequestID());
+        if (at != m_requesting.end() && (*at)->getRequestID() == requestId) m_requesting.erase(at);
+        final->setRequestID(0);
+    }
+    return false;
+}
+
+const wchar_t* AccountBase::doOrder(uint32_t logType, int32_t rootId, int32_t finalId, const CodeKey& code,
+                                    const InsertOrderInfo& info, int32_t requestId) {
+    if (!code) return kNoCodeText;
+    const wchar_t* failure = impl_doOrder(code, info, requestId);
+    if (failure) {
+        Logs::getInstance().logError(static_cast<int32_t>(logType), finalId, logSource(), code, toLogParams(code, info),
+                                     failure);
+        return failure;
+    }
+    Logs::getInstance().logOrder(static_cast<int32_t>(logType), rootId, finalId, logSource(), code,
+                                 toLogParams(code, info));
+    addRegQuote(code);
+    return nullptr;
+}
+
+const wchar_t* AccountBase::impl_doOrder(const CodeKey& code, const InsertOrderInfo& info, int32_t requestId) {
+    if (!code) return kNoCodeText;
+    if (requestId == 0) VX_ASSERT_FAIL();
+    CTP_677::CThostFtdcInputOrderField rec;
+    trade_request::fillRecord(rec, *this, trade_request::Fill::Common);
+    trade_request::copyText(rec.InstrumentID, tradeCodeOf(code).c_str(), 80);
+    rec.OrderPriceType = toCtpPriceType(info.priceType);
+    rec.Direction = info.direction;
+    rec.CombOffsetFlag[0] = info.offsetFlag;
+    rec.CombHedgeFlag[0] = info.hedgeFlag;
+    rec.LimitPrice = info.price;
+    rec.VolumeTotalOriginal = info.volume;
+    rec.TimeCondition = info.timeCondition;
+    rec.VolumeCondition = info.volumeCondition;
+    rec.ContingentCondition = '1';
+    rec.ForceCloseReason = '0';
+    rec.RequestID = requestId;
+    rec.IsSwapOrder = info.swapOrder ? 1 : 0;
+    if (info.overPriceTicks != 0) {
+        const CodeInfoBasePtr record = code->getCodeInfoBase();
+        if (!record) return kNoCodeInfoText;
+        rec.LimitPrice = adjustOverPrice(info.price, info.direction, info.overPriceTicks, record->priceTick);
+    }
+    int result;
+    {
+        std::lock_guard lock(apiLock());
+        TraderApi* api = getApiUnsafe();
+        if (!api) return kNotLogined;
+        result = api->ReqOrderInsert(&rec, requestId);
+    }
+    orderLog().logInsertOrder(rec, result);
+    return result != 0 ? kOrderSendFailedText : nullptr;
+}
+
+void AccountBase::addFinalOrder(const std::shared_ptr<FinalOrderBase>& final) {
+    if (!final) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    if (final->getOrderKey() != 0) {
+        addFinalOrdering(final);
+        return;
+    }
+    final->setRequestID(nextRequestID());
+    addFinalRequesting(final);
+}
+
+void AccountBase::readdFinalOrder(const std::shared_ptr<FinalOrderBase>& final) {
+    if (!final) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    if (final->getOrderKey() != 0) {
+        addFinalOrdering(final);
+    } else if (final->getRequestID() != 0) {
+        addFinalRequesting(final);
+        if (final->getSession() != std::pair<int32_t, int32_t>{0, 0}) noteOrderSession(final->getSession());
+    }
+}
+
+void AccountBase::noteOrderSession(std::pair<int32_t, int32_t> session) {
+    std::unique_lock lock(m_requestingLock);
+    if (std::find(m_orderSessions.begin(), m_orderSessions.end(), session) == m_orderSessions.end())
+        m_orderSessions.push_back(session);
+}
+
+void AccountBase::addFinalRequesting(const std::shared_ptr<FinalOrderBase>& final) {
+    const int32_t id = final->getRequestID();
+    std::unique_lock lock(m_requestingLock);
+    auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), id, LessRequestID());
+    if (at != m_requesting.end() && (*at)->getRequestID() == id) VX_ASSERT_FAIL();
+    at = std::upper_bound(m_requesting.begin(), m_requesting.end(), id, LessRequestID());
+    if (at != m_requesting.begin() && !((*(at - 1))->getRequestID() < id)) VX_ASSERT_FAIL();
+    m_requesting.insert(at, final);
+}
+
+void AccountBase::addFinalOrdering(const std::shared_ptr<FinalOrderBase>& final) {
+    const int32_t key = final->getOrderKey();
+    if (key == 0) VX_ASSERT_FAIL();
+    {
+        std::unique_lock lock(m_orderingLock);
+        if (!m_ordering.emplace(key, final).second) VX_ASSERT_FAIL();
+    }
+    // Group orders keep the keys of their members' exchange orders; no group
+    // order runs yet, so a final order of one is a fault for now.
+    if (final->getAccGroupRef()) VX_ASSERT_FAIL();
+}
+
+void AccountBase::delFinalOrder(const std::shared_ptr<FinalOrderBase>& final) {
+    if (!final) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    if (const int32_t key = final->getOrderKey()) {
+        std::unique_lock lock(m_orderingLock);
+        auto it = m_ordering.find(key);
+        if (it == m_ordering.end()) {
+            VX_ASSERT_FAIL();
+            return;
+        }
+        if (it->second != final) VX_ASSERT_FAIL();
+        m_ordering.erase(it);
+        return;
+    }
+    const int32_t id = final->getRequestID();
+    if (id == 0) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    std::unique_lock lock(m_requestingLock);
+    auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), id, LessRequestID());
+    if (at == m_requesting.end() || (*at)->getRequestID() != id) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    if (*at != final) VX_ASSERT_FAIL();
+    m_requesting.erase(at);
+}
+
+std::shared_ptr<FinalOrderBase> AccountBase::getFinalOrder(int32_t orderKey) const {
+    std::shared_lock lock(m_orderingLock);
+    auto it = m_ordering.find(orderKey);
+    return it == m_ordering.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<FinalOrderBase> AccountBase::findFinalOrder(int32_t requestId, int32_t orderKey) const {
+    {
+        std::shared_lock lock(m_requestingLock);
+        auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId, LessRequestID());
+        if (at != m_requesting.end() && (*at)->getRequestID() == requestId && *at) return *at;
+    }
+    return getFinalOrder(orderKey);
+}
+
+int32_t AccountBase::getRootOrderID(int32_t orderKey) const {
+    const std::shared_ptr<FinalOrderBase> final = getFinalOrder(orderKey);
+    return final ? final->getRootID() : 0;
+}
+
+size_t AccountBase::requestingCount() const {
+    std::shared_lock lock(m_requestingLock);
+    return m_requesting.size();
+}
+
+size_t AccountBase::orderingCount() const {
+    std::shared_lock lock(m_orderingLock);
+    return m_ordering.size();
+}
+
+bool AccountBase::isOwnSession(int32_t frontId, int32_t sessionId) const {
+    std::shared_lock lock(m_requestingLock);
+    const std::pair<int32_t, int32_t> session{frontId, sessionId};
+    return std::find(m_orderSessions.begin(), m_orderSessions.end(), session) != m_orderSessions.end();
+}

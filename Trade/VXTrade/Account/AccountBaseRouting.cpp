@@ -1,0 +1,224 @@
+// The broker's order and trade reports on the account's library thread, in a
+// fixed order: the order log (the binding wrote it), the books, the order
+// lists, and only once the account is ready (its positions generated) the
+// order tree: the final order that sent the exchange order.
+//
+// A first report is matched to a final order by its request id only when it
+// comes from a session this account sent orders on: another terminal of the
+// same investor numbers its requests too, and its order must not be routed
+// into our tree.
+
+#include <mutex>
+
+#include "Halvane/Logs/LogOrderInfo.h"
+#include "Halvane/Logs/Logs.h"
+#include "Include/VXFunctions.h"
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Account/AccountTexts.h"
+#include "Trade/VXTrade/LastOrderInfos.h"
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+#include "Trade/VXTrade/Position/EventSound.h"
+#include "Trade/VXTrade/Position/OrderInfo.h"
+#include "Trade/VXTrade/Position/TradedInfo.h"
+#include "Trade/VXTrade/Position/TradedInfos.h"
+
+namespace {
+
+LogRtnOrder logRecord(const CTP_677::CThostFtdcOrderField& rec) {
+    LogRtnOrder r;
+    r.instrumentId.assign(rec.InstrumentID, strnlen(rec.InstrumentID, sizeof rec.InstrumentID));
+    r.direction = rec.Direction;
+    r.offsetFlag = rec.CombOffsetFlag[0];
+    r.hedgeFlag = rec.CombHedgeFlag[0];
+    r.priceType = rec.OrderPriceType;
+    r.submitStatus = rec.OrderSubmitStatus;
+    r.limitPrice = rec.LimitPrice;
+    r.volumeTotalOriginal = rec.VolumeTotalOriginal;
+    r.volumeTraded = rec.VolumeTraded;
+    r.statusMsg = to_utf8String(from_gbk(std::string_view(rec.StatusMsg, strnlen(rec.StatusMsg, sizeof rec.StatusMsg))));
+    r.brokerOrderSeq = rec.BrokerOrderSeq;
+    return r;
+}
+
+// The order's date and insert time as seconds of the local zone.
+int64_t listTime(const OrderInfo& order) {
+    if (order.insertDate <= 0 || order.insertTime < 0) return 0;
+    const TimePoint100ns t = zonedTimeFromDateTime(static_cast<uint32_t>(order.insertDate),
+                                                   static_cast<uint32_t>(order.insertTime));
+    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+}  // namespace
+
+void AccountBase::OnRtnOrder(CTP_677::CThostFtdcOrderField* p) {
+    TradeBase::OnRtnOrder(p);
+    if (!p) return;  // the binding recorded it
+    if (p->OrderSubmitStatus != '0' && p->OrderSubmitStatus != '3' && p->OrderSubmitStatus != '4') VX_ASSERT_FAIL();
+    if (p->BrokerOrderSeq == 0) VX_ASSERT_FAIL();
+    if (p->OrderStatus == '2' || p->OrderStatus == '4') VX_ASSERT_FAIL();
+    onRtnOrder(*p);
+}
+
+void AccountBase::onRtnOrder(const CTP_677::CThostFtdcOrderField& rec) {
+    if (auto self = std::dynamic_pointer_cast<AccKey>(shared_from_this())) LastOrderInfos::getInstance().add(self, rec);
+    else VX_ASSERT_FAIL();
+    const std::shared_ptr<FinalOrderBase> final = findFinalOrder(rec.RequestID, rec.BrokerOrderSeq);
+    Logs::getInstance().logRtnOrder(final ? final->getRootID() : 0, final ? final->getID() : 0, logSource(),
+                                    logRecord(rec), !isReady());
+    // An order without its key cannot be booked or listed: it names no record.
+    if (rec.BrokerOrderSeq == 0) return;
+    const std::shared_ptr<OrderInfo> before = m_suit.orders().getOrderInfo(rec.BrokerOrderSeq);
+    const int64_t beforeTime = before ? listTime(*before) : 0;
+    // The suit books it and moves the frozen volume of a ready account's positions.
+    const std::shared_ptr<OrderInfo> order = m_suit.onRtnOrder(rec).record;
+    if (order) {
+        const OrderListKey next{OrderListKey::kExchange, order->orderKey, listTime(*order)};
+        const OrderListKey previous = before ? OrderListKey{OrderListKey::kExchange, order->orderKey, beforeTime} : next;
+        onOrderKeyChanging(previous, next, *order);
+    }
+    if (!isReady()) return;
+    if (order) routeRtnOrder(order);
+    queryMoney();
+    if (rec.CombOffsetFlag[0] > '0' || rec.IsSwapOrder) queryPositions();
+    postEvent(kEventOrders);
+}
+
+void AccountBase::routeRtnOrder(const std::shared_ptr<OrderInfo>& order) {
+    doRtnOrder(order);
+    onRtnOrderChangeVolume(*order);
+}
+
+void AccountBase::doRtnOrder(const std::shared_ptr<OrderInfo>& order) {
+    if (order->orderKey == 0) VX_ASSERT_FAIL();
+    // Before the tree: a caller waiting on the callback under its root lock is
+    // not blocked by the routing of the same report.
+    const SyncCancelCallback callback = takeSyncCancel(order->orderKey);
+    if (callback) {
+        SyncCancelResult r{nullptr, nullptr, order.get()};
+        callback(&r);
+    }
+    onRtnFinalOrder(order);
+}
+
+void AccountBase::onRtnFinalOrder(const std::shared_ptr<OrderInfo>& order) {
+    const int32_t key = order->orderKey;
+    std::shared_ptr<FinalOrderBase> final;
+    bool filed = false;
+    {
+        std::shared_lock lock(m_orderingLock);
+        auto it = m_ordering.find(key);
+        if (it != m_ordering.end()) {
+            filed = true;
+            final = it->second;
+        }
+    }
+    if (filed && !final) {
+        VXLOG_WARN("Final Order == nullptr {}", key);
+        std::unique_lock lock(m_orderingLock);
+        m_ordering.erase(key);
+        return;
+    }
+    if (!final) {
+        const int32_t requestId = order->requestId;
+        {
+            std::unique_lock lock(m_requestingLock);
+            const std::pair<int32_t, int32_t> session{order->frontId, order->sessionId};
+            auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId,
+                                       [](const std::shared_ptr<FinalOrderBase>& f, int32_t id) {
+                                           return f->getRequestID() < id;
+                                       });
+            const bool found = requestId != 0 && at != m_requesting.end() && (*at)->getRequestID() == requestId;
+            // The session the request went out on when it is known, else one of ours.
+            const bool ours =
+                found && ((*at)->getSession() != std::pair<int32_t, int32_t>{0, 0}
+                              ? (*at)->getSession() == session
+                              : std::find(m_orderSessions.begin(), m_orderSessions.end(), session) !=
+                                    m_orderSessions.end());
+            if (ours) {
+                final = *at;
+                m_requesting.erase(at);
+            }
+        }
+        // Typed at another terminal or at the broker, or its final order is gone.
+        if (!final) return;
+        {
+            std::unique_lock lock(m_orderingLock);
+            final->setOrderID(key);
+            if (!m_ordering.emplace(key, final).second) VX_ASSERT_FAIL();
+        }
+        if (final->getAccGroupRef()) VX_ASSERT_FAIL();  // no group orders yet
+    }
+    const std::shared_ptr<RootSmartOrderBase> root = final->getRootRef();
+    if (!root) {
+        VX_ASSERT_FAIL();
+        VXLOG_ERR("onRtnOrderRoute no root");
+    } else {
+        std::unique_lock lock(root->rootLock());
+        final->onRtnOrderRoute_rw(*order);
+    }
+    int32_t unset = 0;
+    order->sourceLogType.compare_exchange_strong(unset, static_cast<int32_t>(final->getLogType()));
+}
+
+void AccountBase::OnRspOrderInsert(CTP_677::CThostFtdcInputOrderField* p, CThostFtdcRspInfoField* info,
+                                   int requestId, bool isLast) {
+    event_sound::play(event_sound::kOrderRefused);
+    if (!info || info->ErrorID == 0 || !isLast) VX_ASSERT_FAIL();
+    if (requestId == 0 || !p || p->RequestID != requestId) VX_ASSERT_FAIL();
+    std::shared_ptr<FinalOrderBase> final;
+    if (requestId != 0) {
+        std::unique_lock lock(m_requestingLock);
+        auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId,
+                                   [](const std::shared_ptr<FinalOrderBase>& f, int32_t id) {
+                                       return f->getRequestID() < id;
+                                   });
+        if (at != m_requesting.end() && (*at)->getRequestID() == requestId) {
+            final = *at;
+            m_requesting.erase(at);
+        }
+    }
+    if (!info || info->ErrorID == 0) return;
+    if (final) {
+        final->onErrOrderInsertRoute(info->ErrorID, account_texts::errorText(*info));
+        return;
+    }
+    LogBrokerError e;
+    e.errorId = info->ErrorID;
+    e.errorMsg = to_utf8String(account_texts::errorText(*info));
+    Logs::getInstance().logError(Logs::RequestId{requestId}, logSource(), &e);
+}
+
+void AccountBase::OnRspQryOrder(CTP_677::CThostFtdcOrderField* p, CThostFtdcRspInfoField* info, int requestId,
+                                bool isLast) {
+    TradeBase::OnRspQryOrder(p, info, requestId, isLast);
+    if ((!info || info->ErrorID == 0) && p) {
+        if (p->BrokerOrderSeq == 0) VX_ASSERT_FAIL();
+        if (p->OrderStatus == '2' || p->OrderStatus == '4') VX_ASSERT_FAIL();
+        onRtnOrder(*p);
+    }
+    if (isLast) postEvent(kEventOrders);
+}
+
+void AccountBase::onTraded(const CTP_677::CThostFtdcTradeField& trade) {
+    // The suit books it and, once the positions are generated, applies it to
+    // them; before that it answers null and the replay at onInitialized routes
+    // what was booked.
+    if (const std::shared_ptr<TradedInfo> booked = m_suit.onTraded(trade)) onTradeBooked(booked);
+}
+
+void AccountBase::onTradeBooked(const std::shared_ptr<TradedInfo>& trade) { onRtnTradeRoute(trade); }
+
+std::shared_ptr<FinalOrderBase> AccountBase::onRtnTradeRoute(const std::shared_ptr<TradedInfo>& trade) {
+    const std::shared_ptr<FinalOrderBase> final = getFinalOrder(trade->orderKey);
+    if (final) final->onRtnTradeRoute(*trade);
+    return final;
+}
+
+void AccountBase::replayBooked() {
+    std::vector<std::shared_ptr<OrderInfo>> orders = m_suit.orders().getOrderInfos();
+    for (auto it = orders.rbegin(); it != orders.rend(); ++it) doRtnOrder(*it);
+    for (const std::shared_ptr<TradedInfo>& trade : m_suit.trades().getTradedInfos(TradedInfos::kAll))
+        onTradeBooked(trade);
+}

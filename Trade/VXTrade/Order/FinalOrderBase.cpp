@@ -1,0 +1,408 @@
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+
+#include <mutex>
+
+#include <fmt/xchar.h>
+
+#include "Include/VXLog.h"
+#include "Include/VXTiming.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+#include "Trade/VXTrade/Position/OrderInfo.h"
+#include "Trade/VXTrade/Position/TradedInfo.h"
+#include "VXUtility/Json/Json.h"
+
+FinalOrderBase::FinalOrderBase(AccSmartOrderBase* owner, const std::shared_ptr<SmartOrderBase>& parent)
+    : SmartOrderBase(parent), m_owner(owner) {}
+
+FinalOrderBase::FinalOrderBase(AccSmartOrderBase* owner, const std::shared_ptr<SmartOrderBase>& parent,
+                               const JValue& obj)
+    : SmartOrderBase(parent, obj), m_owner(owner) {
+    m_traded.load(obj);
+    if (const JValue kind = obj.get("act0"); kind.isUInt() && kind.toUInt() != 0) {
+        if (kind.toUInt() == static_cast<uint64_t>(ChangePriceAction::kKind)) {
+            m_action = std::make_shared<ChangePriceAction>();
+            const JValue param = obj.get("act1");
+            m_action->price = param.isArr() ? JArr(param).get(0).toDouble(0) : 0;
+            m_action->done = obj.get("act2").isBool() && obj.get("act2").toBool();
+        } else {
+            // Part cancels are never made here; a stored one has nothing to do.
+            VX_ASSERT_FAIL();
+        }
+    }
+    if (const JValue fo1 = obj.get("fo1"); fo1.isArr()) {
+        const JArr arr(fo1);
+        m_requestId.store(arr.get(0).toInt(0));
+        m_orderId.store(arr.get(1).toInt(0));
+        m_finalAction.store(static_cast<uint8_t>(arr.get(2).toInt(0)));
+        // The request's session, so that its first report is still ours after a restart.
+        m_frontId.store(arr.get(3).toInt(0));
+        m_sessionId.store(arr.get(4).toInt(0));
+    }
+    if (const JValue fo2 = obj.get("fo2"); fo2.isArr()) {
+        for (const JValue id : JArr(fo2)) {
+            if (!id.isInt()) VX_ASSERT_FAIL();
+            m_earlierIds.push_back(id.isInt() ? id.toInt() : 0);
+        }
+    }
+}
+
+// A pending one-shot timer finds the order gone through its weak reference.
+FinalOrderBase::~FinalOrderBase() = default;
+
+void FinalOrderBase::save_rr(JObjMut& obj) const {
+    SmartOrderBase::save_rr(obj);
+    std::shared_lock lock(m_lock);
+    JArrMut fo1 = obj.addArr("fo1");
+    fo1.addInt(getRequestID());
+    fo1.addInt(getOrderKey());
+    fo1.addInt(m_finalAction.load());
+    fo1.addInt(m_frontId.load());
+    fo1.addInt(m_sessionId.load());
+    JArrMut fo2 = obj.addArr("fo2");
+    for (int32_t id : m_earlierIds) fo2.addInt(id);
+    if (m_action) {
+        obj.addArr("act1").addDouble(m_action->price);
+        obj.addInt("act0", ChangePriceAction::kKind);
+        obj.addBool("act2", m_action->done);
+    }
+    m_traded.save(obj);
+}
+
+void FinalOrderBase::release() {
+    if (isReleased()) return;
+    // A final order never sent is in neither table.
+    if (getOrderKey() != 0 || getRequestID() != 0)
+        if (std::shared_ptr<AccountBase> acc = getAccRef())
+            acc->delFinalOrder(std::static_pointer_cast<FinalOrderBase>(shared_from_this()));
+    SmartOrderBase::release();
+}
+
+std::optional<int32_t> FinalOrderBase::getFrozenVolume_rs() const {
+    if (getOrderKey() != 0) {
+        const std::shared_ptr<OrderInfo> order = getOrderInfo();
+        if (!order) return std::nullopt;
+        switch (order->status) {
+        case OrderStatus::StatusUnknown:
+        case OrderStatus::AllTraded:
+        case OrderStatus::Canceled:
+        case OrderStatus::Rejected: return 0;
+        default: return order->volume - order->tradedVolume;
+        }
+    }
+    VX_ASSERT_FAIL();
+    const bool waiting = (getFlags() & kWaitTrigger) ||
+                         (getRootRef() && getRootRef()->getOrder() &&
+                          (getRootRef()->getOrder()->getFlags() & kWaitTrigger));
+    if (waiting) return getInsertOrderInfo().volume;
+    return std::nullopt;
+}
+
+void FinalOrderBase::onRtnOrder_rw(SmartOrderBase&, FinalOrderBase&, const OrderInfo&) { VX_ASSERT_FAIL(); }
+void FinalOrderBase::onRtnTrade_rw(SmartOrderBase&, FinalOrderBase&, const TradedInfo&) { VX_ASSERT_FAIL(); }
+bool FinalOrderBase::onSubOrderFinished_rw(SmartOrderBase&, int, std::wstring_view) {
+    VX_ASSERT_FAIL();
+    return false;
+}
+
+void FinalOrderBase::onRtnOrderRoute_rw(SmartOrderBase&, FinalOrderBase&, const OrderInfo&) { VX_ASSERT_FAIL(); }
+void FinalOrderBase::onRtnTradeRoute_rw(SmartOrderBase&, FinalOrderBase&, const TradedInfo&) { VX_ASSERT_FAIL(); }
+void FinalOrderBase::onSubOrderFinishedRoute_rw(SmartOrderBase&, int, std::wstring_view) { VX_ASSERT_FAIL(); }
+
+bool FinalOrderBase::doOrder_rw(uint32_t logType) {
+    std::unique_lock lock(m_lock);
+    return doOrder_rw_w(logType);
+}
+
+bool FinalOrderBase::cancelOrder_rw(uint32_t logType) {
+    std::unique_lock lock(m_lock);
+    return cancelOrder_rs_w(logType);
+}
+
+bool FinalOrderBase::resume_rw(uint32_t logType) { return getRequestID() != 0 || doOrder_rw(logType); }
+
+bool FinalOrderBase::loadOrder(AccSmartOrderBase&, const JValue&) { return true; }
+
+bool FinalOrderBase::setFinalAction(uint8_t action) {
+    const uint8_t current = m_finalAction.load();
+    if (current == kClosed) return false;
+    if (action != kOrdering || current == kNone) {
+        m_finalAction.store(action);
+        return true;
+    }
+    VX_ASSERT_FAIL();
+    return false;
+}
+
+VXTimerHandlePtr FinalOrderBase::armTimer(std::atomic<uint64_t> FinalOrderBase::*arming, std::chrono::milliseconds due,
+                                           void (FinalOrderBase::*fire)()) {
+    const uint64_t arm = (this->*arming).fetch_add(1) + 1;
+    std::weak_ptr<SmartOrderBase> weak = weak_from_this();
+    return Timers::getInstance().startTimer(static_cast<uint32_t>(due.count()), [weak, arm, arming, fire] {
+        auto self = std::static_pointer_cast<FinalOrderBase>(weak.lock());
+        if (self && ((*self).*arming).load() == arm) ((*self).*fire)();
+    });
+}
+
+void FinalOrderBase::armOrderTimer() {
+    m_orderTimer = armTimer(&FinalOrderBase::m_orderTimerArm, TimingProfile::getInstance().finalOrderTimeout,
+                            &FinalOrderBase::onOrderTimeOutRoute);
+}
+
+bool FinalOrderBase::doOrder_rw_w(uint32_t logType) {
+    if (getRequestID() != 0) VXLOG_WARN("FinalOrderBase::doOrdering: requestID not null");
+    const std::shared_ptr<AccountBase> acc = getAccRef();
+    const CodeKey code = getTradeCodeKey();
+    if (!acc || !code || !code->getCodeInfoBase()) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    if (m_finalAction.load() != kNone) VX_ASSERT_FAIL();
+    if (!setFinalAction(kOrdering)) return false;
+    armOrderTimer();
+    const auto self = std::static_pointer_cast<FinalOrderBase>(shared_from_this());
+    if (acc->order(logType, getInsertOrderInfo(), &code, self)) {
+        if (isEnd_s() || getRequestID() == 0) VX_ASSERT_FAIL();
+        return true;
+    }
+    setFlags(kError);
+    if (getRequestID() != 0) VX_ASSERT_FAIL();
+    disarmOrderTimer();
+    clearFlags(kOrderTimeOut);
+    return false;
+}
+
+bool FinalOrderBase::cancelOrder_rs_w(uint32_t logType) {
+    const int32_t orderId = getOrderKey();
+    // Not yet linked to an exchange order: there is nothing to cancel yet.
+    if (orderId == 0) return true;
+    const std::shared_ptr<AccountBase> acc = getAccRef();
+    if (!acc) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    if (!acc->cancelOrderByOrderKey(orderId, static_cast<int32_t>(logType)).empty()) return false;
+    armCancelTimer();
+    return true;
+}
+
+void FinalOrderBase::armCancelTimer() {
+    m_cancelTimer = armTimer(&FinalOrderBase::m_cancelTimerArm, TimingProfile::getInstance().finalCancelTimeout,
+                             &FinalOrderBase::onCancelTimeOut);
+}
+
+void FinalOrderBase::onCancelTimeOut() {
+    logErrorText(kLogTypeCancel, L"撤单超时");
+    std::unique_lock lock(m_lock);
+    setFlags(kCancelTimeOut);
+    if (m_action) {
+        logErrorText(kLogTypeCancel, L"改价：将被取消");
+        m_action.reset();
+    }
+}
+
+bool FinalOrderBase::changeOrderPriceLocked(const OrderKeyView& key, double price, uint32_t logType) {
+    std::unique_lock lock(m_lock);
+    return changeOrderPrice_rs_w(key.getOrderKey(), price, logType);
+}
+
+bool FinalOrderBase::changeOrderPrice_rs_w(int32_t orderId, double price, uint32_t logType) {
+    if (orderId != getOrderKey()) return false;
+    if (orderId == 0) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    if (m_action) logErrorText(static_cast<int32_t>(logType), L"上次改单将被取消");
+    m_action = std::make_shared<ChangePriceAction>();
+    m_action->price = price;
+    const CodeInfoBasePtr info = getTradeCodeKey() ? getTradeCodeKey()->getCodeInfoBase() : nullptr;
+    const int decimals = info ? static_cast<int>(info->priceDecimals) : 3;
+    logMsgText(static_cast<int32_t>(logType),
+               isValidNumber(price) ? fmt::format(L"委托价格改为：{:.{}f}", price, decimals) : std::wstring(L"委托价格改为：-"));
+    if (cancelOrder_rs_w(logType)) return true;
+    m_action.reset();
+    return false;
+}
+
+void FinalOrderBase::onCancelledWithAction_rw_w(const OrderInfo& report) {
+    const std::shared_ptr<ChangePriceAction> action = m_action;
+    if (action->done) return;
+    if (isEnd_s()) VX_ASSERT_FAIL();
+    const int32_t untraded = report.volume - report.tradedVolume;
+    if (untraded <= 0) {
+        logErrorText(kLogTypeChangePrice, L"改价失败：未成交数量为0");
+    } else if (m_owner) {
+        InsertOrderInfo& info = m_owner->insertOrderInfo();
+        info.overPriceTicks = 0;
+        info.price = action->price;
+        info.volume = untraded;
+        resetOrder_rw_w();
+        doOrder_rw_w(kLogTypeChangePrice);
+    } else {
+        VX_ASSERT_FAIL();
+    }
+    action->done = true;
+}
+
+void FinalOrderBase::setOrderID(int32_t orderId) {
+    if (getOrderKey() != 0) VX_ASSERT_FAIL();
+    m_orderId.store(orderId, std::memory_order_release);
+    std::unique_lock lock(m_lock);
+    disarmOrderTimer();
+    clearFlags(kOrderTimeOut);
+}
+
+std::shared_ptr<OrderInfo> FinalOrderBase::getOrderInfo() const {
+    const std::shared_ptr<AccountBase> acc = getAccRef();
+    if (!acc) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    return acc->positionSuit().orders().getOrderInfo(getOrderKey());
+}
+
+void FinalOrderBase::onRtnOrderRoute_rw(const OrderInfo& report) {
+    {
+        std::unique_lock lock(m_lock);
+        if (report.orderKey != getOrderKey()) {
+            VX_ASSERT_FAIL();
+            return;
+        }
+        onRtnOrder_rw_w(report);
+        const OrderStatus status = report.status;
+        if (status == OrderStatus::AllTraded || status == OrderStatus::Canceled || status == OrderStatus::Rejected)
+            m_finalAction.store(kNone);
+        switch (status) {
+        case OrderStatus::StatusUnknown:
+        case OrderStatus::Submitted: break;
+        case OrderStatus::Queued:
+        case OrderStatus::PartTraded: setFlags(kAccepted | kPlaced); break;
+        case OrderStatus::AllTraded:
+            setFlags(kAccepted | kPlaced);
+            // The trades may come before this report: then no later trade
+            // would finish the order, so the report does.
+            if (m_traded.hasFullTradedInfo(report)) setFlags(kFinished | kAllTraded);
+            break;
+        case OrderStatus::Rejected: setFlags(kFinished | kError); break;
+        case OrderStatus::Canceled:
+            if (!report.isCanceled()) VX_ASSERT_FAIL();
+            m_cancelTimerArm.fetch_add(1);
+            clearFlags(kCancelTimeOut);
+            // A pending re-price sends the rest again; otherwise the cancel ends the order.
+            if (m_action) onCancelledWithAction_rw_w(report);
+            else setFlags(kFinished | kCancelled);
+            break;
+        default: VX_ASSERT_FAIL(); break;
+        }
+    }
+    if (isEnd_s()) {
+        if (!m_traded.hasFullTradedInfo(report)) VXLOG_WARN("!hasFullTradedInfo");
+        onFinished_rw();
+    }
+    if (const SmartOrderRef& parent = getParent()) parent->onRtnOrderRoute_rw(*this, *this, report);
+    else VX_ASSERT_FAIL();
+    if (m_owner) m_owner->onFinalOrder_rw(*this, report);
+}
+
+bool FinalOrderBase::onRtnTradeRoute(const TradedInfo& trade) {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
+        VX_ASSERT_FAIL();
+        VXLOG_ERR("onRtnTradeRoute no root");
+        return false;
+    }
+    std::unique_lock lock(root->rootLock());
+    return onRtnTradeRoute_rw(trade);
+}
+
+bool FinalOrderBase::onRtnTradeRoute_rw(const TradedInfo& trade) {
+    setFlags(kTraded);
+    const std::string tradeId = trade.tradeID.c_str();
+    const bool isNew = m_traded.addTraded(tradeId, trade.orderKey, static_cast<uint32_t>(trade.volume));
+    if (isNew) m_traded.addTotal(static_cast<uint32_t>(trade.volume));
+    const bool counted = m_owner && m_owner->onFinalTraded(trade);
+    if (!isNew) {
+        if (counted) VX_ASSERT_FAIL();
+        return false;
+    }
+    if (!counted) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    const std::shared_ptr<OrderInfo> order = getOrderInfo();
+    if (!order) VX_ASSERT_FAIL();
+    else if (order != trade.getOrderInfo()) VX_ASSERT_FAIL();
+    if (order &&
+        (order->status == OrderStatus::AllTraded || order->status == OrderStatus::Canceled ||
+         order->status == OrderStatus::Rejected) &&
+        m_traded.hasFullTradedInfo(*order)) {
+        setFlags(kFinished | kAllTraded);
+        onFinished_rw();
+    }
+    if (const SmartOrderRef& parent = getParent()) parent->onRtnTradeRoute_rw(*this, *this, trade);
+    else VX_ASSERT_FAIL();
+    return true;
+}
+
+void FinalOrderBase::onErrOrderInsertRoute(int errorId, std::wstring_view errorText) {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
+        VX_ASSERT_FAIL();
+        VXLOG_ERR("onErrOrderInsertRoute no root");
+        return;
+    }
+    std::unique_lock rootLock(root->rootLock());
+    logErrorID(errorId, errorText);
+    {
+        std::unique_lock lock(m_lock);
+        disarmOrderTimer();
+        clearFlags(kOrderTimeOut);
+        setFlags(kFinished | kError);
+    }
+    onFinished_rw();
+    if (const SmartOrderRef& parent = getParent()) parent->onSubOrderFinishedRoute_rw(*this, errorId, errorText);
+    else VX_ASSERT_FAIL();
+}
+
+void FinalOrderBase::onOrderTimeOutRoute() {
+    logErrorText(kLogTypeOrder, L"下单超时");
+    {
+        std::unique_lock lock(m_lock);
+        setFlags(kOrderTimeOut);
+    }
+    if (!getParent()) return;
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
+        VX_ASSERT_FAIL();
+        VXLOG_ERR("onOrderTimeOutRoute no root");
+        return;
+    }
+    std::unique_lock rootLock(root->rootLock());
+    getParent()->onOrderTimeOutRoute_rw(*this, *this);
+}
+
+void FinalOrderBase::resetOrder_rw_w() {
+    if (std::shared_ptr<AccountBase> acc = getAccRef())
+        acc->delFinalOrder(std::static_pointer_cast<FinalOrderBase>(shared_from_this()));
+    else
+        VX_ASSERT_FAIL();
+    const int32_t current = getOrderKey();
+    if (!m_earlierIds.empty() && m_earlierIds.back() >= current) VX_ASSERT_FAIL();
+    m_earlierIds.push_back(current);
+    m_action.reset();
+    setRequestID(0);
+    m_orderId.store(0);
+}
+
+int32_t FinalOrderBase::getOriginOrderID() const {
+    std::shared_lock lock(m_lock);
+    const int32_t id = m_earlierIds.empty() ? getOrderKey() : m_earlierIds.front();
+    if (id == 0) VX_ASSERT_FAIL();
+    return id;
+}
+
+std::vector<int32_t> FinalOrderBase::getEarlierOrderIDs() const {
+    std::shared_lock lock(m_lock);
+    return m_earlierIds;
+}

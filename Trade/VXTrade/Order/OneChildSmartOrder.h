@@ -1,0 +1,82 @@
+#pragma once
+// Nodes that carry their own copy of the order parameters ("e"), and nodes
+// that hand their work to exactly one child ("pso0"). A one-child node
+// finishes with its child and takes the child's final flags.
+//
+// The child holder has no lock of its own: it changes only under the root
+// lock held exclusively, and is read under it held at least shared.
+
+#include <memory>
+#include <utility>
+
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
+#include "Trade/VXTrade/Order/SmartOrderBase.h"
+
+class SmartOrderExBase : public SmartOrderBase {
+public:
+    SmartOrderExBase(const InsertOrderInfo& info, const std::shared_ptr<SmartOrderBase>& parent);
+    SmartOrderExBase(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj);
+
+    // "e", then the node keys.
+    void save_rr(JObjMut& obj) const override;
+    const InsertOrderInfo& getInsertOrderInfo() const override { return m_info; }
+    InsertOrderInfo& insertOrderInfo() { return m_info; }
+
+protected:
+    InsertOrderInfo m_info;
+};
+
+template <class B>
+class OneChildSmartOrderBaseT : public B {
+public:
+    using B::B;
+
+    const SmartOrderRef& getChild() const { return m_child; }
+    // Installs the child; a child already there is replaced after a record.
+    void setOrder(SmartOrderRef child) {
+        if (m_child) VX_ASSERT_FAIL();
+        m_child = std::move(child);
+    }
+
+    void save_rr(JObjMut& obj) const override {
+        B::save_rr(obj);
+        saveChild(obj);
+    }
+    void release() override {
+        B::release();
+        if (SmartOrderRef child = std::move(m_child)) child->release();
+    }
+    std::optional<int32_t> getFrozenVolume_rs() const override {
+        return m_child ? m_child->getFrozenVolume_rs() : std::nullopt;
+    }
+    bool doOrder_rw(uint32_t logType) override {
+        if (!m_child) {
+            VX_ASSERT_FAIL();
+            return false;
+        }
+        return m_child->doOrder_rw(logType);
+    }
+    bool cancelOrder_rw(uint32_t logType) override {
+        if (!m_child) {
+            VX_ASSERT_FAIL();
+            return false;
+        }
+        return m_child->cancelOrder_rw(logType);
+    }
+    void stop_rw() override {
+        if (m_child) m_child->stop_rw();
+    }
+    void pause_rw() override {
+        if (m_child) m_child->pause_rw();
+    }
+    bool resume_rw(uint32_t logType) override { return m_child && m_child->resume_rw(logType); }
+    bool loadOrder(AccSmartOrderBase& accNode, const JValue& obj) override;
+
+protected:
+    // "pso0" with the child's object; a running node without child is a fault.
+    void saveChild(JObjMut& obj) const;
+
+private:
+    SmartOrderRef m_child;
+};

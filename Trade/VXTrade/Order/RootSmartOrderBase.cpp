@@ -1,0 +1,78 @@
+#include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+
+#include <ctime>
+
+#include "Halvane/LocalData/LocalData.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+#include "VXQuotation/CodeInfos.h"
+#include "VXUtility/Json/Json.h"
+
+RootSmartOrderBase::RootSmartOrderBase(const JValue& obj) {
+    m_tradeCode = CodeInfos::getInstance().loadTradeCodeKey(JObj(obj));
+    if (!m_tradeCode) VX_ASSERT_FAIL();
+    const JValue rob = obj.get("rob0");
+    const JArr arr = rob.isArr() ? JArr(rob) : JArr();
+    if (const JValue v = arr.get(0); v.isInt()) m_finishTime.store(v.toInt());
+    else VX_ASSERT_FAIL();
+    if (const JValue v = arr.get(1); v.isUInt()) m_logType = static_cast<uint32_t>(v.toUInt());
+    else VX_ASSERT_FAIL();
+    uint8_t action = kNew;
+    if (const JValue v = arr.get(2); v.isUInt()) action = static_cast<uint8_t>(v.toUInt());
+    else VX_ASSERT_FAIL();
+    // Nothing runs after a restart until the user resumes it.
+    m_action.store(action == kRunning ? kPaused : action);
+}
+
+void RootSmartOrderBase::saveRootPart(JObjMut& obj) const {
+    if (const TradeCodeKey* key = m_tradeCode.asTradeCodeKey()) key->saveTo(obj);
+    JArrMut rob = obj.addArr("rob0");
+    rob.addInt64(m_finishTime.load());
+    rob.addUInt(m_logType);
+    rob.addUInt(m_action.load());
+}
+
+bool RootSmartOrderBase::start(const StartParam& param) {
+    std::unique_lock lock(m_lock);
+    if (getRootAction() != kNew) VX_ASSERT_FAIL();
+    if (!setRootAction_rw(kRunning)) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    return start_rw(param);
+}
+
+bool RootSmartOrderBase::setRootAction_rw(uint8_t action) {
+    const uint8_t from = getRootAction();
+    switch (action) {
+    case kRunning:
+        if (from != kNew && from != kPaused) {
+            VX_ASSERT_FAIL();
+            return false;
+        }
+        break;
+    case kPaused:
+        if (from == kPaused) return false;  // pausing a paused root is a quiet no-op
+        if (from != kRunning) {
+            VX_ASSERT_FAIL();
+            return false;
+        }
+        break;
+    case kStopped:
+        if (from == kCompleted) return true;  // a completed root stays completed
+        break;
+    case kCompleted: break;
+    default: VX_ASSERT_FAIL(); return false;
+    }
+    m_action.store(action, std::memory_order_release);
+    return true;
+}
+
+void RootSmartOrderBase::saveLater() {
+    LocalData* store = AccountMgr::getStore();
+    if (!store) return;
+    // Throws bad_weak_ptr while the node is being destroyed: callers keep it alive.
+    std::shared_ptr<SmartOrderBase> node = getOrder()->shared_from_this();
+    store->addOrderRef(std::shared_ptr<StoredRootOrder>(node, this));
+}
+
+void RootSmartOrderBase::stampFinish() { m_finishTime.store(static_cast<int64_t>(::time(nullptr))); }

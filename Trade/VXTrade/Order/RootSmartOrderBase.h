@@ -1,0 +1,147 @@
+#pragma once
+// The root part of a smart-order tree: the root lock under which every change
+// of the tree runs, the root action the user controls, the instrument, the log
+// type of the tree's records and the finish time. It is a second base of every
+// root class (RootSmartOrderT joins it with a node class) and the object the
+// local store writes as one ORDERS row.
+//
+// The root lock is not recursive: nothing that runs under it calls start,
+// resume, pause or stop of the same root. The root action is atomic so that
+// the account's look-ups read it without the root lock.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+
+#include "Halvane/LocalData/StoredObjects.h"
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Order/SmartOrderBase.h"
+#include "VXQuotation/CodeKey.h"
+
+class AccGroup;
+class JObjMut;
+class JValue;
+
+class RootSmartOrderBase : public StoredRootOrder {
+public:
+    enum Action : uint8_t { kNew = 0, kRunning = 1, kPaused = 2, kStopped = 3, kCompleted = 4 };
+
+    // What order entry hands to start_rw: 0 account root, 1 group, 2 spread.
+    struct StartParam {
+        int32_t kind = 0;
+        const void* request = nullptr;
+    };
+
+    RootSmartOrderBase(CodeKey tradeCode, uint32_t logType) : m_tradeCode(std::move(tradeCode)), m_logType(logType) {}
+    // The root part's keys "a" and "rob0"; a root saved running reads back paused.
+    explicit RootSmartOrderBase(const JValue& obj);
+    ~RootSmartOrderBase() override = default;
+
+    // Writes the root part's keys.
+    void saveRootPart(JObjMut& obj) const;
+    virtual bool start_rw(const StartParam& param) = 0;
+    virtual SmartOrderBase* getOrder() const = 0;
+    virtual std::shared_ptr<AccGroup> getAccGroupRef() const { return nullptr; }
+    virtual int32_t getAccID() const = 0;
+    // The type of the first rule above 100 (a strategy), 0 for none. Roots
+    // carry no rule package yet, so no root is a strategy root.
+    virtual int32_t getStrategyType() const { return 0; }
+
+    // Takes the root lock: action 1, then start_rw.
+    bool start(const StartParam& param);
+    // The caller holds the root lock exclusively.
+    bool setRootAction_rw(uint8_t action);
+    uint8_t getRootAction() const { return m_action.load(std::memory_order_acquire); }
+    // Hands the root to the local store (written within its save period and at shutdown).
+    void saveLater();
+
+    const CodeKey& getTradeCode() const { return m_tradeCode; }
+    uint32_t getLogType() const { return m_logType; }
+    int64_t getFinishTime() const { return m_finishTime.load(); }
+
+    // ---- StoredRootOrder ----
+    int32_t getID() const override { return getOrder()->getID(); }
+    int32_t getAccGroupID() const override { return getAccID(); }
+    bool isMainOrderReleased() const override { return getOrder()->isReleased(); }
+    std::shared_mutex& rootLock() const override { return m_lock; }
+    void save(JObjMut& obj) const override { getOrder()->save_rr(obj); }
+
+protected:
+    void stampFinish();
+
+private:
+    mutable std::shared_mutex m_lock;
+    std::atomic<uint8_t> m_action{kNew};
+    std::atomic<int64_t> m_finishTime{0};
+    CodeKey m_tradeCode;
+    uint32_t m_logType = 0;
+};
+
+// A root class: node class T joined with the root part.
+template <class T>
+class RootSmartOrderT : public T, public RootSmartOrderBase {
+public:
+    template <class... Args>
+    RootSmartOrderT(CodeKey tradeCode, uint32_t logType, Args&&... args)
+        : T(std::forward<Args>(args)...), RootSmartOrderBase(std::move(tradeCode), logType) {}
+    template <class... Args>
+    explicit RootSmartOrderT(const JValue& obj, Args&&... args)
+        : T(std::forward<Args>(args)...), RootSmartOrderBase(obj) {}
+
+    SmartOrderBase* getOrder() const override { return const_cast<RootSmartOrderT*>(this); }
+    int32_t getID() const override { return T::getID(); }
+    CodeKey getTradeCodeKey() const override { return getTradeCode(); }
+    std::shared_ptr<RootSmartOrderBase> getRootRef() const override {
+        // Shares the ownership of the whole root object.
+        auto self = std::const_pointer_cast<SmartOrderBase>(this->shared_from_this());
+        return std::shared_ptr<RootSmartOrderBase>(self, const_cast<RootSmartOrderT*>(this));
+    }
+    int32_t getRootID() const override { return this->getID(); }
+    uint32_t getLogType() const override { return RootSmartOrderBase::getLogType(); }
+    std::shared_ptr<AccGroup> getAccGroupRef() const override { return RootSmartOrderBase::getAccGroupRef(); }
+    std::optional<int32_t> getFrozenVolume_rs() const override {
+        if (this->getFlags() & SmartOrderBase::kWaitTrigger) return this->getInsertOrderInfo().volume;
+        const uint8_t action = getRootAction();
+        if (action == kStopped || action == kCompleted) return 0;
+        return T::getFrozenVolume_rs();
+    }
+    void onFinished_rw() override {
+        T::onFinished_rw();
+        setRootAction_rw(kCompleted);
+        stampFinish();
+    }
+    void onOrderTimeOutRoute_rw(SmartOrderBase& child, FinalOrderBase& final) override {
+        T::onOrderTimeOutRoute_rw(child, final);
+    }
+
+    // Under the root lock: action 3, stop, then queued for saving.
+    void stop() {
+        {
+            std::unique_lock lock(rootLock());
+            if (!setRootAction_rw(kStopped)) return;
+            this->stop_rw();
+        }
+        saveLater();
+    }
+    void pause() {
+        {
+            std::unique_lock lock(rootLock());
+            if (!setRootAction_rw(kPaused)) return;
+            this->pause_rw();
+        }
+        saveLater();
+    }
+    bool resume(uint32_t logType) {
+        {
+            std::unique_lock lock(rootLock());
+            if (this->isReleased()) VX_ASSERT_FAIL();
+            if (!setRootAction_rw(kRunning) || !this->resume_rw(logType)) {
+                VX_ASSERT_FAIL();
+                return false;
+            }
+        }
+        saveLater();
+        return true;
+    }
+};

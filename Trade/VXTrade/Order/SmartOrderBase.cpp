@@ -1,0 +1,196 @@
+#include "Trade/VXTrade/Order/SmartOrderBase.h"
+
+#include <ctime>
+
+#include "Halvane/LocalData/LocalIds.h"
+#include "Halvane/Logs/Logs.h"
+#include "Include/VXFunctions.h"
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
+#include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+#include "VXUtility/Json/Json.h"
+
+namespace {
+
+// The record texts are cut to 255 characters, as the log's lines are.
+constexpr size_t kMaxLine = 255;
+
+std::shared_ptr<RootSmartOrderBase> rootOf(const std::shared_ptr<SmartOrderBase>& parent) {
+    return parent ? parent->getRootRef() : nullptr;
+}
+
+}  // namespace
+
+int32_t SmartOrderBase::newOrderLID() { return LocalIds::take(LocalIds::OrderLID); }
+
+SmartOrderBase::SmartOrderBase(const std::shared_ptr<SmartOrderBase>& parent)
+    : m_id(newOrderLID()), m_createTime(static_cast<int64_t>(::time(nullptr))), m_root(rootOf(parent)),
+      m_parent(parent) {
+    if (static_cast<bool>(m_parent) != static_cast<bool>(m_root)) VX_ASSERT_FAIL();
+}
+
+SmartOrderBase::SmartOrderBase(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj)
+    : m_id(0), m_createTime(0), m_root(rootOf(parent)), m_parent(parent) {
+    if (static_cast<bool>(m_parent) != static_cast<bool>(m_root)) VX_ASSERT_FAIL();
+    if (const JValue v = obj.get("o1"); v.isInt()) m_id = v.toInt();
+    // Saved as seconds; read back as a signed 32-bit value.
+    if (const JValue v = obj.get("o2"); v.isInt()) m_createTime = static_cast<int32_t>(v.toInt());
+    const JValue flags = obj.get("o5");
+    const JValue first = flags.isArr() ? JArr(flags).get(0) : JValue();
+    if (first.isUInt()) m_flags.store(static_cast<uint16_t>(first.toUInt()));
+    else VX_ASSERT_FAIL();
+}
+
+SmartOrderBase::~SmartOrderBase() {
+    if (!m_released.load()) VX_ASSERT_FAIL();
+}
+
+void SmartOrderBase::save_rr(JObjMut& obj) const {
+    obj.addInt("o1", m_id);
+    obj.addInt("o2", static_cast<int32_t>(m_createTime));
+    obj.addUInt("o0", getType());
+    obj.addArr("o5").addUInt(getFlags());
+}
+
+void SmartOrderBase::release() { markReleased(); }
+
+CodeKey SmartOrderBase::getTradeCodeKey() const {
+    if (!m_parent) {
+        VX_ASSERT_FAIL();
+        return {};
+    }
+    return m_parent->getTradeCodeKey();
+}
+
+std::shared_ptr<AccountBase> SmartOrderBase::getAccRef() const {
+    if (!m_parent) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    return m_parent->getAccRef();
+}
+
+const InsertOrderInfo& SmartOrderBase::getInsertOrderInfo() const {
+    if (!m_parent) {
+        VX_ASSERT_FAIL();
+        static const InsertOrderInfo defaults;
+        return defaults;
+    }
+    return m_parent->getInsertOrderInfo();
+}
+
+void SmartOrderBase::onRtnOrder_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report) {
+    (void)final;
+    (void)report;
+    // The reported status of the final order decides what the report tells.
+    const uint16_t childFlags = child.getFlags();
+    if (childFlags & kAccepted) setFlags(kAccepted);
+    if (childFlags & kPlaced) setFlags(kPlaced);
+    else if (getFlags() & (kPlaced | kAllTraded)) VX_ASSERT_FAIL();
+}
+
+void SmartOrderBase::onRtnTrade_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade) {
+    (void)child;
+    (void)final;
+    (void)trade;
+    setFlags(kTraded);
+}
+
+bool SmartOrderBase::onSubOrderFinished_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText) {
+    (void)errorId;
+    (void)errorText;
+    // A node with one child finishes with it and takes its final state.
+    assignFlags(child.getFlags());
+    if (!isEnd_s()) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    return true;
+}
+
+void SmartOrderBase::onRtnOrderRoute_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report) {
+    onRtnOrder_rw(child, final, report);
+    if (child.isEnd_s() && onSubOrderFinished_rw(child, 0, {})) onFinished_rw();
+    if (m_parent) m_parent->onRtnOrderRoute_rw(*this, final, report);
+}
+
+void SmartOrderBase::onRtnTradeRoute_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade) {
+    onRtnTrade_rw(child, final, trade);
+    if (child.isEnd_s() && onSubOrderFinished_rw(child, 0, {})) onFinished_rw();
+    if (m_parent) m_parent->onRtnTradeRoute_rw(*this, final, trade);
+}
+
+void SmartOrderBase::onOrderTimeOutRoute_rw(SmartOrderBase& child, FinalOrderBase& final) {
+    (void)child;
+    if (m_parent) m_parent->onOrderTimeOutRoute_rw(*this, final);
+}
+
+void SmartOrderBase::onSubOrderFinishedRoute_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText) {
+    if (!onSubOrderFinished_rw(child, errorId, errorText)) return;
+    onFinished_rw();
+    if (m_parent) m_parent->onSubOrderFinishedRoute_rw(*this, errorId, errorText);
+}
+
+bool SmartOrderBase::resume_rw(uint32_t logType) {
+    (void)logType;
+    VX_ASSERT_FAIL();
+    return false;
+}
+
+bool SmartOrderBase::loadOrder(AccSmartOrderBase& accNode, const JValue& obj) {
+    (void)accNode;
+    (void)obj;
+    VX_ASSERT_FAIL();
+    return false;
+}
+
+int32_t SmartOrderBase::getRootID() const {
+    if (m_root)
+        if (SmartOrderBase* root = m_root->getOrder()) return root->getID();
+    return m_id;
+}
+
+uint32_t SmartOrderBase::getLogType() const {
+    if (!m_root) {
+        VX_ASSERT_FAIL();
+        return 0;
+    }
+    return m_root->getLogType();
+}
+
+std::shared_ptr<AccGroup> SmartOrderBase::getAccGroupRef() const {
+    if (!m_root) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    return m_root->getAccGroupRef();
+}
+
+std::wstring SmartOrderBase::prefix() const { return fmt::format(L"[{}:{}]：", m_id, getRootID()); }
+
+void SmartOrderBase::logErrorID(int errorId, std::wstring_view errorText) const {
+    logErrorText(kLogTypeOrder, fmt::format(L"[错误号{}]{}", errorId, errorText));
+}
+
+namespace {
+
+std::wstring cutLine(std::wstring line) {
+    if (line.size() > kMaxLine) {
+        VX_ASSERT_FAIL();
+        line.resize(kMaxLine);
+    }
+    return line;
+}
+
+std::wstring sourceOf(const std::shared_ptr<AccountBase>& acc) { return acc ? acc->getShowName() : std::wstring(); }
+
+}  // namespace
+
+void SmartOrderBase::logErrorText(int32_t logType, std::wstring_view text) const {
+    Logs::getInstance().addErrorText(logType, sourceOf(getAccRef()), cutLine(prefix() + std::wstring(text)));
+}
+
+void SmartOrderBase::logMsgText(int32_t logType, std::wstring_view text) const {
+    Logs::getInstance().addLogText(logType, sourceOf(getAccRef()), cutLine(prefix() + std::wstring(text)));
+}

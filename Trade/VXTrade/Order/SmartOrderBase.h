@@ -1,0 +1,127 @@
+#pragma once
+// A node of the local order tree. A root stands for what the user asked for,
+// inner nodes for a plan, every leaf is a final order standing for one
+// exchange order at a time. Reports climb from a final order through the
+// parent links to the root.
+//
+// Every node is made shared (its self reference is set) and owned by its
+// parent; a child holds shared references to its parent and to its root part,
+// so `release` must run on every node before its last owner lets go: it breaks
+// the downward links. Everything that changes a tree runs under the root's
+// lock held exclusively (the `_rw` suffix); the flags word is atomic so that
+// grids and the account read it without the root lock.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "VXQuotation/CodeKey.h"
+
+class AccGroup;
+class AccountBase;
+class AccSmartOrderBase;
+class FinalOrderBase;
+class JObjMut;
+class JValue;
+class OrderInfo;
+class RootSmartOrderBase;
+class TradedInfo;
+struct InsertOrderInfo;
+
+class SmartOrderBase : public std::enable_shared_from_this<SmartOrderBase> {
+public:
+    // Status bits of the flags word; the high byte is the final orders' own.
+    enum Flag : uint16_t {
+        kError = 0x01,
+        kAccepted = 0x02,
+        kPlaced = 0x04,
+        kCancelled = 0x08,
+        kTraded = 0x10,
+        kAllTraded = 0x20,
+        kWaitTrigger = 0x40,
+        kFinished = 0x80,
+        kOrderTimeOut = 0x100,
+        kCancelTimeOut = 0x200,
+    };
+    static constexpr uint32_t kLogTypeStop = 5003;  // "策略单停止"
+    static constexpr int32_t kLogTypeOrder = 102;   // "交易：下单"
+
+    // A new node below `parent` (none for a root): a fresh id, the time now.
+    explicit SmartOrderBase(const std::shared_ptr<SmartOrderBase>& parent);
+    // A node rebuilt from its saved object: id, creation time and flags from it.
+    SmartOrderBase(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj);
+    virtual ~SmartOrderBase();
+    SmartOrderBase(const SmartOrderBase&) = delete;
+    SmartOrderBase& operator=(const SmartOrderBase&) = delete;
+
+    // "o1", "o2", "o0", "o5".
+    virtual void save_rr(JObjMut& obj) const;
+    virtual uint16_t getType() const = 0;
+    virtual void release();
+    virtual bool isFinalOrder() const { return false; }
+    virtual CodeKey getTradeCodeKey() const;
+    virtual std::shared_ptr<AccountBase> getAccRef() const;
+    virtual const InsertOrderInfo& getInsertOrderInfo() const;
+    // The volume still held in the book below; empty when unknown.
+    virtual std::optional<int32_t> getFrozenVolume_rs() const { return std::nullopt; }
+
+    virtual void onRtnOrder_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report);
+    virtual void onRtnTrade_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade);
+    virtual bool onSubOrderFinished_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText);
+    virtual void onFinished_rw() {}
+    virtual void onRtnOrderRoute_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report);
+    virtual void onRtnTradeRoute_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade);
+    virtual void onOrderTimeOutRoute_rw(SmartOrderBase& child, FinalOrderBase& final);
+    virtual void onSubOrderFinishedRoute_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText);
+
+    virtual bool doOrder_rw(uint32_t logType) = 0;
+    virtual bool cancelOrder_rw(uint32_t logType) = 0;
+    virtual void stop_rw() { cancelOrder_rw(kLogTypeStop); }
+    virtual void pause_rw() {}
+    virtual bool resume_rw(uint32_t logType);
+    // Rebuilds the children of a tree under an account node from the saved object.
+    virtual bool loadOrder(AccSmartOrderBase& accNode, const JValue& obj);
+
+    bool isEnd_s() const { return (getFlags() & kFinished) != 0; }
+    virtual std::shared_ptr<RootSmartOrderBase> getRootRef() const { return m_root; }
+    virtual int32_t getRootID() const;
+    virtual uint32_t getLogType() const;
+    virtual std::shared_ptr<AccGroup> getAccGroupRef() const;
+
+    int32_t getID() const { return m_id; }
+    int64_t getCreateTime() const { return m_createTime; }
+    uint16_t getFlags() const { return m_flags.load(std::memory_order_acquire); }
+    void setFlags(uint16_t bits) { m_flags.fetch_or(bits, std::memory_order_acq_rel); }
+    void clearFlags(uint16_t bits) { m_flags.fetch_and(static_cast<uint16_t>(~bits), std::memory_order_acq_rel); }
+    // Copies a whole flags word (a node with one child takes its child's).
+    void assignFlags(uint16_t word) { m_flags.store(word, std::memory_order_release); }
+    bool isReleased() const { return m_released.load(std::memory_order_acquire); }
+    const std::shared_ptr<SmartOrderBase>& getParent() const { return m_parent; }
+
+    // Error record "[id:root]：[错误号{}]{}" under log type 102 for the node's account.
+    void logErrorID(int errorId, std::wstring_view errorText) const;
+    // The same prefix before a text of the caller's, as an error or ordinary record.
+    void logErrorText(int32_t logType, std::wstring_view text) const;
+    void logMsgText(int32_t logType, std::wstring_view text) const;
+
+    // The next node id from the process-wide counter; never 0.
+    static int32_t newOrderLID();
+
+protected:
+    void markReleased() { m_released.store(true, std::memory_order_release); }
+
+private:
+    std::wstring prefix() const;
+
+    int32_t m_id;
+    int64_t m_createTime;
+    std::atomic<uint16_t> m_flags{0};
+    std::shared_ptr<RootSmartOrderBase> m_root;
+    std::shared_ptr<SmartOrderBase> m_parent;
+    std::atomic<bool> m_released{false};
+};
+
+using SmartOrderRef = std::shared_ptr<SmartOrderBase>;

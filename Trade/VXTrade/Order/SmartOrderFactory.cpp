@@ -1,0 +1,58 @@
+#include "Trade/VXTrade/Order/SmartOrderFactory.h"
+
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/TransMonthAccSmartOrder.h"
+#include "VXUtility/Json/Json.h"
+
+uint16_t readSmartOrderType(const JValue& obj) {
+    const JValue code = obj.get("o0");
+    return code.isUInt() ? static_cast<uint16_t>(code.toUInt() & 0xFFFF) : 0;
+}
+
+SmartOrderRef _newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& parent, const JValue& obj) {
+    switch (readSmartOrderType(obj)) {
+    case PlainFinalOrder::kType: return std::make_shared<PlainFinalOrder>(&root, parent, obj);
+    default: VX_ASSERT_FAIL(); return nullptr;
+    }
+}
+
+SmartOrderRef newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& parent, const JValue& obj) {
+    if (!parent) VX_ASSERT_FAIL();
+    SmartOrderRef node = _newSmartOrder(root, parent, obj);
+    if (!node) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    if (node->isFinalOrder()) {
+        const std::shared_ptr<AccountBase> acc = root.getAccRef();
+        if (!acc) {
+            VX_ASSERT_FAIL();
+            return node;
+        }
+        acc->readdFinalOrder(std::static_pointer_cast<FinalOrderBase>(node));
+    }
+    return node;
+}
+
+namespace {
+
+template <class T>
+std::shared_ptr<RootSmartOrderBase> makeOrderRef(const JValue& obj) {
+    auto root = std::make_shared<T>(obj);
+    // What the children could not rebuild is left out; each failure wrote its record.
+    root->loadOrder(*root, obj);
+    return std::shared_ptr<RootSmartOrderBase>(root, static_cast<RootSmartOrderBase*>(root.get()));
+}
+
+}  // namespace
+
+std::shared_ptr<RootSmartOrderBase> loadOrder(const JValue& obj) {
+    switch (readSmartOrderType(obj)) {
+    case AccSmartOrder::kType: return makeOrderRef<AccSmartOrder>(obj);
+    case TransMonthAccSmartOrder::kType: return makeOrderRef<TransMonthAccSmartOrder>(obj);
+    default: VX_ASSERT_FAIL(); return nullptr;
+    }
+}

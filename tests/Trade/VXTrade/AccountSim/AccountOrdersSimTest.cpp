@@ -1,0 +1,170 @@
+// Orders of logged-in accounts through the smart-order entry against the
+// simulated broker: the final order waits by request id until the first
+// report names its order key, the order lists follow every report, fills
+// reach the final order once, and the library's and the front's refusals end
+// the order with its records.
+
+#include "AccountSim/OrdersSimFixture.h"
+
+namespace vxtest {
+namespace {
+
+TEST_F(OrdersSimTest, APlainOrderWaitsByRequestIdThenByOrderKeyAndFillsInTwoParts) {
+    auto buyer = ready(2, "u1");
+    auto seller = ready(3, "u2");
+    deliveries();
+    front.delay("ReqOrderInsert", 300);
+    auto order = start(buyer, '0', 2);
+    ASSERT_TRUE(order);
+    auto final = finalOf(*order);
+    EXPECT_NE(final->getRequestID(), 0);
+    EXPECT_EQ(buyer->requestingCount(), 1u);
+    EXPECT_EQ(buyer->orderingCount(), 0u);
+
+    // The first report names the order: one of the two lots trades at once.
+    ASSERT_TRUE(eventually([&] { return buyer->orderingCount() == 1; }));
+    EXPECT_EQ(buyer->requestingCount(), 0u);
+    const int32_t seq = final->getOrderKey();
+    ASSERT_NE(seq, 0);
+    EXPECT_EQ(buyer->getFinalOrder(seq), final);
+    EXPECT_EQ(buyer->getRootOrderID(seq), order->getID());
+    ASSERT_TRUE(eventually([&] { return order->recorder().getTradedVolume() == 1; }));
+    for (int list : {0, 1, 6, 7}) EXPECT_EQ(listIds(*buyer, list), std::vector<int32_t>({seq})) << list;
+    EXPECT_TRUE(listIds(*buyer, 2).empty());
+    EXPECT_TRUE(waitEvent(*buyer, AccountBase::kEventOrders));
+    EXPECT_FALSE(final->isEnd_s());
+
+    // The second part: the other account sells the rest to it.
+    auto sale = start(seller, '1', 1);
+    ASSERT_TRUE(sale);
+    // The trades come before the all-traded report here: the report finishes it.
+    ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }));
+    EXPECT_TRUE(final->getFlags() & SmartOrderBase::kAllTraded);
+    EXPECT_EQ(order->recorder().getTradedVolume(), 2);
+    ASSERT_TRUE(eventually([&] { return order->getRootAction() == RootSmartOrderBase::kCompleted; }));
+    EXPECT_TRUE(order->isEnd_s());
+    EXPECT_EQ(listIds(*buyer, 0), std::vector<int32_t>({seq}));
+    EXPECT_TRUE(listIds(*buyer, 6).empty());
+    EXPECT_TRUE(listIds(*buyer, 7).empty());
+    ASSERT_TRUE(eventually([&] { return finalOf(*sale)->isEnd_s(); }));
+
+    // The request first, then every report; the fills come as trades.
+    const std::vector<int> kinds = orderLogKinds(*buyer);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.front(), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 0), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 3), 2);
+    EXPECT_EQ(kinds[1], 2) << "the first report comes before any trade";
+}
+
+TEST_F(OrdersSimTest, TheLibrarysRefusalEndsTheSendWithoutATableEntry) {
+    auto a = ready(2, "u1");
+    for (int code : {-1, -2, -3}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(front.refuse("ReqOrderInsert", code));
+        const size_t before = recordsOfType(*a, 3306).size();
+        EXPECT_FALSE(start(a, '0', 1));
+        EXPECT_EQ(a->requestingCount(), 0u);
+        EXPECT_EQ(a->plainOrderCount(), 0u);
+        const auto after = recordsOfType(*a, 3306);
+        ASSERT_GT(after.size(), before);
+        EXPECT_TRUE(after.back()->isError);
+        EXPECT_NE(after.back()->text.find(L"执行下单命令失败"), std::wstring::npos);
+    }
+    // The library took the next one.
+    auto ok = start(a, '0', 1, 3498);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(eventually([&] { return a->orderingCount() == 1; }));
+}
+
+TEST_F(OrdersSimTest, AFrontRefusalFinishesTheFinalOrderWithItsError) {
+    auto a = ready(2, "u1");
+    // Off the price tick: the front refuses the insert itself.
+    auto order = start(a, '0', 1, 3499.5);
+    ASSERT_TRUE(order);
+    auto final = finalOf(*order);
+    ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }));
+    EXPECT_TRUE(final->getFlags() & SmartOrderBase::kError);
+    EXPECT_EQ(a->requestingCount(), 0u);
+    EXPECT_EQ(a->orderingCount(), 0u);
+    EXPECT_TRUE(eventually([&] { return order->getRootAction() == RootSmartOrderBase::kCompleted; }));
+}
+
+TEST_F(OrdersSimTest, AnExchangeRejectionFinishesTheFinalOrderByItsReport) {
+    auto a = ready(2, "u1");
+    auto order = start(a, '0', 1, 3900);  // above the upper limit
+    ASSERT_TRUE(order);
+    auto final = finalOf(*order);
+    ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }));
+    EXPECT_TRUE(final->getFlags() & SmartOrderBase::kError);
+    EXPECT_NE(final->getOrderKey(), 0);
+    EXPECT_TRUE(listIds(*a, 6).empty());
+    EXPECT_EQ(listIds(*a, 0), std::vector<int32_t>({final->getOrderKey()}));
+}
+
+// The order-insert record: over-price ticks move the price by the tick away
+// from the book, and the price types go out as limit, market or five-level.
+TEST_F(OrdersSimTest, TheInsertRecordCarriesTheMovedPriceAndTheMappedPriceType) {
+    auto a = ready(2, "u1");
+    struct Case {
+        char direction;
+        double price;
+        int ticks;
+        PriceType type;
+        double sentPrice;
+        char sentType;
+    };
+    const Case cases[] = {
+        {'0', 3480, 2, PriceType::Limit, 3482, '2'},      {'1', 3520, 2, PriceType::Limit, 3518, '2'},
+        {'0', 3480, 0, PriceType::LimitBoard, 3480, '2'}, {'0', 3480, 0, PriceType::QueueBoard, 3480, '2'},
+        {'0', 3480, 0, PriceType::FiveLevel, 3480, 'G'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        InsertOrderInfoEx r;
+        r.code = key("rb2410");
+        r.target = SelAccGroup(a);
+        r.direction = c.direction;
+        r.offsetFlag = '0';
+        r.price = c.price;
+        r.volume = 1;
+        r.overPriceTicks = c.ticks;
+        r.priceType = c.type;
+        const size_t sent = countOf("ReqOrderInsert");
+        auto root = TradeOrders::startOrder(r, 3306);
+        if (root) roots.push_back(std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this()));
+        ASSERT_TRUE(eventually([&] { return countOf("ReqOrderInsert") == sent + 1; }));
+        const auto in = receivedOf("ReqOrderInsert").back().as<CTP_677::CThostFtdcInputOrderField>();
+        EXPECT_EQ(in.LimitPrice, c.sentPrice);
+        EXPECT_EQ(in.OrderPriceType, c.sentType);
+        EXPECT_NE(in.RequestID, 0);
+        EXPECT_EQ(in.ContingentCondition, '1');
+        EXPECT_EQ(in.ForceCloseReason, '0');
+        EXPECT_STREQ(in.InvestorID, "u1");
+        EXPECT_STREQ(in.OrderRef, "");
+    }
+}
+
+// Another terminal of the same investor numbers its requests too: its order
+// reaches this account with the request id of our order still waiting, and
+// must be listed without being taken for ours.
+TEST_F(OrdersSimTest, AForeignOrderWithOurRequestIdIsListedButNotRouted) {
+    auto a = ready(2, "u1");
+    front.delay("ReqOrderInsert", 400);
+    auto order = start(a, '0', 1, 3490);
+    ASSERT_TRUE(order);
+    auto final = finalOf(*order);
+    const auto foreign = foreignOrder("u1", '1', 3700, 1, final->getRequestID());
+    front.insertForeignOrder("9999", "u1", 77, foreign);
+    ASSERT_TRUE(eventually([&] { return listIds(*a, 0).size() == 2; }));
+    // Ours still waits; its own report links it afterwards.
+    ASSERT_TRUE(eventually([&] { return final->getOrderKey() != 0; }));
+    const auto ids = listIds(*a, 0);
+    EXPECT_EQ(a->orderingCount(), 1u);
+    EXPECT_EQ(a->getFinalOrder(final->getOrderKey()), final);
+    for (int32_t id : ids)
+        if (id != final->getOrderKey()) EXPECT_EQ(a->getFinalOrder(id), nullptr);
+}
+
+}  // namespace
+}  // namespace vxtest

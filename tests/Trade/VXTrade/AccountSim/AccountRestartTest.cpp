@@ -1,0 +1,173 @@
+// An account process killed with SIGKILL after a partial fill: the order's
+// root, saved in "local.db" by the write-behind cycle, comes back in the next
+// process with its final order filed by its order key, and the broker's next
+// report of the order finds it there. The account runs in child processes;
+// the simulated broker and its control stay in this test.
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "AccountSim/AccountSimFixture.h"
+#include "Halvane/LocalData/LocalData.h"
+#include "Trade/VXTrade/LastOrderInfos.h"
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/TradeOrders.h"
+#include "VXQuotation/CodeInfos.h"
+#include "support/ChildProcess.h"
+
+namespace vxtest {
+namespace {
+
+// ---- the child's side: one account on the parent's front ----
+
+class ChildAccount {
+public:
+    ChildAccount() {
+        const std::string data = child::arg("VX_DATA");
+        setenv("LOCALAPPDATA", data.c_str(), 1);
+        PathConfig::getInstance().chooseDataRoot();
+        PathConfig::getInstance().setDataRoot();
+        auto& t = TimingProfile::getInstance();
+        t.tradeConnectWatchdog = ms(400);
+        t.tradeReconnectPause = ms(300);
+        t.tradeRequestTimeout = ms(3000);
+        const std::string json = R"({"Name":"模拟","BrokerName":"模拟期货","BrokerID":"9999",)"
+                                 R"("AuthCode":"0000000000000000","AppID":"client_halvane_1.0","ProductInfo":"halvane",)"
+                                 R"("isAsset":false,"Dll":")" +
+                                 dllValue(SIMCTPTRADER_677) + R"(","IPs":[")" + child::arg("VX_FRONT") + R"("]})";
+        JDoc doc(json.data(), json.size());
+        TradeServers::getInstance().setServers({std::make_shared<TradeServerInfo>(JObj(doc.root()))});
+        TradeCodesReceiver::getInstance().setDataFolder(data + "/codes");
+        TradeAppBase::set(&app);
+        std::filesystem::create_directories(data + "/acc");
+        store = std::make_unique<LocalData>(to_wideFromUtf8(data + "/acc"));
+        AccountMgr::getInstance().attachStore(store.get());
+        account = std::make_shared<Account>(2, "u1", "secret", "", "模拟", false, 1.0, 1.0);
+        AccountMgr::getInstance().addAcc(account, nullptr);
+    }
+    ~ChildAccount() {
+        // The manager lets the store go before the store ends.
+        AccountMgr::getInstance().attachStore(nullptr);
+        AccountMgr::getInstance().clear();
+        TradeAppBase::set(nullptr);
+    }
+    // Logged in, start-up answered, the instrument list in; then ready to
+    // route unless the caller has something to load first.
+    bool loginReady(bool ready = true) {
+        account->login();
+        if (!eventually([&] { return account->isLogined(); }, ms(20000))) return false;
+        if (!eventually([&] { return code().getCodeInfo() != nullptr; }, ms(20000))) return false;
+        if (!eventually([&] { return account->waitingCount() == 0 && !account->getCurrentRequest(0); },
+                        ms(20000)))
+            return false;
+        if (ready) account->positionSuit().setGenerated(true);
+        return true;
+    }
+    static CodeKey code() { return CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410"); }
+
+    RecordingTradeApp app;
+    std::unique_ptr<LocalData> store;
+    std::shared_ptr<Account> account;
+};
+
+// First process: buys 3 at 3500 against 1 offered, saves, then waits to be killed.
+TEST(AccountRestartChild, SendsAndIsKilledAfterAPartialFill) {
+    CHILD_ONLY();
+    ChildAccount c;
+    ASSERT_TRUE(c.loginReady());
+    InsertOrderInfoEx r;
+    r.code = ChildAccount::code();
+    r.target = SelAccGroup(c.account);
+    r.direction = '0';
+    r.offsetFlag = '0';
+    r.price = 3500;
+    r.volume = 3;
+    r.priceType = PriceType::Limit;
+    auto root = TradeOrders::startOrder(r, 3306);
+    ASSERT_TRUE(root);
+    auto* node = static_cast<AccSmartOrder*>(root->getOrder());
+    auto final = std::static_pointer_cast<FinalOrderBase>(node->getChild());
+    ASSERT_TRUE(eventually([&] { return node->recorder().getTradedVolume() == 1 && final->getOrderKey() != 0; },
+                           ms(20000)));
+    // The write-behind cycle ran: what it wrote is committed.
+    c.store->saveAll();
+    child::report("saved " + std::to_string(final->getOrderKey()) + " " + std::to_string(root->getID()));
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    FAIL() << "not killed";
+}
+
+// Second process: restores the root from "local.db", logs in and reports
+// what the next fill does to it.
+TEST(AccountRestartChild, RestoresTheRootAndRoutesTheRest) {
+    CHILD_ONLY();
+    ChildAccount c;
+    // As the program does: the saved orders of the trading day are loaded once
+    // the login told the day, before the account routes anything.
+    ASSERT_TRUE(c.loginReady(false));
+    c.store->loadOrders();
+    const int32_t seq = std::stoi(child::arg("VX_SEQ"));
+    auto final = c.account->getFinalOrder(seq);
+    ASSERT_TRUE(final);
+    auto root = final->getRootRef();
+    auto* node = static_cast<AccSmartOrder*>(root->getOrder());
+    child::report("restored " + std::to_string(root->getID()) + " " +
+                  std::to_string(node->recorder().getTradedVolume()));
+    c.account->positionSuit().setGenerated(true);
+    child::report("ready");
+    ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }, ms(20000)));
+    child::report("done " + std::to_string(node->recorder().getTradedVolume()) + " " +
+                  std::to_string((final->getFlags() & SmartOrderBase::kAllTraded) != 0));
+    {
+        std::unique_lock lock(root->rootLock());
+        node->release();
+    }
+    c.account->stop();
+    LastOrderInfos::getInstance().clear();
+    AccountMgr::getInstance().attachStore(nullptr);
+    AccountMgr::getInstance().clear();
+    TradeAppBase::set(nullptr);
+    // Ends at once: the library's threads are not waited for in a child.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+// ---- the parent's side ----
+
+class AccountRestartTest : public AccountSimFixture {};
+
+TEST_F(AccountRestartTest, ARootSavedBeforeAKillComesBackAndTakesTheNextReport) {
+    front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 1}}, 3800, 3200);
+    TempDir data;
+    const std::map<std::string, std::string> env{{"VX_DATA", data.str()}, {"VX_FRONT", front.address()}};
+
+    ChildProcess first("AccountRestartChild.SendsAndIsKilledAfterAPartialFill", env);
+    ASSERT_TRUE(first.started());
+    const auto saved = first.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(saved) << first.output();
+    int seq = 0, rootId = 0;
+    ASSERT_EQ(std::sscanf(saved->c_str(), "saved %d %d", &seq, &rootId), 2) << *saved;
+    first.kill9();
+    EXPECT_EQ(first.wait(), -SIGKILL);
+
+    auto env2 = env;
+    env2["VX_SEQ"] = std::to_string(seq);
+    ChildProcess second("AccountRestartChild.RestoresTheRootAndRoutesTheRest", env2);
+    const auto restored = second.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(restored) << second.output();
+    EXPECT_EQ(*restored, "restored " + std::to_string(rootId) + " 1");
+    ASSERT_TRUE(second.waitFor("ready", std::chrono::seconds(60))) << second.output();
+
+    // Another terminal of u2 sells the remaining two lots.
+    const auto sell = foreignOrder("u2", '1', 3500, 2, 1);
+    front.insertForeignOrder("9999", "u2", 5, sell);
+
+    const auto done = second.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(done) << second.output();
+    EXPECT_EQ(*done, "done 3 1");
+    EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
+}
+
+}  // namespace
+}  // namespace vxtest

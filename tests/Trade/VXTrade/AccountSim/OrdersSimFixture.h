@@ -1,0 +1,94 @@
+#pragma once
+// Logged-in, ready accounts that place orders through the smart-order entry
+// against the simulated broker, with their order lists and order log read back.
+
+#include <algorithm>
+
+#include "AccountSim/AccountSimFixture.h"
+#include "Log/OrderLogDecoder.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/LastOrderInfos.h"
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/TradeOrders.h"
+#include "VXQuotation/CodeInfos.h"
+
+namespace vxtest {
+
+class OrdersSimTest : public AccountSimFixture {
+protected:
+    void SetUp() override {
+        AccountSimFixture::SetUp();
+        // The order log stays in memory for the whole test.
+        TimingProfile::getInstance().orderLogWriteDelay = ms(600000);
+        front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 1}}, 3800, 3200);
+    }
+    void TearDown() override {
+        for (auto& r : roots) {
+            std::unique_lock lock(r->rootLock());
+            if (!r->isReleased()) r->release();
+        }
+        roots.clear();
+        AccountSimFixture::TearDown();
+    }
+
+    // Logged in, the start-up answers in, the instrument list in the
+    // catalogue, known to the manager, and ready: the positions' generation
+    // belongs to the position suit, so the test declares it.
+    std::shared_ptr<Account> ready(uint32_t id, const char* user) {
+        auto a = makeAccount(id, user);
+        AccountMgr::getInstance().addAcc(a, nullptr);
+        a->login();
+        EXPECT_TRUE(waitLogined(*a));
+        EXPECT_TRUE(eventually([&] { return key("rb2410").getCodeInfo() != nullptr; }));
+        EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
+        a->positionSuit().setGenerated(true);
+        return a;
+    }
+    static CodeKey key(const char* code) { return CodeInfos::getInstance().getOrNewTradeCodeKey(code); }
+
+    std::shared_ptr<AccSmartOrder> start(const std::shared_ptr<Account>& a, char direction, int volume,
+                                         double price = 3500) {
+        InsertOrderInfoEx r;
+        r.code = key("rb2410");
+        r.target = SelAccGroup(a);
+        r.direction = direction;
+        r.offsetFlag = '0';
+        r.price = price;
+        r.volume = volume;
+        r.priceType = PriceType::Limit;
+        auto root = TradeOrders::startOrder(r, 3306);
+        if (!root) return nullptr;
+        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
+        roots.push_back(node);
+        return node;
+    }
+    static std::shared_ptr<FinalOrderBase> finalOf(const AccSmartOrder& r) {
+        return std::static_pointer_cast<FinalOrderBase>(r.getChild());
+    }
+    static std::vector<int32_t> listIds(const AccountBase& a, int type) {
+        std::vector<int32_t> ids;
+        const auto view = a.getOrderKeys(type);
+        if (!view.list) return ids;
+        std::shared_lock lock(*view.lock);
+        for (const auto& k : *view.list) ids.push_back(k.id);
+        return ids;
+    }
+    // The kinds of the order log's records from the first order insert on.
+    static std::vector<int> orderLogKinds(AccountBase& a) {
+        std::vector<int> kinds;
+        auto records = OrderLogDecoder::records(a.orderLog().pendingBytes());
+        if (!records) return {-1};
+        bool started = false;
+        for (const auto& r : *records) {
+            started = started || r.kind == 0;
+            // Position answers follow the fills; only the order's own records count here.
+            if (started && (r.kind == 0 || r.kind == 2 || r.kind == 3 || r.kind == 4)) kinds.push_back(r.kind);
+        }
+        return kinds;
+    }
+
+    std::vector<std::shared_ptr<AccSmartOrder>> roots;
+};
+
+}  // namespace vxtest

@@ -1,0 +1,197 @@
+// The account's registry of final orders: request ids, the requesting table
+// (sorted by request id) and the ordering table (by order key), the send that
+// the library cannot take, and the first report's move between the tables.
+
+#include <thread>
+
+#include "Order/OrderFixture.h"
+#include "Trade/VXTrade/TradeRequest.h"
+
+namespace orders {
+namespace {
+
+using RegistryTest = OrderTest;
+
+TEST_F(RegistryTest, RequestIdsSkipZero) {
+    TradeRequestBase::setRequestIdCounter(-1);
+    EXPECT_EQ(AccountBase::nextRequestID(), 1);
+    TradeRequestBase::setRequestIdCounter(-2);
+    EXPECT_EQ(AccountBase::nextRequestID(), -1);
+    EXPECT_EQ(AccountBase::nextRequestID(), 1);
+}
+
+TEST_F(RegistryTest, ConcurrentFilingKeepsTheTableSortedWithDistinctIds) {
+    constexpr int kPerThread = 200;
+    std::vector<std::shared_ptr<FinalOrderBase>> finals;
+    for (int i = 0; i < 2 * kPerThread; ++i) finals.push_back(finalOf(*root()));
+    auto file = [&](int from) {
+        for (int i = from; i < from + kPerThread; ++i) {
+            finals[i]->setRequestID(AccountBase::nextRequestID());
+            account->addFinalRequesting(finals[i]);
+        }
+    };
+    TradeRequestBase::setRequestIdCounter(-kPerThread);  // across the skipped 0
+    std::thread a(file, 0), b(file, kPerThread);
+    a.join();
+    b.join();
+    ASSERT_EQ(account->requestingCount(), finals.size());
+    std::set<int32_t> ids;
+    for (const auto& f : finals) {
+        EXPECT_NE(f->getRequestID(), 0);
+        ids.insert(f->getRequestID());
+        EXPECT_EQ(account->findFinalOrder(f->getRequestID(), 0), f);
+    }
+    EXPECT_EQ(ids.size(), finals.size());
+    // Released final orders leave the table.
+    for (auto& r : roots) {
+        std::unique_lock lock(r->rootLock());
+        r->release();
+    }
+    EXPECT_EQ(account->requestingCount(), 0u);
+}
+
+TEST_F(RegistryTest, AFinalOrderWithAKeyGoesStraightToTheOrderingTable) {
+    auto r = root();
+    auto f = finalOf(*r);
+    f->setOrderID(57);
+    account->addFinalOrder(f);
+    EXPECT_EQ(account->requestingCount(), 0u);
+    EXPECT_EQ(account->getFinalOrder(57), f);
+    EXPECT_EQ(account->getRootOrderID(57), r->getID());
+    EXPECT_EQ(account->getRootOrderID(58), 0);
+    // Without a key it gets a fresh request id and waits by it.
+    auto g = finalOf(*root());
+    account->addFinalOrder(g);
+    EXPECT_NE(g->getRequestID(), 0);
+    EXPECT_EQ(account->findFinalOrder(g->getRequestID(), 0), g);
+}
+
+TEST_F(RegistryTest, ASendWithoutALibraryLeavesNoEntryAndOneErrorRecord) {
+    auto r = root();
+    auto f = finalOf(*r);
+    const size_t before = errorRecordsWith(L"账号未登录");
+    bool sent;
+    {
+        std::unique_lock lock(r->rootLock());
+        sent = r->doOrder_rw(3306);
+    }
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(f->getRequestID(), 0);
+    EXPECT_EQ(account->requestingCount(), 0u);
+    EXPECT_TRUE(f->getFlags() & SmartOrderBase::kError);
+    EXPECT_FALSE(f->isEnd_s());
+    EXPECT_EQ(f->getFinalAction(), FinalOrderBase::kOrdering);
+    EXPECT_EQ(errorRecordsWith(L"账号未登录"), before + 1);
+}
+
+// A report of our session: the final order moves to the ordering table under
+// the order key and later reports find it there. A report of another session
+// that reuses the request id is booked and listed, never routed into our tree.
+TEST_F(RegistryTest, TheFirstReportMovesTheFinalOrderOnlyFromItsOwnSession) {
+    account->positionSuit().setGenerated(true);
+    auto r = root();
+    auto f = finalOf(*r);
+    f->setRequestID(41);
+    f->setSession(1, 100);
+    account->addFinalRequesting(f);
+
+    Order foreign;
+    foreign.seq = 9;
+    auto rec = books::orderReport(foreign);
+    rec.RequestID = 41;
+    rec.FrontID = 9;
+    rec.SessionID = 555;
+    account->onRtnOrder(rec);
+    EXPECT_EQ(account->requestingCount(), 1u) << "another session's order is not ours";
+    EXPECT_EQ(account->getFinalOrder(9), nullptr);
+    EXPECT_EQ(listIds(0), std::vector<int32_t>({9})) << "it is listed all the same";
+
+    Order own;
+    own.seq = 12;
+    own.volume = 2;
+    own.time = "09:31:00";
+    rec = books::orderReport(own);
+    rec.RequestID = 41;
+    rec.FrontID = 1;
+    rec.SessionID = 100;
+    account->onRtnOrder(rec);
+    EXPECT_EQ(account->requestingCount(), 0u);
+    EXPECT_EQ(account->getFinalOrder(12), f);
+    EXPECT_EQ(f->getOrderKey(), 12);
+    EXPECT_TRUE(f->getFlags() & SmartOrderBase::kPlaced);
+    EXPECT_EQ(r->recorder().getOrderIds(), std::deque<int32_t>({12}));
+    EXPECT_EQ(r->recorder().getRevocableOrderIds(), std::deque<int32_t>({12}));
+
+    // A later report of the same order is found by its key, whatever its request id.
+    own.status = '0';
+    own.traded = 2;
+    rec = books::orderReport(own);
+    rec.RequestID = 0;
+    account->onRtnOrder(rec);
+    EXPECT_TRUE(r->recorder().getRevocableOrderIds().empty());
+    EXPECT_EQ(r->recorder().getOrderIds(), std::deque<int32_t>({12}));
+}
+
+TEST_F(RegistryTest, AReportWithoutOrderKeyIsNeitherBookedNorListed) {
+    account->positionSuit().setGenerated(true);
+    vxtest::AssertCounter asserts;
+    Order zero;
+    zero.seq = 0;
+    auto rec = books::orderReport(zero);
+    account->OnRtnOrder(&rec);
+    EXPECT_GE(asserts.delta(), 1u);
+    EXPECT_EQ(account->positionSuit().orders().size(), 0u);
+    EXPECT_TRUE(listIds(0).empty());
+}
+
+}  // namespace
+}  // namespace orders
+
+namespace orders {
+namespace {
+
+// A refusal whose request id names no final order of ours goes to the user's
+// log with its request id; nothing else changes.
+TEST_F(RegistryTest, ARejectionOfAnUnknownRequestIdBecomesAnErrorRecord) {
+    auto f = finalOf(*root());
+    f->setRequestID(41);
+    account->addFinalRequesting(f);
+    CTP_677::CThostFtdcInputOrderField input{};
+    input.RequestID = 999;
+    CThostFtdcRspInfoField info{};
+    info.ErrorID = 31;
+    const size_t before = errorRecordsWith(L"[请求号999]");
+    account->OnRspOrderInsert(&input, &info, 999, true);
+    EXPECT_EQ(errorRecordsWith(L"[请求号999]"), before + 1);
+    EXPECT_EQ(account->requestingCount(), 1u);
+    EXPECT_FALSE(f->isEnd_s());
+    // Its own refusal finishes it with the error.
+    input.RequestID = 41;
+    account->OnRspOrderInsert(&input, &info, 41, true);
+    EXPECT_EQ(account->requestingCount(), 0u);
+    EXPECT_TRUE(f->isEnd_s());
+    EXPECT_TRUE(f->getFlags() & SmartOrderBase::kError);
+}
+
+// A burst of reports of many orders: each is listed once, newest first, and
+// the ended ones leave the revocable list.
+TEST_F(RegistryTest, ABurstOfFiveThousandReportsListsEveryOrderOnce) {
+    constexpr int kOrders = 2500;
+    for (int round = 0; round < 2; ++round) {
+        for (int seq = 1; seq <= kOrders; ++seq) {
+            Order o;
+            o.seq = seq;
+            o.status = round == 0 ? '3' : (seq % 2 ? '0' : '3');
+            o.traded = round == 1 && seq % 2 ? o.volume : 0;
+            account->onRtnOrder(books::orderReport(o));
+        }
+    }
+    const auto all = listIds(0);
+    ASSERT_EQ(all.size(), static_cast<size_t>(kOrders));
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), std::greater<>()));
+    EXPECT_EQ(listIds(6).size(), static_cast<size_t>(kOrders / 2));
+    EXPECT_EQ(account->positionSuit().orders().size(), static_cast<size_t>(kOrders));
+}
+
+}  // namespace
+}  // namespace orders

@@ -1,0 +1,107 @@
+// Reports and trades routed to a linked final order: it finishes once the
+// order has ended and every traded lot has arrived, whichever comes last, and
+// a trade delivered twice is counted once.
+
+#include "Order/OrderFixture.h"
+
+namespace orders {
+namespace {
+
+class RouteTest : public OrderTest {
+protected:
+    // A final order of 2 lots linked to order key 12.
+    std::shared_ptr<FinalOrderBase> linked(std::shared_ptr<AccSmartOrder>& r) {
+        account->positionSuit().setGenerated(true);
+        r = root();
+        auto f = finalOf(*r);
+        f->setRequestID(41);
+        f->setSession(1, 100);
+        account->addFinalRequesting(f);
+        account->onRtnOrder(report('3', 0));
+        return f;
+    }
+    static CTP_677::CThostFtdcOrderField report(char status, int traded) {
+        Order o;
+        o.seq = 12;
+        o.volume = 2;
+        o.status = status;
+        o.traded = traded;
+        auto rec = books::orderReport(o);
+        rec.RequestID = 41;
+        rec.FrontID = 1;
+        rec.SessionID = 100;
+        return rec;
+    }
+    static CTP_677::CThostFtdcTradeField fill(const char* id) {
+        books::Trade t;
+        t.id = id;
+        t.seq = 12;
+        return books::tradeReport(t);
+    }
+};
+
+TEST_F(RouteTest, TheOrderFinishesWhenTheLastOfReportAndTradesArrives) {
+    for (bool tradesFirst : {false, true}) {
+        SCOPED_TRACE(tradesFirst);
+        account->clearOrders();
+        account->positionSuit().clear();
+        std::shared_ptr<AccSmartOrder> r;
+        auto f = linked(r);
+        ASSERT_EQ(account->getFinalOrder(12), f);
+        if (!tradesFirst) account->onRtnOrder(report('0', 2));
+        auto first = fill("   1");
+        account->onTradeReturn(&first);
+        EXPECT_FALSE(f->isEnd_s());
+        auto second = fill("   2");
+        account->onTradeReturn(&second);
+        if (tradesFirst) {
+            EXPECT_FALSE(f->isEnd_s()) << "the order has not ended yet";
+            account->onRtnOrder(report('0', 2));
+        }
+        EXPECT_TRUE(f->isEnd_s());
+        EXPECT_TRUE(f->getFlags() & SmartOrderBase::kAllTraded);
+        EXPECT_EQ(r->getRootAction(), RootSmartOrderBase::kCompleted);
+        EXPECT_EQ(r->recorder().getTradedVolume(), 2);
+    }
+}
+
+TEST_F(RouteTest, ATradeDeliveredTwiceCountsOnce) {
+    std::shared_ptr<AccSmartOrder> r;
+    auto f = linked(r);
+    auto t = fill("   1");
+    account->onTradeReturn(&t);
+    // The same trade again, as the trade query answers it: the books take it once.
+    account->onQueriedTrade(&t, nullptr, 0, true);
+    EXPECT_EQ(f->tradedRecord().total(), 1u);
+    EXPECT_EQ(r->recorder().getTradedVolume(), 1);
+}
+
+}  // namespace
+}  // namespace orders
+
+namespace orders {
+namespace {
+
+// Reports booked before the positions are generated reach the tree once, at
+// the replay of generation.
+TEST_F(RouteTest, ReportsBeforeGenerationAreRoutedOnceAtTheReplay) {
+    auto r = root();
+    auto f = finalOf(*r);
+    f->setRequestID(41);
+    f->setSession(1, 100);
+    account->addFinalRequesting(f);
+    account->onRtnOrder(report('0', 2));
+    auto first = fill("   1"), second = fill("   2");
+    account->onTradeReturn(&first);
+    account->onTradeReturn(&second);
+    EXPECT_EQ(f->getOrderKey(), 0) << "not routed before generation";
+    account->positionSuit().setGenerated(true);
+    account->onInitialized();
+    EXPECT_EQ(account->getFinalOrder(12), f);
+    EXPECT_TRUE(f->isEnd_s());
+    EXPECT_EQ(r->recorder().getTradedVolume(), 2);
+    EXPECT_EQ(r->recorder().getOrderIds(), std::deque<int32_t>({12}));
+}
+
+}  // namespace
+}  // namespace orders

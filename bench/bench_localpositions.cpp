@@ -29,7 +29,7 @@ namespace {
 constexpr int kPositions = 10000;
 constexpr int kDetailsPerPosition = 3;
 
-using vxbench::put;
+using vxbench::dayFill;
 
 std::string codeOf(int i) { return (i % 4 == 0 ? "o" : "c") + std::to_string(10000 + i); }
 
@@ -104,22 +104,7 @@ void BM_PlainSums(benchmark::State& state) {
 BENCHMARK(BM_PlainSums)->Unit(benchmark::kMicrosecond);
 
 CTP_677::CThostFtdcTradeField trade(int n, bool close) {
-    CTP_677::CThostFtdcTradeField r{};
-    put(r.InvestorID, "u1");
-    put(r.TradeID, std::to_string(1000000 + n));
-    put(r.InstrumentID, codeOf(1));
-    put(r.ExchangeID, "DCE");
-    put(r.TradeDate, "20240612");
-    put(r.TradingDay, "20240612");
-    put(r.TradeTime, "09:30:00");
-    r.Direction = close ? '1' : '0';
-    r.OffsetFlag = close ? '1' : '0';
-    r.HedgeFlag = '1';
-    r.Volume = 1;
-    r.Price = 3005;
-    r.BrokerOrderSeq = n + 1;
-    r.TradeType = '0';
-    return r;
+    return dayFill(std::to_string(1000000 + n), codeOf(1), close, 3005, n + 1);
 }
 
 // One trade applied to the details and the position: a close of 1 contract

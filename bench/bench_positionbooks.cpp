@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kInstruments = 200;
 
+using vxbench::dayFill;
 using vxbench::put;
 
 std::string codeOf(int i) { return "rb" + std::to_string(2400 + i); }
@@ -68,26 +69,11 @@ CTP_677::CThostFtdcOrderField orderReport(int seq, bool filled) {
 }
 
 CTP_677::CThostFtdcTradeField tradeReport(int n, int count) {
-    CTP_677::CThostFtdcTradeField r{};
     const bool close = n >= count / 2;  // the first half opens, the second closes
     const int i = close ? n - count / 2 : n;
-    put(r.InvestorID, "u1");
     // Blank-padded to 20 characters, as exchanges send them.
-    std::string id = std::to_string(n + 1);
-    put(r.TradeID, std::string(20 - id.size(), ' ') + id);
-    put(r.InstrumentID, codeOf(i % kInstruments));
-    put(r.ExchangeID, "DCE");
-    put(r.TradeDate, "20240612");
-    put(r.TradingDay, "20240612");
-    put(r.TradeTime, "09:30:00");
-    r.Direction = close ? '1' : '0';
-    r.OffsetFlag = close ? '1' : '0';
-    r.HedgeFlag = '1';
-    r.Volume = 1;
-    r.Price = 3500;
-    r.BrokerOrderSeq = n + 1;
-    r.TradeType = '0';
-    return r;
+    const std::string id = std::to_string(n + 1);
+    return dayFill(std::string(20 - id.size(), ' ') + id, codeOf(i % kInstruments), close, 3500, n + 1);
 }
 
 std::shared_ptr<Account> newAccount() {

@@ -25,6 +25,7 @@ constexpr int kPositions = 500;
 constexpr int kDetailsPerPosition = 3;
 constexpr int32_t kDay = 20240612;
 
+using vxbench::dayFill;
 using vxbench::put;
 
 std::string codeOf(int i) { return "c" + std::to_string(10000 + i); }
@@ -83,23 +84,8 @@ World& world() {
 }
 
 CTP_677::CThostFtdcTradeField trade(int n, bool close) {
-    CTP_677::CThostFtdcTradeField r{};
-    put(r.InvestorID, "u1");
-    put(r.TradeID, std::to_string(1000000 + n));
-    put(r.InstrumentID, codeOf(n / 2 % kPositions));
-    put(r.ExchangeID, "DCE");
-    put(r.TradeDate, "20240612");
-    put(r.TradingDay, "20240612");
-    put(r.TradeTime, "09:30:00");
-    r.Direction = close ? '1' : '0';
-    r.OffsetFlag = close ? '1' : '0';
-    r.HedgeFlag = '1';
-    r.Volume = 1;
-    r.Price = 3005;
     // One buying and one selling order of the day own every fill.
-    r.BrokerOrderSeq = close ? 2 : 1;
-    r.TradeType = '0';
-    return r;
+    return dayFill(std::to_string(1000000 + n), codeOf(n / 2 % kPositions), close, 3005, close ? 2 : 1);
 }
 
 // One opening and one closing fill, each booked and applied through the suit

@@ -58,6 +58,28 @@ void put(char (&field)[N], const std::string& s) {
     std::memcpy(field, s.data(), std::min(s.size(), N - 1));
 }
 
+// A fill of one DCE lot today, as the broker reports it: an opening buy or,
+// with `close`, a closing sell.
+inline CTP_677::CThostFtdcTradeField dayFill(const std::string& tradeId, const std::string& code, bool close,
+                                             double price, int brokerOrderSeq) {
+    CTP_677::CThostFtdcTradeField r{};
+    put(r.InvestorID, "u1");
+    put(r.TradeID, tradeId);
+    put(r.InstrumentID, code);
+    put(r.ExchangeID, "DCE");
+    put(r.TradeDate, "20240612");
+    put(r.TradingDay, "20240612");
+    put(r.TradeTime, "09:30:00");
+    r.Direction = close ? '1' : '0';
+    r.OffsetFlag = close ? '1' : '0';
+    r.HedgeFlag = '1';
+    r.Volume = 1;
+    r.Price = price;
+    r.BrokerOrderSeq = brokerOrderSeq;
+    r.TradeType = '0';
+    return r;
+}
+
 // The broker's detail of a long position opened yesterday.
 inline CTP_677::CThostFtdcInvestorPositionDetailField yesterdayDetail(const std::string& code, int tradeId,
                                                                      double openPrice) {

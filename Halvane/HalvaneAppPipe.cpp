@@ -16,7 +16,6 @@
 #include "VXUpdate/VXUpdate.h"
 
 namespace {
-constexpr uint32_t kMsgVersionInstalled = 1044;
 constexpr const wchar_t* kRestartQuestion = L"程序已升级，是否现在重启？";
 }  // namespace
 

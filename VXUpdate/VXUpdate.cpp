@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kMsgUpdateDownloaded = 1043;
-constexpr uint32_t kMsgVersionInstalled = 1044;
 constexpr uint8_t kPipeInstall = 3;
 constexpr uint8_t kPipeDownloaded = 4;
 constexpr uint8_t kPipeInstalled = 5;
@@ -296,7 +294,7 @@ bool VXUpdate::resumeUpdate() {
         m_hooks.sendToSlaves(kPipeInstalled, payload.data(), payload.size());
     }
     if (m_hooks.leavePipeMaster) m_hooks.leavePipeMaster();
-    CompanyMsgCenter::getInstance()._post(kMsgVersionInstalled);
+    CompanyMsgCenter::getInstance()._post(CompanyMsgCenter::kMsgVersionInstalled);
     logInfo("updated {} ==> {}", Version(lastVersion.load()).toStringA(), Version(version.load()).toStringA());
     updating = false;
     save();
@@ -343,7 +341,7 @@ void VXUpdate::onUpdateFinished(bool news) {
                 const auto payload = updwire::versionBytes(version.load());
                 m_hooks.sendToSlaves(kPipeDownloaded, payload.data(), payload.size());
             }
-            CompanyMsgCenter::getInstance()._post(kMsgUpdateDownloaded);
+            CompanyMsgCenter::getInstance()._post(CompanyMsgCenter::kMsgUpdateDownloaded);
         }
     }
     save();

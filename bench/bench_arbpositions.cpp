@@ -22,6 +22,7 @@
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
 #include "bench/support/ScratchDir.h"
+#include "bench/support/TradeWorld.h"
 
 namespace {
 
@@ -45,18 +46,9 @@ QuoteDataPtr quote(const CodeKey& key, double last) {
     return q;
 }
 
+// A catalogue instrument (DCE, multiplier 10) with a quote at 3000.
 CodeKey addInstrument(World& w, const std::string& code) {
-    CodeInfos& infos = CodeInfos::getInstance();
-    CodeKey key = infos.getTradeCodeKey(code);
-    auto info = std::make_shared<CodeInfo>(CIS_TRADE);
-    info->tradeCodeKey = key;
-    info->volumeMultiple = 10;
-    info->commodityType = CT_FUTURE;
-    std::strcpy(info->exchangeId, "DCE");
-    {
-        std::unique_lock lock(infos.keyLock());
-        infos.linkCodeInfoUnsafe(key, info);
-    }
+    const CodeKey key = vxbench::addInstrument(code);
     w.quotes[key.get()] = quote(key, 3000);
     return key;
 }

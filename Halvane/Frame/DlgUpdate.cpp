@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "Halvane/HalvaneApp.h"
+#include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Platform/UI/UIPlatform.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
@@ -17,7 +18,6 @@ namespace {
 // Sizes in 96-DPI units.
 constexpr int kGap = 8, kCloseW = 40, kCloseH = 30, kTitleTop = 178, kButtonsBottom = 68, kButtonH = 38,
               kCancelW = 128, kMainW = 188;
-constexpr uint32_t kLButtonDown = 513, kLButtonDblClk = 515;
 }  // namespace
 
 int DlgUpdate::run(VXWnd* owner) {
@@ -60,7 +60,7 @@ DlgUpdate::DlgUpdate(VXWnd* owner, Version running)
     for (VXUIBase* child : std::initializer_list<VXUIBase*>{&m_title, &m_versionCaption, &m_version, &m_dateCaption,
                                                             &m_date, &m_cancel, &m_close, &m_main})
         addChild(child);
-    const uint32_t ids[] = {kMsgUpdateFound};
+    const uint32_t ids[] = {CompanyMsgCenter::kMsgUpdateDownloaded};
     regMsgs(ids);
     refresh();
 }
@@ -92,7 +92,7 @@ void DlgUpdate::refresh() {
 }
 
 void DlgUpdate::onUserWndMsg(uint32_t id, const void*) {
-    if (id != kMsgUpdateFound) return;
+    if (id != CompanyMsgCenter::kMsgUpdateDownloaded) return;
     refresh();
     onSize();
     if (m_wnd.getHWND() && UIPlatform::get().isWindowVisible(m_wnd.getHWND())) repaint();
@@ -160,6 +160,6 @@ void DlgUpdate::onPaint(VXDC& dc, const RECT& clip) {
 
 void DlgUpdate::onMouse(uint32_t code, POINT, MouseInfo*) {
     // Dragging anywhere on the background moves the window, as its caption would.
-    if ((code == kLButtonDown || code == kLButtonDblClk) && m_wnd.getHWND())
+    if ((code == WndMsg::LButtonDown || code == WndMsg::LButtonDblClk) && m_wnd.getHWND())
         UIPlatform::get().sendMessage(m_wnd.getHWND(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), 0);
 }

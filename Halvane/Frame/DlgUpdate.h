@@ -26,7 +26,6 @@ public:
     static constexpr const wchar_t* kNewer = L"发现新版本";
     static constexpr const wchar_t* kLatest = L"已是最新版本";
     static constexpr const wchar_t* kAskUpdate = L"请确认是否现在更新？";
-    static constexpr uint32_t kMsgUpdateFound = 1043;
 
     // Builds a notice over `owner` (null: none), runs it modally and
     // destroys it; its result.

@@ -76,6 +76,8 @@ public:
     static constexpr uint32_t kGroupMsgLast = 1073;
     static constexpr uint32_t kMsgDefSelChanged = 1030;
     static constexpr uint32_t kMsgSpreadOrdersChanged = 1040;
+    static constexpr uint32_t kMsgUpdateDownloaded = 1043;
+    static constexpr uint32_t kMsgVersionInstalled = 1044;
     static constexpr uint32_t kMsgSelItemChanged = 1045;
     static constexpr uint32_t kMsgSelItemAgain = 1046;
     static constexpr uint32_t kMsgSelAccChanged = 1047;

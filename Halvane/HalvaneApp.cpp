@@ -12,6 +12,7 @@
 #include "Halvane/Frame/MainWnd.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/Thread/Timer.h"
 #include "Include/VXLog.h"
@@ -34,11 +35,18 @@ HalvaneApp* g_halvaneApp = nullptr;
 HalvaneApp::HalvaneApp() : m_pipe(this, pipePost()) {
     g_halvaneApp = this;
     TradeAppBase::set(this);
+    // Positions, margins and order panels read quotes through the trade side's
+    // lookup; the quotation facade sits below the trade library and cannot
+    // install it itself. Without it no position has a floating profit.
+    TradeQuotes::useQuotation();
 }
 
 HalvaneApp::~HalvaneApp() {
     if (TradeAppBase::get() == this) TradeAppBase::set(nullptr);
-    if (g_halvaneApp == this) g_halvaneApp = nullptr;
+    if (g_halvaneApp == this) {
+        TradeQuotes::setLookup(nullptr);
+        g_halvaneApp = nullptr;
+    }
 }
 
 HalvaneApp* HalvaneApp::get() { return g_halvaneApp; }

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Trade/VXTrade/Position/ArbPositionInfo.h"
@@ -33,23 +32,14 @@ const char* const kShared = "m2409";
 std::string poolCode(int i) { return "c" + std::to_string(10000 + i); }
 
 struct World {
-    std::unordered_map<const void*, QuoteDataPtr> quotes;
     CodeKey shared;
     ArbPosInfos positions;
 };
 
-QuoteDataPtr quote(const CodeKey& key, double last) {
-    auto q = std::make_shared<QuoteData>(QS_CTP_MD);
-    q->codeKey = key;
-    q->lastPrice = last;
-    q->volume = 1;
-    return q;
-}
-
 // A catalogue instrument (DCE, multiplier 10) with a quote at 3000.
-CodeKey addInstrument(World& w, const std::string& code) {
+CodeKey addInstrument(const std::string& code) {
     const CodeKey key = vxbench::addInstrument(code);
-    w.quotes[key.get()] = quote(key, 3000);
+    vxbench::pushQuote(key, 3000);
     return key;
 }
 
@@ -66,12 +56,8 @@ World& world() {
                 return true;
             };
         });
-        w->shared = addInstrument(*w, kShared);
-        for (int i = 0; i < kLegPool; ++i) addInstrument(*w, poolCode(i));
-        TradeQuotes::setLookup([w](const CodeKey& key) -> QuoteDataPtr {
-            auto found = w->quotes.find(key.get());
-            return found == w->quotes.end() ? nullptr : found->second;
-        });
+        w->shared = addInstrument(kShared);
+        for (int i = 0; i < kLegPool; ++i) addInstrument(poolCode(i));
         CodeInfos& infos = CodeInfos::getInstance();
         for (int i = 0; i < kMaxPositions; ++i) {
             const std::string legs[4] = {kShared, poolCode(i % kLegPool), poolCode((i + 1) % kLegPool),
@@ -108,7 +94,7 @@ void BM_SpreadFloatPL(benchmark::State& state) {
     double last = 3000;
     for (auto _ : state) {
         last += 1;
-        w.quotes[w.shared.get()] = quote(w.shared, last);
+        vxbench::pushQuote(w.shared, last);
         double sum = 0;
         for (size_t i = 0; i < n; ++i) sum += w.positions[i]->getValue(101).getDouble();
         benchmark::DoNotOptimize(sum);

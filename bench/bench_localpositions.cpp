@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
@@ -35,7 +34,6 @@ std::string codeOf(int i) { return (i % 4 == 0 ? "o" : "c") + std::to_string(100
 
 struct World {
     std::vector<CodeKey> keys;
-    std::unordered_map<const void*, QuoteDataPtr> quotes;
     std::shared_ptr<Account> account;
 };
 
@@ -45,20 +43,9 @@ World& world() {
         vxbench::setUpTradeWorld("positions");
         for (int i = 0; i < kPositions; ++i) {
             CodeKey key = vxbench::addInstrument(codeOf(i), i % 4 == 0 ? CT_OPTION : CT_FUTURE);
-            auto q = std::make_shared<QuoteData>(QS_CTP_MD);
-            q->codeKey = key;
-            q->lastPrice = 3000 + i % 7;
-            q->volume = 1;
-            q->preSettlementPrice = 3000;
-            q->settlementPrice = 3000;
-            q->askBid[0] = {5, 5, q->lastPrice - 1, q->lastPrice + 1};
-            w->quotes[key.get()] = q;
+            vxbench::pushQuote(key, 3000 + i % 7);
             w->keys.push_back(key);
         }
-        TradeQuotes::setLookup([w](const CodeKey& key) -> QuoteDataPtr {
-            auto found = w->quotes.find(key.get());
-            return found == w->quotes.end() ? nullptr : found->second;
-        });
         w->account = std::make_shared<Account>(AccountMgr::newAccID(), "u1", L"", "pw");
         AccountMgr::getInstance().addAcc(w->account, nullptr);
         LocalPositionSuit& suit = w->account->positionSuit();

@@ -9,6 +9,7 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcUserApiStruct.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/VXQuotation.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ TradeQuotes::LookupFn g_lookup;
 void TradeQuotes::setLookup(LookupFn lookup) {
     std::unique_lock lock(g_lookupLock);
     g_lookup = std::move(lookup);
+}
+
+void TradeQuotes::useQuotation() {
+    setLookup([](const CodeKey& key) { return VXQuotation::getInstance().getQuoteData(key); });
 }
 
 QuoteDataPtr TradeQuotes::find(const CodeKey& key) {

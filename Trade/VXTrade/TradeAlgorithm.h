@@ -28,6 +28,9 @@ class TradeQuotes {
 public:
     using LookupFn = std::function<QuoteDataPtr(const CodeKey& key)>;
     static void setLookup(LookupFn lookup);
+    // Installs the quotation facade's current snapshots as the lookup (the
+    // program's own; tests install theirs with setLookup).
+    static void useQuotation();
     static QuoteDataPtr find(const CodeKey& key);
 };
 

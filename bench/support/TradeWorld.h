@@ -12,10 +12,12 @@
 #include <string>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcUserApiStruct.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/VXQuotation.h"
 #include "VXUtility/Json/Json.h"
 #include "bench/support/ScratchDir.h"
 
@@ -49,6 +51,26 @@ inline CodeKey addInstrument(const std::string& code, uint8_t kind = CT_FUTURE) 
     std::unique_lock lock(infos.keyLock());
     infos.linkCodeInfoUnsafe(key, info);
     return key;
+}
+
+// A quote pushed into the quotation facade, which positions then read through
+// the program's own lookup: the path a live quote takes, not a test stand-in.
+inline QuoteDataPtr pushQuote(const CodeKey& key, double last, uint8_t source = QS_CTP_MD) {
+    static const bool installed = [] {
+        TradeQuotes::useQuotation();
+        return true;
+    }();
+    (void)installed;
+    auto q = std::make_shared<QuoteData>(source);
+    q->codeKey = key;
+    q->tradingDay = static_cast<int32_t>(kTradingDay);
+    q->lastPrice = last;
+    q->volume = 1;
+    q->preSettlementPrice = 3000;
+    q->settlementPrice = 3000;
+    q->askBid[0] = {5, 5, last - 1, last + 1};
+    VXQuotation::getInstance().onQuoteDataPush(q);
+    return q;
 }
 
 // A CTP text field holding `s`, cut to fit.

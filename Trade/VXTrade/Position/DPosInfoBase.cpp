@@ -159,10 +159,11 @@ double DPosInfoBase::calcCFPL() const { return closeProfit(cfpl_, openPrice_); }
 double DPosInfoBase::greek(double (CodeInfo::*of)() const) const { return positionGreek(*this, getVolume(), of); }
 
 FieldValue DPosInfoBase::getValue(int field) const {
-    const uint8_t priceDecimals = code.getPrecisionMin2();
-    const uint8_t decimalsOr16 = code.getPrecisionOr(kPlainDecimals);
+    const PosCodeFacts facts(code);
+    const CodeInfoPtr& info = facts.info;
+    const uint8_t priceDecimals = facts.priceDecimals;
+    const uint8_t decimalsOr16 = facts.decimalsOr16;
     static const wchar_t kDash[] = L"--";
-    CodeInfoPtr info = code.getCodeInfo();
     const char dir = static_cast<char>(direction);
     switch (field) {
     case 101:
@@ -186,7 +187,7 @@ FieldValue DPosInfoBase::getValue(int field) const {
     case 8101:
         if (getClosedVolume() == 0) return FieldValue::ofWText(kDash);
         return FieldValue::ofDouble(FVT_PRICE, getCloseAmountCached(), decimalsOr16);
-    case 8122: return FieldValue::ofDouble(FVT_PRICE, getMarketValue(), decimalsOr16);
+    case 8122: return FieldValue::ofDouble(FVT_PRICE, optionMarketValue(*this, getVolume(), info), decimalsOr16);
     case 8130: return FieldValue::ofDouble(FVT_PRICE, greek(&CodeInfo::getDelta), 4);
     case 8131: return FieldValue::ofDouble(FVT_PRICE, greek(&CodeInfo::getGamma), 4);
     case 8132: return FieldValue::ofDouble(FVT_PRICE, greek(&CodeInfo::getVega), 4);

@@ -9,21 +9,21 @@
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/CodeInfos.h"
 
-bool LessDPosIndex::operator()(const LocalDPosInfoPtr& a, const LocalDPosInfoPtr& b) const {
+bool LessDPosIndex::operator()(const LocalDPosInfo* a, const LocalDPosInfo* b) const {
     if (!a || !b) return !a && b;
     return DPosKey::compare(*a, *b) < 0;
 }
-bool LessDPosIndex::operator()(const LocalDPosInfoPtr& a, const PosKey& b) const {
+bool LessDPosIndex::operator()(const LocalDPosInfo* a, const PosKey& b) const {
     return !a || PosKey::compare(*a, b) < 0;
 }
-bool LessDPosIndex::operator()(const PosKey& a, const LocalDPosInfoPtr& b) const {
+bool LessDPosIndex::operator()(const PosKey& a, const LocalDPosInfo* b) const {
     return b && PosKey::compare(a, *b) < 0;
 }
 
 namespace {
 
 struct LessByOpenDate {
-    bool operator()(const LocalDPosInfoPtr& a, const DPosKey& b) const {
+    bool operator()(const LocalDPosInfo* a, const DPosKey& b) const {
         if (!a) return true;
         const int c = PosKey::compare(*a, b);
         return c != 0 ? c < 0 : a->openDate < b.openDate;
@@ -52,10 +52,14 @@ void LocalDPosInfos::_emplace_back_unsafe(const LocalDPosInfoPtr& detail) {
     }
     const uint32_t day = TradeDates::getInstance().getCurTradingDay();
     if (day < detail->openDate) VXLOG_WARN("OpenDate Wrong {} >= {}", detail->openDate, day);
-    if (!all_.empty() && sorted_ && !LessDPosIndex()(all_.back(), detail)) sorted_ = false;
-    all_.push_back(detail);
-    insertSortedUnsafe(kindListUnsafe(detail), detail);
-    index_.emplace(IndexKey(detail->code.get(), detail->openDate, detail->tradeID.c_str()), detail);
+    // The index owns the detail: a row is listed only once it is there.
+    if (!index_.emplace(IndexKey(detail->code.get(), detail->openDate, detail->tradeID.c_str()), detail).second) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    if (!all_.empty() && sorted_ && !LessDPosIndex()(all_.back(), detail.get())) sorted_ = false;
+    all_.push_back(detail.get());
+    insertSortedUnsafe(kindListUnsafe(*detail), detail.get());
 }
 
 void LocalDPosInfos::onReceiveFinishing() {
@@ -66,17 +70,17 @@ void LocalDPosInfos::onReceiveFinishing() {
     sorted_ = true;
 }
 
-std::vector<LocalDPosInfoPtr>& LocalDPosInfos::kindListUnsafe(const LocalDPosInfoPtr& detail) {
-    return getCodeFlag(*detail) ? option_ : nonOption_;
+std::vector<LocalDPosInfos::Row>& LocalDPosInfos::kindListUnsafe(const LocalDPosInfo& detail) {
+    return getCodeFlag(detail) ? option_ : nonOption_;
 }
 
-void LocalDPosInfos::insertSortedUnsafe(std::vector<LocalDPosInfoPtr>& list, const LocalDPosInfoPtr& detail) {
+void LocalDPosInfos::insertSortedUnsafe(std::vector<Row>& list, Row detail) {
     auto at = std::upper_bound(list.begin(), list.end(), detail, LessDPosIndex());
     if (at != list.begin() && !LessDPosIndex()(*(at - 1), detail)) VX_ASSERT_FAIL();  // "insert"
     list.insert(at, detail);
 }
 
-void LocalDPosInfos::eraseUnsafe(std::vector<LocalDPosInfoPtr>& list, const LocalDPosInfoPtr& detail) {
+void LocalDPosInfos::eraseUnsafe(std::vector<Row>& list, Row detail) {
     auto range = std::equal_range(list.begin(), list.end(), detail, LessDPosIndex());
     for (auto it = range.first; it != range.second; ++it)
         if (*it == detail) {
@@ -107,9 +111,12 @@ LocalDPosInfoPtr LocalDPosInfos::onOpenTraded(const TradedInfo& trade) {
         sorted_ = true;
     }
     auto detail = std::make_shared<LocalDPosInfo>(trade.getAccountID(), trade);
-    insertSortedUnsafe(kindListUnsafe(detail), detail);
-    insertSortedUnsafe(all_, detail);
-    index_.emplace(IndexKey(detail->code.get(), detail->openDate, detail->tradeID.c_str()), detail);
+    if (!index_.emplace(IndexKey(detail->code.get(), detail->openDate, detail->tradeID.c_str()), detail).second) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    insertSortedUnsafe(kindListUnsafe(*detail), detail.get());
+    insertSortedUnsafe(all_, detail.get());
     return detail;
 }
 
@@ -147,12 +154,12 @@ std::vector<LocalDPosInfos::ClosedPiece> LocalDPosInfos::_onCloseTradedUnsafe(Tr
     auto it = todayOnly ? std::lower_bound(all_.begin(), all_.end(), DPosKey(trade, day, ""), LessByOpenDate())
                         : std::lower_bound(all_.begin(), all_.end(), static_cast<const PosKey&>(trade), LessDPosIndex());
     while (rest > 0 && it != all_.end()) {
-        LocalDPosInfoPtr detail = *it;
-        if (!detail) {
+        if (!*it) {
             VX_ASSERT_FAIL();
             ++it;
             continue;
         }
+        LocalDPosInfoPtr detail = (*it)->shared_from_this();
         if (detail->openDate > day) VX_ASSERT_FAIL();
         if (PosKey::compare(*detail, trade) != 0) break;
         if (todayOnly && detail->openDate != day) break;
@@ -173,7 +180,7 @@ std::vector<LocalDPosInfos::ClosedPiece> LocalDPosInfos::_onCloseTradedUnsafe(Tr
         rest -= std::min(sum, rest);
         if (detail->getVolume() == 0) {
             it = all_.erase(it);
-            eraseUnsafe(kindListUnsafe(detail), detail);
+            eraseUnsafe(kindListUnsafe(*detail), detail.get());
         } else {
             if (rest != 0) VX_ASSERT_FAIL();
             ++it;
@@ -190,7 +197,7 @@ LocalDPosInfoPtr LocalDPosInfos::findLocalDPosInfo(const PosKey& key) const {
     std::shared_lock lock(lock_);
     auto range = std::equal_range(all_.begin(), all_.end(), key, LessDPosIndex());
     for (auto it = range.first; it != range.second; ++it)
-        if (*it && (*it)->hasFreeVolume()) return *it;
+        if (*it && (*it)->hasFreeVolume()) return (*it)->shared_from_this();
     return nullptr;
 }
 
@@ -201,7 +208,7 @@ LocalDPosInfoPtr LocalDPosInfos::findExact(const DPosKey& key) const {
     return found->second;
 }
 
-const std::vector<LocalDPosInfoPtr>* LocalDPosInfos::listOf(int listType) const {
+const std::vector<LocalDPosInfos::Row>* LocalDPosInfos::listOf(int listType) const {
     switch (listType) {
     case kAll: return &all_;
     case kNonOption: return &nonOption_;
@@ -213,7 +220,7 @@ const std::vector<LocalDPosInfoPtr>* LocalDPosInfos::listOf(int listType) const 
 LocalDPosInfoPtr LocalDPosInfos::getDPosInfoByIndex(int listType, size_t index) const {
     std::shared_lock lock(lock_);
     const auto* list = listOf(listType);
-    return list && index < list->size() ? (*list)[index] : nullptr;
+    return list && index < list->size() && (*list)[index] ? (*list)[index]->shared_from_this() : nullptr;
 }
 
 size_t LocalDPosInfos::getDPosInfoCount(int listType) const {
@@ -224,7 +231,11 @@ size_t LocalDPosInfos::getDPosInfoCount(int listType) const {
 
 std::vector<LocalDPosInfoPtr> LocalDPosInfos::getAll() const {
     std::shared_lock lock(lock_);
-    return all_;
+    std::vector<LocalDPosInfoPtr> copy;
+    copy.reserve(all_.size());
+    for (Row row : all_)
+        if (row) copy.push_back(row->shared_from_this());
+    return copy;
 }
 
 void LocalDPosInfos::clear() {

@@ -22,9 +22,9 @@ class TradedInfo;
 // Detail order: instrument code text, direction, hedge flag, open date, then
 // the opening trade id text; within a position the oldest comes first.
 struct LessDPosIndex {
-    bool operator()(const LocalDPosInfoPtr& a, const LocalDPosInfoPtr& b) const;
-    bool operator()(const LocalDPosInfoPtr& a, const PosKey& b) const;
-    bool operator()(const PosKey& a, const LocalDPosInfoPtr& b) const;
+    bool operator()(const LocalDPosInfo* a, const LocalDPosInfo* b) const;
+    bool operator()(const LocalDPosInfo* a, const PosKey& b) const;
+    bool operator()(const PosKey& a, const LocalDPosInfo* b) const;
 };
 
 class LocalDPosInfos {
@@ -60,18 +60,22 @@ public:
 
 private:
     using IndexKey = std::tuple<const void*, uint32_t, std::string>;
+    // The index owns every detail; the lists hold plain pointers into it, so
+    // that keeping them sorted moves machine words, not reference counts — an
+    // account of tens of thousands of details books a trade in microseconds.
+    using Row = LocalDPosInfo*;
     void _emplace_back_unsafe(const LocalDPosInfoPtr& detail);
-    void insertSortedUnsafe(std::vector<LocalDPosInfoPtr>& list, const LocalDPosInfoPtr& detail);
-    void eraseUnsafe(std::vector<LocalDPosInfoPtr>& list, const LocalDPosInfoPtr& detail);
-    std::vector<LocalDPosInfoPtr>& kindListUnsafe(const LocalDPosInfoPtr& detail);
+    void insertSortedUnsafe(std::vector<Row>& list, Row detail);
+    void eraseUnsafe(std::vector<Row>& list, Row detail);
+    std::vector<Row>& kindListUnsafe(const LocalDPosInfo& detail);
     std::vector<ClosedPiece> _onCloseTradedUnsafe(TradedInfo& trade, bool todayOnly);
-    const std::vector<LocalDPosInfoPtr>* listOf(int listType) const;
+    const std::vector<Row>* listOf(int listType) const;
 
     AccountBase& account_;
     mutable std::shared_mutex lock_;
     bool sorted_ = true;
-    std::vector<LocalDPosInfoPtr> all_;
-    std::vector<LocalDPosInfoPtr> nonOption_;
-    std::vector<LocalDPosInfoPtr> option_;
+    std::vector<Row> all_;
+    std::vector<Row> nonOption_;
+    std::vector<Row> option_;
     std::map<IndexKey, LocalDPosInfoPtr> index_;
 };

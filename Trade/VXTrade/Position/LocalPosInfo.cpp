@@ -213,6 +213,15 @@ int32_t LocalPosInfo::getTransMonthAvailable() const {
     return reserved < a ? a - reserved : 0;
 }
 
+const wchar_t* LocalPosInfo::getText(int field, ItemTextColor& cell) const {
+    if (field != StopProfitLoss::kFieldStopProfit && field != StopProfitLoss::kFieldStopLoss)
+        return LocalPosInfoBase::getText(field, cell);
+    std::shared_ptr<StopProfitLoss> spl = getSPL();
+    if (!spl) return nullptr;
+    FieldValue value = spl->getValue(field);
+    return cell.set(std::move(value), std::move(spl));
+}
+
 std::shared_ptr<StopProfitLoss> LocalPosInfo::getSPL() const {
     std::shared_ptr<AccountBase> account = AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(accountId_));
     if (!account) return nullptr;

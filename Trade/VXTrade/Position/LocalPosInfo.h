@@ -48,6 +48,9 @@ public:
     double getOpenPrice() const override;
     double getPosPrice() const override;
     double getMargin() const override;
+    // The stop-profit and stop-loss cells come from the position's watcher,
+    // which the cell then holds; no watcher: no text and the cell untouched.
+    const wchar_t* getText(int field, ItemTextColor& cell) const override;
 
     void addDPosInfo(const std::shared_ptr<LocalDPosInfo>& detail);
     void changeTdPosVol(int32_t c);

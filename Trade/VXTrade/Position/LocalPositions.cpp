@@ -297,7 +297,8 @@ std::tuple<double, double, double> LocalPositions::calcMoneyInfo() const {
             VX_ASSERT_FAIL();
             continue;
         }
-        const double values[3] = {pos->getMarketValue(), pos->calcPL(), pos->calcPosPL()};
+        const CodeInfoPtr info = pos->code.getCodeInfo();
+        const double values[3] = {pos->getMarketValue(info), pos->calcPL(info), pos->calcPosPL(info)};
         for (int i = 0; i < 3; ++i) {
             if (!isValidNumber(values[i])) continue;
             sums[i] += values[i];

@@ -59,15 +59,21 @@ int32_t PosInfoBase::getYdAvailable() const {
     return checked(int64_t(ydVolume) - ydAbandonFrozen - ydExecFrozen - ydCloseFrozen);
 }
 
-double PosInfoBase::calcPL() const {
-    CodeInfoPtr info = code.getCodeInfo();
+PosCodeFacts::PosCodeFacts(const CodeKey& code) {
+    const CodeInfoBasePtr base = code ? code->getCodeInfoBase() : nullptr;
+    if (!base) return;
+    priceDecimals = std::max<uint8_t>(base->priceDecimals, 2);
+    decimalsOr16 = base->priceDecimals;
+    info = toCodeInfo(base);
+}
+
+double PosInfoBase::calcPL(const CodeInfoPtr& info) const {
     if (!info) return INVALID_VALUE;
     return TradeAlgorithm(info).calcFloatPL(static_cast<uint32_t>(getVolume()), static_cast<char>(direction),
                                             getOpenPrice());
 }
 
-double PosInfoBase::calcPosPL() const {
-    CodeInfoPtr info = code.getCodeInfo();
+double PosInfoBase::calcPosPL(const CodeInfoPtr& info) const {
     if (!info) return NOTYET_VALUE;
     if (!isPlainFuture(info->commodityType)) return INVALID_VALUE;
     return TradeAlgorithm(info).calcFloatPL(static_cast<uint32_t>(getVolume()), static_cast<char>(direction),
@@ -75,7 +81,10 @@ double PosInfoBase::calcPosPL() const {
 }
 
 double optionMarketValue(const PosKey& pos, int64_t volume) {
-    CodeInfoPtr info = pos.code.getCodeInfo();
+    return optionMarketValue(pos, volume, pos.code.getCodeInfo());
+}
+
+double optionMarketValue(const PosKey& pos, int64_t volume, const CodeInfoPtr& info) {
     if (!info) return NOTYET_VALUE;
     if (!(info->commodityType & CT_OPTION)) return INVALID_VALUE;
     QuoteDataPtr quote = TradeQuotes::find(pos.code);
@@ -101,8 +110,6 @@ double positionGreek(const PosKey& pos, int64_t volume, double (CodeInfo::*of)()
     return pos.direction == DirectionType::Sell ? -v : v;
 }
 
-double PosInfoBase::getMarketValue() const { return optionMarketValue(*this, getVolume()); }
-
 double PosInfoBase::greek(double (CodeInfo::*of)() const) const { return positionGreek(*this, getVolume(), of); }
 
 double PosInfoBase::getDelta() const { return greek(&CodeInfo::getDelta); }
@@ -112,13 +119,14 @@ double PosInfoBase::getTheta() const { return greek(&CodeInfo::getTheta); }
 double PosInfoBase::getRho() const { return greek(&CodeInfo::getRho); }
 
 FieldValue PosInfoBase::getValue(int field) const {
-    const uint8_t priceDecimals = code.getPrecisionMin2();
-    const uint8_t decimalsOr16 = code.getPrecisionOr(kPlainDecimals);
+    const PosCodeFacts facts(code);
+    const CodeInfoPtr& info = facts.info;
+    const uint8_t priceDecimals = facts.priceDecimals;
+    const uint8_t decimalsOr16 = facts.decimalsOr16;
     switch (field) {
-    case 101: return FieldValue::ofDouble(FVT_MONEY, calcPL(), 2);
-    case 103: return FieldValue::ofDouble(FVT_MONEY, calcPosPL(), 2);
+    case 101: return FieldValue::ofDouble(FVT_MONEY, calcPL(info), 2);
+    case 103: return FieldValue::ofDouble(FVT_MONEY, calcPosPL(info), 2);
     case 122: {
-        CodeInfoPtr info = code.getCodeInfo();
         if (!info || !(info->commodityType & CT_OPTION)) return FieldValue();
         CodeInfoPtr underlying = info->getUnderlyingCodeInfo();
         return underlying ? underlying->getValue(122) : FieldValue();
@@ -136,9 +144,8 @@ FieldValue PosInfoBase::getValue(int field) const {
     case 3004:
     case 8144:
     case 8153:
-    case 8159: return infoValue(code.getCodeInfo(), field);
+    case 8159: return infoValue(info, field);
     case 1014: {
-        CodeInfoPtr info = code.getCodeInfo();
         const double spread = info ? TradeAlgorithm(info).calcProfitSpread(static_cast<char>(direction), getOpenPrice())
                                    : INVALID_VALUE;
         return FieldValue::ofDouble(FVT_MONEY, spread, priceDecimals);
@@ -148,14 +155,13 @@ FieldValue PosInfoBase::getValue(int field) const {
     case 8305: return FieldValue::ofUInt(FVT_UINT, static_cast<uint32_t>(ydVolume));
     case 8106: return FieldValue::ofInt(FVT_INT, getTdAvailable());
     case 8107: return FieldValue::ofInt(FVT_INT, getYdAvailable());
-    case 8122: return FieldValue::ofDouble(FVT_PRICE, getMarketValue(), decimalsOr16);
+    case 8122: return FieldValue::ofDouble(FVT_PRICE, getMarketValue(info), decimalsOr16);
     case 8130: return FieldValue::ofDouble(FVT_PRICE, getDelta(), 4);
     case 8131: return FieldValue::ofDouble(FVT_PRICE, getGamma(), 4);
     case 8132: return FieldValue::ofDouble(FVT_PRICE, getVega(), 4);
     case 8133: return FieldValue::ofDouble(FVT_PRICE, getTheta(), 4);
     case 8134: return FieldValue::ofDouble(FVT_PRICE, getRho(), 4);
     case 8142: {
-        CodeInfoPtr info = code.getCodeInfo();
         auto opt = info ? info->getOptInfo() : nullptr;
         if (!opt) return FieldValue();
         return FieldValue::ofDouble(FVT_PRICE, isValidNumber(opt->volatility) ? opt->volatility * 100 : INVALID_VALUE, 2);
@@ -165,7 +171,6 @@ FieldValue PosInfoBase::getValue(int field) const {
     case 8150: return FieldValue::ofInt(FVT_INT, ydExecFrozen);
     case 8151: return FieldValue::ofChar(FVT_OPT_DIR, static_cast<char>(direction));
     case 8152: {
-        CodeInfoPtr info = code.getCodeInfo();
         const double pl = info ? TradeAlgorithm(info).calcPLAtCounterPrice(static_cast<uint32_t>(getVolume()),
                                                                             static_cast<char>(direction), getOpenPrice())
                                : INVALID_VALUE;

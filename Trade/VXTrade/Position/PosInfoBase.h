@@ -9,6 +9,7 @@
 // frozen counters within the volumes, and each getter that finds them broken
 // writes a record and answers what it computed.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,9 +26,21 @@ class MoneyInfo;
 // short; the largest double for another kind, the not-yet marker without the
 // instrument or its quote.
 double optionMarketValue(const PosKey& pos, int64_t volume);
+// The same with the instrument's record already looked up (null: none).
+double optionMarketValue(const PosKey& pos, int64_t volume, const CodeInfoPtr& info);
 // A greek of the instrument × volume, negated for a short; the largest double
 // (with a record) without the instrument.
 double positionGreek(const PosKey& pos, int64_t volume, double (CodeInfo::*of)() const);
+
+// The instrument record and its price decimals from one catalogue look-up:
+// a report value reads them once, not once per fact, because a quote change
+// recomputes every value of every position.
+struct PosCodeFacts {
+    explicit PosCodeFacts(const CodeKey& code);
+    CodeInfoPtr info;
+    uint8_t priceDecimals = 2;  // the record's, at least 2
+    uint8_t decimalsOr16 = kPlainDecimals;  // the record's, 16 without one
+};
 
 class PosInfoBase : public PosKey {
 public:
@@ -49,9 +62,13 @@ public:
     int32_t getTdAvailable() const;
     int32_t getYdAvailable() const;
     int32_t getTdFrozen() const;
-    double calcPL() const;
-    double calcPosPL() const;
-    double getMarketValue() const;
+    double calcPL() const { return calcPL(code.getCodeInfo()); }
+    double calcPosPL() const { return calcPosPL(code.getCodeInfo()); }
+    double getMarketValue() const { return optionMarketValue(*this, getVolume()); }
+    // The same with the record already looked up.
+    double calcPL(const CodeInfoPtr& info) const;
+    double calcPosPL(const CodeInfoPtr& info) const;
+    double getMarketValue(const CodeInfoPtr& info) const { return optionMarketValue(*this, getVolume(), info); }
     double getDelta() const;
     double getGamma() const;
     double getVega() const;

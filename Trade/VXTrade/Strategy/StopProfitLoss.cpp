@@ -12,6 +12,12 @@ void StopProfitLoss::stop(int32_t logType) {
     m_running.store(false, std::memory_order_relaxed);
 }
 
+FieldValue StopProfitLoss::getValue(int field) const {
+    if (field != kFieldStopProfit && field != kFieldStopLoss) return FieldValue();
+    // No entry is held yet, so no line has a price to show.
+    return FieldValue();
+}
+
 void StopProfitLoss::save(JObjMut& obj) const {
     obj.addUInt("r", static_cast<uint32_t>(getAccountID()));
     PosKey::save(obj);

@@ -13,12 +13,16 @@
 #include <string>
 
 #include "Halvane/LocalData/StoredObjects.h"
+#include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/PosKey.h"
 
 class JObjMut;
 
 class StopProfitLoss : public AccPosKey, public std::enable_shared_from_this<StopProfitLoss> {
 public:
+    static constexpr int kFieldStopProfit = 8031;
+    static constexpr int kFieldStopLoss = 8032;
+
     StopProfitLoss(const AccKey& acc, const PosKey& pos) : AccPosKey(acc, pos) {}
     ~StopProfitLoss() override = default;
     StopProfitLoss(const StopProfitLoss&) = delete;
@@ -32,6 +36,10 @@ public:
     // True when built and once it has left its account's list; false while listed.
     bool isDeleted() const { return m_deleted.load(std::memory_order_relaxed); }
     void setDeleted(bool deleted) { m_deleted.store(deleted, std::memory_order_relaxed); }
+
+    // The position grid's cell of the stop-profit (8031) or stop-loss (8032)
+    // line: the top entry's value; empty without an entry or for another id.
+    FieldValue getValue(int field) const;
 
     // Writes "r", "a" (when the instrument is set) and "pok".
     void save(JObjMut& obj) const;

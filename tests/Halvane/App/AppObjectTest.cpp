@@ -20,7 +20,10 @@
 #include "Halvane/Panic.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "VXConfig/Paths.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
 #include "VXQuotation/CatalogueServices.h"
+#include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/VXQuotation.h"
 #include "VXUpdate/VXUpdate.h"
 #include "support/TestSupport.h"
 
@@ -131,6 +134,23 @@ TEST_F(AppObject, MarkerFileOrFolderSetsTheFlagsAndTheCatalogueReadsDebugMode) {
     EXPECT_TRUE(AppFlags::isDebugMode());
     EXPECT_TRUE(AppFlags::isGodMode());
     EXPECT_TRUE(CatalogueServices::isDiagnosticsMode());
+}
+
+// Floating profits and margins read the quotation's snapshots only through
+// the lookup the application object installs; it goes with the object.
+TEST_F(AppObject, TheTradeSideReadsTheQuotationsSnapshotsWhileTheAppLives) {
+    const CodeKey key = CodeInfos::getInstance().getTradeCodeKey("zz2701");
+    auto quote = std::make_shared<QuoteData>(QS_CTP_MD);
+    quote->codeKey = key;
+    quote->tradingDay = 20270104;
+    quote->volume = 3;
+    quote->lastPrice = 4321;
+    ASSERT_TRUE(VXQuotation::getInstance().onQuoteDataPush(quote));
+    QuoteDataPtr found = TradeQuotes::find(key);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->lastPrice, 4321);
+    app.reset();
+    EXPECT_FALSE(TradeQuotes::find(key));
 }
 
 TEST(Panic, NoMemoryWritesTheRecordAndTheUserError) {

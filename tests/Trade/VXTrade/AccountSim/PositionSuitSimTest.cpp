@@ -247,6 +247,24 @@ protected:
             return rec && it != all.end() && rec->status == status && rec->tradedVolume == it->VolumeTraded;
         });
     }
+    // One order of a scripted session: sent, settled in the expected state,
+    // its fills booked, and then the books compared with the broker's.
+    struct Step {
+        const char* name;
+        OrderSpec order;
+        OrderStatus status;
+    };
+    template <size_t N>
+    void play(AccountBase& a, const Step (&steps)[N]) {
+        for (const Step& s : steps) {
+            const size_t sent = front.broker().orders().size();
+            send(a, s.order);
+            ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == sent + 1; })) << s.name;
+            ASSERT_TRUE(ordersSettled(a, lastSeq(), s.status)) << s.name;
+            ASSERT_TRUE(tradesArrived(a)) << s.name;
+            expectEqualToBroker(a, s.name);
+        }
+    }
     int32_t lastSeq() {
         auto all = front.broker().orders();
         return all.empty() ? 0 : all.back().BrokerOrderSeq;
@@ -334,11 +352,6 @@ TEST_F(PositionSuitSim, AnUnansweredDetailQueryIsSentAgainAndGeneratesOnce) {
 TEST_F(PositionSuitSim, TradingKeepsPositionsEqualToTheBroker) {
     auto a = logIn(2, "u1");
     ASSERT_TRUE(waitEvent(*a, 1068));
-    struct Step {
-        const char* name;
-        OrderSpec order;
-        OrderStatus status;
-    };
     const Step steps[] = {
         {"open 2 rb", {.price = 3500, .volume = 2}, OrderStatus::AllTraded},
         {"close today 1 rb", {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseToday, .price = 3498},
@@ -354,14 +367,8 @@ TEST_F(PositionSuitSim, TradingKeepsPositionsEqualToTheBroker) {
          {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseYesterday, .price = 3700},
          OrderStatus::Queued},
     };
-    for (const Step& s : steps) {
-        const size_t sent = front.broker().orders().size();
-        send(*a, s.order);
-        ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == sent + 1; }));
-        ASSERT_TRUE(ordersSettled(*a, lastSeq(), s.status)) << s.name;
-        ASSERT_TRUE(tradesArrived(*a)) << s.name;
-        expectEqualToBroker(*a, s.name);
-    }
+    play(*a, steps);
+    if (HasFatalFailure()) return;
     auto rb = a->getPosInfo(PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")),
                                    DirectionType::Buy, HedgeType::Speculation));
     ASSERT_TRUE(rb);
@@ -374,6 +381,33 @@ TEST_F(PositionSuitSim, TradingKeepsPositionsEqualToTheBroker) {
     ASSERT_TRUE(front.forceClose("9999", "u1", "m2409", THOST_FTDC_PD_Long, 3, 3000));
     ASSERT_TRUE(eventually([&] { return a->positionSuit().trades().size() == before + 1; }));
     expectEqualToBroker(*a, "forced close");
+}
+
+// The other exchanges' rules and a combination: INE closes today's lots
+// apart as SHFE does, CZCE closes without the today split, and a combination
+// order opens and closes its two legs 1 + 1.
+TEST_F(PositionSuitSim, INEAndCZCEAndACombinationKeepPositionsEqualToTheBroker) {
+    front.broker().setBook("sc2409", {{610.0, 20}}, {{610.5, 20}}, 650, 570);
+    front.broker().setBook("SR409", {{6100, 20}}, {{6101, 20}}, 6500, 5700);
+    front.broker().setBook("SP m2409&m2501", {{-21, 5}}, {{-20, 5}}, 1000, -1000);
+    auto a = logIn(2, "u1");
+    ASSERT_TRUE(waitEvent(*a, 1068));
+    const Step steps[] = {
+        {"open 2 sc on INE", {.instrument = "sc2409", .price = 610.5, .volume = 2}, OrderStatus::AllTraded},
+        {"close today 1 sc on INE",
+         {.instrument = "sc2409", .direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseToday, .price = 610},
+         OrderStatus::AllTraded},
+        {"open 3 SR on CZCE", {.instrument = "SR409", .price = 6101, .volume = 3}, OrderStatus::AllTraded},
+        {"close 2 SR on CZCE",
+         {.instrument = "SR409", .direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_Close, .price = 6100,
+          .volume = 2},
+         OrderStatus::AllTraded},
+        {"open the combination 1 + 1", {.instrument = "SP m2409&m2501", .price = -20}, OrderStatus::AllTraded},
+        {"close the combination",
+         {.instrument = "SP m2409&m2501", .direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_Close, .price = -21},
+         OrderStatus::AllTraded},
+    };
+    play(*a, steps);
 }
 
 // A second and third ask while the query runs fold into one more query; an

@@ -13,6 +13,8 @@
 #include "Trade/VXTrade/Position/ExecOrderInfo.h"
 #include "Trade/VXTrade/Position/LocalPositionSuit.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 
 using namespace books;
 
@@ -216,6 +218,32 @@ TEST_F(LocalPositionsTest, BrokerLinkAndMoneySums) {
     EXPECT_EQ(pos(m09)->getMargin(), 1234);
     positions().onPositionReceived(std::make_shared<LocalPositions::BrokerList>());
     EXPECT_EQ(pos(m09)->getMargin(), 0) << "no record in the answer clears the link";
+}
+
+// The stop-profit and stop-loss cells belong to the position's watcher: the
+// cell holds it while drawn; without one the cell is left as it was.
+TEST_F(LocalPositionsTest, StopProfitLossCellsComeFromThePositionsWatcher) {
+    open({.id = "     1", .code = "m2409", .volume = 2, .price = 3000, .exchange = "DCE"});
+    LocalPosInfoPtr p = pos(m09);
+    ASSERT_TRUE(p);
+    ItemTextColor cell;
+    for (int field : {StopProfitLoss::kFieldStopProfit, StopProfitLoss::kFieldStopLoss}) {
+        EXPECT_EQ(p->getText(field, cell), nullptr) << field;
+        EXPECT_FALSE(cell.rowOwner) << field;
+    }
+    auto other = std::make_shared<StopProfitLoss>(AccKey(account->getAccountID()),
+                                                  PosKey(m09, DirectionType::Sell, HedgeType('1')));
+    auto mine = std::make_shared<StopProfitLoss>(AccKey(account->getAccountID()), static_cast<const PosKey&>(*p));
+    account->stopProfitLosses().addSPL(other);
+    EXPECT_EQ(p->getText(StopProfitLoss::kFieldStopProfit, cell), nullptr) << "the other side's watcher";
+    account->stopProfitLosses().addSPL(mine);
+    for (int field : {StopProfitLoss::kFieldStopProfit, StopProfitLoss::kFieldStopLoss}) {
+        cell.reset();
+        EXPECT_NE(p->getText(field, cell), nullptr) << field;
+        EXPECT_EQ(cell.rowOwner, mine) << field;
+    }
+    EXPECT_NE(p->getText(135, cell), nullptr) << "other fields as before";
+    account->stopProfitLosses().clearAll(3328);
 }
 
 TEST(WeightedAvgPriceTest, Cases) {

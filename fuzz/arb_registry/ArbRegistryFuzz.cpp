@@ -15,37 +15,15 @@
 #include <vector>
 
 #include "Halvane/LocalData/LocalIds.h"
-#include "Trade/VXTrade/Account/Account.h"
-#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
-#include "Trade/VXTrade/TradeDates.h"
-#include "VXConfig/Paths.h"
 #include "VXUtility/Json/Json.h"
+#include "fuzz/arb_dpos/ArbFuzzWorld.h"
 #include "fuzz/support/FuzzSupport.h"
 
 using vxfuzz::require;
 
-namespace {
-
-void setUp() {
-    static const bool done = [] {
-        setenv("LOCALAPPDATA", vxfuzz::tempFolder().c_str(), 1);
-        PathConfig::getInstance().chooseDataRoot();
-        PathConfig::getInstance().setDataRoot();
-        TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
-        for (int i = 0; i < 2; ++i) {
-            auto a = std::make_shared<Account>(AccountMgr::newAccID(), i ? "u2" : "u1", L"", "pw");
-            AccountMgr::getInstance().addAcc(a, nullptr);
-        }
-        return true;
-    }();
-    (void)done;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    setUp();
+    vxfuzz::setUpArbWorld();
     const std::string text(reinterpret_cast<const char*>(data), size);
     size_t at = text.find('\n');
     const std::string first = text.substr(0, at);

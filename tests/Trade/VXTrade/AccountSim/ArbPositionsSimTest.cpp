@@ -213,8 +213,8 @@ ArbDPosInfoRef detailOf(const std::string& json) {
 // a close that leaves the account below the spreads' claim trims, details
 // missing a leg first. Event 1041 tells the screens.
 TEST_F(ArbPositionsSim, TradesTypedElsewhereRepairAndTrimThroughTheAccounts) {
-    holdBefore("u1", {{"m2409", '0', 4, 3000, "      11"}});
-    holdBefore("u2", {{"m2501", '1', 4, 3020, "      21"}});
+    holdBefore("u1", {{"m2409", "DCE", '0', 4, 3000, "      11"}});
+    holdBefore("u2", {{"m2501", "DCE", '1', 4, 3020, "      21"}});
     // The registry is loaded before the accounts log in, as at start-up.
     auto a1 = makeAccount(2, "u1");
     auto a2 = makeAccount(3, "u2");

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "AccountSim/ArbSimFixture.h"
+#include "AccountSim/ChildTradeEnv.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/LocalData/LocalIds.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
@@ -24,55 +25,19 @@ namespace {
 
 class ChildSpreads {
 public:
-    ChildSpreads() {
-        const std::string data = child::arg("VX_DATA");
-        setenv("LOCALAPPDATA", data.c_str(), 1);
-        PathConfig::getInstance().chooseDataRoot();
-        PathConfig::getInstance().setDataRoot();
+    ChildSpreads() : store(env.store) {
         TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
-        auto& t = TimingProfile::getInstance();
-        t.tradeConnectWatchdog = ms(400);
-        t.tradeReconnectPause = ms(300);
-        t.tradeRequestTimeout = ms(3000);
-        const std::string json = R"({"Name":"模拟","BrokerName":"模拟期货","BrokerID":"9999",)"
-                                 R"("AuthCode":"0000000000000000","AppID":"client_halvane_1.0","ProductInfo":"halvane",)"
-                                 R"("isAsset":false,"Dll":")" +
-                                 dllValue(SIMCTPTRADER_677) + R"(","IPs":[")" + child::arg("VX_FRONT") + R"("]})";
-        JDoc doc(json.data(), json.size());
-        TradeServers::getInstance().setServers({std::make_shared<TradeServerInfo>(JObj(doc.root()))});
-        TradeCodesReceiver::getInstance().setDataFolder(data + "/codes");
-        TradeAppBase::set(&app);
-        std::filesystem::create_directories(data + "/acc");
-        store = std::make_unique<LocalData>(to_wideFromUtf8(data + "/acc"));
-        AccountMgr::getInstance().attachStore(store.get());
         a1 = std::make_shared<Account>(2, "u1", "secret", "", "模拟", false, 1.0, 1.0);
         a2 = std::make_shared<Account>(3, "u2", "secret", "", "模拟", false, 1.0, 1.0);
         AccountMgr::getInstance().addAcc(a1, nullptr);
         AccountMgr::getInstance().addAcc(a2, nullptr);
         // The same spread in both processes: the first user spread's key.
-        arb = std::make_shared<ArbCodeInfo>();
-        arb->name = L"豆粕价差";
-        arb->setLegInfo(0, key("m2409"), 2, '1', 1);
-        arb->setLegInfo(1, key("m2501"), 3, '1', 1);
-        ArbFormulaCheck check;
-        std::wstring error, warnings;
-        check.validate(L"A-B", 2, error, warnings);
-        arb->setFormula(check, 2);
-        std::unique_lock lock(CodeInfos::getInstance().spreadLock());
-        CodeInfos::getInstance().addArbCodeUnsafe(arb);
+        arb = arbtest::registerSpread(L"豆粕价差", {{key("m2409"), 2}, {key("m2501"), 3}}, L"A-B");
     }
     static CodeKey key(const char* code) { return CodeInfos::getInstance().getOrNewTradeCodeKey(code); }
 
     std::shared_ptr<ArbSmartOrder> order(char offset, DirectionType dir, int volume) {
-        ArbSmartOrder::Params p;
-        p.id = ++ids;
-        p.code = arb->getCodeKey();
-        p.direction = dir;
-        p.offsetFlag = offset;
-        p.volume = volume;
-        p.createTime = 1718150000;
-        p.legs = {{a1, HedgeType::Speculation, 1}, {a2, HedgeType::Speculation, 1}};
-        return std::make_shared<ArbSmartOrder>(std::move(p));
+        return arbtest::makeSpreadOrder(++ids, *arb, offset, dir, volume, {a1, a2});
     }
     // A leg fill as the broker reports it.
     void fill(ArbSmartOrder& o, uint32_t leg, int volume, const std::string& id) {
@@ -103,8 +68,8 @@ public:
         return out;
     }
 
-    RecordingTradeApp app;
-    std::unique_ptr<LocalData> store;
+    ChildTradeEnv env;
+    std::unique_ptr<LocalData>& store;
     std::shared_ptr<Account> a1, a2;
     std::shared_ptr<ArbCodeInfo> arb;
     int32_t ids = 500;
@@ -159,8 +124,8 @@ class ArbRestartTest : public ArbSimTest {};
 
 TEST_F(ArbRestartTest, RowsNotDeletedComeBackNewestFirstAndTheAccountsTrimAtStart) {
     // The registry will claim A 3 (2 + 1) and B 3; the broker holds 2 of A.
-    holdBefore("u1", {{"m2409", '0', 2, 3000, "      11"}});
-    holdBefore("u2", {{"m2501", '1', 4, 3020, "      21"}});
+    holdBefore("u1", {{"m2409", "DCE", '0', 2, 3000, "      11"}});
+    holdBefore("u2", {{"m2501", "DCE", '1', 4, 3020, "      21"}});
     TempDir data;
     const std::map<std::string, std::string> env{{"VX_DATA", data.str()}, {"VX_FRONT", front.address()}};
 

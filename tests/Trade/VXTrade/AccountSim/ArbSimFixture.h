@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "AccountSim/AccountSimFixture.h"
+#include "AccountSim/SimHoldings.h"
+#include "Position/ArbTestSpreads.h"
 #include "Sim/SimOrderSupport.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
@@ -26,63 +28,6 @@
 #include "VXQuotation/CodeInfos.h"
 
 namespace vxtest {
-
-// Yesterday's opening trade of an investor, held today.
-struct ArbHolding {
-    const char* instrument;
-    char direction;
-    int volume;
-    double price;
-    const char* tradeId;
-};
-
-inline void holdLeg(simctp::SimAccount& a, const ArbHolding& h) {
-    simctp::SimDetail d;
-    d.instrument = h.instrument;
-    d.exchange = "DCE";
-    d.openDate = "20240611";
-    d.tradeId = h.tradeId;
-    d.direction = h.direction;
-    d.volume = h.volume;
-    d.openPrice = h.price;
-    d.lastSettlement = h.price;
-    d.margin = h.price * 10 * h.volume * 0.1;
-    a.details.push_back(d);
-    const char side = h.direction == THOST_FTDC_D_Buy ? THOST_FTDC_PD_Long : THOST_FTDC_PD_Short;
-    auto p = std::find_if(a.positions.begin(), a.positions.end(),
-                          [&](const simctp::SimPosition& x) { return x.instrument == h.instrument && x.direction == side; });
-    if (p == a.positions.end()) {
-        simctp::SimPosition fresh;
-        fresh.instrument = h.instrument;
-        fresh.exchange = "DCE";
-        fresh.direction = side;
-        a.positions.push_back(fresh);
-        p = a.positions.end() - 1;
-    }
-    p->yesterday += h.volume;
-    p->openCost += h.price * 10 * h.volume;
-    p->margin += d.margin;
-    p->preSettlement = h.price;
-}
-
-// A limit order of another terminal of the investor on a DCE instrument.
-inline CTP_677::CThostFtdcInputOrderField terminalOrder(const char* investor, const char* code, char direction,
-                                                        char offset, double price, int volume) {
-    CTP_677::CThostFtdcInputOrderField o{};
-    std::strcpy(o.BrokerID, "9999");
-    std::strcpy(o.InvestorID, investor);
-    std::strcpy(o.InstrumentID, code);
-    std::strcpy(o.ExchangeID, "DCE");
-    o.Direction = direction;
-    o.CombOffsetFlag[0] = offset;
-    o.CombHedgeFlag[0] = '1';
-    o.OrderPriceType = '2';
-    o.LimitPrice = price;
-    o.VolumeTotalOriginal = volume;
-    o.TimeCondition = '3';
-    o.VolumeCondition = '1';
-    return o;
-}
 
 class ArbSimTest : public AccountSimFixture {
 protected:
@@ -111,9 +56,9 @@ protected:
     }
 
     // Gives the investor yesterday's positions before it logs in.
-    void holdBefore(const char* investor, std::initializer_list<ArbHolding> holdings) {
+    void holdBefore(const char* investor, std::initializer_list<Holding> holdings) {
         auto a = *front.broker().account("9999", investor);
-        for (const ArbHolding& h : holdings) holdLeg(a, h);
+        for (const Holding& h : holdings) hold(a, h);
         front.broker().addAccount(a);
     }
     // Logged in and generated from the start-up answers.
@@ -129,31 +74,13 @@ protected:
 
     // The spread A − B, A in account a, B in account b, ratios 1:1.
     std::shared_ptr<ArbCodeInfo> addSpread(const AccountBase& a, const AccountBase& b) {
-        auto arb = std::make_shared<ArbCodeInfo>();
-        arb->name = L"豆粕价差";
-        arb->setLegInfo(0, key("m2409"), static_cast<int32_t>(a.getID()), '1', 1);
-        arb->setLegInfo(1, key("m2501"), static_cast<int32_t>(b.getID()), '1', 1);
-        ArbFormulaCheck check;
-        std::wstring error, warnings;
-        EXPECT_TRUE(check.validate(L"A-B", 2, error, warnings)) << to_utf8String(error);
-        EXPECT_TRUE(arb->setFormula(check, 2));
-        std::unique_lock lock(CodeInfos::getInstance().spreadLock());
-        EXPECT_TRUE(CodeInfos::getInstance().addArbCodeUnsafe(arb));
-        return arb;
+        return arbtest::registerSpread(L"豆粕价差", {{key("m2409"), a.getAccountID()}, {key("m2501"), b.getAccountID()}},
+                                       L"A-B");
     }
     std::shared_ptr<ArbSmartOrder> spreadOrder(const std::shared_ptr<ArbCodeInfo>& arb, char offset,
                                                DirectionType dir, int volume,
                                                const std::vector<std::shared_ptr<Account>>& legs) {
-        ArbSmartOrder::Params p;
-        p.id = ++orderIds;
-        p.code = arb->getCodeKey();
-        p.direction = dir;
-        p.offsetFlag = offset;
-        p.volume = volume;
-        p.price = 10;
-        p.createTime = 1718150000;
-        for (const auto& acc : legs) p.legs.push_back({acc, HedgeType::Speculation, 1});
-        return std::make_shared<ArbSmartOrder>(std::move(p));
+        return arbtest::makeSpreadOrder(++orderIds, *arb, offset, dir, volume, {legs.begin(), legs.end()});
     }
     // A plain order of a leg account, as a spread order's leg would be sent.
     std::shared_ptr<AccSmartOrder> sendLeg(const std::shared_ptr<Account>& a, const char* code, char direction,
@@ -181,13 +108,13 @@ protected:
     }
     // u3 trades against a resting leg order.
     void counterparty(const char* code, char direction, char offset, double price, int volume) {
-        front.insertForeignOrder("9999", "u3", 7, terminalOrder("u3", code, direction, offset, price, volume));
+        front.insertForeignOrder("9999", "u3", 7, foreignOrder("u3", direction, price, volume, 0, code, offset));
     }
     // A trade of the investor typed at another terminal.
     void typed(const char* investor, const char* code, char direction, char offset, double price, int volume) {
         // One session of the other terminal per investor.
         const int session = investor[1] == '1' ? 9 : 8;
-        front.insertForeignOrder("9999", investor, session, terminalOrder(investor, code, direction, offset, price, volume));
+        front.insertForeignOrder("9999", investor, session, foreignOrder(investor, direction, price, volume, 0, code, offset));
     }
     // The account's next trade not seen before (waits for it).
     TradedInfoPtr nextTrade(AccountBase& a) {

@@ -26,23 +26,10 @@
 namespace arbtest {
 namespace {
 
-using books::put;
-
-CTP_677::CThostFtdcInvestorPositionDetailField heldRecord(const char* code, char direction, int volume, const char* id,
-                                                    double price) {
-    CTP_677::CThostFtdcInvestorPositionDetailField r{};
-    put(r.InstrumentID, code);
-    put(r.ExchangeID, "DCE");
-    put(r.OpenDate, "20240611");
-    put(r.TradingDay, "20240612");
-    put(r.TradeID, id);
-    r.HedgeFlag = '1';
-    r.Direction = direction;
-    r.Volume = volume;
-    r.OpenPrice = price;
-    r.LastSettlementPrice = price;
-    r.TradeType = '0';
-    return r;
+CTP_677::CThostFtdcInvestorPositionDetailField heldRecord(const char* code, char direction, int volume,
+                                                          const char* id, double price) {
+    return books::detailReport({.code = code, .direction = direction, .volume = volume, .id = id, .openPrice = price,
+                                .settlement = price});
 }
 
 class ArbDetailPositionsTest : public ArbTest {

@@ -402,6 +402,31 @@ TEST_F(ArbReconcileTest, RCTradeForAKeyWithoutDetailsGoesToTheAccount) {
     EXPECT_EQ(d->getLegInfo(1)->getVolume(), 1) << "repaired through the account";
 }
 
+// An RC opening trade of 4 lots of B: 1 fills the missing leg of its own
+// spread position, the other 3 go to the account's reconciliation, which
+// repairs a detail of another spread over the same legs.
+TEST_F(ArbReconcileTest, RCTradeFillsItsPositionAndHandsTheRestToTheAccount) {
+    generate({heldRecord("m2409", '0', 2, "a1", 100)}, {});
+    const ArbDPosInfoRef own = file(5, APS_MISSING_LEG, 1, 0);
+    const auto other = addSpread(1, 1);
+    ArbDPosInfoRef elsewhere = storedDetail(other, 9, APS_MISSING_LEG, 1, 0);
+    {
+        std::unique_lock lock(reg().lock());
+        reg().addDPosUnsafe(elsewhere);
+    }
+    ArbSmartOrder::Params p;
+    p.id = 77;
+    p.type = RCArbSmartOrder::kType;
+    p.code = arb->getCodeKey();
+    RCArbSmartOrder rc(p, account2, ArbPosKey(*own));
+    const auto t = manual(*account2, "m2501", '1', '0', 4, 92, "  41");
+    reg().onRCTrade_rs(rc, *t);
+    EXPECT_EQ(own->getLegInfo(1)->getVolume(), 1);
+    EXPECT_EQ(own->getStatus(), APS_NORMAL);
+    EXPECT_EQ(elsewhere->getLegInfo(1)->getVolume(), 1) << "repaired with the rest";
+    EXPECT_EQ(held(*account2, m01, '1'), 4) << "the other 2 stay with the account";
+}
+
 // --- day switch, checks, exports -----------------------------------------
 
 // Empty details and positions without details leave, closing orders are

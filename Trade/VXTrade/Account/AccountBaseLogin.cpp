@@ -208,7 +208,7 @@ void AccountBase::onInitialized() {
     // Then the spread positions claiming this account's legs meet what it
     // really holds, before any spread order acts on them.
     if (ArbPositions::getInstance().details().onAccPositionsInitialized(*this))
-        CompanyMsgCenter::getInstance()._post(1041);
+        CompanyMsgCenter::getInstance()._post(1041);  // spread positions changed
     // The stop watchers join with the books.
     if (recalcMoney()) postEvent(1070);
     postEvent(1068);

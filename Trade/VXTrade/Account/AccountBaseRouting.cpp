@@ -222,7 +222,8 @@ void AccountBase::onTradeBooked(const std::shared_ptr<TradedInfo>& trade) {
     // start-up replay runs before the account is ready: the registry aligns
     // the account once after it.
     const std::shared_ptr<SmartOrderBase> parent = final ? final->getParent() : nullptr;
-    const bool spreadLeg = parent && parent->getType() >= kSpreadOrderTypeFirst && parent->getType() <= kSpreadOrderTypeLast;
+    const bool spreadLeg =
+        parent && parent->getType() >= kSpreadOrderTypeFirst && parent->getType() <= kSpreadOrderTypeLast;
     if (spreadLeg || !isReady()) return;
     if (ArbPositions::getInstance().details().onAccTraded_rs(*this, *trade, trade->volume))
         CompanyMsgCenter::getInstance()._post(kEventArbPositions);

@@ -178,8 +178,9 @@ int32_t ArbDetailPositions::getAvailable(const CodeKey& code, DirectionType dire
 ArbDPosInfoRef ArbDetailPositions::_getAvailableDPosInfoUnsafe_rs(const ArbSmartOrder& order,
                                                                   const ArbSmartOrderPart& part) const {
     const ArbSmartOrder::KeyView key = order.arbPosKeyView();
-    auto it = std::lower_bound(byKey_.begin(), byKey_.end(), key,
-                               [](const ArbDPosInfoRef& d, const ArbPosKeyView& k) { return compareArbPosKey(*d, k) < 0; });
+    auto it = std::lower_bound(
+        byKey_.begin(), byKey_.end(), key,
+        [](const ArbDPosInfoRef& d, const ArbPosKeyView& k) { return compareArbPosKey(*d, k) < 0; });
     for (; it != byKey_.end() && compareArbPosKey(**it, key) == 0; ++it) {
         const ArbDPosInfo::LegRef leg = (*it)->getLegInfo(part.getLegIndex());
         if (!leg) {

@@ -12,6 +12,7 @@
 #include "Halvane/Frame/MainWnd.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/Thread/Timer.h"
@@ -133,9 +134,12 @@ bool HalvaneApp::spawnIfRestarting() {
 
 void HalvaneApp::restoreAfterLogin() {
     CodeInfos::getInstance().load();
+    // Spread detail positions need the spread instruments and come before
+    // the stored orders, whose spread orders find their positions.
+    ArbPositions::getInstance().details().load(LocalData::getInstance());
     LocalData::getInstance().loadOrders();
-    // Spread positions, stop-profit/loss records and condition orders, with
-    // the start-up confirmation they may ask for, join with their stores.
+    // Stop-profit/loss records and condition orders, with the start-up
+    // confirmation they may ask for, join with their stores.
 }
 
 void HalvaneApp::queueUiTask(UiTask task) { uiThread().post(std::move(task)); }

@@ -24,6 +24,7 @@
 #include "Platform/UI/UIPlatform.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
@@ -179,11 +180,15 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
     });
     step("AccountMgr exit", [] { AccountMgr::getInstance().exit(); });
     step("VXQuotaCTP stop", [] { VXQuotaCTP::getInstance().stop(); });
-    // The link to the sibling quote program, the spread orders and positions,
-    // the condition orders' store and the rule templates come with their own
-    // subsystems; their steps keep their places in the order.
+    // The link to the sibling quote program, the condition orders' store and
+    // the rule templates come with their own subsystems; their steps keep
+    // their places in the order.
     step("HVClientLink stop", [] {});
-    step("ArbPositions save", [] {});
+    step("ArbPositions save", [] {
+        ArbPositions& arb = ArbPositions::getInstance();
+        arb.saveOrders();
+        arb.save();
+    });
     step("ConditionRules save", [] {});
     step("QueueEvents and pool stop", [] {
         QueueEvents::getInstance().stop();
@@ -194,7 +199,7 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
     step("CompanyMsgCenter stop", [] { CompanyMsgCenter::getInstance().stop(); });
     step("AccountMgr clear", [] { AccountMgr::getInstance().clear(); });
     step("OrderRules save", [] {});
-    step("ArbPositions clearOrders", [] {});
+    step("ArbPositions clearOrders", [] { ArbPositions::getInstance().clearOrders(); });
     step("VexoProtocolParsers release", [] {});
     step("CodeInfos save", [] {
         CodeInfos::getInstance().saveJson();

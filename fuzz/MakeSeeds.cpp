@@ -130,6 +130,21 @@ void arbDetailSeeds() {
 
 // Saved account roots as the smart orders write them: a partly filled order
 // with its final order, an armed month roll, a final order re-sent twice.
+// The registry's load: the counter's line, then rows newest first; a
+// duplicate id, an id above the counter, a row that is not an object.
+void arbRegistrySeeds() {
+    const std::string normal =
+        R"({"a":"!A00000001","ad0":[1718150000,5,2,48,10.0,5,20240612],"ab2":"A-B","ab1":[)"
+        R"({"a":"m2409","adl0":[2,48,49,1],"adl3":["      11"],"adl4":[],"adl1":[[1,100.0],[1,101.0]]},)"
+        R"({"a":"m2501","adl0":[3,49,49,1],"adl3":["      12"],"adl4":[],"adl1":[[2,90.0]]}]})";
+    const std::string missing =
+        R"({"a":"!A00000001","ad0":[1718150000,9,3,48,-2.5,3,20240611],"ab2":"A-B","ab1":[)"
+        R"({"a":"m2409","adl0":[2,48,49,1],"adl3":["1","2"],"adl4":["3"],"adl1":[[2,100.0]]},)"
+        R"({"a":"m2501","adl0":[3,49,49,1],"adl3":["4"],"adl4":[],"adl1":[[1,90.0]]}]})";
+    put("arb_registry", "two_rows.txt", "9\n" + missing + "\n" + normal + "\n");
+    put("arb_registry", "bad_rows.txt", "3\n" + normal + "\n" + normal + "\n[1,2,3]\n" + missing + "\n");
+}
+
 void savedOrderSeeds() {
     put("saved_orders", "partly_filled.json",
         R"({"e":[48,48,3500.0,0,3,3,51,49,49,1,"",false],"o1":9,"o2":1718150400,"o0":1,"o5":[22],"pso0":{"o1":10,"o2":1718150400,"o0":16,"o5":[22],"fo1":[31,12,1,1,100],"fo2":[],"tiv0":[["       1",12,1]],"tiv1":[1]},"r":2,"d":["       1"],"aor0":1,"n":[12],"a":"rb2410","rob0":[0,3306,1]})");
@@ -784,6 +799,7 @@ int main(int argc, char** argv) {
     jsonSeeds();
     storedAccountSeeds();
     arbDetailSeeds();
+    arbRegistrySeeds();
     savedOrderSeeds();
     iniSeeds();
     inflateSeeds();

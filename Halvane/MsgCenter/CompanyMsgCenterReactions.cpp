@@ -10,6 +10,7 @@
 #include "Halvane/Triggers/Triggers.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteData/OptionInfoManager.h"
@@ -34,8 +35,12 @@ void CompanyMsgCenter::installReactions() {
 }
 
 void CompanyMsgCenter::onTradingDayChanged(uint32_t newDay) {
-    // Stored spread orders and spread detail positions, and the condition
-    // orders, move to the new day here once they exist.
+    // Spread orders end with their day; spread detail positions start over
+    // with their trade ids, the empty ones leave. Condition orders join here
+    // once they exist.
+    ArbPositions& arb = ArbPositions::getInstance();
+    arb.clearOrders();
+    arb.details().onNewTradingDay();
     _post(kMsgSpreadOrdersChanged);
     Logs::getInstance().onTradingDayChanged(static_cast<int32_t>(newDay));
     LastOrderInfos::getInstance().clear();

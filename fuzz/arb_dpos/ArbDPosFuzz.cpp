@@ -11,33 +11,15 @@
 #include <memory>
 #include <string>
 
-#include "Trade/VXTrade/Account/Account.h"
-#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Position/ArbPositionInfo.h"
-#include "Trade/VXTrade/TradeDates.h"
-#include "VXConfig/Paths.h"
 #include "VXUtility/Json/Json.h"
+#include "fuzz/arb_dpos/ArbFuzzWorld.h"
 #include "fuzz/support/FuzzSupport.h"
 
 using vxfuzz::require;
 
 namespace {
 
-void setUp() {
-    static const bool done = [] {
-        setenv("LOCALAPPDATA", vxfuzz::tempFolder().c_str(), 1);
-        PathConfig::getInstance().chooseDataRoot();
-        PathConfig::getInstance().setDataRoot();
-        TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
-        // Accounts 2 and 3, as the seeds name them.
-        for (int i = 0; i < 2; ++i) {
-            auto a = std::make_shared<Account>(AccountMgr::newAccID(), i ? "u2" : "u1", L"", "pw");
-            AccountMgr::getInstance().addAcc(a, nullptr);
-        }
-        return true;
-    }();
-    (void)done;
-}
 
 std::string written(const ArbDPosInfo& d) {
     JDocMut doc;
@@ -51,7 +33,7 @@ std::string written(const ArbDPosInfo& d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    setUp();
+    vxfuzz::setUpArbWorld();
     std::string text(reinterpret_cast<const char*>(data), size);
     JDoc doc(text.data(), text.size());
     if (!doc.isValid()) return 0;

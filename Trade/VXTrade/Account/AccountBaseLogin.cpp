@@ -19,6 +19,7 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccountTexts.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/SettlementNoticeHook.h"
 #include "Trade/VXTrade/TradeApi/TradeLoader.h"
 #include "Trade/VXTrade/TradeAppBase.h"
@@ -204,6 +205,10 @@ void AccountBase::onLogined(bool newTradingDay) {
 void AccountBase::onInitialized() {
     // The order tree sees what was booked before, as it would have seen it live.
     replayBooked();
+    // Then the spread positions claiming this account's legs meet what it
+    // really holds, before any spread order acts on them.
+    if (ArbPositions::getInstance().details().onAccPositionsInitialized(*this))
+        CompanyMsgCenter::getInstance()._post(1041);  // spread positions changed
     // The stop watchers join with the books.
     if (recalcMoney()) postEvent(1070);
     postEvent(1068);

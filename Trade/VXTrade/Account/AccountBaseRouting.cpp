@@ -12,6 +12,7 @@
 
 #include "Halvane/Logs/LogOrderInfo.h"
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -19,12 +20,18 @@
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/Position/EventSound.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
 #include "Trade/VXTrade/Position/TradedInfos.h"
 
 namespace {
+
+// Smart-order types of spread orders and their parts (the RC order is 344).
+constexpr uint16_t kSpreadOrderTypeFirst = 336;
+constexpr uint16_t kSpreadOrderTypeLast = 344;
+constexpr uint32_t kEventArbPositions = 1041;
 
 LogRtnOrder logRecord(const CTP_677::CThostFtdcOrderField& rec) {
     LogRtnOrder r;
@@ -208,7 +215,19 @@ void AccountBase::onTraded(const CTP_677::CThostFtdcTradeField& trade) {
     if (const std::shared_ptr<TradedInfo> booked = m_suit.onTraded(trade)) onTradeBooked(booked);
 }
 
-void AccountBase::onTradeBooked(const std::shared_ptr<TradedInfo>& trade) { onRtnTradeRoute(trade); }
+void AccountBase::onTradeBooked(const std::shared_ptr<TradedInfo>& trade) {
+    const std::shared_ptr<FinalOrderBase> final = onRtnTradeRoute(trade);
+    // A spread order books its own legs' trades; every other trade may
+    // repair or trim the spread positions holding this account's legs. The
+    // start-up replay runs before the account is ready: the registry aligns
+    // the account once after it.
+    const std::shared_ptr<SmartOrderBase> parent = final ? final->getParent() : nullptr;
+    const bool spreadLeg =
+        parent && parent->getType() >= kSpreadOrderTypeFirst && parent->getType() <= kSpreadOrderTypeLast;
+    if (spreadLeg || !isReady()) return;
+    if (ArbPositions::getInstance().details().onAccTraded_rs(*this, *trade, trade->volume))
+        CompanyMsgCenter::getInstance()._post(kEventArbPositions);
+}
 
 std::shared_ptr<FinalOrderBase> AccountBase::onRtnTradeRoute(const std::shared_ptr<TradedInfo>& trade) {
     const std::shared_ptr<FinalOrderBase> final = getFinalOrder(trade->orderKey);

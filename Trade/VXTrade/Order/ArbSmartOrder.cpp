@@ -5,6 +5,7 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "VXQuotation/ArbCodeInfo.h"
+#include "VXUtility/Json/Json.h"
 
 namespace arb_state {
 
@@ -87,6 +88,12 @@ FrozenVolume ArbSmartOrder::getFrozenVolume_rs() const {
 void ArbSmartOrder::setFrozenVolume_rw(FrozenVolume frozen) {
     std::unique_lock lock(rootLock_);
     frozen_ = frozen;
+}
+
+void ArbSmartOrder::save(JObjMut& obj) const {
+    obj.addUInt("o0", static_cast<uint32_t>(params_.type));
+    obj.addInt("o1", params_.id);
+    obj.addInt("o2", static_cast<int32_t>(params_.createTime));
 }
 
 std::shared_ptr<Account> ArbSmartOrder::getAccRef() const {

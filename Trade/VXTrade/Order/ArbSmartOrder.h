@@ -24,6 +24,7 @@
 
 class Account;
 class ArbCodeInfo;
+class JObjMut;
 
 // Texts and colours of a spread position state (0 to 7).
 namespace arb_state {
@@ -120,6 +121,11 @@ public:
     // The spread units this order holds frozen against its spread position.
     FrozenVolume getFrozenVolume_rs() const;
     void setFrozenVolume_rw(FrozenVolume frozen);
+
+    // The root keys every stored order carries ("o0" type, "o1" id, "o2"
+    // creation time); the engine's spread orders add their own. The caller
+    // holds the root lock shared.
+    virtual void save(JObjMut& obj) const;
 
     // A spread order has no single account: a record and nothing.
     virtual std::shared_ptr<Account> getAccRef() const;

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
-#include "Halvane/LocalData/LocalData.h"
 #include "Include/VXBase.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/ArbSmartOrder.h"
@@ -302,7 +301,6 @@ std::pair<int32_t, std::vector<ArbDPosInfoRef>> ArbPosInfo::onRCTrade_rs(const T
         result.first += booked.first;
         result.second.push_back(d);
         changes.emplace_back(d, booked.second);
-        LocalData::getInstance().addArbDPosRef(d);
     }
     for (const auto& [d, delta] : changes) onDPosVolChangedUnsafe(d, delta);
     return result;
@@ -380,6 +378,22 @@ void ArbPosInfos::onDPosCloseTraded(const ArbDPosInfoRef& detail, int32_t delta)
         std::unique_lock lock(pos->lock());
         if (detail->isEmpty()) pos->removeDetailUnsafe(detail);
         if (delta != 0) pos->changePosVolUnsafe(delta);
+        gone = pos->getDetailsUnsafe().empty();
+    }
+    if (gone) erase(pos);
+}
+
+void ArbPosInfos::removeDPosInfo(const ArbDPosInfoRef& detail) {
+    if (!VX_ASSERT(detail)) return;
+    const ArbPosInfoRef pos = find(*detail);
+    if (!pos) return;
+    bool gone;
+    {
+        std::unique_lock lock(pos->lock());
+        if (pos->getDetailsUnsafe().count(detail)) {
+            pos->removeDetailUnsafe(detail);
+            pos->changePosVolUnsafe(-detail->getPosVol());
+        }
         gone = pos->getDetailsUnsafe().empty();
     }
     if (gone) erase(pos);

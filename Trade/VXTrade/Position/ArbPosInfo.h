@@ -69,7 +69,8 @@ public:
     // Registers or refreshes a closing order (takes the position lock).
     void onCloseOrder_rs(const std::shared_ptr<ArbSmartOrder>& order);
     // An RC order's trade into the details, oldest first (takes the position
-    // lock); {leg contracts booked (negative for closes), details touched}.
+    // lock); {leg contracts booked (negative for closes), details touched,
+    // which the caller queues for saving}.
     std::pair<int32_t, std::vector<ArbDPosInfoRef>> onRCTrade_rs(const TradedInfo& trade);
 
     // For the list: details under the position lock.
@@ -113,6 +114,9 @@ public:
     void addDPosInfo(const ArbDPosInfoRef& detail);
     void onDPosOpenTraded(const ArbDPosInfoRef& detail, int32_t delta);
     void onDPosCloseTraded(const ArbDPosInfoRef& detail, int32_t delta);
+    // Takes the detail out of its position (its volume with it); a position
+    // left without details leaves the list.
+    void removeDPosInfo(const ArbDPosInfoRef& detail);
     // Stops at the first change whose position is missing.
     void onRepairOrMissTraded(const ArbPosInfo::Changes& changes);
     void onDPosCloseOrder_rw(const std::shared_ptr<ArbSmartOrder>& order);

@@ -1,51 +1,67 @@
 #pragma once
-// The one home of everything spread-related that is not an instrument: the
-// registry of spread detail positions under its lock. Here only what the
-// account manager asks before it deletes an account; the spread orders, the
-// routes of their trades, the spread positions list and the storage join it
-// with the registry's own work.
+// The one process-wide home of everything spread-related that is not an
+// instrument: the running spread orders (also held by the order tree) and the
+// registry of spread detail positions with its spread positions. Spread
+// orders join when started or reloaded and leave only at the day switch or
+// exit; the registry is loaded at start-up, reloaded from "local.db" and
+// exported at shutdown ("ArbPositions", "ArbOrders_<trading day>": exports
+// only, never read back).
+//
+// Lock order: orders lock, then the registry's lock (only where both are
+// needed), then a spread position's, then a leg's.
 
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
 #include <vector>
 
-#include "Trade/VXTrade/Position/ArbDPosInfo.h"
+#include "Trade/VXTrade/Position/ArbDetailPositions.h"
 
 class AccKey;
-
-class ArbDetailPositions {
-public:
-    ArbDetailPositions() = default;
-    ArbDetailPositions(const ArbDetailPositions&) = delete;
-    ArbDetailPositions& operator=(const ArbDetailPositions&) = delete;
-
-    std::shared_mutex& lock() const { return m_lock; }
-    // Files a detail position, newest id first; the caller holds lock() exclusively.
-    void addDPosUnsafe(const ArbDPosInfoRef& pos);
-    void removeDPosUnsafe(const ArbDPosInfoRef& pos);
-    // True when a detail position has a leg on the account (lock() shared).
-    bool hasAccount(int32_t accountId) const;
-
-private:
-    mutable std::shared_mutex m_lock;
-    std::vector<ArbDPosInfoRef> m_details;  // descending id
-};
+class ArbSmartOrder;
 
 class ArbPositions {
 public:
+    static constexpr int kVersion = 1;
+    static constexpr const char* kFileName = "ArbPositions";
+    static constexpr const char* kOrdersFileName = "ArbOrders_%d";
+
     static ArbPositions& getInstance();
 
-    ArbPositions() = default;
+    ArbPositions() : m_details(this) {}
     ArbPositions(const ArbPositions&) = delete;
     ArbPositions& operator=(const ArbPositions&) = delete;
+
+    ArbDetailPositions& details() { return m_details; }
+    const ArbDetailPositions& details() const { return m_details; }
+
+    // Files a started or reloaded spread order by id; a closing one freezes
+    // its volume in its spread position.
+    void addOrder(const std::shared_ptr<ArbSmartOrder>& order);
+    std::vector<std::shared_ptr<ArbSmartOrder>> getOrders() const;
+    // Releases and drops every spread order (day switch, exit).
+    void clearOrders();
+
+    // Spread position of the key; empty when none (registry lock shared).
+    ArbPosInfoRef getPosInfo(const ArbPosKeyView& key) const;
 
     // True when a stored spread order or a detail position uses the account;
     // such an account is not deleted.
     bool hasAccArb(const AccKey& acc) const;
+    // True when a stored spread order or a detail position uses the spread
+    // instrument; such a spread is in use.
+    bool hasArbCode(const CodeKey& code) const;
 
-    ArbDetailPositions& details() { return m_details; }
+    // Shutdown exports, each replacing its file whole: "ArbPositions" in the
+    // account folder and "ArbOrders_<day>" in its Orders folder. False with
+    // a record when the file could not be written.
+    bool save() const;
+    bool save(const char* folder) const;
+    bool saveOrders() const;
+    bool saveOrders(const char* folder, uint32_t tradingDay) const;
 
 private:
+    mutable std::shared_mutex m_ordersLock;
+    std::vector<std::shared_ptr<ArbSmartOrder>> m_orders;  // ascending id
     ArbDetailPositions m_details;
 };

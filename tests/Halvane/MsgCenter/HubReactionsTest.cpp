@@ -1,6 +1,6 @@
 // The hub's reactions: a trading-status change fires the status triggers and
 // then the opening or closing sound; the trading-day switch resets the stores
-// of the new day on its own thread.
+// of the new day on its own thread and ends the old day's spread orders.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include "Halvane/Triggers/Triggers.h"
 #include "HubFixture.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
+#include "Trade/VXTrade/Order/ArbSmartOrder.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteData/OptionInfoManager.h"
 #include "support/TestSupport.h"
@@ -89,6 +91,11 @@ TEST_F(HubTest, TheDaySwitchResetsTheNewDaysStoresOnItsOwnThread) {
     }
     options.getOptInfo(option->vxCodeKey);
     ASSERT_TRUE(options.isPending(kMarket));
+    // A spread order of the old day.
+    ArbSmartOrder::Params params;
+    params.id = 7;
+    auto spread = std::make_shared<ArbSmartOrder>(params);
+    ArbPositions::getInstance().addOrder(spread);
 
     logstest::TestAccount::setDay(20240103);
     std::thread worker([] { CompanyMsgCenter::getInstance().onTradingDayChanged(20240103); });
@@ -96,6 +103,8 @@ TEST_F(HubTest, TheDaySwitchResetsTheNewDaysStoresOnItsOwnThread) {
     logs.ordinary().flush();
 
     EXPECT_EQ(LastOrderInfos::getInstance().size(), 0u);
+    EXPECT_TRUE(spread->isReleased());
+    EXPECT_TRUE(ArbPositions::getInstance().getOrders().empty());
     EXPECT_FALSE(options.isPending(kMarket));
     options.setSender(nullptr);
     const auto oldLines = logstest::fileLines(vxtest::readFile(account.logPath(20240102)));

@@ -31,16 +31,17 @@
 
 namespace vxtest {
 
-// An order of investor `investor` at broker 9999 on rb2410, as another
-// terminal types it (front.insertForeignOrder).
+// An order of investor `investor` at broker 9999 (on rb2410 unless told), as
+// another terminal types it (front.insertForeignOrder).
 inline CTP_677::CThostFtdcInputOrderField foreignOrder(const char* investor, char direction, double price, int volume,
-                                                        int requestId = 0) {
+                                                        int requestId = 0, const char* code = "rb2410",
+                                                        char offset = '0') {
     CTP_677::CThostFtdcInputOrderField o{};
     std::strcpy(o.BrokerID, "9999");
     std::strcpy(o.InvestorID, investor);
-    std::strcpy(o.InstrumentID, "rb2410");
+    std::strcpy(o.InstrumentID, code);
     o.Direction = direction;
-    o.CombOffsetFlag[0] = '0';
+    o.CombOffsetFlag[0] = offset;
     o.CombHedgeFlag[0] = '1';
     o.OrderPriceType = '2';
     o.LimitPrice = price;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ArbTestSpreads.h"
 #include "BooksFixture.h"
 #include "Trade/VXTrade/Order/ArbSmartOrder.h"
 #include "Trade/VXTrade/Position/ArbPositionInfo.h"
@@ -34,35 +35,19 @@ protected:
     std::shared_ptr<ArbCodeInfo> addSpread(uint32_t ratioA, uint32_t ratioB, const wchar_t* formula = L"A-B",
                                            std::vector<CodeKey> legs = {}) {
         if (legs.empty()) legs = {m09, m01};
-        auto arb = std::make_shared<ArbCodeInfo>();
-        arb->name = L"价差" + std::to_wstring(++spreadCount_);
         const uint32_t ratios[] = {ratioA, ratioB, 1, 1};
+        std::vector<SpreadLeg> spec;
         for (size_t i = 0; i < legs.size(); ++i)
-            arb->setLegInfo(static_cast<uint32_t>(i), legs[i], i % 2 ? account2->getID() : account->getID(), '1',
-                            ratios[i]);
-        ArbFormulaCheck check;
-        std::wstring error, warnings;
-        EXPECT_TRUE(check.validate(formula, static_cast<uint32_t>(legs.size()), error, warnings)) << error;
-        EXPECT_TRUE(arb->setFormula(check, static_cast<uint32_t>(legs.size())));
-        std::unique_lock lock(infos().spreadLock());
-        EXPECT_TRUE(infos().addArbCodeUnsafe(arb));
-        return arb;
+            spec.push_back({legs[i], static_cast<int32_t>((i % 2 ? account2 : account)->getID()), ratios[i]});
+        return registerSpread(L"价差" + std::to_wstring(++spreadCount_), spec, formula);
     }
 
     // A spread order over the spread's legs.
     std::shared_ptr<ArbSmartOrder> newOrder(const std::shared_ptr<ArbCodeInfo>& arb, char offset = '0',
                                             DirectionType dir = DirectionType::Buy, int32_t volume = 2) {
-        ArbSmartOrder::Params p;
-        p.id = ++orderCount_;
-        p.code = arb->getCodeKey();
-        p.direction = dir;
-        p.offsetFlag = offset;
-        p.volume = volume;
-        p.price = 10;
-        p.createTime = 1718150000;
-        for (uint32_t i = 0; i < arb->getLegCount(); ++i)
-            p.legs.push_back({accountOfLeg(i), HedgeType::Speculation, arb->getLegScale(i)});
-        return std::make_shared<ArbSmartOrder>(std::move(p));
+        std::vector<AccKeyPtr> accounts;
+        for (uint32_t i = 0; i < arb->getLegCount(); ++i) accounts.push_back(accountOfLeg(i));
+        return makeSpreadOrder(++orderCount_, *arb, offset, dir, volume, accounts);
     }
 
     AccKeyPtr accountOfLeg(uint32_t leg) const {

@@ -108,6 +108,34 @@ inline CThostFtdcTradeField tradeReport(const Trade& t) {
     return r;
 }
 
+// Yesterday's opening held today, as the detail answer reports it.
+struct Detail {
+    const char* code = "m2409";
+    char direction = '0';
+    int volume = 1;
+    const char* id = "       1";
+    const char* exchange = "DCE";
+    double openPrice = 3000;
+    double settlement = 3010;
+};
+
+inline CThostFtdcInvestorPositionDetailField detailReport(const Detail& d) {
+    CThostFtdcInvestorPositionDetailField r{};
+    put(r.InstrumentID, d.code);
+    put(r.InvestorID, "u1");
+    put(r.ExchangeID, d.exchange);
+    put(r.OpenDate, "20240611");
+    put(r.TradingDay, "20240612");
+    put(r.TradeID, d.id);
+    r.HedgeFlag = '1';
+    r.Direction = d.direction;
+    r.Volume = d.volume;
+    r.OpenPrice = d.openPrice;
+    r.LastSettlementPrice = d.settlement;
+    r.TradeType = '0';
+    return r;
+}
+
 // The set-up, usable beside another fixture (the simulated broker's).
 class BooksEnv {
 public:

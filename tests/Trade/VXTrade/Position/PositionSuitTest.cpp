@@ -20,20 +20,7 @@ namespace {
 
 CThostFtdcInvestorPositionDetailField detail(const char* code, char direction, int volume, const char* id,
                                              const char* exchange = "DCE") {
-    CThostFtdcInvestorPositionDetailField r{};
-    put(r.InstrumentID, code);
-    put(r.InvestorID, "u1");
-    put(r.ExchangeID, exchange);
-    put(r.OpenDate, "20240611");
-    put(r.TradingDay, "20240612");
-    put(r.TradeID, id);
-    r.HedgeFlag = '1';
-    r.Direction = direction;
-    r.Volume = volume;
-    r.OpenPrice = 3000;
-    r.LastSettlementPrice = 3010;
-    r.TradeType = '0';
-    return r;
+    return detailReport({.code = code, .direction = direction, .volume = volume, .id = id, .exchange = exchange});
 }
 
 class PositionSuitTest : public BooksTest {

@@ -1,0 +1,142 @@
+#pragma once
+// Spread positions against the simulated broker: investors u1 (leg A, m2409)
+// and u2 (leg B, m2501) with yesterday's positions, a third investor u3 who
+// trades against them from another terminal, the spread A − B over the two
+// accounts, and helpers that send the legs as plain orders and hand each
+// real trade to the routes a spread order calls.
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AccountSim/AccountSimFixture.h"
+#include "AccountSim/SimHoldings.h"
+#include "Position/ArbTestSpreads.h"
+#include "Sim/SimOrderSupport.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/ArbSmartOrder.h"
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/TradeOrders.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
+#include "Trade/VXTrade/Position/OrderInfos.h"
+#include "Trade/VXTrade/Position/TradedInfos.h"
+#include "VXQuotation/ArbCodeInfo.h"
+#include "VXQuotation/ArbFormula.h"
+#include "VXQuotation/CodeInfos.h"
+
+namespace vxtest {
+
+class ArbSimTest : public AccountSimFixture {
+protected:
+    void SetUp() override {
+        AccountSimFixture::SetUp();
+        simctp::SimAccount u3;
+        u3.brokerId = "9999";
+        u3.investorId = "u3";
+        u3.password = "secret";
+        u3.money.preBalance = 1000000;
+        front.broker().addAccount(u3);
+        // Books far from the test's prices: orders rest until u3 trades.
+        front.broker().setBook("m2409", {{2900, 1}}, {{3100, 1}}, 3300, 2700);
+        front.broker().setBook("m2501", {{2900, 1}}, {{3100, 1}}, 3300, 2700);
+    }
+    void TearDown() override {
+        for (auto& r : roots) {
+            std::unique_lock lock(r->rootLock());
+            if (!r->isReleased()) r->release();
+        }
+        roots.clear();
+        for (auto& a : accounts)
+            if (a) a->stop();
+        ArbPositions::getInstance().clearOrders();
+        AccountSimFixture::TearDown();
+    }
+
+    // Gives the investor yesterday's positions before it logs in.
+    void holdBefore(const char* investor, std::initializer_list<Holding> holdings) {
+        auto a = *front.broker().account("9999", investor);
+        for (const Holding& h : holdings) hold(a, h);
+        front.broker().addAccount(a);
+    }
+    // Logged in and generated from the start-up answers.
+    std::shared_ptr<Account> logIn(uint32_t id, const char* user) {
+        auto a = makeAccount(id, user);
+        AccountMgr::getInstance().addAcc(a, nullptr);
+        a->login();
+        EXPECT_TRUE(waitLogined(*a));
+        EXPECT_TRUE(eventually([&] { return a->positionSuit().isGenerated(); }, ms(20000)));
+        return a;
+    }
+    static CodeKey key(const char* code) { return CodeInfos::getInstance().getOrNewTradeCodeKey(code); }
+
+    // The spread A − B, A in account a, B in account b, ratios 1:1.
+    std::shared_ptr<ArbCodeInfo> addSpread(const AccountBase& a, const AccountBase& b) {
+        return arbtest::registerSpread(L"豆粕价差", {{key("m2409"), a.getAccountID()}, {key("m2501"), b.getAccountID()}},
+                                       L"A-B");
+    }
+    std::shared_ptr<ArbSmartOrder> spreadOrder(const std::shared_ptr<ArbCodeInfo>& arb, char offset,
+                                               DirectionType dir, int volume,
+                                               const std::vector<std::shared_ptr<Account>>& legs) {
+        return arbtest::makeSpreadOrder(++orderIds, *arb, offset, dir, volume, {legs.begin(), legs.end()});
+    }
+    // A plain order of a leg account, as a spread order's leg would be sent.
+    std::shared_ptr<AccSmartOrder> sendLeg(const std::shared_ptr<Account>& a, const char* code, char direction,
+                                           char offset, int volume, double price) {
+        InsertOrderInfoEx r;
+        r.code = key(code);
+        r.target = SelAccGroup(a);
+        r.direction = direction;
+        r.offsetFlag = offset;
+        r.price = price;
+        r.volume = volume;
+        r.priceType = PriceType::Limit;
+        auto root = TradeOrders::startOrder(r, 3306);
+        EXPECT_TRUE(root);
+        if (!root) return nullptr;
+        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
+        roots.push_back(node);
+        EXPECT_TRUE(eventually([&] {
+            return (std::static_pointer_cast<FinalOrderBase>(node->getChild())->getFlags() & SmartOrderBase::kPlaced) != 0;
+        }));
+        return node;
+    }
+    static int32_t orderKeyOf(const AccSmartOrder& o) {
+        return std::static_pointer_cast<FinalOrderBase>(o.getChild())->getOrderKey();
+    }
+    // u3 trades against a resting leg order.
+    void counterparty(const char* code, char direction, char offset, double price, int volume) {
+        front.insertForeignOrder("9999", "u3", 7, foreignOrder("u3", direction, price, volume, 0, code, offset));
+    }
+    // A trade of the investor typed at another terminal.
+    void typed(const char* investor, const char* code, char direction, char offset, double price, int volume) {
+        // One session of the other terminal per investor.
+        const int session = investor[1] == '1' ? 9 : 8;
+        front.insertForeignOrder("9999", investor, session, foreignOrder(investor, direction, price, volume, 0, code, offset));
+    }
+    // The account's next trade not seen before (waits for it).
+    TradedInfoPtr nextTrade(AccountBase& a) {
+        TradedInfoPtr found;
+        eventually(
+            [&] {
+                for (const TradedInfoPtr& t : a.positionSuit().trades().getTradedInfos(TradedInfos::kAll)) {
+                    const std::string id = std::to_string(a.getID()) + "/" + t->tradeID.c_str();
+                    if (seen.insert(id).second) {
+                        found = t;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            ms(20000));
+        return found;
+    }
+
+    std::vector<std::shared_ptr<AccSmartOrder>> roots;
+    std::set<std::string> seen;
+    int32_t orderIds = 1000;
+};
+
+}  // namespace vxtest

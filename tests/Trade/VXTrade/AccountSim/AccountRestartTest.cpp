@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "AccountSim/AccountSimFixture.h"
+#include "AccountSim/ChildTradeWorld.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
@@ -22,36 +22,11 @@ namespace {
 
 // ---- the child's side: one account on the parent's front ----
 
-class ChildAccount {
+class ChildAccount : public ChildTradeWorld {
 public:
     ChildAccount() {
-        const std::string data = child::arg("VX_DATA");
-        setenv("LOCALAPPDATA", data.c_str(), 1);
-        PathConfig::getInstance().chooseDataRoot();
-        PathConfig::getInstance().setDataRoot();
-        auto& t = TimingProfile::getInstance();
-        t.tradeConnectWatchdog = ms(400);
-        t.tradeReconnectPause = ms(300);
-        t.tradeRequestTimeout = ms(3000);
-        const std::string json = R"({"Name":"模拟","BrokerName":"模拟期货","BrokerID":"9999",)"
-                                 R"("AuthCode":"0000000000000000","AppID":"client_halvane_1.0","ProductInfo":"halvane",)"
-                                 R"("isAsset":false,"Dll":")" +
-                                 dllValue(SIMCTPTRADER_677) + R"(","IPs":[")" + child::arg("VX_FRONT") + R"("]})";
-        JDoc doc(json.data(), json.size());
-        TradeServers::getInstance().setServers({std::make_shared<TradeServerInfo>(JObj(doc.root()))});
-        TradeCodesReceiver::getInstance().setDataFolder(data + "/codes");
-        TradeAppBase::set(&app);
-        std::filesystem::create_directories(data + "/acc");
-        store = std::make_unique<LocalData>(to_wideFromUtf8(data + "/acc"));
-        AccountMgr::getInstance().attachStore(store.get());
         account = std::make_shared<Account>(2, "u1", "secret", "", "模拟", false, 1.0, 1.0);
         AccountMgr::getInstance().addAcc(account, nullptr);
-    }
-    ~ChildAccount() {
-        // The manager lets the store go before the store ends.
-        AccountMgr::getInstance().attachStore(nullptr);
-        AccountMgr::getInstance().clear();
-        TradeAppBase::set(nullptr);
     }
     // Logged in, start-up answered, the instrument list in; then ready to
     // route unless the caller has something to load first.
@@ -67,8 +42,6 @@ public:
     }
     static CodeKey code() { return CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410"); }
 
-    RecordingTradeApp app;
-    std::unique_ptr<LocalData> store;
     std::shared_ptr<Account> account;
 };
 

@@ -1,0 +1,53 @@
+#pragma once
+// The child's side of the kill -9 tests: the data folder the parent named,
+// shortened timings, the trade server on the parent's simulated front, the
+// codes folder, the application's trade side, and the local store of
+// "<data>/acc" attached to the account manager.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "AccountSim/AccountSimFixture.h"
+#include "Halvane/LocalData/LocalData.h"
+#include "support/ChildProcess.h"
+
+namespace vxtest {
+
+class ChildTradeWorld {
+public:
+    ChildTradeWorld() {
+        const std::string data = child::arg("VX_DATA");
+        setenv("LOCALAPPDATA", data.c_str(), 1);
+        PathConfig::getInstance().chooseDataRoot();
+        PathConfig::getInstance().setDataRoot();
+        auto& t = TimingProfile::getInstance();
+        t.tradeConnectWatchdog = ms(400);
+        t.tradeReconnectPause = ms(300);
+        t.tradeRequestTimeout = ms(3000);
+        const std::string json = R"({"Name":"模拟","BrokerName":"模拟期货","BrokerID":"9999",)"
+                                 R"("AuthCode":"0000000000000000","AppID":"client_halvane_1.0","ProductInfo":"halvane",)"
+                                 R"("isAsset":false,"Dll":")" +
+                                 dllValue(SIMCTPTRADER_677) + R"(","IPs":[")" + child::arg("VX_FRONT") + R"("]})";
+        JDoc doc(json.data(), json.size());
+        TradeServers::getInstance().setServers({std::make_shared<TradeServerInfo>(JObj(doc.root()))});
+        TradeCodesReceiver::getInstance().setDataFolder(data + "/codes");
+        TradeAppBase::set(&app);
+        std::filesystem::create_directories(data + "/acc");
+        store = std::make_unique<LocalData>(to_wideFromUtf8(data + "/acc"));
+        AccountMgr::getInstance().attachStore(store.get());
+    }
+    ~ChildTradeWorld() {
+        // The manager lets the store go before the store ends.
+        AccountMgr::getInstance().attachStore(nullptr);
+        AccountMgr::getInstance().clear();
+        TradeAppBase::set(nullptr);
+    }
+    ChildTradeWorld(const ChildTradeWorld&) = delete;
+    ChildTradeWorld& operator=(const ChildTradeWorld&) = delete;
+
+    RecordingTradeApp app;
+    std::unique_ptr<LocalData> store;
+};
+
+}  // namespace vxtest

@@ -169,6 +169,17 @@ void AccGroup::onAccPositionsReceived(AccountBase& member) {
     else m_again.store(true);
 }
 
+AccGroup::QueuedRebuild::~QueuedRebuild() {
+    if (m_ran) return;
+    if (const auto group = m_group.lock()) group->m_busy.store(false);
+}
+
+void AccGroup::QueuedRebuild::run() {
+    m_ran = true;
+    if (const auto group = m_group.lock()) group->updateTotalPositions();
+    else VX_ASSERT_FAIL();
+}
+
 void AccGroup::updateTotalPositions() {
     m_again.store(false);
     const auto self = std::static_pointer_cast<AccGroup>(weak_from_this().lock());
@@ -186,10 +197,10 @@ void AccGroup::updateTotalPositions() {
     // this one runs sets the again flag and is served by one pool task.
     for (;;) {
         if (m_again.exchange(false)) {
-            VXThreadPool::getInstance().add([weak = std::weak_ptr<AccGroup>(self)] {
-                if (const auto group = weak.lock()) group->updateTotalPositions();
-                else VX_ASSERT_FAIL();
-            });
+            // A task the pool drops unrun (it stops) must not leave the busy
+            // flag set, or no member answer would rebuild again.
+            auto ticket = std::make_shared<QueuedRebuild>(self);
+            VXThreadPool::getInstance().add([ticket] { ticket->run(); });
             return;
         }
         m_busy.store(false);

@@ -177,6 +177,18 @@ private:
     void completeIfAnsweredUnsafe(uint32_t requestId);
     void startMaxVolumeExpiry();
 
+    // One rebuild queued on the pool; a ticket dropped unrun frees the busy flag.
+    class QueuedRebuild {
+    public:
+        explicit QueuedRebuild(std::weak_ptr<AccGroup> group) : m_group(std::move(group)) {}
+        ~QueuedRebuild();
+        void run();
+
+    private:
+        std::weak_ptr<AccGroup> m_group;
+        bool m_ran = false;
+    };
+
     AccountRef firstOnline() const;
     void resetMoney();
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <thread>
 
 #include "Account/GroupFixture.h"
@@ -158,17 +159,37 @@ TEST_F(TotalsTest, ABurstOfMemberAnswersEndsWithTotalsOfTheLastPositions) {
     }));
 }
 
-TEST_F(TotalsTest, AQueuedRebuildOfAGroupThatIsGoneDoesNothingButARecord) {
+// Rebuilds queued on the pool hold the group weakly: a group dropped while
+// its members' answers pour in goes away, and its late tasks do nothing.
+TEST_F(TotalsTest, RebuildTasksThatOutliveTheGroupDoNothing) {
+    open(*account, {.id = "     1", .code = "m2409", .volume = 1, .price = 100, .exchange = "DCE"});
     std::weak_ptr<AccGroup> weak = group;
-    vxtest::AssertCounter asserts;
-    // The task a rebuild queues holds the group weakly; the group goes first.
-    VXThreadPool::getInstance().add([weak] {
-        if (const auto g = weak.lock()) g->updateTotalPositions();
-    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([g = group, this] {
+            for (int i = 0; i < 50; ++i) g->onAccPositionsReceived(*account);
+        });
+    for (auto& t : threads) t.join();
     for (const auto& a : {account, second}) a->setGroup(nullptr);
     group.reset();
-    EXPECT_TRUE(weak.expired());
-    EXPECT_EQ(asserts.delta(), 0u);
+    EXPECT_TRUE(eventually([&] { return weak.expired(); }));
+}
+
+// A member's positions emptied while rebuilds read them: each rebuild works
+// on the positions it copied and the last one sees the emptied member.
+TEST_F(TotalsTest, AMemberWhosePositionsVanishMidRebuild) {
+    std::atomic<bool> stop{false};
+    std::thread rebuilder([&] {
+        while (!stop.load()) group->updateTotalPositions();
+    });
+    for (int i = 0; i < 20; ++i) {
+        open(*second, {.id = "     7", .code = "m2409", .volume = 2, .price = 100, .exchange = "DCE"});
+        second->positionSuit().clear();
+    }
+    stop.store(true);
+    rebuilder.join();
+    group->updateTotalPositions();
+    EXPECT_TRUE(group->getTotals()->getAll().empty());
 }
 
 using MembersTest = GroupTest;

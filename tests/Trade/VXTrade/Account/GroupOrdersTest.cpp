@@ -30,12 +30,12 @@ protected:
 
     // A group order of 2 lots per member (multiple flag, multiples 1), its
     // members' final orders built and filed with the group, nothing sent.
-    GroupSmartOrderRef place(int volume = 2) {
+    GroupSmartOrderRef place(int volume = 2, char direction = '0', char offset = '0') {
         InsertOrderInfoEx r;
         r.code = rb;
         r.target = SelAccGroup(group);
-        r.direction = '0';
-        r.offsetFlag = '0';
+        r.direction = direction;
+        r.offsetFlag = offset;
         r.price = 3500;
         r.volume = volume;
         r.priceType = PriceType::Limit;
@@ -92,6 +92,41 @@ TEST_F(GroupOrdersTest, AMemberWithMultipleBelowOneGetsNoSubOrder) {
     auto order = place(3);
     ASSERT_EQ(order->membersUnsafe().size(), 1u);
     EXPECT_EQ(order->membersUnsafe()[0]->getAccRef(), account);
+}
+
+// Members holding 4 (3 closable) and 2 (2 closable) long: a sell of 5 that
+// closes splits 3 and 2; a member without the position takes no part.
+TEST_F(GroupOrdersTest, AClosingOrderIsSharedOutByTheMembersClosableVolumes) {
+    open(*account, {.id = "     1", .volume = 4, .price = 3500});
+    pos(*account, rb)->tdCloseFrozen = 1;
+    open(*second, {.id = "     2", .volume = 2, .price = 3500});
+    auto order = place(5, '1', '1');
+    ASSERT_EQ(order->membersUnsafe().size(), 2u);
+    EXPECT_EQ(order->membersUnsafe()[0]->getInsertOrderInfo().volume, 3);
+    EXPECT_EQ(order->membersUnsafe()[1]->getInsertOrderInfo().volume, 2);
+    EXPECT_EQ(order->getInsertOrderInfo().volume, 5);
+}
+
+TEST_F(GroupOrdersTest, AMemberWithoutThePositionTakesNoPartInAClose) {
+    open(*account, {.id = "     1", .volume = 4, .price = 3500});
+    auto order = place(2, '1', '1');
+    ASSERT_EQ(order->membersUnsafe().size(), 1u);
+    EXPECT_EQ(order->membersUnsafe()[0]->getAccRef(), account);
+    EXPECT_EQ(order->membersUnsafe()[0]->getInsertOrderInfo().volume, 2);
+}
+
+// The member account leaves the manager while its group order is live: the
+// group's cancel and clear find no account and take the safe path.
+TEST_F(GroupOrdersTest, AMemberDeletedWhileItsGroupOrderIsLive) {
+    auto order = place();
+    sendFirst(order, 41);
+    account->onRtnOrder(report(12, 41, '3'));
+    ASSERT_EQ(group->groupOrders().getRevocableOrders().size(), 1u);
+    ASSERT_TRUE(AccountMgr::getInstance().delAcc(second).empty());
+    ASSERT_TRUE(AccountMgr::getInstance().delAcc(account).empty());
+    EXPECT_EQ(group->groupOrders().cancelOrder(order->getID(), 104), nullptr);
+    group->groupOrders().clear();
+    EXPECT_TRUE(order->isReleased());
 }
 
 TEST_F(GroupOrdersTest, ReportsKeepTheRevocableListAndTheKeySetInStep) {

@@ -66,6 +66,21 @@ protected:
                 if (p.instrument == "rb2410" && p.direction == THOST_FTDC_PD_Long) v += p.today + p.yesterday;
         return v;
     }
+    // The broker's and the account's rb2410 detail volumes.
+    int brokerDetails(const char* user) {
+        const auto acc = front.broker().account("9999", user);
+        int v = 0;
+        if (acc)
+            for (const auto& d : acc->details)
+                if (d.instrument == "rb2410") v += d.volume;
+        return v;
+    }
+    static int localDetails(AccountBase& a) {
+        int v = 0;
+        for (const auto& d : a.positionSuit().dposInfos().getAll())
+            if (d && std::string_view(d->getTradeCode()) == "rb2410") v += static_cast<int>(d->getVolume());
+        return v;
+    }
     static int localLong(const AccountBase& a) {
         const auto p = a.getPosInfo(PosKey(key("rb2410"), DirectionType::Buy, HedgeType('1')));
         return p ? p->getVolume() : 0;
@@ -75,9 +90,10 @@ protected:
         return t ? t->getVolume() : 0;
     }
     // Each member's books equal the broker's, and the totals their sum.
-    ::testing::AssertionResult booksAgree(const AccountBase& a, const char* ua, const AccountBase& b, const char* ub) {
+    ::testing::AssertionResult booksAgree(AccountBase& a, const char* ua, AccountBase& b, const char* ub) {
         const bool ok = eventually([&] {
             return localLong(a) == brokerLong(ua) && localLong(b) == brokerLong(ub) &&
+                   localDetails(a) == brokerDetails(ua) && localDetails(b) == brokerDetails(ub) &&
                    groupLong() == localLong(a) + localLong(b);
         });
         if (ok) return ::testing::AssertionSuccess();
@@ -139,6 +155,13 @@ TEST_F(GroupSimTest, AnOpeningOrderByMultiplesIsFilledInPartsThenTheRestCancelle
     EXPECT_EQ(order->getRootAction(), RootSmartOrderBase::kCompleted);
     EXPECT_TRUE(booksAgree(*a, "u1", *b, "u2"));
     EXPECT_TRUE(waitEvent(*a, AccountBase::kEventTrades));
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& d : deliveries())
+            if (d.id == AccGroup::kEventTrades && d.acc.kind == SelAccGroupKeyView::kGroup &&
+                d.acc.id == static_cast<int32_t>(group->getID()))
+                return true;
+        return false;
+    }));
 }
 
 TEST_F(GroupSimTest, AnOpeningOrderByScalesSharesTheVolume) {
@@ -195,6 +218,19 @@ TEST_F(GroupSimTest, TheMaximumVolumeIsTheSmallestMembersAnswer) {
     answer = nextMaxVolume();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->rec.MaxVolume, 0);
+}
+
+// Questions faster than the broker answers: the queue keeps at most five
+// waiting per kind and drops the oldest without notice; the dropped member
+// counts as failed, so every question completes without the expiry.
+TEST_F(GroupSimTest, AQueryDroppedByTheQueueCompletesItsQuestion) {
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    makeGroup(a, b, true);
+    front.delay("ReqQryMaxOrderVolume", 300);
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(group->queryMaxOrderVolume("rb2410", '0', '0', '1'));
+    EXPECT_LE(a->waitingCount(), TradeBase::kMaxWaitingPerKind);
+    EXPECT_TRUE(eventually([&] { return group->pendingMaxVolumeRequests() == 0; }));
 }
 
 // A member's question the broker never answers: the question completes

@@ -172,7 +172,11 @@ TEST_F(TotalsTest, RebuildTasksThatOutliveTheGroupDoNothing) {
     for (auto& t : threads) t.join();
     for (const auto& a : {account, second}) a->setGroup(nullptr);
     group.reset();
-    EXPECT_TRUE(eventually([&] { return weak.expired(); }));
+    // Undelivered events hold the group too.
+    EXPECT_TRUE(eventually([&] {
+        CompanyMsgCenter::getInstance().takePending();
+        return weak.expired();
+    }));
 }
 
 // A member's positions emptied while rebuilds read them: each rebuild works

@@ -31,6 +31,8 @@ struct TimingProfile {
     ms orderLogWriteDelay{5000};  // an account's order log reaches its file at most this long after a record
     ms finalOrderTimeout{3000};  // a sent order without its first report is reported timed out (it keeps waiting)
     ms finalCancelTimeout{3000};  // a cancel of a final order without its cancellation report is reported timed out
+    ms groupMoneyPeriod{500};  // a group that is the default selection asks its members for money this often
+    ms groupMaxVolumeExpiry{10000};  // a group's max-volume question still waiting for members is completed
     ms changeVolumeTimeout{3000};  // a volume change whose cancellation is not reported is dropped
     ms syncCancelTimeout{10000};  // a synchronous cancel without report or refusal fails its waiting callback
 

@@ -95,8 +95,11 @@ void AccountBase::OnRspQryTradingAccount(CTP_677::CThostFtdcTradingAccountField*
     if (textOf(p->CurrencyID) != "CNY") VX_ASSERT_FAIL();  // used all the same
     const bool recalculated = recalcMoney();
     const bool updated = moneyInfo().update(*p, calcMoneySums());
+    // The group hears every answer, changed or not: it sums only when each
+    // member it asked has answered, and an unchanged member must not hold
+    // back the others' changes.
+    if (auto group = getGroup()) group->calcMoneyUnsafe(getID());
     if (!recalculated && !updated) return;
-    if (auto group = getGroup()) group->calcMoneyUnsafe();
     postEvent(kEventMoney);
 }
 

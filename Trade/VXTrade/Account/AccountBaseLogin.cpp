@@ -17,6 +17,7 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccountTexts.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
@@ -222,6 +223,7 @@ void AccountBase::onNewTradingDay() {
     // A cancel of yesterday's session will get no answer.
     failSyncCancels("交易日已切换");
     clearOrders();
+    if (const std::shared_ptr<AccGroup> group = getGroup()) group->onAccNewTradingDay(*this);
     for (uint32_t id : {1058u, 1051u, 1052u, 1055u, 1056u, 1057u, 1072u, 1053u}) postEvent(id);
 }
 

@@ -9,6 +9,7 @@
 #include "Halvane/Logs/LogOrderInfo.h"
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
@@ -176,9 +177,8 @@ void AccountBase::addFinalOrdering(const std::shared_ptr<FinalOrderBase>& final)
         std::unique_lock lock(m_orderingLock);
         if (!m_ordering.emplace(key, final).second) VX_ASSERT_FAIL();
     }
-    // Group orders keep the keys of their members' exchange orders; no group
-    // order runs yet, so a final order of one is a fault for now.
-    if (final->getAccGroupRef()) VX_ASSERT_FAIL();
+    // Group orders keep the keys of their members' exchange orders.
+    if (const std::shared_ptr<AccGroup> group = final->getAccGroupRef()) group->groupOrders().addFinalOrder(*final);
 }
 
 void AccountBase::delFinalOrder(const std::shared_ptr<FinalOrderBase>& final) {

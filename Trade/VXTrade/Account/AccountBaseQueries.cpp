@@ -14,6 +14,7 @@
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
@@ -82,6 +83,7 @@ void AccountBase::OnRspQryInvestorPosition(CTP_677::CThostFtdcInvestorPositionFi
         }
     }
     onPositionsReceived();
+    if (const std::shared_ptr<AccGroup> group = getGroup()) group->onAccPositionsReceived(*this);
     postEvent(kEventPositionsQueried);
 }
 

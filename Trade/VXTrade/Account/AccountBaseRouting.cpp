@@ -15,6 +15,7 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccountTexts.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
@@ -155,7 +156,8 @@ void AccountBase::onRtnFinalOrder(const std::shared_ptr<OrderInfo>& order) {
             final->setOrderID(key);
             if (!m_ordering.emplace(key, final).second) VX_ASSERT_FAIL();
         }
-        if (final->getAccGroupRef()) VX_ASSERT_FAIL();  // no group orders yet
+        // The exchange order of a group order: the group learns its key.
+        if (const std::shared_ptr<AccGroup> group = final->getAccGroupRef()) group->groupOrders().addFinalOrder(*final);
     }
     const std::shared_ptr<RootSmartOrderBase> root = final->getRootRef();
     if (!root) {
@@ -217,6 +219,9 @@ void AccountBase::onTraded(const CTP_677::CThostFtdcTradeField& trade) {
 
 void AccountBase::onTradeBooked(const std::shared_ptr<TradedInfo>& trade) {
     const std::shared_ptr<FinalOrderBase> final = onRtnTradeRoute(trade);
+    // After the order tree, the group order: a trade of a group order's
+    // exchange order joins the group's trades.
+    if (const std::shared_ptr<AccGroup> group = getGroup()) group->onAccTraded(*this, *trade);
     // A spread order books its own legs' trades; every other trade may
     // repair or trim the spread positions holding this account's legs. The
     // start-up replay runs before the account is ready: the registry aligns

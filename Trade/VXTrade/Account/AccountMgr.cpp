@@ -125,10 +125,16 @@ void AccountMgr::attachStore(LocalData* store) {
         const AccGroupRef group = id > 0 ? getAccGroupRefByID(static_cast<uint32_t>(id)) : nullptr;
         return group ? group->storedRef() : nullptr;
     };
-    // Saved root orders go back to their account; a group's come with the group orders.
+    // Saved root orders go back to their account; a group's to the group's orders.
     hooks.findOrderOwner = [this](int32_t id) -> std::function<void(const JDoc&)> {
         const AccountRef account = id > 0 ? getAccRef(static_cast<uint32_t>(id)) : nullptr;
-        if (!account) return nullptr;
+        if (!account) {
+            const AccGroupRef group = id > 0 ? getAccGroupRefByID(static_cast<uint32_t>(id)) : nullptr;
+            if (!group) return nullptr;
+            return [weak = std::weak_ptr<AccGroup>(group)](const JDoc& doc) {
+                if (const AccGroupRef g = weak.lock()) g->loadOrder(doc.root());
+            };
+        }
         return [weak = std::weak_ptr<Account>(account)](const JDoc& doc) {
             if (const AccountRef a = weak.lock()) a->loadOrder(doc.root());
         };

@@ -115,6 +115,15 @@ AccSmartOrderBase::AccSmartOrderBase(const JValue& obj)
     m_recorder.load(obj);
 }
 
+AccSmartOrderBase::AccSmartOrderBase(const std::shared_ptr<SmartOrderBase>& parent, const InsertOrderInfo& info,
+                                     int32_t accountId)
+    : OneChildSmartOrderBaseT<SmartOrderExBase>(info, parent), m_accountId(accountId) {}
+
+AccSmartOrderBase::AccSmartOrderBase(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj)
+    : OneChildSmartOrderBaseT<SmartOrderExBase>(parent, obj), m_accountId(obj.get("r").toInt(0)) {
+    m_recorder.load(obj);
+}
+
 void AccSmartOrderBase::save_rr(JObjMut& obj) const {
     OneChildSmartOrderBaseT<SmartOrderExBase>::save_rr(obj);
     obj.addInt("r", m_accountId);

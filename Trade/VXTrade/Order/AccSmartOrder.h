@@ -55,6 +55,9 @@ class AccSmartOrderBase : public OneChildSmartOrderBaseT<SmartOrderExBase> {
 public:
     AccSmartOrderBase(const InsertOrderInfo& info, int32_t accountId);
     explicit AccSmartOrderBase(const JValue& obj);
+    // An account node below another node (a member's part of a group order).
+    AccSmartOrderBase(const std::shared_ptr<SmartOrderBase>& parent, const InsertOrderInfo& info, int32_t accountId);
+    AccSmartOrderBase(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj);
 
     void save_rr(JObjMut& obj) const override;
     std::shared_ptr<AccountBase> getAccRef() const override;

@@ -4,8 +4,10 @@
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/TradeType.h"
 
 bool TradeOrders::initInfo(InsertOrderInfoEx& request, uint32_t logType) {
@@ -22,6 +24,7 @@ bool TradeOrders::initInfo(InsertOrderInfoEx& request, uint32_t logType) {
 
 std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& request, uint32_t logType) {
     if (!initInfo(request, logType)) return nullptr;
+    if (request.target.getType() == SelAccGroupKeyView::kGroup) return startGroupOrder(request, logType);
     if (request.target.getType() != SelAccGroupKeyView::kAccount) return nullptr;
     const std::shared_ptr<Account> acc = request.target.get()->toAccount();
     if (!acc) {
@@ -39,5 +42,29 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& r
         return nullptr;
     }
     acc->addOrder(part);
+    return part;
+}
+
+std::shared_ptr<RootSmartOrderBase> TradeOrders::startGroupOrder(InsertOrderInfoEx& request, uint32_t logType) {
+    const std::shared_ptr<AccGroup> group = request.target.get()->toAccGroup();
+    if (!group) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    auto root = std::make_shared<GroupSmartOrder>(request, logType, group);
+    Logs::getInstance().logSmartOrder(root->getID(), group->getShowName(), toLogParams(request.code, request),
+                                      static_cast<int32_t>(logType));
+    std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
+    if (!part->start({1, &request})) {
+        // No member took part: nothing was filed.
+        std::unique_lock lock(part->rootLock());
+        root->release();
+        return nullptr;
+    }
+    {
+        std::unique_lock lock(group->groupOrders().ordersLock());
+        group->groupOrders().addOrderUnsafe(root);
+    }
+    group->postEvent(AccGroup::kEventOrders);
     return part;
 }

@@ -15,7 +15,10 @@ class TradeOrders {
 public:
     // Resolves the request's price; false (after an error record) when it cannot.
     static bool initInfo(InsertOrderInfoEx& request, uint32_t logType);
-    // The started root, empty on failure. Only account selections start orders
-    // so far: a group's order comes with the group orders.
+    // The started root, empty on failure. A group's order is filed with the
+    // group's orders once it started.
     static std::shared_ptr<RootSmartOrderBase> startOrder(InsertOrderInfoEx& request, uint32_t logType);
+
+private:
+    static std::shared_ptr<RootSmartOrderBase> startGroupOrder(InsertOrderInfoEx& request, uint32_t logType);
 };

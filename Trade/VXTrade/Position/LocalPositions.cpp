@@ -274,6 +274,12 @@ size_t LocalPositions::getCount(int listType) const {
     return list ? list->size() : 0;
 }
 
+std::vector<LocalPosInfoPtr> LocalPositions::getPosInfos(int listType) const {
+    std::shared_lock lock(lock_);
+    const auto* list = listOf(listType);
+    return list ? *list : std::vector<LocalPosInfoPtr>();
+}
+
 int LocalPositions::getIndex(int listType, const PosKey& key) const {
     std::shared_lock lock(lock_);
     const auto* list = listOf(listType);

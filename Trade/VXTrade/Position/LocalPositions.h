@@ -54,6 +54,8 @@ public:
     std::vector<LocalPosInfoPtr> getPosInfoBases(const CodeKey& code, char hedgeFlag) const;
     LocalPosInfoPtr getPosInfoByIndex(int listType, size_t index) const;
     size_t getCount(int listType) const;
+    // A copy of list 0, 1 or 2 taken under the shared lock (empty for another number).
+    std::vector<LocalPosInfoPtr> getPosInfos(int listType) const;
     // The index of the key in list 0, 1 or 2; -1 when absent.
     int getIndex(int listType, const PosKey& key) const;
     void getCodeKeys(CodeKeySet& keys) const;

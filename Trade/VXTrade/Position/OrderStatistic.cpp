@@ -49,6 +49,17 @@ void OrderStatistic::addOrderInfo(const std::shared_ptr<AccountBase>& account, c
     entries_.insert(at, std::make_shared<OrderStatInfo>(account, order));
 }
 
+void OrderStatistic::addEntry(const std::shared_ptr<OrderStatInfo>& entry) {
+    if (!entry) return;
+    const std::string code = tradeCodeOf(entry->codeKey);
+    std::unique_lock lock(lock_);
+    auto at = std::lower_bound(entries_.begin(), entries_.end(), 0, [&](const auto& e, int) {
+        return compareEntry(*e, code, entry->accountIdentity) < 0;
+    });
+    if (at != entries_.end() && compareEntry(**at, code, entry->accountIdentity) == 0) return;
+    entries_.insert(at, entry);
+}
+
 void OrderStatistic::clear() {
     std::unique_lock lock(lock_);
     entries_.clear();

@@ -34,6 +34,9 @@ public:
 class OrderStatistic : public std::enable_shared_from_this<OrderStatistic> {
 public:
     void addOrderInfo(const std::shared_ptr<AccountBase>& account, const OrderInfo& order);
+    // Lists another statistic's entry object itself at its sorted place; an
+    // equal entry already listed keeps its place (a group merges its members' so).
+    void addEntry(const std::shared_ptr<OrderStatInfo>& entry);
 
     std::shared_mutex& lock() const { return lock_; }
     // Sorted by (trade code text, account identity); the caller holds lock().

@@ -94,7 +94,8 @@ TEST_F(AccountMgrTest, AccountsAndGroupsDrawIdsFromOneCounterWithEvents) {
     EXPECT_EQ(mgr.getSelRefByID(3), accs[1]);
 
     EXPECT_EQ(mgr.setAccToGroup(accs[0], g1), L"");
-    EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1064});
+    // 1055: the group's totals rebuilt with its new member.
+    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1055, 1064}));
     EXPECT_EQ(mgr.setAccToGroup(accs[1], g1), L"");
     EXPECT_EQ(mgr.setAccToGroup(accs[1], g2), L"");  // between groups
     takeEvents();
@@ -158,7 +159,9 @@ TEST_F(AccountMgrTest, DeletingTheDefaultAccountFallsBackToTheLoginAccount) {
     // The default changes under the manager's lock here; a lock taken twice
     // would hang this test.
     EXPECT_EQ(mgr.delAcc(acc), L"");
-    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1060, 1030, 1031}));  // 1031: the "删除账号" record
+    // The group first: totals rebuilt (1055), orders and trades without the
+    // member (1051, 1057); 1031: the "删除账号" record.
+    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1055, 1051, 1057, 1060, 1030, 1031}));
     EXPECT_EQ(mgr.getDefSelAccGroup().get(), login);
     EXPECT_EQ(mgr.getDefSelKey().getType(), SelAccGroupKeyView::kAccount);
     EXPECT_EQ(mgr.getDefSelKey().getID(), 1u);

@@ -105,7 +105,8 @@ TEST_F(AccountStoreTest, ASecondRunReloadsListsMembershipDefaultAndCounter) {
                   (std::vector<uint32_t>{2, 3, 4, 5, 6}));
 
         first.mgr.setAccsToGroup({accs[0], accs[1]}, kept);
-        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1064});
+        // 1055: the group's totals rebuilt with its new members (coalesced).
+        EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1055, 1064}));
         EXPECT_EQ(first.mgr.delAcc(accs[2]), L"");
         EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1060, 1031}));
         first.mgr.delAccGroup(dropped);

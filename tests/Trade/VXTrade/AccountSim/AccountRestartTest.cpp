@@ -8,8 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "AccountSim/AccountSimFixture.h"
-#include "AccountSim/ChildTradeEnv.h"
+#include "AccountSim/ChildTradeWorld.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
@@ -23,9 +22,9 @@ namespace {
 
 // ---- the child's side: one account on the parent's front ----
 
-class ChildAccount {
+class ChildAccount : public ChildTradeWorld {
 public:
-    ChildAccount() : store(env.store) {
+    ChildAccount() {
         account = std::make_shared<Account>(2, "u1", "secret", "", "模拟", false, 1.0, 1.0);
         AccountMgr::getInstance().addAcc(account, nullptr);
     }
@@ -43,8 +42,6 @@ public:
     }
     static CodeKey code() { return CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410"); }
 
-    ChildTradeEnv env;
-    std::unique_ptr<LocalData>& store;
     std::shared_ptr<Account> account;
 };
 

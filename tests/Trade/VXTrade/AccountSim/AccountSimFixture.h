@@ -87,14 +87,7 @@ protected:
         TradeBaseFixture::SetUp();
         TimingProfile::getInstance().tradeRequestTimeout = ms(3000);
         front.setTradingDay("20240612");
-        for (const char* user : {"u1", "u2"}) {
-            simctp::SimAccount a;
-            a.brokerId = "9999";
-            a.investorId = user;
-            a.password = "secret";
-            a.money.preBalance = 1000000;
-            front.broker().addAccount(a);
-        }
+        for (const char* user : {"u1", "u2"}) addInvestor(user);
         // The base's trade server record on the front; its binding-only account is not used.
         TradeBaseFixture::makeAccount();
         account.reset();
@@ -112,6 +105,16 @@ protected:
         TradeAppBase::set(nullptr);
         TradeBaseFixture::TearDown();
         diag.reset();
+    }
+
+    // A funded investor of broker 9999 with the password "secret".
+    void addInvestor(const char* user) {
+        simctp::SimAccount a;
+        a.brokerId = "9999";
+        a.investorId = user;
+        a.password = "secret";
+        a.money.preBalance = 1000000;
+        front.broker().addAccount(a);
     }
 
     std::shared_ptr<Account> makeAccount(uint32_t id, const char* user, const char* password = "secret") {

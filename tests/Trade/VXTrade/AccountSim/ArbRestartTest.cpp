@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "AccountSim/ArbSimFixture.h"
-#include "AccountSim/ChildTradeEnv.h"
+#include "AccountSim/ChildTradeWorld.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/LocalData/LocalIds.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
@@ -23,9 +23,9 @@ namespace {
 
 // ---- the child's side ----
 
-class ChildSpreads {
+class ChildSpreads : public ChildTradeWorld {
 public:
-    ChildSpreads() : store(env.store) {
+    ChildSpreads() {
         TradeDates::getInstance().startNewTradingDayUnsafe(20240612);
         a1 = std::make_shared<Account>(2, "u1", "secret", "", "模拟", false, 1.0, 1.0);
         a2 = std::make_shared<Account>(3, "u2", "secret", "", "模拟", false, 1.0, 1.0);
@@ -68,8 +68,6 @@ public:
         return out;
     }
 
-    ChildTradeEnv env;
-    std::unique_ptr<LocalData>& store;
     std::shared_ptr<Account> a1, a2;
     std::shared_ptr<ArbCodeInfo> arb;
     int32_t ids = 500;

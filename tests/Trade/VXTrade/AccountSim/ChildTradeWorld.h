@@ -1,9 +1,8 @@
 #pragma once
-// A child process's side of a kill-and-restart test: the data folder the
-// parent names (VX_DATA), shortened timings, the trade server on the parent's
-// simulated front (VX_FRONT), the instrument-list folder, the recording
-// application and the store "local.db" of "<data>/acc" attached to the
-// account manager.
+// The child's side of the kill -9 tests: the data folder the parent named,
+// shortened timings, the trade server on the parent's simulated front, the
+// codes folder, the application's trade side, and the local store of
+// "<data>/acc" attached to the account manager.
 
 #include <filesystem>
 #include <memory>
@@ -15,9 +14,9 @@
 
 namespace vxtest {
 
-class ChildTradeEnv {
+class ChildTradeWorld {
 public:
-    ChildTradeEnv() {
+    ChildTradeWorld() {
         const std::string data = child::arg("VX_DATA");
         setenv("LOCALAPPDATA", data.c_str(), 1);
         PathConfig::getInstance().chooseDataRoot();
@@ -38,14 +37,14 @@ public:
         store = std::make_unique<LocalData>(to_wideFromUtf8(data + "/acc"));
         AccountMgr::getInstance().attachStore(store.get());
     }
-    ~ChildTradeEnv() {
+    ~ChildTradeWorld() {
         // The manager lets the store go before the store ends.
         AccountMgr::getInstance().attachStore(nullptr);
         AccountMgr::getInstance().clear();
         TradeAppBase::set(nullptr);
     }
-    ChildTradeEnv(const ChildTradeEnv&) = delete;
-    ChildTradeEnv& operator=(const ChildTradeEnv&) = delete;
+    ChildTradeWorld(const ChildTradeWorld&) = delete;
+    ChildTradeWorld& operator=(const ChildTradeWorld&) = delete;
 
     RecordingTradeApp app;
     std::unique_ptr<LocalData> store;

@@ -1,0 +1,125 @@
+#pragma once
+// The root order of an order for an account group: one member sub-order per
+// logged-in member that gets a volume, each with its own final order sent on
+// that member's account. The member volumes come from the group's multiple
+// flag and the members' multiples or scales for an opening order, and from
+// the members' closable positions for a closing one.
+//
+// The member list changes only under the root lock held exclusively; the
+// member sub-orders' id lists are read by the grids under their own locks.
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
+
+class AccGroup;
+class Account;
+class AccountBase;
+
+// What decides one member's share of a group order.
+struct GroupMemberShare {
+    double multiple = 1;  // opening, multiple flag set
+    double scale = 1;     // opening, multiple flag clear
+    bool hasPosition = false;  // closing: a position on the closed side
+    int32_t closable = 0;      // closing: its available volume
+    int32_t held = 0;          // closing: today + yesterday volume
+};
+
+// The volume of each member, in the members' order, for a group order of
+// `volume`; 0 for a member that takes no part.
+std::vector<int32_t> splitGroupVolume(bool opening, bool multipleFlag, int32_t volume,
+                                      const std::vector<GroupMemberShare>& members);
+
+// The sub-order of one member: an account node below the group order.
+class GroupAccSmartOrder : public AccSmartOrderBase {
+public:
+    static constexpr uint16_t kType = 3;
+
+    GroupAccSmartOrder(const std::shared_ptr<SmartOrderBase>& parent, const InsertOrderInfo& info, int32_t accountId)
+        : AccSmartOrderBase(parent, info, accountId) {}
+    GroupAccSmartOrder(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj)
+        : AccSmartOrderBase(parent, obj) {}
+
+    uint16_t getType() const override { return kType; }
+    void onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& report) override;
+    // A final order below that is sent and not finished.
+    bool hasLiveFinalOrder() const;
+};
+
+using GroupAccSmartOrderRef = std::shared_ptr<GroupAccSmartOrder>;
+
+class GroupSmartOrderBase : public SmartOrderExBase {
+public:
+    GroupSmartOrderBase(const InsertOrderInfo& info, uint32_t groupId, bool multiple);
+    explicit GroupSmartOrderBase(const JValue& obj);
+
+    // "e", the node keys, "g0" group id, "g1" multiple flag, "ags" the members.
+    void save_rr(JObjMut& obj) const override;
+    void release() override;
+    // A group order names no single account.
+    std::shared_ptr<AccountBase> getAccRef() const override { return nullptr; }
+
+    // Gives each logged-in member (in member order) its sub-order.
+    bool genAccOrders(const std::vector<std::shared_ptr<Account>>& members);
+    // Rebuilds the member sub-orders from "ags"; true when every one came back.
+    bool loadMembers(const JValue& obj);
+
+    bool doOrder_rw(uint32_t logType) override;
+    bool cancelOrder_rw(uint32_t logType) override;
+    void stop_rw() override;
+    bool resume_rw(uint32_t logType) override;
+    void onRtnOrder_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report) override;
+    bool onSubOrderFinished_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText) override;
+
+    // Any member sub-order holds a live final order (no root lock taken).
+    bool hasFinalOrder() const;
+    // Member orders: each exchange order of each sub-order, members in order.
+    size_t getAccOrderCount() const;
+    std::pair<GroupAccSmartOrderRef, std::shared_ptr<OrderInfo>> getAccOrderIndexInfoByIndex(size_t n) const;
+    size_t getAccRevocableOrderCount() const;
+    std::pair<GroupAccSmartOrderRef, std::shared_ptr<OrderInfo>> getAccRevocableOrderIndexInfoByIndex(size_t n) const;
+
+    uint32_t getGroupID() const { return m_groupId; }
+    bool isMultiple() const { return m_multiple; }
+    // The member sub-orders; the caller holds the root lock at least shared.
+    const std::vector<GroupAccSmartOrderRef>& membersUnsafe() const { return m_members; }
+
+    // A member sub-order routed a report of its exchange order.
+    virtual void onAccFinalOrder_rw() {}
+
+private:
+    std::pair<GroupAccSmartOrderRef, std::shared_ptr<OrderInfo>> memberOrderAt(size_t n, bool revocable) const;
+
+    uint32_t m_groupId = 0;
+    bool m_multiple = true;
+    std::vector<GroupAccSmartOrderRef> m_members;
+};
+
+class GroupSmartOrder : public RootSmartOrderT<GroupSmartOrderBase> {
+public:
+    static constexpr uint16_t kType = 2;
+
+    // A new order for the group of the request's selection; takes the group's multiple flag.
+    GroupSmartOrder(const InsertOrderInfoEx& request, uint32_t logType, const std::shared_ptr<AccGroup>& group);
+    // A root rebuilt from its saved object (its members by loadMembers afterwards).
+    GroupSmartOrder(const JValue& obj, const std::shared_ptr<AccGroup>& group);
+
+    uint16_t getType() const override { return kType; }
+    void save_rr(JObjMut& obj) const override;
+    std::shared_ptr<AccGroup> getAccGroupRef() const override { return m_group.lock(); }
+    int32_t getAccID() const override { return static_cast<int32_t>(getGroupID()); }
+    bool start_rw(const StartParam& param) override;
+    void onAccFinalOrder_rw() override;
+
+private:
+    std::weak_ptr<AccGroup> m_group;
+};
+
+using GroupSmartOrderRef = std::shared_ptr<GroupSmartOrder>;
+
+// A group order bound to the group and loaded from its saved object; empty,
+// with a record, when it cannot be made.
+GroupSmartOrderRef __MakeOrderRef(const std::shared_ptr<AccGroup>& group, const JValue& obj);

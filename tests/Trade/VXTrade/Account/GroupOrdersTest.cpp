@@ -1,0 +1,251 @@
+// Group orders without a broker: a group order's member final orders filed by
+// hand, reports and trades injected into a member account, and the group's
+// lists, key set, trades, rows and cancels read back.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "Account/GroupFixture.h"
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/GroupSmartOrder.h"
+#include "Trade/VXTrade/Position/OrderInfo.h"
+#include "support/TestSupport.h"
+
+namespace groups {
+namespace {
+
+class GroupOrdersTest : public GroupTest {
+protected:
+    void SetUp() override {
+        GroupTest::SetUp();
+        account->positionSuit().setGenerated(true);
+    }
+    void TearDown() override {
+        group->groupOrders().clear();
+        account->clearOrders();
+        second->clearOrders();
+        GroupTest::TearDown();
+    }
+
+    // A group order of 2 lots per member (multiple flag, multiples 1), its
+    // members' final orders built and filed with the group, nothing sent.
+    GroupSmartOrderRef place(int volume = 2, char direction = '0', char offset = '0') {
+        InsertOrderInfoEx r;
+        r.code = rb;
+        r.target = SelAccGroup(group);
+        r.direction = direction;
+        r.offsetFlag = offset;
+        r.price = 3500;
+        r.volume = volume;
+        r.priceType = PriceType::Limit;
+        auto order = std::make_shared<GroupSmartOrder>(r, 3306, group);
+        {
+            std::unique_lock lock(order->rootLock());
+            EXPECT_TRUE(order->genAccOrders({account, second}));
+        }
+        std::unique_lock lock(group->groupOrders().ordersLock());
+        group->groupOrders().addOrderUnsafe(order);
+        return order;
+    }
+    // The final order of the first member (the books' account), filed as sent.
+    std::shared_ptr<FinalOrderBase> sendFirst(const GroupSmartOrderRef& order, int32_t requestId) {
+        auto f = std::static_pointer_cast<FinalOrderBase>(order->membersUnsafe().at(0)->getChild());
+        f->setRequestID(requestId);
+        f->setSession(1, 100);
+        account->addFinalRequesting(f);
+        return f;
+    }
+    static CTP_677::CThostFtdcOrderField report(int seq, int requestId, char status, int traded = 0) {
+        Order o;
+        o.seq = seq;
+        o.volume = 2;
+        o.status = status;
+        o.traded = traded;
+        auto rec = orderReport(o);
+        rec.RequestID = requestId;
+        rec.FrontID = 1;
+        rec.SessionID = 100;
+        return rec;
+    }
+    static CTP_677::CThostFtdcTradeField fill(const char* id, int seq) {
+        Trade t;
+        t.id = id;
+        t.seq = seq;
+        return tradeReport(t);
+    }
+};
+
+TEST_F(GroupOrdersTest, TheMultipleFlagGivesEachMemberItsMultipleOfTheVolume) {
+    second->setMultiple(2.7);
+    auto order = place(3);
+    ASSERT_EQ(order->membersUnsafe().size(), 2u);
+    EXPECT_EQ(order->membersUnsafe()[0]->getInsertOrderInfo().volume, 3);
+    EXPECT_EQ(order->membersUnsafe()[1]->getInsertOrderInfo().volume, 6);
+    EXPECT_EQ(order->getInsertOrderInfo().volume, 9) << "the group's volume is the members' sum";
+    EXPECT_EQ(order->membersUnsafe()[1]->getAccRef(), second);
+    EXPECT_EQ(order->membersUnsafe()[0]->getAccGroupRef(), group);
+}
+
+TEST_F(GroupOrdersTest, AMemberWithMultipleBelowOneGetsNoSubOrder) {
+    second->setMultiple(0.5);
+    auto order = place(3);
+    ASSERT_EQ(order->membersUnsafe().size(), 1u);
+    EXPECT_EQ(order->membersUnsafe()[0]->getAccRef(), account);
+}
+
+// Members holding 4 (3 closable) and 2 (2 closable) long: a sell of 5 that
+// closes splits 3 and 2; a member without the position takes no part.
+TEST_F(GroupOrdersTest, AClosingOrderIsSharedOutByTheMembersClosableVolumes) {
+    open(*account, {.id = "     1", .volume = 4, .price = 3500});
+    pos(*account, rb)->tdCloseFrozen = 1;
+    open(*second, {.id = "     2", .volume = 2, .price = 3500});
+    auto order = place(5, '1', '1');
+    ASSERT_EQ(order->membersUnsafe().size(), 2u);
+    EXPECT_EQ(order->membersUnsafe()[0]->getInsertOrderInfo().volume, 3);
+    EXPECT_EQ(order->membersUnsafe()[1]->getInsertOrderInfo().volume, 2);
+    EXPECT_EQ(order->getInsertOrderInfo().volume, 5);
+}
+
+TEST_F(GroupOrdersTest, AMemberWithoutThePositionTakesNoPartInAClose) {
+    open(*account, {.id = "     1", .volume = 4, .price = 3500});
+    auto order = place(2, '1', '1');
+    ASSERT_EQ(order->membersUnsafe().size(), 1u);
+    EXPECT_EQ(order->membersUnsafe()[0]->getAccRef(), account);
+    EXPECT_EQ(order->membersUnsafe()[0]->getInsertOrderInfo().volume, 2);
+}
+
+// The member account leaves the manager while its group order is live: the
+// group's cancel and clear find no account and take the safe path.
+TEST_F(GroupOrdersTest, AMemberDeletedWhileItsGroupOrderIsLive) {
+    auto order = place();
+    sendFirst(order, 41);
+    account->onRtnOrder(report(12, 41, '3'));
+    ASSERT_EQ(group->groupOrders().getRevocableOrders().size(), 1u);
+    ASSERT_TRUE(AccountMgr::getInstance().delAcc(second).empty());
+    ASSERT_TRUE(AccountMgr::getInstance().delAcc(account).empty());
+    EXPECT_EQ(group->groupOrders().cancelOrder(order->getID(), 104), nullptr);
+    group->groupOrders().clear();
+    EXPECT_TRUE(order->isReleased());
+}
+
+TEST_F(GroupOrdersTest, ReportsKeepTheRevocableListAndTheKeySetInStep) {
+    auto order = place();
+    EXPECT_EQ(group->groupOrders().getOrders(), (std::vector<GroupSmartOrderRef>{order}));
+    EXPECT_TRUE(group->groupOrders().getRevocableOrders().empty()) << "nothing sent yet";
+    sendFirst(order, 41);
+    account->onRtnOrder(report(12, 41, '3'));
+    EXPECT_TRUE(group->groupOrders().hasFinalOrderKey(static_cast<int32_t>(account->getID()), 12));
+    EXPECT_EQ(group->groupOrders().getRevocableOrders(), (std::vector<GroupSmartOrderRef>{order}));
+    EXPECT_EQ(group->groupOrders().getLastRevocableOrderLID(rb), order->getID());
+    EXPECT_EQ(group->getLastRevocableOrderKey(rb), OrderKeyEx(OrderKeyEx::OrderLID, order->getID()));
+    EXPECT_EQ(group->getLastRevocableOrderKey(CodeKey()), OrderKeyEx());
+
+    // The group's row view: the order, and below it when expanded its member order.
+    const std::set<int32_t> expanded{order->getID()};
+    EXPECT_EQ(group->groupOrders().getRowItem(0, expanded).order, order);
+    const auto member = group->groupOrders().getRowItem(1, expanded);
+    ASSERT_TRUE(member.memberOrder);
+    EXPECT_EQ(member.memberOrder->orderKey, 12);
+    EXPECT_EQ(member.index, 1);
+    EXPECT_EQ(group->groupOrders().getRowItem(1, {}).index, -1);
+    EXPECT_EQ(group->groupOrders().getRevocableRowItem(1, expanded).memberOrder, member.memberOrder);
+
+    // Its one exchange order ends: the order leaves the revocable list only.
+    account->onRtnOrder(report(12, 41, '5'));
+    EXPECT_TRUE(group->groupOrders().getRevocableOrders().empty());
+    EXPECT_EQ(group->groupOrders().getOrders().size(), 1u);
+}
+
+TEST_F(GroupOrdersTest, OnlyTradesOfGroupOrdersJoinTheGroupsTrades) {
+    auto order = place();
+    sendFirst(order, 41);
+    account->onRtnOrder(report(12, 41, '3'));
+    // The member's own order, typed for the account alone.
+    account->onRtnOrder(report(13, 0, '3'));
+    groupEvents();
+    auto own = fill("   9", 13);
+    account->onTradeReturn(&own);
+    EXPECT_EQ(group->getTradedCount(), 0u);
+    auto mine = fill("   1", 12);
+    account->onTradeReturn(&mine);
+    ASSERT_EQ(group->getTradedCount(), 1u);
+    EXPECT_EQ(group->getTradedInfoByIndex(0)->orderKey, 12);
+    EXPECT_EQ(count(groupEvents(), AccGroup::kEventTrades), 1u);
+}
+
+TEST_F(GroupOrdersTest, CancelsAnswerTheirTexts) {
+    vxtest::AssertCounter asserts;
+    EXPECT_STREQ(group->groupOrders().cancelOrder(0, 104), GroupOrders::kNoOrderIdText);
+    EXPECT_STREQ(group->groupOrders().cancelOrder(987654, 104), GroupOrders::kOrderNotFoundText);
+    EXPECT_EQ(asserts.delta(), 2u);
+    EXPECT_FALSE(group->cancelAllOrders(104)) << "no group order";
+    EXPECT_FALSE(group->cancelCodeOrders(rb, 104));
+
+    // An order whose member orders have all ended has nothing left to cancel.
+    auto order = place();
+    sendFirst(order, 41);
+    account->onRtnOrder(report(12, 41, '5'));
+    EXPECT_EQ(group->groupOrders().cancelOrder(order->getID(), 104), nullptr);
+    EXPECT_EQ(group->cancelOrder(OrderKeyEx(OrderKeyEx::OrderLID, order->getID()), 104), nullptr);
+    EXPECT_TRUE(group->cancelAllOrders(104));
+    EXPECT_FALSE(group->cancelCodeOrders(rb, 104)) << "no revocable order of the instrument";
+}
+
+TEST_F(GroupOrdersTest, AMembersNewTradingDayClearsTheGroupsLists) {
+    auto order = place();
+    sendFirst(order, 41);
+    account->onRtnOrder(report(12, 41, '3'));
+    auto t = fill("   1", 12);
+    account->onTradeReturn(&t);
+    ASSERT_EQ(group->getTradedCount(), 1u);
+    groupEvents();
+    group->onAccNewTradingDay(*second);
+    EXPECT_TRUE(group->groupOrders().getOrders().empty());
+    EXPECT_TRUE(group->groupOrders().getRevocableOrders().empty());
+    EXPECT_EQ(group->getTradedCount(), 0u);
+    EXPECT_TRUE(order->isReleased());
+    const auto ids = groupEvents();
+    EXPECT_EQ(count(ids, AccGroup::kEventOrders), 1u);
+    EXPECT_EQ(count(ids, AccGroup::kEventTrades), 1u);
+}
+
+TEST_F(GroupOrdersTest, ASavedGroupOrderComesBackUnderTheGroupWithItsKeys) {
+    auto order = place();
+    auto f = sendFirst(order, 41);
+    account->onRtnOrder(report(12, 41, '3'));
+    JDocMut doc;
+    doc.create();
+    {
+        std::shared_lock lock(order->rootLock());
+        order->save(doc);
+    }
+    std::string text = JsonText(doc).text();
+    group->groupOrders().clear();
+    account->clearOrders();
+    ASSERT_FALSE(account->getFinalOrder(12));
+
+    JDoc back(text.data(), text.size());
+    group->loadOrder(back.root());
+    const auto loaded = group->groupOrders().findOrder(order->getID());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->getAccGroupRef(), group);
+    EXPECT_EQ(loaded->membersUnsafe().size(), 2u);
+    EXPECT_TRUE(group->groupOrders().getRevocableOrders().empty()) << "until its first exchange order reports";
+    const auto final = account->getFinalOrder(12);
+    ASSERT_TRUE(final) << "filed again with its member account";
+    EXPECT_EQ(final->getAccGroupRef(), group);
+    account->onRtnOrder(report(12, 41, '3'));
+    EXPECT_EQ(group->groupOrders().getRevocableOrders(), (std::vector<GroupSmartOrderRef>{loaded}));
+}
+
+TEST_F(GroupOrdersTest, AGroupOrderOfAMissingGroupIsNotMade) {
+    vxtest::AssertCounter asserts;
+    JDocMut doc;
+    doc.create();
+    EXPECT_FALSE(__MakeOrderRef(nullptr, JValue()));
+    EXPECT_GE(asserts.delta(), 1u);
+}
+
+}  // namespace
+}  // namespace groups

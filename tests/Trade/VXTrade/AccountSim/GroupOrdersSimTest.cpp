@@ -1,0 +1,285 @@
+// Group orders of two logged-in member accounts against the simulated
+// broker: the members' volumes from the multiple flag or the scales, the
+// members' books and the group totals after every fill and after a cancel of
+// the rest, the group's order and trade lists, the maximum order volume of
+// the group, and the members' money queries while the group is the default.
+
+#include <chrono>
+#include <iostream>
+
+#include "AccountSim/OrdersSimFixture.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
+#include "Trade/VXTrade/Order/GroupSmartOrder.h"
+#include "Trade/VXTrade/TradeQueryRequests.h"
+
+namespace vxtest {
+namespace {
+
+class GroupSimTest : public OrdersSimTest {
+protected:
+    void SetUp() override {
+        OrdersSimTest::SetUp();
+        addInvestor("u3");  // the seller
+        // Nothing to buy at once: the group's orders rest until the seller comes.
+        front.broker().setBook("rb2410", {{3490, 4}}, {}, 3800, 3200);
+    }
+    void TearDown() override {
+        if (group) group->groupOrders().clear();
+        for (auto& a : accounts)
+            if (a) a->setGroup(nullptr);
+        group.reset();
+        OrdersSimTest::TearDown();
+    }
+
+    // Both members in a group kept by the test (the flag as given).
+    void makeGroup(const std::shared_ptr<Account>& a, const std::shared_ptr<Account>& b, bool multiple) {
+        group = std::make_shared<AccGroup>(AccountMgr::newAccID(), L"组", multiple);
+        for (const auto& m : {a, b}) {
+            m->setGroup(group);
+            group->_addAcc(m);
+        }
+    }
+    std::shared_ptr<GroupSmartOrder> startGroup(char direction, char offset, int volume, double price) {
+        InsertOrderInfoEx r;
+        r.code = key("rb2410");
+        r.target = SelAccGroup(group);
+        r.direction = direction;
+        r.offsetFlag = offset;
+        r.price = price;
+        r.volume = volume;
+        r.priceType = PriceType::Limit;
+        auto root = TradeOrders::startOrder(r, 3306);
+        if (!root) return nullptr;
+        return std::static_pointer_cast<GroupSmartOrder>(root->getOrder()->shared_from_this());
+    }
+    static int memberVolume(const GroupSmartOrder& order, const AccountBase& a) {
+        for (const auto& m : order.membersUnsafe())
+            if (m->getAccountID() == static_cast<int32_t>(a.getID())) return m->getInsertOrderInfo().volume;
+        return 0;
+    }
+    // The broker's long rb2410 volume of an investor.
+    int brokerLong(const char* user) {
+        const auto acc = front.broker().account("9999", user);
+        int v = 0;
+        if (acc)
+            for (const auto& p : acc->positions)
+                if (p.instrument == "rb2410" && p.direction == THOST_FTDC_PD_Long) v += p.today + p.yesterday;
+        return v;
+    }
+    // The broker's and the account's rb2410 detail volumes.
+    int brokerDetails(const char* user) {
+        const auto acc = front.broker().account("9999", user);
+        int v = 0;
+        if (acc)
+            for (const auto& d : acc->details)
+                if (d.instrument == "rb2410") v += d.volume;
+        return v;
+    }
+    static int localDetails(AccountBase& a) {
+        int v = 0;
+        for (const auto& d : a.positionSuit().dposInfos().getAll())
+            if (d && std::string_view(d->getTradeCode()) == "rb2410") v += static_cast<int>(d->getVolume());
+        return v;
+    }
+    static int localLong(const AccountBase& a) {
+        const auto p = a.getPosInfo(PosKey(key("rb2410"), DirectionType::Buy, HedgeType('1')));
+        return p ? p->getVolume() : 0;
+    }
+    int groupLong() {
+        const auto t = group->getPosInfo(PosKey(key("rb2410"), DirectionType::Buy, HedgeType('1')));
+        return t ? t->getVolume() : 0;
+    }
+    // Each member's books equal the broker's, and the totals their sum.
+    ::testing::AssertionResult booksAgree(AccountBase& a, const char* ua, AccountBase& b, const char* ub) {
+        const bool ok = eventually([&] {
+            return localLong(a) == brokerLong(ua) && localLong(b) == brokerLong(ub) &&
+                   localDetails(a) == brokerDetails(ua) && localDetails(b) == brokerDetails(ub) &&
+                   groupLong() == localLong(a) + localLong(b);
+        });
+        if (ok) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "local " << localLong(a) << "/" << localLong(b) << " broker "
+                                             << brokerLong(ua) << "/" << brokerLong(ub) << " group " << groupLong();
+    }
+
+    // The payload of the group's next 1034.
+    std::shared_ptr<const MaxOrderVolumeInfo> nextMaxVolume() {
+        std::shared_ptr<const MaxOrderVolumeInfo> answer;
+        eventually([&] {
+            const auto all = deliveries();
+            for (; !answer && m_seen < all.size(); ++m_seen)
+                if (all[m_seen].id == AccGroup::kEventMaxOrderVolume &&
+                    all[m_seen].acc.kind == SelAccGroupKeyView::kGroup)
+                    answer = std::static_pointer_cast<const MaxOrderVolumeInfo>(all[m_seen].payload);
+            return answer != nullptr;
+        });
+        return answer;
+    }
+
+    std::shared_ptr<AccGroup> group;
+
+private:
+    size_t m_seen = 0;
+};
+
+TEST_F(GroupSimTest, AnOpeningOrderByMultiplesIsFilledInPartsThenTheRestCancelled) {
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    b->setMultiple(2);
+    makeGroup(a, b, true);
+    auto order = startGroup('0', '0', 3, 3500);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(memberVolume(*order, *a), 3);
+    EXPECT_EQ(memberVolume(*order, *b), 6);
+    ASSERT_TRUE(eventually([&] { return a->orderingCount() == 1 && b->orderingCount() == 1; }));
+    EXPECT_EQ(group->groupOrders().getOrders(), (std::vector<GroupSmartOrderRef>{order}));
+    EXPECT_TRUE(eventually([&] { return group->groupOrders().getRevocableOrders().size() == 1; }));
+
+    // The seller fills 2 lots, then 4 more.
+    auto seller = ready(4, "u3");
+    ASSERT_TRUE(start(seller, '1', 2, 3500));
+    ASSERT_TRUE(eventually([&] { return brokerLong("u1") + brokerLong("u2") == 2; }));
+    EXPECT_TRUE(booksAgree(*a, "u1", *b, "u2"));
+    ASSERT_TRUE(start(seller, '1', 4, 3500));
+    ASSERT_TRUE(eventually([&] { return brokerLong("u1") + brokerLong("u2") == 6; }));
+    EXPECT_TRUE(booksAgree(*a, "u1", *b, "u2"));
+    const auto total = group->getPosInfo(PosKey(key("rb2410"), DirectionType::Buy, HedgeType('1')));
+    ASSERT_TRUE(total);
+    EXPECT_DOUBLE_EQ(total->getOpenPrice(), 3500);
+    EXPECT_TRUE(eventually([&] { return group->getTradedCount() == a->positionSuit().trades().size() +
+                                                                         b->positionSuit().trades().size(); }));
+
+    // The rest is cancelled through the group.
+    EXPECT_TRUE(group->cancelAllOrders(104));
+    ASSERT_TRUE(eventually([&] { return order->isEnd_s(); }));
+    EXPECT_TRUE(eventually([&] { return group->groupOrders().getRevocableOrders().empty(); }));
+    EXPECT_EQ(order->getRootAction(), RootSmartOrderBase::kCompleted);
+    EXPECT_TRUE(booksAgree(*a, "u1", *b, "u2"));
+    EXPECT_TRUE(waitEvent(*a, AccountBase::kEventTrades));
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& d : deliveries())
+            if (d.id == AccGroup::kEventTrades && d.acc.kind == SelAccGroupKeyView::kGroup &&
+                d.acc.id == static_cast<int32_t>(group->getID()))
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(GroupSimTest, AnOpeningOrderByScalesSharesTheVolume) {
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    b->setScale(2);
+    makeGroup(a, b, false);
+    auto order = startGroup('0', '0', 3, 3400);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(memberVolume(*order, *a), 1);
+    EXPECT_EQ(memberVolume(*order, *b), 2);
+    ASSERT_TRUE(eventually([&] { return a->orderingCount() == 1 && b->orderingCount() == 1; }));
+    std::vector<int> volumes;
+    for (const auto& o : front.broker().orders()) volumes.push_back(o.VolumeTotalOriginal);
+    std::sort(volumes.begin(), volumes.end());
+    EXPECT_EQ(volumes, (std::vector<int>{1, 2}));
+}
+
+TEST_F(GroupSimTest, AMembersOwnOrderNeverJoinsTheGroupsTrades) {
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    makeGroup(a, b, true);
+    ASSERT_TRUE(start(a, '0', 1, 3500));  // the member's own order
+    auto seller = ready(4, "u3");
+    ASSERT_TRUE(start(seller, '1', 1, 3500));
+    ASSERT_TRUE(eventually([&] { return a->positionSuit().trades().size() == 1; }));
+    EXPECT_EQ(group->getTradedCount(), 0u);
+    EXPECT_TRUE(group->groupOrders().getOrders().empty());
+}
+
+// Two members answering 10 and 4 (their long positions, for a closing sell):
+// the group answers 4, once.
+TEST_F(GroupSimTest, TheMaximumVolumeIsTheSmallestMembersAnswer) {
+    for (auto [user, lots] : {std::pair{"u1", 10}, std::pair{"u2", 4}})
+        front.broker().update("9999", user, [lots](simctp::SimAccount& acc) {
+            simctp::SimPosition p;
+            p.instrument = "rb2410";
+            p.exchange = "SHFE";
+            p.yesterday = lots;
+            acc.positions.push_back(p);
+        });
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    makeGroup(a, b, true);
+    deliveries();
+    ASSERT_TRUE(group->queryMaxOrderVolume("rb2410", '1', '1', '1'));
+    auto answer = nextMaxVolume();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->rec.MaxVolume, 4);
+    EXPECT_EQ(group->pendingMaxVolumeRequests(), 0u);
+
+    // An error answer of one member makes it 0.
+    ASSERT_TRUE(group->queryMaxOrderVolume("xx9999", '1', '1', '1'));
+    answer = nextMaxVolume();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->rec.MaxVolume, 0);
+}
+
+// Questions faster than the broker answers: the queue keeps at most five
+// waiting per kind and drops the oldest without notice; the dropped member
+// counts as failed, so every question completes without the expiry.
+TEST_F(GroupSimTest, AQueryDroppedByTheQueueCompletesItsQuestion) {
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    makeGroup(a, b, true);
+    front.delay("ReqQryMaxOrderVolume", 300);
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(group->queryMaxOrderVolume("rb2410", '0', '0', '1'));
+    EXPECT_LE(a->waitingCount(), TradeBase::kMaxWaitingPerKind);
+    EXPECT_TRUE(eventually([&] { return group->pendingMaxVolumeRequests() == 0; }));
+}
+
+// A member's question the broker never answers: the question completes
+// with that member failed after the expiry instead of staying registered.
+TEST_F(GroupSimTest, AQuestionWithASilentMemberExpires) {
+    TimingProfile::getInstance().groupMaxVolumeExpiry = ms(300);
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    makeGroup(a, b, true);
+    front.delay("ReqQryMaxOrderVolume", 2000);
+    ASSERT_TRUE(group->queryMaxOrderVolume("rb2410", '0', '0', '1'));
+    EXPECT_EQ(group->pendingMaxVolumeRequests(), 1u);
+    EXPECT_TRUE(eventually([&] { return group->pendingMaxVolumeRequests() == 0; }));
+    TimingProfile::getInstance().groupMaxVolumeExpiry = ms(10000);
+}
+
+// While the group is the default, every logged-in member is asked for its
+// money each period; the member's request queue never holds more than its
+// per-kind bound however fast the group asks.
+TEST_F(GroupSimTest, MoneyQueriesWhileTheGroupIsTheDefaultStayBounded) {
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    makeGroup(a, b, true);
+    auto countQueries = [&](const char* user) {
+        size_t n = 0;
+        for (const auto& r : front.received())
+            if (r.name == "ReqQryTradingAccount" &&
+                std::string(r.as<CTP_677::CThostFtdcQryTradingAccountField>().InvestorID) == user)
+                ++n;
+        return n;
+    };
+    const size_t before = countQueries("u1");
+    const auto started = std::chrono::steady_clock::now();
+    group->setDefSelected(true);
+    size_t worst = 0;
+    ASSERT_TRUE(eventually([&] {
+        worst = std::max({worst, a->waitingCount(), b->waitingCount()});
+        return countQueries("u1") >= before + 5;
+    }));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    group->setDefSelected(false);
+    const double perSecond = static_cast<double>(countQueries("u1") - before) / seconds;
+    std::cout << "[ money ] member queries per second while the group is the default: " << perSecond << "\n";
+    RecordProperty("money_queries_per_second", std::to_string(perSecond));
+    EXPECT_LE(worst, TradeBase::kMaxWaitingPerKind);
+    EXPECT_TRUE(eventually([&] { return group->pendingMoneyCount() == 0; }));
+    EXPECT_TRUE(isValidNumber(group->getMoneyInfo().get(MoneyInfo::kBalance)));
+    EXPECT_GT(group->getMoneyInfo().get(MoneyInfo::kBalance), 1000000);
+}
+
+}  // namespace
+}  // namespace vxtest

@@ -48,9 +48,9 @@ protected:
     static CodeKey key(const char* code) { return CodeInfos::getInstance().getOrNewTradeCodeKey(code); }
 
     std::shared_ptr<AccSmartOrder> start(const std::shared_ptr<Account>& a, char direction, int volume,
-                                         double price = 3500) {
+                                         double price = 3500, const char* code = "rb2410") {
         InsertOrderInfoEx r;
-        r.code = key("rb2410");
+        r.code = key(code);
         r.target = SelAccGroup(a);
         r.direction = direction;
         r.offsetFlag = '0';

@@ -9,10 +9,7 @@
 #include <thread>
 
 #include "AccountSim/BrokerBooksFixture.h"
-#include "Log/OrderLogDecoder.h"
-#include "Trade/VXTrade/Order/AccSmartOrder.h"
-#include "Trade/VXTrade/Order/FinalOrderBase.h"
-#include "Trade/VXTrade/Order/TradeOrders.h"
+#include "AccountSim/OrdersSimFixture.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeRequest.h"
 #include "VXQuotation/VXQuotation.h"
@@ -58,19 +55,9 @@ protected:
         return eventually([&] { return a.waitingCount() == 0 && !a.getCurrentRequest(0); });
     }
     std::shared_ptr<AccSmartOrder> start(const std::shared_ptr<Account>& a, char direction, char offset, int volume,
-                                         double price, const char* code = "rb2410") {
-        InsertOrderInfoEx r;
-        r.code = key(code);
-        r.target = SelAccGroup(a);
-        r.direction = direction;
-        r.offsetFlag = offset;
-        r.price = price;
-        r.volume = volume;
-        r.priceType = PriceType::Limit;
-        auto root = TradeOrders::startOrder(r, 3306);
-        if (!root) return nullptr;
-        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
-        roots.push_back(node);
+                                         double price) {
+        auto node = startLimitOrder(a, "rb2410", direction, offset, volume, price);
+        if (node) roots.push_back(node);
         return node;
     }
     static std::shared_ptr<FinalOrderBase> finalOf(const AccSmartOrder& r) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "AccountSim/AccountSimFixture.h"
@@ -109,18 +110,23 @@ protected:
         auto ids = accountEvents(a);
         return static_cast<size_t>(std::count(ids.begin(), ids.end(), id));
     }
-    // The broker's positions of the investor, by key, as its answer gives them.
-    std::vector<std::shared_ptr<AccPosInfo>> brokerPositions(const AccountBase& a) {
-        positions::PositionLists<AccPosInfo> lists;
+    // The broker's answer to a query of the investor's own (broker and
+    // investor ids filled), asked outside any session of the account.
+    template <class Query>
+    std::optional<std::vector<simctp::Reply>> brokerAnswer(const AccountBase& a, const char* request) {
         simctp::SimSession s;
         s.loggedIn = true;
         s.brokerId = "9999";
         s.userId = a.getUserId();
-        CThostFtdcQryInvestorPositionField q{};
+        Query q{};
         put(q.BrokerID, "9999");
         put(q.InvestorID, a.getUserId());
-        auto replies = front.broker().answer(s, "ReqQryInvestorPosition", 1,
-                                             std::string(reinterpret_cast<const char*>(&q), sizeof q), false);
+        return front.broker().answer(s, request, 1, std::string(reinterpret_cast<const char*>(&q), sizeof q), false);
+    }
+    // The broker's positions of the investor, by key, as its answer gives them.
+    std::vector<std::shared_ptr<AccPosInfo>> brokerPositions(const AccountBase& a) {
+        positions::PositionLists<AccPosInfo> lists;
+        auto replies = brokerAnswer<CThostFtdcQryInvestorPositionField>(a, "ReqQryInvestorPosition");
         EXPECT_TRUE(replies);
         for (const auto& r : replies ? *replies : std::vector<simctp::Reply>{}) {
             if (!r.hasRecord) continue;
@@ -169,15 +175,7 @@ protected:
     // Every detail the broker still holds is a local detail of the same
     // volume, and the local details hold no more than the broker's.
     void expectDetailsEqualToBroker(AccountBase& a, const std::string& when) {
-        simctp::SimSession s;
-        s.loggedIn = true;
-        s.brokerId = "9999";
-        s.userId = a.getUserId();
-        CThostFtdcQryInvestorPositionDetailField q{};
-        put(q.BrokerID, "9999");
-        put(q.InvestorID, a.getUserId());
-        auto replies = front.broker().answer(s, "ReqQryInvestorPositionDetail", 1,
-                                             std::string(reinterpret_cast<const char*>(&q), sizeof q), false);
+        auto replies = brokerAnswer<CThostFtdcQryInvestorPositionDetailField>(a, "ReqQryInvestorPositionDetail");
         ASSERT_TRUE(replies);
         uint64_t brokerVolume = 0;
         for (const auto& r : *replies) {
@@ -232,16 +230,8 @@ protected:
     }
     // The broker's trading-account answer for the investor.
     CThostFtdcTradingAccountField brokerMoney(const AccountBase& a) {
-        simctp::SimSession s;
-        s.loggedIn = true;
-        s.brokerId = "9999";
-        s.userId = a.getUserId();
-        CThostFtdcQryTradingAccountField q{};
-        put(q.BrokerID, "9999");
-        put(q.InvestorID, a.getUserId());
         CThostFtdcTradingAccountField rec{};
-        auto replies = front.broker().answer(s, "ReqQryTradingAccount", 1,
-                                             std::string(reinterpret_cast<const char*>(&q), sizeof q), false);
+        auto replies = brokerAnswer<CThostFtdcQryTradingAccountField>(a, "ReqQryTradingAccount");
         for (const auto& r : replies ? *replies : std::vector<simctp::Reply>{})
             if (r.hasRecord) std::memcpy(&rec, r.record.data(), sizeof rec);
         return rec;

@@ -33,16 +33,11 @@ std::string codeOf(int i) { return "c" + std::to_string(10000 + i); }
 std::shared_ptr<Account> makeAccount(const char* user) {
     auto account = std::make_shared<Account>(AccountMgr::newAccID(), user, L"", "pw");
     AccountMgr::getInstance().addAcc(account, nullptr);
-    LocalPositionSuit& suit = account->positionSuit();
+    std::vector<CTP_677::CThostFtdcInvestorPositionDetailField> details;
     for (int i = 0; i < kPositions; ++i)
-        for (int d = 0; d < kDetailsPerPosition; ++d) {
-            const auto r = vxbench::yesterdayDetail(codeOf(i), i * kDetailsPerPosition + d + 1, 2990 + d);
-            suit.onRspQryDetailPosition(&r, false);
-        }
-    suit.onRspQryDetailPosition(nullptr, true);
-    std::lock_guard lock(suit.mutex());
-    suit.setQueriesDoneUnsafe(true);
-    suit.doGenerateUnsafe();
+        for (int d = 0; d < kDetailsPerPosition; ++d)
+            details.push_back(vxbench::yesterdayDetail(codeOf(i), i * kDetailsPerPosition + d + 1, 2990 + d));
+    vxbench::generateFrom(account->positionSuit(), details);
     return account;
 }
 

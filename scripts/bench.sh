@@ -18,3 +18,8 @@ for b in "$BUILD"/bench/bench_*; do
 done
 echo "== bench_quotedata (TZ=Asia/Shanghai, for comparison)"
 TZ=Asia/Shanghai "$BUILD"/bench/bench_quotedata --benchmark_counters_tabular=true
+# The program's own start-up and login on an X display, when the tools for it are here.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  echo "== program start-up and login"
+  bash scripts/bench-startup.sh "$BUILD" 3
+fi

@@ -7,6 +7,7 @@
 # with the simulators' addresses, the credential files scrambled). The
 # simulators' process ids go to INSTALL_DIR/sim.pids, their output to
 # INSTALL_DIR/sim-*.log; scripts/demo-stop.sh INSTALL_DIR ends them.
+# SIM_INSTRUMENTS=N makes the broker's instrument list N long (timings).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$1
@@ -37,6 +38,7 @@ echo $! >> "$INST/sim.pids"
 "$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 > "$INST/sim-md.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 "$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$DEMO/Accounts.json" --control 0 \
+  ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} \
   > "$INST/sim-trade.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 # Releases published into INSTALL_DIR/releases/<a.b.c.d>/ are offered to the

@@ -62,6 +62,15 @@ void OrderNotifys::onRtnOrder(const std::shared_ptr<OrderInfo>& order, int32_t b
     }
 }
 
+void OrderNotifys::clear() {
+    std::vector<InfoPtr> old;
+    {
+        std::unique_lock lock(lock_);
+        old.swap(infos_);
+    }
+    // The callbacks go after the lock is released: they may hold what registers.
+}
+
 size_t OrderNotifys::size() const {
     std::shared_lock lock(lock_);
     return infos_.size();

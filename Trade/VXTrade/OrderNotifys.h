@@ -37,6 +37,8 @@ public:
     // outside the lock: a callback may register or remove listeners.
     void onRtnOrder(const std::shared_ptr<OrderInfo>& order, int32_t brokerOrderSeq);
 
+    // Drops every listener (the account's orders are cleared).
+    void clear();
     size_t size() const;
 
 private:

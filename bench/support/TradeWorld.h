@@ -10,8 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Trade/VXTrade/Position/LocalPositionSuit.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcUserApiStruct.h"
 #include "Trade/VXTrade/TradeDates.h"
@@ -118,6 +120,17 @@ inline CTP_677::CThostFtdcInvestorPositionDetailField yesterdayDetail(const std:
     r.LastSettlementPrice = 3000;
     r.TradeType = '0';
     return r;
+}
+
+// The suit's positions generated from the broker's details, as at the end of
+// an account's start-up queries.
+inline void generateFrom(LocalPositionSuit& suit,
+                         const std::vector<CTP_677::CThostFtdcInvestorPositionDetailField>& details) {
+    for (const auto& r : details) suit.onRspQryDetailPosition(&r, false);
+    suit.onRspQryDetailPosition(nullptr, true);
+    std::lock_guard lock(suit.mutex());
+    suit.setQueriesDoneUnsafe(true);
+    suit.doGenerateUnsafe();
 }
 
 }  // namespace vxbench

@@ -26,6 +26,7 @@
 #include "Trade/VXTrade/Account/AccAndGroupBase.h"
 #include "Trade/VXTrade/Account/AccRateCaches.h"
 #include "Trade/VXTrade/Account/InsertorInfo.h"
+#include "Trade/VXTrade/OrderNotifys.h"
 #include "Trade/VXTrade/Position/AccPosInfo.h"
 #include "Trade/VXTrade/Position/ForQuoteInfo.h"
 #include "Trade/VXTrade/Position/LocalPositionSuit.h"
@@ -102,6 +103,8 @@ public:
 
     // The account's stop-profit/loss watchers.
     AccStopProfitLosses& stopProfitLosses() const { return *m_stopProfitLosses; }
+    // Listeners of the reports of single orders, by order key.
+    OrderNotifys& orderNotifys() { return m_orderNotifys; }
     // The contracts of the position that armed month-roll orders reserve.
     int32_t getTransMonthReservedVolume(const PosKey& pos) const;
 
@@ -242,9 +245,9 @@ public:
     virtual LocalPosInfoPtr getPosInfo(const PosKey& key) const;
     virtual std::vector<LocalPosInfoPtr> getPosInfoBases(const CodeKey& code, char hedgeFlag) const;
     virtual void getPositionCodeKeys(CodeKeySet& keys) const;
-    // The closing orders of every position of the list but spreads and
-    // combinations (the caller sends them).
-    virtual std::vector<InsertOrderInfoEx> closeAllPosition(int listType, PriceType priceType) const;
+    // Starts one closing order for every position of the list but spreads and
+    // combinations, at the price type (log type 3308).
+    virtual void closeAllPosition(int listType, PriceType priceType);
 
     // ---- exercise, self-close and for-quote requests; insertors (AccountBaseExec.cpp) ----
     static constexpr uint32_t kEventExecOrders = 1052;
@@ -473,6 +476,7 @@ private:
     std::atomic<double> m_multiple{1.0};
     std::atomic<double> m_scale{1.0};
     std::unique_ptr<AccStopProfitLosses> m_stopProfitLosses;
+    OrderNotifys m_orderNotifys;
     Stored m_stored{*this};
 
     // Login and answers state, written on the library's thread.

@@ -52,6 +52,23 @@ char toCtpPriceType(PriceType type) {
 }
 
 
+// The order's own fields of an order-insert record, standard or asset layout.
+template <class Rec>
+void fillOrderEntry(Rec& rec, const InsertOrderInfo& info, double price, int32_t requestId) {
+    rec.OrderPriceType = toCtpPriceType(info.priceType);
+    rec.Direction = info.direction;
+    rec.CombOffsetFlag[0] = info.offsetFlag;
+    rec.CombHedgeFlag[0] = info.hedgeFlag;
+    rec.LimitPrice = price;
+    rec.VolumeTotalOriginal = info.volume;
+    rec.TimeCondition = info.timeCondition;
+    rec.VolumeCondition = info.volumeCondition;
+    rec.ContingentCondition = '1';
+    rec.ForceCloseReason = '0';
+    rec.RequestID = requestId;
+    rec.IsSwapOrder = info.swapOrder ? 1 : 0;
+}
+
 }  // namespace
 
 int32_t AccountBase::nextRequestID() { return TradeRequestBase::nextRequestId(); }
@@ -97,34 +114,42 @@ const wchar_t* AccountBase::doOrder(uint32_t logType, int32_t rootId, int32_t fi
 const wchar_t* AccountBase::impl_doOrder(const CodeKey& code, const InsertOrderInfo& info, int32_t requestId) {
     if (!code) return kNoCodeText;
     if (requestId == 0) VX_ASSERT_FAIL();
-    CTP_677::CThostFtdcInputOrderField rec;
-    trade_request::fillRecord(rec, *this, trade_request::Fill::Common);
-    trade_request::copyText(rec.InstrumentID, tradeCodeOf(code).c_str(), 80);
-    rec.OrderPriceType = toCtpPriceType(info.priceType);
-    rec.Direction = info.direction;
-    rec.CombOffsetFlag[0] = info.offsetFlag;
-    rec.CombHedgeFlag[0] = info.hedgeFlag;
-    rec.LimitPrice = info.price;
-    rec.VolumeTotalOriginal = info.volume;
-    rec.TimeCondition = info.timeCondition;
-    rec.VolumeCondition = info.volumeCondition;
-    rec.ContingentCondition = '1';
-    rec.ForceCloseReason = '0';
-    rec.RequestID = requestId;
-    rec.IsSwapOrder = info.swapOrder ? 1 : 0;
+    const TradeServerInfoPtr server = getAccountServer();
+    const bool asset = server && server->isAsset();
+    double price = info.price;
     if (info.overPriceTicks != 0) {
         const CodeInfoBasePtr record = code->getCodeInfoBase();
         if (!record) return kNoCodeInfoText;
-        rec.LimitPrice = adjustOverPrice(info.price, info.direction, info.overPriceTicks, record->priceTick);
+        price = adjustOverPrice(info.price, info.direction, info.overPriceTicks, record->priceTick);
     }
+    const std::string tradeCode = tradeCodeOf(code);
     int result;
-    {
-        std::lock_guard lock(apiLock());
-        TraderApi* api = getApiUnsafe();
-        if (!api) return kNotLogined;
-        result = api->ReqOrderInsert(&rec, requestId);
+    if (asset) {
+        // An asset-management server names the investor itself: no ids, the remark.
+        TradeAsset::CThostFtdcInputOrderFieldEx rec{};
+        fillOrderEntry(rec.Order, info, price, requestId);
+        trade_request::copyText(rec.Order.InstrumentID, tradeCode.c_str(), 30);
+        trade_request::copyText(rec.Text, info.remark, 63);
+        {
+            std::lock_guard lock(apiLock());
+            TraderApi* api = getApiUnsafe();
+            if (!api) return kNotLogined;
+            result = api->ReqAssetOrderInsert(&rec, requestId);
+        }
+        orderLog().logInsertAssetOrder(rec, result);
+    } else {
+        CTP_677::CThostFtdcInputOrderField rec;
+        trade_request::fillRecord(rec, *this, trade_request::Fill::Common);
+        fillOrderEntry(rec, info, price, requestId);
+        trade_request::copyText(rec.InstrumentID, tradeCode.c_str(), 80);
+        {
+            std::lock_guard lock(apiLock());
+            TraderApi* api = getApiUnsafe();
+            if (!api) return kNotLogined;
+            result = api->ReqOrderInsert(&rec, requestId);
+        }
+        orderLog().logInsertOrder(rec, result);
     }
-    orderLog().logInsertOrder(rec, result);
     return result != 0 ? kOrderSendFailedText : nullptr;
 }
 

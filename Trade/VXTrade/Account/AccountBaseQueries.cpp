@@ -16,6 +16,8 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Order/TradeOrders.h"
+#include "Trade/VXTrade/Position/PosInfoBase.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/TradeQueryRequests.h"
@@ -155,8 +157,10 @@ std::vector<LocalPosInfoPtr> AccountBase::getPosInfoBases(const CodeKey& code, c
 
 void AccountBase::getPositionCodeKeys(CodeKeySet& keys) const { m_suit.positions().getCodeKeys(keys); }
 
-std::vector<InsertOrderInfoEx> AccountBase::closeAllPosition(int listType, PriceType priceType) const {
-    return m_suit.positions().closeAll(listType, priceType);
+void AccountBase::closeAllPosition(int listType, PriceType priceType) {
+    // The positions' lock is let go before the first order starts.
+    for (InsertOrderInfoEx& order : m_suit.positions().closeAll(listType, priceType))
+        TradeOrders::startOrder(order, PosInfoBase::kLogTypeCloseAll);
 }
 
 MoneyInfo::Sums AccountBase::calcMoneySums() const {

@@ -26,6 +26,7 @@
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
 #include "Trade/VXTrade/Position/TradedInfos.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ void AccountBase::onRtnOrder(const CTP_677::CThostFtdcOrderField& rec) {
 void AccountBase::routeRtnOrder(const std::shared_ptr<OrderInfo>& order) {
     doRtnOrder(order);
     onRtnOrderChangeVolume(*order);
+    // A closing order shrinks the watchers of the position it closes.
+    if (order->offsetFlag > '0' && order->status != OrderStatus::StatusUnknown) stopProfitLosses().onCloseOrder(*order);
 }
 
 void AccountBase::doRtnOrder(const std::shared_ptr<OrderInfo>& order) {
@@ -108,6 +111,7 @@ void AccountBase::doRtnOrder(const std::shared_ptr<OrderInfo>& order) {
         callback(&r);
     }
     onRtnFinalOrder(order);
+    m_orderNotifys.onRtnOrder(order, order->orderKey);
 }
 
 void AccountBase::onRtnFinalOrder(const std::shared_ptr<OrderInfo>& order) {

@@ -285,6 +285,7 @@ void AccountBase::clearOrders() {
         l.plain.clear();
         l.monthRoll.clear();
         l.monthIndex.clear();
+        m_orderNotifys.clear();
         clearStrategyOrdersUnsafe();
     }
     std::unique_lock lock(*m_keyListsLock);

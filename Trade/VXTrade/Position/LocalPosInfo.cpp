@@ -224,10 +224,7 @@ const wchar_t* LocalPosInfo::getText(int field, ItemTextColor& cell) const {
 
 std::shared_ptr<StopProfitLoss> LocalPosInfo::getSPL() const {
     std::shared_ptr<AccountBase> account = AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(accountId_));
-    if (!account) return nullptr;
-    for (const StopProfitLossRef& spl : account->stopProfitLosses().getSPLs())
-        if (spl && PosKey::compare(*spl, *this) == 0) return spl;
-    return nullptr;
+    return account ? account->stopProfitLosses().getSPL(*this) : nullptr;
 }
 
 void CombPosInfo::onCombDPosInfoUpdated(const std::shared_ptr<CombDPosInfo>& comb, int32_t change) {

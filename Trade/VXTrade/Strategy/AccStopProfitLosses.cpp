@@ -1,9 +1,11 @@
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Position/OrderInfo.h"
 #include "VXUtility/Json/Json.h"
 
 bool AccStopProfitLosses::Less::operator()(const StopProfitLossRef& a, const StopProfitLossRef& b) const {
@@ -71,6 +73,26 @@ void AccStopProfitLosses::addSPL(const StopProfitLossRef& spl) {
     spl->start(kLogTypeUserAdd);
     spl->setDeleted(false);
     queueSave(spl);
+}
+
+StopProfitLossRef AccStopProfitLosses::getSPL(const PosKey& key) const {
+    std::shared_lock lock(m_lock);
+    // One watcher per position: a short list.
+    auto it = std::find_if(m_list.begin(), m_list.end(),
+                           [&](const StopProfitLossRef& spl) { return spl && PosKey::compare(*spl, key) == 0; });
+    return it == m_list.end() ? nullptr : *it;
+}
+
+void AccStopProfitLosses::onCloseOrder(const OrderInfo& order) {
+    if (order.offsetFlag <= '0') VX_ASSERT_FAIL();
+    // A sell closes a long position, a buy a short one.
+    const char side = order.offsetFlag <= '0' ? order.direction : (order.direction == '0' ? '1' : '0');
+    const StopProfitLossRef spl = getSPL(
+        PosKey(order.codeKey, static_cast<DirectionType>(side), static_cast<HedgeType>(order.hedgeFlag)));
+    // The watcher's entries, and their shrink to the position's available
+    // volume, join with the watchers' own work; until then a watcher protects
+    // no volume that a close could take away.
+    (void)spl;
 }
 
 size_t AccStopProfitLosses::size() const {

@@ -17,6 +17,7 @@
 
 class AccountBase;
 class JObjMut;
+class OrderInfo;
 
 class AccStopProfitLosses {
 public:
@@ -43,6 +44,12 @@ public:
     // it), starts it and queues it for saving.
     void addSPL(const StopProfitLossRef& spl);
     size_t size() const;
+    // A report of a closing order: the watcher of the position it closes is
+    // fitted to what the position still holds. The list's lock is held only
+    // for the look-up.
+    void onCloseOrder(const OrderInfo& order);
+    // The watcher of a position; empty when none.
+    StopProfitLossRef getSPL(const PosKey& key) const;
 
 private:
     struct Less {

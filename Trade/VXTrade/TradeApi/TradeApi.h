@@ -49,6 +49,10 @@ public:
 
     // The asset-management extension of this instance; null without one.
     TradeAsset::CThostFtdcTraderApiEx* extension() const { return ex; }
+    // An order through the extension; -5 when this instance has none.
+    int ReqAssetOrderInsert(TradeAsset::CThostFtdcInputOrderFieldEx* p, int nRequestID) {
+        return ex ? ex->ReqOrderInsert(p, nRequestID) : -5;
+    }
 
     // The object callbacks go to at this moment.
     TraderSpi* target() const { return m_target.load(std::memory_order_acquire); }

@@ -172,6 +172,7 @@ std::optional<std::vector<Reply>> SimBroker::answer(SimSession& session, const s
         {"ReqQueryCFMMCTradingAccountToken", &SimBroker::onQryToken},
         {"ReqQryInsertor", &SimBroker::onQryInsertor},
         {"ReqOrderInsert", &SimBroker::onOrderInsert},
+        {"ReqOrderInsertEx", &SimBroker::onAssetOrderInsert},
         {"ReqOrderAction", &SimBroker::onOrderAction},
         {"ReqQryOrder", &SimBroker::onQryOrder},
         {"ReqQryTrade", &SimBroker::onQryTrade},

@@ -275,6 +275,7 @@ private:
     double priceUnsafe(const std::string& instrument) const;
 
     std::vector<Reply> onAuthenticate(SimSession& s, const Request& r);
+    std::vector<Reply> onAssetOrderInsert(SimSession& s, const Request& r);
     std::vector<Reply> onLogin(SimSession& s, const Request& r);
     std::vector<Reply> onLogout(SimSession& s, const Request& r);
     std::vector<Reply> onPasswordUpdate(SimSession& s, const Request& r);

@@ -270,6 +270,11 @@ std::vector<Reply> SimBroker::onOrderInsert(SimSession& s, const Request& r) {
     return insertUnsafe(s, r.as<CThostFtdcInputOrderField>(), r.requestId);
 }
 
+// The asset extension's record: the older order-insert layout, then a remark.
+std::vector<Reply> SimBroker::onAssetOrderInsert(SimSession& s, const Request& r) {
+    return insertUnsafe(s, readRecord<CThostFtdcInputOrderField>(r.bytes, true), r.requestId);
+}
+
 std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdcInputOrderField& in, int requestId) {
     // A refusal of the front: the answer to the asking session and the error
     // return to every session of the investor.

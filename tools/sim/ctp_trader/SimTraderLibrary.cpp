@@ -195,6 +195,9 @@ public:
     int ReqQryInsertor(TradeAsset::CThostFtdcQryInsertorField* p, int id) override {
         return m_lib->send("ReqQryInsertor", p, sizeof(*p), id);
     }
+    int ReqOrderInsert(TradeAsset::CThostFtdcInputOrderFieldEx* p, int id) override {
+        return m_lib->send("ReqOrderInsertEx", p, sizeof(*p), id);
+    }
     TradeAsset::CThostFtdcTraderSpiEx* spi() const { return m_spi.load(); }
 
 private:

@@ -1,5 +1,7 @@
 // Demo: runs the simulated CTP trade front until interrupted.
 // Usage: sim_ctp_trade_front [port] [--accounts <file.json>] [--control <port>]
+//        [--instruments <count>]  (the instrument list's length, made up beyond
+//        the reference instruments; a start-up timing runs with 20,000)
 // Prints the front address, then "control <port>" when a control port is open.
 
 #include <csignal>
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     uint16_t port = 0;
     std::optional<uint16_t> control;
     const char* accounts = nullptr;
+    size_t instruments = 0;
     for (int i = 1; i < argc; ++i) {
         std::optional<uint16_t> p;
         if (std::strcmp(argv[i], "--accounts") == 0 && i + 1 < argc) {
@@ -45,13 +48,26 @@ int main(int argc, char** argv) {
             }
             continue;
         }
+        if (std::strcmp(argv[i], "--instruments") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(argv[++i], &end, 10);
+            if (!end || *end || n > 1000000) {
+                std::fprintf(stderr, "instrument count out of range\n");
+                return 2;
+            }
+            instruments = n;
+            continue;
+        }
         if (!(p = portArg(argv[i]))) {
-            std::fprintf(stderr, "usage: sim_ctp_trade_front [port] [--accounts file.json] [--control port]\n");
+            std::fprintf(stderr,
+                         "usage: sim_ctp_trade_front [port] [--accounts file.json] [--control port] "
+                         "[--instruments count]\n");
             return 2;
         }
         port = *p;
     }
     simctp::SimTradeFront front;
+    if (instruments) front.broker().setInstrumentCount(instruments);
     if (accounts) {
         simctp::LoadStatus loaded = simctp::loadAccountsFile(accounts, front.broker());
         if (!loaded.isOk()) {

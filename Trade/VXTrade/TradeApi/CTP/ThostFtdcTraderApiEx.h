@@ -39,6 +39,8 @@ public:
     virtual void Release() = 0;
     virtual void RegisterSpi(CThostFtdcTraderSpiEx* pSpi) = 0;
     virtual int ReqQryInsertor(CThostFtdcQryInsertorField* p, int nRequestID) = 0;
+    // The order entry of an asset-management server; its reports come as any order's.
+    virtual int ReqOrderInsert(CThostFtdcInputOrderFieldEx* p, int nRequestID) = 0;
 
 protected:
     ~CThostFtdcTraderApiEx() = default;

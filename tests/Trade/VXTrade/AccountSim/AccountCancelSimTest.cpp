@@ -96,6 +96,39 @@ TEST_F(CancelSimTest, CancelAllWithTheRowFlagSkipsCheckedRows) {
     ASSERT_TRUE(eventually([&] { return finalOf(*kept)->isEnd_s(); }));
 }
 
+// The instrument's revocable orders go, newest first; another instrument's
+// order and finished orders stay as they are.
+TEST_F(CancelSimTest, CancelOfAnInstrumentSendsOnlyItsLiveOrders) {
+    front.broker().setBook("m2409", {{3000, 4}}, {{3002, 4}}, 3300, 2700);
+    auto a = ready(2, "u1");
+    ASSERT_TRUE(eventually([&] { return key("m2409").getCodeInfo() != nullptr; }));
+    EXPECT_FALSE(a->cancelCodeOrders(key("rb2410"), 104)) << "nothing revocable";
+    auto older = resting(a, 1, 3490);
+    auto newer = resting(a, 1, 3491);
+    auto traded = start(a, '0', 1);  // takes the one lot offered
+    auto other = start(a, '0', 1, 2990, "m2409");
+    ASSERT_TRUE(older && newer && traded && other);
+    ASSERT_TRUE(eventually([&] {
+        return finalOf(*traded)->isEnd_s() && (finalOf(*other)->getFlags() & SmartOrderBase::kPlaced) != 0;
+    }));
+    const size_t sent = countOf("ReqOrderAction");
+    EXPECT_TRUE(a->cancelCodeOrders(key("rb2410"), 104));
+    ASSERT_TRUE(eventually([&] { return finalOf(*older)->isEnd_s() && finalOf(*newer)->isEnd_s(); }));
+    EXPECT_TRUE(finalOf(*older)->getFlags() & SmartOrderBase::kCancelled);
+    ASSERT_EQ(countOf("ReqOrderAction"), sent + 2);
+    const auto actions = receivedOf("ReqOrderAction");
+    const auto first = actions[sent].as<CTP_677::CThostFtdcInputOrderActionField>();
+    const auto second = actions[sent + 1].as<CTP_677::CThostFtdcInputOrderActionField>();
+    const auto sysId = [&](const AccSmartOrder& o) {
+        return a->positionSuit().orders().getOrderInfo(keyOf(o))->orderSysID;
+    };
+    EXPECT_EQ(std::string(first.OrderSysID), std::string(sysId(*newer).c_str())) << "newest first";
+    EXPECT_EQ(std::string(second.OrderSysID), std::string(sysId(*older).c_str()));
+    EXPECT_EQ(listIds(*a, 6), std::vector<int32_t>({keyOf(*other)}));
+    EXPECT_FALSE(finalOf(*other)->isEnd_s());
+    EXPECT_FALSE(a->cancelCodeOrders(key("rb2410"), 104)) << "nothing revocable left";
+}
+
 TEST_F(CancelSimTest, EveryOutcomeOfASynchronousCancelReachesItsCallback) {
     auto a = ready(2, "u1");
     std::future<SyncOutcome> outcome;

@@ -4,7 +4,10 @@
 // reach the final order once, and the library's and the front's refusals end
 // the order with its records.
 
+#include <mutex>
+
 #include "AccountSim/OrdersSimFixture.h"
+#include "Trade/VXTrade/Position/OrderInfo.h"
 
 namespace vxtest {
 namespace {
@@ -14,10 +17,12 @@ TEST_F(OrdersSimTest, APlainOrderWaitsByRequestIdThenByOrderKeyAndFillsInTwoPart
     auto seller = ready(3, "u2");
     deliveries();
     front.delay("ReqOrderInsert", 300);
+    EXPECT_EQ(buyer->getRegKeys().count(key("rb2410")), 0u);
     auto order = start(buyer, '0', 2);
     ASSERT_TRUE(order);
     auto final = finalOf(*order);
     EXPECT_NE(final->getRequestID(), 0);
+    EXPECT_EQ(buyer->getRegKeys().count(key("rb2410")), 1u) << "the account watches what it sent";
     EXPECT_EQ(buyer->requestingCount(), 1u);
     EXPECT_EQ(buyer->orderingCount(), 0u);
 
@@ -164,6 +169,49 @@ TEST_F(OrdersSimTest, AForeignOrderWithOurRequestIdIsListedButNotRouted) {
     EXPECT_EQ(a->getFinalOrder(final->getOrderKey()), final);
     for (int32_t id : ids)
         if (id != final->getOrderKey()) EXPECT_EQ(a->getFinalOrder(id), nullptr);
+}
+
+// A listener of one order hears each of its later reports, after the order's
+// final order has; one of an order typed at another terminal hears it too. A
+// new trading day's clearing drops every listener.
+TEST_F(OrdersSimTest, TheListenersOfAnOrderHearItsReportsAfterItsFinalOrder) {
+    auto a = ready(2, "u1");
+    auto order = start(a, '0', 1, 3490);
+    ASSERT_TRUE(order);
+    auto final = finalOf(*order);
+    ASSERT_TRUE(eventually([&] { return (final->getFlags() & SmartOrderBase::kPlaced) != 0; }));
+    front.insertForeignOrder("9999", "u1", 77, foreignOrder("u1", '0', 3480, 1));
+    ASSERT_TRUE(eventually([&] { return listIds(*a, 6).size() == 2; }));
+    const int32_t ours = final->getOrderKey();
+    const auto ids = listIds(*a, 6);
+    const int32_t foreign = ids[0] == ours ? ids[1] : ids[0];
+
+    struct Heard {
+        int32_t key;
+        OrderStatus status;
+        bool finalEnded;
+    };
+    std::mutex lock;
+    std::vector<Heard> heard;
+    for (int32_t key : {ours, foreign})
+        a->orderNotifys().regOrderNotify(key, [&, key](const std::shared_ptr<OrderInfo>& o) {
+            std::lock_guard g(lock);
+            heard.push_back({key, o->status, final->isEnd_s()});
+        });
+    for (int32_t key : {ours, foreign}) EXPECT_TRUE(a->cancelOrderByOrderKey(key, 104).empty());
+    const auto cancelled = [&](int32_t key) {
+        std::lock_guard g(lock);
+        return std::any_of(heard.begin(), heard.end(),
+                           [&](const Heard& h) { return h.key == key && h.status == OrderStatus::Canceled; });
+    };
+    ASSERT_TRUE(eventually([&] { return cancelled(ours) && cancelled(foreign); }));
+    {
+        std::lock_guard g(lock);
+        for (const Heard& h : heard)
+            if (h.key == ours && h.status == OrderStatus::Canceled) EXPECT_TRUE(h.finalEnded);
+    }
+    a->clearOrders();
+    EXPECT_EQ(a->orderNotifys().size(), 0u);
 }
 
 }  // namespace

@@ -15,6 +15,23 @@
 
 namespace vxtest {
 
+// A limit order of the account through the smart-order entry (log type 3306);
+// its root, or null when it was not started.
+inline std::shared_ptr<AccSmartOrder> startLimitOrder(const std::shared_ptr<Account>& a, const char* code,
+                                                      char direction, char offset, int volume, double price) {
+    InsertOrderInfoEx r;
+    r.code = CodeInfos::getInstance().getOrNewTradeCodeKey(code);
+    r.target = SelAccGroup(a);
+    r.direction = direction;
+    r.offsetFlag = offset;
+    r.price = price;
+    r.volume = volume;
+    r.priceType = PriceType::Limit;
+    auto root = TradeOrders::startOrder(r, 3306);
+    if (!root) return nullptr;
+    return std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
+}
+
 class OrdersSimTest : public AccountSimFixture {
 protected:
     void SetUp() override {
@@ -48,19 +65,9 @@ protected:
     static CodeKey key(const char* code) { return CodeInfos::getInstance().getOrNewTradeCodeKey(code); }
 
     std::shared_ptr<AccSmartOrder> start(const std::shared_ptr<Account>& a, char direction, int volume,
-                                         double price = 3500) {
-        InsertOrderInfoEx r;
-        r.code = key("rb2410");
-        r.target = SelAccGroup(a);
-        r.direction = direction;
-        r.offsetFlag = '0';
-        r.price = price;
-        r.volume = volume;
-        r.priceType = PriceType::Limit;
-        auto root = TradeOrders::startOrder(r, 3306);
-        if (!root) return nullptr;
-        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
-        roots.push_back(node);
+                                         double price = 3500, const char* code = "rb2410") {
+        auto node = startLimitOrder(a, code, direction, '0', volume, price);
+        if (node) roots.push_back(node);
         return node;
     }
     static std::shared_ptr<FinalOrderBase> finalOf(const AccSmartOrder& r) {

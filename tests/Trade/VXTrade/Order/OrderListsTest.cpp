@@ -211,5 +211,61 @@ TEST_F(ListsTest, StrategyRootsAreListedNewestFirstAndDeletedByTheirId) {
     for (const auto& r : made) EXPECT_TRUE(r->isReleased());
 }
 
+// A root of the spread-repair kind (type 344).
+class RepairRoot : public AccSmartOrder {
+public:
+    using AccSmartOrder::AccSmartOrder;
+    uint16_t getType() const override { return 344; }
+};
+
+std::shared_ptr<StrategyRoot> strategyRoot(AccountBase& account, int id) {
+    const std::string json = R"({"e":[48,48,3500.0,0,1,3,51,49,49,1,"",false],"o1":)" + std::to_string(id) +
+                             R"(,"o2":1718150400,"o0":1,"o5":[64],"r":)" + std::to_string(account.getID()) +
+                             R"(,"a":"rb2410","rob0":[0,3306,2]})";
+    JDoc doc(json.data(), json.size());
+    return std::make_shared<StrategyRoot>(doc.root());
+}
+
+// What survives a restart of the program: the spread-repair roots ("acc0")
+// and the strategy roots ("acc1") still alive, each as its own save; plain
+// roots come back through their final orders only.
+TEST_F(ListsTest, SavedOrdersAreTheLiveRepairRootsAndTheLiveStrategyRoots) {
+    account->addOrder(part(root()));
+    auto kept = root<RepairRoot>(request());
+    auto dropped = root<RepairRoot>(request());
+    for (const auto& r : {kept, dropped}) account->addOrder(part(r));
+    {
+        std::unique_lock lock(dropped->rootLock());
+        dropped->release();
+    }
+    std::vector<std::shared_ptr<StrategyRoot>> strategies;
+    for (int id : {5, 9}) {
+        strategies.push_back(strategyRoot(*account, id));
+        account->addOrder({strategies.back(), static_cast<RootSmartOrderBase*>(strategies.back().get())});
+    }
+    ASSERT_EQ(account->delStrategyOrderByID(101, 5), nullptr);
+
+    JDocMut saved;
+    saved.create();
+    account->saveOrders(saved);
+    const std::string text = JsonText(saved).text();
+    JDoc doc(text.data(), text.size());
+    const JArr acc0(doc.root()["acc0"]);
+    ASSERT_EQ(acc0.size(), 1u) << text;
+    EXPECT_EQ(acc0[0]["o1"].toInt(), kept->getID());
+    const JArr acc1(doc.root()["acc1"]);
+    ASSERT_EQ(acc1.size(), 1u) << text;
+    EXPECT_EQ(acc1[0]["o1"].toInt(), 9);
+    // Each element is the root's own save: it loads back as that root.
+    JDocMut own;
+    own.create();
+    {
+        std::shared_lock lock(kept->rootLock());
+        part(kept)->save(own);
+    }
+    EXPECT_NE(text.find(JsonText(own).text()), std::string::npos);
+    account->clearOrders();
+}
+
 }  // namespace
 }  // namespace orders

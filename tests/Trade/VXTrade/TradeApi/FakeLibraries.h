@@ -110,6 +110,7 @@ struct FakeEx : TradeAsset::CThostFtdcTraderApiEx {
     }
     void RegisterSpi(TradeAsset::CThostFtdcTraderSpiEx* p) override { spi = p; }
     int ReqQryInsertor(TradeAsset::CThostFtdcQryInsertorField*, int) override { return 0; }
+    int ReqOrderInsert(TradeAsset::CThostFtdcInputOrderFieldEx*, int) override { return 0; }
 };
 
 }  // namespace vxtest

@@ -1,0 +1,286 @@
+// A ready account's day of reports on its library thread: for each order an
+// accepting and an all-traded report and two fills of one lot, through the
+// account's callbacks (order log, books, order lists, the first-report move
+// from the requesting to the ordering table, the final order and its root,
+// the trade route), with 500 yesterday details booked. Beside it the same
+// reports booked into the position suit alone, without lists or routing.
+//
+// A reader thread meanwhile reads the order lists and the positions as the
+// order grids do: its longest single read ("reader_max_us", which includes
+// being descheduled on a busy machine), the reads over 1 ms, and its longest
+// wait for the order lists' lock alone ("list_lock_wait_max_us").
+// The money and position queries the reports ask for are counted, not sent:
+// the account has no library instance here.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/LastOrderInfos.h"
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
+#include "VXQuotation/CodeInfos.h"
+#include "bench/support/TradeWorld.h"
+
+namespace {
+
+constexpr int kInstruments = 500;
+constexpr int32_t kDay = 20240612;
+
+using vxbench::put;
+
+std::string codeOf(int i) { return "r" + std::to_string(10000 + i); }
+
+// The account with its queries counted instead of queued.
+class BenchAccount : public Account {
+public:
+    using Account::Account;
+    void queryMoney() override { ++moneyQueries; }
+    void queryPositions() override { ++positionQueries; }
+    int moneyQueries = 0;
+    int positionQueries = 0;
+};
+
+struct World {
+    World() {
+        vxbench::setUpTradeWorld("orderrouting");
+        for (int i = 0; i < kInstruments; ++i) vxbench::addInstrument(codeOf(i));
+        CodeInfos::getInstance().onCTPCodesUpdated(kDay, std::make_shared<TradeCodeInfos>(), {});
+    }
+};
+
+void world() { static World* w = new World; (void)w; }
+
+// Generated from 500 details of yesterday, one per instrument.
+std::shared_ptr<BenchAccount> makeAccount() {
+    auto account = std::make_shared<BenchAccount>(AccountMgr::newAccID(), "u1", L"", "pw");
+    AccountMgr::getInstance().addAcc(account, nullptr);
+    std::vector<CTP_677::CThostFtdcInvestorPositionDetailField> details;
+    for (int i = 0; i < kInstruments; ++i) details.push_back(vxbench::yesterdayDetail(codeOf(i), i + 1, 2990));
+    vxbench::generateFrom(account->positionSuit(), details);
+    return account;
+}
+
+// The request id of order n, the order key the broker gives it.
+int32_t requestOf(int n) { return 1000000 + n; }
+int32_t seqOf(int n) { return n + 1; }
+
+CTP_677::CThostFtdcOrderField report(int n, bool allTraded) {
+    CTP_677::CThostFtdcOrderField o{};
+    put(o.InvestorID, "u1");
+    put(o.InstrumentID, codeOf(n % kInstruments));
+    put(o.ExchangeID, "DCE");
+    put(o.InsertDate, "20240612");
+    // Ten orders a second from the open.
+    const int second = 9 * 3600 + n / 10 % (6 * 3600);
+    put(o.InsertTime, fmt::format("{:02}:{:02}:{:02}", second / 3600, second / 60 % 60, second % 60));
+    put(o.OrderSysID, std::to_string(n + 1));
+    o.RequestID = requestOf(n);
+    o.FrontID = 1;
+    o.SessionID = 100;
+    o.BrokerOrderSeq = seqOf(n);
+    o.Direction = '0';
+    o.CombOffsetFlag[0] = '0';
+    o.CombHedgeFlag[0] = '1';
+    o.OrderPriceType = '2';
+    o.TimeCondition = '3';
+    o.VolumeCondition = '1';
+    o.LimitPrice = 3005;
+    o.VolumeTotalOriginal = 2;
+    o.VolumeTraded = allTraded ? 2 : 0;
+    o.VolumeTotal = allTraded ? 0 : 2;
+    o.OrderSubmitStatus = '3';
+    o.OrderStatus = allTraded ? '0' : '3';
+    return o;
+}
+
+CTP_677::CThostFtdcTradeField fill(int n, int part) {
+    return vxbench::dayFill(std::to_string(10000000 + n * 2 + part), codeOf(n % kInstruments), false, 3005, seqOf(n));
+}
+
+// Roots of 2 lots with their final orders built; each is filed under its
+// request id when it is sent, just before its reports.
+std::vector<std::shared_ptr<AccSmartOrder>> builtOrders(const std::shared_ptr<BenchAccount>& account, int orders) {
+    std::vector<std::shared_ptr<AccSmartOrder>> roots;
+    roots.reserve(orders);
+    for (int n = 0; n < orders; ++n) {
+        InsertOrderInfoEx r;
+        r.code = CodeInfos::getInstance().getTradeCodeKey(codeOf(n % kInstruments));
+        r.target = SelAccGroup(account);
+        r.direction = '0';
+        r.offsetFlag = '0';
+        r.price = 3005;
+        r.volume = 2;
+        r.priceType = PriceType::Limit;
+        auto root = std::make_shared<AccSmartOrder>(r, 3306);
+        {
+            std::unique_lock lock(root->rootLock());
+            root->genOrder_rw();
+        }
+        auto final = std::static_pointer_cast<FinalOrderBase>(root->getChild());
+        final->setRequestID(requestOf(n));
+        final->setSession(1, 100);
+        account->addOrder({root, static_cast<RootSmartOrderBase*>(root.get())});
+        roots.push_back(root);
+    }
+    return roots;
+}
+
+// Reads as the order grid and the position grid do, timing each read.
+class Reader {
+public:
+    explicit Reader(AccountBase& account) : m_account(account), m_thread([this] { run(); }) {}
+    ~Reader() { stop(); }
+    void stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    double longestMicros() const { return m_longest.count() / 1000.0; }
+    // The longest wait for the order lists' lock alone (0 when never contended).
+    double longestLockWaitMicros() const { return m_longestWait.count() / 1000.0; }
+    long reads() const { return m_reads; }
+    long readsOverMs() const { return m_overMs; }
+
+private:
+    void run() {
+        int64_t sink = 0;
+        while (!m_stop) {
+            for (int type : {0, 6}) {
+                const auto start = std::chrono::steady_clock::now();
+                const AccountBase::OrderKeysView view = m_account.getOrderKeys(type);
+                if (view.lock && view.list) {
+                    std::shared_lock lock(*view.lock, std::try_to_lock);
+                    if (!lock.owns_lock()) {
+                        const auto waitStart = std::chrono::steady_clock::now();
+                        lock.lock();
+                        m_longestWait = std::max(m_longestWait, std::chrono::steady_clock::now() - waitStart);
+                    }
+                    // The rows one screen shows.
+                    const size_t n = std::min<size_t>(view.list->size(), 40);
+                    for (size_t i = 0; i < n; ++i) sink += (*view.list)[i].id;
+                }
+                note(start);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            const size_t count = m_account.getPosInfoCount(0);
+            for (size_t i = 0; i < std::min<size_t>(count, 40); ++i)
+                if (auto pos = m_account.getPosInfoByIndex(0, i)) sink += pos->getVolume();
+            note(start);
+            ++m_reads;
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    void note(std::chrono::steady_clock::time_point start) {
+        const auto took = std::chrono::steady_clock::now() - start;
+        m_longest = std::max(m_longest, took);
+        m_overMs += took > std::chrono::milliseconds(1);
+    }
+
+    AccountBase& m_account;
+    std::atomic<bool> m_stop{false};
+    std::chrono::steady_clock::duration m_longest{0};
+    std::chrono::steady_clock::duration m_longestWait{0};
+    long m_reads = 0;
+    long m_overMs = 0;
+    std::thread m_thread;
+};
+
+void release(std::vector<std::shared_ptr<AccSmartOrder>>& roots, const std::shared_ptr<BenchAccount>& account) {
+    account->clearOrders();
+    for (auto& r : roots) {
+        std::unique_lock lock(r->rootLock());
+        if (!r->isReleased()) r->release();
+    }
+    roots.clear();
+    LastOrderInfos::getInstance().clear();
+    CompanyMsgCenter::getInstance().takePending();
+}
+
+// Arg: orders; each brings two reports and two fills.
+void BM_ReportsRoutedWhileReading(benchmark::State& state) {
+    world();
+    const int orders = static_cast<int>(state.range(0));
+    double longest = 0, longestWait = 0;
+    long reads = 0, overMs = 0;
+    int money = 0, positions = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto account = makeAccount();
+        auto roots = builtOrders(account, orders);
+        CompanyMsgCenter::getInstance().takePending();
+        Reader reader(*account);
+        state.ResumeTiming();
+        for (int n = 0; n < orders; ++n) {
+            // Sent: the first report finds it in the requesting table.
+            account->addFinalRequesting(std::static_pointer_cast<FinalOrderBase>(roots[n]->getChild()));
+            auto accepted = report(n, false);
+            account->OnRtnOrder(&accepted);
+            for (int part = 0; part < 2; ++part) {
+                auto t = fill(n, part);
+                account->OnRtnTrade(&t);
+            }
+            auto done = report(n, true);
+            account->OnRtnOrder(&done);
+        }
+        state.PauseTiming();
+        reader.stop();
+        longest = std::max(longest, reader.longestMicros());
+        reads += reader.reads();
+        overMs += reader.readsOverMs();
+        longestWait = std::max(longestWait, reader.longestLockWaitMicros());
+        money = account->moneyQueries;
+        positions = account->positionQueries;
+        if (account->orderingCount() != static_cast<size_t>(orders) || account->requestingCount() != 0)
+            state.SkipWithError("a first report did not move its final order");
+        release(roots, account);
+        AccountMgr::getInstance().clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * orders * 4);
+    state.counters["reports"] = orders * 2;
+    state.counters["trades"] = orders * 2;
+    state.counters["reader_max_us"] = longest;
+    state.counters["reader_reads"] = static_cast<double>(reads);
+    state.counters["reader_over_1ms"] = static_cast<double>(overMs);
+    state.counters["list_lock_wait_max_us"] = longestWait;
+    state.counters["money_queries"] = money;
+    state.counters["position_queries"] = positions;
+}
+BENCHMARK(BM_ReportsRoutedWhileReading)->Arg(500)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The comparison: the same reports and fills booked into the suit alone.
+void BM_ReportsBookedOnly(benchmark::State& state) {
+    world();
+    const int orders = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto account = makeAccount();
+        LocalPositionSuit& suit = account->positionSuit();
+        state.ResumeTiming();
+        for (int n = 0; n < orders; ++n) {
+            benchmark::DoNotOptimize(suit.onRtnOrder(report(n, false)));
+            for (int part = 0; part < 2; ++part) benchmark::DoNotOptimize(suit.onTraded(fill(n, part)));
+            benchmark::DoNotOptimize(suit.onRtnOrder(report(n, true)));
+        }
+        state.PauseTiming();
+        CompanyMsgCenter::getInstance().takePending();
+        AccountMgr::getInstance().clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * orders * 4);
+}
+BENCHMARK(BM_ReportsBookedOnly)->Arg(500)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AccountSim/AccountSimFixture.h"
+#include "Halvane/LocalData/LocalData.h"
 #include "DialogDriver.h"
 #include "TradeUI/DlgAccountService/DlgChangeFundPassword.h"
 #include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"
@@ -256,6 +257,59 @@ TEST_F(PasswordDialogSim, AnAnswerAfterTheBodyIsGoneIsDropped) {
     ASSERT_TRUE(eventually([&] { return account->waitingCount() == 0 && !account->getCurrentRequest(0); }));
     DialogDriver::runUntil([] { return !VXAppBase::getApp()->uiThread().hasPendingEvents(); });
     EXPECT_EQ(topWnd(*hp), nullptr);
+}
+
+}  // namespace
+}  // namespace vxtest
+
+namespace vxtest {
+namespace {
+
+// The changed password is saved with the account: a later start that loads
+// the accounts from the store logs in with it.
+TEST_F(PasswordDialogSim, TheChangedPasswordIsSavedWithTheAccount) {
+    TempDir folder;
+    {
+        LocalData store(to_wide(folder.str()));
+        AccountMgr& mgr = AccountMgr::getInstance();
+        mgr.attachStore(&store);
+        auto login = std::make_shared<Account>(1, "login", L"", "loginpw");
+        mgr.setLoginAcc(login);
+        mgr.addAcc(login, nullptr);
+        auto account = makeAccount(2, "u1");
+        mgr.addAcc(account, nullptr);
+        store.saveAll();
+        account->login();
+        ASSERT_TRUE(waitLogined(*account));
+        ASSERT_TRUE(eventually([&] { return account->waitingCount() == 0 && !account->getCurrentRequest(0); }));
+        DlgChangeTradePassword dlg;
+        auto& body = dlg.body();
+        DialogDriver d(*hp, body.wnd(), {submit(body, L"secret", L"Saved-77", L"Saved-77")});
+        dlg.show(account, nullptr);
+        d.stop();
+        ASSERT_EQ(d.boxes, (std::vector<std::string>{"信息提示|修改密码成功！"}));
+        store.saveAll();
+        account.reset();
+        mgr.attachStore(nullptr);
+        mgr.clear();
+        finish(accounts.back());
+        accounts.clear();
+    }
+    LocalData store(to_wide(folder.str()));
+    AccountMgr mgr;
+    mgr.attachStore(&store);
+    auto login = std::make_shared<Account>(1, "login", L"", "loginpw");
+    mgr.setLoginAcc(login);
+    mgr.load(login);
+    AccountRef acc = mgr.getAccRefByUserID("u1");
+    ASSERT_TRUE(acc);
+    acc->login();
+    ASSERT_TRUE(eventually([&] { return acc->isLogined(); }));
+    auto sent = receivedOf("ReqUserLogin").back().as<CTP_677::CThostFtdcReqUserLoginField>();
+    EXPECT_EQ(textOf(sent.Password), "Saved-77");
+    acc->stop();
+    mgr.attachStore(nullptr);
+    mgr.clear();
 }
 
 }  // namespace

@@ -30,48 +30,12 @@ start_display
 
 bash scripts/demo-tree.sh "$BUILD" "$INST"
 CONTROL=$(cat "$INST/control.port")
-export FONTCONFIG_FILE=$ROOT/cfg/fonts.conf
-REF=$OUT/ref
-mkdir -p "$REF"
-for face in Sans "Liberation Sans" "WenQuanYi Zen Hei" "DejaVu Sans"; do
-  tag=$(echo "$face" | tr -d ' ')
-  for d in 0 1 2 3 4 5 6 7 8 9; do
-    pango-view -q --font="$face 40" --text="$d" --output="$REF/$d-$tag.png"
-    convert "$REF/$d-$tag.png" ppm:- > "$REF/$d-$tag.ppm"
-  done
-done
-
+source scripts/screen-login-lib.sh
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-login_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null | while read -r w; do
-  g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-  set -- $g; [ "${1:-0}" -lt 1000 ] && echo "$w"; done | head -n 1; }
-main_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null | while read -r w; do
-  g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-  set -- $g; [ "${1:-0}" -ge 1000 ] && echo "$w"; done | head -n 1; }
-captcha() {
-  local w=$1
-  eval "$(xdotool getwindowgeometry --shell "$w")"
-  xwd -root -silent > "$OUT/cap.xwd"
-  python3 "$ROOT/scripts/read-captcha.py" "$OUT/cap.xwd" "$X" "$Y" "$WIDTH" "$HEIGHT" "$REF"
-}
-type_login() {  # password, in a form whose user field holds u1 or has the focus
-  local w pw=$1 code
-  w=$(login_window)
-  code=$(captcha "$w")
-  echo "captcha read: $code"
-  xdotool windowactivate --sync "$w" || true
-  if [ "${2:-}" = first ]; then xdotool type --delay 40 "u1"; xdotool key Tab; fi
-  xdotool type --delay 40 "$pw"
-  xdotool key Tab
-  xdotool type --delay 40 "$code"
-  xdotool key Return
-}
 # Clicks a point of the dialog given in its 96-DPI units (the demo runs at 96).
 click_dialog() {
   xdotool mousemove --window "$DLG" "$1" "$2" click 1
 }
-# The lines of the program's log since the run began that hold the text.
-log_has() { grep -h -- "$1" "$INST"/Log/Halvane_*.log >/dev/null 2>&1; }
 
 exec 3<>"/dev/tcp/127.0.0.1/$CONTROL"
 printf 'answer ReqUserLogin OnRspUserLogin 140 CTP:首次登录必须修改密码\n' >&3
@@ -124,8 +88,19 @@ sleep 0.5
 shot 6-form-again
 echo "password dialog closed"
 
-type_login secret
-wait_for '[ -n "$(main_window)" ]' 300
+# The form kept user and password; the focus is where Enter was pressed: the
+# captcha field gets a fresh code.
+LW=$(login_window)
+CODE=$(captcha "$LW")
+echo "captcha read: $CODE"
+xdotool windowactivate --sync "$LW" || true
+xdotool mousemove --window "$LW" 512 227 click 1
+xdotool key ctrl+a
+xdotool type --delay 40 "$CODE"
+xdotool key Return
+wait_for '[ -n "$(main_window)" ]' 600 || { shot 7-no-main-window; exit 1; }
+sleep 0.5
+shot 7-main
 echo "logged in after the dialog"
 if grep -h -e "n3wpass" -e "n3wpasz" "$INST"/Log/*.log "$INST"/Log/*/*.log 2>/dev/null; then
   echo "a password reached a log" >&2; exit 1

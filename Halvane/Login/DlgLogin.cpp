@@ -11,6 +11,7 @@
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -256,7 +257,11 @@ void DlgLogin::handleLoginError(int code, const std::wstring& text) {
     }
     showErrorEx(this, shown.c_str());
     resetForm();
-    if (errorAction(code) == 2 && m_account)
-        VXLOG_INFO("trade password change asked for {}", m_account->getUserId());
+    if (errorAction(code) == 2 && m_account) {
+        // The broker wants a new password first: a fresh dialog for this
+        // account over the login window, once this box's event has ended.
+        std::shared_ptr<AccountBase> account = m_account;
+        postToUI([account](DlgLogin& self) { DlgChangeTradePassword().show(account, &self.m_wnd); });
+    }
     teardownAccount();
 }

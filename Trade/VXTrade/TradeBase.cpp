@@ -15,6 +15,9 @@
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
+#include "Halvane/LocalData/LocalData.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/TradeApi/TradeLoader.h"
 #include "Trade/VXTrade/TradeApi/TraderReleaser.h"
 #include "Trade/VXTrade/TradeDates.h"
@@ -285,8 +288,14 @@ void TradeBase::setPin(const char* pin) {
 }
 
 void TradeBase::onPasswordChanged(const char* newPassword) {
-    std::unique_lock pwd(m_pwdLock);
-    m_password.setPwd(newPassword);
+    {
+        std::unique_lock pwd(m_pwdLock);
+        m_password.setPwd(newPassword);
+    }
+    // The store keeps the password the next start logs in with.
+    AccountBase* owner = getOwner();
+    LocalData* store = AccountMgr::getStore();
+    if (owner && store && !owner->weak_from_this().expired()) store->addAccRef(owner->storedRef());
 }
 
 void TradeBase::OnFrontConnected() {

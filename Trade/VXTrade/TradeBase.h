@@ -212,7 +212,7 @@ public:
         (void)request;
         (void)resend;
     }
-    // Default: the binding keeps the new password.
+    // Default: the binding keeps the new password and has the account saved.
     virtual void onPasswordChanged(const char* newPassword);
     virtual void onConnectTimeout() {}
     virtual void onLogout(bool wasLogined) {

@@ -47,6 +47,7 @@ protected:
 class DlgConfirmSingleLineBase : public DlgConfirmBase {
 public:
     void setText(const wchar_t* text) { m_text = text; }
+    const wchar_t* text() const { return m_text; }
     void onPaint(VXDC& dc, const RECT& clip) override;
     SIZE getSize(int32_t, int32_t) override { return {sx(440), sy(150)}; }
 

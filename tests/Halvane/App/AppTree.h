@@ -32,6 +32,7 @@
 #include "Halvane/Login/DlgLogin.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXSecret.h"
+#include "TradeUI/DlgAccountService/DlgChangePasswordBase.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
@@ -118,6 +119,7 @@ struct ChildResult {
     std::vector<std::string> boxes;  // "caption|text"
     std::vector<std::string> steps;  // shutdown steps in order
     std::vector<std::string> notes;  // what the login action wrote down
+    std::vector<std::string> dialogs;  // password dialogs seen: "title|account|state|focus"
     bool mainWndShown = false;
 };
 
@@ -125,6 +127,9 @@ struct ChildResult {
 using LoginAction = std::function<void(DlgLogin& dlg, std::vector<std::string>& notes)>;
 
 namespace detail {
+
+// Password dialogs the answerer has seen and closed in this child.
+inline std::atomic<int> passwordDialogsSeen{0};
 
 inline std::string joinLines(const DlgConfirmMultiLineBase& body) {
     std::wstring text;
@@ -146,6 +151,12 @@ inline void answer(HeadlessPlatform* hp, ChildResult* out, LoginAction login, in
             // Closed at once: the box's loop sees it gone when this event returns.
             top->closeWnd(4);
             top->destroyWnd();
+        } else if (auto* pw = dynamic_cast<DlgChangePasswordBase*>(top->getRoot())) {
+            out->dialogs.push_back(to_utf8String(top->getTitle()) + "|" + to_utf8String(pw->accountEdit().getText()) +
+                                   (pw->accountEdit().isDisabled() ? "|disabled" : "|enabled") +
+                                   (top->getFocusView() == &pw->oldEdit() ? "|focus=old" : "|focus=other"));
+            ++passwordDialogsSeen;
+            top->closeWnd(4);
         } else if (auto* dlg = dynamic_cast<DlgLogin*>(top->getRoot())) {
             if (login) login(*dlg, out->notes);
         } else if (MainWnd::get() && top == MainWnd::get()) {
@@ -238,6 +249,7 @@ inline ChildResult runProgram(const AppTree& tree, LoginAction login = {}, int q
         for (const auto& b : result.boxes) text += "B" + detail::escape(b) + "\n";
         for (const auto& s : result.steps) text += "S" + s + "\n";
         for (const auto& n : result.notes) text += "N" + detail::escape(n) + "\n";
+        for (const auto& d : result.dialogs) text += "D" + detail::escape(d) + "\n";
         detail::writeAll(fds[1], text);
         ::_exit(0);
     }
@@ -264,6 +276,7 @@ inline ChildResult runProgram(const AppTree& tree, LoginAction login = {}, int q
         else if (l[0] == 'B') r.boxes.push_back(detail::unescape(l.substr(1)));
         else if (l[0] == 'S') r.steps.push_back(l.substr(1));
         else if (l[0] == 'N') r.notes.push_back(detail::unescape(l.substr(1)));
+        else if (l[0] == 'D') r.dialogs.push_back(detail::unescape(l.substr(1)));
         ++line;
     }
     return r;

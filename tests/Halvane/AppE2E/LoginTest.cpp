@@ -153,6 +153,35 @@ TEST_F(LoginE2E, LoginErrorsShowTheirBoxAndGiveTheFormBack) {
     }
 }
 
+// The trade front refuses the login until the password changes: after the
+// box a fresh trade-password dialog opens over the login window for the
+// attempt's account, its user id shown and locked, the old password waiting
+// for input; the form is back and the attempt's account gone.
+TEST_F(LoginE2E, RefusalsThatWantANewPasswordOpenTheTradePasswordDialog) {
+    const ErrorCase cases[] = {
+        {"weak password", 131, "CTP:密码太弱", "错误提示|CTP:密码太弱"},
+        {"first login", 140, "CTP:首次登录必须修改密码", "错误提示|CTP:首次登录必须修改密码"},
+        {"password expired", 141, "CTP:密码已过期", "错误提示|CTP:密码已过期"},
+    };
+    // The user closes the login window once the dialog has come and gone.
+    auto afterDialog = [](DlgLogin& dlg, std::vector<std::string>& notes) {
+        if (detail::passwordDialogsSeen.load() == 0) return;
+        noteResetAndClose(dlg, notes);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree = std::make_unique<AppTree>();
+        ChildResult r = run(logIn(L"u1", L"secret", true, afterDialog), 0, [&c](simctp::SimTradeFront& front) {
+            front.answer("ReqUserLogin", "OnRspUserLogin", {}, c.code, c.text);
+        });
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.boxes, std::vector<std::string>{c.box});
+        EXPECT_EQ(r.dialogs, std::vector<std::string>{"修改交易密码|u1|disabled|focus=old"});
+        const std::vector<std::string> notes = {"started", "status=", "captcha=", "account=none", "manager=empty"};
+        EXPECT_EQ(r.notes, notes);
+    }
+}
+
 // The market-data client cannot start: its front address cannot be put in
 // the proxy form once a proxy of an unknown kind is switched on after the
 // trade session is up. The login ends with "行情登录失败" and the manager

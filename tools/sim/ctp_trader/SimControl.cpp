@@ -131,6 +131,12 @@ std::string SimControl::execute(std::string_view line) {
         m_front.failWith(arg(1), *id, std::string(restFrom(line, w, 3)));
         return "ok";
     }
+    if (cmd == "answer" && w.size() >= 5) {
+        auto id = integer(w[3]);
+        if (!id) return "error bad error id";
+        m_front.answer(arg(1), arg(2), {}, *id, std::string(restFrom(line, w, 4)));
+        return "ok";
+    }
     if ((cmd == "ignore" || cmd == "drop") && (w.size() == 2 || w.size() == 3)) {
         auto times = timesAt(w, 2);
         if (!times) return "error bad number";

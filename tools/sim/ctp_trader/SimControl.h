@@ -12,6 +12,8 @@
 //   forceclose <broker> <investor> <instrument> <long|short> <volume> <price>
 //                                           the risk desk closes a position
 //   refuse <request> <code> [<times>]       fail <request> <error id> <text…>
+//   answer <request> <callback> <error id> <text…>
+//                                           the request's own answer, without a record, carrying the error
 //   ignore <request> [<times>]              delay <request> <ms> [<times>]
 //   drop <request> [<times>]                (disconnect on that request)
 //   rate <queries per second>               inflight <requests awaiting answers>

@@ -101,6 +101,8 @@ TEST(SimControl, CommandLinesAndTheirAnswers) {
         {"refuse ReqQryOrder -2 3", "ok"},
         {"refuse ReqQryOrder x", "error bad number"},
         {"fail ReqQryInvestor 90 CTP:查询未就绪", "ok"},
+        {"answer ReqUserLogin OnRspUserLogin 140 CTP:首次登录必须修改密码", "ok"},
+        {"answer ReqUserLogin OnRspUserLogin x text", "error bad error id"},
         {"ignore ReqQryNotice", "ok"},
         {"drop ReqQryTrade 1", "ok"},
         {"delay ReqQryInvestor 20", "ok"},

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The trade-password dialog of a refused login on screen: the real program and
+# the simulators on an X display (Xvfb and openbox when none is set); the
+# broker refuses the login with 140 ("首次登录必须修改密码"). Checks: the box
+# shows, Enter closes it and "修改交易密码" opens over the login window with
+# the account filled in and the focus in the old password; xdotool types the
+# passwords, a confirmation that differs shows "两次输入的密码不一致！", the
+# corrected one is refused with "账号未登录" (the refused login's account has
+# no session to send it on); "取消" closes the dialog and the form logs in.
+# Screenshots go to OUT (default /tmp/halvane-password).
+# Usage: scripts/screen-password.sh [BUILD_DIR] [OUT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${1:-build/ci}
+OUT=${2:-/tmp/halvane-password}
+INST=$BUILD/inst-password
+mkdir -p "$OUT"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+
+source scripts/screen-display.sh
+APP_PID=""
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"
+  stop_display
+}
+trap cleanup EXIT
+start_display
+
+bash scripts/demo-tree.sh "$BUILD" "$INST"
+CONTROL=$(cat "$INST/control.port")
+source scripts/screen-login-lib.sh
+make_refs
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+# Clicks a point of the dialog given in its 96-DPI units (the demo runs at 96).
+click_dialog() {
+  xdotool mousemove --window "$DLG" "$1" "$2" click 1
+}
+
+exec 3<>"/dev/tcp/127.0.0.1/$CONTROL"
+printf 'answer ReqUserLogin OnRspUserLogin 140 CTP:首次登录必须修改密码\n' >&3
+read -r -t 5 reply <&3 || true
+exec 3>&-
+echo "broker control: $reply"
+
+start_app
+type_login secret first
+wait_for '[ -n "$(window_named 错误提示)" ]' 300
+sleep 0.5
+shot 1-refused
+xdotool key Return
+wait_for '[ -n "$(window_named 修改交易密码)" ]' 100
+DLG=$(window_named 修改交易密码)
+sleep 0.5
+shot 2-dialog
+echo "password dialog shown: $(xdotool getwindowname "$DLG")"
+
+# The focus waits in the old password: type straight away.
+xdotool type --delay 40 "secret"
+xdotool key Tab
+xdotool type --delay 40 "n3wpass"
+xdotool key Tab
+xdotool type --delay 40 "n3wpasz"
+sleep 0.3
+shot 3-typed
+click_dialog 80 157
+wait_for '[ -n "$(window_named 错误提示)" ]' 100
+sleep 0.5
+shot 4-mismatch
+xdotool key Return
+sleep 0.5
+# Correct the confirmation: the texts were kept.
+xdotool mousemove --window "$DLG" 200 123 click 1
+xdotool key BackSpace
+xdotool type --delay 40 "s"
+click_dialog 80 157
+wait_for '[ -n "$(window_named 错误提示)" ]' 100
+sleep 0.5
+shot 5-not-logined
+xdotool key Return
+sleep 0.5
+click_dialog 230 157
+wait_for '[ -z "$(window_named 修改交易密码)" ]' 100
+sleep 0.5
+shot 6-form-again
+echo "password dialog closed"
+
+# The form kept user and password; the focus is where Enter was pressed: the
+# captcha field gets a fresh code.
+LW=$(login_window)
+CODE=$(captcha "$LW")
+echo "captcha read: $CODE"
+xdotool windowactivate --sync "$LW" || true
+xdotool mousemove --window "$LW" 512 227 click 1
+xdotool key ctrl+a
+xdotool type --delay 40 "$CODE"
+xdotool key Return
+wait_for '[ -n "$(main_window)" ]' 600 || { shot 7-no-main-window; exit 1; }
+sleep 0.5
+shot 7-main
+echo "logged in after the dialog"
+if grep -h -e "n3wpass" -e "n3wpasz" "$INST"/Log/*.log "$INST"/Log/*/*.log 2>/dev/null; then
+  echo "a password reached a log" >&2; exit 1
+fi
+echo "no password in the logs"

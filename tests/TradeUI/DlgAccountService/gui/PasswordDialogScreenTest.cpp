@@ -1,0 +1,159 @@
+// The password dialogs on a real X server (GTK backend) against the simulated
+// broker, typed into with xdotool as a user does: the trade-password dialog
+// changes the login password, the funds-password dialog the funds password
+// and shows its success box. Screenshots of each step go to
+// $VX_SCREEN_OUT (default: password-screens beside the test program).
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "AccountSim/AccountSimFixture.h"
+#include "Platform/UI/GtkPlatform.h"
+#include "TradeUI/DlgAccountService/DlgChangeFundPassword.h"
+#include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"
+#include "VXConfig/Paths.h"
+#include "VXCtrl/Theme/VXUITheme.h"
+#include "VXCtrl/VXApp.h"
+#include "VXUtility/Json/Json.h"
+
+namespace vxtest {
+namespace {
+
+class ScreenApp : public VXAppBase {};
+
+std::string sh(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        ::pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+class PasswordDialogScreen : public AccountSimFixture {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        AccountSimFixture::SetUp();
+        auto p = std::make_unique<GtkPlatform>();
+        ASSERT_TRUE(p->ready());
+        for (int i = 0; i < 100 && !GtkPlatform::windowManagerRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        UIPlatform::install(std::move(p));
+        ui = std::make_unique<ScreenApp>();
+        ASSERT_EQ(ui->init(), 0);
+        // The look the terminal ships.
+        JDoc empty("{}", 2);
+        ui->themeHolder() = VXUITheme::loadJson(empty.root());
+        setCurrentTheme(ui->themeHolder().get());
+        PathConfig::getInstance().setInstallFolders();
+        const char* out = std::getenv("VX_SCREEN_OUT");
+        shots = out ? std::filesystem::path(out) : std::filesystem::current_path() / "password-screens";
+        std::filesystem::create_directories(shots);
+    }
+    void TearDown() override {
+        if (driver.joinable()) driver.join();
+        ui.reset();
+        UIPlatform::install(nullptr);
+        AccountSimFixture::TearDown();
+    }
+    void shot(const std::string& name) {
+        const std::string xwd = (shots / (name + ".xwd")).string();
+        sh("xwd -root -silent > " + xwd + " && python3 " VX_SOURCE_DIR "/scripts/read-captcha.py --png " + xwd + " " +
+           (shots / (name + ".png")).string() + " && rm -f " + xwd);
+    }
+    // The visible window of that title, waited for.
+    static std::string window(const std::string& title) {
+        return sh("xdotool search --sync --onlyvisible --name '" + title + "' | head -n 1");
+    }
+    static void pumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        UIThread& thread = VXAppBase::getApp()->uiThread();
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            // The broker's answer comes as a queued UI event.
+            if (thread.hasPendingEvents()) thread.processEvents();
+            if (UIPlatform::get().dispatchPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::shared_ptr<Account> loggedIn() {
+        auto a = makeAccount(1, "u1");
+        a->login();
+        EXPECT_TRUE(waitLogined(*a));
+        EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
+        return a;
+    }
+
+    std::unique_ptr<ScreenApp> ui;
+    std::filesystem::path shots;
+    std::thread driver;
+};
+
+// Typed, "确定" clicked, the success box answered with Enter: the broker holds
+// the new password and the dialog is gone.
+TEST_F(PasswordDialogScreen, TradePasswordChangedByTyping) {
+    auto account = loggedIn();
+    DlgChangeTradePassword dlg;
+    driver = std::thread([this] {
+        const std::string w = window("修改交易密码");
+        sh("xdotool windowactivate --sync " + w);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        shot("trade-1-open");
+        // The focus is in the old password.
+        sh("xdotool type --delay 40 secret; xdotool key Tab; xdotool type --delay 40 Scr33n-pw;"
+           " xdotool key Tab; xdotool type --delay 40 Scr33n-pw");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        shot("trade-2-typed");
+        sh("xdotool mousemove --window " + w + " 80 157 click 1");
+        const std::string box = window("信息提示");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        shot("trade-3-changed");
+        sh("xdotool windowactivate --sync " + box + "; xdotool key Return");
+    });
+    dlg.show(account, nullptr);
+    driver.join();
+    EXPECT_EQ(dlg.body().wnd().getHWND(), nullptr);
+    EXPECT_EQ(front.broker().account("9999", "u1")->password, "Scr33n-pw");
+}
+
+// The funds-password dialog is no modal window: the test's own loop runs it.
+TEST_F(PasswordDialogScreen, FundPasswordChangedByTyping) {
+    auto account = loggedIn();
+    DlgChangeFundPassword dlg;
+    dlg.show(account, nullptr);
+    driver = std::thread([this] {
+        const std::string w = window("修改资金密码");
+        sh("xdotool windowactivate --sync " + w);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sh("xdotool type --delay 40 anyold; xdotool key Tab; xdotool type --delay 40 fund-2;"
+           " xdotool key Tab; xdotool type --delay 40 fund-3");
+        shot("fund-0-typed");
+        sh("xdotool mousemove --window " + w + " 80 157 click 1");
+        const std::string mismatch = window("错误提示");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        shot("fund-1-mismatch");
+        sh("xdotool windowactivate --sync " + mismatch + "; xdotool key Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Mend the confirmation's last character.
+        sh("xdotool windowactivate --sync " + w + "; xdotool mousemove --window " + w +
+           " 200 123 click 1; xdotool key End BackSpace; xdotool type 2");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        shot("fund-2-mended");
+        sh("xdotool mousemove --window " + w + " 80 157 click 1");
+        const std::string box = window("信息提示");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        shot("fund-3-changed");
+        sh("xdotool windowactivate --sync " + box + "; xdotool key Return");
+    });
+    pumpUntil([&] { return !dlg.body().wnd().getHWND(); });
+    driver.join();
+    EXPECT_EQ(dlg.body().wnd().getHWND(), nullptr);
+    EXPECT_EQ(front.broker().account("9999", "u1")->fundPassword, "fund-2");
+    EXPECT_EQ(front.broker().account("9999", "u1")->password, "secret");
+}
+
+}  // namespace
+}  // namespace vxtest

@@ -1,6 +1,10 @@
 // Demo: runs the simulated CTP trade front until interrupted.
 // Usage: sim_ctp_trade_front [port] [--accounts <file.json>] [--control <port>]
+//        [--cert-addr <smX://host:port>] [--cert-refuse <login code>]
 // Prints the front address, then "control <port>" when a control port is open.
+// --cert-addr: the address the SM library reports for its certificate server;
+// --cert-refuse: the first certificate login is refused with that code (4102
+// to 4110 open the login window's certificate dialogs).
 
 #include <csignal>
 #include <cstdio>
@@ -31,10 +35,20 @@ int main(int argc, char** argv) {
     uint16_t port = 0;
     std::optional<uint16_t> control;
     const char* accounts = nullptr;
+    const char* certAddr = nullptr;
+    int certRefuse = 0;
     for (int i = 1; i < argc; ++i) {
         std::optional<uint16_t> p;
         if (std::strcmp(argv[i], "--accounts") == 0 && i + 1 < argc) {
             accounts = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--cert-addr") == 0 && i + 1 < argc) {
+            certAddr = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--cert-refuse") == 0 && i + 1 < argc) {
+            certRefuse = std::atoi(argv[++i]);
             continue;
         }
         if (std::strcmp(argv[i], "--control") == 0 && i + 1 < argc) {
@@ -59,6 +73,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (certAddr) front.setCertAddr(certAddr);
+    if (certRefuse != 0) front.answer("ReqUserLoginSM", "OnRspUserLogin", {}, certRefuse, "证书校验失败");
     if (!front.start(port)) {
         std::fprintf(stderr, "cannot listen on port %u\n", port);
         return 1;

@@ -1,0 +1,55 @@
+# Sourced by the screen scripts that log in: the login and main windows of
+# the demo program, the captcha read from the screen, the program started
+# from the installation $INST and a login typed. Needs $ROOT, $OUT, $INST
+# and scripts/screen-display.sh.
+
+# Reference digits in the toolkit's default face, through the same fontconfig file.
+make_digit_refs() {
+  export FONTCONFIG_FILE=$ROOT/cfg/fonts.conf
+  REF=$OUT/ref
+  mkdir -p "$REF"
+  for face in Sans "Liberation Sans" "WenQuanYi Zen Hei" "DejaVu Sans"; do
+    tag=$(echo "$face" | tr -d ' ')
+    for d in 0 1 2 3 4 5 6 7 8 9; do
+      pango-view -q --font="$face 40" --text="$d" --output="$REF/$d-$tag.png"
+      convert "$REF/$d-$tag.png" ppm:- > "$REF/$d-$tag.ppm"
+    done
+  done
+}
+
+login_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null | while read -r w; do
+  g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  set -- $g; [ "${1:-0}" -lt 1000 ] && echo "$w"; done | head -n 1; }
+main_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null | while read -r w; do
+  g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  set -- $g; [ "${1:-0}" -ge 1000 ] && echo "$w"; done | head -n 1; }
+
+captcha() {  # reads the captcha of the login window
+  local w=$1 x y ww hh
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  xwd -root -silent > "$OUT/cap.xwd"
+  python3 "$ROOT/scripts/read-captcha.py" "$OUT/cap.xwd" "$X" "$Y" "$WIDTH" "$HEIGHT" "$REF"
+}
+
+start_app() {
+  T_START=$(date +%s.%N)
+  (cd "$INST" && exec ./bin/Halvane) &
+  APP_PID=$!
+  wait_for '[ -n "$(login_window)" ]' 300
+  sleep 0.5
+}
+
+type_login() {  # password, in a form whose user field holds u1 or has the focus
+  local w pw=$1 code
+  w=$(login_window)
+  code=$(captcha "$w")
+  echo "captcha read: $code"
+  xdotool windowactivate --sync "$w" || true
+  if [ "${2:-}" = first ]; then xdotool type --delay 40 "u1"; xdotool key Tab; fi
+  xdotool type --delay 40 "$pw"
+  xdotool key Tab
+  xdotool type --delay 40 "$code"
+  xdotool key Return
+  T_ENTER=$(date +%s.%N)
+}
+

@@ -243,9 +243,13 @@ class ProgramLink : public hubtest::HubTest {};
 
 TEST_F(ProgramLink, GroupZeroAndTheSiblingFollowEachOther) {
     ShortLinkTimings timings;
+    // The program's link reads its port once: a repeated run finds the
+    // sibling where the first run put it.
+    static uint16_t port = 0;
     SimSibling sibling;
-    ASSERT_TRUE(sibling.start());
-    Configs::getInstance().linkPort = sibling.port();
+    ASSERT_TRUE(sibling.start(port));
+    port = sibling.port();
+    Configs::getInstance().linkPort = port;
     HVClientLink& link = HVClientLink::getInstance();
     const CodeKey rb = CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410"));
     const CodeKey cu = CodeInfos::getInstance().getTradeCodeKey(std::string_view("cu2411"));

@@ -3,11 +3,10 @@
 # speed test over the demo's fronts, a click pins a row and "确定" closes it,
 # after which the form shows that row's server and "Login.json" holds the
 # pinned address ("c12"); the proxy button opens the proxy settings and
-# "取消" closes them; the certificate server shows the PIN row, and its first
-# login (refused with 4107 by the demo's certificate broker) opens the
-# certificate application, whose "确定" enrols with the simulated SDK and
-# logs in again to the main window; the simulated sibling program saw the
-# terminal announce itself. Screenshots go to OUT (default /tmp/halvane-extras).
+# "取消" closes them; the certificate server shows the PIN row. (The
+# certificate dialogs themselves are driven end to end in
+# tests/Halvane/AppE2E/LoginTest.cpp; the sibling link starts with the main
+# window.) Screenshots go to OUT (default /tmp/halvane-extras).
 # Usage: scripts/screen-login-extras.sh [BUILD_DIR] [OUT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,16 +29,20 @@ start_display
 
 bash scripts/demo-tree.sh "$BUILD" "$INST"
 source scripts/screen-login-lib.sh
-make_digit_refs
 
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-# Clicks at x y inside window w.
+# Clicks at x y of window w's client area (xwininfo's absolute corner: the
+# window manager's frame is not in it).
 click_in() {
-  local w=$1 X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$w")"
-  xdotool mousemove --sync $((X + $2)) $((Y + $3)) click 1
+  local w=$1 ax ay
+  ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
+  ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
+  xdotool mousemove --sync $((ax + $2)) $((ay + $3)) click 1
 }
-geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; echo "$WIDTH $HEIGHT"; }
+# The window's own picture (a window over another modal window can show a
+# black body in the root picture, see README).
+idshot() { xwd -id "$1" -silent > "$OUT/id.xwd"; python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/id.xwd" "$OUT/$2.png"; }
+geometry() { xwininfo -id "$1" | sed -n 's/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' '; echo; }
 
 start_app
 LOGIN=$(login_window)
@@ -54,6 +57,7 @@ PING=$(window_named 网络测速)
 read -r PW PH < <(geometry "$PING")
 sleep 2.5   # probe answers arrive and the grid repaints once a second
 shot 2-speed-test
+idshot "$PING" 2-speed-test-window
 click_in "$PING" 120 $((8 + 24 + 12))   # the first row, under the header
 sleep 1.2
 shot 3-speed-test-chosen
@@ -72,12 +76,16 @@ PROXY=$(window_named 代理设置)
 read -r XW XH < <(geometry "$PROXY")
 sleep 0.5
 shot 5-proxy
+idshot "$PROXY" 5-proxy-window
 click_in "$PROXY" $((XW - 8 - 40)) $((8 + 6 * 34 + 13))
 wait_for '[ -z "$(window_named 代理设置)" ]' 100
 echo "proxy settings opened and cancelled"
 
-# 3. The certificate server: second in the server list. The combo is the
-# form's first row; its drop-down lists the servers one row each.
-echo "select the certificate server"
-xdotool windowactivate --sync "$LOGIN" || true
-shot 6-before-cert-server
+# 3. The certificate server, second in the server combo: its PIN row shows.
+click_in "$LOGIN" $((LW / 2 + 90)) 120   # the server combo
+sleep 0.8
+click_in "$LOGIN" $((LW / 2 + 90)) $((134 + 26 + 13))   # its second row
+sleep 0.8
+shot 6-cert-server-pin-row
+
+echo "certificate server selected"

@@ -75,6 +75,9 @@ bool HVClientLink::start() {
         VXLOG_ERR("sibling link: eventfd: {}", errno);
         return false;
     }
+    // Every start begins unaccepted, announcing itself.
+    m_accepted.store(false);
+    m_ownId.store(kInitialId);
     m_running.store(true);
     m_thread = std::thread([this] { run(); });
     return true;

@@ -1,4 +1,4 @@
-// The simulated sibling quote program for the demo: sim_sibling [port]
+// The simulated sibling quote program for the demo: sim_sibling [port] (0: a free one)
 // (default 13159). It accepts the terminal, prints every datagram it
 // receives (a "COD|" with its code) and reads one command a line from stdin:
 //   cod <code> [<second code>]   select an instrument in the terminal
@@ -26,7 +26,7 @@ void onSignal(int) { g_stop = 1; }
 
 int main(int argc, char** argv) {
     const int port = argc > 1 ? std::atoi(argv[1]) : 13159;
-    if (port <= 0 || port > 65535) {
+    if (port < 0 || port > 65535) {  // 0: a free port
         std::fprintf(stderr, "usage: sim_sibling [port]\n");
         return 2;
     }

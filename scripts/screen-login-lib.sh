@@ -1,10 +1,10 @@
-# Sourced by the screen scripts that log in: the login and main windows of
-# the demo program, the captcha read from the screen, the program started
-# from the installation $INST and a login typed. Needs $ROOT, $OUT, $INST
-# and scripts/screen-display.sh.
-
-# Reference digits in the toolkit's default face, through the same fontconfig file.
-make_digit_refs() {
+# Sourced by the scripts that log in on screen (after screen-display.sh, with
+# ROOT, INST and OUT set): reference digits for the captcha reader, the login
+# and main windows found by size, the captcha read from the screen, the time
+# of a log record, starting the program, and typing a login.
+#   make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
+make_refs() {
+  # Reference digits in the toolkit's default face, through the same fontconfig file.
   export FONTCONFIG_FILE=$ROOT/cfg/fonts.conf
   REF=$OUT/ref
   mkdir -p "$REF"
@@ -29,6 +29,13 @@ captcha() {  # reads the captcha of the login window
   eval "$(xdotool getwindowgeometry --shell "$w")"
   xwd -root -silent > "$OUT/cap.xwd"
   python3 "$ROOT/scripts/read-captcha.py" "$OUT/cap.xwd" "$X" "$Y" "$WIDTH" "$HEIGHT" "$REF"
+}
+
+# The time of the last log record holding the text, in seconds since 1970.
+log_time() {
+  local line
+  line=$(grep -h "$1" "$INST"/Log/Halvane_*.log | tail -n 1 | sed -n 's/^. \([0-9-]*\) \([0-9:.]*\) .*/\1 \2/p')
+  date -d "$(date +%Y)-$line" +%s.%N
 }
 
 start_app() {

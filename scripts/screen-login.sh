@@ -30,14 +30,7 @@ bash scripts/demo-tree.sh "$BUILD" "$INST"
 CONTROL=$(cat "$INST/control.port")
 
 source scripts/screen-login-lib.sh
-make_digit_refs
-
-# The time of the last log record holding the text, in seconds since 1970.
-log_time() {
-  local line
-  line=$(grep -h "$1" "$INST"/Log/Halvane_*.log | tail -n 1 | sed -n 's/^. \([0-9-]*\) \([0-9:.]*\) .*/\1 \2/p')
-  date -d "$(date +%Y)-$line" +%s.%N
-}
+make_refs
 
 # 1. The first login: the main window replaces the login window.
 start_app
@@ -74,9 +67,18 @@ exec 3>&-
 echo "broker control: $reply"
 start_app
 type_login wrong
-sleep 1.5
+# The refusal is a box over the form (its title "错误提示"), with the broker's text
+# in the user-visible log; no main window comes.
+error_box() { xdotool search --onlyvisible --name "错误提示" 2>/dev/null | head -n 1; }
+wait_for '[ -n "$(error_box)" ]' 100
+sleep 0.5
 shot 3-refused
+grep -q "用户名密码错误" "$INST"/Log/Halvane_*.log
+[ -z "$(main_window)" ]
+echo "refusal shown"
 xdotool key Return
+wait_for '[ -z "$(error_box)" ]' 100
+[ -n "$(login_window)" ]
 sleep 0.5
 shot 4-form-again
 type_login secret

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include "Halvane/Login/DlgModalBase.h"
 #include "Include/VXFunctions.h"
+#include "VXConfig/Paths.h"
 #include "tests/VXCtrl/BoxDriver.h"
 
 namespace logintest {
@@ -25,6 +27,18 @@ struct Driven {
     std::vector<std::string> boxes;
     size_t actionsRun = 0;
 };
+
+// The process's folders in an installation under `root` that keeps its
+// data beside it: the user folder ("Login.json", "Proxy.json") is
+// root/inst/User.
+inline void useInstallation(const std::filesystem::path& root) {
+    PathConfig& paths = PathConfig::getInstance();
+    paths.resetToExecutable((root / "inst" / "bin" / "x").wstring());
+    paths.setInstallFolders();
+    paths.setUseLocalDataPath(true);
+    paths.chooseDataRoot();
+    paths.setDataRoot();
+}
 
 // Runs the dialog; after the actions, a dialog still open is closed with 99
 // so that a test sees that it stayed open.

@@ -20,13 +20,8 @@ using logintest::drive;
 class ProxyDialog : public vxtest::UIFixture {
 protected:
     ProxyDialog() {
-        PathConfig& paths = PathConfig::getInstance();
-        paths.resetToExecutable((tmp.path() / "inst" / "bin" / "x").wstring());
-        paths.setInstallFolders();
-        paths.setUseLocalDataPath(true);
-        paths.chooseDataRoot();
-        paths.setDataRoot();
-        file = fs::path(paths.dirUserA()) / ProxyConfigure::kFileName;
+        logintest::useInstallation(tmp.path());
+        file = fs::path(PathConfig::getInstance().dirUserA()) / ProxyConfigure::kFileName;
     }
     // Stored settings, as a file written by an earlier run and loaded.
     void store(const std::string& json) {

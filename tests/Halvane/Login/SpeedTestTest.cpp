@@ -105,12 +105,7 @@ TEST(SpeedTestColumns, BrokenLayoutItemsAreLeftOut) {
 class SpeedTest : public vxtest::UIFixture {
 protected:
     SpeedTest() {
-        PathConfig& paths = PathConfig::getInstance();
-        paths.resetToExecutable((tmp.path() / "inst" / "bin" / "x").wstring());
-        paths.setInstallFolders();
-        paths.setUseLocalDataPath(true);
-        paths.chooseDataRoot();
-        paths.setDataRoot();
+        logintest::useInstallation(tmp.path());
         const std::string live = "tcp://127.0.0.1:" + std::to_string(listener.port());
         // The port of a closed listener: a silent front.
         uint16_t silent;

@@ -361,6 +361,34 @@ TEST_F(CertLoginE2E, TheDefaultPinEnrolsWithThePasswordAndStoresAnEmptyPin) {
     EXPECT_EQ(r.notes, expected);
 }
 
+// A certificate server whose address names no known SDK: the application
+// shows "未知的证书类型", loads nothing and gives the form back.
+TEST_F(CertLoginE2E, ACertificateAddressWithABadSchemeShowsItsTextAndGivesTheFormBack) {
+    otherAction() = onceEach([](VXUIBase* root, std::vector<std::string>& notes) {
+        if (auto* apply = dynamic_cast<DlgApplyCert*>(root)) {
+            notes.push_back("apply");
+            apply->okButton().onClicked();
+        }
+    });
+    auto badScheme = [](simctp::SimTradeFront& front) {
+        refuseFirst(4107, "证书不存在")(front);
+        front.setCertAddr("smx://127.0.0.1:8443");
+    };
+    ChildResult r = run(logIn(L"u1", L"secret", true,
+                              [](DlgLogin& dlg, std::vector<std::string>& notes) {
+                                  if (!dlg.form().isLoginEnabled()) return;
+                                  notes.push_back("sdk " + Sdk::log());
+                                  noteResetAndClose(dlg, notes);
+                              }),
+                        0, badScheme, true);
+    EXPECT_EQ(r.code, 0);
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_EQ(r.boxes[0], "错误提示|未知的证书类型");
+    const std::vector<std::string> expected = {"started", "apply", "sdk ", "status=", "captcha=", "account=kept",
+                                               "manager=login"};
+    EXPECT_EQ(r.notes, expected);
+}
+
 // Code 4108: an SDK error during the extension shows the SDK's text, the
 // notice ends with 4 and the form is back.
 TEST_F(CertLoginE2E, AnSdkErrorDuringTheExtensionShowsItsTextAndGivesTheFormBack) {

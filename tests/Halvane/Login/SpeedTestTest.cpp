@@ -4,10 +4,6 @@
 // Answers of given latencies are added the way the probe threads add them;
 // one front listens on loopback and is probed for real, one is silent.
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +15,7 @@
 #include "VXConfig/Paths.h"
 #include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
+#include "tests/Halvane/Configure/Proxy/LoopbackPeers.h"
 #include "tests/Halvane/Login/DialogDriver.h"
 
 namespace {
@@ -26,27 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using logintest::drive;
 
-// A TCP listener on a free loopback port: a front that answers probes.
-class Listener {
-public:
-    Listener() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 16);
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(m_fd); }
-    uint16_t port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    uint16_t m_port = 0;
-};
+// A TCP listener on a free loopback port is a front that answers probes.
+using nettest::Listener;
 
 TradeServerInfoPtr makeServer(const std::string& name, const std::vector<std::string>& ips) {
     std::string json = R"({"Name":")" + name + R"(","BrokerID":"9999","Dll":"missing_trader.so","IPs":[)";

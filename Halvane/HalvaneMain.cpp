@@ -13,6 +13,7 @@
 #include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
 #include "Halvane/Frame/MainWnd.h"
+#include "Halvane/HVClientLink/HVClientLink.h"
 #include "Halvane/HalvaneApp.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/Login/DlgLogin.h"
@@ -180,10 +181,9 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
     });
     step("AccountMgr exit", [] { AccountMgr::getInstance().exit(); });
     step("VXQuotaCTP stop", [] { VXQuotaCTP::getInstance().stop(); });
-    // The link to the sibling quote program, the condition orders' store and
-    // the rule templates come with their own subsystems; their steps keep
-    // their places in the order.
-    step("HVClientLink stop", [] {});
+    // The condition orders' store and the rule templates come with their own
+    // subsystems; their steps keep their places in the order.
+    step("HVClientLink stop", [] { HVClientLink::getInstance().stop(); });
     step("ArbPositions save", [] {
         ArbPositions& arb = ArbPositions::getInstance();
         arb.saveOrders();
@@ -289,6 +289,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     auto mainWnd = std::make_unique<MainWnd>(layouts.getLayout());
     mainWnd->showByLayout(layouts.getLayout());
     VXLOG_INFO("main window shown");
+    HVClientLink::getInstance().start();
 
     const int code = app.uiThread().run();
     return normalShutdown(app, callbacks, mainWnd, code);

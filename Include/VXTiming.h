@@ -62,6 +62,9 @@ struct TimingProfile {
     ms localDataBusyTimeout{5000};  // SQLite busy time-out of "local.db"
     ms popErrorAutoClose{5000};  // the error pop-up closes itself after this unless clicked
 
+    ms linkReceiveTimeout{10000};  // the sibling link waits this long for a datagram, then announces itself again
+    ms linkSilence{10000};  // an accepted sibling link silent for longer than this is no longer accepted
+
     ms timeTriggerTick{1000};  // period of the time triggers' tick while a trigger waits
     ms audioPlayLimit{60000};  // a sound whose end the sound device never reports is cut off after this
 

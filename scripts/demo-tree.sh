@@ -19,6 +19,9 @@ mkdir -p "$INST/bin" "$INST/Res" "$INST/cfg/TradeCfg" "$INST/cfg/Report" "$INST/
 cp "$BUILD/Halvane/Halvane" "$INST/bin/Halvane"
 cp "$BUILD/tools/sim/ctp_md/libsimctpmd.so" "$INST/bin/thostmduserapi_se.so"
 cp "$BUILD/tools/sim/ctp_trader/libsimctptrader_677.so" "$INST/bin/thosttraderapi_se.so"
+# The certificate server's SM library and the simulated "smk" certificate SDK.
+cp "$BUILD/tools/sim/ctp_trader/libsimctptrader_677sm.so" "$INST/bin/thosttraderapi_se_sm.so"
+cp "$BUILD/tools/sim/sm_cert/sdk/smk_certsdk.so" "$INST/bin/smk_certsdk.so"
 cp "$BUILD"/Res/*.png "$INST/Res/"
 cp cfg/fonts.conf "$INST/cfg/fonts.conf"
 
@@ -41,6 +44,17 @@ echo $! >> "$INST/sim.pids"
   ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} \
   > "$INST/sim-trade.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
+# The certificate server: its first login is refused with 4107 (no
+# certificate), which opens the certificate application in the login window.
+"$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$DEMO/Accounts.json" \
+  --cert-addr smk://127.0.0.1:8443 --cert-refuse 4107 > "$INST/sim-cert.log" 2>&1 &
+echo $! >> "$INST/sim.pids"
+# The sibling quote program; commands go into INSTALL_DIR/sibling.in
+# (for example: echo "cod rb2410" > sibling.in), its output to sim-sibling.log.
+rm -f "$INST/sibling.in"
+mkfifo "$INST/sibling.in"
+"$BUILD/tools/sim/sibling/sim_sibling" 0 <> "$INST/sibling.in" > "$INST/sim-sibling.log" 2>&1 &
+echo $! >> "$INST/sim.pids"
 # Releases published into INSTALL_DIR/releases/<a.b.c.d>/ are offered to the
 # terminal's update check.
 mkdir -p "$INST/releases"
@@ -52,13 +66,16 @@ QUOTE_PORT=$(echo "$quote" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\),.*/\1/p')
 PUSH_PORT=$(echo "$quote" | sed -n 's/.*push port \([0-9]*\).*/\1/p')
 MD_FRONT=$(first_line "$INST/sim-md.log")
 TRADE_FRONT=$(first_line "$INST/sim-trade.log")
+CERT_FRONT=$(first_line "$INST/sim-cert.log")
+LINK_PORT=$(first_line "$INST/sim-sibling.log" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p')
 UPDATE_PORT=$(first_line "$INST/sim-update.log" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\),.*/\1/p')
 for _ in $(seq 1 50); do grep -q '^control ' "$INST/sim-trade.log" && break; sleep 0.1; done
 CONTROL_PORT=$(sed -n 's/^control \([0-9]*\)/\1/p' "$INST/sim-trade.log")
 echo "$CONTROL_PORT" > "$INST/control.port"
 
 fill() {
-  sed -e "s#@MD_FRONT@#$MD_FRONT#g" -e "s#@TRADE_FRONT@#$TRADE_FRONT#g" \
+  sed -e "s#@MD_FRONT@#$MD_FRONT#g" -e "s#@TRADE_FRONT@#$TRADE_FRONT#g" -e "s#@CERT_FRONT@#$CERT_FRONT#g" \
+      -e "s#@LINK_PORT@#$LINK_PORT#g" \
       -e "s#@QUOTE_PORT@#$QUOTE_PORT#g" -e "s#@PUSH_PORT@#$PUSH_PORT#g" -e "s#@UPDATE_PORT@#$UPDATE_PORT#g" "$1"
 }
 fill "$DEMO/License.json" > "$INST/License.json.tmp"
@@ -73,4 +90,4 @@ cp "$DEMO/Global.json" "$INST/cfg/Global.json"
 fill "$DEMO/Update.json" > "$INST/cfg/Update.json"
 cp "$DEMO/Report.json" "$INST/cfg/Report/Report.json"
 cp "$DEMO/Layouts.json" "$INST/cfg/UICfg/Layouts.json"
-echo "quote server 127.0.0.1:$QUOTE_PORT (push $PUSH_PORT), market data $MD_FRONT, broker $TRADE_FRONT (control $CONTROL_PORT), updates 127.0.0.1:$UPDATE_PORT"
+echo "quote server 127.0.0.1:$QUOTE_PORT (push $PUSH_PORT), market data $MD_FRONT, broker $TRADE_FRONT (control $CONTROL_PORT), certificate broker $CERT_FRONT, sibling 127.0.0.1:$LINK_PORT, updates 127.0.0.1:$UPDATE_PORT"

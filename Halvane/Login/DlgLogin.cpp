@@ -5,6 +5,11 @@
 #include "Halvane/AppFlags.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/HalvaneApp.h"
+#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Halvane/Login/DlgCertTipBase.h"
+#include "Halvane/Login/DlgProxyConfigure.h"
+#include "Halvane/Login/DlgTradePing.h"
+#include "Halvane/Login/DlgSetPinBase.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/Logs/Logs.h"
 #include "Include/Thread/ThreadPool.h"
@@ -141,8 +146,13 @@ void DlgLogin::onButtonClicked(VXButtonView* button) {
     } else if (button == &m_register) {
         JValue url = Configs::getInstance().loginUI.isObj() ? Configs::getInstance().loginUI.get("RegisterURL") : JValue();
         if (url.isStr()) VXLOG_INFO("open {}", url.toStr());
+    } else if (button == &m_proxy) {
+        DlgProxyConfigure dlg(&m_wnd);
+        dlg.run();
+    } else if (button == &m_speedTest) {
+        DlgTradePing dlg(&m_wnd, TradeServers::getInstance().at(static_cast<size_t>(std::max(0, m_form.getServerIndex()))));
+        if (TradeServerInfoPtr chosen = dlg.runPing()) m_form.selectServer(chosen);
     }
-    // The proxy settings and the speed test come with their own dialogs.
 }
 
 void DlgLogin::postToUI(std::function<void(DlgLogin&)> work) {
@@ -156,6 +166,7 @@ void DlgLogin::postToUI(std::function<void(DlgLogin&)> work) {
 
 void DlgLogin::startLogin(const TradeServerInfoPtr& server) {
     m_account.reset();
+    m_cms.release();
     auto account = std::make_shared<AccountLogin>();
     AccountMgr::getInstance().setLoginAcc(account);
     m_userId = m_form.getUserId();
@@ -248,11 +259,10 @@ void DlgLogin::handleLoginError(int code, const std::wstring& text) {
     const wchar_t* own = errorText(code);
     const std::wstring shown = own ? std::wstring(own) : text;
     if (errorAction(code) == 1) {
-        // The certificate and PIN dialogs join here; until then the chain ends
-        // as cancelled: the form is back, the account kept for the next try.
+        // The account is kept and the form stays disabled while the chain runs;
+        // the chain runs from the queue, not inside this handler.
         m_form.setStatus(shown);
-        VXLOG_WARN("login needs the certificate step {}", code);
-        resetForm();
+        postToUI([code](DlgLogin& self) { self.runCertChain(code); });
         return;
     }
     showErrorEx(this, shown.c_str());
@@ -264,4 +274,55 @@ void DlgLogin::handleLoginError(int code, const std::wstring& text) {
         postToUI([account](DlgLogin& self) { DlgChangeTradePassword().show(account, &self.m_wnd); });
     }
     teardownAccount();
+}
+
+int DlgLogin::runPinDialog(DlgSetPinBase& dlg, std::wstring& pin) {
+    const int result = dlg.run();
+    if (result == DlgResult::Yes) pin = dlg.takePin();
+    return result;
+}
+
+void DlgLogin::runCertChain(int code) {
+    std::shared_ptr<AccountLogin> account = m_account;
+    if (!account) return;  // torn down meanwhile
+    int result = DlgResult::Dismiss;
+    bool setsPin = false;
+    std::wstring pin;
+    switch (code) {
+        case 4102:
+        case 4107: {
+            DlgApplyCert dlg(&m_wnd, account);
+            result = runPinDialog(dlg, pin);
+            setsPin = true;
+            break;
+        }
+        case 4108: {
+            DlgCertExpired dlg(&m_wnd, account);
+            result = dlg.run();
+            break;
+        }
+        case 4109:
+        case 4110: {
+            std::unique_ptr<DlgCertTipBase> tip;
+            if (code == 4109) tip = std::make_unique<DlgResetPinTip>(&m_wnd, account);
+            else tip = std::make_unique<DlgLockedPinTip>(&m_wnd, account);
+            result = tip->run();
+            tip.reset();
+            if (result != DlgResult::Yes) break;
+            DlgResetPin dlg(&m_wnd, account);
+            result = runPinDialog(dlg, pin);
+            setsPin = true;
+            break;
+        }
+        default: VX_ASSERT_FAIL(); break;
+    }
+    if (result != DlgResult::Yes || m_account != account) {
+        std::fill(pin.begin(), pin.end(), L'\0');
+        if (m_account == account) resetForm();
+        return;
+    }
+    // An empty PIN (the default one) lets the password serve as PIN.
+    if (setsPin) account->_setPin(pin);
+    std::fill(pin.begin(), pin.end(), L'\0');
+    relogin();
 }

@@ -13,12 +13,15 @@
 #include <memory>
 #include <string>
 
+#include "Halvane/Login/CmsApi.h"
 #include "Halvane/Login/DlgSubLogin.h"
 #include "Trade/VXTrade/Account/AccountLogin.h"
 #include "VXCtrl/Controls/ButtonClose.h"
 #include "VXCtrl/Controls/ButtonImage.h"
 #include "VXCtrl/Controls/VXButtonView.h"
 #include "VXCtrl/Dialogs/VXDlgWndModal.h"
+
+class DlgSetPinBase;
 
 class DlgLogin : public VXUIBase,
                  public VXButtonView::INotify,
@@ -54,11 +57,17 @@ public:
 
     Wnd& wnd() { return m_wnd; }
     DlgSubLogin& form() { return m_form; }
+    VXButtonView& proxyButton() { return m_proxy; }
+    VXButtonView& speedTestButton() { return m_speedTest; }
     std::shared_ptr<AccountLogin> loginAccount() const { return m_account; }
+    CmsApi& cms() { return m_cms; }
 
     void startLogin(const TradeServerInfoPtr& server) override;
     void relogin();
     void handleLoginError(int code, const std::wstring& text);
+    // The certificate dialogs for a login code (UI thread): logs in again
+    // when they end with 2, else gives the form back.
+    void runCertChain(int code);
 
     // ILoginNotify, from any thread.
     void onLogined() override;
@@ -77,6 +86,7 @@ private:
     // Stops listening to the login account and ends its connection.
     void teardownAccount();
     void resetForm();
+    int runPinDialog(DlgSetPinBase& dlg, std::wstring& pin);
 
     std::shared_ptr<VXBitmap> m_background;
     DlgSubLogin m_form{this};
@@ -85,6 +95,8 @@ private:
     ButtonImageMultiState m_proxy{nullptr, this};
     ButtonClose m_close{nullptr, this};
     std::shared_ptr<AccountLogin> m_account;
+    // The account-service client; no API object is attached in the program.
+    CmsApi m_cms;
     // What the completion needs of the form, taken when the login starts.
     std::wstring m_userId;
     std::string m_password;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Halvane/Blocks/Blocks.h"
+#include "Halvane/HVClientLink/HVClientLink.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Halvane/MsgCenter/VXWndMsgGroupHandler.h"
 #include "Include/VXLog.h"
@@ -185,10 +186,14 @@ bool MsgGroup::updateSelDirection() {
     return false;
 }
 
-void MsgGroup::onSelItemChanged(const void* sender, bool /*toLink*/) {
+void MsgGroup::onSelItemChanged(const void* sender, bool toLink) {
     updateSelDirection();
     postWndMsg(CompanyMsgCenter::kMsgSelItemChanged, sender);
-    // The link to the sibling quote program takes the new instrument here once it exists.
+    // The sibling quote program follows the linked group; a selection that
+    // came from it is not sent back.
+    HVClientLink& link = HVClientLink::getInstance();
+    if (toLink && m_groupNo == link.linkedGroup() && link.isAccepted() && !m_selItem.code.empty())
+        link.sendCodeKey(m_selItem.code);
 }
 
 void MsgGroup::takeDefSelAccGroup(const SelAccGroup& selection) {

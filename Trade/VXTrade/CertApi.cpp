@@ -168,6 +168,7 @@ const wchar_t* CertApi::load(TradeBase* account, const char* pin) {
         TraderApi* api = account->getApiUnsafe();
         const char* address = api ? api->GetSMCertAddr() : nullptr;
         if (address) addressText.assign(address, strnlen(address, 1024));
+        else if (!api) addressText = account->releasedCertAddrUnsafe();
     }
     if (addressText.empty()) return kNoCertServer;
     Address address;

@@ -171,6 +171,10 @@ bool TradeBase::releaseInstance() {
     // Release has returned, because a callback may be running inside it now.
     // Release itself runs on the releaser: this may be a library callback, and
     // the API lock is held.
+    // A refused certificate login releases the instance before the
+    // certificate dialogs ask for the address it reported.
+    if (m_variant == TradeLoader::kV677SM)
+        if (const char* address = m_api->GetSMCertAddr()) m_certAddr.assign(address, strnlen(address, 1024));
     auto keep = m_api->replaceSpi(TraderSpi::inert());
     TraderReleaser::getInstance().add(std::move(m_api), std::move(keep));
     m_variant = 0;

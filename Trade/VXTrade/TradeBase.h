@@ -343,6 +343,9 @@ public:
     std::recursive_mutex& apiLock() const { return m_apiLock; }
     // The instance; the caller holds the API lock.
     TraderApi* getApiUnsafe() const { return m_api.get(); }
+    // The certificate-server address the last SM instance reported before it
+    // was released; the caller holds the API lock.
+    const std::string& releasedCertAddrUnsafe() const { return m_certAddr; }
     // The password and PIN holders; read under passwordLock(), shared.
     const SecretChars<41>& passwordUnsafe() const { return m_password; }
     const SecretChars<41>& pinUnsafe() const { return m_pin; }
@@ -462,6 +465,7 @@ private:
     mutable std::recursive_mutex m_apiLock;
     std::unique_ptr<TraderApi> m_api;
     int m_variant = 0;
+    std::string m_certAddr;  // under the API lock
     // Queue state, under the API lock.
     std::multiset<TradeRequestPtr, ByKind> m_requests;
     TradeRequestPtr m_current;

@@ -98,6 +98,12 @@ void TradeServers::startPing() {
     }
 }
 
+void TradeServers::stopPing() {
+    std::unique_lock lock(m_onlineLock);
+    m_pinging = false;
+    m_onlineAddrs.clear();
+}
+
 void TradeServers::addOnlineAddr(const TradeServerInfoPtr& server, const CTPAddrPtr& addr) {
     if (!server || !addr) {
         std::shared_lock lock(m_onlineLock);

@@ -47,6 +47,8 @@ public:
 
     // Starts collecting answers (the list emptied) and a pass on every server.
     void startPing();
+    // Stops collecting and empties the answers (the speed test closed).
+    void stopPing();
     // Records one answer while collecting.
     void addOnlineAddr(const TradeServerInfoPtr& server, const CTPAddrPtr& addr);
     // The answer at index in order of arrival; empty pair past the end.

@@ -125,6 +125,18 @@ struct ChildResult {
 
 // What the child does with the login window each time it finds it idle.
 using LoginAction = std::function<void(DlgLogin& dlg, std::vector<std::string>& notes)>;
+// What the child does with another window on top (a dialog of the login
+// window); set before runProgram, it is copied into the child.
+using OtherAction = std::function<void(VXWnd& top, std::vector<std::string>& notes)>;
+inline OtherAction& otherAction() {
+    static OtherAction action;
+    return action;
+}
+// What the child notes when the main window shows.
+inline std::function<void(std::vector<std::string>& notes)>& atMainWindow() {
+    static std::function<void(std::vector<std::string>&)> action;
+    return action;
+}
 
 namespace detail {
 
@@ -160,8 +172,11 @@ inline void answer(HeadlessPlatform* hp, ChildResult* out, LoginAction login, in
         } else if (auto* dlg = dynamic_cast<DlgLogin*>(top->getRoot())) {
             if (login) login(*dlg, out->notes);
         } else if (MainWnd::get() && top == MainWnd::get()) {
+            if (!out->mainWndShown && atMainWindow()) atMainWindow()(out->notes);
             out->mainWndShown = true;
             UIPlatform::get().postQuitMessage(quitCode);
+        } else if (otherAction()) {
+            otherAction()(*top, out->notes);
         }
     }
 }

@@ -7,8 +7,16 @@
 #include <iterator>
 #include <memory>
 
+#include <dlfcn.h>
+#include <string.h>
+
 #include "App/AppTree.h"
 #include "Halvane/Configure/Proxy/ProxyConfigure.h"
+#include "Halvane/Login/DlgCertTipBase.h"
+#include "Halvane/Login/DlgProxyConfigure.h"
+#include "Halvane/Login/DlgSetPinBase.h"
+#include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
+#include "tests/Halvane/Configure/Proxy/ProxyProcess.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "tools/sim/ctp_md/SimMdFront.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
@@ -40,12 +48,19 @@ protected:
     // Runs the program on the tree with the simulators in the program's own
     // process: a child forked from a process whose threads run could inherit
     // a lock one of them held. `script` prepares the broker's answers.
-    ChildResult run(LoginAction login, int quitCode = 0, std::function<void(simctp::SimTradeFront&)> script = {}) {
+    // `certificate`: the server logs in with an SM certificate (its library,
+    // the front's certificate address, the simulated "smk" SDK beside the program).
+    ChildResult run(LoginAction login, int quitCode = 0, std::function<void(simctp::SimTradeFront&)> script = {},
+                    bool certificate = false) {
         AppTree* t = tree.get();
-        return runProgram(*t, std::move(login), quitCode, [t, script] {
+        return runProgram(*t, std::move(login), quitCode, [t, script, certificate] {
             auto* front = new simctp::SimTradeFront;  // both end with the child
             auto* md = new simmd::SimMdFront(7);
             if (!front->start() || !md->start()) ::_exit(91);
+            if (certificate) {
+                front->setCertAddr("smk://127.0.0.1:8443");
+                fs::create_symlink(fs::path(SIM_CERT_DIR) / "smk_certsdk.so", t->inst / "bin" / "smk_certsdk.so");
+            }
             front->setTradingDay("20240612");
             simctp::SimAccount a;
             a.brokerId = "9999";
@@ -55,7 +70,8 @@ protected:
             front->broker().addAccount(a);
             md->addInstrument("rb2410", 3500, 1);
             if (script) script(*front);
-            const std::string dll = fs::relative(fs::path(SIMCTPTRADER_677), t->inst / "bin").string();
+            const std::string dll =
+                fs::relative(fs::path(certificate ? SIMCTPTRADER_677SM : SIMCTPTRADER_677), t->inst / "bin").string();
             t->trade = R"({"Servers":[{"Name":"模拟","BrokerID":"9999","AuthCode":"0000000000000000",)"
                        R"("AppID":"client_halvane_1.0","Dll":")" + dll + R"(","IPs":[")" + front->address() +
                        R"("]}]})";
@@ -219,6 +235,267 @@ TEST_F(LoginE2E, ClosingDuringALoginEndsWithFourAndLaterReportsGoNowhere) {
     // The configuration is saved at the end, without a login in it.
     const fs::path login = findFile(tree->local, "Login.json");
     EXPECT_TRUE(login.empty() || readText(login).find("u1") == std::string::npos);
+}
+
+}  // namespace
+}  // namespace apptest
+
+// ---- certificate logins ----
+
+namespace apptest {
+namespace {
+
+// The simulated "smk" SDK's controls from inside the child: the same file the
+// program loads, so the same state.
+struct Sdk {
+    static void* handle() {
+        static void* h = ::dlopen((std::string(SIM_CERT_DIR) + "/smk_certsdk.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        return h;
+    }
+    static void setResult(const char* function, int result) {
+        auto f = reinterpret_cast<void (*)(const char*, int)>(::dlsym(handle(), "SimCertSDK_SetResult"));
+        if (f) f(function, result);
+    }
+    static std::string log() {
+        auto f = reinterpret_cast<const char* (*)()>(::dlsym(handle(), "SimCertSDK_Log"));
+        return f ? f() : "(no SDK)";
+    }
+};
+
+// The front of the child, for notes about what it received.
+simctp::SimTradeFront*& childFront() {
+    static simctp::SimTradeFront* front = nullptr;
+    return front;
+}
+
+// The PINs of the certificate logins the front received, in order.
+std::string smLoginPins() {
+    std::string out;
+    for (const auto& r : childFront()->received()) {
+        if (r.name != "ReqUserLoginSM") continue;
+        const auto rec = r.as<CTP_677_SM::CThostFtdcReqUserLoginSMField>();
+        out += std::string("[") + std::string(rec.PIN, strnlen(rec.PIN, sizeof rec.PIN)) + "]";
+    }
+    return out;
+}
+
+// Acts once on each dialog that comes on top; `act` answers by the dialog's kind.
+OtherAction onceEach(std::function<void(VXUIBase* root, std::vector<std::string>& notes)> act) {
+    auto seen = std::make_shared<const void*>(nullptr);
+    return [seen, act](VXWnd& top, std::vector<std::string>& notes) {
+        if (*seen == &top || !top.getRoot()) return;
+        *seen = &top;
+        act(top.getRoot(), notes);
+    };
+}
+
+class CertLoginE2E : public LoginE2E {
+protected:
+    ~CertLoginE2E() override {
+        otherAction() = {};
+        atMainWindow() = {};
+    }
+    // Scripts the first certificate login's answer with `code`.
+    static std::function<void(simctp::SimTradeFront&)> refuseFirst(int code, const char* text,
+                                                                   std::function<void()> more = {}) {
+        return [code, text, more](simctp::SimTradeFront& front) {
+            childFront() = &front;
+            // Held open here, the SDK keeps its record between the program's loads.
+            Sdk::handle();
+            front.answer("ReqUserLoginSM", "OnRspUserLogin", {}, code, text);
+            if (more) more();
+        };
+    }
+};
+
+// Code 4109: the wrong-PIN notice, the PIN reset with a custom PIN, then the
+// same account logs in again with that PIN and reaches the main window.
+TEST_F(CertLoginE2E, AWrongPinIsResetAndTheSameAccountLogsInAgain) {
+    auto firstAccount = std::make_shared<const void*>(nullptr);
+    otherAction() = onceEach([](VXUIBase* root, std::vector<std::string>& notes) {
+        if (auto* tip = dynamic_cast<DlgResetPinTip*>(root)) {
+            notes.push_back("tip " + to_utf8String(tip->message()));
+            tip->actionButton().onClicked();
+        } else if (auto* reset = dynamic_cast<DlgResetPin*>(root)) {
+            notes.push_back("reset");
+            reset->customRadio().onClicked();
+            reset->pinEdit().setText(L"654321");
+            reset->pinAgainEdit().setText(L"654321");
+            reset->okButton().onClicked();
+        }
+    });
+    atMainWindow() = [](std::vector<std::string>& notes) {
+        notes.push_back("pins " + smLoginPins());
+        notes.push_back("sdk " + Sdk::log());
+    };
+    ChildResult r = run(logIn(L"u1", L"secret", true,
+                              [firstAccount](DlgLogin& dlg, std::vector<std::string>& notes) {
+                                  if (!dlg.loginAccount()) return;
+                                  if (!*firstAccount) *firstAccount = dlg.loginAccount().get();
+                                  else if (*firstAccount != dlg.loginAccount().get()) notes.push_back("new account");
+                              }),
+                        10, refuseFirst(4109, "PIN 码错误"), true);
+    EXPECT_EQ(r.code, 10);
+    EXPECT_TRUE(r.mainWndShown);
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+    // The fixture's server has no "BrokerName": the SDK gets an empty one.
+    const std::vector<std::string> expected = {
+        "started", "tip PIN码输入错误，请确认后输入！", "reset",
+        // The form's PIN row started with "PIN码同密码": the password was the PIN.
+        "pins [secret][654321]",
+        "sdk Init certsdk.log\nNew 9999||u1|secret|secret|127.0.0.1|8443|-1|60000\nResetPin 654321\nFree\nClean\n"};
+    EXPECT_EQ(r.notes, expected);
+}
+
+// Closing the wrong-PIN notice gives the form back without the reset dialog;
+// the account is kept for the next try.
+TEST_F(CertLoginE2E, ClosingTheWrongPinNoticeResetsTheFormWithoutTheResetDialog) {
+    otherAction() = onceEach([](VXUIBase* root, std::vector<std::string>& notes) {
+        if (auto* tip = dynamic_cast<DlgCertTipBase*>(root)) {
+            notes.push_back("tip");
+            tip->closeButton().onClicked();
+        } else {
+            notes.push_back("another dialog");
+        }
+    });
+    ChildResult r = run(logIn(L"u1", L"secret", true, noteResetAndClose), 0, refuseFirst(4109, "PIN 码错误"), true);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.boxes.empty());
+    const std::vector<std::string> expected = {"started", "tip", "status=", "captcha=", "account=kept",
+                                               "manager=login"};
+    EXPECT_EQ(r.notes, expected);
+}
+
+// Codes 4102/4107: the default PIN enrols the certificate with the password
+// as PIN, and the login window stores an empty PIN so that the password
+// keeps serving as PIN.
+TEST_F(CertLoginE2E, TheDefaultPinEnrolsWithThePasswordAndStoresAnEmptyPin) {
+    otherAction() = onceEach([](VXUIBase* root, std::vector<std::string>& notes) {
+        if (auto* apply = dynamic_cast<DlgApplyCert*>(root)) {
+            notes.push_back(apply->isCustom() ? "custom" : "default");
+            apply->okButton().onClicked();
+        }
+    });
+    atMainWindow() = [](std::vector<std::string>& notes) {
+        notes.push_back("pins " + smLoginPins());
+        notes.push_back("sdk " + Sdk::log());
+    };
+    ChildResult r = run(logIn(L"u1", L"secret", true), 10, refuseFirst(4107, "证书不存在"), true);
+    EXPECT_EQ(r.code, 10);
+    EXPECT_TRUE(r.mainWndShown);
+    const std::vector<std::string> expected = {
+        // The empty PIN stored lets the account send its password as PIN.
+        "started", "default", "pins [secret][secret]",
+        "sdk Init certsdk.log\nNew 9999||u1|secret|secret|127.0.0.1|8443|-1|60000\nCertEnroll\nFree\nClean\n"};
+    EXPECT_EQ(r.notes, expected);
+}
+
+// A certificate server whose address names no known SDK: the application
+// shows "未知的证书类型", loads nothing and gives the form back.
+TEST_F(CertLoginE2E, ACertificateAddressWithABadSchemeShowsItsTextAndGivesTheFormBack) {
+    otherAction() = onceEach([](VXUIBase* root, std::vector<std::string>& notes) {
+        if (auto* apply = dynamic_cast<DlgApplyCert*>(root)) {
+            notes.push_back("apply");
+            apply->okButton().onClicked();
+        }
+    });
+    auto badScheme = [](simctp::SimTradeFront& front) {
+        refuseFirst(4107, "证书不存在")(front);
+        front.setCertAddr("smx://127.0.0.1:8443");
+    };
+    ChildResult r = run(logIn(L"u1", L"secret", true,
+                              [](DlgLogin& dlg, std::vector<std::string>& notes) {
+                                  if (!dlg.form().isLoginEnabled()) return;
+                                  notes.push_back("sdk " + Sdk::log());
+                                  noteResetAndClose(dlg, notes);
+                              }),
+                        0, badScheme, true);
+    EXPECT_EQ(r.code, 0);
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_EQ(r.boxes[0], "错误提示|未知的证书类型");
+    const std::vector<std::string> expected = {"started", "apply", "sdk ", "status=", "captcha=", "account=kept",
+                                               "manager=login"};
+    EXPECT_EQ(r.notes, expected);
+}
+
+// Code 4108: an SDK error during the extension shows the SDK's text, the
+// notice ends with 4 and the form is back.
+TEST_F(CertLoginE2E, AnSdkErrorDuringTheExtensionShowsItsTextAndGivesTheFormBack) {
+    otherAction() = onceEach([](VXUIBase* root, std::vector<std::string>& notes) {
+        if (auto* expired = dynamic_cast<DlgCertExpired*>(root)) {
+            notes.push_back("expired");
+            expired->actionButton().onClicked();
+        }
+    });
+    ChildResult r = run(logIn(L"u1", L"secret", true, noteResetAndClose), 0,
+                        refuseFirst(4108, "证书过期", [] { Sdk::setResult("CertDelay", 0xA000404); }), true);
+    EXPECT_EQ(r.code, 0);
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_EQ(r.boxes[0], "错误提示|证书过期");
+    const std::vector<std::string> expected = {"started", "expired", "status=", "captcha=", "account=kept",
+                                               "manager=login"};
+    EXPECT_EQ(r.notes, expected);
+}
+
+}  // namespace
+}  // namespace apptest
+
+// ---- the proxy settings from the login window ----
+
+namespace apptest {
+namespace {
+
+// The proxy button opens the settings; SOCKS5 through a real proxy with a
+// password (microsocks) is saved, and the login that follows reaches the
+// simulated broker and the main window through it.
+TEST_F(LoginE2E, TheProxyButtonsSettingsCarryTheLoginThroughARealSocks5Proxy) {
+    constexpr const char* kMicrosocks = "/usr/bin/microsocks";
+    if (::access(kMicrosocks, X_OK) != 0) GTEST_SKIP() << kMicrosocks << " is not installed";
+    const uint16_t port = nettest::freePort();
+    const fs::path proxyLog = tree->tmp.path() / "microsocks.log";
+    nettest::ProxyProcess proxy({"/bin/sh", "-c",
+                                 std::string("exec ") + kMicrosocks + " -i 127.0.0.1 -p " + std::to_string(port) +
+                                     " -u pu -P pp 2>" + proxyLog.string()},
+                                port);
+    ASSERT_TRUE(proxy.ready());
+    otherAction() = [port](VXWnd& top, std::vector<std::string>& notes) {
+        auto* dlg = dynamic_cast<DlgProxyConfigure*>(top.getRoot());
+        // Once: the dialog stays on top until its close is handled.
+        if (!dlg || dlg->wnd().getResult() != DlgResult::None) return;
+        notes.push_back("proxy dialog");
+        dlg->enableSwitch().setChecked(true);
+        dlg->socks5Radio().onClicked();
+        dlg->hostEdit().setText(L"127.0.0.1");
+        dlg->portEdit().setText(std::to_wstring(port));
+        dlg->userEdit().setText(L"pu");
+        dlg->passwordEdit().setText(L"pp");
+        dlg->okButton().onClicked();
+    };
+    auto opened = std::make_shared<bool>(false);
+    // A login that fails shows its box and gives the form back: then the window closes.
+    LoginAction login = [opened, inner = logIn(L"u1", L"secret", true, noteResetAndClose)](
+                            DlgLogin& dlg, std::vector<std::string>& notes) {
+        if (!*opened) {
+            *opened = true;
+            dlg.proxyButton().onClicked();  // runs the settings modally, here
+            const ProxyConfigure::Settings s = ProxyConfigure::getInstance().getSettings();
+            notes.push_back(std::string("saved ") + (s.enabled ? "on " : "off ") + std::to_string(s.type));
+            return;
+        }
+        inner(dlg, notes);
+    };
+    ChildResult r = run(login, 10);
+    otherAction() = {};
+    EXPECT_EQ(r.code, 10);
+    EXPECT_TRUE(r.mainWndShown);
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+    const std::vector<std::string> expected = {"proxy dialog", "saved on 2", "started"};
+    EXPECT_EQ(r.notes, expected);
+    const fs::path saved = findFile(tree->local, "Proxy.json");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_NE(readText(saved).find("\"Type\":2"), std::string::npos);
+    // The broker was reached through the proxy.
+    EXPECT_NE(readText(proxyLog).find("connected to"), std::string::npos) << readText(proxyLog);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Halvane/Login/DlgLogin.h"
 #include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
+#include "tests/Halvane/Login/DialogDriver.h"
 #include "tests/VXCtrl/BoxDriver.h"
 
 namespace {
@@ -26,12 +27,7 @@ TradeServerInfoPtr makeServer(const char* name) {
 class LoginForm : public vxtest::UIFixture {
 protected:
     LoginForm() {
-        PathConfig& paths = PathConfig::getInstance();
-        paths.resetToExecutable((tmp.path() / "inst" / "bin" / "x").wstring());
-        paths.setInstallFolders();
-        paths.setUseLocalDataPath(true);
-        paths.chooseDataRoot();
-        paths.setDataRoot();
+        logintest::useInstallation(tmp.path());
         servers = {makeServer("A"), makeServer("B")};
         TradeServers::getInstance().setServers(servers);
     }
@@ -97,6 +93,10 @@ TEST_F(LoginForm, SavedLoginsWithoutALastOneShowTheFirstWithItsServer) {
 }
 
 TEST_F(LoginForm, MalformedLoginFileStartsWithNoSavedLogin) {
+    // The configuration is process-wide: start from no saved login, as a
+    // fresh program does, not from the logins an earlier case saved.
+    vxtest::writeFile(fs::path(PathConfig::getInstance().dirUserA()) / "Login.json", R"({"c5":true,"c10":[]})");
+    Configs::getInstance().loadLogin();
     vxtest::writeFile(fs::path(PathConfig::getInstance().dirUserA()) / "Login.json", "{\"c10\":[[1,2,");
     Configs::getInstance().loadLogin();
     open();

@@ -2,7 +2,11 @@
 // Usage: sim_ctp_trade_front [port] [--accounts <file.json>] [--control <port>]
 //        [--instruments <count>]  (the instrument list's length, made up beyond
 //        the reference instruments; a start-up timing runs with 20,000)
+//        [--cert-addr <smX://host:port>] [--cert-refuse <login code>]
 // Prints the front address, then "control <port>" when a control port is open.
+// --cert-addr: the address the SM library reports for its certificate server;
+// --cert-refuse: the first certificate login is refused with that code (4102
+// to 4110 open the login window's certificate dialogs).
 
 #include <csignal>
 #include <cstdio>
@@ -34,10 +38,20 @@ int main(int argc, char** argv) {
     std::optional<uint16_t> control;
     const char* accounts = nullptr;
     size_t instruments = 0;
+    const char* certAddr = nullptr;
+    int certRefuse = 0;
     for (int i = 1; i < argc; ++i) {
         std::optional<uint16_t> p;
         if (std::strcmp(argv[i], "--accounts") == 0 && i + 1 < argc) {
             accounts = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--cert-addr") == 0 && i + 1 < argc) {
+            certAddr = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--cert-refuse") == 0 && i + 1 < argc) {
+            certRefuse = std::atoi(argv[++i]);
             continue;
         }
         if (std::strcmp(argv[i], "--control") == 0 && i + 1 < argc) {
@@ -61,7 +75,7 @@ int main(int argc, char** argv) {
         if (!(p = portArg(argv[i]))) {
             std::fprintf(stderr,
                          "usage: sim_ctp_trade_front [port] [--accounts file.json] [--control port] "
-                         "[--instruments count]\n");
+                         "[--instruments count] [--cert-addr address] [--cert-refuse code]\n");
             return 2;
         }
         port = *p;
@@ -75,6 +89,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (certAddr) front.setCertAddr(certAddr);
+    if (certRefuse != 0) front.answer("ReqUserLoginSM", "OnRspUserLogin", {}, certRefuse, "证书校验失败");
     if (!front.start(port)) {
         std::fprintf(stderr, "cannot listen on port %u\n", port);
         return 1;

@@ -1,0 +1,57 @@
+#include "Halvane/Frame/HeaderData.h"
+
+#include "Include/VXFunctions.h"
+#include "Include/VXLog.h"
+
+namespace {
+
+// A whole non-negative decimal number of at most nine digits.
+bool readNumber(std::wstring_view text, int32_t& out) {
+    if (text.empty() || text.size() > 9) return false;
+    int32_t value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        value = value * 10 + (c - L'0');
+    }
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+std::vector<HeaderData> HeaderData::parse(std::wstring_view text) {
+    std::vector<HeaderData> items;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find(L'|', start);
+        if (end == std::wstring_view::npos) {
+            VXLOG_WARN("column layout: unended item \"{}\"", to_utf8String(text.substr(start)));
+            break;
+        }
+        const std::wstring_view item = text.substr(start, end - start);
+        start = end + 1;
+        std::wstring_view parts[6];
+        size_t count = 0, from = 0;
+        for (;;) {
+            const size_t comma = item.find(L',', from);
+            if (count < 6) parts[count] = item.substr(from, comma == std::wstring_view::npos ? item.npos : comma - from);
+            ++count;
+            if (comma == std::wstring_view::npos) break;
+            from = comma + 1;
+        }
+        HeaderData h;
+        int32_t numbers[5] = {};
+        bool ok = count == 6;
+        for (size_t i = 0; ok && i < 5; ++i) ok = readNumber(parts[i + 1], numbers[i]);
+        if (!ok || numbers[2] > 255 || numbers[3] > 255 || numbers[4] > 255) {
+            VXLOG_WARN("column layout: bad item \"{}\"", to_utf8String(item));
+            continue;
+        }
+        h.title = std::wstring(parts[0]);
+        h.field = numbers[0];
+        h.width = numbers[1];
+        for (int i = 0; i < 3; ++i) h.flags[i] = static_cast<uint8_t>(numbers[2 + i]);
+        items.push_back(std::move(h));
+    }
+    return items;
+}

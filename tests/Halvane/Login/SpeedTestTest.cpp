@@ -1,0 +1,251 @@
+// The speed test headless: the latency grades at their edges, the chosen
+// address moved, cleared and kept per server, the probe answers dropped at
+// closing, "c12" written, and the server handed back to the login form.
+// Answers of given latencies are added the way the probe threads add them;
+// one front listens on loopback and is probed for real, one is silent.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Halvane/Configure/Configs.h"
+#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Halvane/Login/DlgTradePing.h"
+#include "Include/VXTiming.h"
+#include "VXConfig/Paths.h"
+#include "VXUtility/Json/Json.h"
+#include "support/TestSupport.h"
+#include "tests/Halvane/Configure/Proxy/LoopbackPeers.h"
+#include "tests/Halvane/Login/DialogDriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using logintest::drive;
+
+// A TCP listener on a free loopback port is a front that answers probes.
+using nettest::Listener;
+
+TradeServerInfoPtr makeServer(const std::string& name, const std::vector<std::string>& ips) {
+    std::string json = R"({"Name":")" + name + R"(","BrokerID":"9999","Dll":"missing_trader.so","IPs":[)";
+    for (size_t i = 0; i < ips.size(); ++i) json += (i ? ",\"" : "\"") + ips[i] + "\"";
+    json += "]}";
+    JDoc doc(json.data(), json.size());
+    return std::make_shared<TradeServerInfo>(JObj(doc.root()));
+}
+
+struct GradeCase {
+    int ms;
+    const wchar_t* text;
+};
+
+// Each edge falls into the slower grade; a failed measurement is the slowest.
+TEST(SpeedTestGrade, EdgesFallIntoTheSlowerGrade) {
+    const GradeCase cases[] = {{0, L"很快"},  {5, L"很快"},    {9, L"很快"},   {10, L"快"},    {49, L"快"},
+                               {50, L"一般"}, {99, L"一般"},   {100, L"较慢"}, {120, L"较慢"}, {199, L"较慢"},
+                               {200, L"很慢"}, {250, L"很慢"}, {-1, L"很慢"}};
+    for (const auto& c : cases) EXPECT_STREQ(DlgTradePing::grade(c.ms), c.text) << c.ms;
+}
+
+TEST(SpeedTestColumns, TheDefaultLayoutGivesFourColumns) {
+    const std::vector<HeaderData> fields = HeaderData::parse(DlgTradePing::GridFields);
+    ASSERT_EQ(fields.size(), 4u);
+    const int widths[] = {180, 338, 88, 68};
+    const wchar_t* titles[] = {L"交易站点", L"服务器地址", L"网络状况", L"优选"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(fields[i].field, static_cast<int32_t>(i + 1));
+        EXPECT_EQ(fields[i].width, widths[i]);
+        EXPECT_EQ(fields[i].title, titles[i]);
+    }
+}
+
+struct LayoutCase {
+    const wchar_t* text;
+    size_t columns;
+};
+
+// Broken items are left out; the rest stand.
+TEST(SpeedTestColumns, BrokenLayoutItemsAreLeftOut) {
+    const LayoutCase cases[] = {
+        {L"", 0},
+        {L"a,1,10,1,2,1|", 1},
+        {L"a,1,10,1,2,1", 0},          // unended
+        {L"a,1,10,1,2|b,2,20,1,2,1|", 1},  // five parts
+        {L"a,1,x,1,2,1|", 0},
+        {L"a,1,10,1,2,1,7|", 0},       // seven parts
+        {L"a,1,10,1,2,999|", 0},       // flag beyond a byte
+        {L"a,1,9999999999,1,2,1|", 0},
+        {L",1,10,1,2,1|||", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HeaderData::parse(c.text).size(), c.columns) << to_utf8String(c.text);
+}
+
+class SpeedTest : public vxtest::UIFixture {
+protected:
+    SpeedTest() {
+        logintest::useInstallation(tmp.path());
+        const std::string live = "tcp://127.0.0.1:" + std::to_string(listener.port());
+        // The port of a closed listener: a silent front.
+        uint16_t silent;
+        {
+            Listener gone;
+            silent = gone.port();
+        }
+        a = makeServer("A", {"tcp://127.0.0.1:1", "tcp://127.0.0.1:2", "tcp://127.0.0.1:3", live});
+        b = makeServer("B", {"tcp://127.0.0.1:4", "tcp://127.0.0.1:5",
+                             "tcp://127.0.0.1:" + std::to_string(silent)});
+        TradeServers::getInstance().setServers({a, b});
+    }
+    ~SpeedTest() override {
+        TradeServers::getInstance().stopPing();
+        TimingProfile::getInstance() = m_savedTimings;
+    }
+
+    // The answer of one of the server's fronts with its latency, as a probe adds it.
+    void answer(const TradeServerInfoPtr& server, size_t index, int ms) {
+        CTPAddrPtr addr = server->getAddrs().at(index);
+        addr->setLatency(ms);
+        TradeServers::getInstance().addOnlineAddr(server, addr);
+    }
+    int rowOf(const char* text) {
+        TradeServers& s = TradeServers::getInstance();
+        for (size_t i = 0; i < s.getOnlineAddrCount(); ++i)
+            if (std::string(s.getOnlineAddr(i).second->text()) == text) return static_cast<int>(i);
+        return -1;
+    }
+    std::string loginFile() {
+        std::ifstream in(fs::path(PathConfig::getInstance().dirUserA()) / "Login.json", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Probes of closed loopback ports fail at once; the pass ends soon.
+    TimingProfile m_savedTimings = [] {
+        TimingProfile saved = TimingProfile::getInstance();
+        TimingProfile::getInstance().ctpPingConnectTimeout = std::chrono::milliseconds(500);
+        TimingProfile::getInstance().ctpPingPassTimeout = std::chrono::milliseconds(1000);
+        return saved;
+    }();
+    vxtest::TempDir tmp;
+    Listener listener;
+    TradeServerInfoPtr a, b;
+};
+
+// Answers of every grade; the real front's probe adds itself. A click on a
+// row pins it; on close the list is empty, "c12" holds the pinned address
+// and the form gets the row's server.
+TEST_F(SpeedTest, AChosenRowIsPinnedAndTheAnswersAreDroppedAtClosing) {
+    DlgTradePing dlg(nullptr, b);
+    const std::string live = "tcp://127.0.0.1:" + std::to_string(listener.port());
+    int liveRow = -1;
+    TradeServers::getInstance().startPing();
+    const logintest::Driven d = drive(*this, *hp, dlg,
+                                      {[&] {
+                                           // The loopback front answers its real probe; the
+                                           // closed ports have failed theirs by then.
+                                           for (int i = 0; i < 200 && liveRow < 0; ++i) {
+                                               liveRow = rowOf(live.c_str());
+                                               if (liveRow < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                           }
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                           answer(a, 0, 5);
+                                           answer(a, 1, 10);
+                                           answer(a, 2, 50);
+                                           answer(b, 0, 120);
+                                           answer(b, 1, 250);
+                                           dlg.repaint();
+                                       },
+                                       [&] {
+                                           logintest::shot(*hp, dlg, "speed-test");
+                                           dlg.grid().clickRow(rowOf("tcp://127.0.0.1:2"));
+                                       },
+                                       [&] {
+                                           logintest::shot(*hp, dlg, "speed-test-chosen");
+                                           dlg.okButton().onClicked();
+                                       }});
+    EXPECT_EQ(d.result, DlgResult::Dismiss);
+    EXPECT_GE(liveRow, 0) << "the listening front did not answer its probe";
+    EXPECT_EQ(TradeServers::getInstance().getOnlineAddrCount(), 0u);
+    ASSERT_NE(a->getSelectedAddr(), nullptr);
+    EXPECT_STREQ(a->getSelectedAddr()->text(), "tcp://127.0.0.1:2");
+    EXPECT_EQ(dlg.grid().chosenServer(), a);
+}
+
+TEST_F(SpeedTest, RunPingReturnsTheChosenServerAndWritesC12) {
+    DlgTradePing dlg(nullptr, nullptr);
+    std::atomic<bool> added{false};
+    // runPing: starts the pass, runs the dialog, saves "Login.json".
+    std::thread pump([&] {
+        for (int i = 0; i < 400; ++i) {
+            app->uiThread().post([&] {
+                if (!dlg.wnd().isRunning()) return;
+                if (!added.exchange(true)) {
+                    answer(b, 1, 250);
+                    // The listening front may have answered first.
+                    dlg.grid().clickRow(rowOf("tcp://127.0.0.1:5"));
+                    dlg.okButton().onClicked();
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (added.load() && !dlg.wnd().isRunning()) break;
+        }
+    });
+    const TradeServerInfoPtr chosen = dlg.runPing();
+    pump.join();
+    app->uiThread().clearEvents();
+    EXPECT_EQ(chosen, b);
+    const std::string saved = loginFile();
+    EXPECT_NE(saved.find("\"c12\":[[\"B\",\"tcp://127.0.0.1:5\"]]"), std::string::npos) << saved;
+}
+
+// Clicking the chosen row again clears the server's address and the dialog
+// hands no server back; choosing a row of another server moves the mark and
+// the first server keeps the address it got.
+TEST_F(SpeedTest, ClickingTheChosenRowAgainClearsItAndAnotherServerMovesTheMark) {
+    TradeServers& servers = TradeServers::getInstance();
+    servers.startPing();
+    answer(a, 1, 10);
+    answer(b, 0, 120);
+    {
+        DlgTradePing dlg(nullptr, a);
+        dlg.grid().clickRow(0);
+        EXPECT_STREQ(a->getSelectedAddr()->text(), "tcp://127.0.0.1:2");
+        dlg.grid().clickRow(0);
+        EXPECT_EQ(a->getSelectedAddr(), nullptr);
+        EXPECT_EQ(dlg.grid().chosenServer(), nullptr);
+        EXPECT_EQ(dlg.grid().chosenAddr(), nullptr);
+    }
+    {
+        DlgTradePing dlg(nullptr, a);
+        dlg.grid().clickRow(0);
+        dlg.grid().clickRow(1);
+        EXPECT_EQ(dlg.grid().chosenServer(), b);
+        EXPECT_STREQ(dlg.grid().chosenAddr()->text(), "tcp://127.0.0.1:4");
+        EXPECT_STREQ(b->getSelectedAddr()->text(), "tcp://127.0.0.1:4");
+        EXPECT_STREQ(a->getSelectedAddr()->text(), "tcp://127.0.0.1:2");
+    }
+}
+
+// The form's server and its chosen address are the chosen row at opening.
+TEST_F(SpeedTest, TheFormsServerAndItsAddressAreChosenAtOpening) {
+    a->setSelectedAddr("tcp://127.0.0.1:3");
+    DlgTradePing dlg(nullptr, a);
+    EXPECT_EQ(dlg.grid().chosenServer(), a);
+    EXPECT_STREQ(dlg.grid().chosenAddr()->text(), "tcp://127.0.0.1:3");
+}
+
+// Without servers the dialog opens with no rows and closes cleanly.
+TEST_F(SpeedTest, AnEmptyServerListShowsNoRows) {
+    TradeServers::getInstance().setServers({});
+    DlgTradePing dlg(nullptr, nullptr);
+    TradeServers::getInstance().startPing();
+    const logintest::Driven d = drive(*this, *hp, dlg, {[&] {
+                                          EXPECT_EQ(dlg.grid().getRowCount(), 0);
+                                          dlg.grid().clickRow(0);
+                                          dlg.pingButton().onClicked();
+                                          dlg.okButton().onClicked();
+                                      }});
+    EXPECT_EQ(d.result, DlgResult::Dismiss);
+    EXPECT_EQ(dlg.grid().chosenServer(), nullptr);
+}
+
+}  // namespace

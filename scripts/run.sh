@@ -4,6 +4,7 @@
 # on loopback, and runs the terminal from it; the simulators stop with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT=$PWD
 
 bash scripts/install-deps.sh
 BUILD=build/release
@@ -11,7 +12,8 @@ INST=$BUILD/inst
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF
 cmake --build "$BUILD" -j "$(nproc)"
 
-trap 'bash scripts/demo-stop.sh "$INST"' EXIT
+# The program runs in the installation folder: the trap names both by full path.
+trap 'bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"' EXIT
 bash scripts/demo-tree.sh "$BUILD" "$INST"
 echo "演示登录: 服务器 模拟期货, 账号 u1, 密码 secret (验证码见登录窗口)"
 # The working folder is the installation: marker files and "version" live there.

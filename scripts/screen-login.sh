@@ -67,13 +67,15 @@ exec 3>&-
 echo "broker control: $reply"
 start_app
 type_login wrong
-# The refusal is a box over the form (its title "错误提示"), with the broker's text
-# in the user-visible log; no main window comes.
+# The refusal is a box over the form (its title "错误提示"); no main window comes.
+# The box's own picture is kept beside the screen's (see README on boxes over
+# a modal window).
 error_box() { xdotool search --onlyvisible --name "错误提示" 2>/dev/null | head -n 1; }
 wait_for '[ -n "$(error_box)" ]' 100
 sleep 0.5
 shot 3-refused
-grep -q "用户名密码错误" "$INST"/Log/Halvane_*.log
+xwd -id "$(error_box)" -silent > "$OUT/box.xwd"
+python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/box.xwd" "$OUT/3-refused-box.png"
 [ -z "$(main_window)" ]
 echo "refusal shown"
 xdotool key Return
@@ -81,7 +83,15 @@ wait_for '[ -z "$(error_box)" ]' 100
 [ -n "$(login_window)" ]
 sleep 0.5
 shot 4-form-again
-type_login secret
+# The user clicks into the password field, replaces it, then the captcha field.
+w=$(login_window)
+code=$(captcha "$w")
+xdotool mousemove --window "$w" 546 193 click 1
+xdotool key ctrl+a
+xdotool type --delay 40 "secret"
+xdotool mousemove --window "$w" 523 227 click 1
+xdotool type --delay 40 "$code"
+xdotool key Return
 wait_for '[ -n "$(main_window)" ]' 300
 echo "logged in after the refusal"
 

@@ -17,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TradeServerInfoPtr makeServer(const char* name) {
-    const std::string json = std::string(R"({"Name":")") + name +
-                             R"(","BrokerID":"9999","Dll":"missing_trader.so","IPs":["tcp://127.0.0.1:1"]})";
+TradeServerInfoPtr makeServer(const char* name, const std::string& dll = "missing_trader.so") {
+    const std::string json = std::string(R"({"Name":")") + name + R"(","BrokerID":"9999","Dll":")" + dll +
+                             R"(","IPs":["tcp://127.0.0.1:1"]})";
     JDoc doc(json.data(), json.size());
     return std::make_shared<TradeServerInfo>(JObj(doc.root()));
 }
@@ -110,6 +110,27 @@ TEST_F(LoginForm, AServerWithoutCertificateLoginHidesThePinRow) {
     const RECT captcha = form().captchaEdit().getParent()->getRect();
     // Rows of 28 with 8 between: the captcha row follows the password row.
     EXPECT_EQ(captcha.top - password.top, 36);
+}
+
+// An SM-certificate server shows the PIN row with "PIN码同密码" checked and the
+// PIN field empty and disabled, whatever the user had typed; another server
+// hides the row again.
+TEST_F(LoginForm, AnSmCertificateServerChecksPinSameAsPasswordAndLocksAnEmptyPin) {
+    // The library is named relative to the program's folder, as a server list names it.
+    const fs::path exe = PathConfig::getInstance().dirExeA();
+    fs::create_directories(exe);
+    const std::string sm = fs::relative(fs::path(SIMCTPTRADER_677SM), exe).string();
+    servers.push_back(makeServer("SM", sm));
+    TradeServers::getInstance().setServers(servers);
+    open();
+    EXPECT_FALSE(form().isPinRowShown());
+    form().selectServer(servers[2]);
+    ASSERT_TRUE(form().isPinRowShown());
+    EXPECT_TRUE(form().isPinSameAsPassword());
+    EXPECT_TRUE(form().pinEdit().getText().empty());
+    EXPECT_TRUE(form().pinEdit().isDisabled());
+    form().selectServer(servers[0]);
+    EXPECT_FALSE(form().isPinRowShown());
 }
 
 struct CheckCase {

@@ -8,6 +8,7 @@
 // positions are generated from the broker's answers and equal its books, and
 // the fills made while down reach the restored final order once.
 
+#include <algorithm>
 #include <csignal>
 #include <thread>
 
@@ -189,6 +190,42 @@ TEST_F(StartStopRestartTest, AccountsGroupOrdersAndFillsWhileDownComeBackReconci
     // long 3, u2 long 1 (its group bid still rests); u3 stayed offline.
     EXPECT_EQ(*start, "started 3 1 3 1 0");
     EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
+}
+
+// Every account of the manager at once, in this process: after a resume each
+// drops its library instance and logs in again once the reconnect pause of
+// the timing profile has passed; a code-table download from the trade front
+// regenerates every account's positions, one from the own quote server none.
+TEST_F(StartStopRestartTest, ReconnectAllAndCodesUpdatedReachEveryAccount) {
+    auto& mgr = AccountMgr::getInstance();
+    std::vector<std::shared_ptr<Account>> both;
+    for (const auto& [id, user] : {std::pair<uint32_t, const char*>{2, "u1"}, {3, "u2"}}) {
+        both.push_back(makeAccount(id, user));
+        mgr.addAcc(both.back(), nullptr);
+    }
+    mgr.setLoginAcc(both[0]);
+    mgr.login();
+    for (const auto& a : both)
+        ASSERT_TRUE(eventually([&] { return a->isLogined() && a->positionSuit().isGenerated(); })) << a->getUserId();
+
+    for (const bool fromQuoteServer : {true, false}) {
+        SCOPED_TRACE(fromQuoteServer ? "own quote server" : "trade front");
+        for (const auto& a : both) a->positionSuit().setGenerated(false);
+        mgr.onCodesUpdated(fromQuoteServer);
+        for (const auto& a : both) EXPECT_EQ(a->positionSuit().isGenerated(), !fromQuoteServer);
+    }
+
+    TimingProfile::getInstance().tradeReconnectPause = ms(300);
+    const auto logins = [&] {
+        const std::vector<std::string> names = front.requests();
+        return std::count(names.begin(), names.end(), "ReqUserLogin");
+    };
+    const auto loginsBefore = logins();
+    mgr.reconnectAll();
+    for (const auto& a : both) EXPECT_FALSE(a->isLogined()) << a->getUserId() << ": its instance is dropped at once";
+    for (const auto& a : both) EXPECT_TRUE(eventually([&] { return a->isLogined(); })) << a->getUserId();
+    EXPECT_EQ(logins(), loginsBefore + 2) << "each account logged in once more";
+    mgr.setLoginAcc(nullptr);
 }
 
 }  // namespace

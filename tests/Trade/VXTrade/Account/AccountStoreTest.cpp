@@ -239,8 +239,8 @@ TEST_F(AccountStoreTest, MissingCounterAndDefaultRowsFallBackSafely) {
 }
 
 // Rows no account can be made of, or whose multiple would trade nothing: no
-// user id is left out; a multiple of 0, below 0 or none (NaN is stored as
-// NULL) reads as 1.
+// user id is left out; a multiple of 0, below 0 or not a number (SQLite keeps
+// a NaN only as text; the column refuses NULL) reads as 1.
 TEST_F(AccountStoreTest, RowsWithoutUserIdOrWithAnUnusableMultiple) {
     {
         Run run(dir);
@@ -248,7 +248,7 @@ TEST_F(AccountStoreTest, RowsWithoutUserIdOrWithAnUnusableMultiple) {
         run.store.saveAll();
     }
     rawExec("INSERT INTO ACCOUNTS (ID,USERID,PASSWORD,NICKNAME,TRADESERVER,DISABLE,MULTIPLE,SCALE,GROUPID) VALUES "
-            "(7,'',NULL,'','S',0,1,1,0),(8,'8001',NULL,'','S',0,0,1,0),(9,'8002',NULL,'','S',0,NULL,1,0),"
+            "(7,'',NULL,'','S',0,1,1,0),(8,'8001',NULL,'','S',0,0,1,0),(9,'8002',NULL,'','S',0,'NaN',1,0),"
             "(10,'8003',NULL,'','S',0,-2,1,0),(11,'8004',NULL,'','S',0,2.5,1,0);");
     Run run(dir);
     vxtest::LogCapture log;

@@ -12,6 +12,7 @@
 #include "Halvane/Frame/MainWnd.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Include/Thread/ThreadPool.h"
@@ -138,8 +139,13 @@ void HalvaneApp::restoreAfterLogin() {
     // the stored orders, whose spread orders find their positions.
     ArbPositions::getInstance().details().load(LocalData::getInstance());
     LocalData::getInstance().loadOrders();
-    // Stop-profit/loss records and condition orders, with the start-up
-    // confirmation they may ask for, join with their stores.
+    // Restored stop-profit/loss watchers and strategy orders stay idle until
+    // the user confirms them in the start-up strategies dialog, which comes
+    // with the trade reports; until then the need for it is recorded.
+    AccountMgr& accounts = AccountMgr::getInstance();
+    const bool spls = accounts.loadSPLs();
+    if (spls || accounts.hasUnfinishedStrategyOrders())
+        VXLOG_INFO("start-up strategies to confirm (stop-profit/loss records: {})", spls);
 }
 
 void HalvaneApp::queueUiTask(UiTask task) { uiThread().post(std::move(task)); }

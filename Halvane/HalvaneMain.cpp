@@ -22,6 +22,7 @@
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Platform/Power/SleepWatch.h"
 #include "Platform/UI/UIPlatform.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
@@ -160,8 +161,11 @@ int earlyShutdown(HalvaneApp& app, ExitCallbacks& callbacks, int code) {
     return commonTail(app, callbacks, code);
 }
 
-int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<MainWnd>& mainWnd, int code) {
+int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<MainWnd>& mainWnd,
+                   SleepWatch& sleepWatch, int code) {
     step("main window destroyed", [&] {
+        // The resume notice belongs to the main window's life.
+        sleepWatch.stop();
         mainWnd.reset();
         LayoutManager::getInstance().release();
         app.setExiting();
@@ -194,7 +198,11 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
         QueueEvents::getInstance().stop();
         VXThreadPool::getInstance().stop();
     });
-    step("AccountMgr save", [] {});
+    step("AccountMgr save", [] {
+        AccountMgr& accounts = AccountMgr::getInstance();
+        accounts.save();
+        accounts.saveSPLs();
+    });
     step("LocalData shutdown", [] { LocalData::getInstance().shutdown(); });
     step("CompanyMsgCenter stop", [] { CompanyMsgCenter::getInstance().stop(); });
     step("AccountMgr clear", [] { AccountMgr::getInstance().clear(); });
@@ -290,7 +298,11 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     mainWnd->showByLayout(layouts.getLayout());
     VXLOG_INFO("main window shown");
     HVClientLink::getInstance().start();
+    // After a resume from sleep every account reconnects; without a system
+    // bus there is no notice and the user logs in again by hand.
+    SleepWatch sleepWatch;
+    sleepWatch.start([] { VXThreadPool::getInstance().add([] { AccountMgr::getInstance().reconnectAll(); }); });
 
     const int code = app.uiThread().run();
-    return normalShutdown(app, callbacks, mainWnd, code);
+    return normalShutdown(app, callbacks, mainWnd, sleepWatch, code);
 }

@@ -1,6 +1,7 @@
 // The start-up loaders: one SELECT each, rows marked DELETED skipped, each row
 // handed to its owner's constructor or loader. They keep and queue nothing.
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
@@ -106,10 +107,24 @@ void LocalData::readAccounts(StoredAccount* login, const std::function<void(cons
         r.tradeServer = textOf(stmt, 4);
         r.disabled = stmt.getInt(5) != 0;
         r.multiple = stmt.getDouble(6);
+        // A group's volumes are the account's multiple of the group's: 0,
+        // a negative number or no number (NaN is stored as NULL) would trade
+        // nothing, so the neutral 1 stands in.
+        if (!(std::isfinite(r.multiple) && r.multiple > 0)) {
+            VXLOG_WARN("local.db: account {} has the multiple {}; 1 is used", r.id, r.multiple);
+            r.multiple = 1.0;
+        }
         r.scale = stmt.getDouble(7);
         const int32_t groupId = stmt.getInt(8);
         if (groupId != 0 && h->findGroup) r.group = h->findGroup(groupId);
         const bool isLogin = login && r.id == login->getID();
+        // An account without a user id can neither log in nor be told apart:
+        // the row is damage; it stays in the file and is left out here.
+        if (r.userId.empty() && !isLogin) {
+            VXLOG_ERR("local.db: account row {} without a user id skipped", r.id);
+            explicit_bzero(password.data(), password.size());
+            continue;
+        }
         if (isLogin) {
             // The login keeps the user id, password and server the login gave it.
             login->setNickName(r.nickname.c_str());

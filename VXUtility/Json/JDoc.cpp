@@ -264,9 +264,14 @@ bool JDocMut::save(const char* path) const {
     return writeFile(path, text, false);
 }
 
+void JDocMut::wipeOnFree() {
+    create();
+    if (m_owned) m_owned->wipeOnFree();
+}
+
 bool JDocMut::saveSecret(const char* folder) const {
     std::string text;
-    if (!vxjson::write(m_val, text)) {
+    if (!vxjson::writeExact(m_val, text)) {
         VX_ASSERT_FAIL();
         return false;
     }

@@ -76,11 +76,15 @@ public:
     // When no document is held: a new one whose root is an empty object.
     void create();
     bool hasDocument() const { return m_owned != nullptr; }
+    // The document will hold secrets: its memory is zeroed when it is freed
+    // (a document is created when none is held).
+    void wipeOnFree();
 
     // Writes "folder/fileName", creating the folder first.
     bool save(const char* folder, const char* fileName) const;
     bool save(const char* path) const;
-    // Writes "Accounts.json" scrambled into the folder.
+    // Writes "Accounts.json" scrambled into the folder, private to the user;
+    // the plain text is built in one buffer that is wiped afterwards.
     bool saveSecret(const char* folder) const;
 
     static constexpr const char* kSecretFileName = "Accounts.json";

@@ -134,8 +134,10 @@ size_t Store::heldBytes() const {
 }
 
 Store::~Store() {
-    for (Chunk& c : m_chunks)
+    for (Chunk& c : m_chunks) {
+        if (m_wipe) explicit_bzero(c.bytes.get(), c.size);
         if (c.size == kLastChunk) ChunkCache::get().give(std::move(c.bytes));
+    }
 }
 
 void* Store::allocate(size_t bytes, size_t align) {
@@ -367,12 +369,30 @@ ParseOutcome parseInsitu(Store& store, char* text, size_t length) {
 
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                                 rapidjson::CrtAllocator, rapidjson::kWriteValidateEncodingFlag>;
+template <class Stream>
+using WriterOf = rapidjson::Writer<Stream, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
+                                   rapidjson::kWriteValidateEncodingFlag>;
+using Writer = WriterOf<rapidjson::StringBuffer>;
+
+// Output streams of writeExact: one counts, one appends to reserved room.
+struct CountStream {
+    using Ch = char;
+    void Put(char) { ++count; }
+    void Flush() {}
+    size_t count = 0;
+};
+
+struct AppendStream {
+    using Ch = char;
+    void Put(char c) { out.push_back(c); }
+    void Flush() {}
+    std::string& out;
+};
 
 constexpr size_t kMaxText = std::numeric_limits<rapidjson::SizeType>::max();
 
-bool emit(Writer& w, const Node* n, size_t depth) {
+template <class W>
+bool emit(W& w, const Node* n, size_t depth) {
     switch (n->type) {
     case Type::Null: return w.Null();
     case Type::Bool: return w.Bool(n->num.b);
@@ -410,6 +430,27 @@ bool write(const Node* root, std::string& out) {
         Writer writer(buffer);
         if (!emit(writer, root, 0) || !writer.IsComplete()) return false;
         out.assign(buffer.GetString(), buffer.GetSize());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool writeExact(const Node* root, std::string& out) {
+    out.clear();
+    if (!root) return false;
+    try {
+        CountStream counter;
+        WriterOf<CountStream> measure(counter);
+        if (!emit(measure, root, 0) || !measure.IsComplete()) return false;
+        out.reserve(counter.count);
+        AppendStream appender{out};
+        WriterOf<AppendStream> writer(appender);
+        if (!emit(writer, root, 0) || !writer.IsComplete() || out.size() != counter.count) {
+            explicit_bzero(out.data(), out.size());
+            out.clear();
+            return false;
+        }
         return true;
     } catch (const std::exception&) {
         return false;

@@ -84,6 +84,9 @@ public:
     const char* copy(std::string_view text);
     // Bytes of the chunks the store holds.
     size_t heldBytes() const;
+    // The store holds secrets: its chunks are zeroed before they are freed or
+    // handed to the chunk cache.
+    void wipeOnFree() { m_wipe = true; }
 
 private:
     void* allocate(size_t bytes, size_t align);
@@ -96,6 +99,7 @@ private:
     char* m_cur = nullptr;
     size_t m_left = 0;
     size_t m_nextChunk = 0;  // grows with the document
+    bool m_wipe = false;
 };
 
 // Deepest nesting accepted from a text: keeps the recursive writer and copier
@@ -122,5 +126,9 @@ ParseOutcome parseInsitu(Store& store, char* text, size_t length);
 // Compact UTF-8 text; false for a non-finite real or a text that is not
 // valid UTF-8.
 bool write(const Node* root, std::string& out);
+// The same text written into one allocation of its exact size (the text is
+// measured first), so no copy of it is left behind in freed memory: for texts
+// holding secrets, which the caller wipes.
+bool writeExact(const Node* root, std::string& out);
 
 }  // namespace vxjson

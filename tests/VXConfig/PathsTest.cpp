@@ -15,23 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets or removes one environment variable for the length of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old) setenv(m_name, m_old->c_str(), 1);
-        else unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using vxtest::ScopedEnv;
 
 std::string narrow(const wchar_t* w) { return to_narrowString(w); }
 

@@ -826,3 +826,34 @@ TEST(JsonSave, NextSaveRemovesTemporariesLeftByAKilledSave) {
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"Global.json", "Global.json.bak123x",
                                                                    "Global.json.fresh1", "Other.json.a1B2c3"}));
 }
+
+namespace {
+
+// Texts holding secrets are written into one buffer of their exact size, so
+// no copy of them is left in memory freed on the way; the text is the
+// ordinary writer's, byte for byte, whatever it holds.
+TEST(JsonWrite, ExactWriterGivesTheSameTextInOneBufferOfItsSize) {
+    const std::string big(200000, 'p');
+    const std::string cases[] = {
+        R"({})",
+        R"({"pwd":"Pw-7Kq2","r":1,"acc2":[2,false,1.5,1.0]})",
+        R"({"t":"\u0001\"\\\n","u":"口令","e":[],"o":{"a":[[{}]]},"n":-12,"x":1e300})",
+        R"({"big":")" + big + R"("})",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        vxjson::Store store;
+        const vxjson::ParseOutcome parsed = vxjson::parse(store, text.data(), text.size());
+        ASSERT_TRUE(parsed.root) << parsed.error;
+        std::string plain, exact;
+        ASSERT_TRUE(vxjson::write(parsed.root, plain));
+        ASSERT_TRUE(vxjson::writeExact(parsed.root, exact));
+        EXPECT_EQ(exact, plain);
+        if (exact.size() > 15) EXPECT_EQ(exact.capacity(), exact.size());  // beyond the string's own room
+    }
+    std::string out = "left over";
+    EXPECT_FALSE(vxjson::writeExact(nullptr, out));
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace

@@ -349,8 +349,16 @@ public:
     const wchar_t* delStrategyOrderByID(int32_t strategyType, int32_t localId);
     std::vector<int32_t> getStrategyOrders(int32_t strategyType) const;
     std::vector<std::shared_ptr<RootSmartOrderBase>> getUnfinishedStrategyOrders() const;
+    // Every strategy root in list order, copied under the order-list lock.
+    std::vector<std::shared_ptr<RootSmartOrderBase>> copyStrategyOrders() const;
     // The caller holds the order-list lock exclusively.
     void clearStrategyOrdersUnsafe();
+    // Takes the order-list lock exclusively for clearStrategyOrdersUnsafe.
+    void clearStrategyOrders();
+    // The account's part of the program's exit: every strategy root stopped
+    // and asked to close all ("t6"), stopped ("t5") or paused, as the trade
+    // settings say (AccountExit.cpp).
+    void onExit();
     // The roots filed in the plain, spread-repair and month-roll lists (tests, diagnostics).
     size_t plainOrderCount() const;
     std::vector<std::shared_ptr<RootSmartOrderBase>> getTransMonthOrders() const;

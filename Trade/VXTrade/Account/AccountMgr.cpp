@@ -540,26 +540,6 @@ std::set<std::string> AccountMgr::getDeletedUserIDs() const {
 
 // ---- loading ----
 
-std::vector<AccountRef> AccountMgr::copyAccs() const {
-    std::shared_lock lock(m_lock);
-    return std::vector<AccountRef>(m_accs.begin(), m_accs.end());
-}
-
-void AccountMgr::login() {
-    for (const AccountRef& account : copyAccs())
-        if (VX_ASSERT(account)) account->login();
-}
-
-void AccountMgr::stop() {
-    for (const AccountRef& account : copyAccs())
-        if (VX_ASSERT(account)) account->stop();
-}
-
-void AccountMgr::exit() {
-    // The accounts' strategy orders wind up here once the accounts run them.
-    stop();
-}
-
 void AccountMgr::load(const AccountRef& login) {
     if (!VX_ASSERT(login)) return;
     {
@@ -628,15 +608,33 @@ void AccountMgr::loadAccsFromFile(const AccountRef& login) {
         m_defKey = SelAccGroupKey(SelAccGroupKeyView::kAccount, m_loginAcc->getID());
     }
     if (const auto counter = store->loadAccID()) setMaxAccID(static_cast<uint32_t>(*counter));
+    // A counter below a loaded id (its row lost or older than the rows) would
+    // hand that id out again: it is raised above every account and group
+    // (1, the login account's, is never handed out).
+    uint32_t highest = 0;
+    for (const AccountRef& acc : m_accs) highest = std::max(highest, acc->getID());
+    for (const AccGroupRef& group : m_groupsByID)
+        if (group) highest = std::max(highest, group->getID());
+    if (highest > 1 && getMaxAccID() < highest) {
+        VXLOG_WARN("local.db: id counter {} below the loaded id {}; raised", getMaxAccID(), highest);
+        setMaxAccID(highest);
+    }
 }
 
 void AccountMgr::clear() {
-    std::unique_lock lock(m_lock);
-    m_loginAcc.reset();
-    m_accs.clear();
-    m_accsByUserID.clear();
-    m_noGroupAccs.clear();
-    m_groupsByName.clear();
-    m_groupsByID.clear();
-    m_defSel = {};
+    std::vector<AccGroupRef> groups;
+    AccRefSet accs;
+    AccountRef login;
+    SelAccGroup def;
+    {
+        std::unique_lock lock(m_lock);
+        m_groupsByName.clear();
+        groups.swap(m_groupsByID);
+        accs.swap(m_accs);
+        login = std::move(m_loginAcc);
+        m_accsByUserID.clear();
+        m_noGroupAccs.clear();
+        def = std::exchange(m_defSel, SelAccGroup());
+    }
+    // The last references go here: an account's may stop library threads.
 }

@@ -28,6 +28,9 @@
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
+#include "Trade/VXTrade/Strategy/StopProfitLoss.h"
+
+class RootSmartOrderBase;
 
 class AccountMgr {
 public:
@@ -145,20 +148,47 @@ public:
     void login();
     // Stops every account's connection.
     void stop();
-    // The shutdown's part: every account winds up, then stop.
+    // The shutdown's part: every account winds up its strategy orders, then stop.
     void exit();
+    // After a resume from sleep: every account drops its library instance and
+    // connects again after the reconnect pause.
+    void reconnectAll();
 
-    // Empties the lists, the login account and the default handle.
+    // Empties the lists, the login account and the default handle; the last
+    // references go outside the lock. The default key, the deleted user ids
+    // and the counter stay.
     void clear();
+
+    // ---- strategy orders restored at start-up ----
+    // Resumes every one neither finished nor stopped; each resumes outside
+    // the account's order-list lock (a root's lock comes first).
+    void startStrategyOrders();
+    std::vector<std::shared_ptr<RootSmartOrderBase>> getUnfinishedStrategyOrders() const;
+    bool hasUnfinishedStrategyOrders() const;
+    void clearStrategyOrders();
+
+    // ---- the files of a normal shutdown (AccountMgrStore.cpp) ----
+    // "Accounts.json" (scrambled, private) and "SPLs.json" in the login
+    // account's folder; a failure keeps the previous file, with a record.
+    void save() const;
+    void saveSPLs() const;
+    // ---- stop-profit/loss watchers of every account ----
+    // Read from the store, not started; true when any account received one.
+    bool loadSPLs();
+    void startSPLs();
+    // Account by account in id order.
+    std::vector<StopProfitLossRef> getSPLs() const;
+    void clearSPLs();
+
+    // The catalogue's code tables were downloaded: from the own quote server
+    // (true) or the trade front's instrument list of the day (false), which
+    // may be the last thing the accounts' positions wait for.
+    void onCodesUpdated(bool fromQuoteServer);
 
 private:
     struct Wired {};
     // The accounts, copied under the shared lock.
     std::vector<AccountRef> copyAccs() const;
-    // The catalogue's code tables were downloaded: from the own quote server
-    // (true) or the trade front's instrument list of the day (false), which
-    // may be the last thing the accounts' positions wait for.
-    void onCodesUpdated(bool fromQuoteServer);
     // The process's manager: the source of the default trade server, of the
     // login account for the instrument download and of the account texts.
     explicit AccountMgr(Wired);

@@ -3,12 +3,16 @@
 // are generated.
 
 #include <mutex>
+#include <shared_mutex>
 
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "VXQuotation/CTP/VXQuotaCTP.h"
+#include "VXQuotation/QuoteDataMgr.h"
+#include "VXQuotation/VXQuotation.h"
 
 namespace {
 
@@ -19,6 +23,15 @@ constexpr uint32_t kEventLogRecord = 1031;
 }  // namespace
 
 void AccountMgr::onCodesUpdated(bool fromQuoteServer) {
+    QuoteDataMgr::getInstance().onCodesUpdated();
+    if (fromQuoteServer) {
+        // Names the watched instruments resolve to may have changed: every
+        // watch is registered again, the market-data client made sure of.
+        VXQuotation& facade = VXQuotation::getInstance();
+        std::unique_lock lock(facade.regLock());
+        VXQuotaCTP::getInstance();
+        facade.reRegAllQuotesUnsafe();
+    }
     for (const AccountRef& account : copyAccs()) {
         if (!account) {
             VX_ASSERT_FAIL();

@@ -301,6 +301,16 @@ void AccountBase::clearStrategyOrdersUnsafe() {
     l.strategy.clear();
 }
 
+void AccountBase::clearStrategyOrders() {
+    std::unique_lock lock(m_orderLists.lists->lock);
+    clearStrategyOrdersUnsafe();
+}
+
+std::vector<std::shared_ptr<RootSmartOrderBase>> AccountBase::copyStrategyOrders() const {
+    std::shared_lock lock(m_orderLists.lists->lock);
+    return m_orderLists.lists->strategy;
+}
+
 void AccountBase::delStrategyOrder(const std::shared_ptr<RootSmartOrderBase>& root) {
     if (!root) {
         VX_ASSERT_FAIL();

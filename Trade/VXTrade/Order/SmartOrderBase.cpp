@@ -138,6 +138,12 @@ bool SmartOrderBase::resume_rw(uint32_t logType) {
     return false;
 }
 
+void SmartOrderBase::closeAll_rw(bool closeFlag, uint32_t logType) {
+    (void)closeFlag;
+    (void)logType;
+    VX_ASSERT_FAIL();
+}
+
 bool SmartOrderBase::loadOrder(AccSmartOrderBase& accNode, const JValue& obj) {
     (void)accNode;
     (void)obj;

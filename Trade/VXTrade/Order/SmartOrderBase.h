@@ -82,6 +82,9 @@ public:
     virtual void stop_rw() { cancelOrder_rw(kLogTypeStop); }
     virtual void pause_rw() {}
     virtual bool resume_rw(uint32_t logType);
+    // Turns what the node opened into closing orders (the flag and log type
+    // passed on); a node that cannot close records an assertion.
+    virtual void closeAll_rw(bool closeFlag, uint32_t logType);
     // Rebuilds the children of a tree under an account node from the saved object.
     virtual bool loadOrder(AccSmartOrderBase& accNode, const JValue& obj);
 

@@ -17,6 +17,21 @@ void AccStopProfitLosses::queueSave(const StopProfitLossRef& spl) {
     if (LocalData* store = AccountMgr::getStore()) store->addSPLRef(spl->storedRef());
 }
 
+size_t AccStopProfitLosses::loadStored(const std::vector<StopProfitLossRef>& stored) {
+    size_t taken = 0;
+    std::unique_lock lock(m_lock);
+    VX_ASSERT(m_list.empty());
+    for (const StopProfitLossRef& spl : stored) {
+        if (!VX_ASSERT(spl)) continue;
+        // A second row of one position: the later one stands, as addSPL does.
+        if (auto held = m_list.find(spl); held != m_list.end()) m_list.erase(held);
+        m_list.insert(spl);
+        spl->setDeleted(false);
+        ++taken;
+    }
+    return taken;
+}
+
 void AccStopProfitLosses::startAll() {
     std::unique_lock lock(m_lock);
     for (const StopProfitLossRef& spl : m_list) {

@@ -32,6 +32,10 @@ public:
 
     std::shared_mutex& lock() const { return m_lock; }
 
+    // Takes the watchers read from the store into the list without starting
+    // them; a list that holds watchers already is reported and kept. The
+    // number taken.
+    size_t loadStored(const std::vector<StopProfitLossRef>& stored);
     // Starts every watcher (the user ran the strategies found at start-up).
     void startAll();
     // Stops every watcher with that log type, marks it deleted, queues it for

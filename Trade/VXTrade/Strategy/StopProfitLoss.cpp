@@ -1,5 +1,6 @@
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 
+#include "Include/VXLog.h"
 #include "VXUtility/Json/Json.h"
 
 void StopProfitLoss::start(int32_t logType) {
@@ -25,4 +26,17 @@ void StopProfitLoss::save(JObjMut& obj) const {
 
 std::shared_ptr<StoredSPL> StopProfitLoss::storedRef() {
     return std::shared_ptr<StoredSPL>(shared_from_this(), &m_stored);
+}
+
+std::shared_ptr<StopProfitLoss> StopProfitLoss::fromStored(const AccKey& acc, const JValue& obj) {
+    if (!obj.isObj() || !obj.get("pok").isArr()) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    const PosKey pos{JObj(obj)};
+    if (!pos.code) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    return std::make_shared<StopProfitLoss>(acc, pos);
 }

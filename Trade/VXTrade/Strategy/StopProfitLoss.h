@@ -17,6 +17,7 @@
 #include "Trade/VXTrade/PosKey.h"
 
 class JObjMut;
+class JValue;
 
 class StopProfitLoss : public AccPosKey, public std::enable_shared_from_this<StopProfitLoss> {
 public:
@@ -24,6 +25,9 @@ public:
     static constexpr int kFieldStopLoss = 8032;
 
     StopProfitLoss(const AccKey& acc, const PosKey& pos) : AccPosKey(acc, pos) {}
+    // A watcher of the account from its stored form (what save writes); null,
+    // with a record, for a form that names no position.
+    static std::shared_ptr<StopProfitLoss> fromStored(const AccKey& acc, const JValue& obj);
     ~StopProfitLoss() override = default;
     StopProfitLoss(const StopProfitLoss&) = delete;
     StopProfitLoss& operator=(const StopProfitLoss&) = delete;

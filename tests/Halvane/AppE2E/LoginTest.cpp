@@ -3,6 +3,7 @@
 // login reaches the main window, each failure shows its box and gives the
 // form back, and the full shutdown follows the main loop.
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
 #include "tests/Halvane/Configure/Proxy/ProxyProcess.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "VXUtility/Json/Json.h"
 #include "tools/sim/ctp_md/SimMdFront.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
@@ -43,8 +45,52 @@ fs::path findFile(const fs::path& under, const std::string& name) {
     return {};
 }
 
+// The names of an object's members, in order.
+std::vector<std::string> keysOf(const JValue& obj) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : JObj(obj)) keys.emplace_back(key);
+    return keys;
+}
+
 class LoginE2E : public ::testing::Test {
 protected:
+    // After a normal shutdown with the login account alone: "Accounts.json",
+    // private and read back with the scramble tool, holds it in the Part's
+    // key order; "SPLs.json" has its {"k": ...} object.
+    void expectShutdownExports() {
+        const fs::path accounts = findFile(tree->local, "Accounts.json");
+        ASSERT_FALSE(accounts.empty());
+        EXPECT_EQ(fs::status(accounts).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(readText(accounts).find("secret"), std::string::npos);
+        const fs::path plain = tree->work / "Accounts.plain.json";
+        const std::string command = std::string(VX_SCRAMBLE_PATH) + " dec '" + accounts.string() + "' '" +
+                                    plain.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string text = readText(plain);
+        fs::remove(plain);
+        JDoc doc(text.data(), text.size());
+        ASSERT_TRUE(doc.isValid()) << "Accounts.json does not decode";
+        EXPECT_EQ(keysOf(doc.root()), (std::vector<std::string>{"delAccs", "agk0", "agk2", "maxaccid", "groups"}));
+        EXPECT_EQ(JArr(doc["delAccs"]).size(), 0u);
+        EXPECT_EQ(doc["agk0"].toUInt(0), 1u);
+        EXPECT_EQ(doc["agk2"].toUInt(0), 1u);
+        const JArr groups(doc["groups"]);
+        ASSERT_EQ(groups.size(), 1u);
+        const JArr accs(groups[0]["accs"]);
+        ASSERT_EQ(accs.size(), 1u);
+        EXPECT_STREQ(accs[0].getStr("b"), "u1");
+        EXPECT_EQ(accs.get(0)["acc2"].isArr(), true);
+
+        const fs::path spls = findFile(tree->local, "SPLs.json");
+        ASSERT_FALSE(spls.empty());
+        const std::string splText = readText(spls);
+        JDoc splDoc(splText.data(), splText.size());
+        ASSERT_TRUE(splDoc.isValid()) << splText;
+        const JArr pls(splDoc["pls"]);
+        ASSERT_EQ(pls.size(), 1u) << splText;
+        EXPECT_STREQ(pls[0].getStr("k"), "u1");
+    }
+
     // Runs the program on the tree with the simulators in the program's own
     // process: a child forked from a process whose threads run could inherit
     // a lock one of them held. `script` prepares the broker's answers.
@@ -137,6 +183,7 @@ TEST_F(LoginE2E, LoginReachesTheMainWindowAndTheLoopCodeEndsAfterTheFullShutdown
         if (remember) EXPECT_NE(saved.find("\"c11\":\"u1\""), std::string::npos) << saved;
         EXPECT_FALSE(findFile(tree->local, "CodeInfos.json").empty());
         EXPECT_FALSE(findFile(tree->local, "local.db").empty());
+        expectShutdownExports();
     }
 }
 
@@ -235,6 +282,9 @@ TEST_F(LoginE2E, ClosingDuringALoginEndsWithFourAndLaterReportsGoNowhere) {
     // The configuration is saved at the end, without a login in it.
     const fs::path login = findFile(tree->local, "Login.json");
     EXPECT_TRUE(login.empty() || readText(login).find("u1") == std::string::npos);
+    // An exit before the message loop writes no export.
+    EXPECT_TRUE(findFile(tree->local, "Accounts.json").empty());
+    EXPECT_TRUE(findFile(tree->local, "SPLs.json").empty());
 }
 
 }  // namespace

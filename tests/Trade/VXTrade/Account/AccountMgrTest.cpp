@@ -16,6 +16,7 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
+#include "Account/AccountMgrFixture.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
@@ -36,11 +37,7 @@ std::vector<uint32_t> takeEvents() {
 class AccountMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string json = R"({"Name":"S","BrokerID":"9999","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
-        JDoc doc(json.data(), json.size());
-        auto server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
-        TradeServers::getInstance().setServers({server});
-        TradeServers::getInstance().setDefServerSource([server] { return server; });
+        accmgr::installDefaultServer();
         AccountMgr::setMaxAccID(0);
         takeEvents();
     }

@@ -16,6 +16,7 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXTiming.h"
+#include "Account/AccountMgrFixture.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
@@ -40,11 +41,7 @@ class AccountStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TimingProfile::getInstance().localDataBusyTimeout = std::chrono::milliseconds(50);
-        std::string json = R"({"Name":"S","BrokerID":"9999","isAsset":false,"IPs":["tcp://127.0.0.1:1"]})";
-        JDoc doc(json.data(), json.size());
-        m_server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
-        TradeServers::getInstance().setServers({m_server});
-        TradeServers::getInstance().setDefServerSource([s = m_server] { return s; });
+        m_server = accmgr::installDefaultServer();
         takeEvents();
     }
     void TearDown() override {
@@ -53,21 +50,8 @@ protected:
     }
 
     // One run of the program: its counter starts as a fresh process's does.
-    struct Run {
-        explicit Run(const vxtest::TempDir& dir) : store(to_wide(dir.str())) {
-            AccountMgr::setMaxAccID(0);
-            mgr.attachStore(&store);
-        }
-        ~Run() { mgr.clear(); }
-        // The program login: the login account installed, then everything stored.
-        AccountRef login() {
-            auto acc = std::make_shared<Account>(1, "login", L"", kPassword);
-            mgr.setLoginAcc(acc);
-            mgr.load(acc);
-            return acc;
-        }
-        LocalData store;
-        AccountMgr mgr;
+    struct Run : accmgr::StoreRun {
+        explicit Run(const vxtest::TempDir& dir) : StoreRun(dir, kPassword) {}
     };
 
     std::string dbBytes() const {
@@ -226,6 +210,58 @@ TEST_F(AccountStoreTest, DamagedRowsLoadAsFarAsTheyCan) {
     EXPECT_EQ(run.mgr.getAccRef(9)->getGroup(), nullptr);  // its group is not stored
     EXPECT_EQ(run.mgr.getNoGroupAccCount(), 4u);
     EXPECT_EQ(run.mgr.getLoginAccRef(), login);
+}
+
+// No 'AccID' and no 'DefAccID' row: the login account becomes the default
+// and the first new id is 2 when nothing is stored; with accounts stored the
+// counter is raised above them, so no id is handed out twice.
+TEST_F(AccountStoreTest, MissingCounterAndDefaultRowsFallBackSafely) {
+    {
+        Run run(dir);
+        run.login();
+        run.store.saveAll();
+    }
+    rawExec("DELETE FROM PARAMS WHERE NAME IN ('AccID','DefAccID');");
+    {
+        Run run(dir);
+        run.login();
+        EXPECT_TRUE(run.mgr.getDefSelKey() == SelAccGroupKey(SelAccGroupKeyView::kAccount, 1));
+        EXPECT_EQ(run.mgr.getDefSelAccGroup().getID(), 1u);
+        EXPECT_EQ(AccountMgr::newAccID(), 2u);
+    }
+    rawExec("INSERT INTO ACCOUNTS (ID,USERID,PASSWORD,NICKNAME,TRADESERVER,DISABLE,MULTIPLE,SCALE,GROUPID) VALUES "
+            "(9,'8009',NULL,'','S',0,1,1,0);");
+    rawExec("DELETE FROM PARAMS WHERE NAME IN ('AccID','DefAccID');");
+    Run run(dir);
+    run.login();
+    EXPECT_EQ(AccountMgr::newAccID(), 10u);
+    takeEvents();
+}
+
+// Rows no account can be made of, or whose multiple would trade nothing: no
+// user id is left out; a multiple of 0, below 0 or not a number (SQLite keeps
+// a NaN only as text; the column refuses NULL) reads as 1.
+TEST_F(AccountStoreTest, RowsWithoutUserIdOrWithAnUnusableMultiple) {
+    {
+        Run run(dir);
+        run.login();
+        run.store.saveAll();
+    }
+    rawExec("INSERT INTO ACCOUNTS (ID,USERID,PASSWORD,NICKNAME,TRADESERVER,DISABLE,MULTIPLE,SCALE,GROUPID) VALUES "
+            "(7,'',NULL,'','S',0,1,1,0),(8,'8001',NULL,'','S',0,0,1,0),(9,'8002',NULL,'','S',0,'NaN',1,0),"
+            "(10,'8003',NULL,'','S',0,-2,1,0),(11,'8004',NULL,'','S',0,2.5,1,0);");
+    Run run(dir);
+    vxtest::LogCapture log;
+    run.login();
+    EXPECT_EQ(run.mgr.getAccRef(7), nullptr);
+    EXPECT_TRUE(log.has("without a user id skipped")) << log.text();
+    const std::pair<uint32_t, double> multiples[] = {{8, 1.0}, {9, 1.0}, {10, 1.0}, {11, 2.5}};
+    for (const auto& [id, multiple] : multiples) {
+        ASSERT_TRUE(run.mgr.getAccRef(id)) << id;
+        EXPECT_EQ(run.mgr.getAccRef(id)->getMultiple(), multiple) << id;
+    }
+    EXPECT_EQ(run.mgr.getAccCount(), 5u);
+    takeEvents();
 }
 
 }  // namespace

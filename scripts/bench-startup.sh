@@ -13,20 +13,10 @@ BUILD=${1:-build/bench}
 RUNS=${2:-3}
 INST=$BUILD/inst-startup
 OUT=$(mktemp -d)
-
-source scripts/screen-display.sh
-APP_PID=""
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"
-  stop_display
-  rm -rf "$OUT"
-}
-trap cleanup EXIT
-start_display
-
-SIM_INSTRUMENTS=20000 bash scripts/demo-tree.sh "$BUILD" "$INST" > /dev/null
+export SIM_INSTRUMENTS=20000
 source scripts/screen-login-lib.sh
+start_demo > /dev/null
+trap 'stop_demo; rm -rf "$OUT"' EXIT
 make_refs
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }

@@ -14,21 +14,8 @@ ROOT=$PWD
 BUILD=${1:-build/ci}
 OUT=${2:-/tmp/halvane-extras}
 INST=$BUILD/inst-extras
-mkdir -p "$OUT"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-
-source scripts/screen-display.sh
-APP_PID=""
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"
-  stop_display
-}
-trap cleanup EXIT
-start_display
-
-bash scripts/demo-tree.sh "$BUILD" "$INST"
 source scripts/screen-login-lib.sh
+start_demo
 
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 # Clicks at x y of window w's client area (xwininfo's absolute corner: the

@@ -2,7 +2,27 @@
 # ROOT, INST and OUT set): reference digits for the captcha reader, the login
 # and main windows found by size, the captcha read from the screen, the time
 # of a log record, starting the program, and typing a login.
-#   make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
+#   start_demo; make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
+source scripts/screen-display.sh
+
+# The demo installation INST laid out from BUILD with the simulators, on a
+# display; the program, the simulators and the display stop when the script
+# ends. CONTROL is the simulated broker's control port.
+start_demo() {
+  mkdir -p "$OUT"
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+  APP_PID=""
+  trap stop_demo EXIT
+  start_display
+  bash scripts/demo-tree.sh "$BUILD" "$INST"
+  CONTROL=$(cat "$INST/control.port")
+}
+stop_demo() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"
+  stop_display
+}
+
 make_refs() {
   # Reference digits in the toolkit's default face, through the same fontconfig file.
   export FONTCONFIG_FILE=$ROOT/cfg/fonts.conf

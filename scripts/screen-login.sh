@@ -13,23 +13,8 @@ ROOT=$PWD
 BUILD=${1:-build/ci}
 OUT=${2:-/tmp/halvane-screen}
 INST=$BUILD/inst-screen
-mkdir -p "$OUT"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-
-source scripts/screen-display.sh
-APP_PID=""
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"
-  stop_display
-}
-trap cleanup EXIT
-start_display
-
-bash scripts/demo-tree.sh "$BUILD" "$INST"
-CONTROL=$(cat "$INST/control.port")
-
 source scripts/screen-login-lib.sh
+start_demo
 make_refs
 
 # 1. The first login: the main window replaces the login window.

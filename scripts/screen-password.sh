@@ -15,22 +15,8 @@ ROOT=$PWD
 BUILD=${1:-build/ci}
 OUT=${2:-/tmp/halvane-password}
 INST=$BUILD/inst-password
-mkdir -p "$OUT"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-
-source scripts/screen-display.sh
-APP_PID=""
-cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"
-  stop_display
-}
-trap cleanup EXIT
-start_display
-
-bash scripts/demo-tree.sh "$BUILD" "$INST"
-CONTROL=$(cat "$INST/control.port")
 source scripts/screen-login-lib.sh
+start_demo
 make_refs
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 # Clicks a point of the dialog given in its 96-DPI units (the demo runs at 96).

@@ -9,7 +9,7 @@ AutoReconnectSocketThread::AutoReconnectSocketThread(SendRing& sendBuf, RecvChun
                                                      unsigned attemptLimit)
     : SocketThread(sendBuf, recvBuf), m_attemptLimit(attemptLimit) {}
 
-AutoReconnectSocketThread::~AutoReconnectSocketThread() { stopAndWait(); }
+AutoReconnectSocketThread::~AutoReconnectSocketThread() { retireAndWait(); }
 
 bool AutoReconnectSocketThread::start() {
     if (m_running.load()) {
@@ -20,6 +20,10 @@ bool AutoReconnectSocketThread::start() {
     waitClosed();
     {
         std::lock_guard<std::mutex> lk(m_mutex);
+        if (m_retired) {
+            VXLOG_INFO("[AutoReconnectSocketThread] not started: stopped for good");
+            return false;
+        }
         if (m_running.load() || m_state != StateClosed) {
             VXLOG_WARN("[AutoReconnectSocketThread] already running");
             return true;
@@ -36,6 +40,14 @@ void AutoReconnectSocketThread::stop() {
     m_running.store(false);
     m_pauseCv.notify_all();
     closeOnceUnsafe();
+}
+
+void AutoReconnectSocketThread::retire() {
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_retired = true;
+    }
+    stop();
 }
 
 void AutoReconnectSocketThread::waitClosed() {

@@ -3,8 +3,9 @@
 // every end of the connection starts a reconnect cycle on its own thread,
 // bounded by an attempt limit (0: unlimited), with a pause between attempts.
 //
-// A derived class must call stopAndWait() in its own destructor: the threads
-// call its virtual operations, which must not run while it is destroyed.
+// A derived class must call retireAndWait() in its own destructor: the threads
+// call its virtual operations, which must not run while it is destroyed, and
+// another thread may still try to start the connection again meanwhile.
 
 #include <atomic>
 #include <condition_variable>
@@ -24,10 +25,18 @@ public:
     bool start();
     // Clears the running flag and closes the connection.
     void stop();
+    // Stops for good: every later start() is refused. Without it an owner's
+    // thread could start the connection again while the destructor waits for
+    // it to close, and the wait would never end.
+    void retire();
     // Waits until the receive and reconnect threads have ended.
     void waitClosed();
     void stopAndWait() {
         stop();
+        waitClosed();
+    }
+    void retireAndWait() {
+        retire();
         waitClosed();
     }
 
@@ -57,6 +66,7 @@ private:
     void pause();
 
     std::atomic<bool> m_running{false};
+    bool m_retired = false;  // with m_mutex
     std::atomic<unsigned> m_attemptLimit;
     std::condition_variable m_pauseCv;  // with m_mutex
     Worker m_reconnect;

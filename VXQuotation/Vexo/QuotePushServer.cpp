@@ -38,7 +38,7 @@ void logCodes(const char* head, const CodeKeySet& keys) {
 
 QuotePushServer::QuotePushServer(QuoteServer& owner) : QuoteServerBase(true, kAttemptLimit), m_owner(owner) {}
 
-QuotePushServer::~QuotePushServer() { stopAndWait(); }
+QuotePushServer::~QuotePushServer() { retireAndWait(); }
 
 bool QuotePushServer::restart() {
     stop();

@@ -52,9 +52,11 @@ QuoteServer::QuoteServer() : QuoteServerBase(false, 0), m_trendsInFlight(std::ma
 }
 
 QuoteServer::~QuoteServer() {
-    m_push.stopAndWait();  // its attempts read this connection's address
+    // Its attempts read this connection's address; a pass ending meanwhile
+    // may still ask it to start again, which retiring refuses.
+    m_push.retireAndWait();
     m_tasks->close();
-    stopAndWait();
+    retireAndWait();
     unregisterServices();
     // Requests queued while no connection was up, and the global parameter's
     // timer, would otherwise outlive the members they report to.

@@ -27,7 +27,7 @@ QuoteServerBase::QuoteServerBase(bool push, unsigned attemptLimit)
     : AutoReconnectSocketThread(m_sendRing, m_recvChunks, attemptLimit), m_parsers(push) {}
 
 QuoteServerBase::~QuoteServerBase() {
-    stopAndWait();
+    retireAndWait();
     stopTimers();
     // Whatever is still pending ends without an answer.
     for (const auto& req : takePendingRequests()) req->cancel();

@@ -43,7 +43,7 @@ class TestClient : private ClientBuffers, public AutoReconnectSocketThread {
 public:
     TestClient(uint16_t port, unsigned limit = 0)
         : AutoReconnectSocketThread(sendBuf, recvBuf, limit), m_port(port) {}
-    ~TestClient() override { stopAndWait(); }
+    ~TestClient() override { retireAndWait(); }
 
     void setPort(uint16_t port) { m_port = port; }
 
@@ -201,6 +201,25 @@ TEST(SocketThread, StopDuringAPauseMakesNoFurtherAttempt) {
         EXPECT_EQ(client.m_reconnectFailed, 0);
         EXPECT_EQ(client.getState(), SocketThread::StateClosed);
     }
+}
+
+// A retired connection refuses every later start: an owner's thread that
+// restarts it while its destructor waits would otherwise keep it open, and
+// the wait would never end. A stopped one starts again.
+TEST(SocketThread, ARetiredConnectionIsNeverStartedAgain) {
+    vxtest::LoopbackServer server;
+    TestClient client(server.port());
+    ASSERT_TRUE(client.start());
+    ASSERT_TRUE(server.waitAccepted(1));
+    client.stopAndWait();
+    ASSERT_TRUE(client.start()) << "a stopped connection starts again";
+    ASSERT_TRUE(server.waitAccepted(2));
+    client.retire();
+    EXPECT_FALSE(client.start());
+    client.waitClosed();
+    EXPECT_FALSE(client.isRunning());
+    EXPECT_EQ(client.getState(), SocketThread::StateClosed);
+    EXPECT_EQ(client.m_connected, 2);
 }
 
 TEST(SocketThread, ConnectToAClosedPortFailsAndLeavesStateClosed) {

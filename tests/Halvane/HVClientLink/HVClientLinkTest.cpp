@@ -16,6 +16,7 @@
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/HVClientLink/HVClientLink.h"
+#include "support/TestSupport.h"
 #include "Include/VXTiming.h"
 #include "VXQuotation/CodeInfos.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
@@ -119,8 +120,10 @@ TEST_F(LinkTest, ChecksAreAnsweredWhatEverTheirId) {
     sibling.clearReceived();
     ASSERT_TRUE(sibling.sendChk(5));
     ASSERT_TRUE(waitUntil([&] { return countTag(sibling, "ASR|") == 1; }));
+    vxtest::AssertCounter records;
     ASSERT_TRUE(sibling.sendChk(6));
     ASSERT_TRUE(waitUntil([&] { return countTag(sibling, "ASR|") == 2; }));
+    EXPECT_EQ(records.delta(), 1u) << "a check of another id is answered and recorded";
     for (const auto& r : sibling.received())
         if (tag(r) == "ASR|") EXPECT_EQ(r.bytes.size(), 4u);
     EXPECT_TRUE(link->isAccepted());

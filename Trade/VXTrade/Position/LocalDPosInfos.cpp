@@ -52,14 +52,18 @@ void LocalDPosInfos::_emplace_back_unsafe(const LocalDPosInfoPtr& detail) {
     }
     const uint32_t day = TradeDates::getInstance().getCurTradingDay();
     if (day < detail->openDate) VXLOG_WARN("OpenDate Wrong {} >= {}", detail->openDate, day);
-    // The index owns the detail: a row is listed only once it is there.
-    if (!index_.emplace(IndexKey(detail->code.get(), detail->openDate, detail->tradeID.c_str()), detail).second) {
-        VX_ASSERT_FAIL();
-        return;
-    }
+    if (!indexUnsafe(detail)) return;
     if (!all_.empty() && sorted_ && !LessDPosIndex()(all_.back(), detail.get())) sorted_ = false;
     all_.push_back(detail.get());
     insertSortedUnsafe(kindListUnsafe(*detail), detail.get());
+}
+
+bool LocalDPosInfos::indexUnsafe(const LocalDPosInfoPtr& detail) {
+    // The index owns the detail: a row is listed only once it is there.
+    if (index_.emplace(IndexKey(detail->code.get(), detail->openDate, detail->tradeID.c_str()), detail).second)
+        return true;
+    VX_ASSERT_FAIL();
+    return false;
 }
 
 void LocalDPosInfos::onReceiveFinishing() {
@@ -111,10 +115,7 @@ LocalDPosInfoPtr LocalDPosInfos::onOpenTraded(const TradedInfo& trade) {
         sorted_ = true;
     }
     auto detail = std::make_shared<LocalDPosInfo>(trade.getAccountID(), trade);
-    if (!index_.emplace(IndexKey(detail->code.get(), detail->openDate, detail->tradeID.c_str()), detail).second) {
-        VX_ASSERT_FAIL();
-        return nullptr;
-    }
+    if (!indexUnsafe(detail)) return nullptr;
     insertSortedUnsafe(kindListUnsafe(*detail), detail.get());
     insertSortedUnsafe(all_, detail.get());
     return detail;

@@ -65,6 +65,8 @@ private:
     // account of tens of thousands of details books a trade in microseconds.
     using Row = LocalDPosInfo*;
     void _emplace_back_unsafe(const LocalDPosInfoPtr& detail);
+    // Files a new detail in the index; false (with a record) when its key is there already.
+    bool indexUnsafe(const LocalDPosInfoPtr& detail);
     void insertSortedUnsafe(std::vector<Row>& list, Row detail);
     void eraseUnsafe(std::vector<Row>& list, Row detail);
     std::vector<Row>& kindListUnsafe(const LocalDPosInfo& detail);

@@ -130,6 +130,9 @@ void LocalPositions::generateUnsafe(const std::vector<std::shared_ptr<LocalDPosI
     }
     keys.erase(CodeKey());
     account_._regQuote(keys);
+    // An answer that came before the positions existed links them now; until
+    // the next query they would otherwise show no broker figures (margin).
+    if (broker_) linkBrokerUnsafe(false);
 }
 
 void LocalPositions::changeFrozenUnsafe(const PosKey& key, char offset, int32_t change) {
@@ -211,15 +214,19 @@ void LocalPositions::onExecOrder(const ExecOrderInfo& rec, int32_t change) {
 void LocalPositions::onPositionReceived(const std::shared_ptr<const BrokerList>& list) {
     std::unique_lock lock(lock_);
     broker_ = list;
+    linkBrokerUnsafe(true);
+}
+
+void LocalPositions::linkBrokerUnsafe(bool strict) {
     // Binary search per record and a mark per position: the answer of a
     // large account is matched without moving the list.
     std::vector<char> matched(all_.size(), 0);
-    if (list) {
-        for (const auto& rec : *list) {
+    if (broker_) {
+        for (const auto& rec : *broker_) {
             if (!rec) continue;
             auto it = findSame(all_, *rec);
             if (it == all_.end() || matched[it - all_.begin()]) {
-                VX_ASSERT_FAIL();
+                if (strict) VX_ASSERT_FAIL();
                 continue;
             }
             (*it)->setBrokerLink(rec);

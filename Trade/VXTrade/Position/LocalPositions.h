@@ -72,6 +72,10 @@ public:
     static std::vector<LocalPosInfoPtr>::iterator findSame(std::vector<LocalPosInfoPtr>& list, const PosKey& key);
 
 private:
+    // Links every position to its record of the held answer and unlinks the
+    // rest; `strict` records a record without a position (an answer matched
+    // before generation may name positions closed since).
+    void linkBrokerUnsafe(bool strict);
     void insertUnsafe(const LocalPosInfoPtr& pos);
     void removeUnsafe(const LocalPosInfoPtr& pos);
     std::vector<LocalPosInfoPtr>& kindListUnsafe(const PosKey& key);

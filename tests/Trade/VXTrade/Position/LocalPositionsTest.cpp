@@ -246,6 +246,28 @@ TEST_F(LocalPositionsTest, StopProfitLossCellsComeFromThePositionsWatcher) {
     account->stopProfitLosses().clearAll(3328);
 }
 
+// The broker's position answer can come before the positions are generated;
+// generation then links them to it rather than leaving them unlinked until
+// the next query.
+TEST_F(LocalPositionsTest, AnAnswerBeforeGenerationLinksThePositionsItNames) {
+    loadYesterday("m2409", "     1", 2, 3000);
+    CThostFtdcInvestorPositionField answer{};
+    put(answer.InstrumentID, "m2409");
+    answer.PosiDirection = '2';
+    answer.HedgeFlag = '1';
+    answer.UseMargin = 1234;
+    auto link = std::make_shared<AccPosInfo>(AccKey(account->getAccountID()), answer);
+    {
+        vxtest::AssertCounter records;
+        positions().onPositionReceived(std::make_shared<LocalPositions::BrokerList>(LocalPositions::BrokerList{link}));
+        EXPECT_EQ(records.delta(), 1u) << "no position to link yet";
+    }
+    generate();
+    ASSERT_TRUE(pos(m09));
+    EXPECT_EQ(pos(m09)->getBrokerLink(), link);
+    EXPECT_EQ(pos(m09)->getMargin(), 1234);
+}
+
 TEST(WeightedAvgPriceTest, Cases) {
     EXPECT_DOUBLE_EQ(weightedAvgPrice(100, 2, 110, 3), 106);
     EXPECT_DOUBLE_EQ(weightedAvgPrice(106, 5, 100, -1), 107.5);

@@ -52,10 +52,12 @@ TEST_F(CancelTest, ACancelAllTaskOfAnAccountGoneMeanwhileDoesNothing) {
     };
     const size_t before = recordsOfGone();
     // Every worker waits, so the task runs only after the account is gone.
+    // The latches are shared with the workers: a worker can still be waking
+    // inside wait() after the count reached zero and this test returned.
     VXThreadPool& pool = VXThreadPool::getInstance();
-    std::latch release(1);
+    auto release = std::make_shared<std::latch>(1);
     const size_t workers = pool.workerCount();
-    for (size_t i = 0; i < workers; ++i) pool.add([&release] { release.wait(); });
+    for (size_t i = 0; i < workers; ++i) pool.add([release] { release->wait(); });
     ASSERT_TRUE(gone->cancelAllOrders(104, false));
     // The recent-order history and the pending account events hold it too.
     LastOrderInfos::getInstance().clear();
@@ -64,11 +66,13 @@ TEST_F(CancelTest, ACancelAllTaskOfAnAccountGoneMeanwhileDoesNothing) {
     // Let go on another thread: the account's end may itself wait for the pool.
     std::thread end([&gone] { gone.reset(); });
     while (!watch.expired()) std::this_thread::yield();
-    release.count_down();
+    release->count_down();
     end.join();
-    std::latch drained(static_cast<std::ptrdiff_t>(workers));
-    for (size_t i = 0; i < workers; ++i) pool.add([&drained] { drained.count_down(); });
-    drained.wait();
+    // Every worker holds one of these at once, so the cancel task before them
+    // has finished.
+    auto drained = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(workers));
+    for (size_t i = 0; i < workers; ++i) pool.add([drained] { drained->arrive_and_wait(); });
+    drained->wait();
     // A live account without a library would have written a refusal per order.
     EXPECT_EQ(recordsOfGone(), before);
 }

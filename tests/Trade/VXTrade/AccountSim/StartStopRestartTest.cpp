@@ -201,7 +201,7 @@ TEST(StartStopChild, StartsAsTheProgramDoes) {
 
 // The login account trades and is killed: a second account sells 1 into the
 // bid, filled at once; the login account buys 3 against 1 offered and leaves
-// 2 resting.
+// 2 resting, and its group leaves a bid of 1 resting below.
 TEST(StartStopChild, TheLoginAccountTradesAndIsKilled) {
     CHILD_ONLY();
     ChildTradeWorld c;
@@ -219,7 +219,23 @@ TEST(StartStopChild, TheLoginAccountTradesAndIsKilled) {
     ASSERT_TRUE(eventually([&] { return soldNode->recorder().getTradedVolume() == 1; }, ms(20000)));
     const auto final = buyPartlyFilled(login);
     ASSERT_TRUE(final);
-    saveAndAwaitTheKill(c, "saved " + std::to_string(final->getOrderKey()));
+    const AccGroupRef group = mgr.newAccGroup(L"组一");
+    mgr.setAccsToGroup({login}, group);
+    InsertOrderInfoEx together = buy(SelAccGroup(group), 3490, 1);
+    const auto groupRoot = TradeOrders::startOrder(together, 3306);
+    ASSERT_TRUE(groupRoot);
+    auto* groupNode = static_cast<GroupSmartOrderBase*>(groupRoot->getOrder());
+    std::shared_ptr<FinalOrderBase> member;
+    ASSERT_TRUE(eventually(
+        [&] {
+            std::shared_lock lock(groupRoot->rootLock());
+            if (groupNode->membersUnsafe().empty()) return false;
+            member = std::static_pointer_cast<FinalOrderBase>(groupNode->membersUnsafe()[0]->getChild());
+            return member && member->getOrderKey() != 0;
+        },
+        ms(20000)));
+    saveAndAwaitTheKill(c, "saved " + std::to_string(final->getOrderKey()) + " " +
+                               std::to_string(member->getOrderKey()));
 }
 
 // The restart with the login account's replay forced before ("replay") or
@@ -237,7 +253,8 @@ TEST(StartStopChild, TheLoginAccountRestartsWithItsOrder) {
     c.store->loadOrders();
     const bool replayedAfter = login->positionSuit().isGenerated();
     const auto final = login->getFinalOrder(std::stoi(child::arg("VX_SEQ")));
-    ASSERT_TRUE(final);
+    const auto member = login->getFinalOrder(std::stoi(child::arg("VX_GROUP_SEQ")));
+    ASSERT_TRUE(final && member);
     auto* node = static_cast<AccSmartOrder*>(final->getRootRef()->getOrder());
     child::report("loaded " + std::to_string(replayedBefore) + " " + std::to_string(replayedAfter));
 
@@ -245,11 +262,13 @@ TEST(StartStopChild, TheLoginAccountRestartsWithItsOrder) {
     const AccountRef u1 = mgr.getAccRefByUserID("u1");
     ASSERT_TRUE(u1);
     ASSERT_TRUE(started(login) && started(u1));
-    ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }, ms(20000))) << node->recorder().getTradedVolume();
+    ASSERT_TRUE(eventually([&] { return final->isEnd_s() && member->isEnd_s(); }, ms(20000)))
+        << node->recorder().getTradedVolume() << " " << member->isEnd_s();
     // Give a second delivery of the same fills the time to show.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     child::report("started " + std::to_string(node->recorder().getTradedVolume()) + " " +
-                  std::to_string((final->getFlags() & SmartOrderBase::kAllTraded) != 0));
+                  std::to_string((final->getFlags() & SmartOrderBase::kAllTraded) != 0) + " " +
+                  std::to_string((member->getFlags() & SmartOrderBase::kAllTraded) != 0));
     child::report("books " + ownBook(login) + " | " + ownBook(u1));
     {
         std::unique_lock lock(final->getRootRef()->rootLock());
@@ -331,13 +350,13 @@ TEST_F(StartStopRestartTest, AccountsGroupOrdersAndFillsWhileDownComeBackReconci
     EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
 }
 
-// The login account holds a stored order the broker filled while the program
-// was down. It logs in before the stored orders load, so its start-up replay
-// of the broker's answers may come first (it then books the fills before
-// their final order exists) or after. Each order is forced on a copy of the
-// same data folder: the restored order ends all traded with 3 lots, the one
-// from before the kill and the two while down each counted once, and both
-// accounts' positions equal the broker's books.
+// The login account holds a stored order and a group order the broker filled
+// while the program was down. It logs in before the stored orders load, so
+// its start-up replay of the broker's answers may come first (it then books
+// the fills before their final orders exist) or after. Each order is forced
+// on a copy of the same data folder: the restored orders end all traded, the
+// single one with 3 lots, the one from before the kill and the two while down
+// each counted once, and both accounts' positions equal the broker's books.
 TEST_F(StartStopRestartTest, TheLoginAccountsFillsWhileDownReachItsRestoredOrderWhicheverLoadsFirst) {
     for (const char* user : {"u0", "u9"}) addInvestor(user);
     front.broker().setBook("rb2410", {{3480, 4}}, {{3500, 1}}, 3800, 3200);
@@ -347,17 +366,18 @@ TEST_F(StartStopRestartTest, TheLoginAccountsFillsWhileDownReachItsRestoredOrder
     ASSERT_TRUE(first.started());
     const auto saved = first.nextLine(std::chrono::seconds(60));
     ASSERT_TRUE(saved) << first.output();
-    int seq = 0;
-    ASSERT_EQ(std::sscanf(saved->c_str(), "saved %d", &seq), 1) << *saved;
+    int seq = 0, groupSeq = 0;
+    ASSERT_EQ(std::sscanf(saved->c_str(), "saved %d %d", &seq, &groupSeq), 2) << *saved;
     first.kill9();
     EXPECT_EQ(first.wait(), -SIGKILL);
 
-    // While it is down: u9 sells the two lots the login account's bid still
-    // waits for; u1 sells one more into the bid at another terminal.
-    front.insertForeignOrder("9999", "u9", 7, foreignOrder("u9", '1', 3500, 2, 1));
+    // While it is down: u9 sells the three lots the login account's bids
+    // still wait for (two at 3500, its group's one at 3490); u1 sells one more
+    // into the bid at another terminal.
+    front.insertForeignOrder("9999", "u9", 7, foreignOrder("u9", '1', 3490, 3, 1));
     front.insertForeignOrder("9999", "u1", 5, foreignOrder("u1", '1', 3480, 1, 2));
     const std::string books = "books " + brokerBook("u0") + " | " + brokerBook("u1");
-    EXPECT_EQ(books, "books rb2410 L 3 | rb2410 S 2") << "the broker's books as the scenario makes them";
+    EXPECT_EQ(books, "books rb2410 L 4 | rb2410 S 2") << "the broker's books as the scenario makes them";
 
     struct Case {
         const char* first;  // what the restart runs first
@@ -375,13 +395,14 @@ TEST_F(StartStopRestartTest, TheLoginAccountsFillsWhileDownReachItsRestoredOrder
                             {{"VX_DATA", copy.str()},
                              {"VX_FRONT", front.address()},
                              {"VX_SEQ", std::to_string(seq)},
+                             {"VX_GROUP_SEQ", std::to_string(groupSeq)},
                              {"VX_FIRST", c.first}});
         const auto loaded = second.nextLine(std::chrono::seconds(60));
         ASSERT_TRUE(loaded) << second.output();
         EXPECT_EQ(*loaded, c.loaded) << "the order of the two was not the one forced";
         const auto start = second.nextLine(std::chrono::seconds(60));
         ASSERT_TRUE(start) << second.output();
-        EXPECT_EQ(*start, "started 3 1");
+        EXPECT_EQ(*start, "started 3 1 1") << "3 lots once each, the single order and the group's all traded";
         const auto own = second.nextLine(std::chrono::seconds(60));
         ASSERT_TRUE(own) << second.output();
         EXPECT_EQ(*own, books);

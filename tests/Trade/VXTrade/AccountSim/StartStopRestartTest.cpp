@@ -244,6 +244,8 @@ TEST(StartStopChild, TheLoginAccountTradesAndIsKilled) {
 TEST(StartStopChild, TheLoginAccountRestartsWithItsOrder) {
     CHILD_ONLY();
     ChildTradeWorld c;
+    // The answer the parent delays is waited for, not asked again.
+    TimingProfile::getInstance().tradeRequestTimeout = ms(10000);
     auto& mgr = AccountMgr::getInstance();
     const AccountRef login = loginAndLoad();
     ASSERT_TRUE(login);
@@ -390,7 +392,7 @@ TEST_F(StartStopRestartTest, TheLoginAccountsFillsWhileDownReachItsRestoredOrder
         std::filesystem::copy(data.path(), copy.path(), std::filesystem::copy_options::recursive);
         // The login account's last start-up answer waits, so that the stored
         // orders load first.
-        if (std::string(c.first) == "store") front.delay("ReqQryInvestorPositionCombineDetail", 1500);
+        if (std::string(c.first) == "store") front.delay("ReqQryInvestorPositionCombineDetail", 3000);
         ChildProcess second("StartStopChild.TheLoginAccountRestartsWithItsOrder",
                             {{"VX_DATA", copy.str()},
                              {"VX_FRONT", front.address()},

@@ -138,6 +138,8 @@ void HalvaneApp::restoreAfterLogin() {
     // Spread detail positions need the spread instruments and come before
     // the stored orders, whose spread orders find their positions.
     ArbPositions::getInstance().details().load(LocalData::getInstance());
+    // The login account may have replayed the broker's answers already; its
+    // restored final orders then catch up with what it booked meanwhile.
     LocalData::getInstance().loadOrders();
     // Restored stop-profit/loss watchers and strategy orders stay idle until
     // the user confirms them in the start-up strategies dialog, which comes

@@ -1,6 +1,7 @@
 #include "Halvane/LocalData/LocalData.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -153,6 +154,12 @@ int32_t LocalData::getMaxID(const char* sql, int32_t def) {
         return def;
     }
     return stmt.step() == SQLITE_ROW ? stmt.getInt(0) : def;
+}
+
+double LocalData::usableMultiple(int32_t accId, double multiple, const char* use) {
+    if (std::isfinite(multiple) && multiple > 0) return multiple;
+    VXLOG_WARN("local.db: account {} has the multiple {}; 1 is {}", accId, multiple, use);
+    return 1.0;
 }
 
 void LocalData::setOwnerHooks(OwnerHooks hooks) {

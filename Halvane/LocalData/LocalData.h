@@ -204,6 +204,12 @@ private:
     bool writeRows(const char* writer, const Set& taken, std::vector<typename Set::value_type>& failed,
                    Fn&& writeOne);
 
+    // The account's multiple as read or written: a group's volumes are the
+    // account's multiple of the group's, and 0, a negative number or no number
+    // (a NaN binds as NULL, which the column refuses) would trade nothing or
+    // lose the row, so the neutral 1 stands in, with a record naming `use`.
+    static double usableMultiple(int32_t accId, double multiple, const char* use);
+
     int32_t loadCounter(const char* sql, int32_t def);
     std::optional<int32_t> loadOptionalCounter(const char* sql);
     // Runs a query; for each row parses column jsonColumn and hands both over

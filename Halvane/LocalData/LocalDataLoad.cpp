@@ -1,7 +1,6 @@
 // The start-up loaders: one SELECT each, rows marked DELETED skipped, each row
 // handed to its owner's constructor or loader. They keep and queue nothing.
 
-#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
@@ -106,14 +105,7 @@ void LocalData::readAccounts(StoredAccount* login, const std::function<void(cons
         r.nickname = textOf(stmt, 3);
         r.tradeServer = textOf(stmt, 4);
         r.disabled = stmt.getInt(5) != 0;
-        r.multiple = stmt.getDouble(6);
-        // A group's volumes are the account's multiple of the group's: 0,
-        // a negative number or no number (NaN is stored as NULL) would trade
-        // nothing, so the neutral 1 stands in.
-        if (!(std::isfinite(r.multiple) && r.multiple > 0)) {
-            VXLOG_WARN("local.db: account {} has the multiple {}; 1 is used", r.id, r.multiple);
-            r.multiple = 1.0;
-        }
+        r.multiple = usableMultiple(r.id, stmt.getDouble(6), "used");
         r.scale = stmt.getDouble(7);
         const int32_t groupId = stmt.getInt(8);
         if (groupId != 0 && h->findGroup) r.group = h->findGroup(groupId);

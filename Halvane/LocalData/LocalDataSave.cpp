@@ -2,6 +2,7 @@
 // out, writes one row per object in one transaction (a failing row does not
 // undo the others) and queues the objects whose row failed again.
 
+#include <cmath>
 #include <sqlite3.h>
 
 #include "Halvane/LocalData/LocalData.h"
@@ -321,11 +322,18 @@ void LocalData::saveAccs() {
         const std::string userId = a->getUserID();
         const std::string nick = to_utf8String(a->getNickName());
         const std::string serverName = to_utf8String(server);
-        // The multiple is a real (1.5 stays 1.5).
+        // The multiple is a real (1.5 stays 1.5). Neither real may bind as
+        // NULL: the columns refuse it and the whole row would not be saved.
+        const double multiple = usableMultiple(a->getID(), a->getMultiple(), "written");
+        double scale = a->getScale();
+        if (!std::isfinite(scale)) {
+            VXLOG_WARN("local.db: account {} has the scale {}; 1 is written", a->getID(), scale);
+            scale = 1.0;
+        }
         const bool bound = insAcc.bind(0, a->getID()) && insAcc.bind(1, userId.c_str()) &&
                            insAcc.bindSecret(password.c_str()) && insAcc.bind(3, nick.c_str()) &&
                            insAcc.bind(4, serverName.c_str()) && insAcc.bind(5, a->isDisabled()) &&
-                           insAcc.bind(6, a->getMultiple()) && insAcc.bind(7, a->getScale()) &&
+                           insAcc.bind(6, multiple) && insAcc.bind(7, scale) &&
                            insAcc.bind(8, group ? group->getID() : 0);
         const bool ok = stepDone(insAcc, bound);
         password.wipe();

@@ -298,8 +298,15 @@ public:
     const wchar_t* impl_doOrder(const CodeKey& code, const InsertOrderInfo& info, int32_t requestId);
     // Files a final order in the table that fits it (adoption).
     void addFinalOrder(const std::shared_ptr<FinalOrderBase>& final);
-    // The restore of a saved final order: by key, else by request id, else not at all.
+    // The restore of a saved final order: by key, else by request id, else not
+    // at all; a filed one waits for catchUpRestored.
     void readdFinalOrder(const std::shared_ptr<FinalOrderBase>& final);
+    // Called by a loader once the tree of a restored root is whole: when the
+    // start-up replay already ran (the login account may answer before the
+    // stored orders load), the booked reports and trades of the final orders
+    // restored since are routed to them now; otherwise the replay to come
+    // finds them filed. A trade reaches a final order once: it counts trade ids.
+    void catchUpRestored();
     void addFinalRequesting(const std::shared_ptr<FinalOrderBase>& final);
     void addFinalOrdering(const std::shared_ptr<FinalOrderBase>& final);
     void delFinalOrder(const std::shared_ptr<FinalOrderBase>& final);
@@ -443,6 +450,9 @@ protected:
     void postRateEvent(uint32_t eventId, std::shared_ptr<const void> payload);
 
 private:
+    // Files a rebuilt root in the list of its kind (no event, no saving).
+    void fileLoaded(const std::shared_ptr<RootSmartOrderBase>& root);
+
     // The StoredAccount contract over this account. Its "locked" members run
     // with accLock() held by the store, so they read the fields directly.
     class Stored : public StoredAccount {
@@ -518,6 +528,9 @@ private:
     // The (front, session) pairs this account sent orders on, under the requesting lock.
     void noteOrderSession(std::pair<int32_t, int32_t> session);
     std::vector<std::pair<int32_t, int32_t>> m_orderSessions;
+    // Final orders restored since the last catchUpRestored.
+    std::mutex m_restoredLock;
+    std::vector<std::shared_ptr<FinalOrderBase>> m_restored;
 
     // Root orders by kind, under the order-list lock.
     struct OrderLists;

@@ -176,7 +176,11 @@ void AccountBase::readdFinalOrder(const std::shared_ptr<FinalOrderBase>& final) 
     } else if (final->getRequestID() != 0) {
         addFinalRequesting(final);
         if (final->getSession() != std::pair<int32_t, int32_t>{0, 0}) noteOrderSession(final->getSession());
+    } else {
+        return;
     }
+    std::lock_guard lock(m_restoredLock);
+    m_restored.push_back(final);
 }
 
 void AccountBase::noteOrderSession(std::pair<int32_t, int32_t> session) {

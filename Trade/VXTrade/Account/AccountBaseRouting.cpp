@@ -8,6 +8,7 @@
 // same investor numbers its requests too, and its order must not be routed
 // into our tree.
 
+#include <algorithm>
 #include <mutex>
 
 #include "Halvane/Logs/LogOrderInfo.h"
@@ -242,6 +243,38 @@ std::shared_ptr<FinalOrderBase> AccountBase::onRtnTradeRoute(const std::shared_p
     const std::shared_ptr<FinalOrderBase> final = getFinalOrder(trade->orderKey);
     if (final) final->onRtnTradeRoute(*trade);
     return final;
+}
+
+void AccountBase::catchUpRestored() {
+    // Under the suit mutex, as the replay: generation replays and turns ready
+    // under it, and no report is booked meanwhile. Not ready here means the
+    // replay is still to come and finds these final orders filed.
+    std::lock_guard suit(m_suit.mutex());
+    std::vector<std::shared_ptr<FinalOrderBase>> restored;
+    {
+        std::lock_guard lock(m_restoredLock);
+        restored.swap(m_restored);
+    }
+    if (!isReady() || restored.empty()) return;
+    // A final order restored before its first report learns its key from the
+    // report of its request id, as in the replay.
+    const auto restoredOrder = [&](const OrderInfo& order) {
+        return std::any_of(restored.begin(), restored.end(), [&](const std::shared_ptr<FinalOrderBase>& final) {
+            const int32_t key = final->getOrderKey();
+            return key != 0 ? key == order.orderKey : final->getRequestID() == order.requestId;
+        });
+    };
+    std::vector<std::shared_ptr<OrderInfo>> orders = m_suit.orders().getOrderInfos();
+    for (auto it = orders.rbegin(); it != orders.rend(); ++it)
+        if (restoredOrder(**it)) doRtnOrder(*it);
+    // The trades into the order tree only: the group's trades and the spread
+    // positions took every booked trade at the replay.
+    for (const std::shared_ptr<TradedInfo>& trade : m_suit.trades().getTradedInfos(TradedInfos::kAll)) {
+        const bool ours = std::any_of(restored.begin(), restored.end(), [&](const std::shared_ptr<FinalOrderBase>& f) {
+            return f->getOrderKey() != 0 && f->getOrderKey() == trade->orderKey;
+        });
+        if (ours) onRtnTradeRoute(trade);
+    }
 }
 
 void AccountBase::replayBooked() {

@@ -25,6 +25,7 @@ using AccRoot = RootSmartOrderT<AccSmartOrderBase>;
 void stopAndCloseAll(RootSmartOrderBase& root, bool closeFlag) {
     {
         std::unique_lock lock(root.rootLock());
+        // Checked first only to spare the refusal's record at every exit.
         if (root.getRootAction() == RootSmartOrderBase::kCompleted) return;
         if (!root.setRootAction_rw(RootSmartOrderBase::kStopped)) return;
         root.getOrder()->closeAll_rw(closeFlag, kLogTypeExit);

@@ -216,6 +216,12 @@ void AccountBase::addOrder(const std::shared_ptr<RootSmartOrderBase>& root) {
 void AccountBase::loadOrder(const JValue& obj) {
     const RootRef root = ::loadOrder(obj);
     if (!root) return;
+    fileLoaded(root);
+    // Outside the order-list lock: routing takes the root lock, which comes first.
+    catchUpRestored();
+}
+
+void AccountBase::fileLoaded(const std::shared_ptr<RootSmartOrderBase>& root) {
     OrderLists& l = *m_orderLists.lists;
     std::unique_lock lock(l.lock);
     if (root->getStrategyType() != 0) {
@@ -271,6 +277,10 @@ void AccountBase::clearOrders() {
         std::unique_lock lock(m_requestingLock);
         m_requesting.clear();
         m_orderSessions.clear();
+    }
+    {
+        std::lock_guard lock(m_restoredLock);
+        m_restored.clear();
     }
     {
         OrderLists& l = *m_orderLists.lists;

@@ -68,13 +68,26 @@ void GroupOrders::loadOrder(const JValue& obj) {
     const auto group = std::static_pointer_cast<AccGroup>(m_owner.weak_from_this().lock());
     const GroupSmartOrderRef order = __MakeOrderRef(group, obj);
     if (!order) return;
-    std::unique_lock lock(m_ordersLock);
-    m_orders.push_back(order);
-    // The loader hands a group's orders newest first.
-    if (m_orders.size() > 1 && !GreaterGroupSmartOrder()(m_orders[m_orders.size() - 2], order)) {
-        VX_ASSERT_FAIL();
-        std::sort(m_orders.begin(), m_orders.end(), GreaterGroupSmartOrder());
+    {
+        std::unique_lock lock(m_ordersLock);
+        m_orders.push_back(order);
+        // The loader hands a group's orders newest first.
+        if (m_orders.size() > 1 && !GreaterGroupSmartOrder()(m_orders[m_orders.size() - 2], order)) {
+            VX_ASSERT_FAIL();
+            std::sort(m_orders.begin(), m_orders.end(), GreaterGroupSmartOrder());
+        }
     }
+    // The members' final orders were filed in their accounts; with the tree
+    // whole, each account routes what it booked before them (no lock held:
+    // routing takes the root lock first).
+    std::vector<std::shared_ptr<AccountBase>> accounts;
+    {
+        std::shared_lock rootLock(order->rootLock());
+        for (const GroupAccSmartOrderRef& member : order->membersUnsafe())
+            if (member)
+                if (std::shared_ptr<AccountBase> acc = member->getAccRef()) accounts.push_back(std::move(acc));
+    }
+    for (const std::shared_ptr<AccountBase>& acc : accounts) acc->catchUpRestored();
 }
 
 void GroupOrders::clear() {

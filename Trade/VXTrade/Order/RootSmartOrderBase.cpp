@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "Halvane/LocalData/LocalData.h"
+#include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
@@ -58,7 +59,13 @@ bool RootSmartOrderBase::setRootAction_rw(uint8_t action) {
         }
         break;
     case kStopped:
-        if (from == kCompleted) return true;  // a completed root stays completed
+        // A completed root stays completed and is not stopped: its tree has
+        // ended, and a stop (or the exit's close-all after it) would act on
+        // it again. A stop racing the completion is no fault: a plain record.
+        if (from == kCompleted) {
+            VXLOG_INFO("root order {}: stop refused, it is completed", getOrder()->getID());
+            return false;
+        }
         break;
     case kCompleted: break;
     default: VX_ASSERT_FAIL(); return false;

@@ -50,7 +50,10 @@ public:
 
     // Takes the root lock: action 1, then start_rw.
     bool start(const StartParam& param);
-    // The caller holds the root lock exclusively.
+    // The caller holds the root lock exclusively. Run from new or paused,
+    // pause from running (a paused root: refused quietly), stop from anything
+    // but completed, complete from anything; other requests are refused with
+    // an assertion record, a stop of a completed root with a plain record.
     bool setRootAction_rw(uint8_t action);
     uint8_t getRootAction() const { return m_action.load(std::memory_order_acquire); }
     // Hands the root to the local store (written within its save period and at shutdown).

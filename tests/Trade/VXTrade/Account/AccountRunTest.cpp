@@ -138,6 +138,45 @@ TEST_F(AccountRunTest, ExitWindsUpStrategyOrdersAsT5AndT6Say) {
     }
 }
 
+// A stop is accepted from every action but completed: a completed root's
+// tree has ended, so a stop (the user's, racing the completion) or the exit's
+// close-all after one must not act on it. The refusal is no fault: a plain
+// record, no assertion; stop() then neither stops the tree nor saves it.
+TEST_F(AccountRunTest, AStopIsRefusedOnlyForACompletedRoot) {
+    using R = RootSmartOrderBase;
+    struct Case {
+        uint8_t from;
+        bool accepted;
+        uint8_t after;
+        std::vector<std::string> calls;  // of stop()
+    };
+    const Case cases[] = {
+        {R::kNew, true, R::kStopped, {"stop"}},
+        {R::kRunning, true, R::kStopped, {"stop"}},
+        {R::kPaused, true, R::kStopped, {"stop"}},
+        {R::kStopped, true, R::kStopped, {"stop"}},
+        {R::kCompleted, false, R::kCompleted, {}},
+    };
+    int id = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.from));
+        auto direct = strategy(login, ++id, c.from);
+        auto stopped = strategy(login, ++id, c.from);
+        vxtest::AssertCounter asserts;
+        vxtest::LogCapture log;
+        {
+            std::unique_lock lock(direct->rootLock());
+            EXPECT_EQ(direct->setRootAction_rw(R::kStopped), c.accepted);
+        }
+        EXPECT_EQ(direct->getRootAction(), c.after);
+        stopped->stop();
+        EXPECT_EQ(stopped->getRootAction(), c.after);
+        EXPECT_EQ(stopped->calls, c.calls);
+        EXPECT_EQ(asserts.delta(), 0u);
+        EXPECT_EQ(log.count("stop refused, it is completed"), c.accepted ? 0u : 2u) << log.text();
+    }
+}
+
 // Paused at exit, a strategy root is saved paused, comes back paused and is
 // offered again: it counts as unfinished.
 TEST_F(AccountRunTest, APausedStrategyOrderComesBackPausedAndUnfinished) {

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,51 @@ TEST_F(AccountStoreTest, RowsWithoutUserIdOrWithAnUnusableMultiple) {
         EXPECT_EQ(run.mgr.getAccRef(id)->getMultiple(), multiple) << id;
     }
     EXPECT_EQ(run.mgr.getAccCount(), 5u);
+    takeEvents();
+}
+
+// A multiple or scale set during a run that the columns cannot hold (a NaN
+// binds as NULL, which they refuse): the row is still written, with 1 and a
+// record, so the account is not lost at the next start; usable values stay.
+TEST_F(AccountStoreTest, AnUnusableMultipleSetDuringARunIsWrittenAsOne) {
+    struct Case {
+        const char* user;
+        double multiple;
+        double scale;
+        double storedMultiple;
+        double storedScale;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"8001", nan, 1, 1, 1},  {"8002", inf, 1, 1, 1},   {"8003", 0, 1, 1, 1}, {"8004", -2, 1, 1, 1},
+        {"8005", 2.5, nan, 2.5, 1}, {"8006", 0.5, 0.8, 0.5, 0.8},
+    };
+    {
+        Run run(dir);
+        run.login();
+        vxtest::LogCapture log;
+        for (const Case& c : cases) {
+            auto acc = std::make_shared<Account>(AccountMgr::newAccID(), c.user, L"", kPassword);
+            acc->setMultiple(c.multiple);
+            acc->setScale(c.scale);
+            run.mgr.addAcc(acc, nullptr);
+        }
+        run.store.saveAll();
+        EXPECT_EQ(run.store.pendingCount(), 0u) << "no row failed";
+        EXPECT_TRUE(log.has("has the multiple nan; 1 is written")) << log.text();
+        EXPECT_TRUE(log.has("has the scale nan; 1 is written")) << log.text();
+    }
+    Run run(dir);
+    vxtest::LogCapture log;
+    run.login();
+    for (const Case& c : cases) {
+        const AccountRef acc = run.mgr.getAccRefByUserID(c.user);
+        ASSERT_TRUE(acc) << c.user << ": its row was not saved";
+        EXPECT_EQ(acc->getMultiple(), c.storedMultiple) << c.user;
+        EXPECT_EQ(acc->getScale(), c.storedScale) << c.user;
+    }
+    EXPECT_FALSE(log.has("1 is used")) << "what was written needs no repair: " << log.text();
     takeEvents();
 }
 

@@ -210,33 +210,47 @@ TEST_F(GroupOrdersTest, AMembersNewTradingDayClearsTheGroupsLists) {
     EXPECT_EQ(count(ids, AccGroup::kEventTrades), 1u);
 }
 
+// Reloaded into a ready member account, the group order is revocable once
+// its exchange order's report reaches it: the next report, or at once the one
+// the account booked before the load.
 TEST_F(GroupOrdersTest, ASavedGroupOrderComesBackUnderTheGroupWithItsKeys) {
-    auto order = place();
-    auto f = sendFirst(order, 41);
-    account->onRtnOrder(report(12, 41, '3'));
-    JDocMut doc;
-    doc.create();
-    {
-        std::shared_lock lock(order->rootLock());
-        order->save(doc);
-    }
-    std::string text = JsonText(doc).text();
-    group->groupOrders().clear();
-    account->clearOrders();
-    ASSERT_FALSE(account->getFinalOrder(12));
+    for (const bool booked : {false, true}) {
+        SCOPED_TRACE(booked ? "its report booked before the load" : "nothing booked");
+        auto order = place();
+        auto f = sendFirst(order, 41);
+        account->onRtnOrder(report(12, 41, '3'));
+        JDocMut doc;
+        doc.create();
+        {
+            std::shared_lock lock(order->rootLock());
+            order->save(doc);
+        }
+        std::string text = JsonText(doc).text();
+        group->groupOrders().clear();
+        account->clearOrders();
+        ASSERT_FALSE(account->getFinalOrder(12));
+        if (!booked) {
+            account->positionSuit().clear();
+            account->positionSuit().setGenerated(true);
+        }
 
-    JDoc back(text.data(), text.size());
-    group->loadOrder(back.root());
-    const auto loaded = group->groupOrders().findOrder(order->getID());
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->getAccGroupRef(), group);
-    EXPECT_EQ(loaded->membersUnsafe().size(), 2u);
-    EXPECT_TRUE(group->groupOrders().getRevocableOrders().empty()) << "until its first exchange order reports";
-    const auto final = account->getFinalOrder(12);
-    ASSERT_TRUE(final) << "filed again with its member account";
-    EXPECT_EQ(final->getAccGroupRef(), group);
-    account->onRtnOrder(report(12, 41, '3'));
-    EXPECT_EQ(group->groupOrders().getRevocableOrders(), (std::vector<GroupSmartOrderRef>{loaded}));
+        JDoc back(text.data(), text.size());
+        group->loadOrder(back.root());
+        const auto loaded = group->groupOrders().findOrder(order->getID());
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->getAccGroupRef(), group);
+        EXPECT_EQ(loaded->membersUnsafe().size(), 2u);
+        const std::vector<GroupSmartOrderRef> revocable{loaded};
+        if (booked) EXPECT_EQ(group->groupOrders().getRevocableOrders(), revocable);
+        else EXPECT_TRUE(group->groupOrders().getRevocableOrders().empty()) << "until its first exchange order reports";
+        const auto final = account->getFinalOrder(12);
+        ASSERT_TRUE(final) << "filed again with its member account";
+        EXPECT_EQ(final->getAccGroupRef(), group);
+        account->onRtnOrder(report(12, 41, '3'));
+        EXPECT_EQ(group->groupOrders().getRevocableOrders(), revocable);
+        group->groupOrders().clear();
+        account->clearOrders();
+    }
 }
 
 TEST_F(GroupOrdersTest, AGroupOrderOfAMissingGroupIsNotMade) {

@@ -3,6 +3,7 @@
 // a trade delivered twice is counted once.
 
 #include "Order/OrderFixture.h"
+#include "VXUtility/Json/Json.h"
 
 namespace orders {
 namespace {
@@ -101,6 +102,87 @@ TEST_F(RouteTest, ReportsBeforeGenerationAreRoutedOnceAtTheReplay) {
     EXPECT_TRUE(f->isEnd_s());
     EXPECT_EQ(r->recorder().getTradedVolume(), 2);
     EXPECT_EQ(r->recorder().getOrderIds(), std::deque<int32_t>({12}));
+}
+
+// A root saved before a kill comes back while the account books what the
+// broker answers at the restart: the order ended, with a trade from before
+// the kill and one made while down. Whether the replay of generation runs
+// before the saved root is loaded (the login account logs in first) or after,
+// the restored final order takes the order's end and the new trade, each
+// once; a later delivery of the same trade counts nothing.
+TEST_F(RouteTest, ARootRestoredBeforeOrAfterTheReplayTakesTheFillsWhileDownOnce) {
+    struct Case {
+        const char* name;
+        bool keyed;         // the first report came before the kill
+        bool replayFirst;
+    };
+    const Case cases[] = {
+        {"keyed, replay first", true, true},
+        {"keyed, loaded first", true, false},
+        {"by request id, replay first", false, true},
+        {"by request id, loaded first", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Before the kill: sent on session (1, 100); keyed, it traded 1 lot.
+        std::string saved;
+        {
+            std::shared_ptr<AccSmartOrder> r;
+            if (c.keyed) {
+                linked(r);
+                auto before = fill("   1");
+                account->onTradeReturn(&before);
+                ASSERT_EQ(r->recorder().getTradedVolume(), 1);
+            } else {
+                // Its first report never came: it waits by its request id.
+                r = root();
+                auto f = finalOf(*r);
+                f->setRequestID(41);
+                f->setSession(1, 100);
+                account->addFinalRequesting(f);
+            }
+            JDocMut doc;
+            doc.create();
+            {
+                std::shared_lock lock(r->rootLock());
+                r->save(doc);
+            }
+            saved = JsonText(doc).text();
+            std::unique_lock lock(r->rootLock());
+            r->release();
+        }
+        account->clearOrders();
+        account->positionSuit().clear();
+
+        // The restart: the broker's answers are booked, then the replay and
+        // the load in the order of the case.
+        vxtest::AssertCounter asserts;
+        account->onRtnOrder(report('0', 2));
+        auto first = fill("   1"), second = fill("   2");
+        account->onQueriedTrade(&first, nullptr, 0, false);
+        account->onQueriedTrade(&second, nullptr, 0, true);
+        const JDoc doc(saved.data(), saved.size());
+        const auto replay = [&] {
+            account->positionSuit().setGenerated(true);
+            account->onInitialized();
+        };
+        if (c.replayFirst) replay();
+        account->loadOrder(doc.root());
+        if (!c.replayFirst) replay();
+
+        const auto f = account->getFinalOrder(12);
+        ASSERT_TRUE(f) << "filed by its key";
+        auto* node = static_cast<AccSmartOrder*>(f->getRootRef()->getOrder());
+        EXPECT_TRUE(f->isEnd_s());
+        EXPECT_TRUE(f->getFlags() & SmartOrderBase::kAllTraded);
+        EXPECT_EQ(node->recorder().getTradedVolume(), 2);
+        account->onTradeReturn(&second);
+        account->catchUpRestored();
+        EXPECT_EQ(node->recorder().getTradedVolume(), 2) << "a trade counts once";
+        EXPECT_EQ(asserts.delta(), 0u);
+        account->clearOrders();
+        account->positionSuit().clear();
+    }
 }
 
 }  // namespace

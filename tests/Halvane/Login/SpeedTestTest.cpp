@@ -272,7 +272,8 @@ struct StoredLayoutCase {
 };
 
 // The stored layout decides which columns show, in which order and how wide;
-// the others stay behind, hidden. Saving writes the same text back.
+// the others stay behind, hidden. Saving writes the same text back;
+// restoring the defaults drops it.
 TEST_F(SpeedTest, AStoredLayoutChangesTheColumns) {
     const StoredLayoutCase cases[] = {
         {"3,120|1,200|", "3,120|1,200|/24"},
@@ -293,6 +294,10 @@ TEST_F(SpeedTest, AStoredLayoutChangesTheColumns) {
         back = out;
         const std::string shown = c.shown;
         EXPECT_STREQ(back["q"].toStr(), shown.substr(0, shown.find('/')).c_str()) << c.q;
+
+        // Restoring the defaults drops the stored layout.
+        dlg.grid().restoreHeaders();
+        EXPECT_EQ(shownColumns(dlg.grid()), "1,180|2,338|3,88|4,68|/") << c.q;
     }
 }
 

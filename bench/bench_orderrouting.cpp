@@ -78,11 +78,7 @@ int32_t requestOf(int n) { return 1000000 + n; }
 int32_t seqOf(int n) { return n + 1; }
 
 CTP_677::CThostFtdcOrderField report(int n, bool allTraded) {
-    CTP_677::CThostFtdcOrderField o{};
-    put(o.InvestorID, "u1");
-    put(o.InstrumentID, codeOf(n % kInstruments));
-    put(o.ExchangeID, "DCE");
-    put(o.InsertDate, "20240612");
+    CTP_677::CThostFtdcOrderField o = vxbench::dayOrder(codeOf(n % kInstruments), seqOf(n), 3005, allTraded);
     // Ten orders a second from the open.
     const int second = 9 * 3600 + n / 10 % (6 * 3600);
     put(o.InsertTime, fmt::format("{:02}:{:02}:{:02}", second / 3600, second / 60 % 60, second % 60));
@@ -90,19 +86,6 @@ CTP_677::CThostFtdcOrderField report(int n, bool allTraded) {
     o.RequestID = requestOf(n);
     o.FrontID = 1;
     o.SessionID = 100;
-    o.BrokerOrderSeq = seqOf(n);
-    o.Direction = '0';
-    o.CombOffsetFlag[0] = '0';
-    o.CombHedgeFlag[0] = '1';
-    o.OrderPriceType = '2';
-    o.TimeCondition = '3';
-    o.VolumeCondition = '1';
-    o.LimitPrice = 3005;
-    o.VolumeTotalOriginal = 2;
-    o.VolumeTraded = allTraded ? 2 : 0;
-    o.VolumeTotal = allTraded ? 0 : 2;
-    o.OrderSubmitStatus = '3';
-    o.OrderStatus = allTraded ? '0' : '3';
     return o;
 }
 

@@ -42,29 +42,11 @@ void setUpOnce() {
 }
 
 CTP_677::CThostFtdcOrderField orderReport(int seq, bool filled) {
-    CTP_677::CThostFtdcOrderField r{};
-    put(r.InvestorID, "u1");
-    put(r.InstrumentID, codeOf(seq % kInstruments));
-    put(r.ExchangeID, "DCE");
+    CTP_677::CThostFtdcOrderField r = vxbench::dayOrder(codeOf(seq % kInstruments), seq, 3500, filled);
     put(r.OrderRef, std::to_string(seq));
     put(r.OrderLocalID, std::to_string(seq));
     const std::string sys = std::to_string(seq);
     put(r.OrderSysID, std::string(12 - sys.size(), ' ') + sys);
-    put(r.InsertDate, "20240612");
-    put(r.InsertTime, "09:30:00");
-    r.BrokerOrderSeq = seq;
-    r.Direction = '0';
-    r.CombOffsetFlag[0] = '0';
-    r.CombHedgeFlag[0] = '1';
-    r.OrderPriceType = '2';
-    r.TimeCondition = '3';
-    r.VolumeCondition = '1';
-    r.LimitPrice = 3500;
-    r.VolumeTotalOriginal = 2;
-    r.VolumeTraded = filled ? 2 : 0;
-    r.VolumeTotal = filled ? 0 : 2;
-    r.OrderSubmitStatus = '3';
-    r.OrderStatus = filled ? '0' : '3';
     return r;
 }
 

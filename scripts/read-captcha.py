@@ -10,30 +10,7 @@ import struct
 import sys
 import zlib
 
-
-def read_xwd(path):
-    """The root window dump of xwd (ZPixmap, 24 or 32 bits a pixel) as RGB."""
-    with open(path, 'rb') as f:
-        data = f.read()
-    fields = struct.unpack('>25I', data[:100])
-    header_size, w, h = fields[0], fields[4], fields[5]
-    byte_order, bpp, stride = fields[7], fields[11], fields[12]
-    masks = fields[14:17]
-    ncolors = fields[19]
-    pos = header_size + 12 * ncolors
-    shifts = [(m & -m).bit_length() - 1 for m in masks]
-    step = bpp // 8
-    out = bytearray(3 * w * h)
-    for y in range(h):
-        row = data[pos + y * stride:pos + y * stride + w * step]
-        for x in range(w):
-            chunk = row[x * step:(x + 1) * step]
-            v = int.from_bytes(chunk, 'little' if byte_order == 0 else 'big')
-            o = 3 * (y * w + x)
-            out[o] = (v & masks[0]) >> shifts[0]
-            out[o + 1] = (v & masks[1]) >> shifts[1]
-            out[o + 2] = (v & masks[2]) >> shifts[2]
-    return w, h, bytes(out)
+from xwd import read as read_xwd
 
 
 def write_png(path, w, h, rgb):

@@ -1,5 +1,7 @@
 #include "Halvane/Frame/HeaderData.h"
 
+#include <fmt/format.h>
+
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 
@@ -16,6 +18,19 @@ bool readNumber(std::wstring_view text, int32_t& out) {
     out = value;
     return true;
 }
+
+// The decimal digits at the front of `text` (at most nine); none when it
+// does not start with a digit.
+std::optional<int32_t> leadingNumber(std::string_view text) {
+    size_t digits = 0;
+    int32_t value = 0;
+    for (; digits < text.size() && digits < 9 && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+        value = value * 10 + (text[digits] - '0');
+    if (digits == 0) return std::nullopt;
+    return value;
+}
+
+constexpr int32_t kStoredWidthDefault = 28;
 
 }  // namespace
 
@@ -54,4 +69,46 @@ std::vector<HeaderData> HeaderData::parse(std::wstring_view text) {
         items.push_back(std::move(h));
     }
     return items;
+}
+
+std::string HeaderData::toText(const std::vector<HeaderData>& columns, size_t visible) {
+    std::string text;
+    for (size_t i = 0; i < visible && i < columns.size(); ++i)
+        text += fmt::format("{},{}|", columns[i].field, columns[i].width);
+    return text;
+}
+
+std::optional<size_t> HeaderData::loadHeader(std::vector<HeaderData>& columns, std::string_view stored) {
+    std::vector<bool> placed(columns.size(), false);
+    std::vector<HeaderData> shown;
+    size_t start = 0;
+    while (start < stored.size()) {
+        size_t end = stored.find('|', start);
+        if (end == std::string_view::npos) end = stored.size();
+        const std::string_view item = stored.substr(start, end - start);
+        start = end + 1;
+        if (item.empty()) break;  // two bars in a row end the text
+        const size_t comma = item.find(',');
+        const std::optional<int32_t> field = leadingNumber(item.substr(0, comma));
+        if (!field) continue;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (placed[i] || columns[i].field != *field) continue;
+            placed[i] = true;
+            HeaderData column = columns[i];
+            const std::optional<int32_t> width =
+                comma == std::string_view::npos ? std::nullopt : leadingNumber(item.substr(comma + 1));
+            column.width = width.value_or(kStoredWidthDefault);
+            shown.push_back(std::move(column));
+            break;
+        }
+    }
+    if (shown.empty()) {
+        VXLOG_WARN("column layout: the stored layout \"{}\" names no column; the defaults stay", stored);
+        return std::nullopt;
+    }
+    const size_t visible = shown.size();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (!placed[i]) shown.push_back(columns[i]);
+    columns = std::move(shown);
+    return visible;
 }

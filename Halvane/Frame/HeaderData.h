@@ -1,9 +1,12 @@
 #pragma once
-// The stored column layout text of a grid: one item per column, "title,
-// field id, width, flag, flag, flag", each item ended by "|". Grids whose
-// columns come from such a text read it here.
+// The column layout text of a grid: one item per column, "title, field id,
+// width, flag, flag, flag", each item ended by "|". Grids whose columns come
+// from such a text read it here. The user's adjustments are kept apart from
+// it in the grid's layout object under "q": "field id,width|" per visible
+// column, in display order.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,4 +21,15 @@ struct HeaderData {
     // a number that does not read, is left out with a record; an unended
     // last item too.
     static std::vector<HeaderData> parse(std::wstring_view text);
+
+    // The stored layout text ("q") of the first `visible` columns.
+    static std::string toText(const std::vector<HeaderData>& columns, size_t visible);
+
+    // Applies a stored layout text to `columns`: the columns it names become
+    // the visible ones, in its order, with its widths (28 when an item has
+    // none); the others follow, hidden. Items naming no column, or one
+    // already placed, are skipped. Returns the visible count. A text that
+    // names none of the columns changes nothing and returns no value with a
+    // record: it would leave a grid with nothing to show.
+    static std::optional<size_t> loadHeader(std::vector<HeaderData>& columns, std::string_view stored);
 };

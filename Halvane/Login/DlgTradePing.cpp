@@ -1,5 +1,6 @@
 #include "Halvane/Login/DlgTradePing.h"
 
+#include <algorithm>
 #include <mutex>
 #include <numeric>
 
@@ -9,6 +10,7 @@
 #include "Include/VXLog.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/VXUITheme.h"
+#include "VXUtility/Json/Json.h"
 
 namespace {
 // Sizes in 96-DPI units.
@@ -29,13 +31,38 @@ const wchar_t* DlgTradePing::grade(int latencyMs) {
 DlgTradePing::GridInfo::GridInfo(DlgTradePing* dlg) : VXListViewHover<VXGridViewHeader>(nullptr, nullptr) {
     (void)dlg;
     if (VXUITheme* theme = getCurrentTheme()) setListStyle(&theme->list);
-    // No stored column layout of this grid exists yet: the default applies.
     loadFields(GridFields);
 }
 
 void DlgTradePing::GridInfo::loadFields(std::wstring_view text) {
     m_fields = HeaderData::parse(text);
+    // The last flag of an item hides its column when 0.
+    const auto hidden = std::stable_partition(m_fields.begin(), m_fields.end(),
+                                              [](const HeaderData& h) { return h.flags[2] != 0; });
+    m_visible = static_cast<size_t>(hidden - m_fields.begin());
     resetRows();
+}
+
+void DlgTradePing::GridInfo::loadLayout(const JObj& obj) {
+    VXListViewHover<VXGridViewHeader>::loadLayout(obj);
+    if (!obj.isValid()) return;
+    const JValue stored = obj.get("q");
+    if (!stored.isValid()) return;
+    if (!stored.isStr()) {
+        VXLOG_WARN("speed test: the stored column layout is not a text; the defaults stay");
+        return;
+    }
+    const std::string_view text = stored.toStr();
+    if (text.empty()) return;
+    if (const std::optional<size_t> visible = HeaderData::loadHeader(m_fields, text)) {
+        m_visible = *visible;
+        resetRows();
+    }
+}
+
+void DlgTradePing::GridInfo::saveLayout(JObjMut& obj) {
+    VXListViewHover<VXGridViewHeader>::saveLayout(obj);
+    obj.addStr("q", HeaderData::toText(m_fields, m_visible));
 }
 
 void DlgTradePing::GridInfo::setChosen(TradeServerInfoPtr server, CTPAddrPtr addr) {
@@ -53,7 +80,7 @@ int32_t DlgTradePing::GridInfo::getColWidth(int32_t col) {
 }
 
 int32_t DlgTradePing::GridInfo::getTotalColWidth() {
-    return std::accumulate(m_fields.begin(), m_fields.end(), 0,
+    return std::accumulate(m_fields.begin(), m_fields.begin() + static_cast<std::ptrdiff_t>(m_visible), 0,
                            [](int32_t sum, const HeaderData& h) { return sum + h.width; });
 }
 

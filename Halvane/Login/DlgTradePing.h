@@ -47,12 +47,19 @@ public:
         const CTPAddrPtr& chosenAddr() const { return m_chosenAddr; }
         // A click on a row: pins or unpins its address.
         void clickRow(int32_t row);
-        // Columns from a layout text.
+        // Columns from a column layout text.
         void loadFields(std::wstring_view text);
+        // Every column, the visible ones first in display order.
         const std::vector<HeaderData>& fields() const { return m_fields; }
+        size_t visibleCount() const { return m_visible; }
+
+        // The user's column layout under "q" of the grid's layout object,
+        // over the default columns.
+        void loadLayout(const JObj& obj) override;
+        void saveLayout(JObjMut& obj) override;
 
         int32_t getRowCount() override;
-        int32_t getColCount() override { return static_cast<int32_t>(m_fields.size()); }
+        int32_t getColCount() override { return static_cast<int32_t>(m_visible); }
         int32_t getColWidth(int32_t col) override;
         int32_t getTotalColWidth() override;
         void drawHead(VXDC& dc, int32_t col, const RECT& textRect) override;
@@ -63,6 +70,7 @@ public:
 
     private:
         std::vector<HeaderData> m_fields;
+        size_t m_visible = 0;
         TradeServerInfoPtr m_chosenServer;
         CTPAddrPtr m_chosenAddr;
     };

@@ -82,6 +82,32 @@ void put(char (&field)[N], const std::string& s) {
     std::memcpy(field, s.data(), std::min(s.size(), N - 1));
 }
 
+// The broker's report of a 2-lot limit buy that opens on DCE today: accepted
+// and resting, or with `allTraded` all traded.
+inline CTP_677::CThostFtdcOrderField dayOrder(const std::string& code, int brokerOrderSeq, double price,
+                                              bool allTraded) {
+    CTP_677::CThostFtdcOrderField r{};
+    put(r.InvestorID, "u1");
+    put(r.InstrumentID, code);
+    put(r.ExchangeID, "DCE");
+    put(r.InsertDate, "20240612");
+    put(r.InsertTime, "09:30:00");
+    r.BrokerOrderSeq = brokerOrderSeq;
+    r.Direction = '0';
+    r.CombOffsetFlag[0] = '0';
+    r.CombHedgeFlag[0] = '1';
+    r.OrderPriceType = '2';
+    r.TimeCondition = '3';
+    r.VolumeCondition = '1';
+    r.LimitPrice = price;
+    r.VolumeTotalOriginal = 2;
+    r.VolumeTraded = allTraded ? 2 : 0;
+    r.VolumeTotal = allTraded ? 0 : 2;
+    r.OrderSubmitStatus = '3';
+    r.OrderStatus = allTraded ? '0' : '3';
+    return r;
+}
+
 // A fill of one DCE lot today, as the broker reports it: an opening buy or,
 // with `close`, a closing sell.
 inline CTP_677::CThostFtdcTradeField dayFill(const std::string& tradeId, const std::string& code, bool close,

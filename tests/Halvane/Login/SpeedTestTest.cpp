@@ -248,4 +248,80 @@ TEST_F(SpeedTest, AnEmptyServerListShowsNoRows) {
     EXPECT_EQ(dlg.grid().chosenServer(), nullptr);
 }
 
+// The grid's layout object, as a saved window layout holds it.
+struct StoredGrid {
+    explicit StoredGrid(const std::string& json) : doc(json.data(), json.size()) {}
+    JDoc doc;
+    JObj obj() const { return JObj(doc.root()); }
+};
+
+// The visible columns as "field,width|", the hidden fields after a "/".
+std::string shownColumns(DlgTradePing::GridInfo& grid) {
+    std::string text;
+    for (int32_t c = 0; c < grid.getColCount(); ++c)
+        text += std::to_string(grid.fields()[static_cast<size_t>(c)].field) + "," +
+                std::to_string(grid.getColWidth(c)) + "|";
+    text += "/";
+    for (size_t i = grid.visibleCount(); i < grid.fields().size(); ++i) text += std::to_string(grid.fields()[i].field);
+    return text;
+}
+
+struct StoredLayoutCase {
+    const char* q;
+    const char* shown;
+};
+
+// The stored layout decides which columns show, in which order and how wide;
+// the others stay behind, hidden. Saving writes the same text back;
+// restoring the defaults drops it.
+TEST_F(SpeedTest, AStoredLayoutChangesTheColumns) {
+    const StoredLayoutCase cases[] = {
+        {"3,120|1,200|", "3,120|1,200|/24"},
+        {"4|2,300|", "4,28|2,300|/13"},           // no width: 28
+        {"2,50|7,99|2,60|1,70", "2,50|1,70|/34"},  // unknown and repeated ids skipped; the last bar optional
+        {"1,10||3,30|", "1,10|/234"},               // two bars end the text
+    };
+    for (const auto& c : cases) {
+        DlgTradePing dlg(nullptr, nullptr);
+        StoredGrid stored(std::string(R"({"i":0,"q":")") + c.q + "\"}");
+        dlg.grid().loadLayout(stored.obj());
+        EXPECT_EQ(shownColumns(dlg.grid()), c.shown) << c.q;
+
+        JDocMut out;
+        out.create();
+        dlg.grid().saveLayout(out);
+        JDoc back;
+        back = out;
+        const std::string shown = c.shown;
+        EXPECT_STREQ(back["q"].toStr(), shown.substr(0, shown.find('/')).c_str()) << c.q;
+
+        // Restoring the defaults drops the stored layout.
+        dlg.grid().restoreHeaders();
+        EXPECT_EQ(shownColumns(dlg.grid()), "1,180|2,338|3,88|4,68|/") << c.q;
+    }
+}
+
+// A stored layout that names no column, or is no text, leaves the default
+// columns with a record; an empty or missing one leaves them silently.
+TEST_F(SpeedTest, ABrokenStoredLayoutKeepsTheDefaultsWithARecord) {
+    const struct {
+        const char* json;
+        bool recorded;
+    } cases[] = {
+        {R"({"i":0,"q":"9,100|8,50|"})", true},
+        {R"({"i":0,"q":"x,100|,5|"})", true},
+        {R"({"i":0,"q":"|1,100|"})", true},
+        {R"({"i":0,"q":42})", true},
+        {R"({"i":0,"q":""})", false},
+        {R"({"i":0})", false},
+    };
+    for (const auto& c : cases) {
+        DlgTradePing dlg(nullptr, nullptr);
+        const vxtest::LogCapture records;
+        dlg.grid().loadLayout(StoredGrid(c.json).obj());
+        EXPECT_EQ(shownColumns(dlg.grid()), "1,180|2,338|3,88|4,68|/") << c.json;
+        EXPECT_EQ(records.has("column layout"), c.recorded) << c.json << records.text();
+    }
+}
+
 }  // namespace

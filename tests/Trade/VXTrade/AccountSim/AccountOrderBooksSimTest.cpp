@@ -56,7 +56,7 @@ protected:
     }
     std::shared_ptr<AccSmartOrder> start(const std::shared_ptr<Account>& a, char direction, char offset, int volume,
                                          double price) {
-        auto node = startLimitOrder(a, "rb2410", direction, offset, volume, price);
+        auto node = startLimitOrder(SelAccGroup(a), "rb2410", direction, offset, volume, price);
         if (node) roots.push_back(node);
         return node;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AccountSim/AccountSimFixture.h"
+#include "AccountSim/LimitOrder.h"
 #include "AccountSim/SimHoldings.h"
 #include "Position/ArbTestSpreads.h"
 #include "Sim/SimOrderSupport.h"
@@ -85,18 +86,9 @@ protected:
     // A plain order of a leg account, as a spread order's leg would be sent.
     std::shared_ptr<AccSmartOrder> sendLeg(const std::shared_ptr<Account>& a, const char* code, char direction,
                                            char offset, int volume, double price) {
-        InsertOrderInfoEx r;
-        r.code = key(code);
-        r.target = SelAccGroup(a);
-        r.direction = direction;
-        r.offsetFlag = offset;
-        r.price = price;
-        r.volume = volume;
-        r.priceType = PriceType::Limit;
-        auto root = TradeOrders::startOrder(r, 3306);
-        EXPECT_TRUE(root);
-        if (!root) return nullptr;
-        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
+        auto node = startLimitOrder(SelAccGroup(a), code, direction, offset, volume, price);
+        EXPECT_TRUE(node);
+        if (!node) return nullptr;
         roots.push_back(node);
         EXPECT_TRUE(eventually([&] {
             return (std::static_pointer_cast<FinalOrderBase>(node->getChild())->getFlags() & SmartOrderBase::kPlaced) != 0;

@@ -40,17 +40,7 @@ protected:
         }
     }
     std::shared_ptr<GroupSmartOrder> startGroup(char direction, char offset, int volume, double price) {
-        InsertOrderInfoEx r;
-        r.code = key("rb2410");
-        r.target = SelAccGroup(group);
-        r.direction = direction;
-        r.offsetFlag = offset;
-        r.price = price;
-        r.volume = volume;
-        r.priceType = PriceType::Limit;
-        auto root = TradeOrders::startOrder(r, 3306);
-        if (!root) return nullptr;
-        return std::static_pointer_cast<GroupSmartOrder>(root->getOrder()->shared_from_this());
+        return startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", direction, offset, volume, price);
     }
     static int memberVolume(const GroupSmartOrder& order, const AccountBase& a) {
         for (const auto& m : order.membersUnsafe())

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "AccountSim/AccountSimFixture.h"
+#include "AccountSim/LimitOrder.h"
 #include "Log/OrderLogDecoder.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
@@ -14,23 +15,6 @@
 #include "VXQuotation/CodeInfos.h"
 
 namespace vxtest {
-
-// A limit order of the account through the smart-order entry (log type 3306);
-// its root, or null when it was not started.
-inline std::shared_ptr<AccSmartOrder> startLimitOrder(const std::shared_ptr<Account>& a, const char* code,
-                                                      char direction, char offset, int volume, double price) {
-    InsertOrderInfoEx r;
-    r.code = CodeInfos::getInstance().getOrNewTradeCodeKey(code);
-    r.target = SelAccGroup(a);
-    r.direction = direction;
-    r.offsetFlag = offset;
-    r.price = price;
-    r.volume = volume;
-    r.priceType = PriceType::Limit;
-    auto root = TradeOrders::startOrder(r, 3306);
-    if (!root) return nullptr;
-    return std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
-}
 
 class OrdersSimTest : public AccountSimFixture {
 protected:
@@ -66,7 +50,7 @@ protected:
 
     std::shared_ptr<AccSmartOrder> start(const std::shared_ptr<Account>& a, char direction, int volume,
                                          double price = 3500, const char* code = "rb2410") {
-        auto node = startLimitOrder(a, code, direction, '0', volume, price);
+        auto node = startLimitOrder(SelAccGroup(a), code, direction, '0', volume, price);
         if (node) roots.push_back(node);
         return node;
     }

@@ -11,6 +11,7 @@
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXFunctions.h"
+#include "Sim/StoredAccounts.h"
 #include "Sim/TestAccount.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXConfig/Paths.h"
@@ -37,21 +38,14 @@ TEST_F(TradeBaseFixture, AccountFromAStoredRowLogsInAndKeepsItsPasswordToItself)
     {
         LocalData store(to_wide(folder.str()));
         AccountMgr mgr;
-        mgr.attachStore(&store);
-        auto login = std::make_shared<Account>(1, "login", L"", "loginpw");
-        mgr.setLoginAcc(login);
-        mgr.addAcc(login, nullptr);
+        mgr.addAcc(attachWithLoginAccount(mgr, store), nullptr);
         mgr.addAcc(std::make_shared<Account>(AccountMgr::newAccID(), "u7", L"", kPassword), nullptr);
         store.saveAll();
         mgr.clear();
     }
     LocalData store(to_wide(folder.str()));
     AccountMgr mgr;
-    mgr.attachStore(&store);
-    auto login = std::make_shared<Account>(1, "login", L"", "loginpw");
-    mgr.setLoginAcc(login);
-    mgr.load(login);
-    AccountRef acc = mgr.getAccRefByUserID("u7");
+    AccountRef acc = reloadAccount(mgr, store, "u7");
     ASSERT_TRUE(acc);
     EXPECT_EQ(acc->getAccountServer(), server);  // "模拟", by name
 

@@ -10,6 +10,7 @@
 #include "AccountSim/AccountSimFixture.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "DialogDriver.h"
+#include "Sim/StoredAccounts.h"
 #include "TradeUI/DlgAccountService/DlgChangeFundPassword.h"
 #include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"
 #include "tests/VXCtrl/UITestSupport.h"
@@ -272,10 +273,7 @@ TEST_F(PasswordDialogSim, TheChangedPasswordIsSavedWithTheAccount) {
     {
         LocalData store(to_wide(folder.str()));
         AccountMgr& mgr = AccountMgr::getInstance();
-        mgr.attachStore(&store);
-        auto login = std::make_shared<Account>(1, "login", L"", "loginpw");
-        mgr.setLoginAcc(login);
-        mgr.addAcc(login, nullptr);
+        mgr.addAcc(attachWithLoginAccount(mgr, store), nullptr);
         auto account = makeAccount(2, "u1");
         mgr.addAcc(account, nullptr);
         store.saveAll();
@@ -297,11 +295,7 @@ TEST_F(PasswordDialogSim, TheChangedPasswordIsSavedWithTheAccount) {
     }
     LocalData store(to_wide(folder.str()));
     AccountMgr mgr;
-    mgr.attachStore(&store);
-    auto login = std::make_shared<Account>(1, "login", L"", "loginpw");
-    mgr.setLoginAcc(login);
-    mgr.load(login);
-    AccountRef acc = mgr.getAccRefByUserID("u1");
+    AccountRef acc = reloadAccount(mgr, store, "u1");
     ASSERT_TRUE(acc);
     acc->login();
     ASSERT_TRUE(eventually([&] { return acc->isLogined(); }));

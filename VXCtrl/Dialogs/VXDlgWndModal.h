@@ -54,6 +54,7 @@ public:
     void closeWnd(int result) override {
         m_result = result;
         m_closed = true;
+        m_forwardChars = false;
         enableAncestors(true);
         // Destroyed when the message is handled, never inside the handler that closed.
         if (this->getHWND()) UIPlatform::get().postMessage(this->getHWND(), WM_VX_CLOSE, 0, 0);
@@ -61,13 +62,15 @@ public:
 
     // Keys that reach a closed window before it is gone were typed for the window that
     // takes the keyboard next, its owner (they arrive together with the key that closed
-    // it): they go there, in their order.
+    // it): they go there, in their order. The closing key's own character stays here.
     void onKeyboard(uint32_t code, uint32_t key, KeyInfo* info) override {
         UIThread* thread = this->getUIThread();
         HWND owner = this->getHWND() ? UIPlatform::get().getParent(this->getHWND()) : nullptr;
         VXWnd* next = m_closed && thread && owner ? thread->findWnd(owner) : nullptr;
-        if (next) next->onKeyboard(code, key, info);
-        else Base::onKeyboard(code, key, info);
+        if (!next) return Base::onKeyboard(code, key, info);
+        if (code == WndMsg::KeyDown) m_forwardChars = true;
+        if (code == WndMsg::Char && !m_forwardChars) return;
+        next->onKeyboard(code, key, info);
     }
 
     int getResult() const { return m_result; }
@@ -82,6 +85,7 @@ private:
 
     bool m_running = false;
     bool m_closed = false;  // closed with a result, not yet destroyed
+    bool m_forwardChars = false;  // a key went down after the close
     int m_result = DlgResult::None;
 };
 

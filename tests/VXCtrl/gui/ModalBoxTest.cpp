@@ -344,7 +344,8 @@ TEST_F(ModalBoxTest, BoxOverAModalWindowShowsItsOwnPictureOnTheScreen) {
 }
 
 // The same box closed by Enter: the keyboard goes back to the modal window under it
-// at once, and keys typed right after, without a click, reach its focused view.
+// at once, and keys typed right after, without a click, reach its focused view; the
+// Enter's own character does not.
 TEST_F(ModalBoxTest, KeysTypedRightAfterTheBoxClosesReachTheWindowUnderIt) {
     std::vector<std::string> log;
     vxtest::RecView ownerRoot(&log, "owner");
@@ -384,6 +385,8 @@ TEST_F(ModalBoxTest, KeysTypedRightAfterTheBoxClosesReachTheWindowUnderIt) {
     EXPECT_FALSE(abandoned) << "the box was closed by the test's bound, not by its input";
     EXPECT_TRUE(done);
     EXPECT_EQ(keyDowns(), "AB");
+    // The closing key's own character stayed with the box.
+    for (const auto& k : ownerRoot.keys) EXPECT_FALSE(k.code == WndMsg::Char && k.key == '\r');
     pumpFor(100ms);
 }
 

@@ -100,8 +100,8 @@ protected:
                 POINT o{0, 0};
                 p.clientToScreen(box->getHWND(), &o);
                 now.button = {o.x + (r.left + r.right) / 2, o.y + (r.top + r.bottom) / 2};
-                GdkPixbuf* inside = screenAsShown(o.x + r.left + 5, now.button.y, 1, 1);
-                GdkPixbuf* edge = screenAsShown(now.button.x, o.y + r.top, 1, 1);
+                GdkPixbuf* inside = screenshot(o.x + r.left + 5, now.button.y, 1, 1);
+                GdkPixbuf* edge = screenshot(now.button.x, o.y + r.top, 1, 1);
                 if (inside && edge) {
                     now.bk = pixelAt(inside);
                     now.frame = pixelAt(edge);
@@ -268,7 +268,7 @@ PictureCheck checkPicture(GtkPlatform& gtk, HWND h) {
     if (!own || !p.getClientRect(h, &client) || !p.clientToScreen(h, &origin)) return out;
     const int width = rectWidth(client), height = rectHeight(client);
     GdkPixbuf* mine = gdk_pixbuf_get_from_window(own, 0, 0, width, height);
-    GdkPixbuf* shown = vxgui::GuiFixture::screenAsShown(origin.x, origin.y, width, height);
+    GdkPixbuf* shown = vxgui::GuiFixture::screenshot(origin.x, origin.y, width, height);
     if (mine && shown && gdk_pixbuf_get_n_channels(mine) == gdk_pixbuf_get_n_channels(shown)) {
         out.read = true;
         out.differing = 0;
@@ -278,7 +278,7 @@ PictureCheck checkPicture(GtkPlatform& gtk, HWND h) {
             const guchar* a = gdk_pixbuf_get_pixels(mine) + y * gdk_pixbuf_get_rowstride(mine);
             const guchar* b = gdk_pixbuf_get_pixels(shown) + y * gdk_pixbuf_get_rowstride(shown);
             for (int x = 0; x < width; ++x) {
-                if (std::memcmp(a + x * channels, b + x * 3, 3) != 0) ++out.differing;
+                if (std::memcmp(a + x * channels, b + x * channels, 3) != 0) ++out.differing;
                 if (std::memcmp(a + x * channels, first, 3) != 0) out.painted = true;
             }
         }

@@ -4,7 +4,10 @@ rectangle are cut into glyphs by empty columns and each glyph is matched
 against the digits 0-9 drawn in the same font (PPM files of pango-view's
 output). Usage:
   read-captcha.py SHOT.xwd X Y W H REFDIR   prints the four digits
-  read-captcha.py --png SHOT.xwd OUT.png    writes the screenshot as PNG"""
+  read-captcha.py --png SHOT.xwd OUT.png    writes the screenshot as PNG
+  read-captcha.py --differ ROOT.xwd WIN.xwd X Y
+                                            prints how many pixels of a window's own
+                                            dump the screen's dump shows otherwise at X Y"""
 import os
 import struct
 import sys
@@ -93,6 +96,15 @@ def glyphs(m):
 def main():
     if sys.argv[1] == '--png':
         write_png(sys.argv[3], *read_xwd(sys.argv[2]))
+        return
+    if sys.argv[1] == '--differ':
+        W, H, screen = read_xwd(sys.argv[2])
+        w, h, own = read_xwd(sys.argv[3])
+        x0, y0 = int(sys.argv[4]), int(sys.argv[5])
+        print(sum(1 for y in range(h) for x in range(w)
+                  if not (0 <= x0 + x < W and 0 <= y0 + y < H)
+                  or own[3 * (y * w + x):3 * (y * w + x) + 3]
+                  != screen[3 * ((y0 + y) * W + x0 + x):3 * ((y0 + y) * W + x0 + x) + 3]))
         return
     shot, x, y, w, h, refdir = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
     W, H, px = read_xwd(shot)

@@ -13,7 +13,8 @@
 #    mark moves, the first server keeps its address, and the form follows.
 #    The form's server is read from its picture: the certificate server shows
 #    the PIN row, compared with the form as the server combo sets it.
-# 3. The proxy button opens the proxy settings and "取消" closes them.
+# 3. The proxy button opens the proxy settings and "取消" closes them. The
+#    screen shows the speed test and the proxy settings as they drew themselves.
 # (The certificate dialogs themselves are driven end to end in
 # tests/Halvane/AppE2E/LoginTest.cpp.) Screenshots go to OUT (default
 # /tmp/halvane-extras).
@@ -38,8 +39,8 @@ click_in() {
   ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
   xdotool mousemove --sync $((ax + $2)) $((ay + $3)) click 1
 }
-# The window's own picture (a window over another modal window can show a
-# black body in the root picture, see README).
+# The window's own picture, read region by region by the checks below (the
+# screen shows the same: `shown_as_drawn`).
 idshot() {
   xwd -id "$1" -silent > "$OUT/$2.xwd"
   python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/$2.xwd" "$OUT/$2.png"
@@ -130,6 +131,7 @@ ping_close() {
 ping_open
 shot 2-speed-test
 idshot "$PING" 2-speed-test-window
+shown_as_drawn "$PING" 2-speed-test-shown
 has_row 2-speed-test-window 0 && has_row 2-speed-test-window 1 || fail "not both fronts listed"
 ! has_row 2-speed-test-window 2 || fail "a third row"
 [ "$(marks 2-speed-test-window)" = none ] || fail "a mark before any choice"
@@ -177,6 +179,7 @@ read -r XW XH < <(geometry "$PROXY")
 sleep 0.5
 shot 8-proxy
 idshot "$PROXY" 8-proxy-window
+shown_as_drawn "$PROXY" 8-proxy-shown
 click_in "$PROXY" $((XW - 8 - 40)) $((8 + 6 * 34 + 13))
 wait_for '[ -z "$(window_named 代理设置)" ]' 100 || fail "the proxy settings did not close"
 echo "proxy settings opened and cancelled"

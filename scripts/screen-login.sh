@@ -4,7 +4,8 @@
 # the password and the captcha read from the screen (scripts/read-captcha.py),
 # then Enter. Checks: the main window replaces the login window; closing it
 # exits 0 and leaves "Login.json" and "local.db"; a refused password shows
-# "用户名密码错误", Enter closes the box and the form logs in again; SIGSEGV to the
+# "用户名密码错误" and the screen shows the box as the box drew itself, Enter
+# closes it and keys typed into the form without a click log in again; SIGSEGV to the
 # program leaves a text dump. Screenshots go to OUT (default /tmp/halvane-screen).
 # Usage: scripts/screen-login.sh [BUILD_DIR] [OUT]
 set -euo pipefail
@@ -53,14 +54,12 @@ echo "broker control: $reply"
 start_app
 type_login wrong
 # The refusal is a box over the form (its title "错误提示"); no main window comes.
-# The box's own picture is kept beside the screen's (see README on boxes over
-# a modal window).
+# The screen shows the box as the box drew itself (its own picture is kept too).
 error_box() { xdotool search --onlyvisible --name "错误提示" 2>/dev/null | head -n 1; }
 wait_for '[ -n "$(error_box)" ]' 100
 sleep 0.5
 shot 3-refused
-xwd -id "$(error_box)" -silent > "$OUT/box.xwd"
-python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/box.xwd" "$OUT/3-refused-box.png"
+shown_as_drawn "$(error_box)" 3-refused-box
 [ -z "$(main_window)" ]
 echo "refusal shown"
 xdotool key Return
@@ -68,14 +67,18 @@ wait_for '[ -z "$(error_box)" ]' 100
 [ -n "$(login_window)" ]
 sleep 0.5
 shot 4-form-again
-# The user clicks into the password field, replaces it, then the captcha field.
+# Without a click: the keyboard is back in the form, in the captcha field where
+# Enter was pressed. Tab goes round to the user field, then the password field,
+# whose text is selected on the way in: the typing replaces it.
 w=$(login_window)
 code=$(captcha "$w")
-xdotool mousemove --window "$w" 546 193 click 1
-xdotool key ctrl+a
+wait_for '[ "$(xdotool getwindowfocus)" = "$w" ]' 50
+xdotool key Tab Tab
 xdotool type --delay 40 "secret"
-xdotool mousemove --window "$w" 523 227 click 1
+xdotool key Tab
 xdotool type --delay 40 "$code"
+sleep 0.3
+shot 5-typed-without-clicks
 xdotool key Return
 wait_for '[ -n "$(main_window)" ]' 300
 echo "logged in after the refusal"

@@ -7,6 +7,7 @@
 # passwords, a confirmation that differs shows "两次输入的密码不一致！", the
 # corrected one is refused with "账号未登录" (the refused login's account has
 # no session to send it on); "取消" closes the dialog and the form logs in.
+# The screen shows each box and the dialog as they drew themselves.
 # Screenshots go to OUT (default /tmp/halvane-password).
 # Usage: scripts/screen-password.sh [BUILD_DIR] [OUT]
 set -euo pipefail
@@ -35,11 +36,13 @@ type_login secret first
 wait_for '[ -n "$(window_named 错误提示)" ]' 300
 sleep 0.5
 shot 1-refused
+shown_as_drawn "$(window_named 错误提示)" 1-refused-box
 xdotool key Return
 wait_for '[ -n "$(window_named 修改交易密码)" ]' 100
 DLG=$(window_named 修改交易密码)
 sleep 0.5
 shot 2-dialog
+shown_as_drawn "$DLG" 2-dialog-own
 echo "password dialog shown: $(xdotool getwindowname "$DLG")"
 
 # The focus waits in the old password: type straight away.
@@ -54,6 +57,7 @@ click_dialog 80 157
 wait_for '[ -n "$(window_named 错误提示)" ]' 100
 sleep 0.5
 shot 4-mismatch
+shown_as_drawn "$(window_named 错误提示)" 4-mismatch-box
 xdotool key Return
 sleep 0.5
 # Correct the confirmation: the texts were kept.
@@ -64,6 +68,7 @@ click_dialog 80 157
 wait_for '[ -n "$(window_named 错误提示)" ]' 100
 sleep 0.5
 shot 5-not-logined
+shown_as_drawn "$(window_named 错误提示)" 5-not-logined-box
 xdotool key Return
 sleep 0.5
 click_dialog 230 157
@@ -72,13 +77,12 @@ sleep 0.5
 shot 6-form-again
 echo "password dialog closed"
 
-# The form kept user and password; the focus is where Enter was pressed: the
-# captcha field gets a fresh code.
+# The form kept user and password and has the keyboard back, without a click,
+# where Enter was pressed: the captcha field gets a fresh code.
 LW=$(login_window)
 CODE=$(captcha "$LW")
 echo "captcha read: $CODE"
-xdotool windowactivate --sync "$LW" || true
-xdotool mousemove --window "$LW" 512 227 click 1
+wait_for '[ "$(xdotool getwindowfocus)" = "$LW" ]' 50
 xdotool key ctrl+a
 xdotool type --delay 40 "$CODE"
 xdotool key Return

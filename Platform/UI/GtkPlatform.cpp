@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 
 #include "Include/VXLog.h"
@@ -48,6 +49,10 @@ const char* cursorName(int id) {
     }
 }
 
+// How long a window gone with the keyboard is kept, hidden, for the key events already
+// on their way to it.
+constexpr guint kRetiredMs = 500;
+
 }  // namespace
 
 struct GtkPlatform::Native {
@@ -72,6 +77,8 @@ struct GtkPlatform::Native {
     std::wstring filtered;
     bool shown = false, appliedMax = false, appliedMin = false, appliedTop = false;
     bool grabOnMap = false;  // the capture waits for the window to be mapped
+    HWND keysTo = nullptr;   // gone with the keyboard: the owner its late key events go to
+    guint retireTimer = 0;
     std::wstring appliedTitle;
 };
 
@@ -92,6 +99,7 @@ GtkPlatform::GtkPlatform() {
                   display ? display : "");
     }
     context_ = g_main_context_default();
+    if (ready_) gdk_window_add_filter(nullptr, onXEvent, this);
     if (ready_)
         monitorsSignal_ = g_signal_connect(gdk_screen_get_default(), "monitors-changed",
                                            G_CALLBACK(onMonitorsChanged), this);
@@ -104,8 +112,14 @@ GtkPlatform::~GtkPlatform() {
         g_source_destroy(src);
         g_source_unref(src);
     }
+    for (Native* n : retired_) {
+        g_source_remove(n->retireTimer);
+        gtk_widget_destroy(n->window);
+        delete n;
+    }
     for (auto& [id, c] : cursors_) g_object_unref(c);
     if (activationCheck_) g_source_remove(activationCheck_);
+    if (ready_) gdk_window_remove_filter(nullptr, onXEvent, this);
     if (monitorsSignal_) g_signal_handler_disconnect(gdk_screen_get_default(), monitorsSignal_);
 }
 
@@ -152,6 +166,20 @@ GtkWindow* GtkPlatform::gtkWindow(HWND hwnd) const {
     const WindowRec* rec = find(hwnd);
     const Native* n = rec ? native(*rec) : nullptr;
     return n && n->alive ? GTK_WINDOW(n->window) : nullptr;
+}
+
+void GtkPlatform::useScreenVisual(GtkWidget* toplevel) {
+    // GDK's own choice is the visual that suits OpenGL best. Where the server's default
+    // visual has no OpenGL configuration (Xvfb) that is another visual than the root's
+    // and the window manager's frames, and screen grabbers that rebuild the picture
+    // region by region for each visual (xwd, ImageMagick's import) showed a black body
+    // for a box over the login window, though the frame buffer held its picture.
+    // Owner-drawn windows need no OpenGL: they take the root's visual.
+    GdkScreen* screen = gtk_widget_get_screen(toplevel);
+    if (!GDK_IS_X11_SCREEN(screen)) return;
+    Screen* x = gdk_x11_screen_get_xscreen(screen);
+    GdkVisual* visual = gdk_x11_screen_lookup_visual(screen, XVisualIDFromVisual(DefaultVisualOfScreen(x)));
+    if (visual && visual != gtk_widget_get_visual(toplevel)) gtk_widget_set_visual(toplevel, visual);
 }
 
 bool GtkPlatform::windowManagerRunning() {
@@ -225,6 +253,7 @@ void GtkPlatform::messageBox(const std::wstring& text, const std::wstring& capti
     }
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
                                                body.c_str());
+    useScreenVisual(dialog);
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_dialog_run(GTK_DIALOG(dialog));
@@ -270,6 +299,7 @@ bool GtkPlatform::nativeCreate(WindowRec& rec) {
     n->platform = this;
     n->hwnd = rec.hwnd;
     n->window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    useScreenVisual(n->window);
     n->area = gtk_drawing_area_new();
     // Native children (web views) lie over the drawing area at their client rects.
     n->overlay = gtk_overlay_new();
@@ -340,9 +370,50 @@ void GtkPlatform::nativeDestroy(WindowRec& rec) {
         g_object_unref(n->im);
         n->im = nullptr;
     }
+    rec.native = nullptr;
+    if (n->keysTo) {
+        gtk_widget_hide(n->window);
+        n->retireTimer = g_timeout_add(kRetiredMs, onRetiredExpired, n);
+        retired_.push_back(n);
+        return;
+    }
     gtk_widget_destroy(n->window);
     delete n;
-    rec.native = nullptr;
+}
+
+GdkFilterReturn GtkPlatform::onXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    auto* p = static_cast<GtkPlatform*>(data);
+    if (p->retired_.empty()) return GDK_FILTER_CONTINUE;
+    auto* xe = static_cast<XEvent*>(xevent);
+    ::Window* target = nullptr;
+    if (xe->type == GenericEvent && xe->xcookie.data &&
+        (xe->xcookie.evtype == XI_KeyPress || xe->xcookie.evtype == XI_KeyRelease))
+        target = &static_cast<XIDeviceEvent*>(xe->xcookie.data)->event;
+    else if (xe->type == KeyPress || xe->type == KeyRelease)
+        target = &xe->xkey.window;
+    if (!target) return GDK_FILTER_CONTINUE;
+    GdkWindow* gw = gdk_x11_window_lookup_for_display(gdk_display_get_default(), *target);
+    GdkWindow* top = gw ? gdk_window_get_toplevel(gw) : nullptr;
+    for (Native* n : p->retired_) {
+        if (!top || top != gtk_widget_get_window(n->window)) continue;
+        // A key the server sent the window before its owner took the keyboard back:
+        // the owner's, as if it had had the keyboard already.
+        const WindowRec* owner = p->find(n->keysTo);
+        const Native* o = owner ? native(*owner) : nullptr;
+        GdkWindow* ow = o && o->alive ? gtk_widget_get_window(o->window) : nullptr;
+        if (ow) *target = GDK_WINDOW_XID(ow);
+        break;
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
+gboolean GtkPlatform::onRetiredExpired(gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    auto& list = n->platform->retired_;
+    list.erase(std::remove(list.begin(), list.end(), n), list.end());
+    gtk_widget_destroy(n->window);
+    delete n;
+    return G_SOURCE_REMOVE;
 }
 
 void GtkPlatform::nativeUpdate(WindowRec& rec) {
@@ -443,6 +514,25 @@ void GtkPlatform::nativeActivate(WindowRec& rec) {
     Native* n = native(rec);
     if (n && n->alive && gtk_window_get_accept_focus(GTK_WINDOW(n->window)))
         gtk_window_present(GTK_WINDOW(n->window));
+}
+
+void GtkPlatform::nativeReturnFocus(WindowRec& owner, WindowRec& going) {
+    if (Native* g = native(going)) g->keysTo = owner.hwnd;
+    Native* n = native(owner);
+    if (!n || !n->alive || !gtk_window_get_accept_focus(GTK_WINDOW(n->window))) return;
+    GdkWindow* gw = gtk_widget_get_window(n->window);
+    GdkDisplay* display = gdk_display_get_default();
+    guint32 time = GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_user_time(display) : 0;
+    if (gw && GDK_IS_X11_WINDOW(gw) && gdk_window_is_viewable(gw)) {
+        // The server's focus moves before the closed window leaves the screen, so keys
+        // typed in between reach the owner; asking the window manager alone left them
+        // to the server's fallback focus until it had answered.
+        gdk_x11_display_error_trap_push(display);
+        XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gw), RevertToParent,
+                       time ? time : CurrentTime);
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
+    gtk_window_present_with_time(GTK_WINDOW(n->window), time ? time : GDK_CURRENT_TIME);
 }
 
 void GtkPlatform::nativeSetCursor(WindowRec* rec, HCURSOR cursor) {

@@ -21,6 +21,9 @@ public:
     std::optional<RECT> nativeFrame(HWND hwnd) const;
     // True when a window manager announces itself on the display.
     static bool windowManagerRunning();
+    // Gives a top-level window the screen's default visual (the root's), before it is
+    // realised: ours get it on creation, GTK's own dialogs through this.
+    static void useScreenVisual(GtkWidget* toplevel);
     // The GTK window of one of ours (GTK's own dialogs are made transient for it).
     GtkWindow* gtkWindow(HWND hwnd) const;
     // A native child widget (a web view) over the window's client area at a client
@@ -51,6 +54,7 @@ protected:
     void nativeCapture(WindowRec* rec) override;
     void nativeFocus(WindowRec& rec) override;
     void nativeActivate(WindowRec& rec) override;
+    void nativeReturnFocus(WindowRec& owner, WindowRec& going) override;
     void nativeSetCursor(WindowRec* rec, HCURSOR cursor) override;
     void nativeStartTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) override;
     void nativeStopTimer(HWND hwnd, UINT_PTR id) override;
@@ -88,6 +92,9 @@ private:
     static void onRealize(GtkWidget* area, gpointer data);
     static void onImCommit(GtkIMContext*, const gchar* text, gpointer data);
     static gboolean onTimeout(gpointer data);
+    static gboolean onRetiredExpired(gpointer data);
+    // Sees the server's events before GDK: late keys of retired windows go to their owners.
+    static GdkFilterReturn onXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data);
     static gboolean onActivationCheck(gpointer data);
     static void onMonitorsChanged(GdkScreen*, gpointer data);
 
@@ -106,4 +113,7 @@ private:
     std::optional<RECT> decoratedInsets_;
     gulong monitorsSignal_ = 0;
     guint activationCheck_ = 0;
+    // Windows gone while they had the keyboard, kept hidden for a moment: key events the
+    // server sent them before the owner took the keyboard back still reach the owner.
+    std::vector<Native*> retired_;
 };

@@ -146,11 +146,27 @@ bool UIPlatform::destroyWindow(HWND hwnd) {
     WindowRec* rec = find(hwnd);
     if (!rec || rec->destroying) return false;
     rec->destroying = true;
+    const HWND owner = rec->parent;
+    const bool hadFocus = focus_ == hwnd;
+    // As on Windows, the owner of a window that had the keyboard takes it back (the
+    // login window after its box), before the window leaves the screen: left to the
+    // window manager, keys typed meanwhile went nowhere, and its choice need not be
+    // the owner.
+    auto returnFocus = [&] {
+        WindowRec* o = hadFocus ? find(owner) : nullptr;
+        WindowRec* going = find(hwnd);
+        if (!o || !going || o->destroying || !o->visible || !o->enabled || o->minimized) return false;
+        table_.raise(owner);
+        nativeReturnFocus(*o, *going);
+        if (isHeadless()) setFocus(owner);
+        return true;
+    };
     // Owned windows go first, as on Windows.
     for (HWND h : allWindows()) {
         WindowRec* owned = find(h);
         if (owned && owned->parent == hwnd) destroyWindow(h);
     }
+    bool returned = returnFocus();
     if ((rec = find(hwnd)) && rec->visible) {
         rec->visible = false;
         nativeUpdate(*rec);
@@ -163,6 +179,8 @@ bool UIPlatform::destroyWindow(HWND hwnd) {
     }
     if (pointerWnd_ == hwnd) pointerWnd_ = nullptr;
     sendMessage(hwnd, WM_DESTROY, 0, 0);
+    // A modal owner is enabled again by now.
+    if (!returned) returned = returnFocus();
     if ((rec = find(hwnd))) nativeDestroy(*rec);
     sendMessage(hwnd, WM_NCDESTROY, 0, 0);
     table_.remove(hwnd);

@@ -203,6 +203,9 @@ protected:
     virtual void nativeCapture(WindowRec* rec) = 0;   // null: release
     virtual void nativeFocus(WindowRec& rec) = 0;
     virtual void nativeActivate(WindowRec& rec) = 0;
+    // The owner of a window that had the keyboard and is going (hidden, not yet
+    // destroyed) takes it back at once: keys typed meanwhile must not go elsewhere.
+    virtual void nativeReturnFocus(WindowRec& owner, WindowRec&) { nativeActivate(owner); }
     virtual void nativeSetCursor(WindowRec* rec, HCURSOR cursor) = 0;
     // Timer sources; called under the queue lock from any thread.
     virtual void nativeStartTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) = 0;

@@ -53,9 +53,24 @@ public:
     }
     void closeWnd(int result) override {
         m_result = result;
+        m_closed = true;
+        m_forwardChars = false;
         enableAncestors(true);
         // Destroyed when the message is handled, never inside the handler that closed.
         if (this->getHWND()) UIPlatform::get().postMessage(this->getHWND(), WM_VX_CLOSE, 0, 0);
+    }
+
+    // Keys that reach a closed window before it is gone were typed for the window that
+    // takes the keyboard next, its owner (they arrive together with the key that closed
+    // it): they go there, in their order. The closing key's own character stays here.
+    void onKeyboard(uint32_t code, uint32_t key, KeyInfo* info) override {
+        UIThread* thread = this->getUIThread();
+        HWND owner = this->getHWND() ? UIPlatform::get().getParent(this->getHWND()) : nullptr;
+        VXWnd* next = m_closed && thread && owner ? thread->findWnd(owner) : nullptr;
+        if (!next) return Base::onKeyboard(code, key, info);
+        if (code == WndMsg::KeyDown) m_forwardChars = true;
+        if (code == WndMsg::Char && !m_forwardChars) return;
+        next->onKeyboard(code, key, info);
     }
 
     int getResult() const { return m_result; }
@@ -69,6 +84,8 @@ private:
     }
 
     bool m_running = false;
+    bool m_closed = false;  // closed with a result, not yet destroyed
+    bool m_forwardChars = false;  // a key went down after the close
     int m_result = DlgResult::None;
 };
 
@@ -80,6 +97,7 @@ int VXDlgWndModal<Base>::doModal() {
         return DlgResult::None;
     }
     m_result = DlgResult::None;
+    m_closed = false;
     enableAncestors(false);
     m_running = true;
     UIPlatform& p = UIPlatform::get();

@@ -50,6 +50,7 @@ std::optional<std::wstring> runGtkFileChooser(const FileDialogRequest& r) {
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         to_utf8String(r.title).c_str(), parent, r.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
         "_Cancel", GTK_RESPONSE_CANCEL, r.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkPlatform::useScreenVisual(dialog);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -172,6 +173,51 @@ TEST_F(HeadlessPlatformTest, CloseAndDestroy) {
     EXPECT_EQ(c.back(), WM_NCDESTROY);
     MSG m;
     EXPECT_FALSE(hp->peekMessage(&m, true));  // its posted message went with it
+}
+
+// A window that had the keyboard hands it back to its owner when it goes (a box over
+// the login window); an owner that is disabled, hidden or going itself takes nothing,
+// and a window without the keyboard moves nobody's focus.
+TEST_F(HeadlessPlatformTest, DestroyedFocusWindowGivesTheKeyboardBackToItsOwner) {
+    struct Case {
+        const char* name;
+        bool ownerEnabled, ownerShown, boxFocused;
+        bool ownerGetsFocus;
+    };
+    const Case cases[] = {
+        {"focused box", true, true, true, true},
+        {"owner disabled", false, true, true, false},
+        {"owner hidden", true, false, true, false},
+        {"box without the keyboard", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND owner = make(WS_OVERLAPPEDWINDOW);
+        HWND other = make();
+        if (c.ownerShown) hp->showWindow(owner, SW_SHOW);
+        HWND box = hp->createWindowEx(0, L"Test", L"box", WS_POPUP, 150, 150, 100, 60, owner, nullptr);
+        hp->showWindow(box, SW_SHOW);
+        hp->enableWindow(owner, c.ownerEnabled);
+        hp->setFocus(c.boxFocused ? box : other);
+        rec.msgs.clear();
+        hp->destroyWindow(box);
+        EXPECT_EQ(hp->getFocus() == owner, c.ownerGetsFocus);
+        const bool told = std::any_of(rec.msgs.begin(), rec.msgs.end(),
+                                      [&](const MSG& m) { return m.hwnd == owner && m.message == WM_SETFOCUS; });
+        EXPECT_EQ(told, c.ownerGetsFocus);
+        if (!c.boxFocused) EXPECT_EQ(hp->getFocus(), other);
+        hp->destroyWindow(other);
+        hp->destroyWindow(owner);
+    }
+    // An owner going with its box takes nothing back.
+    HWND owner = make(WS_OVERLAPPEDWINDOW);
+    hp->showWindow(owner, SW_SHOW);
+    HWND box = hp->createWindowEx(0, L"Test", L"box", WS_POPUP, 150, 150, 100, 60, owner, nullptr);
+    hp->showWindow(box, SW_SHOW);
+    hp->setFocus(box);
+    hp->destroyWindow(owner);
+    EXPECT_FALSE(hp->isWindow(owner));
+    EXPECT_EQ(hp->getFocus(), nullptr);
 }
 
 TEST_F(HeadlessPlatformTest, RefusedMoveIsReadBackNotAssumed) {

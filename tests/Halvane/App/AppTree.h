@@ -113,6 +113,14 @@ public:
     std::string layout = R"({"Window":{"isMax":true}})";
 };
 
+// The full shutdown's steps in their order.
+inline const std::vector<std::string> kNormalShutdown = {
+    "main window destroyed", "ConditionRules pause", "AccountMgr exit", "VXQuotaCTP stop", "HVClientLink stop",
+    "ArbPositions save", "ConditionRules save", "QueueEvents and pool stop", "AccountMgr save", "LocalData shutdown",
+    "CompanyMsgCenter stop", "AccountMgr clear", "OrderRules save", "ArbPositions clearOrders",
+    "VexoProtocolParsers release", "CodeInfos save", "TradeCodesReceiver clear", "exit callbacks", "AudioPlayer stop",
+    "CTPTradeStatusesGlobal reset", "AccountMgr clear again", "VXAppBase exit", "LastOrderInfos clear"};
+
 // What the child saw.
 struct ChildResult {
     int code = -1;

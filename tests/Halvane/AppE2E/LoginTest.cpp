@@ -26,13 +26,6 @@
 namespace apptest {
 namespace {
 
-const std::vector<std::string> kNormalShutdown = {
-    "main window destroyed", "ConditionRules pause", "AccountMgr exit", "VXQuotaCTP stop", "HVClientLink stop",
-    "ArbPositions save", "ConditionRules save", "QueueEvents and pool stop", "AccountMgr save", "LocalData shutdown",
-    "CompanyMsgCenter stop", "AccountMgr clear", "OrderRules save", "ArbPositions clearOrders",
-    "VexoProtocolParsers release", "CodeInfos save", "TradeCodesReceiver clear", "exit callbacks", "AudioPlayer stop",
-    "CTPTradeStatusesGlobal reset", "AccountMgr clear again", "VXAppBase exit", "LastOrderInfos clear"};
-
 std::string readText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

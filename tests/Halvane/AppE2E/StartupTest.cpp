@@ -103,6 +103,28 @@ TEST(Startup, LoginClosedByTheUserLeavesWithZeroAfterTheEarlyShutdown) {
         EXPECT_NE(entry.path().filename(), "CodeInfos.json");
 }
 
+// A login window that ends with a result the start-up does not know (neither 1, 2
+// nor 4): one "assert" record, and the start-up goes on as after a login, to the
+// main window and the full shutdown.
+TEST(Startup, AnUnknownLoginWindowResultIsRecordedAndTheStartUpGoesOn) {
+    AppTree tree;
+    tree.write();
+    installMdLibrary(tree);
+    ChildResult r = runProgram(tree, [](DlgLogin& dlg, auto&) { dlg.wnd().closeWnd(DlgResult::No3); }, 10);
+    EXPECT_EQ(r.code, 10);
+    EXPECT_TRUE(r.mainWndShown);
+    EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+    EXPECT_EQ(r.steps, kNormalShutdown);
+    const std::string log = readText(tree.local / "Halvane" / "Log" / todaysLogName());
+    const size_t result = log.find("login window result 3");
+    ASSERT_NE(result, std::string::npos) << log;
+    const size_t line = log.find('\n', result);
+    const size_t next = log.find('\n', line + 1);
+    const std::string assertLine = log.substr(line + 1, next - line - 1);
+    EXPECT_NE(assertLine.find("assert"), std::string::npos) << assertLine;
+    EXPECT_NE(assertLine.find("HalvaneMain.cpp"), std::string::npos) << assertLine;
+}
+
 // A "DebugMode" file or folder in the working folder: the log says so right
 // after the start record.
 TEST(Startup, DebugModeMarkerFileOrFolderIsLogged) {

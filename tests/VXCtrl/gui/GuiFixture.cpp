@@ -32,4 +32,14 @@ bool GuiFixture::giveKeyboard(HWND h, POINT at, const std::string& title) {
     return on();
 }
 
+bool GuiFixture::hasRootVisual(GtkWindow* window) {
+    GdkWindow* gw = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+    if (!gw || !GDK_IS_X11_WINDOW(gw)) return false;
+    Display* x11 = GDK_WINDOW_XDISPLAY(gw);
+    XWindowAttributes mine, root;
+    return XGetWindowAttributes(x11, GDK_WINDOW_XID(gw), &mine) &&
+           XGetWindowAttributes(x11, DefaultRootWindow(x11), &root) &&
+           XVisualIDFromVisual(mine.visual) == XVisualIDFromVisual(root.visual);
+}
+
 }  // namespace vxgui

@@ -93,11 +93,17 @@ protected:
         UIPlatform::get().getWindowRect(h, &rec);
         return frame && *frame == rec;
     }
-    // Pixels of the screen; null when the server refuses.
+
+public:
+    // Pixels of the screen as the frame buffer holds them; null when the server refuses.
     static GdkPixbuf* screenshot(int x, int y, int w, int h) {
         return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, w, h);
     }
+    // True when the X window of the GTK window has the root window's visual: screen
+    // grabbers that rebuild the picture visual by visual (xwd) show it as it is.
+    static bool hasRootVisual(GtkWindow* window);
 
+protected:
     GtkPlatform* gtk = nullptr;
     std::unique_ptr<TestApp> app;
 };

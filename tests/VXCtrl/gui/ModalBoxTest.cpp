@@ -1,8 +1,11 @@
 // Message boxes on a real X server: the box is a modal window of its owner, a click on
 // the owner does nothing, Tab and Enter reach the box's buttons, a click on "确定"
-// closes it, and the screen shows the button in the theme's primary-button colours.
+// closes it, and the screen shows the button in the theme's primary-button colours; a
+// box over a window in its own modal loop shows on the screen the picture its window
+// holds.
 
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
+#include "VXCtrl/Dialogs/VXDlgWndModal.h"
 #include "tests/VXCtrl/UITestSupport.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
 #include "tools/gallery/GalleryPages.h"
@@ -243,6 +247,146 @@ TEST_F(ModalBoxTest, BoxIsModalOverItsOwnerAndTakesKeysAndClicks) {
     EXPECT_EQ(bk, primary.bkHot);
     EXPECT_EQ(frame, primary.frameHot);
     owner.destroyWnd();
+    pumpFor(100ms);
+}
+
+// The window's client area in the frame buffer against the picture the window itself
+// holds (what `xwd -id` shows).
+struct PictureCheck {
+    bool read = false;     // both pictures could be read
+    bool painted = false;  // the window's picture has more than one colour
+    int differing = -1;    // pixels the frame buffer shows otherwise
+};
+
+PictureCheck checkPicture(GtkPlatform& gtk, HWND h) {
+    PictureCheck out;
+    GtkWindow* w = gtk.gtkWindow(h);
+    GdkWindow* own = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+    RECT client{};
+    POINT origin{0, 0};
+    UIPlatform& p = UIPlatform::get();
+    if (!own || !p.getClientRect(h, &client) || !p.clientToScreen(h, &origin)) return out;
+    const int width = rectWidth(client), height = rectHeight(client);
+    GdkPixbuf* mine = gdk_pixbuf_get_from_window(own, 0, 0, width, height);
+    GdkPixbuf* shown = vxgui::GuiFixture::screenshot(origin.x, origin.y, width, height);
+    if (mine && shown && gdk_pixbuf_get_n_channels(mine) == gdk_pixbuf_get_n_channels(shown)) {
+        out.read = true;
+        out.differing = 0;
+        const int channels = gdk_pixbuf_get_n_channels(mine);
+        const guchar* first = gdk_pixbuf_get_pixels(mine);
+        for (int y = 0; y < height; ++y) {
+            const guchar* a = gdk_pixbuf_get_pixels(mine) + y * gdk_pixbuf_get_rowstride(mine);
+            const guchar* b = gdk_pixbuf_get_pixels(shown) + y * gdk_pixbuf_get_rowstride(shown);
+            for (int x = 0; x < width; ++x) {
+                if (std::memcmp(a + x * channels, b + x * channels, 3) != 0) ++out.differing;
+                if (std::memcmp(a + x * channels, first, 3) != 0) out.painted = true;
+            }
+        }
+    }
+    if (mine) g_object_unref(mine);
+    if (shown) g_object_unref(shown);
+    return out;
+}
+
+// An error box raised from inside the loop of a modal window (the login window's
+// refusal): the frame buffer shows the box's own picture, and both windows have the
+// root's visual, so that screenshots which rebuild the screen visual by visual (xwd)
+// show it too instead of a black body.
+TEST_F(ModalBoxTest, BoxOverAModalWindowShowsItsOwnPictureOnTheScreen) {
+    // A painted owner, as the login window is.
+    struct Painted : VXUIBase {
+        void onPaint(VXDC& dc, const RECT&) override { dc.fillRectA(getRect(), VXColor(30, 80, 160)); }
+    } ownerRoot;
+    VXDlgWndModal<VXWnd> owner(L"登录窗口", 1u, &ownerRoot);
+    owner.show(nullptr, {300, 200, 1000, 700}, 0x10);
+    HWND oh = owner.getHWND();
+    ASSERT_NE(oh, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return placed(oh); }));
+
+    // Looked at from inside the box's loop: the box closes once the frame buffer shows
+    // its painted picture, or after the bound with the last look.
+    PictureCheck last;
+    bool boxUp = false, boxVisual = false, ownerVisual = false;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto look = [&] {
+        auto order = UIPlatform::get().zOrder();
+        VXWnd* box = order.empty() ? nullptr : app->uiThread().findWnd(order.front());
+        if (!box || box == &owner || !placed(box->getHWND())) return;
+        boxUp = true;
+        boxVisual = hasRootVisual(gtk->gtkWindow(box->getHWND()));
+        ownerVisual = hasRootVisual(gtk->gtkWindow(oh));
+        last = checkPicture(*gtk, box->getHWND());
+        if ((last.painted && last.differing == 0) || std::chrono::steady_clock::now() > deadline)
+            box->closeWnd(DlgResult::Dismiss);
+    };
+    std::atomic<bool> stopLooks{false};
+    std::thread ticker([&] {
+        while (!stopLooks) {
+            app->uiThread().post(look);
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    app->uiThread().post([&] {
+        showError(&owner, L"用户名密码错误");
+        owner.closeWnd(DlgResult::Dismiss);
+    });
+    owner.doModal();
+    stopLooks = true;
+    ticker.join();
+    pumpFor(100ms);
+    ASSERT_TRUE(boxUp);
+    EXPECT_TRUE(last.read);
+    EXPECT_TRUE(last.painted);
+    EXPECT_EQ(last.differing, 0) << "pixels of the box's client area that the screen shows otherwise";
+    EXPECT_TRUE(boxVisual);
+    EXPECT_TRUE(ownerVisual);
+    pumpFor(100ms);
+}
+
+// The same box closed by Enter: the keyboard goes back to the modal window under it
+// at once, and keys typed right after, without a click, reach its focused view; the
+// Enter's own character does not.
+TEST_F(ModalBoxTest, KeysTypedRightAfterTheBoxClosesReachTheWindowUnderIt) {
+    std::vector<std::string> log;
+    vxtest::RecView ownerRoot(&log, "owner");
+    ownerRoot.focusable = true;
+    VXDlgWndModal<VXWnd> owner(L"登录窗口", 1u, &ownerRoot);
+    owner.show(nullptr, {300, 200, 1000, 700}, 0x10);
+    HWND oh = owner.getHWND();
+    ASSERT_NE(oh, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return placed(oh); }));
+    ownerRoot.setFocus();
+
+    auto keyDowns = [&] {
+        std::string typed;
+        for (const auto& k : ownerRoot.keys)
+            if (k.code == WndMsg::KeyDown && k.key >= 'A' && k.key <= 'Z') typed += static_cast<char>(k.key);
+        return typed;
+    };
+    std::atomic<bool> boxClosed{false}, done{false};
+    std::thread driver([&] {
+        if (!waitReady(true)) return abandon();
+        // Enter closes the box; the keys follow at once.
+        run("xdotool key Return type --delay 40 ab");
+        if (!waitClosed(boxClosed)) abandon();
+    });
+    watch(owner, L"确定");
+    app->uiThread().post([&] {
+        showError(&owner, L"用户名密码错误");
+        boxClosed = true;
+        endWatch();
+        // The keys arrive in this loop; the window closes once they did or after the bound.
+        pumpUntil([&] { return keyDowns() == "AB"; }, 10s);
+        done = true;
+        owner.closeWnd(DlgResult::Dismiss);
+    });
+    owner.doModal();
+    driver.join();
+    EXPECT_FALSE(abandoned) << "the box was closed by the test's bound, not by its input";
+    EXPECT_TRUE(done);
+    EXPECT_EQ(keyDowns(), "AB");
+    // The closing key's own character stayed with the box.
+    for (const auto& k : ownerRoot.keys) EXPECT_FALSE(k.code == WndMsg::Char && k.key == '\r');
     pumpFor(100ms);
 }
 

@@ -35,8 +35,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sim_sibling: port %d is taken\n", port);
         return 1;
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    // Without SA_RESTART: the signal must end the blocking read of the command line,
+    // or a stop (scripts/demo-stop.sh) left the simulator running for ever.
+    struct sigaction stop {};
+    stop.sa_handler = onSignal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
     std::printf("sim_sibling listening on 127.0.0.1:%u\n", sibling.port());
     std::fflush(stdout);
     std::thread printer([&sibling] {
@@ -57,7 +62,7 @@ int main(int argc, char** argv) {
     });
     printer.detach();
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (!g_stop && std::getline(std::cin, line)) {
         std::istringstream in(line);
         std::string cmd, a, b;
         in >> cmd >> a >> b;

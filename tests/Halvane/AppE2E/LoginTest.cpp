@@ -242,6 +242,22 @@ TEST_F(LoginE2E, RefusalsThatWantANewPasswordOpenTheTradePasswordDialog) {
 // the proxy form once a proxy of an unknown kind is switched on after the
 // trade session is up. The login ends with "行情登录失败" and the manager
 // holds no account.
+// The account's log file for the day can't be opened (a folder stands where
+// it goes, as good as another program holding it): the login stops before
+// the broker's completion can finish it, the box names the cause, and the
+// form is back with the attempt's account gone.
+TEST_F(LoginE2E, AnAccountLogThatCannotBeOpenedStopsTheLoginAndGivesTheFormBack) {
+    const fs::path log = tree->local / "Halvane" / "User" / "u1" / "Log" / "20240612.log";
+    ChildResult r = run(logIn(L"u1", L"secret", true, noteResetAndClose), 0,
+                        [log](simctp::SimTradeFront&) { fs::create_directories(log); });
+    EXPECT_EQ(r.code, 0);
+    EXPECT_FALSE(r.mainWndShown);
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_EQ(r.boxes[0], "错误提示|无法打开日志文件，主账号只能登录一个程序");
+    const std::vector<std::string> notes = {"started", "status=", "captcha=", "account=none", "manager=empty"};
+    EXPECT_EQ(r.notes, notes);
+}
+
 TEST_F(LoginE2E, AQuoteStartFailureEndsTheLoginWithAnEmptyManager) {
     auto since = std::make_shared<std::chrono::steady_clock::time_point>();
     auto then = [since](DlgLogin& dlg, std::vector<std::string>& notes) {

@@ -127,6 +127,11 @@ CodeInfoPtr toCodeInfo(const CodeInfoBasePtr& record) {
     return std::static_pointer_cast<const CodeInfo>(record);
 }
 
+CodeInfoPtr toCodeInfo(CodeInfoBasePtr&& record) {
+    if (!record || (record->getType() & 1) == 0) return nullptr;
+    return std::static_pointer_cast<const CodeInfo>(std::move(record));
+}
+
 // ---------------------------------------------------------------------------
 // CodeInfoBase
 

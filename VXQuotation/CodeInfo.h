@@ -107,6 +107,8 @@ public:
 
 // The record as a CodeInfo when it is one (odd kind), else empty.
 CodeInfoPtr toCodeInfo(const CodeInfoBasePtr& record);
+// The same taking the record over, without touching its reference count.
+CodeInfoPtr toCodeInfo(CodeInfoBasePtr&& record);
 
 // Holder of an instrument's quote key.
 class VXCodeOwner {

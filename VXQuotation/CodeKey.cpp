@@ -19,7 +19,12 @@ namespace {
 
 bool isNull(const CodeInfoBasePtr& link) { return link.get() == NullCodeInfo::instance().get(); }
 
-CodeInfoBasePtr answerOfLink(const CodeInfoBasePtr& link) { return isNull(link) ? nullptr : link; }
+// Takes the loaded link over: every instrument look-up passes here, and a copy
+// costs two more atomic counts.
+CodeInfoBasePtr answerOfLink(CodeInfoBasePtr&& link) {
+    if (isNull(link)) return nullptr;
+    return std::move(link);
+}
 
 }  // namespace
 
@@ -29,13 +34,13 @@ CodeInfoBasePtr answerOfLink(const CodeInfoBasePtr& link) { return isNull(link) 
 void CodeKeyBase::_setMasterType(uint8_t) const { VX_ASSERT_FAIL(); }
 
 CodeInfoBasePtr CodeKeyBase::getCodeInfoBase() const {
-    if (CodeInfoBasePtr link = link_.load(std::memory_order_acquire)) return answerOfLink(link);
+    if (CodeInfoBasePtr link = link_.load(std::memory_order_acquire)) return answerOfLink(std::move(link));
     const uint8_t kind = getType();
     if (kind != CKT_VXCODE && kind != CKT_TRADE) return nullptr;  // spreads are linked when registered
 
     CodeInfos& infos = CodeInfos::getInstance();
     std::unique_lock lock(infos.keyLock());
-    if (CodeInfoBasePtr link = link_.load(std::memory_order_acquire)) return answerOfLink(link);
+    if (CodeInfoBasePtr link = link_.load(std::memory_order_acquire)) return answerOfLink(std::move(link));
     return infos.resolveUnsafe(*this);
 }
 

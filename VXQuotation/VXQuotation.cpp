@@ -218,12 +218,14 @@ QuoteDataPtr VXQuotation::getQuoteData(const CodeKey& key) const {
         std::shared_ptr<ArbCodeInfo> arb = key.getArbCodeInfo();
         return arb ? arb->getCurrentQuote() : nullptr;
     }
-    const CodeKey vx = key.getVXCodeKey();
-    if (const auto* vxKey = dynamic_cast<const VXCodeKey*>(vx.get()); vxKey && vxKey->code().empty()) return nullptr;
+    // The record's quote key read in place: this runs for every value of every position.
+    CodeInfoPtr info = key.getCodeInfo();
+    if (const auto* vxKey = info ? dynamic_cast<const VXCodeKey*>(info->vxCodeKey.get()) : nullptr;
+        vxKey && vxKey->code().empty())
+        return nullptr;
     if (QuoteDataPtr quote = findQuoteData(key)) return quote;
     // A miss asks the quote server once (it holds repeats for 5 s); an
     // expired instrument has no quote to come.
-    CodeInfoPtr info = key.getCodeInfo();
     const uint32_t today = TradeDates::getInstance().getCurTradingDay();
     if (!info || info->expireDate <= 0 || uint32_t(info->expireDate) >= today)
         m_quoteServer.requestDynData({key});

@@ -68,27 +68,34 @@ bool LocalDPosInfos::indexUnsafe(const LocalDPosInfoPtr& detail) {
 
 void LocalDPosInfos::onReceiveFinishing() {
     std::unique_lock lock(lock_);
-    std::stable_sort(all_.begin(), all_.end(), LessDPosIndex());
-    for (size_t i = 1; i < all_.size(); ++i)
-        if (!LessDPosIndex()(all_[i - 1], all_[i])) VX_ASSERT_FAIL();
+    sortUnsafe();
+    const std::vector<Row> rows = all_.flat();
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (!LessDPosIndex()(rows[i - 1], rows[i])) VX_ASSERT_FAIL();
+}
+
+void LocalDPosInfos::sortUnsafe() {
+    std::vector<Row> rows = all_.flat();
+    std::stable_sort(rows.begin(), rows.end(), LessDPosIndex());
+    all_.assign(rows);
     sorted_ = true;
 }
 
-std::vector<LocalDPosInfos::Row>& LocalDPosInfos::kindListUnsafe(const LocalDPosInfo& detail) {
+DetailRows& LocalDPosInfos::kindListUnsafe(const LocalDPosInfo& detail) {
     return getCodeFlag(detail) ? option_ : nonOption_;
 }
 
-void LocalDPosInfos::insertSortedUnsafe(std::vector<Row>& list, Row detail) {
-    auto at = std::upper_bound(list.begin(), list.end(), detail, LessDPosIndex());
-    if (at != list.begin() && !LessDPosIndex()(*(at - 1), detail)) VX_ASSERT_FAIL();  // "insert"
+void LocalDPosInfos::insertSortedUnsafe(DetailRows& list, Row detail) {
+    const size_t at = list.upperBound(detail, LessDPosIndex());
+    if (at != 0 && !LessDPosIndex()(list[at - 1], detail)) VX_ASSERT_FAIL();  // "insert"
     list.insert(at, detail);
 }
 
-void LocalDPosInfos::eraseUnsafe(std::vector<Row>& list, Row detail) {
-    auto range = std::equal_range(list.begin(), list.end(), detail, LessDPosIndex());
-    for (auto it = range.first; it != range.second; ++it)
-        if (*it == detail) {
-            list.erase(it);
+void LocalDPosInfos::eraseUnsafe(DetailRows& list, Row detail) {
+    const size_t end = list.upperBound(detail, LessDPosIndex());
+    for (size_t i = list.lowerBound(detail, LessDPosIndex()); i < end; ++i)
+        if (list[i] == detail) {
+            list.erase(i);
             return;
         }
     VX_ASSERT_FAIL();
@@ -110,10 +117,7 @@ LocalDPosInfoPtr LocalDPosInfos::onOpenTraded(const TradedInfo& trade) {
         if (found->second->tradeID != trade.tradeID || found->second->openDate != trade.openDate) VX_ASSERT_FAIL();
         return nullptr;
     }
-    if (!sorted_) {
-        std::stable_sort(all_.begin(), all_.end(), LessDPosIndex());
-        sorted_ = true;
-    }
+    if (!sorted_) sortUnsafe();
     auto detail = std::make_shared<LocalDPosInfo>(trade.getAccountID(), trade);
     if (!indexUnsafe(detail)) return nullptr;
     insertSortedUnsafe(kindListUnsafe(*detail), detail.get());
@@ -124,10 +128,7 @@ LocalDPosInfoPtr LocalDPosInfos::onOpenTraded(const TradedInfo& trade) {
 std::vector<LocalDPosInfos::ClosedPiece> LocalDPosInfos::onCloseTraded(TradedInfo& trade) {
     if (trade.offsetFlag < '0') VX_ASSERT_FAIL();
     std::unique_lock lock(lock_);
-    if (!sorted_) {
-        std::stable_sort(all_.begin(), all_.end(), LessDPosIndex());
-        sorted_ = true;
-    }
+    if (!sorted_) sortUnsafe();
     // A broker's forced close ('2', '5', '6') reduces the position like a close.
     switch (trade.getEffectiveOffset()) {
     case '1':
@@ -152,15 +153,15 @@ std::vector<LocalDPosInfos::ClosedPiece> LocalDPosInfos::_onCloseTradedUnsafe(Tr
     }
     uint32_t rest = static_cast<uint32_t>(trade.volume);
     const uint32_t day = trade.openDate;  // the trade's trading day
-    auto it = todayOnly ? std::lower_bound(all_.begin(), all_.end(), DPosKey(trade, day, ""), LessByOpenDate())
-                        : std::lower_bound(all_.begin(), all_.end(), static_cast<const PosKey&>(trade), LessDPosIndex());
-    while (rest > 0 && it != all_.end()) {
-        if (!*it) {
+    size_t it = todayOnly ? all_.lowerBound(DPosKey(trade, day, ""), LessByOpenDate())
+                          : all_.lowerBound(static_cast<const PosKey&>(trade), LessDPosIndex());
+    while (rest > 0 && it < all_.size()) {
+        if (!all_[it]) {
             VX_ASSERT_FAIL();
             ++it;
             continue;
         }
-        LocalDPosInfoPtr detail = (*it)->shared_from_this();
+        LocalDPosInfoPtr detail = all_[it]->shared_from_this();
         if (detail->openDate > day) VX_ASSERT_FAIL();
         if (PosKey::compare(*detail, trade) != 0) break;
         if (todayOnly && detail->openDate != day) break;
@@ -180,7 +181,7 @@ std::vector<LocalDPosInfos::ClosedPiece> LocalDPosInfos::_onCloseTradedUnsafe(Tr
                            detail->getPosBasePrice(), static_cast<int32_t>(sum));
         rest -= std::min(sum, rest);
         if (detail->getVolume() == 0) {
-            it = all_.erase(it);
+            all_.erase(it);
             eraseUnsafe(kindListUnsafe(*detail), detail.get());
         } else {
             if (rest != 0) VX_ASSERT_FAIL();
@@ -196,9 +197,9 @@ std::vector<LocalDPosInfos::ClosedPiece> LocalDPosInfos::_onCloseTradedUnsafe(Tr
 
 LocalDPosInfoPtr LocalDPosInfos::findLocalDPosInfo(const PosKey& key) const {
     std::shared_lock lock(lock_);
-    auto range = std::equal_range(all_.begin(), all_.end(), key, LessDPosIndex());
-    for (auto it = range.first; it != range.second; ++it)
-        if (*it && (*it)->hasFreeVolume()) return (*it)->shared_from_this();
+    const size_t end = all_.upperBound(key, LessDPosIndex());
+    for (size_t i = all_.lowerBound(key, LessDPosIndex()); i < end; ++i)
+        if (all_[i] && all_[i]->hasFreeVolume()) return all_[i]->shared_from_this();
     return nullptr;
 }
 
@@ -209,7 +210,7 @@ LocalDPosInfoPtr LocalDPosInfos::findExact(const DPosKey& key) const {
     return found->second;
 }
 
-const std::vector<LocalDPosInfos::Row>* LocalDPosInfos::listOf(int listType) const {
+const DetailRows* LocalDPosInfos::listOf(int listType) const {
     switch (listType) {
     case kAll: return &all_;
     case kNonOption: return &nonOption_;
@@ -234,7 +235,7 @@ std::vector<LocalDPosInfoPtr> LocalDPosInfos::getAll() const {
     std::shared_lock lock(lock_);
     std::vector<LocalDPosInfoPtr> copy;
     copy.reserve(all_.size());
-    for (Row row : all_)
+    for (Row row : all_.flat())
         if (row) copy.push_back(row->shared_from_this());
     return copy;
 }

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Trade/VXTrade/Position/DetailRows.h"
 #include "Trade/VXTrade/Position/LocalDPosInfo.h"
 
 class AccountBase;
@@ -60,24 +61,25 @@ public:
 
 private:
     using IndexKey = std::tuple<const void*, uint32_t, std::string>;
-    // The index owns every detail; the lists hold plain pointers into it, so
-    // that keeping them sorted moves machine words, not reference counts — an
-    // account of tens of thousands of details books a trade in microseconds.
+    // The index owns every detail; the lists hold plain pointers into it in
+    // blocks, so that keeping them sorted moves one block of machine words —
+    // an account of tens of thousands of details books a trade in microseconds.
     using Row = LocalDPosInfo*;
     void _emplace_back_unsafe(const LocalDPosInfoPtr& detail);
     // Files a new detail in the index; false (with a record) when its key is there already.
     bool indexUnsafe(const LocalDPosInfoPtr& detail);
-    void insertSortedUnsafe(std::vector<Row>& list, Row detail);
-    void eraseUnsafe(std::vector<Row>& list, Row detail);
-    std::vector<Row>& kindListUnsafe(const LocalDPosInfo& detail);
+    void insertSortedUnsafe(DetailRows& list, Row detail);
+    void eraseUnsafe(DetailRows& list, Row detail);
+    void sortUnsafe();
+    DetailRows& kindListUnsafe(const LocalDPosInfo& detail);
     std::vector<ClosedPiece> _onCloseTradedUnsafe(TradedInfo& trade, bool todayOnly);
-    const std::vector<Row>* listOf(int listType) const;
+    const DetailRows* listOf(int listType) const;
 
     AccountBase& account_;
     mutable std::shared_mutex lock_;
     bool sorted_ = true;
-    std::vector<Row> all_;
-    std::vector<Row> nonOption_;
-    std::vector<Row> option_;
+    DetailRows all_;
+    DetailRows nonOption_;
+    DetailRows option_;
     std::map<IndexKey, LocalDPosInfoPtr> index_;
 };

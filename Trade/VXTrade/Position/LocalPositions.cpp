@@ -311,7 +311,8 @@ std::tuple<double, double, double> LocalPositions::calcMoneyInfo() const {
             continue;
         }
         const CodeInfoPtr info = pos->code.getCodeInfo();
-        const double values[3] = {pos->getMarketValue(info), pos->calcPL(info), pos->calcPosPL(info)};
+        const auto [pl, posPL] = pos->calcPLs(info);
+        const double values[3] = {pos->getMarketValue(info), pl, posPL};
         for (int i = 0; i < 3; ++i) {
             if (!isValidNumber(values[i])) continue;
             sums[i] += values[i];

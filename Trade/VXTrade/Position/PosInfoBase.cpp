@@ -60,24 +60,26 @@ int32_t PosInfoBase::getYdAvailable() const {
 }
 
 PosCodeFacts::PosCodeFacts(const CodeKey& code) {
-    const CodeInfoBasePtr base = code ? code->getCodeInfoBase() : nullptr;
+    CodeInfoBasePtr base = code ? code->getCodeInfoBase() : nullptr;
     if (!base) return;
     priceDecimals = std::max<uint8_t>(base->priceDecimals, 2);
     decimalsOr16 = base->priceDecimals;
-    info = toCodeInfo(base);
+    info = toCodeInfo(std::move(base));
 }
 
-double PosInfoBase::calcPL(const CodeInfoPtr& info) const {
-    if (!info) return INVALID_VALUE;
-    return TradeAlgorithm(info).calcFloatPL(static_cast<uint32_t>(getVolume()), static_cast<char>(direction),
-                                            getOpenPrice());
-}
-
-double PosInfoBase::calcPosPL(const CodeInfoPtr& info) const {
-    if (!info) return NOTYET_VALUE;
-    if (!isPlainFuture(info->commodityType)) return INVALID_VALUE;
-    return TradeAlgorithm(info).calcFloatPL(static_cast<uint32_t>(getVolume()), static_cast<char>(direction),
-                                            getPosPrice());
+std::pair<double, double> PosInfoBase::calcPLs(const CodeInfoPtr& info) const {
+    if (!info) return {INVALID_VALUE, NOTYET_VALUE};
+    // Profit from the position price is a plain future's only.
+    const bool future = isPlainFuture(info->commodityType);
+    const uint32_t volume = static_cast<uint32_t>(getVolume());
+    if (volume == 0) return {0, future ? 0 : INVALID_VALUE};
+    QuoteDataPtr quote = TradeQuotes::find(info->tradeCodeKey);
+    if (!quote) return {INVALID_VALUE, INVALID_VALUE};
+    const double latest = quote->getNewPrice();
+    const TradeAlgorithm algorithm(info);
+    const char dir = static_cast<char>(direction);
+    return {algorithm.calcPL(latest, volume, dir, getOpenPrice()),
+            future ? algorithm.calcPL(latest, volume, dir, getPosPrice()) : INVALID_VALUE};
 }
 
 double optionMarketValue(const PosKey& pos, int64_t volume) {

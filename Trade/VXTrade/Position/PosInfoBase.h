@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
@@ -66,8 +67,11 @@ public:
     double calcPosPL() const { return calcPosPL(code.getCodeInfo()); }
     double getMarketValue() const { return optionMarketValue(*this, getVolume()); }
     // The same with the record already looked up.
-    double calcPL(const CodeInfoPtr& info) const;
-    double calcPosPL(const CodeInfoPtr& info) const;
+    double calcPL(const CodeInfoPtr& info) const { return calcPLs(info).first; }
+    double calcPosPL(const CodeInfoPtr& info) const { return calcPLs(info).second; }
+    // (calcPL, calcPosPL) from one quote look-up: the money sums read both of
+    // every position on each quote change.
+    std::pair<double, double> calcPLs(const CodeInfoPtr& info) const;
     double getMarketValue(const CodeInfoPtr& info) const { return optionMarketValue(*this, getVolume(), info); }
     double getDelta() const;
     double getGamma() const;

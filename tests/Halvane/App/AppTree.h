@@ -17,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -150,6 +151,12 @@ namespace detail {
 
 // Password dialogs the answerer has seen and closed in this child.
 inline std::atomic<int> passwordDialogsSeen{0};
+// The password dialogs already closed: a dialog stays shown until its own loop
+// sees the close, and under load further hand-overs are queued before that.
+inline std::set<HWND>& closedPasswordDialogs() {
+    static std::set<HWND> closed;
+    return closed;
+}
 
 inline std::string joinLines(const DlgConfirmMultiLineBase& body) {
     std::wstring text;
@@ -163,8 +170,12 @@ inline void answer(HeadlessPlatform* hp, ChildResult* out, LoginAction login, in
     VXAppBase* app = VXAppBase::getApp();
     // The topmost shown window of ours.
     VXWnd* top = nullptr;
+    HWND topHwnd = nullptr;
     for (HWND h : hp->zOrder())
-        if (hp->isWindowVisible(h) && (top = app->uiThread().findWnd(h))) break;
+        if (hp->isWindowVisible(h) && (top = app->uiThread().findWnd(h))) {
+            topHwnd = h;
+            break;
+        }
     if (top) {
         if (auto* body = dynamic_cast<DlgConfirmMultiLineBase*>(top->getRoot())) {
             out->boxes.push_back(to_utf8String(top->getTitle()) + "|" + joinLines(*body));
@@ -172,6 +183,7 @@ inline void answer(HeadlessPlatform* hp, ChildResult* out, LoginAction login, in
             top->closeWnd(4);
             top->destroyWnd();
         } else if (auto* pw = dynamic_cast<DlgChangePasswordBase*>(top->getRoot())) {
+            if (!closedPasswordDialogs().insert(topHwnd).second) return;
             out->dialogs.push_back(to_utf8String(top->getTitle()) + "|" + to_utf8String(pw->accountEdit().getText()) +
                                    (pw->accountEdit().isDisabled() ? "|disabled" : "|enabled") +
                                    (top->getFocusView() == &pw->oldEdit() ? "|focus=old" : "|focus=other"));

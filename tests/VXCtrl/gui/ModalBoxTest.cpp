@@ -73,11 +73,19 @@ protected:
 
     // Looks at the topmost window from inside the box's loop, every 20 ms until `stop`:
     // a thread posts the look, so the loop keeps reading the X server's events between.
+    // One look at a time: posted events run before input, and on a loaded machine a
+    // look (which may start xdotool) can outlast the period, so looks queued behind
+    // each other would keep the typed keys from ever reaching the box.
     void watch(VXWnd& owner, std::wstring caption) {
         stop = false;
+        lookQueued = false;
         ticker = std::thread([this, &owner, caption] {
             while (!stop) {
-                app->uiThread().post([this, &owner, caption] { look(owner, caption); });
+                if (!lookQueued.exchange(true))
+                    app->uiThread().post([this, &owner, caption] {
+                        look(owner, caption);
+                        lookQueued = false;
+                    });
                 std::this_thread::sleep_for(20ms);
             }
         });
@@ -170,6 +178,7 @@ protected:
     std::atomic<bool> stop{false};
     std::atomic<bool> abandoned{false};
     std::atomic<bool> keysNext{false};  // the driver sends keys next
+    std::atomic<bool> lookQueued{false};
     std::thread ticker;
 };
 

@@ -82,6 +82,19 @@ protected:
         const JArr pls(splDoc["pls"]);
         ASSERT_EQ(pls.size(), 1u) << splText;
         EXPECT_STREQ(pls[0].getStr("k"), "u1");
+
+        // The spread exports: the registry, and the spread orders under the trading day
+        // the broker gave the login.
+        const fs::path arb = findFile(tree->local, "ArbPositions");
+        ASSERT_FALSE(arb.empty());
+        const std::string arbText = readText(arb);
+        JDoc arbDoc(arbText.data(), arbText.size());
+        ASSERT_TRUE(arbDoc.isValid()) << arbText;
+        EXPECT_EQ(arbDoc["Version"].toInt(), 1);
+        std::vector<std::string> orders;
+        for (const auto& e : fs::recursive_directory_iterator(tree->local))
+            if (e.path().filename().string().rfind("ArbOrders_", 0) == 0) orders.push_back(e.path().filename().string());
+        EXPECT_EQ(orders, std::vector<std::string>{"ArbOrders_20240612"});
     }
 
     // Runs the program on the tree with the simulators in the program's own
@@ -146,8 +159,12 @@ protected:
     // After a failure: the form is back (enabled, status empty, captcha field
     // empty) and the login account gone; then the user closes the window.
     static void noteResetAndClose(DlgLogin& dlg, std::vector<std::string>& notes) {
+        // Once per child: the window stays up until its loop sees the close, and
+        // under load further hand-overs are queued before that.
+        static bool closed = false;
         DlgSubLogin& form = dlg.form();
-        if (!form.isLoginEnabled()) return;
+        if (closed || !form.isLoginEnabled()) return;
+        closed = true;
         notes.push_back("status=" + to_utf8String(form.getStatus()));
         notes.push_back("captcha=" + to_utf8String(form.captchaEdit().getText()));
         notes.push_back(std::string("account=") + (dlg.loginAccount() ? "kept" : "none"));

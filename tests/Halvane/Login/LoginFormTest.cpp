@@ -205,6 +205,10 @@ TEST_F(LoginForm, EnterWalksTheFieldsThenLogsIn) {
     EXPECT_TRUE(form().passwordEdit().isFocus());
     form().onEditEnter(DlgSubLogin::PasswordEdit::kPlace);
     EXPECT_TRUE(form().captchaEdit().isFocus());  // the PIN row is hidden
+    ASSERT_TRUE(form().isLoginEnabled());
+    form().onEditEnter(DlgSubLogin::CaptchaEdit::kPlace);
+    EXPECT_FALSE(form().isLoginEnabled()) << "Enter in the captcha field starts the login";
+    EXPECT_TRUE(form().userEdit().isDisabled());
 }
 
 TEST(CaptchaValue, LeadingDigitsCountOtherTextIsZero) {

@@ -23,7 +23,10 @@ bool isGodMode() { return g_godMode; }
 void readMarkerFiles() {
     g_debugMode = markerExists("DebugMode");
     g_godMode = markerExists("GodMode");
-    CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = [] { return g_debugMode; }; });
+    CatalogueServices::update([](CatalogueServices& s) {
+        s.diagnosticsMode = [] { return g_godMode; };
+        s.debugMode = [] { return g_debugMode; };
+    });
 }
 
 }  // namespace AppFlags

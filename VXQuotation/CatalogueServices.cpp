@@ -51,6 +51,11 @@ bool CatalogueServices::isDiagnosticsMode() {
     return s->diagnosticsMode && s->diagnosticsMode();
 }
 
+bool CatalogueServices::isDebugMode() {
+    auto s = get();
+    return s->debugMode && s->debugMode();
+}
+
 std::shared_ptr<VarietyBase> CatalogueServices::getTradeVariety(std::string_view productCode) {
     auto s = get();
     return s->tradeVariety ? s->tradeVariety(productCode) : nullptr;

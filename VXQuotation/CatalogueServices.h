@@ -54,7 +54,8 @@ public:
     OptionInfoFn optionInfo;
     RatesFn riskFreeRates;
     TradingDayFn tradingDay;
-    FlagFn diagnosticsMode;
+    FlagFn diagnosticsMode;  // the "GodMode" marker: capture files, trade-data cell colours
+    FlagFn debugMode;        // the "DebugMode" marker: consistency checks of received tables
     VarietyFn tradeVariety;
     ExchangeNameFn tradeExchangeName;
     QuoteDataFn quoteData;
@@ -76,6 +77,7 @@ public:
     static double getRiskFreeRate();
     static int32_t getTradingDay();
     static bool isDiagnosticsMode();
+    static bool isDebugMode();
     static std::shared_ptr<VarietyBase> getTradeVariety(std::string_view productCode);
     static std::wstring getTradeExchangeName(std::string_view exchangeId);
     static std::shared_ptr<const QuoteData> getQuoteData(const CodeKey& key);

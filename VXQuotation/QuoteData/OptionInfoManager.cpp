@@ -97,7 +97,7 @@ void OptionInfoManager::onOptInfoReceived(const OptInfoRequest& req,
     {
         std::unique_lock lock(m_recordLock);
         std::set<const CodeKeyBase*> productsMet;  // products met earlier in this reply
-        const bool checkProducts = CatalogueServices::isDiagnosticsMode();
+        const bool checkProducts = CatalogueServices::isDebugMode();
         for (const std::shared_ptr<OptionInfo>& info : infos) {
             if (!info || !info->code) continue;
             if (auto it = m_infos.find(info->code.get()); it != m_infos.end()) {

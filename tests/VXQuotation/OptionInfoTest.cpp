@@ -254,10 +254,10 @@ TEST_F(OptionInfos, TheDaySwitchMarksEveryRecordStaleAndForgetsTheMarkets) {
     EXPECT_DOUBLE_EQ(manager().getOptInfo(call)->volatility, 0.5);
 }
 
-// Options of two products in one reply: in the diagnostics mode a product
-// whose options disagree on unit or style is reported, once per difference.
-TEST_F(OptionInfos, InTheDiagnosticsModeAProductsOptionsMustAgree) {
-    CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = [] { return true; }; });
+// Options of two products in one reply: in the debug mode a product whose
+// options disagree on unit or style is reported, once per difference.
+TEST_F(OptionInfos, InTheDebugModeAProductsOptionsMustAgree) {
+    CatalogueServices::update([](CatalogueServices& s) { s.debugMode = [] { return true; }; });
     manager().getOptInfo(call);
     ASSERT_EQ(sent.size(), 1u);
     auto style = record(other);
@@ -265,5 +265,5 @@ TEST_F(OptionInfos, InTheDiagnosticsModeAProductsOptionsMustAgree) {
     vxtest::AssertCounter asserts;
     manager().onOptInfoReceived(*sent[0], {record(call, 10), record(put, 5), style});
     EXPECT_EQ(asserts.delta(), 2u);
-    CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = nullptr; });
+    CatalogueServices::update([](CatalogueServices& s) { s.debugMode = nullptr; });
 }

@@ -124,15 +124,25 @@ TEST_F(AppObject, RestartStartsTheProgramOfTheExecutableFolderAtTheEnd) {
     EXPECT_TRUE(fs::exists(marker));
 }
 
-TEST_F(AppObject, MarkerFileOrFolderSetsTheFlagsAndTheCatalogueReadsDebugMode) {
+// "DebugMode" switches the catalogue's consistency checks on, "GodMode" its
+// diagnostics (capture files, cell colours); each alone.
+TEST_F(AppObject, MarkerFileOrFolderSetsTheFlagsAndTheCatalogueReadsEachApart) {
     AppFlags::readMarkerFiles();
     EXPECT_FALSE(AppFlags::isDebugMode());
+    EXPECT_FALSE(CatalogueServices::isDebugMode());
     EXPECT_FALSE(CatalogueServices::isDiagnosticsMode());
     fs::create_directories("DebugMode");
-    vxtest::writeFile("GodMode", "");
     AppFlags::readMarkerFiles();
     EXPECT_TRUE(AppFlags::isDebugMode());
+    EXPECT_FALSE(AppFlags::isGodMode());
+    EXPECT_TRUE(CatalogueServices::isDebugMode());
+    EXPECT_FALSE(CatalogueServices::isDiagnosticsMode());
+    fs::remove("DebugMode");
+    vxtest::writeFile("GodMode", "");
+    AppFlags::readMarkerFiles();
+    EXPECT_FALSE(AppFlags::isDebugMode());
     EXPECT_TRUE(AppFlags::isGodMode());
+    EXPECT_FALSE(CatalogueServices::isDebugMode());
     EXPECT_TRUE(CatalogueServices::isDiagnosticsMode());
 }
 

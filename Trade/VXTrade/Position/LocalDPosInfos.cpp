@@ -36,7 +36,7 @@ void LocalDPosInfos::onQryData(const CTP_677::CThostFtdcInvestorPositionDetailFi
     std::unique_lock lock(lock_);
     CodeKey key = CodeInfos::getInstance().getTradeCodeKey(records::text(rec.InstrumentID));
     const uint32_t openDate = static_cast<uint32_t>(records::readDate(records::text(rec.OpenDate)));
-    if (rec.OpenDate[0] && openDate == 0) VX_ASSERT_FAIL();
+    if (openDate == 0) VX_ASSERT_FAIL();  // a detail always has its open day; "" or a bad text books it as the oldest
     auto found = index_.find(IndexKey(key.get(), openDate, std::string(records::text(rec.TradeID))));
     if (found != index_.end()) {
         found->second->loadData(rec);

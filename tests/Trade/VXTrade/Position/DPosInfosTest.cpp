@@ -117,6 +117,7 @@ TEST_F(DPosInfosTest, BadAnswerRecords) {
         {"missing settlement", {.id = "3", .volume = 2, .lastSettlement = 0}, 2},
         {"open date not a date", {.openDate = "2024013x", .id = "4", .volume = 1}, 1},
         {"negative volume", {.id = "5", .volume = -3}, 0},
+        {"empty open date", {.openDate = "", .id = "6", .volume = 1}, 1},
     };
     for (const Case& c : cases) {
         vxtest::AssertCounter asserts;
@@ -124,14 +125,15 @@ TEST_F(DPosInfosTest, BadAnswerRecords) {
         EXPECT_GE(asserts.delta(), 1u) << c.name;
     }
     details().onReceiveFinishing();
-    EXPECT_EQ(details().getDPosInfoCount(LocalDPosInfos::kAll), 5u);
+    EXPECT_EQ(details().getDPosInfoCount(LocalDPosInfos::kAll), 6u);
     EXPECT_EQ(find("m2409", 20240611, "1")->getVolume(), 2u);
     EXPECT_EQ(find("m2409", 0, "4")->getVolume(), 1u);
+    EXPECT_EQ(find("m2409", 0, "6")->getVolume(), 1u);
     EXPECT_EQ(find("m2409", 20240611, "5")->getVolume(), 0u);
 
     vxtest::AssertCounter unknown;
     details().onQryData(detailRecord({.code = "zz9999", .id = "9"}));
-    EXPECT_EQ(details().getDPosInfoCount(LocalDPosInfos::kAll), 6u) << "kept, though the catalogue lacks it";
+    EXPECT_EQ(details().getDPosInfoCount(LocalDPosInfos::kAll), 7u) << "kept, though the catalogue lacks it";
 }
 
 // Matching: oldest first across days for close and close-yesterday, today's

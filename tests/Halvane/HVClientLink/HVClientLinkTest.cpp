@@ -124,8 +124,9 @@ TEST_F(LinkTest, ChecksAreAnsweredWhatEverTheirId) {
     ASSERT_TRUE(sibling.sendChk(6));
     ASSERT_TRUE(waitUntil([&] { return countTag(sibling, "ASR|") == 2; }));
     EXPECT_EQ(records.delta(), 1u) << "a check of another id is answered and recorded";
-    for (const auto& r : sibling.received())
+    for (const auto& r : sibling.received()) {
         if (tag(r) == "ASR|") EXPECT_EQ(r.bytes.size(), 4u);
+    }
     EXPECT_TRUE(link->isAccepted());
     EXPECT_EQ(link->ownId(), 5u);
     EXPECT_TRUE(selections().empty());
@@ -204,27 +205,44 @@ TEST_F(LinkTest, BadDatagramsChangeNothing) {
 }
 
 // Only 127.0.0.1 at the sibling's port speaks to the link: a datagram from
-// another port is not read.
-TEST_F(LinkTest, DatagramsFromAnotherPortAreIgnored) {
+// another port, or from another address at the sibling's port, is not read.
+TEST_F(LinkTest, DatagramsFromAnotherPortOrHostAreIgnored) {
     sibling.setSilent(true);
     auto link = makeLink();
     ASSERT_TRUE(link->start());
     ASSERT_TRUE(sibling.waitReceived(1, 1000));
-    const int other = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(link->localPort());
-    const std::string acp("ACP|\x07\0\0\0", 8);
-    ASSERT_EQ(::sendto(other, acp.data(), acp.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 8);
-    std::string cod(66, '\0');
-    cod.replace(0, 4, "COD|");
-    cod.replace(16, 6, "rb2410");
-    ASSERT_EQ(::sendto(other, cod.data(), cod.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 66);
-    ::close(other);
-    std::this_thread::sleep_for(kTick);
-    EXPECT_FALSE(link->isAccepted());
-    EXPECT_TRUE(selections().empty());
+    struct Sender {
+        const char* name;
+        uint32_t address;
+        uint16_t port;
+    };
+    const Sender senders[] = {
+        {"another port", INADDR_LOOPBACK, 0},
+        {"another host", INADDR_LOOPBACK + 1, sibling.port()},  // 127.0.0.2
+    };
+    for (const Sender& from : senders) {
+        SCOPED_TRACE(from.name);
+        const int other = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(from.address);
+        at.sin_port = htons(from.port);
+        ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(link->localPort());
+        const std::string acp("ACP|\x07\0\0\0", 8);
+        ASSERT_EQ(::sendto(other, acp.data(), acp.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 8);
+        std::string cod(66, '\0');
+        cod.replace(0, 4, "COD|");
+        cod.replace(16, 6, "rb2410");
+        ASSERT_EQ(::sendto(other, cod.data(), cod.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 66);
+        ::close(other);
+        std::this_thread::sleep_for(kTick);
+        EXPECT_FALSE(link->isAccepted());
+        EXPECT_TRUE(selections().empty());
+    }
 }
 
 // stop() ends the thread at once, whatever the receive time-out.
@@ -279,6 +297,32 @@ TEST_F(ProgramLink, GroupZeroAndTheSiblingFollowEachOther) {
     }));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(countTag(sibling, "COD|"), 1u) << "the sibling's own selection was sent back";
+    // A peer selection whose first text is unknown selects its second.
+    ASSERT_TRUE(sibling.sendCod("unknown-code", "rb2410"));
+    ASSERT_TRUE(waitUntil([&] {
+        run();
+        return CodeKey::isSameCode(group->selItem().code, rb);
+    }));
+
+    // Refused ("ERR|") or silent past the limit, the link sends no selection until the
+    // next "ACP|"; the sibling stays silent meanwhile, so no "ACP|" comes back early.
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "after ERR" : "after silence");
+        const size_t sent = countTag(sibling, "COD|");
+        sibling.setSilent(true);
+        if (refused) ASSERT_TRUE(sibling.sendErr());
+        ASSERT_TRUE(waitUntil([&] { return !link.isAccepted(); }));
+        const CodeKey next = CodeKey::isSameCode(group->selItem().code, rb) ? cu : rb;
+        group->setSelCodeKey(next, nullptr);
+        run();
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(countTag(sibling, "COD|"), sent);
+        sibling.setSilent(false);
+        ASSERT_TRUE(waitUntil([&] { return link.isAccepted(); }));
+        group->setSelCodeKey(CodeKey::isSameCode(next, rb) ? cu : rb, nullptr);
+        run();
+        EXPECT_TRUE(waitUntil([&] { return countTag(sibling, "COD|") == sent + 1; }));
+    }
     link.stop();
 }
 

@@ -7,6 +7,7 @@
 //   silent on|off                answer nothing / answer again
 //   quit
 
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -68,7 +69,13 @@ int main(int argc, char** argv) {
         in >> cmd >> a >> b;
         bool ok = true;
         if (cmd == "cod") ok = sibling.sendCod(a, b);
-        else if (cmd == "chk") ok = sibling.sendChk(static_cast<uint32_t>(std::stoul(a.empty() ? "0" : a)));
+        else if (cmd == "chk") {
+            // A mistyped id is refused, not a reason to end the simulator.
+            uint32_t id = 0;
+            const auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), id);
+            ok = a.empty() || (ec == std::errc() && end == a.data() + a.size());
+            if (ok) ok = sibling.sendChk(id);
+        }
         else if (cmd == "err") ok = sibling.sendErr();
         else if (cmd == "silent") sibling.setSilent(a == "on");
         else if (cmd == "quit") return 0;

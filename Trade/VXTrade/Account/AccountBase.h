@@ -316,8 +316,6 @@ public:
     // Sizes of the two tables (diagnostics, tests).
     size_t requestingCount() const;
     size_t orderingCount() const;
-    // Whether a report's session is one this account sent orders on today.
-    bool isOwnSession(int32_t frontId, int32_t sessionId) const;
 
     // ---- root orders and order lists (AccountOrderLists.cpp) ----
     // The key of a row of the order lists: an exchange order by its order key

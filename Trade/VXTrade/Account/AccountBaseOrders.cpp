@@ -271,8 +271,3 @@ size_t AccountBase::orderingCount() const {
     return m_ordering.size();
 }
 
-bool AccountBase::isOwnSession(int32_t frontId, int32_t sessionId) const {
-    std::shared_lock lock(m_requestingLock);
-    const std::pair<int32_t, int32_t> session{frontId, sessionId};
-    return std::find(m_orderSessions.begin(), m_orderSessions.end(), session) != m_orderSessions.end();
-}

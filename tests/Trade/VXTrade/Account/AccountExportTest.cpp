@@ -263,8 +263,12 @@ TEST_F(AccountExportTest, AnUnwritableFolderKeepsThePreviousFiles) {
     EXPECT_TRUE(log.has("Accounts.json not written")) << log.text();
     EXPECT_TRUE(log.has("SPLs.json not written")) << log.text();
     EXPECT_TRUE(log.has("save Accounts.json")) << log.text();
-    for (const auto& e : fs::directory_iterator(folder))
-        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    // No temporary ("<file>.XXXXXX") left beside either file.
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_NE(name.rfind("Accounts.json.", 0), 0u) << e.path();
+        EXPECT_NE(name.rfind("SPLs.json.", 0), 0u) << e.path();
+    }
 }
 
 // "pls": one {"k": user id, "apl0": [...]} per account in id order, an

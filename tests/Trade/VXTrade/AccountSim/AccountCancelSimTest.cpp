@@ -69,6 +69,30 @@ TEST_F(CancelSimTest, ALiveOrderIsCancelledAndTheLogHoldsEveryStepInOrder) {
     EXPECT_GE(std::count(cancel, kinds.end(), 2) + std::count(kinds.begin() + 2, cancel, 2), 2);
 }
 
+// A buy of 2 takes the one lot offered and rests with the other; its cancel
+// completes the order log's story in order: the insert (0), the exchange's
+// reports (2), the fill (3), the cancel (4).
+TEST_F(CancelSimTest, APartFilledOrderCancelledLogsInsertReportsFillAndCancelInOrder) {
+    auto a = ready(2, "u1");
+    auto order = start(a, '0', 2);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return order->recorder().getTradedVolume() == 1; }));
+    auto final = finalOf(*order);
+    ASSERT_TRUE(eventually([&] { return (final->getFlags() & SmartOrderBase::kPlaced) != 0; }));
+    EXPECT_TRUE(a->cancelOrderByOrderKey(keyOf(*order), 104).empty());
+    ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }));
+    EXPECT_EQ(order->recorder().getTradedVolume(), 1);
+    const std::vector<int> kinds = orderLogKinds(*a);
+    const auto at = [&](int kind) { return std::find(kinds.begin(), kinds.end(), kind) - kinds.begin(); };
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.front(), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 0), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 3), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 4), 1);
+    EXPECT_LT(at(2), at(3)) << "the exchange took it before it filled";
+    EXPECT_LT(at(3), at(4)) << "the fill before the cancel";
+}
+
 TEST_F(CancelSimTest, FinishedAndUnknownOrdersAreNotSent) {
     auto a = ready(2, "u1");
     auto order = start(a, '0', 1);  // takes the one lot offered

@@ -208,6 +208,14 @@ TEST_F(GroupSimTest, TheMaximumVolumeIsTheSmallestMembersAnswer) {
     answer = nextMaxVolume();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->rec.MaxVolume, 0);
+
+    // So does an answer that carries no record.
+    front.answer("ReqQryMaxOrderVolume", "OnRspQryMaxOrderVolume", {});
+    ASSERT_TRUE(group->queryMaxOrderVolume("rb2410", '1', '1', '1'));
+    answer = nextMaxVolume();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->rec.MaxVolume, 0);
+    EXPECT_EQ(group->pendingMaxVolumeRequests(), 0u);
 }
 
 // Questions faster than the broker answers: the queue keeps at most five

@@ -13,6 +13,7 @@
 // orders exist: a second scenario forces each order in turn.
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -441,8 +442,12 @@ TEST_F(StartStopRestartTest, ReconnectAllAndCodesUpdatedReachEveryAccount) {
         return std::count(names.begin(), names.end(), "ReqUserLogin");
     };
     const auto loginsBefore = logins();
+    const auto asked = std::chrono::steady_clock::now();
     mgr.reconnectAll();
     for (const auto& a : both) EXPECT_FALSE(a->isLogined()) << a->getUserId() << ": its instance is dropped at once";
+    // The new logins wait for the pause (5 s in the program, shortened here).
+    ASSERT_TRUE(eventually([&] { return logins() > loginsBefore; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, ms(300));
     for (const auto& a : both) EXPECT_TRUE(eventually([&] { return a->isLogined(); })) << a->getUserId();
     EXPECT_EQ(logins(), loginsBefore + 2) << "each account logged in once more";
     mgr.setLoginAcc(nullptr);

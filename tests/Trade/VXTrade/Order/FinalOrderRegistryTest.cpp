@@ -132,6 +132,41 @@ TEST_F(RegistryTest, TheFirstReportMovesTheFinalOrderOnlyFromItsOwnSession) {
     EXPECT_EQ(r->recorder().getOrderIds(), std::deque<int32_t>({12}));
 }
 
+// A final order that does not know its session (filed before it went out)
+// takes a first report only from one of the sessions this account sent on
+// today; a new day forgets those sessions.
+TEST_F(RegistryTest, AFinalOrderWithoutItsSessionTakesReportsOnlyFromTheDaysOwnSessions) {
+    account->positionSuit().setGenerated(true);
+    auto sent = finalOf(*root());
+    sent->setRequestID(40);
+    sent->setSession(1, 100);
+    account->readdFinalOrder(sent);  // notes (1, 100) as one of ours
+
+    auto report = [&](int32_t requestId, int32_t front, int32_t session, int32_t seq) {
+        Order o;
+        o.seq = seq;
+        auto rec = books::orderReport(o);
+        rec.RequestID = requestId;
+        rec.FrontID = front;
+        rec.SessionID = session;
+        account->onRtnOrder(rec);
+    };
+    auto unsent = finalOf(*root());
+    unsent->setRequestID(42);
+    account->addFinalRequesting(unsent);
+    report(42, 9, 555, 21);
+    EXPECT_EQ(account->getFinalOrder(21), nullptr) << "another terminal's session";
+    report(42, 1, 100, 22);
+    EXPECT_EQ(account->getFinalOrder(22), unsent);
+
+    account->clearOrders();
+    auto nextDay = finalOf(*root());
+    nextDay->setRequestID(43);
+    account->addFinalRequesting(nextDay);
+    report(43, 1, 100, 23);
+    EXPECT_EQ(account->getFinalOrder(23), nullptr) << "yesterday's session is not one of today's";
+}
+
 TEST_F(RegistryTest, AReportWithoutOrderKeyIsNeitherBookedNorListed) {
     account->positionSuit().setGenerated(true);
     vxtest::AssertCounter asserts;

@@ -60,8 +60,8 @@ TEST(GroupRestartChild, SendsAGroupOrderAndIsKilledAfterAPartialFill) {
     mgr.addAcc(u1, group);
     mgr.addAcc(u2, group);
     ASSERT_TRUE(ChildManager::loginAll({u1, u2}));
-    u1->positionSuit().setGenerated(true);
-    u2->positionSuit().setGenerated(true);
+    for (const auto& a : {u1, u2})
+        ASSERT_TRUE(eventually([&] { return a->positionSuit().isGenerated(); }, ms(20000)));
     InsertOrderInfoEx r;
     r.code = ChildManager::code();
     r.target = SelAccGroup(group);
@@ -96,10 +96,13 @@ TEST(GroupRestartChild, RestoresTheGroupOrderAndCancelsItThroughTheGroup) {
     c.store->loadOrders();
     const auto order = group->groupOrders().findOrder(orderId);
     ASSERT_TRUE(order);
+    // The members generate their positions from their own start-up answers, which
+    // can still be on their way: a generation forced before them would leave the
+    // answers, and the reports of the cancel below, unrouted.
     size_t filed = 0;
     for (const auto& m : members) {
         filed += m->orderingCount();
-        m->positionSuit().setGenerated(true);
+        ASSERT_TRUE(eventually([&] { return m->positionSuit().isGenerated(); }, ms(20000)));
     }
     child::report("restored " + std::to_string(order->membersUnsafe().size()) + " " + std::to_string(filed));
     EXPECT_EQ(group->groupOrders().cancelOrder(orderId, 104), nullptr);

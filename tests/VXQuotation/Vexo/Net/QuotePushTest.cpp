@@ -201,7 +201,9 @@ TEST_F(QuotePushTest, ADroppedLinkReconnectsAndRegistersEverythingAgain) {
     const size_t closed = logCount(L"已断开", true);
     port().dropLinks();
     ASSERT_TRUE(waitUntil([&] { return port().loginCount() == pushLogins + 2 && port().regFrames().size() >= 2; }));
-    EXPECT_GT(logCount(L"已断开", true), closed);
+    // The close is logged by the connection's own thread, which may still be
+    // winding down while the new link already logs in.
+    EXPECT_TRUE(waitUntil([&] { return logCount(L"已断开", true) > closed; }));
     const std::vector<std::string> frames = port().regFrames();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0], "|7=3");

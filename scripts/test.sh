@@ -50,6 +50,12 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   if [ -n "${DISPLAY:-}" ] && command -v openbox >/dev/null; then
     openbox >/dev/null 2>&1 &
     WM_PID=$!
+    # A window mapped before the manager owns the screen is reparented and moved
+    # under a running test: start the tests only once openbox has announced itself.
+    for _ in $(seq 1 100); do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then break; fi
+      sleep 0.1
+    done
   fi
 fi
 # ----------------------------------------------------------------------------------

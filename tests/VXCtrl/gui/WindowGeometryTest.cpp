@@ -2,6 +2,7 @@
 // the next window back to the same place, the frame is the one the X server reports,
 // and GDK's own scaling never reaches the toolkit's device pixels.
 
+#include <chrono>
 #include <string>
 
 #include "VXCtrl/VXSizeBoxWnd.h"
@@ -79,6 +80,20 @@ protected:
         if (GetParam().kind == Kind::Maximised) return UIPlatform::get().isZoomed(h);
         return true;
     }
+    // A loaded window manager can let the record and the frame agree for a moment
+    // before it reparents or places the window: only agreement that holds for a
+    // while counts, so the saved rect is read after the manager's last move.
+    bool settlesAndStays(VXWnd& wnd) {
+        using namespace std::chrono;
+        const auto deadline = steady_clock::now() + seconds(5);
+        while (steady_clock::now() < deadline) {
+            if (!pumpUntil([&] { return settled(wnd); }, duration_cast<milliseconds>(deadline - steady_clock::now())))
+                return false;
+            bool moved = pumpUntil([&] { return !settled(wnd); }, milliseconds(150));
+            if (!moved) return true;
+        }
+        return false;
+    }
 };
 
 TEST_P(WindowGeometryTest, SavedRectReopensAtTheSamePlaceTenTimes) {
@@ -89,10 +104,7 @@ TEST_P(WindowGeometryTest, SavedRectReopensAtTheSamePlaceTenTimes) {
         PlainView root;
         std::unique_ptr<VXWnd> wnd = open(layout, &root);
         ASSERT_NE(wnd->getHWND(), nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return settled(*wnd); }, std::chrono::seconds(5)))
-            << "round " << round << ": the window manager never answered";
-        pumpFor(std::chrono::milliseconds(60));
-        ASSERT_TRUE(settled(*wnd));
+        ASSERT_TRUE(settlesAndStays(*wnd)) << "round " << round << ": the window manager never answered";
         Saved saved = save(*wnd);
         EXPECT_EQ(saved.rect, first) << "round " << round << ": " << str(saved.rect) << " in " << saved.text;
         EXPECT_EQ(saved.isMax, GetParam().kind == Kind::Maximised);

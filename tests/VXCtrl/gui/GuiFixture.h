@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,14 @@ public:
     static GdkPixbuf* screenshot(int x, int y, int w, int h) {
         return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, w, h);
     }
+    // Binds each of these keysyms (Unicode keysyms too) that the keyboard map lacks
+    // to a spare keycode and waits until the toolkit's keymap shows it: xdotool then
+    // types it as an ordinary key. Without a binding xdotool maps a scratch keycode
+    // for each key and takes it back at once, and a client that reads the key after
+    // that (a loaded machine) finds no symbol and loses it. The keycodes bound.
+    static std::vector<int> bindKeysyms(const std::vector<unsigned long>& keysyms);
+    // Takes back what bindKeysyms bound.
+    static void unbindKeycodes(const std::vector<int>& codes);
     // True when the X window of the GTK window has the root window's visual: screen
     // grabbers that rebuild the picture visual by visual (xwd) show it as it is.
     static bool hasRootVisual(GtkWindow* window);

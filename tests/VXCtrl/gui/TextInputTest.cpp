@@ -73,8 +73,11 @@ TEST_F(TextInputTest, TypedKeysReachTheFocusedEdit) {
 
 TEST_F(TextInputTest, ChineseArrivesThroughTheInputMethodContext) {
     ASSERT_TRUE(clickInto(first)) << "the edit never got the keyboard";
-    // Characters without a key: xdotool maps a spare keycode to each keysym.
+    // Characters without a key on the US map, bound to spare keycodes as a layout
+    // that has them would: they arrive as keysyms and the context commits them.
+    const std::vector<int> bound = bindKeysyms({gdk_unicode_to_keyval(0x4EF7), gdk_unicode_to_keyval(0x683C)});
     EXPECT_TRUE(xdotool("type --delay 50 '价格'", [&] { return first->getText() == L"价格"; }));
+    unbindKeycodes(bound);
     // GTK's code entry: the keys compose, the space commits U+4E2D.
     EXPECT_TRUE(xdotool("key --delay 50 ctrl+shift+u 4 e 2 d space", [&] { return first->getText() == L"价格中"; }))
         << "no commit from the code entry";

@@ -28,8 +28,8 @@ public:
         account = std::make_shared<Account>(2, "u1", "secret", "", "模拟", false, 1.0, 1.0);
         AccountMgr::getInstance().addAcc(account, nullptr);
     }
-    // Logged in, start-up answered, the instrument list in; then ready to
-    // route unless the caller has something to load first.
+    // Logged in, start-up answered, the instrument list in; then, unless the
+    // caller has something to load first, the positions generated.
     bool loginReady(bool ready = true) {
         account->login();
         if (!eventually([&] { return account->isLogined(); }, ms(20000))) return false;
@@ -37,7 +37,9 @@ public:
         if (!eventually([&] { return account->waitingCount() == 0 && !account->getCurrentRequest(0); },
                         ms(20000)))
             return false;
-        if (ready) account->positionSuit().setGenerated(true);
+        // The account generates its positions from its own start-up answers; a
+        // generation forced before them would leave those answers unrouted.
+        if (ready) return eventually([&] { return account->positionSuit().isGenerated(); }, ms(20000));
         return true;
     }
     static CodeKey code() { return CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410"); }
@@ -87,7 +89,7 @@ TEST(AccountRestartChild, RestoresTheRootAndRoutesTheRest) {
     auto* node = static_cast<AccSmartOrder*>(root->getOrder());
     child::report("restored " + std::to_string(root->getID()) + " " +
                   std::to_string(node->recorder().getTradedVolume()));
-    c.account->positionSuit().setGenerated(true);
+    ASSERT_TRUE(eventually([&] { return c.account->positionSuit().isGenerated(); }, ms(20000)));
     child::report("ready");
     ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }, ms(20000)));
     child::report("done " + std::to_string(node->recorder().getTradedVolume()) + " " +

@@ -46,6 +46,9 @@ public:
         std::function<std::function<void(const JDoc&)>(int32_t accOrGroupId)> findOrderOwner;
         // The spread-position manager's order loader (rows with ACCID 0).
         std::function<void(const JDoc&)> loadArbOrder;
+        // Called once every saved order of the day is loaded: the restored
+        // orders take what their accounts booked meanwhile, in one pass.
+        std::function<void()> ordersLoaded;
     };
 
     // A stored account row as the account layer builds an account from it.

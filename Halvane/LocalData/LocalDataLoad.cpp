@@ -77,6 +77,7 @@ void LocalData::loadOrders() {
             }
             owner(doc);
         });
+    if (h->ordersLoaded) h->ordersLoaded();
 }
 
 void LocalData::readGroups(const std::function<void(int32_t, const char*, bool)>& row) {

@@ -301,11 +301,12 @@ public:
     // The restore of a saved final order: by key, else by request id, else not
     // at all; a filed one waits for catchUpRestored.
     void readdFinalOrder(const std::shared_ptr<FinalOrderBase>& final);
-    // Called by a loader once the tree of a restored root is whole: when the
-    // start-up replay already ran (the login account may answer before the
-    // stored orders load), the booked reports and trades of the final orders
-    // restored since are routed to them now; otherwise the replay to come
-    // finds them filed. A trade reaches a final order once: it counts trade ids.
+    // Called once the stored orders are loaded (one pass for all roots restored
+    // since the last call): when the start-up replay already ran (the login
+    // account may answer before the stored orders load), the booked reports and
+    // trades of those final orders are routed to them now; otherwise the replay
+    // to come finds them filed. A trade reaches a final order once: it counts
+    // trade ids. No lock held: routing takes the root lock first.
     void catchUpRestored();
     void addFinalRequesting(const std::shared_ptr<FinalOrderBase>& final);
     void addFinalOrdering(const std::shared_ptr<FinalOrderBase>& final);
@@ -338,7 +339,8 @@ public:
 
     // Files a new root order and queues it for saving.
     void addOrder(const std::shared_ptr<RootSmartOrderBase>& root);
-    // Rebuilds a saved root and files it (no event, no saving).
+    // Rebuilds a saved root and files it (no event, no saving); its final
+    // orders wait for catchUpRestored.
     virtual void loadOrder(const JValue& obj);
     // "acc0" the spread-repair roots, "acc1" the strategy roots.
     virtual void saveOrders(JObjMut& obj) const;

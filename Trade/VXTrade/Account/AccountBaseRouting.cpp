@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 
 #include "Halvane/Logs/LogOrderInfo.h"
 #include "Halvane/Logs/Logs.h"
@@ -257,24 +258,23 @@ void AccountBase::catchUpRestored() {
     }
     if (!isReady() || restored.empty()) return;
     // A final order restored before its first report learns its key from the
-    // report of its request id, as in the replay.
-    const auto restoredOrder = [&](const OrderInfo& order) {
-        return std::any_of(restored.begin(), restored.end(), [&](const std::shared_ptr<FinalOrderBase>& final) {
-            const int32_t key = final->getOrderKey();
-            return key != 0 ? key == order.orderKey : final->getRequestID() == order.requestId;
-        });
-    };
+    // report of its request id, as in the replay. Sets, so that a whole day's
+    // restored orders take one walk over the booked reports.
+    std::unordered_set<int32_t> keys, requestIds;
+    for (const std::shared_ptr<FinalOrderBase>& final : restored) {
+        if (const int32_t key = final->getOrderKey(); key != 0) keys.insert(key);
+        else requestIds.insert(final->getRequestID());
+    }
     std::vector<std::shared_ptr<OrderInfo>> orders = m_suit.orders().getOrderInfos();
     for (auto it = orders.rbegin(); it != orders.rend(); ++it)
-        if (restoredOrder(**it)) doRtnOrder(*it);
+        if (keys.count((*it)->orderKey) != 0 || requestIds.count((*it)->requestId) != 0) doRtnOrder(*it);
     // The trades into the order tree only: the group's trades and the spread
-    // positions took every booked trade at the replay.
-    for (const std::shared_ptr<TradedInfo>& trade : m_suit.trades().getTradedInfos(TradedInfos::kAll)) {
-        const bool ours = std::any_of(restored.begin(), restored.end(), [&](const std::shared_ptr<FinalOrderBase>& f) {
-            return f->getOrderKey() != 0 && f->getOrderKey() == trade->orderKey;
-        });
-        if (ours) onRtnTradeRoute(trade);
-    }
+    // positions took every booked trade at the replay. Keys learnt from the
+    // reports above count too.
+    for (const std::shared_ptr<FinalOrderBase>& final : restored)
+        if (const int32_t key = final->getOrderKey(); key != 0) keys.insert(key);
+    for (const std::shared_ptr<TradedInfo>& trade : m_suit.trades().getTradedInfos(TradedInfos::kAll))
+        if (keys.count(trade->orderKey) != 0) onRtnTradeRoute(trade);
 }
 
 void AccountBase::replayBooked() {

@@ -139,6 +139,11 @@ void AccountMgr::attachStore(LocalData* store) {
             if (const AccountRef a = weak.lock()) a->loadOrder(doc.root());
         };
     };
+    // One catch-up per account after the whole load, not one per restored root.
+    hooks.ordersLoaded = [this] {
+        for (const AccountRef& account : copyAccs())
+            if (account) account->catchUpRestored();
+    };
     store->setOwnerHooks(std::move(hooks));
 }
 

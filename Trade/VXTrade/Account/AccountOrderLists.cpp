@@ -217,8 +217,6 @@ void AccountBase::loadOrder(const JValue& obj) {
     const RootRef root = ::loadOrder(obj);
     if (!root) return;
     fileLoaded(root);
-    // Outside the order-list lock: routing takes the root lock, which comes first.
-    catchUpRestored();
 }
 
 void AccountBase::fileLoaded(const std::shared_ptr<RootSmartOrderBase>& root) {

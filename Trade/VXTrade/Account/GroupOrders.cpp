@@ -77,17 +77,6 @@ void GroupOrders::loadOrder(const JValue& obj) {
             std::sort(m_orders.begin(), m_orders.end(), GreaterGroupSmartOrder());
         }
     }
-    // The members' final orders were filed in their accounts; with the tree
-    // whole, each account routes what it booked before them (no lock held:
-    // routing takes the root lock first).
-    std::vector<std::shared_ptr<AccountBase>> accounts;
-    {
-        std::shared_lock rootLock(order->rootLock());
-        for (const GroupAccSmartOrderRef& member : order->membersUnsafe())
-            if (member)
-                if (std::shared_ptr<AccountBase> acc = member->getAccRef()) accounts.push_back(std::move(acc));
-    }
-    for (const std::shared_ptr<AccountBase>& acc : accounts) acc->catchUpRestored();
 }
 
 void GroupOrders::clear() {

@@ -55,7 +55,8 @@ public:
     // One of the order's exchange orders reported; the caller holds its root
     // lock. Keeps the revocable list in step.
     void addGroupSmartOrder(const GroupSmartOrderRef& order);
-    // Restores one saved group order (loaded newest first).
+    // Restores one saved group order (loaded newest first); its members' final
+    // orders are filed in their accounts and wait for their catchUpRestored.
     void loadOrder(const JValue& obj);
     // Releases every group order (a member's new trading day).
     void clear();

@@ -68,17 +68,17 @@ bool LocalDPosInfos::indexUnsafe(const LocalDPosInfoPtr& detail) {
 
 void LocalDPosInfos::onReceiveFinishing() {
     std::unique_lock lock(lock_);
-    sortUnsafe();
-    const std::vector<Row> rows = all_.flat();
+    const std::vector<Row> rows = sortUnsafe();
     for (size_t i = 1; i < rows.size(); ++i)
         if (!LessDPosIndex()(rows[i - 1], rows[i])) VX_ASSERT_FAIL();
 }
 
-void LocalDPosInfos::sortUnsafe() {
+std::vector<LocalDPosInfos::Row> LocalDPosInfos::sortUnsafe() {
     std::vector<Row> rows = all_.flat();
     std::stable_sort(rows.begin(), rows.end(), LessDPosIndex());
     all_.assign(rows);
     sorted_ = true;
+    return rows;
 }
 
 DetailRows& LocalDPosInfos::kindListUnsafe(const LocalDPosInfo& detail) {

@@ -70,7 +70,8 @@ private:
     bool indexUnsafe(const LocalDPosInfoPtr& detail);
     void insertSortedUnsafe(DetailRows& list, Row detail);
     void eraseUnsafe(DetailRows& list, Row detail);
-    void sortUnsafe();
+    // Sorts the list of all rows and gives them back in their new order.
+    std::vector<Row> sortUnsafe();
     DetailRows& kindListUnsafe(const LocalDPosInfo& detail);
     std::vector<ClosedPiece> _onCloseTradedUnsafe(TradedInfo& trade, bool todayOnly);
     const DetailRows* listOf(int listType) const;

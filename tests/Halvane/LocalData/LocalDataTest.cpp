@@ -22,6 +22,7 @@ struct Manager {
     std::map<int32_t, std::shared_ptr<TestGroup>> groups;
     std::map<int32_t, std::vector<std::string>> ordersByOwner;  // account or group id -> payloads
     std::vector<std::string> arbOrders;
+    std::vector<size_t> loadedAtEnd;  // orders handed out when each load said it ended
     std::set<int32_t> owners;
     std::pair<int32_t, int32_t> defSel{1, 1};
 
@@ -37,6 +38,11 @@ struct Manager {
             return [this, id](const JDoc& d) { ordersByOwner[id].push_back(TestOrder(d).payload); };
         };
         h.loadArbOrder = [this](const JDoc& d) { arbOrders.push_back(TestOrder(d).payload); };
+        h.ordersLoaded = [this] {
+            size_t n = arbOrders.size();
+            for (const auto& [id, list] : ordersByOwner) n += list.size();
+            loadedAtEnd.push_back(n);
+        };
         return h;
     }
 };
@@ -177,6 +183,7 @@ TEST_F(StoreTest, EveryKindIsSavedAndLoadedBackByAFreshStore) {
     EXPECT_EQ(mgr.ordersByOwner[5], std::vector<std::string>{"acc order"});
     EXPECT_EQ(mgr.ordersByOwner[7], std::vector<std::string>{"group order"});  // a group's order survives
     EXPECT_EQ(mgr.arbOrders, std::vector<std::string>{"spread order"});
+    EXPECT_EQ(mgr.loadedAtEnd, std::vector<size_t>{3}) << "one end, after every order";
 
     auto positions = store->loadArbDPosInfos([](const JDoc& d) { return std::make_shared<TestArbDPos>(d); });
     ASSERT_EQ(positions.size(), 1u);

@@ -236,6 +236,7 @@ TEST_F(GroupOrdersTest, ASavedGroupOrderComesBackUnderTheGroupWithItsKeys) {
 
         JDoc back(text.data(), text.size());
         group->loadOrder(back.root());
+        account->catchUpRestored();  // as the store's loader does after the day's orders
         const auto loaded = group->groupOrders().findOrder(order->getID());
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->getAccGroupRef(), group);

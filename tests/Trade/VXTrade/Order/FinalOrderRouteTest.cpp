@@ -168,6 +168,7 @@ TEST_F(RouteTest, ARootRestoredBeforeOrAfterTheReplayTakesTheFillsWhileDownOnce)
         };
         if (c.replayFirst) replay();
         account->loadOrder(doc.root());
+        account->catchUpRestored();  // as the store's loader does after the day's orders
         if (!c.replayFirst) replay();
 
         const auto f = account->getFinalOrder(12);

@@ -45,18 +45,25 @@ protected:
     }
     DlgSubLogin& form() { return dlg->form(); }
     // login() with the next box answered; the box's text, or "" without one.
+    // A check's box is modal inside login() and runs the answer there; without a
+    // box the answer is disarmed, not run by pumping the queue: a started login
+    // can fail on a worker at any moment, and its error box, opened by such a
+    // pump after the answer had run, would wait forever.
     std::wstring loginExpectingBox() {
-        std::wstring seen;
-        app->uiThread().post([this, &seen] {
+        auto seen = std::make_shared<std::wstring>();
+        auto armed = std::make_shared<bool>(true);
+        app->uiThread().post([this, seen, armed] {
+            if (!*armed) return;
+            *armed = false;
             VXWnd* box = vxtest::topWnd(*hp);
             if (auto* body = box ? dynamic_cast<DlgConfirmMultiLineBase*>(box->getRoot()) : nullptr) {
-                for (const auto& [p, n] : body->lines()) seen.append(p, static_cast<size_t>(n));
+                for (const auto& [p, n] : body->lines()) seen->append(p, static_cast<size_t>(n));
                 box->closeWnd(4);
             }
         });
         form().login();
-        app->uiThread().processEvents();
-        return seen;
+        *armed = false;
+        return *seen;
     }
     void fill(const wchar_t* user, const wchar_t* password, bool rightCaptcha) {
         form().userEdit().setText(user);

@@ -21,22 +21,22 @@ protected:
         account->onRtnOrder(report('3', 0));
         return f;
     }
-    static CTP_677::CThostFtdcOrderField report(char status, int traded) {
+    static CTP_677::CThostFtdcOrderField report(char status, int traded, int seq = 12, int requestId = 41) {
         Order o;
-        o.seq = 12;
+        o.seq = seq;
         o.volume = 2;
         o.status = status;
         o.traded = traded;
         auto rec = books::orderReport(o);
-        rec.RequestID = 41;
+        rec.RequestID = requestId;
         rec.FrontID = 1;
         rec.SessionID = 100;
         return rec;
     }
-    static CTP_677::CThostFtdcTradeField fill(const char* id) {
+    static CTP_677::CThostFtdcTradeField fill(const char* id, int seq = 12) {
         books::Trade t;
         t.id = id;
-        t.seq = 12;
+        t.seq = seq;
         return books::tradeReport(t);
     }
 };
@@ -184,6 +184,65 @@ TEST_F(RouteTest, ARootRestoredBeforeOrAfterTheReplayTakesTheFillsWhileDownOnce)
         account->clearOrders();
         account->positionSuit().clear();
     }
+}
+
+// Several roots come back from the store after the replay ran: one catch-up
+// after the load hands each final order its own reports and trades, whether it
+// was keyed before the kill or still waited by its request id.
+TEST_F(RouteTest, RootsRestoredTogetherCatchUpInOnePass) {
+    std::string saved[2];
+    {
+        std::shared_ptr<AccSmartOrder> keyed;
+        linked(keyed);  // key 12
+        std::shared_ptr<AccSmartOrder> waiting = root();
+        auto f = finalOf(*waiting);
+        f->setRequestID(42);
+        f->setSession(1, 100);
+        account->addFinalRequesting(f);
+        int i = 0;
+        for (auto* r : {&keyed, &waiting}) {
+            JDocMut doc;
+            doc.create();
+            {
+                std::shared_lock lock((*r)->rootLock());
+                (*r)->save(doc);
+            }
+            saved[i++] = JsonText(doc).text();
+            std::unique_lock lock((*r)->rootLock());
+            (*r)->release();
+        }
+    }
+    account->clearOrders();
+    account->positionSuit().clear();
+
+    vxtest::AssertCounter asserts;
+    account->onRtnOrder(report('0', 2));
+    account->onRtnOrder(report('0', 2, 13, 42));
+    auto a1 = fill("   1"), a2 = fill("   2"), b1 = fill("   3", 13), b2 = fill("   4", 13);
+    account->onQueriedTrade(&a1, nullptr, 0, false);
+    account->onQueriedTrade(&a2, nullptr, 0, false);
+    account->onQueriedTrade(&b1, nullptr, 0, false);
+    account->onQueriedTrade(&b2, nullptr, 0, true);
+    account->positionSuit().setGenerated(true);
+    account->onInitialized();
+    for (const std::string& text : saved) {
+        const JDoc doc(text.data(), text.size());
+        account->loadOrder(doc.root());
+    }
+    account->catchUpRestored();
+
+    for (int key : {12, 13}) {
+        SCOPED_TRACE(key);
+        const auto f = account->getFinalOrder(key);
+        ASSERT_TRUE(f) << "filed by its key";
+        auto* node = static_cast<AccSmartOrder*>(f->getRootRef()->getOrder());
+        EXPECT_TRUE(f->isEnd_s());
+        EXPECT_TRUE(f->getFlags() & SmartOrderBase::kAllTraded);
+        EXPECT_EQ(node->recorder().getTradedVolume(), 2) << "its own two trades, not the other's";
+    }
+    EXPECT_EQ(asserts.delta(), 0u);
+    account->clearOrders();
+    account->positionSuit().clear();
 }
 
 }  // namespace

@@ -352,6 +352,10 @@ void SocketPipe::stopMaster() {
         }
         accept = std::move(m_acceptThread);
     }
+    // The accept thread ends first: a connection it had accepted just before
+    // the shutdown is added after this point otherwise, never closed, and its
+    // receive thread keeps the stop waiting for as long as the peer lives.
+    if (accept.joinable()) accept.join();
     {
         std::lock_guard lk(m_clientsMutex);
         clients.swap(m_clients);
@@ -363,7 +367,6 @@ void SocketPipe::stopMaster() {
         }
         client->close();
     }
-    if (accept.joinable()) accept.join();
     if (listenFd >= 0) ::close(listenFd);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
@@ -106,13 +107,53 @@ void CTPTradeStatuses::updateExchangeUnsafe(const VarietyTradeStatus& variety) {
     slot = std::move(updated);
 }
 
-void CTPTradeStatuses::announce(std::vector<Change> changes) {
-    for (Change& c : changes) {
-        VXThreadPool::getInstance().add([c = std::move(c)] {
-            CompanyMsgCenter::getInstance().onTradeStatusChanged(c.code, c.oldStatus, c.newStatus, c.trading);
-        });
+namespace {
+
+// The notices leave in the order the reports made them: one task per notice
+// let the pool's workers overtake each other, so that a variety's close could
+// reach the hub (and the triggers waiting on it) before the open that came
+// first. One drain at a time runs on the pool and takes the queue in order.
+class StatusNotices {
+public:
+    static StatusNotices& getInstance() {
+        static StatusNotices notices;
+        return notices;
     }
-}
+    void add(std::vector<CTPTradeStatuses::Change> changes) {
+        {
+            std::lock_guard lock(lock_);
+            for (auto& c : changes) queue_.push_back(std::move(c));
+            if (draining_ || queue_.empty()) return;
+            draining_ = true;
+        }
+        VXThreadPool::getInstance().add([this] { drain(); });
+    }
+
+private:
+    void drain() {
+        for (;;) {
+            CTPTradeStatuses::Change c;
+            {
+                std::lock_guard lock(lock_);
+                if (queue_.empty()) {
+                    draining_ = false;
+                    return;
+                }
+                c = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            CompanyMsgCenter::getInstance().onTradeStatusChanged(c.code, c.oldStatus, c.newStatus, c.trading);
+        }
+    }
+
+    std::mutex lock_;  // guards queue_ and draining_
+    std::deque<CTPTradeStatuses::Change> queue_;
+    bool draining_ = false;
+};
+
+}  // namespace
+
+void CTPTradeStatuses::announce(std::vector<Change> changes) { StatusNotices::getInstance().add(std::move(changes)); }
 
 VarietyTradeStatusPtr CTPTradeStatuses::getVarietyStatus(const CodeKey& key) const {
     if (!key) return nullptr;

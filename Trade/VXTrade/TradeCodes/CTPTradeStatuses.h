@@ -82,7 +82,8 @@ protected:
     // Creates or overwrites the variety's entry and updates its exchange; the
     // table's lock is held exclusively.
     std::optional<Change> applyUnsafe(const VarietyTradeStatus& entry);
-    // Queues the change notices on the thread pool.
+    // Queues the change notices for the thread pool, delivered one at a time in
+    // the order they were queued.
     static void announce(std::vector<Change> changes);
 
     mutable std::shared_mutex lock_;

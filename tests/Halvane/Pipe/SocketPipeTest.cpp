@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "PipeFixture.h"
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "VXUtility/OS/FileLock.h"
@@ -264,6 +267,43 @@ TEST_F(PipeTest, SlaveRequestsReachTheMaster) {
     ASSERT_TRUE(slave->pipe().sendToMaster(AppPipe::kInstall));
     EXPECT_TRUE(waitUntil([&] { return master->updates.rec.restarts == 1; }));
     EXPECT_EQ(slave->updates.rec.restarts, 0);
+}
+
+// Connections keep arriving while the master stops, their peers still open: a
+// client accepted just before the stop is closed with the others, and the stop
+// returns instead of waiting on its receive thread.
+TEST_F(PipeTest, AStopWhileConnectionsArriveClosesEveryClient) {
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        auto master = instance();
+        ASSERT_TRUE(master->start());
+        const uint16_t port = SocketPipe::readPortFile(portFile());
+        ASSERT_NE(port, 0);
+        std::atomic<bool> connecting{true};
+        std::vector<int> peers;
+        std::thread connector([&] {
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(port);
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            while (connecting && peers.size() < 200) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (fd < 0) break;
+                if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
+                    ::close(fd);
+                    break;  // the listener is gone
+                }
+                peers.push_back(fd);
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+        waitUntil([&] { return master->pipe().clientCount() >= 2; });
+        master->pipe().stop();  // hangs (until the test's time-out) when a client was left open
+        EXPECT_EQ(master->pipe().clientCount(), 0u);
+        connecting = false;
+        connector.join();
+        for (int fd : peers) ::close(fd);
+    }
 }
 
 TEST_F(PipeTest, StopEndsEveryThreadAndTheSlaveKeepsItsState) {

@@ -115,6 +115,11 @@ TEST_F(ArbPositionsSim, OpeningClosingAndProfitOfASpreadOverTwoAccounts) {
         return d;
     };
     TradeQuotes::setLookup(quoteOf);
+    // The accounts' own threads price through the lookup until they stop, after
+    // this body: it is taken away before the market it reads is destroyed.
+    struct Unhook {
+        ~Unhook() { TradeQuotes::setLookup(nullptr); }
+    } unhook;
     for (int step = 0; step < 3; ++step) {
         market.step();
         const double a = market.quote(2, "m2409")->last;

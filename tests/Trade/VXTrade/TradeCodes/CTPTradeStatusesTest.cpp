@@ -164,6 +164,28 @@ TEST_F(StatusTest, GlobalTableFollowsTheSourceAndAnnouncesEachChangeOnce) {
     EXPECT_TRUE(global.getVarietyStatus(key("rb")));  // the entries stay
 }
 
+// Phases in quick succession, as an exchange opens and closes: the hub gets
+// every change in the order of the reports, each one's old status the new one
+// before it (the triggers act on the last they hear).
+TEST_F(StatusTest, NoticesReachTheHubInTheOrderOfTheReports) {
+    Notices notices;
+    auto& global = CTPTradeStatusesGlobal::getInstance();
+    auto account = std::make_shared<Account>("u1");
+    global.onTradeAccLogined(account);
+    global.onStatus(account.get(), report("SHFE", "rb", '6'));  // first report: no notice
+    const char cycle[] = {'2', '3', '6'};
+    constexpr size_t kReports = 300;
+    for (size_t i = 0; i < kReports; ++i) global.onStatus(account.get(), report("SHFE", "rb", cycle[i % 3]));
+    const auto list = notices.waitFor(kReports);
+    ASSERT_EQ(list.size(), kReports);
+    char before = '6';
+    for (size_t i = 0; i < kReports; ++i) {
+        ASSERT_EQ(list[i].oldStatus, before) << "notice " << i << " overtook another";
+        ASSERT_EQ(list[i].newStatus, cycle[i % 3]) << i;
+        before = list[i].newStatus;
+    }
+}
+
 TEST_F(StatusTest, InstrumentTradingTimeAnswersFromTheGlobalTable) {
     auto& global = CTPTradeStatusesGlobal::getInstance();
     auto account = std::make_shared<Account>("u1");

@@ -10,16 +10,34 @@ namespace {
 
 class RouteTest : public OrderTest {
 protected:
+    // A root of 2 lots whose final order was sent on session (1, 100) with this
+    // request id and waits for its first report.
+    std::shared_ptr<AccSmartOrder> requesting(int requestId = 41) {
+        auto r = root();
+        auto f = finalOf(*r);
+        f->setRequestID(requestId);
+        f->setSession(1, 100);
+        account->addFinalRequesting(f);
+        return r;
+    }
     // A final order of 2 lots linked to order key 12.
     std::shared_ptr<FinalOrderBase> linked(std::shared_ptr<AccSmartOrder>& r) {
         account->positionSuit().setGenerated(true);
-        r = root();
-        auto f = finalOf(*r);
-        f->setRequestID(41);
-        f->setSession(1, 100);
-        account->addFinalRequesting(f);
+        r = requesting();
         account->onRtnOrder(report('3', 0));
-        return f;
+        return finalOf(*r);
+    }
+    // The root as the store saves it, then released as a killed process loses it.
+    static std::string saveAndRelease(const std::shared_ptr<AccSmartOrder>& r) {
+        JDocMut doc;
+        doc.create();
+        {
+            std::shared_lock lock(r->rootLock());
+            r->save(doc);
+        }
+        std::unique_lock lock(r->rootLock());
+        r->release();
+        return JsonText(doc).text();
     }
     static CTP_677::CThostFtdcOrderField report(char status, int traded, int seq = 12, int requestId = 41) {
         Order o;
@@ -86,11 +104,8 @@ namespace {
 // Reports booked before the positions are generated reach the tree once, at
 // the replay of generation.
 TEST_F(RouteTest, ReportsBeforeGenerationAreRoutedOnceAtTheReplay) {
-    auto r = root();
+    auto r = requesting();
     auto f = finalOf(*r);
-    f->setRequestID(41);
-    f->setSession(1, 100);
-    account->addFinalRequesting(f);
     account->onRtnOrder(report('0', 2));
     auto first = fill("   1"), second = fill("   2");
     account->onTradeReturn(&first);
@@ -135,21 +150,9 @@ TEST_F(RouteTest, ARootRestoredBeforeOrAfterTheReplayTakesTheFillsWhileDownOnce)
                 ASSERT_EQ(r->recorder().getTradedVolume(), 1);
             } else {
                 // Its first report never came: it waits by its request id.
-                r = root();
-                auto f = finalOf(*r);
-                f->setRequestID(41);
-                f->setSession(1, 100);
-                account->addFinalRequesting(f);
+                r = requesting();
             }
-            JDocMut doc;
-            doc.create();
-            {
-                std::shared_lock lock(r->rootLock());
-                r->save(doc);
-            }
-            saved = JsonText(doc).text();
-            std::unique_lock lock(r->rootLock());
-            r->release();
+            saved = saveAndRelease(r);
         }
         account->clearOrders();
         account->positionSuit().clear();
@@ -194,23 +197,9 @@ TEST_F(RouteTest, RootsRestoredTogetherCatchUpInOnePass) {
     {
         std::shared_ptr<AccSmartOrder> keyed;
         linked(keyed);  // key 12
-        std::shared_ptr<AccSmartOrder> waiting = root();
-        auto f = finalOf(*waiting);
-        f->setRequestID(42);
-        f->setSession(1, 100);
-        account->addFinalRequesting(f);
-        int i = 0;
-        for (auto* r : {&keyed, &waiting}) {
-            JDocMut doc;
-            doc.create();
-            {
-                std::shared_lock lock((*r)->rootLock());
-                (*r)->save(doc);
-            }
-            saved[i++] = JsonText(doc).text();
-            std::unique_lock lock((*r)->rootLock());
-            (*r)->release();
-        }
+        const std::shared_ptr<AccSmartOrder> waiting = requesting(42);
+        saved[0] = saveAndRelease(keyed);
+        saved[1] = saveAndRelease(waiting);
     }
     account->clearOrders();
     account->positionSuit().clear();

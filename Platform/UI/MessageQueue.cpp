@@ -93,6 +93,32 @@ void MessageQueue::forget(HWND hwnd) {
                   posted_.end());
 }
 
+void MessageQueue::handKeysOver(HWND from, HWND to) {
+    std::lock_guard lock(lock_);
+    bool wentDown = false;
+    for (MSG& m : posted_) {
+        if (m.hwnd != from) continue;
+        switch (m.message) {
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+                wentDown = true;
+                m.hwnd = to;
+                break;
+            case WM_KEYUP:
+            case WM_SYSKEYUP:
+                m.hwnd = to;
+                break;
+            case WM_CHAR:
+            case WM_DEADCHAR:
+            case WM_SYSCHAR:
+                if (wentDown) m.hwnd = to;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
 size_t MessageQueue::postedCount() const {
     std::lock_guard lock(lock_);
     return posted_.size();

@@ -47,6 +47,10 @@ public:
     void timerFired(HWND hwnd, UINT_PTR id);
     // A destroyed window: its timers stop and its posted messages are dropped.
     void forget(HWND hwnd);
+    // The keyboard input still queued for a window that goes goes to the window that
+    // took the keyboard back, in its place in the queue. A character whose key went
+    // down before (the key that closed the window) stays behind and is dropped.
+    void handKeysOver(HWND from, HWND to);
 
     size_t postedCount() const;
     size_t timerCount() const;

@@ -184,6 +184,10 @@ bool UIPlatform::destroyWindow(HWND hwnd) {
     if ((rec = find(hwnd))) nativeDestroy(*rec);
     sendMessage(hwnd, WM_NCDESTROY, 0, 0);
     table_.remove(hwnd);
+    // Keys typed after the close but queued before the window went were typed for
+    // the owner that has the keyboard now; dropped with the window, the first
+    // letters typed after a box went nowhere.
+    if (returned) queue_.handKeysOver(hwnd, owner);
     queue_.forget(hwnd);
     return true;
 }

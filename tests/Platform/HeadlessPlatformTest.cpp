@@ -220,6 +220,48 @@ TEST_F(HeadlessPlatformTest, DestroyedFocusWindowGivesTheKeyboardBackToItsOwner)
     EXPECT_EQ(hp->getFocus(), nullptr);
 }
 
+// Keys typed right after a box closed, queued for it before it went, reach the owner
+// that took the keyboard back, in order; the closing key's own character does not,
+// and a box that had no keyboard hands nothing over.
+TEST_F(HeadlessPlatformTest, KeysQueuedForAGoingBoxReachTheOwnerThatTookTheKeyboard) {
+    auto key = [&](HWND h, uint32_t keyval, uint32_t unicode, bool press) {
+        NativeKeyEvent e;
+        e.keyval = keyval;
+        e.unicode = unicode;
+        e.press = press;
+        hp->injectKey(h, e);
+    };
+    for (const bool boxFocused : {true, false}) {
+        SCOPED_TRACE(boxFocused ? "box with the keyboard" : "box without it");
+        HWND owner = make(WS_OVERLAPPEDWINDOW);
+        HWND other = make();
+        hp->showWindow(owner, SW_SHOW);
+        HWND box = hp->createWindowEx(0, L"Test", L"box", WS_POPUP, 150, 150, 100, 60, owner, nullptr);
+        hp->showWindow(box, SW_SHOW);
+        hp->setFocus(boxFocused ? box : other);
+        hp->dispatchPending();
+        key(box, 0xff0d, '\r', true);
+        MSG closing{};
+        ASSERT_TRUE(hp->peekMessage(&closing, true));  // the box takes Enter's key-down and closes
+        EXPECT_EQ(closing.message, UINT(WM_KEYDOWN));
+        key(box, 0xff0d, '\r', false);
+        key(box, 'a', 'a', true);
+        key(box, 'a', 'a', false);
+        rec.msgs.clear();
+        hp->destroyWindow(box);
+        hp->dispatchPending();
+        std::vector<std::pair<UINT, WPARAM>> toOwner;
+        for (const MSG& m : rec.msgs)
+            if (m.hwnd == owner && m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR)
+                toOwner.emplace_back(m.message, m.wParam);
+        using Keys = std::vector<std::pair<UINT, WPARAM>>;
+        const Keys typedAfter{{WM_KEYUP, 0x0D}, {WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYUP, 'A'}};
+        EXPECT_EQ(toOwner, boxFocused ? typedAfter : Keys{});
+        hp->destroyWindow(other);
+        hp->destroyWindow(owner);
+    }
+}
+
 TEST_F(HeadlessPlatformTest, RefusedMoveIsReadBackNotAssumed) {
     HWND h = make(WS_OVERLAPPEDWINDOW, {100, 100, 516, 448});
     hp->showWindow(h, SW_SHOWNORMAL);

@@ -79,6 +79,11 @@ protected:
         auto pending = CompanyMsgCenter::getInstance().takePending();
         return std::any_of(pending.begin(), pending.end(), [id](const MsgDelivery& d) { return d.id == id; });
     }
+    // The announcement leaves the reply's thread after the store, so a reader
+    // that already sees what the reply stored waits for it.
+    static bool announced(uint32_t id) {
+        return waitUntil([id] { return posted(id); });
+    }
 
     // A pushed snapshot stamped hh:mm:ss.millis of the trading day, as a
     // parser builds it; the facade dates it from these fields.
@@ -124,7 +129,7 @@ TEST_F(QuoteSeriesTest, ATrendReplyBecomesASeriesThatLiveQuotesExtendAndRefreshe
     ASSERT_TRUE(waitUntil([&] { return newest(vx) != nullptr; }));
     EXPECT_EQ(sim.functionRequests(11), 1u);
     EXPECT_EQ(sim.lastPayload(QFT_TemplateData), "1=11|2=1|3=ta2509|4=0|5=0|6=0");
-    EXPECT_TRUE(posted(TrendDatasManager::kMsgTrendArrived));
+    EXPECT_TRUE(announced(TrendDatasManager::kMsgTrendArrived));
     ASSERT_TRUE(m.getTrendDatas(key));
     const DayTrendDataPtr held = group(vx)->getCurrent(day);
     ASSERT_TRUE(held);
@@ -168,7 +173,7 @@ TEST_F(QuoteSeriesTest, ATrendReplyBecomesASeriesThatLiveQuotesExtendAndRefreshe
     EXPECT_DOUBLE_EQ(refreshed->datas.lastBar().close, 5700);
     EXPECT_DOUBLE_EQ(refreshed->datas.bar(30).close, bars[30].close);
     EXPECT_EQ(refreshed->datas.pointCount(), 32u);
-    EXPECT_TRUE(posted(TrendDatasManager::kMsgTrendArrived));
+    EXPECT_TRUE(announced(TrendDatasManager::kMsgTrendArrived));
 }
 
 // While an instrument's trend request lives nothing more is sent for it; a
@@ -256,7 +261,7 @@ TEST_F(QuoteSeriesTest, OptionInformationIsAskedOncePerMarketAndReachesTheColumn
     ASSERT_TRUE(waitUntil([&] { return manager.isReceived(kMarket); }));
     EXPECT_EQ(sim.functionRequests(5), 1u);
     EXPECT_EQ(sim.lastPayload(QFT_TemplateData), "1=5|2=1|3=1");
-    EXPECT_TRUE(posted(OptionInfoManager::kMsgOptInfoReceived));
+    EXPECT_TRUE(announced(OptionInfoManager::kMsgOptInfoReceived));
 
     OptionInfoPtr info = call->getOptInfo();
     ASSERT_TRUE(info);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Include/VXFunctions.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
 #include "VXCtrl/Controls/VXEdit.h"
 
@@ -134,7 +135,8 @@ TEST_F(TextInputTest, TextCrossesTheXClipboardBothWays) {
     reader.join();
     EXPECT_EQ(fromX, "IF2506 买入 2 手");
     ASSERT_TRUE(clickInto(second));
-    EXPECT_TRUE(xdotool("key --delay 30 ctrl+a ctrl+v", [&] { return second->getText() == L"IF2506 买入 2 手"; }));
+    EXPECT_TRUE(xdotool("key --delay 30 ctrl+a ctrl+v", [&] { return second->getText() == L"IF2506 买入 2 手"; }))
+        << "the edit holds: " << to_utf8String(second->getText());
 }
 
 }  // namespace

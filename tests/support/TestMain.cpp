@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Include/Thread/ThreadPool.h"
+#include "support/TestSupport.h"
 
 // Libraries that keep process-lifetime caches (GTK, fontconfig, WebKit) or allocate
 // once at start-up without freeing (CLN under GiNaC): not leaks of ours.
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     // Fonts resolve through the project's fontconfig file, as in the program.
     ::setenv("FONTCONFIG_FILE", VX_FONTS_CONF, 0);
+    // Before any thread logs: tests add their sinks to it, never to the logger.
+    vxtest::attachLogFanOut();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // The tests are the program here: they stop the pool at the end as the shell

@@ -1,9 +1,12 @@
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include <spdlog/sinks/dist_sink.h>
 
 namespace vxtest {
 
@@ -20,12 +23,33 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-LogCapture::LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)) {
-    sink_->set_pattern("%l %v");
-    spdlog::default_logger()->sinks().push_back(sink_);
+namespace {
+
+const std::shared_ptr<spdlog::sinks::dist_sink_mt>& logFanOut() {
+    static const auto fanOut = std::make_shared<spdlog::sinks::dist_sink_mt>();
+    return fanOut;
 }
 
-LogCapture::~LogCapture() { std::erase(spdlog::default_logger()->sinks(), sink_); }
+}  // namespace
+
+void attachLogFanOut() {
+    auto& sinks = spdlog::default_logger()->sinks();
+    if (std::find(sinks.begin(), sinks.end(), logFanOut()) == sinks.end()) sinks.push_back(logFanOut());
+}
+
+void addLogSink(std::shared_ptr<spdlog::sinks::sink> sink) {
+    attachLogFanOut();
+    logFanOut()->add_sink(std::move(sink));
+}
+
+void removeLogSink(const std::shared_ptr<spdlog::sinks::sink>& sink) { logFanOut()->remove_sink(sink); }
+
+LogCapture::LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)) {
+    sink_->set_pattern("%l %v");
+    addLogSink(sink_);
+}
+
+LogCapture::~LogCapture() { removeLogSink(sink_); }
 
 std::string LogCapture::text() const {
     sink_->flush();

@@ -41,6 +41,14 @@ private:
     uint64_t start_;
 };
 
+// Sinks a test adds to the default logger while other threads may log. The logger
+// reads its own sink list without a lock, so tests never change that list: they
+// add to and take from one locked fan-out in it (put there by the test program's
+// main, and again after a test replaced the default logger).
+void addLogSink(std::shared_ptr<spdlog::sinks::sink> sink);
+void removeLogSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
+void attachLogFanOut();
+
 // Copies the diagnostic records written while it lives, as "<level> <message>".
 class LogCapture {
 public:

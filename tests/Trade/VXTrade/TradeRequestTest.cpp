@@ -271,10 +271,10 @@ TEST_F(TradeRequestFixture, BankInitiatedTransferOnlyWritesOneAssertion) {
     std::ostringstream out;
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
     sink->set_pattern("%l %! %v");
-    spdlog::default_logger()->sinks().push_back(sink);
+    addLogSink(sink);
     AssertCounter asserts;
     lib.spi->OnRtnFromBankToFutureByBank(&transfer);
-    std::erase(spdlog::default_logger()->sinks(), sink);
+    removeLogSink(sink);
     EXPECT_EQ(asserts.delta(), 1u);
     EXPECT_EQ(out.str(), "warning TradeBase::OnRtnFromBankToFutureByBank assert\n");
     EXPECT_EQ(account->getCurrentRequest(0), current);

@@ -106,7 +106,7 @@ protected:
         t.ctpMdPingRetryPause = 50ms;
         t.ctpPingPassTimeout = 3000ms;
         t.simCtpMdReconnectPause = 100ms;
-        spdlog::default_logger()->sinks().push_back(log);
+        vxtest::addLogSink(log);
         VXQuotation::getInstance().setPushTarget(&push);
         ASSERT_TRUE(CTPQuota::loadDLL(libraryPath(SIMCTPMD)));
     }
@@ -114,7 +114,7 @@ protected:
         VXQuotaCTP::getInstance().stop();
         for (auto& f : fronts) f->stop();
         VXQuotation::getInstance().setPushTarget(nullptr);
-        std::erase(spdlog::default_logger()->sinks(), log);
+        vxtest::removeLogSink(log);
     }
 
     // Fronts greeted after the given delays, in the list in that order.

@@ -18,9 +18,9 @@ class CTPLibraryLoad : public CatalogTest {
 protected:
     void SetUp() override {
         CatalogTest::SetUp();
-        spdlog::default_logger()->sinks().push_back(log);
+        vxtest::addLogSink(log);
     }
-    void TearDown() override { std::erase(spdlog::default_logger()->sinks(), log); }
+    void TearDown() override { vxtest::removeLogSink(log); }
     std::shared_ptr<LogLines> log = std::make_shared<LogLines>();
 };
 

@@ -135,9 +135,9 @@ class RecordCapture {
 public:
     RecordCapture() : m_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(m_out)) {
         m_sink->set_pattern("%l %v");
-        spdlog::default_logger()->sinks().push_back(m_sink);
+        addLogSink(m_sink);
     }
-    ~RecordCapture() { std::erase(spdlog::default_logger()->sinks(), m_sink); }
+    ~RecordCapture() { removeLogSink(m_sink); }
     std::string text() const {
         spdlog::default_logger()->flush();
         return m_out.str();

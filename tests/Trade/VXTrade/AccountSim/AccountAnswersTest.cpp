@@ -129,9 +129,11 @@ TEST_F(AnswersTest, DepthDataReachesTheQuotationFacade) {
     ASSERT_TRUE(eventually([&] { return VXQuotation::getInstance().findQuoteData(key("rb2410")) != nullptr; }));
     auto quote = VXQuotation::getInstance().findQuoteData(key("rb2410"));
     EXPECT_EQ(quote->quoteSource, QS_CTP_TRADER);
-    bool posted = false;
-    for (const auto& d : deliveries()) posted |= d.id == 4104;
-    EXPECT_TRUE(posted);
+    // Announced after the facade took the quote, from the account's thread.
+    EXPECT_TRUE(eventually([&] {
+        const auto all = deliveries();
+        return std::any_of(all.begin(), all.end(), [](const MsgDelivery& d) { return d.id == 4104; });
+    }));
 }
 
 TEST_F(AnswersTest, StatusPushesBeforeTheTradingParametersReachTheGlobalTableWithThem) {

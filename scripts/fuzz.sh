@@ -1,28 +1,24 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang-14 (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) in build/fuzz and runs each for SECONDS (default
-# 20), starting from its seeds and kept crash inputs. Fails on any finding;
-# the input is left in build/fuzz/findings/<target>/. A summary line per
-# target gives the executions and the coverage reached.
+# Runs the fuzz targets (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# for SECONDS each (default 20), side by side, as many at once as there are
+# cores (VX_FUZZ_JOBS), each starting from its seeds and kept crash inputs. The
+# targets come from the CI build (scripts/ci-build.sh, default build/ci), which
+# is built first when needed. Fails on any finding, on a target that crashes at
+# start and on one that ran no input; the input is left in
+# <build>/fuzz-findings/<target>/. A summary line per target gives the
+# executions and the coverage reached.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 SECONDS_EACH=${1:-20}
 shift || true
-BUILD=${VX_FUZZ_BUILD:-build/fuzz}
+BUILD=${VX_FUZZ_BUILD:-build/ci}
 JOBS=${VX_FUZZ_JOBS:-$(nproc)}
 
-# The sanitizer ignore list changes what is compiled without changing the
-# preprocessed text that ccache hashes.
-export CCACHE_EXTRAFILES="$PWD/fuzz/sanitizer-ignore.txt"
-
-if [ ! -f "$BUILD/build.ninja" ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1" -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
-    -DVX_FUZZ=ON -DVX_TESTS=OFF -DVX_SANITIZE=OFF
+if [ -z "${VX_FUZZ_NO_BUILD:-}" ]; then
+  bash scripts/ci-build.sh "$BUILD" vx_fuzz_all
 fi
-cmake --build "$BUILD" -j "$JOBS" --target vx_fuzz_all
 
 if [ $# -gt 0 ]; then
   TARGETS=("$@")
@@ -33,35 +29,65 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-failed=()
-summary=()
-for t in "${TARGETS[@]}"; do
-  [ -n "$t" ] || continue
-  corpus="$BUILD/corpus/$t"
-  findings="$BUILD/findings/$t"
+# One target: its log in logs/<t>.log, its verdict in logs/<t>.status.
+fuzz_one() {
+  local t=$1 corpus findings log status
+  corpus="$BUILD/fuzz-corpus/$t"
+  findings="$BUILD/fuzz-findings/$t"
+  log="$BUILD/fuzz-logs/$t.log"
   mkdir -p "$corpus" "$findings"
-  dirs=("$corpus" "fuzz/$t/seeds")
+  local dirs=("$corpus" "fuzz/$t/seeds")
   if [ -d "fuzz/$t/regressions" ]; then dirs+=("fuzz/$t/regressions"); fi
-  log="$BUILD/logs/$t.log"
-  mkdir -p "$(dirname "$log")"
-  echo "== fuzz $t for ${SECONDS_EACH}s"
+  if [ ! -x "$BUILD/fuzz/fuzz_$t" ]; then
+    echo "no program $BUILD/fuzz/fuzz_$t" > "$log"
+    echo MISSING > "$BUILD/fuzz-logs/$t.status"
+    return 0
+  fi
   if "$BUILD/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \
       -print_final_stats=1 -artifact_prefix="$findings/" "${dirs[@]}" > "$log" 2>&1; then
     status=ok
+    # A target that ends well but never ran an input tested nothing.
+    if ! grep -q 'stat::number_of_executed_units: *[1-9]' "$log"; then status=RAN-NOTHING; fi
+  elif ! grep -q 'INITED\|stat::number_of_executed_units: *[1-9]' "$log"; then
+    status=CRASHED-AT-START
   else
     status=FINDING
-    failed+=("$t")
-    tail -n 60 "$log"
   fi
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
-  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)
-  corp=$(grep -o 'corp: [0-9]*/[0-9]*[a-zA-Z]*' "$log" | tail -1 || true)
-  summary+=("$(printf '%-16s %-8s execs %-10s %s %s' "$t" "$status" "${runs:-?}" "${cov:-}" "${corp:-}")")
-done
+  echo "$status" > "$BUILD/fuzz-logs/$t.status"
+}
 
+mkdir -p "$BUILD/fuzz-logs"
+rm -f "$BUILD"/fuzz-logs/*.status
+echo "== fuzz ${#TARGETS[@]} targets for ${SECONDS_EACH}s each, $JOBS at once"
+running=0
+for t in "${TARGETS[@]}"; do
+  [ -n "$t" ] || continue
+  if [ "$running" -ge "$JOBS" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  fuzz_one "$t" &
+  running=$((running + 1))
+done
+wait
+
+failed=()
 echo "== fuzz summary (${SECONDS_EACH}s a target)"
-printf '%s\n' "${summary[@]}"
+for t in "${TARGETS[@]}"; do
+  [ -n "$t" ] || continue
+  log="$BUILD/fuzz-logs/$t.log"
+  status=$(cat "$BUILD/fuzz-logs/$t.status" 2>/dev/null || echo NO-VERDICT)
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" 2>/dev/null | grep -o '[0-9]*$' | tail -1 || true)
+  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" 2>/dev/null | tail -1 || true)
+  corp=$(grep -o 'corp: [0-9]*/[0-9]*[a-zA-Z]*' "$log" 2>/dev/null | tail -1 || true)
+  printf '%-16s %-16s execs %-10s %s %s\n' "$t" "$status" "${runs:-?}" "${cov:-}" "${corp:-}"
+  if [ "$status" != ok ]; then failed+=("$t"); fi
+done
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "findings in: ${failed[*]} (inputs in $BUILD/findings/)"
+  for t in "${failed[@]}"; do
+    echo "== $t: $(cat "$BUILD/fuzz-logs/$t.status" 2>/dev/null || echo NO-VERDICT), the end of its log"
+    tail -n 60 "$BUILD/fuzz-logs/$t.log" 2>/dev/null || true
+  done
+  echo "fuzz failures in: ${failed[*]} (inputs in $BUILD/fuzz-findings/, logs in $BUILD/fuzz-logs/)"
   exit 1
 fi

@@ -10,6 +10,7 @@ PKGS=(
   libgtk-3-dev libcanberra-dev libwebkit2gtk-4.1-dev xvfb openbox xdotool xsel x11-apps x11-utils fontconfig fonts-wqy-zenhei
   fonts-liberation2
   tinyproxy dante-server microsocks
+  lld-14 pango1.0-tools imagemagick bc
 )
 
 missing=()

@@ -1,27 +1,22 @@
-# Sourced by the screen scripts: an X display for them (Xvfb and openbox when
-# none is set, stopped by stop_display) and a screenshot helper.
+# Sourced by the screen scripts: an X display for them (the one ctest gives,
+# else $DISPLAY, else Xvfb and openbox of their own, stopped by stop_display)
+# and a screenshot helper.
 #   start_display; shot NAME (into $OUT/NAME.png); stop_display
 #   shown_as_drawn WINDOW NAME: the screen shows the window's own picture (its dump
 #   kept as $OUT/NAME.png)
-XVFB_PID="" WM_PID=""
+source scripts/display-pool.sh
 start_display() {
+  # Under ctest the pool of scripts/test.sh gives the script a display of its own.
+  if [ -n "${CTEST_RESOURCE_GROUP_0_DISPLAYS:-}" ]; then
+    local id=${CTEST_RESOURCE_GROUP_0_DISPLAYS#id:}
+    export DISPLAY=":${id%%,*}"
+    return 0
+  fi
   [ -n "${DISPLAY:-}" ] && return 0
-  for n in $(seq 150 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    export DISPLAY=":$n"
-    break
-  done
-  openbox >/dev/null 2>&1 &
-  WM_PID=$!
-  sleep 1
+  pool_start 1 "$OUT/display.json" || exit 1
+  export DISPLAY=":${POOL_DISPLAYS[0]}"
 }
-stop_display() {
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-}
+stop_display() { pool_stop; }
 shot() { xwd -root -silent > "$OUT/shot.xwd"; python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/shot.xwd" "$OUT/$1.png"; }
 shown_as_drawn() {
   local x y differ=none

@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BUILD=${1:-build/ci}
+BUILD=$(realpath -m "${1:-build/ci}")
 OUT=${2:-/tmp/halvane-extras}
 INST=$BUILD/inst-extras
 source scripts/screen-login-lib.sh

@@ -19,7 +19,7 @@ start_demo() {
 }
 stop_demo() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"
+  bash "$ROOT/scripts/demo-stop.sh" "$INST"
   stop_display
 }
 

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BUILD=${1:-build/ci}
+BUILD=$(realpath -m "${1:-build/ci}")
 OUT=${2:-/tmp/halvane-screen}
 INST=$BUILD/inst-screen
 source scripts/screen-login-lib.sh

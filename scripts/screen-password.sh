@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BUILD=${1:-build/ci}
+BUILD=$(realpath -m "${1:-build/ci}")
 OUT=${2:-/tmp/halvane-password}
 INST=$BUILD/inst-password
 source scripts/screen-login-lib.sh

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-BUILD=${1:-build/ci}
+BUILD=$(realpath -m "${1:-build/ci}")
 OUT=${2:-/tmp/halvane-update}
 INST=$BUILD/inst-update
 mkdir -p "$OUT"
@@ -20,9 +20,9 @@ export FONTCONFIG_FILE=$ROOT/cfg/fonts.conf
 
 source scripts/screen-display.sh
 cleanup() {
-  pkill -f "$ROOT/$INST/bin/Halvane" 2>/dev/null || true
+  pkill -f "$INST/bin/Halvane" 2>/dev/null || true
   pkill -f "inst-update/bin/Halvane" 2>/dev/null || true
-  bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"
+  bash "$ROOT/scripts/demo-stop.sh" "$INST"
   stop_display
 }
 trap cleanup EXIT

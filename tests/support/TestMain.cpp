@@ -1,5 +1,7 @@
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,23 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libjavascriptcoregtk\nleak:libwebkit2gtk\n";
 }
 
+// A screen test run by ctest with the display pool of scripts/display-pool.sh
+// gets one display of its own ("id:<number>,slots:1"), so screen tests can run
+// side by side; the children it starts inherit it.
+static void takeAllottedDisplay() {
+    const char* group = std::getenv("CTEST_RESOURCE_GROUP_0");
+    const char* spec = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS");
+    if (!group || !spec || std::strcmp(group, "displays") != 0) return;
+    const char* id = std::strstr(spec, "id:");
+    if (!id) return;
+    id += 3;
+    const char* end = std::strchr(id, ',');
+    const std::string number(id, end ? static_cast<size_t>(end - id) : std::strlen(id));
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+}
+
 int main(int argc, char** argv) {
+    takeAllottedDisplay();
     // The program runs with a UTF-8 locale; conversions depend on it.
     std::setlocale(LC_ALL, "C.UTF-8");
     // Fonts resolve through the project's fontconfig file, as in the program.

@@ -86,4 +86,9 @@ ScopedEnv::~ScopedEnv() {
     else unsetenv(m_name);
 }
 
+bool displayMissingIsASkip() {
+    const char* required = std::getenv("VX_REQUIRE_DISPLAY");
+    return !required || std::string(required) != "1";
+}
+
 }  // namespace vxtest

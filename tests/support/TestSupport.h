@@ -3,6 +3,7 @@
 // a copy of the diagnostic records.
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -81,7 +82,20 @@ private:
     std::optional<std::string> m_old;
 };
 
+// True when the test may go on without an X display: nobody asked for one.
+// The test script asks (VX_REQUIRE_DISPLAY=1), so a screen test there fails
+// instead of passing without a screen.
+bool displayMissingIsASkip();
+
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
 
 }  // namespace vxtest
+
+// First statement of a screen test's set-up: without an X display it skips,
+// or fails where the run asked for displays.
+#define VX_NEED_DISPLAY()                                                            \
+    if (!std::getenv("DISPLAY")) {                                                   \
+        if (!::vxtest::displayMissingIsASkip()) FAIL() << "no X display, and this run needs one"; \
+        GTEST_SKIP() << "no X display";                                              \
+    }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include "Platform/UI/GtkPlatform.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXApp.h"
@@ -27,7 +29,7 @@ class TestApp : public VXAppBase {};
 class GuiFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        VX_NEED_DISPLAY();
         auto p = std::make_unique<GtkPlatform>();
         ASSERT_TRUE(p->ready()) << "DISPLAY is set but GTK cannot open it";
         gtk = p.get();

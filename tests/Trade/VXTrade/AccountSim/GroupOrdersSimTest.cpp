@@ -186,7 +186,7 @@ TEST_F(GroupSimTest, AMembersOwnOrderNeverJoinsTheGroupsTrades) {
 // the group answers 4, once.
 TEST_F(GroupSimTest, TheMaximumVolumeIsTheSmallestMembersAnswer) {
     for (auto [user, lots] : {std::pair{"u1", 10}, std::pair{"u2", 4}})
-        front.broker().update("9999", user, [lots](simctp::SimAccount& acc) {
+        front.broker().update("9999", user, [lots = lots](simctp::SimAccount& acc) {
             simctp::SimPosition p;
             p.instrument = "rb2410";
             p.exchange = "SHFE";

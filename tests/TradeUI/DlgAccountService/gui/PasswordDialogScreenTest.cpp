@@ -37,7 +37,7 @@ std::string sh(const std::string& cmd) {
 class PasswordDialogScreen : public AccountSimFixture {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        VX_NEED_DISPLAY();
         AccountSimFixture::SetUp();
         auto p = std::make_unique<GtkPlatform>();
         ASSERT_TRUE(p->ready());

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Configures and builds the one sanitized build that CI uses for ctest and the
+# fuzz pass: clang-14, Debug with line tables at -O1, AddressSanitizer and
+# UndefinedBehaviorSanitizer, every library with the fuzzer's coverage counters
+# (the test programs link the sanitizers' runtime alone, the fuzz targets
+# libFuzzer's main), the modules as shared libraries and lld as the linker, so
+# the many test programs link fast and stay small. A folder configured otherwise
+# is configured anew. Phases go to PHASE_FILE (scripts/phases.sh).
+#   scripts/ci-build.sh BUILD [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=$1
+shift
+source scripts/phases.sh
+
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# The sanitizer ignore list changes what is compiled without changing the
+# preprocessed text that ccache hashes.
+export CCACHE_EXTRAFILES="$PWD/fuzz/sanitizer-ignore.txt"
+
+phase configure
+cache=$BUILD/CMakeCache.txt
+if ! { [ -f "$BUILD/build.ninja" ] && grep -q '^VX_FUZZ:BOOL=ON' "$cache" && grep -q '^VX_TESTS:BOOL=ON' "$cache" \
+       && grep -q "^VX_SHARED_MODULES:BOOL=ON" "$cache"; } 2>/dev/null; then
+  if [ -f "$cache" ]; then
+    echo "ci-build: $BUILD was configured otherwise; configuring it anew"
+    rm -rf "$cache" "$BUILD/CMakeFiles"
+  fi
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O0" -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" \
+    -DVX_FUZZ=ON -DVX_TESTS=ON -DVX_SHARED_MODULES=ON -DVX_LINKER=lld -DCMAKE_UNITY_BUILD=ON
+fi
+phase build
+if [ $# -gt 0 ]; then
+  cmake --build "$BUILD" -j "$(nproc)" --target "$@"
+else
+  cmake --build "$BUILD" -j "$(nproc)"
+fi
+phase end

@@ -113,6 +113,10 @@ TEST_F(TextInputTest, TextCrossesTheXClipboardBothWays) {
     if (!hasCommand("xsel")) GTEST_SKIP() << "xsel is not installed (scripts/install-deps.sh)";
     // Another X client owns the clipboard: its text pastes.
     ASSERT_EQ(std::system("printf 'rb2510' | timeout 10 xsel --clipboard --input"), 0);
+    // xsel takes the clipboard in a child it forks after the command returned: paste
+    // once the clipboard serves the text (a loaded machine pasted before, and got nothing).
+    ASSERT_TRUE(pumpUntil([] { return commandOutput("timeout 2 xsel --clipboard --output") == "rb2510"; }, 10s))
+        << "xsel never served the text";
     ASSERT_TRUE(clickInto(second));
     EXPECT_TRUE(xdotool("key --delay 30 ctrl+v", [&] { return second->getText() == L"rb2510"; }))
         << "the other client's text never arrived";

@@ -273,7 +273,12 @@ TEST_F(CancelSimTest, AForeignOrderIsAdoptedAndRePricedByCancelAndReOrder) {
     const auto in = receivedOf("ReqOrderInsert").back().as<CTP_677::CThostFtdcInputOrderField>();
     EXPECT_EQ(in.LimitPrice, 3485);
     EXPECT_EQ(in.VolumeTotalOriginal, 2);
-    ASSERT_TRUE(eventually([&] { return listIds(*a, 6).size() == 1 && listIds(*a, 6)[0] != seq; }));
+    // The new order's record can be listed before its final order is keyed by it (the
+    // report reaches the book first): wait for both.
+    ASSERT_TRUE(eventually([&] {
+        const auto ids = listIds(*a, 6);
+        return ids.size() == 1 && ids[0] != seq && a->getFinalOrder(ids[0]);
+    }));
     const int32_t repriced = listIds(*a, 6)[0];
     const auto final = a->getFinalOrder(repriced);
     ASSERT_TRUE(final);

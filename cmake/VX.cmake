@@ -2,8 +2,8 @@
 # One library per module folder; sources are picked up from the folders.
 # Static libraries, whose declared cycles the linker resolves; under
 # VX_SHARED_MODULES (the test build) shared ones: a shared library can't sit in
-# a cycle, so each links only its outside libraries and hands every module to
-# whoever links it (vx_modules_finish).
+# a cycle, so each links only outside libraries and hands the modules it reaches
+# to whoever links it (vx_modules_finish).
 function(vx_module name)
   cmake_parse_arguments(A "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
   set(srcs)
@@ -21,13 +21,12 @@ function(vx_module name)
   if(cpps)
     if(VX_SHARED_MODULES)
       add_library(${name} SHARED ${srcs})
-      target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
       set_property(GLOBAL PROPERTY VX_MODULE_DEPS_${name} ${A_DEPS})
     else()
       add_library(${name} STATIC ${srcs})
-      target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
       target_link_libraries(${name} PUBLIC ${A_DEPS})
     endif()
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   else()
     # A module whose sources have not landed yet.
     add_library(${name} INTERFACE)

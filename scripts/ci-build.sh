@@ -6,7 +6,7 @@
 # libFuzzer's main), the modules as shared libraries and lld as the linker, so
 # the many test programs link fast and stay small. A folder configured otherwise
 # is configured anew. Phases go to PHASE_FILE (scripts/phases.sh).
-#   scripts/ci-build.sh BUILD [TARGET...]
+#   [VX_BUILD_JOBS=N] scripts/ci-build.sh BUILD [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$1
@@ -32,9 +32,11 @@ if ! { [ -f "$BUILD/build.ninja" ] && grep -q '^VX_FUZZ:BOOL=ON' "$cache" && gre
     -DVX_FUZZ=ON -DVX_TESTS=ON -DVX_SHARED_MODULES=ON -DVX_LINKER=lld -DCMAKE_UNITY_BUILD=ON
 fi
 phase build
+# VX_BUILD_JOBS keeps several builds on one machine within its memory.
+jobs=${VX_BUILD_JOBS:-$(nproc)}
 if [ $# -gt 0 ]; then
-  cmake --build "$BUILD" -j "$(nproc)" --target "$@"
+  cmake --build "$BUILD" -j "$jobs" --target "$@"
 else
-  cmake --build "$BUILD" -j "$(nproc)"
+  cmake --build "$BUILD" -j "$jobs"
 fi
 phase end

@@ -104,12 +104,12 @@ public:
         ++checks;
         pipe_->checkVersion();
     }
+    // Listed once the pipe has handled it: a test that waits for the list
+    // then reads what the handling did.
     void onSlaveReceived(const uint8_t head[2], const uint8_t* payload) override {
-        {
-            std::lock_guard lk(lock);
-            received.emplace_back(head[0], std::vector<uint8_t>(payload, payload + head[1]));
-        }
         pipe_->onSlaveReceived(head, payload);
+        std::lock_guard lk(lock);
+        received.emplace_back(head[0], std::vector<uint8_t>(payload, payload + head[1]));
     }
 
     Version app{1, 0, 0, 0};

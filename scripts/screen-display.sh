@@ -22,8 +22,9 @@ shown_as_drawn() {
   local x y differ=none
   x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
   y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
-  # A few tries: a caret may blink between the two dumps.
-  for _ in 1 2 3; do
+  # Tries for a few seconds: a caret may blink between the two dumps, and a
+  # loaded machine may still be drawing.
+  for _ in $(seq 1 15); do
     xwd -id "$1" -silent > "$OUT/own.xwd"
     xwd -root -silent > "$OUT/shot.xwd"
     differ=$(python3 "$ROOT/scripts/read-captcha.py" --differ "$OUT/shot.xwd" "$OUT/own.xwd" "$x" "$y")
@@ -36,4 +37,7 @@ shown_as_drawn() {
 wait_for() {  # a condition command, tries of 0.1 s
   for _ in $(seq 1 "${2:-100}"); do if eval "$1"; then return 0; fi; sleep 0.1; done
   echo "timed out: $1" >&2; return 1
+}
+focus_on() {  # waits until WINDOW holds the keyboard
+  wait_for "[ \"\$(xdotool getwindowfocus 2>/dev/null)\" = \"$1\" ]" "${2:-100}"
 }

@@ -44,11 +44,16 @@ main_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/n
   g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
   set -- $g; [ "${1:-0}" -ge 1000 ] && echo "$w"; done | head -n 1; }
 
-captcha() {  # reads the captcha of the login window
-  local w=$1 x y ww hh
-  eval "$(xdotool getwindowgeometry --shell "$w")"
-  xwd -root -silent > "$OUT/cap.xwd"
-  python3 "$ROOT/scripts/read-captcha.py" "$OUT/cap.xwd" "$X" "$Y" "$WIDTH" "$HEIGHT" "$REF"
+captcha() {  # reads the captcha of the login window, once it shows its four digits
+  local w=$1 code=""
+  for _ in $(seq 1 50); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    xwd -root -silent > "$OUT/cap.xwd"
+    code=$(python3 "$ROOT/scripts/read-captcha.py" "$OUT/cap.xwd" "$X" "$Y" "$WIDTH" "$HEIGHT" "$REF")
+    [ ${#code} -eq 4 ] && break
+    sleep 0.1
+  done
+  echo "$code"
 }
 
 # The time of the last log record holding the text, in seconds since 1970.
@@ -63,7 +68,6 @@ start_app() {
   (cd "$INST" && exec ./bin/Halvane) &
   APP_PID=$!
   wait_for '[ -n "$(login_window)" ]' 300
-  sleep 0.5
 }
 
 type_login() {  # password, in a form whose user field holds u1 or has the focus

@@ -57,7 +57,7 @@ type_login wrong
 # The screen shows the box as the box drew itself (its own picture is kept too).
 error_box() { xdotool search --onlyvisible --name "错误提示" 2>/dev/null | head -n 1; }
 wait_for '[ -n "$(error_box)" ]' 100
-sleep 0.5
+focus_on "$(error_box)"
 shot 3-refused
 shown_as_drawn "$(error_box)" 3-refused-box
 [ -z "$(main_window)" ]
@@ -65,19 +65,17 @@ echo "refusal shown"
 xdotool key Return
 wait_for '[ -z "$(error_box)" ]' 100
 [ -n "$(login_window)" ]
-sleep 0.5
 shot 4-form-again
 # Without a click: the keyboard is back in the form, in the captcha field where
 # Enter was pressed. Tab goes round to the user field, then the password field,
 # whose text is selected on the way in: the typing replaces it.
 w=$(login_window)
+focus_on "$w" 50
 code=$(captcha "$w")
-wait_for '[ "$(xdotool getwindowfocus)" = "$w" ]' 50
 xdotool key Tab Tab
 xdotool type --delay 40 "secret"
 xdotool key Tab
 xdotool type --delay 40 "$code"
-sleep 0.3
 shot 5-typed-without-clicks
 xdotool key Return
 wait_for '[ -n "$(main_window)" ]' 300

@@ -33,14 +33,24 @@ echo "broker control: $reply"
 
 start_app
 type_login secret first
-wait_for '[ -n "$(window_named 错误提示)" ]' 300
-sleep 0.5
+# Each box and the dialog are used once they hold the keyboard: a key sent
+# earlier reaches the window below.
+error_box() {
+  wait_for '[ -n "$(window_named 错误提示)" ]' "${1:-100}"
+  BOX=$(window_named 错误提示)
+  focus_on "$BOX"
+}
+close_box() {
+  xdotool key Return
+  wait_for '[ -z "$(window_named 错误提示)" ]' 100
+}
+error_box 300
 shot 1-refused
-shown_as_drawn "$(window_named 错误提示)" 1-refused-box
-xdotool key Return
+shown_as_drawn "$BOX" 1-refused-box
+close_box
 wait_for '[ -n "$(window_named 修改交易密码)" ]' 100
 DLG=$(window_named 修改交易密码)
-sleep 0.5
+focus_on "$DLG"
 shot 2-dialog
 shown_as_drawn "$DLG" 2-dialog-own
 echo "password dialog shown: $(xdotool getwindowname "$DLG")"
@@ -51,43 +61,38 @@ xdotool key Tab
 xdotool type --delay 40 "n3wpass"
 xdotool key Tab
 xdotool type --delay 40 "n3wpasz"
-sleep 0.3
 shot 3-typed
 click_dialog 80 157
-wait_for '[ -n "$(window_named 错误提示)" ]' 100
-sleep 0.5
+error_box
 shot 4-mismatch
-shown_as_drawn "$(window_named 错误提示)" 4-mismatch-box
-xdotool key Return
-sleep 0.5
+shown_as_drawn "$BOX" 4-mismatch-box
+close_box
+focus_on "$DLG"
 # Correct the confirmation: the texts were kept.
 xdotool mousemove --window "$DLG" 200 123 click 1
 xdotool key BackSpace
 xdotool type --delay 40 "s"
 click_dialog 80 157
-wait_for '[ -n "$(window_named 错误提示)" ]' 100
-sleep 0.5
+error_box
 shot 5-not-logined
-shown_as_drawn "$(window_named 错误提示)" 5-not-logined-box
-xdotool key Return
-sleep 0.5
+shown_as_drawn "$BOX" 5-not-logined-box
+close_box
+focus_on "$DLG"
 click_dialog 230 157
 wait_for '[ -z "$(window_named 修改交易密码)" ]' 100
-sleep 0.5
 shot 6-form-again
 echo "password dialog closed"
 
 # The form kept user and password and has the keyboard back, without a click,
 # where Enter was pressed: the captcha field gets a fresh code.
 LW=$(login_window)
+focus_on "$LW" 50
 CODE=$(captcha "$LW")
 echo "captcha read: $CODE"
-wait_for '[ "$(xdotool getwindowfocus)" = "$LW" ]' 50
 xdotool key ctrl+a
 xdotool type --delay 40 "$CODE"
 xdotool key Return
 wait_for '[ -n "$(main_window)" ]' 600 || { shot 7-no-main-window; exit 1; }
-sleep 0.5
 shot 7-main
 echo "logged in after the dialog"
 if grep -h -e "n3wpass" -e "n3wpasz" "$INST"/Log/*.log "$INST"/Log/*/*.log 2>/dev/null; then

@@ -196,6 +196,10 @@ void OrderInfo::fillOrderAction(CTP_677::CThostFtdcInputOrderActionField& action
     const std::string exchange = getExchangeID();
     std::memset(action.ExchangeID, 0, sizeof(action.ExchangeID));
     std::strncpy(action.ExchangeID, exchange.c_str(), sizeof(action.ExchangeID) - 1);
+    // Before the exchange has numbered the order, the broker finds it by the
+    // reference of the session that sent it, which may be another terminal's.
+    action.FrontID = frontId;
+    action.SessionID = sessionId;
 }
 
 int32_t OrderInfo::getUntradedVolume() const {

@@ -204,7 +204,12 @@ TEST_F(OrdersSimTest, TheListenersOfAnOrderHearItsReportsAfterItsFinalOrder) {
         return std::any_of(heard.begin(), heard.end(),
                            [&](const Heard& h) { return h.key == key && h.status == OrderStatus::Canceled; });
     };
-    ASSERT_TRUE(eventually([&] { return cancelled(ours) && cancelled(foreign); }));
+    ASSERT_TRUE(eventually([&] { return cancelled(ours) && cancelled(foreign); })) << [&] {
+        std::lock_guard g(lock);
+        std::string text = "heard:";
+        for (const Heard& h : heard) text += fmt::format(" {}/{}", h.key == ours ? "ours" : "foreign", int(h.status));
+        return text;
+    }();
     {
         std::lock_guard g(lock);
         for (const Heard& h : heard)

@@ -31,6 +31,35 @@ protected:
     }
 };
 
+// A cancel names the order as the broker knows it: by the sending session's
+// reference, which may be another terminal's session, and by the exchange's
+// number once there is one.
+TEST_F(OrderInfosTest, ACancelNamesTheSessionThatSentTheOrder) {
+    const struct {
+        const char* sysId;
+        char submit, status;
+    } cases[] = {{"", '0', 'a'}, {"  100023", '3', '3'}};
+    int32_t seq = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sysId);
+        CThostFtdcOrderField report =
+            orderReport({.seq = ++seq, .submit = c.submit, .status = c.status, .sysId = c.sysId});
+        report.FrontID = 9;
+        report.SessionID = 77;
+        auto booked = orders().onRtnOrder(report);
+        ASSERT_TRUE(booked.record);
+        CTP_677::CThostFtdcInputOrderActionField action{};
+        action.FrontID = 1;
+        action.SessionID = 2;
+        booked.record->fillOrderAction(action);
+        EXPECT_EQ(action.FrontID, 9);
+        EXPECT_EQ(action.SessionID, 77);
+        EXPECT_STREQ(action.OrderRef, "7");
+        EXPECT_STREQ(action.OrderSysID, c.sysId);
+        EXPECT_STREQ(action.ExchangeID, "SHFE");
+    }
+}
+
 // One order's reports in turn: status, traded volume, frozen change and
 // whether it is still cancellable after each.
 TEST_F(OrderInfosTest, ReportsOfOneOrderGiveStatusTradedAndFrozenChange) {

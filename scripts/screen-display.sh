@@ -5,6 +5,7 @@
 #   shown_as_drawn WINDOW NAME: the screen shows the window's own picture (its dump
 #   kept as $OUT/NAME.png)
 source scripts/display-pool.sh
+WAIT_TIMEOUTS=0
 start_display() {
   # Under ctest the pool of scripts/test.sh gives the script a display of its own.
   if [ -n "${CTEST_RESOURCE_GROUP_0_DISPLAYS:-}" ]; then
@@ -34,9 +35,19 @@ shown_as_drawn() {
   python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/own.xwd" "$OUT/$2.png"
   [ "$differ" = 0 ] || { echo "the screen shows $differ pixels of window $1 otherwise ($2)" >&2; return 1; }
 }
-wait_for() {  # a condition command, tries of 0.1 s
-  for _ in $(seq 1 "${2:-100}"); do if eval "$1"; then return 0; fi; sleep 0.1; done
-  echo "timed out: $1" >&2; return 1
+# A condition command and a bound in tenths of a second (default 10 s), times
+# SCREEN_WAIT_SCALE (default 3: a machine loaded by parallel tests draws
+# slower). On time-out the screen is kept as $OUT/timed-out-<n>.png.
+wait_for() {
+  local end=$(( $(date +%s%N) / 100000000 + ${2:-100} * ${SCREEN_WAIT_SCALE:-3} ))
+  while :; do
+    if eval "$1"; then return 0; fi
+    [ $(( $(date +%s%N) / 100000000 )) -lt "$end" ] || break
+    sleep 0.1
+  done
+  echo "timed out: $1" >&2
+  shot "timed-out-$((++WAIT_TIMEOUTS))" 2>/dev/null || true
+  return 1
 }
 focus_on() {  # waits until WINDOW holds the keyboard
   wait_for "[ \"\$(xdotool getwindowfocus 2>/dev/null)\" = \"$1\" ]" "${2:-100}"

@@ -17,6 +17,28 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libjavascriptcoregtk\nleak:libwebkit2gtk\n";
 }
 
+// The libraries' own initializers run before main and keep what they allocate
+// for the life of the process (CLN loses a pointer to one block): those
+// allocations are left out of the leak check. Besides a report that is never
+// ours, this spares each test the symbolizer's start that matching the
+// suppression above needs. The executable's pre-initializers run before any
+// library's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_TEST_ASAN 1
+#endif
+#endif
+#ifdef VX_TEST_ASAN
+#include <sanitizer/lsan_interface.h>
+extern "C" void __asan_init();
+static void ignoreLibraryInitializers() {
+    __asan_init();
+    __lsan_disable();
+}
+__attribute__((section(".preinit_array"), used)) static void (*const kIgnoreLibraryInitializers)() =
+    ignoreLibraryInitializers;
+#endif
+
 // A screen test run by ctest with the display pool of scripts/display-pool.sh
 // gets one display of its own ("id:<number>,slots:1"), so screen tests can run
 // side by side; the children it starts inherit it.
@@ -33,6 +55,9 @@ static void takeAllottedDisplay() {
 }
 
 int main(int argc, char** argv) {
+#ifdef VX_TEST_ASAN
+    __lsan_enable();
+#endif
     takeAllottedDisplay();
     // The program runs with a UTF-8 locale; conversions depend on it.
     std::setlocale(LC_ALL, "C.UTF-8");

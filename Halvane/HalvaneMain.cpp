@@ -246,6 +246,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     if (!loadProfileAndData()) return kExitConfig;
     startLog();
 
+    static_assert(kExitNoDisplay == VXAppBase::kNoDisplay);
     if (int rc = app.init()) return rc;
 
     if (checkPendingUpdate(app)) return earlyShutdown(app, callbacks, kExitOk);

@@ -16,6 +16,8 @@ constexpr int kExitConfig = 1;
 constexpr int kExitAppInit = 2;
 constexpr int kExitLoginWindow = 3;
 constexpr int kExitLayout = 4;
+// No X display: the application's initialisation cannot show a window.
+constexpr int kExitNoDisplay = 5;
 
 constexpr const wchar_t* kErrorCaption = L"错误";
 constexpr const wchar_t* kLoggerFailedCaption = L"日志加载失败";

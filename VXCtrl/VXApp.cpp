@@ -7,6 +7,7 @@
 
 #include "Include/Thread/ThreadPool.h"
 #include "Include/Thread/Timer.h"
+#include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
 #include "VXCtrl/Theme/VXUITheme.h"
@@ -449,6 +450,12 @@ int VXAppBase::init() {
     // none yet.
     if (!UIPlatform::get().ready()) {
         VXLOG_ERR("no display: the application cannot show windows");
+        // Without a display the system's box is a line on standard error, the one place
+        // a user who started the program from a shell still sees.
+        const char* display = std::getenv("DISPLAY");
+        UIPlatform::get().messageBox(L"cannot open the X display \"" + to_wideFromUtf8(display ? display : "") +
+                                         L"\": set DISPLAY to a running X server",
+                                     L"no display");
         return kNoDisplay;
     }
     m_systemDpiX = m_systemDpiY = UIPlatform::get().getDpiForSystem();

@@ -95,10 +95,10 @@ public:
     static VXAppBase* getApp();
 
     // Once, before any window: DPI, onInit, theme, window classes. 0 on success, else
-    // kNoDisplay when the window system cannot be reached, else the nonzero result of
-    // onInit.
+    // kNoDisplay when the window system cannot be reached (said on standard error too:
+    // nothing can be shown), else the nonzero result of onInit.
     int init();
-    static constexpr int kNoDisplay = 2;
+    static constexpr int kNoDisplay = 5;
     HINSTANCE getInstance() const;
     void setInstance(HINSTANCE instance) { m_instance = instance; }
     HICON getIcon() const;

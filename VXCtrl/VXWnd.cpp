@@ -203,7 +203,7 @@ void VXWnd::onPaint(HDC hdc, const RECT& paint) {
 }
 
 void VXWnd::draw(VXDC& dc, const RECT& paint) {
-    dc.prepare();
+    // Cairo draws text without a background, so a paint pass needs no set-up.
     VXUITheme* theme = getCurrentTheme();
     const VXFontRes* old = dc.selectFont(theme ? theme->textFont.getFont(m_dpiX) : nullptr);
     if (m_root) m_root->paint(dc, paint);

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "Include/TradeTexts.h"
 #include "Include/VXLog.h"
-#include "Trade/VXTrade/TradeTexts.h"
 
 namespace {
 

@@ -1,3 +1,8 @@
+// Crossing: after a refusal that asks for a new password the login window opens
+// the trade-password dialog of the account-service dialogs (TradeUI/
+// DlgAccountService), a library of the panel floor below this application
+// library that the main frame's menu opens too.
+
 #include "Halvane/Login/DlgLogin.h"
 
 #include <cstring>

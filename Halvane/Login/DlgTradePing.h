@@ -6,6 +6,11 @@
 // closes the probe answers are dropped and the form selects the chosen
 // row's server. UI thread only; the probe threads only add answers to the
 // trade servers' list, which the grid reads under its lock once a second.
+//
+// Crossing: the grid's columns come from a column layout text read by the
+// main frame's HeaderData (Halvane/Frame), which every grid of the program
+// shares; the login window opens before the main frame exists but uses none
+// of it beyond that reader.
 
 #include <memory>
 #include <vector>

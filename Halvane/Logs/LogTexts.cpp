@@ -1,13 +1,17 @@
 // The fixed texts of the order, return, error and stop-watcher log lines.
+//
+// Crossing: an order line that is not quiet posts the trade-log event (1037) to
+// the message hub (Halvane/MsgCenter, above this library), as the log's other
+// writers post theirs: the hub's declared cycle with the log (CMakeLists.txt).
 
 #include <cmath>
 #include <iterator>
 
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Include/TradeTexts.h"
 #include "Include/VXLog.h"
 #include "VXQuotation/ArbCodeInfo.h"
-#include "Trade/VXTrade/TradeTexts.h"
 #include "VXQuotation/CodeInfos.h"
 
 namespace {

@@ -1,3 +1,8 @@
+// Crossing: a selection change in the group linked to the sibling quote program
+// is sent to it through the link (Halvane/HVClientLink, in the application
+// library above the hub), from the UI thread that made the change: part of the
+// hub's declared cycle.
+
 #include "Halvane/MsgCenter/MsgGroup.h"
 
 #include <mutex>

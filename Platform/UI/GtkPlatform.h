@@ -2,7 +2,10 @@
 // The UI platform on GTK 3 over X11: one GtkWindow holding one drawing area per
 // top-level window, the GLib main context as the message loop, a thread-safe wake-up
 // for posted messages, GLib timeouts as timers, seat grabs for capture, named cursors.
-// All views are owner-drawn; GTK only carries windows, input and the clipboard.
+// All views are owner-drawn; GTK only carries windows, input, the clipboard, native
+// child widgets and the system's dialogs. The code is split by concern: windows, paint,
+// timers and the loop (GtkPlatform.cpp), geometry and frames (…Screen.cpp), input and
+// the input method (…Input.cpp), clipboard, child widgets and dialogs (…Children.cpp).
 
 #include <map>
 
@@ -26,10 +29,12 @@ public:
     static void useScreenVisual(GtkWidget* toplevel);
     // The GTK window of one of ours (GTK's own dialogs are made transient for it).
     GtkWindow* gtkWindow(HWND hwnd) const;
-    // A native child widget (a web view) over the window's client area at a client
-    // rect; destroying the widget takes it out again.
-    bool addChildWidget(HWND hwnd, GtkWidget* child, const RECT& client);
-    static void placeChildWidget(GtkWidget* child, const RECT& client);
+    // Children are GtkWidgets.
+    bool hostsChildWidgets() const override { return ready_; }
+    bool addChildWidget(HWND hwnd, NativeWidget child, const RECT& client) override;
+    void placeChildWidget(NativeWidget child, const RECT& client) override;
+    // GTK's file chooser dialog, modal over the owner.
+    std::optional<std::wstring> runFileChooser(const FileChooserRequest& request, const LoopPump& pump) override;
 
     std::vector<MonitorInfo> monitors() const override;
     uint32_t getDpiForSystem() const override;

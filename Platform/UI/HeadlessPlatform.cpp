@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Platform/UI/PlatformStart.h"
 
@@ -239,4 +240,9 @@ std::vector<UIPlatform::StackEntry> HeadlessPlatform::stacking() const {
     }
     out.insert(at, StackEntry{nullptr, foreign_.first});
     return out;
+}
+
+std::optional<std::wstring> HeadlessPlatform::runFileChooser(const FileChooserRequest& request, const LoopPump&) {
+    VXLOG_ERR("no file chooser for \"{}\"", to_utf8String(request.title));
+    return std::nullopt;
 }

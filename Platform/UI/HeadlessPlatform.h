@@ -39,6 +39,13 @@ public:
     }
     const std::vector<Box>& messageBoxes() const { return boxes_; }
 
+    // No chooser and no native widgets without a display: every file dialog answers
+    // nothing with a record, and no browser is hosted.
+    std::optional<std::wstring> runFileChooser(const FileChooserRequest& request, const LoopPump& pump) override;
+    bool hostsChildWidgets() const override { return false; }
+    bool addChildWidget(HWND, NativeWidget, const RECT&) override { return false; }
+    void placeChildWidget(NativeWidget, const RECT&) override {}
+
     // The injected clock; advancing it makes due timers pending.
     uint64_t tickCount() const override;
     void advanceClock(uint64_t ms);

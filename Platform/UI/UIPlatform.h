@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/UI/InputTranslator.h"
@@ -160,6 +161,35 @@ public:
     // The system's own message box with one button, for failures before the toolkit
     // runs (no theme, no window classes yet); returns when it is closed.
     virtual void messageBox(const std::wstring& text, const std::wstring& caption) = 0;
+
+    // The system's file chooser, over `owner` (none: over no window).
+    struct FileChooserRequest {
+        bool save = false;
+        HWND owner = nullptr;
+        std::wstring title;
+        std::wstring folder;  // initial folder, empty for the chooser's own choice
+        std::wstring name;    // proposed file name
+        std::vector<std::pair<std::wstring, std::wstring>> filters;  // description, "*.csv;*.txt"
+        int filterIndex = 1;                                          // 1-based
+        bool confirmOverwrite = false;
+    };
+    // Returns when the chooser is closed: the chosen path, or none when it was cancelled
+    // or the backend has none to show (the headless one: a record says so). While it is
+    // open, `pump` runs one round of the caller's message loop, so the caller keeps its
+    // own modal rules; a pump that answers false (its loop must end) cancels the chooser.
+    using LoopPump = std::function<bool()>;
+    virtual std::optional<std::wstring> runFileChooser(const FileChooserRequest& request,
+                                                       const LoopPump& pump) = 0;
+
+    // Native child widgets over a window's client area (the browser of a web view). The
+    // widget is the backend's own kind (a GtkWidget on GTK) and passes the seam untyped,
+    // so the toolkit names no backend. A backend without native widgets hosts none, and
+    // a run on it has no browser.
+    using NativeWidget = void*;
+    virtual bool hostsChildWidgets() const = 0;
+    // Lays the child over the window at a client rect; destroying the child takes it out.
+    virtual bool addChildWidget(HWND hwnd, NativeWidget child, const RECT& client) = 0;
+    virtual void placeChildWidget(NativeWidget child, const RECT& client) = 0;
 
     // Input method, one context per top-level window (UI thread). Key presses pass
     // through the window's context first; what it commits arrives as WM_CHAR, one per

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Include/TradeTexts.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
-#include "Trade/VXTrade/TradeTexts.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
-#include "VXCtrl/Dialogs/VXFileChooserGtk.h"
+#include "VXCtrl/VXApp.h"
+#include "VXCtrl/VXWnd.h"
 
 namespace {
 
@@ -14,6 +15,42 @@ FileDialogRunner& runner() {
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+// The platform's chooser, modal by the toolkit's rules: the owner chain takes no input
+// and our loop keeps running messages and events until the chooser answers.
+std::optional<std::wstring> runSystemChooser(const FileDialogRequest& r) {
+    UIPlatform& p = UIPlatform::get();
+    UIPlatform::FileChooserRequest native;
+    native.save = r.save;
+    native.owner = r.owner ? r.owner->getHWND() : nullptr;
+    native.title = r.title;
+    native.folder = r.folder;
+    native.name = r.name;
+    native.filters = r.filters;
+    native.filterIndex = r.filterIndex;
+    native.confirmOverwrite = (r.flags & OFN_OVERWRITEPROMPT) != 0;
+    std::vector<HWND> disabled;
+    for (HWND h = native.owner; h; h = p.getParent(h))
+        if (p.isWindowEnabled(h)) {
+            p.enableWindow(h, false);
+            disabled.push_back(h);
+        }
+    UIThread* thread = VXAppBase::getApp() ? &VXAppBase::getApp()->uiThread() : nullptr;
+    const auto pump = [&p, thread] {
+        MSG msg;
+        while (thread && thread->hasPendingEvents() && !p.peekMessage(&msg, false)) thread->processEvents();
+        if (!p.getMessage(&msg)) {
+            // The quit belongs to the outer loop: post it again and give up the choice.
+            p.postQuitMessage(static_cast<int>(msg.wParam));
+            return false;
+        }
+        p.dispatchMessage(msg);
+        return true;
+    };
+    std::optional<std::wstring> chosen = p.runFileChooser(native, pump);
+    for (HWND h : disabled) p.enableWindow(h, true);
+    return chosen;
+}
+
 std::wstring run(FileDialogRequest request, std::wstring_view initialPath, std::wstring_view filter) {
     auto [folder, name] = vxfiledlg::splitInitialPath(initialPath);
     request.folder = std::move(folder);
@@ -22,11 +59,8 @@ std::wstring run(FileDialogRequest request, std::wstring_view initialPath, std::
     std::optional<std::wstring> chosen;
     if (runner()) {
         chosen = runner()(request);
-    } else if (!UIPlatform::get().isHeadless()) {
-        chosen = runGtkFileChooser(request);
     } else {
-        VXLOG_ERR("no file chooser for \"{}\"", to_utf8String(request.title));
-        return {};
+        chosen = runSystemChooser(request);
     }
     if (!chosen) return {};
     if (chosen->size() > vxfiledlg::kMaxPath) {

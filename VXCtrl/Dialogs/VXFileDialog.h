@@ -32,8 +32,8 @@ struct FileDialogRequest {
 
 using FileDialogRunner = std::function<std::optional<std::wstring>(const FileDialogRequest&)>;
 
-// Installs the runner. None: GTK's file chooser on a display; headless, every dialog
-// answers empty with a record.
+// Installs the runner. None: the platform's file chooser (none on the headless
+// platform, where every dialog answers empty with a record).
 void setFileDialogRunner(FileDialogRunner runner);
 
 // The chosen full path, or empty when cancelled.

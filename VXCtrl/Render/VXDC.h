@@ -44,8 +44,6 @@ public:
     VXDC(const VXDC&) = delete;
     VXDC& operator=(const VXDC&) = delete;
 
-    // Starts a paint pass.
-    virtual void prepare() {}
     // Removes the clip; the clip rectangle becomes the whole surface.
     virtual void resetClip();
     // Clears the whole surface; a plain context cannot and writes an "assert" record.

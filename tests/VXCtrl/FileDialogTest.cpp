@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Platform/UI/HeadlessPlatform.h"
+#include "UITestSupport.h"
 #include "VXCtrl/Dialogs/VXFileDialog.h"
+#include "VXCtrl/VXWnd.h"
+#include "support/Watchdog.h"
 
 namespace {
 
@@ -91,6 +94,88 @@ TEST_F(FileDialogRunTest, ResultEdges) {
     EXPECT_EQ(showSaveFileDialog(nullptr, L"t", L"", L"", 1), L"");
     setFileDialogRunner(nullptr);
     EXPECT_EQ(showSaveFileDialog(nullptr, L"t", L"/a/b", L"", 1), L"");
+}
+
+// The platform's chooser as the toolkit drives it: a fake that, like GTK's, runs the
+// caller's loop while it is open, and answers what the case says.
+class ChooserPlatform : public HeadlessPlatform {
+public:
+    std::optional<std::wstring> runFileChooser(const FileChooserRequest& r, const LoopPump& pump) override {
+        request = r;
+        ownerEnabledWhileOpen = isWindowEnabled(r.owner);
+        // One round with a message waiting: the quit, or the wake-up the chooser's own
+        // answer posts (posted messages come before a quit).
+        if (quitWhileOpen) postQuitMessage(5);
+        else postThreadMessage(currentThreadId(), WM_NULL, 0, 0);
+        pumped = pump();
+        return pumped ? answer : std::nullopt;
+    }
+    FileChooserRequest request;
+    bool ownerEnabledWhileOpen = true;
+    bool quitWhileOpen = false;
+    bool pumped = false;
+    std::optional<std::wstring> answer;
+};
+
+class SystemChooserTest : public ::testing::Test {
+protected:
+    SystemChooserTest() {
+        auto p = std::make_unique<ChooserPlatform>();
+        cp = p.get();
+        UIPlatform::install(std::move(p));
+        app = std::make_unique<vxtest::TestApp>();
+        EXPECT_EQ(app->init(), 0);
+        owner = std::make_unique<VXWnd>(L"owner");
+        owner->show(nullptr, RECT{10, 10, 300, 200}, 0);
+    }
+    ~SystemChooserTest() override {
+        owner.reset();
+        app.reset();
+        UIPlatform::install(nullptr);
+    }
+    ChooserPlatform* cp = nullptr;
+    std::unique_ptr<vxtest::TestApp> app;
+    std::unique_ptr<VXWnd> owner;
+};
+
+// The request reaches the platform whole, the owner takes no input while the chooser
+// is open and takes it again after, and the platform's answer comes back.
+TEST_F(SystemChooserTest, RunsModalOverItsOwnerWithTheDialogsFields) {
+    using namespace std::string_literals;
+    cp->answer = L"/tmp/out.csv";
+    EXPECT_EQ(showSaveFileDialog(owner.get(), L"导出", L"/tmp/out/a.csv", L"CSV\0*.csv;*.txt\0All\0*\0\0"s, 2),
+              L"/tmp/out.csv");
+    const UIPlatform::FileChooserRequest& r = cp->request;
+    EXPECT_TRUE(r.save);
+    EXPECT_EQ(r.owner, owner->getHWND());
+    EXPECT_EQ(r.title, L"导出");
+    EXPECT_EQ(r.folder, L"/tmp/out");
+    EXPECT_EQ(r.name, L"a.csv");
+    ASSERT_EQ(r.filters.size(), 2u);
+    EXPECT_EQ(r.filters[0].second, L"*.csv;*.txt");
+    EXPECT_EQ(r.filterIndex, 2);
+    EXPECT_TRUE(r.confirmOverwrite);
+    EXPECT_FALSE(cp->ownerEnabledWhileOpen);
+    EXPECT_TRUE(UIPlatform::get().isWindowEnabled(owner->getHWND()));
+    // Open asks for no overwrite confirmation.
+    showOpenFileDialog(nullptr, L"导入", L"", L"", 1);
+    EXPECT_FALSE(cp->request.confirmOverwrite);
+    EXPECT_EQ(cp->request.owner, nullptr);
+}
+
+// A quit that arrives while the chooser is open gives up the choice and still ends the
+// outer loop with its code.
+TEST_F(SystemChooserTest, QuitWhileOpenGivesNothingAndReachesTheOuterLoop) {
+    cp->quitWhileOpen = true;
+    cp->answer = L"/tmp/never.csv";
+    app->uiThread().post([] { EXPECT_EQ(showOpenFileDialog(nullptr, L"导入", L"", L"", 1), L""); });
+    int code = 0;
+    {
+        vxtest::Watchdog watchdog(std::chrono::seconds(20), [] { UIPlatform::get().postQuitMessage(99); });
+        code = app->uiThread().run();
+    }
+    EXPECT_FALSE(cp->pumped);
+    EXPECT_EQ(code, 5);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/VXCtrl/BoxDriver.h"
 #include "tests/VXCtrl/GoldenImage.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Watchdog.h"
 #include "tools/gallery/GalleryPages.h"
 
 namespace {
@@ -142,8 +143,17 @@ TEST_F(MsgBoxTest, QuitInsideTheBoxStillEndsTheOuterLoop) {
     app->uiThread().post([] {
         showError(nullptr, L"退出时仍打开的框");
     });
-    // The outer loop sees the quit again and ends with its code.
-    EXPECT_EQ(app->uiThread().run(), 7);
+    // A box that swallowed the quit would leave the outer loop waiting for ever: the
+    // watchdog ends it with another code, and the test fails instead of hanging.
+    constexpr int kWatchdogCode = 99;
+    int code = 0;
+    {
+        vxtest::Watchdog watchdog(std::chrono::seconds(20), [] { UIPlatform::get().postQuitMessage(kWatchdogCode); });
+        // The outer loop sees the quit again and ends with its code.
+        code = app->uiThread().run();
+        EXPECT_FALSE(watchdog.fired()) << "the quit did not reach the outer loop";
+    }
+    EXPECT_EQ(code, 7);
     EXPECT_GE(asserts.delta(), 1u);  // the box went without a result
 }
 

@@ -1,7 +1,6 @@
 #include "VXCtrl/Platform/WebView/WebEngine.h"
 
 #include "Include/VXLog.h"
-#include "Platform/UI/UIPlatform.h"
 #include "VXCtrl/Platform/WebView/WebEngineGtk.h"
 
 namespace {
@@ -17,9 +16,7 @@ void setWebEngine(WebEngineFactory factory) { engine() = std::move(factory); }
 
 int32_t createWebEnvironment(EnvironmentDone done) {
     if (engine()) return engine()(std::move(done));
-    if (!UIPlatform::get().isHeadless()) return createWebKitEnvironment(std::move(done));
-    VXLOG_ERR("no web runtime without a display");
-    return kWebFail;
+    return createWebKitEnvironment(std::move(done));
 }
 
 bool navigateBrowser(WebBrowser* browser, const std::wstring& url, const std::string& body) {

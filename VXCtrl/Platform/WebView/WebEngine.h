@@ -44,7 +44,8 @@ using EnvironmentDone = std::function<void(int32_t result, std::shared_ptr<WebEn
 // out (the answer comes later).
 using WebEngineFactory = std::function<int32_t(EnvironmentDone done)>;
 
-// Installs the runtime (none: WebKitGTK on a display, else every request fails).
+// Installs the runtime (none: WebKitGTK where the platform hosts native child
+// widgets, else every request fails).
 void setWebEngine(WebEngineFactory factory);
 int32_t createWebEnvironment(EnvironmentDone done);
 

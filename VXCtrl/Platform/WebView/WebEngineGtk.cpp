@@ -4,7 +4,7 @@
 
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
-#include "Platform/UI/GtkPlatform.h"
+#include "Platform/UI/UIPlatform.h"
 #include "VXCtrl/Platform/WebView/WebPostForm.h"
 #include "VXCtrl/VXApp.h"
 
@@ -28,7 +28,7 @@ public:
     ~WebKitBrowser() override { close(); }
 
     void setBounds(const RECT& client) override {
-        if (m_view && m_alive) GtkPlatform::placeChildWidget(GTK_WIDGET(m_view), client);
+        if (m_view && m_alive) UIPlatform::get().placeChildWidget(GTK_WIDGET(m_view), client);
     }
     void navigate(const std::wstring& url) override {
         if (m_view && m_alive) webkit_web_view_load_uri(m_view, to_utf8String(url).c_str());
@@ -72,14 +72,14 @@ class WebKitEnvironment final : public WebEnvironment {
 public:
     void createController(HWND parent, ControllerDone done) override {
         postToUi([parent, done = std::move(done)]() mutable {
-            auto* gtk = dynamic_cast<GtkPlatform*>(&UIPlatform::get());
-            if (!gtk || !parent || !UIPlatform::get().isWindow(parent)) {
+            UIPlatform& platform = UIPlatform::get();
+            if (!parent || !platform.isWindow(parent)) {
                 done(kWebFail, nullptr);
                 return;
             }
             auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(webkit_web_context_get_default()));
             auto browser = std::make_unique<WebKitBrowser>(view);
-            if (!gtk->addChildWidget(parent, GTK_WIDGET(view), RECT{0, 0, 1, 1})) {
+            if (!platform.addChildWidget(parent, GTK_WIDGET(view), RECT{0, 0, 1, 1})) {
                 done(kWebFail, nullptr);
                 return;
             }
@@ -91,8 +91,10 @@ public:
 }  // namespace
 
 int32_t createWebKitEnvironment(EnvironmentDone done) {
-    auto* gtk = dynamic_cast<GtkPlatform*>(&UIPlatform::get());
-    if (!gtk || !gtk->ready()) return kWebFail;
+    if (!UIPlatform::get().hostsChildWidgets()) {
+        VXLOG_ERR("no web runtime without a display");
+        return kWebFail;
+    }
     const bool posted = postToUi([done = std::move(done)]() mutable {
         done(kWebOk, std::make_shared<WebKitEnvironment>());
     });

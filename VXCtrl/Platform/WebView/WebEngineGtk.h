@@ -4,5 +4,6 @@
 
 #include "VXCtrl/Platform/WebView/WebEngine.h"
 
-// Asks for the WebKitGTK environment; the answer comes through the UI event queue.
+// Asks for the WebKitGTK environment; the answer comes through the UI event queue. A
+// platform that hosts no native child widgets (no display) has no runtime: kWebFail.
 int32_t createWebKitEnvironment(EnvironmentDone done);

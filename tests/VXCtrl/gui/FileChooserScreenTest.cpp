@@ -6,7 +6,10 @@
 #include <string>
 #include <thread>
 
+#include <gtk/gtk.h>
+
 #include "tests/VXCtrl/gui/GuiFixture.h"
+#include "tests/support/Watchdog.h"
 #include "VXCtrl/Dialogs/VXFileDialog.h"
 
 namespace {
@@ -36,9 +39,22 @@ protected:
         return std::thread([=] {
             // Keys go through the server's test extension in commands of their own:
             // chained after the search they would be sent events, which GTK ignores.
-            std::string cmd = "xdotool search --sync --name '^" + title + "$' windowactivate --sync; sleep 0.5; xdotool " + after;
+            // Bounded: a chooser that never shows must not keep the test waiting.
+            std::string cmd = "timeout 30 xdotool search --sync --name '^" + title +
+                              "$' windowactivate --sync && sleep 0.5 && xdotool " + after;
             (void)std::system(cmd.c_str());
         });
+    }
+    // On the GTK main context (g_idle_add): cancels the open chooser with that title.
+    static gboolean cancelChooser(gpointer title) {
+        GList* all = gtk_window_list_toplevels();
+        for (GList* w = all; w; w = w->next) {
+            const gchar* t = gtk_window_get_title(GTK_WINDOW(w->data));
+            if (GTK_IS_DIALOG(w->data) && t && std::string(t) == static_cast<const char*>(title))
+                gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+        }
+        g_list_free(all);
+        return G_SOURCE_REMOVE;
     }
     fs::path dir;
 };
@@ -53,9 +69,18 @@ TEST_F(FileChooserScreenTest, SaveReturnsTheTypedNameInTheInitialFolder) {
 }
 
 TEST_F(FileChooserScreenTest, OpenFindsTheFileTypedInTheInitialFolder) {
-    std::thread t = keys("Import table", "type --delay 30 data.csv; xdotool sleep 0.5 key Return");
-    const std::wstring chosen = showOpenFileDialog(nullptr, L"Import table", (dir.wstring() + L"/"),
-                                                   L"CSV\0*.csv\0All\0*\0\0", 1);
+    // A name typed alone starts GTK's search, where Return opens nothing; a path that
+    // begins with "/" goes to the location entry, and Return opens it.
+    const std::string path = (dir / "data.csv").string();
+    std::thread t = keys("Import table", "type --delay 30 '" + path + "'; xdotool sleep 0.5 key Return");
+    std::wstring chosen;
+    {
+        // A chooser that does not answer is closed after a while: the test fails, it
+        // does not hang.
+        vxtest::Watchdog watchdog(std::chrono::seconds(40), [] { g_idle_add(cancelChooser, (gpointer) "Import table"); });
+        chosen = showOpenFileDialog(nullptr, L"Import table", (dir.wstring() + L"/"), L"CSV\0*.csv\0All\0*\0\0", 1);
+        EXPECT_FALSE(watchdog.fired()) << "the typed path did not open";
+    }
     t.join();
     EXPECT_EQ(chosen, (dir / "data.csv").wstring());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The fixed display texts of the trade enumerations, one table for the whole
-// program. Header only, so the log records and the configuration store, which
-// sit below the trade library, print the same words as the report grids.
+// program. Kept in the foundation, below every library that prints them (the
+// log records, the configuration store, the trade library's report values), so
+// all of them print the same words.
 // Each function answers nullptr for a code outside its table; the caller
 // decides the fallback.
 

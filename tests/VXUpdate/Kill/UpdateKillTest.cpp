@@ -263,29 +263,33 @@ std::string startAsTheProgramDoes(const Installation& inst) {
 // final save it finds it done. Each kind of step is killed at the program
 // file (copied in several blocks), at a file new in the release and at the
 // last file; a process start per kill keeps the table to these.
-TEST(UpdateKillTest, AKilledInstallationLeavesTheOldOrTheNewProgram) {
-    for (const bool across : {false, true}) {
-        SCOPED_TRACE(across ? "across two file systems" : "on one file system");
-        if (across && !fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-        const std::vector<std::string> steps = installationSteps(across);
-        // Before the plan, the saved plan, before, during and after the two
-        // copies of every file, the version file, the final save.
-        ASSERT_EQ(steps.size(), 2 + 10 * 5 + 2 * 3 + 2u);
-        const size_t firstTwoFiles = 2 + 5 + 3, lastFile = 5 + 2;
-        for (size_t at = 1; at <= steps.size(); ++at) {
-            if (at > firstTwoFiles && at <= steps.size() - lastFile) continue;
-            const std::string where = "killed at step " + std::to_string(at) + " (" + steps[at - 1] + ")";
-            Installation inst(across);
-            ChildProcess install("UpdateKillChild.InstallsAndIsKilled", inst.env(static_cast<int>(at)));
-            ASSERT_TRUE(install.waitFor(steps[at - 1])) << where << install.output();
-            ASSERT_EQ(install.wait(), -SIGKILL) << where << install.output();
-            const bool nothingBegan = at == 1, allDone = at == steps.size();
-            EXPECT_EQ(startAsTheProgramDoes(inst), nothingBegan || allDone ? "go on" : "leave") << where;
-            expectWholeProgram(inst, where);
-            EXPECT_EQ(inst.programFiles(), nothingBegan ? "old" : "new") << where;
-            if (HasFatalFailure()) return;
-        }
+void killAtEachKindOfStepThenStart(bool across) {
+    const std::vector<std::string> steps = installationSteps(across);
+    // Before the plan, the saved plan, before, during and after the two
+    // copies of every file, the version file, the final save.
+    ASSERT_EQ(steps.size(), 2 + 10 * 5 + 2 * 3 + 2u);
+    const size_t firstTwoFiles = 2 + 5 + 3, lastFile = 5 + 2;
+    for (size_t at = 1; at <= steps.size(); ++at) {
+        if (at > firstTwoFiles && at <= steps.size() - lastFile) continue;
+        const std::string where = "killed at step " + std::to_string(at) + " (" + steps[at - 1] + ")";
+        Installation inst(across);
+        ChildProcess install("UpdateKillChild.InstallsAndIsKilled", inst.env(static_cast<int>(at)));
+        ASSERT_TRUE(install.waitFor(steps[at - 1])) << where << install.output();
+        ASSERT_EQ(install.wait(), -SIGKILL) << where << install.output();
+        const bool nothingBegan = at == 1, allDone = at == steps.size();
+        EXPECT_EQ(startAsTheProgramDoes(inst), nothingBegan || allDone ? "go on" : "leave") << where;
+        expectWholeProgram(inst, where);
+        EXPECT_EQ(inst.programFiles(), nothingBegan ? "old" : "new") << where;
+        if (::testing::Test::HasFatalFailure()) return;
     }
+}
+
+TEST(UpdateKillTest, KilledOnOneFileSystem) { killAtEachKindOfStepThenStart(false); }
+
+// Renames cannot cross file systems: every copy is made beside its target.
+TEST(UpdateKillTest, KilledWithTheInstallationOnAnotherFileSystem) {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    killAtEachKindOfStepThenStart(true);
 }
 
 // A full disk while the eleventh file is copied: its copy is dropped, the

@@ -29,8 +29,10 @@ bool UpdateFileInfo::isDownloaded() const {
     return downloaded >= size;
 }
 
-bool UpdateFileInfo::checkFile(const std::string& updateFolder) const {
-    FILE* file = std::fopen(localPath(updateFolder).c_str(), "rb");
+bool UpdateFileInfo::checkFile(const std::string& updateFolder) const { return hasDigest(localPath(updateFolder), md5); }
+
+bool UpdateFileInfo::hasDigest(const std::string& path, const Digest& md5) {
+    FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     MD5 digest;
     std::vector<char> chunk(65536);

@@ -50,6 +50,8 @@ public:
     bool isDownloaded() const;
     // The downloaded copy exists and its MD5 digest equals md5.
     bool checkFile(const std::string& updateFolder) const;
+    // The file at path exists and its MD5 digest equals md5.
+    static bool hasDigest(const std::string& path, const Digest& md5);
     // updateFolder/path, cached on first use.
     const std::string& localPath(const std::string& updateFolder) const;
 

@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <sys/stat.h>
-
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXTiming.h"
 #include "VXConfig/Paths.h"
@@ -17,23 +15,6 @@ namespace {
 
 constexpr uint8_t kPipeInstall = 3;
 constexpr uint8_t kPipeDownloaded = 4;
-constexpr uint8_t kPipeInstalled = 5;
-
-// Moves a file over an existing destination; across file systems by copy and
-// delete. The error text is the system's.
-bool moveReplacing(const fs::path& from, const fs::path& to, std::string& error) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec) return true;
-    if (ec != std::errc::cross_device_link) {
-        error = ec.message();
-        return false;
-    }
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::remove(from, ec);
-    if (ec) error = ec.message();
-    return !ec;
-}
 
 }  // namespace
 
@@ -73,6 +54,8 @@ VXUpdate::~VXUpdate() {
 }
 
 void VXUpdate::setHooks(UpdateHooks hooks) { m_hooks = std::move(hooks); }
+
+void VXUpdate::setInstallTrace(InstallTrace trace) { m_trace = std::move(trace); }
 
 uint32_t VXUpdate::profileMs(std::chrono::milliseconds TimingProfile::*member) {
     return static_cast<uint32_t>((TimingProfile::getInstance().*member).count());
@@ -119,9 +102,12 @@ void VXUpdate::load() {
     }
     std::stable_sort(all.begin(), all.end(), pathLess);
     std::stable_sort(pending.begin(), pending.end(), pathLess);
-    std::lock_guard lk(m_listLock);
-    m_files = std::move(all);
-    m_pending = std::move(pending);
+    {
+        std::lock_guard lk(m_listLock);
+        m_files = std::move(all);
+        m_pending = std::move(pending);
+    }
+    readInstalling(root);
 }
 
 void VXUpdate::save() {
@@ -142,6 +128,7 @@ void VXUpdate::save() {
     doc.addStr("Version", Version(version.load()).toStringA());
     doc.addUInt("VersionDate", versionDate.load());
     doc.addStr("LastVersion", Version(lastVersion.load()).toStringA());
+    writeInstalling(doc);
     if (!doc.save(statePath().c_str())) logError("save {} failed", statePath());
 }
 
@@ -157,6 +144,15 @@ bool VXUpdate::checkPendingUpdate() {
     if (!updating) return false;
     if (!resumeUpdate()) {
         if (m_hooks.showError) m_hooks.showError(L"更新失败，程序将自动重启");
+        bool undone;
+        {
+            std::lock_guard lk(m_listLock);
+            undone = m_installing.empty();
+        }
+        // Program files that could not be put back stay listed with
+        // "Updating" for the next start; restarting into them now could
+        // only fail again.
+        if (!undone) return true;
         // The restarted program must not meet the same failure at once and
         // restart again: it starts as the running version, and the update
         // notice offers the downloaded release again.
@@ -186,122 +182,6 @@ void VXUpdate::requestInstall() {
     if (Version(version.load()) <= appVersion()) return;
     if (updating.exchange(true)) return;
     resumeUpdate();
-}
-
-bool VXUpdate::installFile(const UpdateFileInfoPtr& file, const std::string& backupFolder,
-                           std::vector<UpdateFileInfoPtr>& moved) {
-    const fs::path local = file->localPath(m_folders.update);
-    const fs::path target = fs::path(m_folders.installRoot) / file->path;
-    const fs::path backup = fs::path(backupFolder) / file->path;
-    std::error_code ec;
-    fs::create_directories(backup.parent_path(), ec);
-    std::string error;
-    struct stat old {};
-    const bool hadTarget = ::stat(target.c_str(), &old) == 0;
-    if (hadTarget) {
-        if (fs::exists(backup, ec)) {
-            if (fs::remove(backup, ec)) logInfo("remove backup {}", backup.string());
-            else logError("remove backup {} failed", backup.string());
-        }
-        if (!moveReplacing(target, backup, error)) {
-            logError("rename {}, {} failed. {}", target.string(), backup.string(), error);
-            VX_ASSERT_FAIL();
-            return false;
-        }
-    }
-    logInfo("rename {}, {}", local.string(), target.string());
-    fs::create_directories(target.parent_path(), ec);
-    if (!moveReplacing(local, target, error)) {
-        logError("rename {}, {} failed. {}", local.string(), target.string(), error);
-        VX_ASSERT_FAIL();
-        if (hadTarget && !moveReplacing(backup, target, error))
-            logError("restore {} failed. {}", target.string(), error);
-        return false;
-    }
-    // An executable stays executable.
-    if (hadTarget) ::chmod(target.c_str(), old.st_mode & 07777);
-    file->installed = true;
-    moved.push_back(file);
-    return true;
-}
-
-void VXUpdate::rollBack(const std::vector<UpdateFileInfoPtr>& moved, const std::string& backupFolder) {
-    std::string error;
-    std::error_code ec;
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-        const UpdateFileInfoPtr& file = *it;
-        const fs::path target = fs::path(m_folders.installRoot) / file->path;
-        const fs::path backup = fs::path(backupFolder) / file->path;
-        // The new copy goes back to the update folder for the next attempt.
-        if (!moveReplacing(target, file->localPath(m_folders.update), error))
-            logError("restore {} failed. {}", target.string(), error);
-        if (fs::exists(backup, ec) && !moveReplacing(backup, target, error))
-            logError("restore {} failed. {}", target.string(), error);
-        else
-            logInfo("restore {}", target.string());
-        file->installed = false;
-    }
-}
-
-bool VXUpdate::resumeUpdate() {
-    if (!updating) VX_ASSERT_FAIL();
-    logInfo("update");
-    const Version running = appVersion();
-    const std::string backupFolder = m_folders.update + "/.backup/" + running.toStringA();
-    std::error_code ec;
-    fs::create_directories(backupFolder, ec);
-    if (!fs::is_directory(backupFolder, ec)) {
-        logError("create {}", backupFolder);
-        VX_ASSERT_FAIL();
-        return false;
-    }
-    // A running check may add entries meanwhile: walk a copy.
-    const std::vector<UpdateFileInfoPtr> list = files();
-    std::vector<UpdateFileInfoPtr> moved;
-    bool failed = false;
-    for (const UpdateFileInfoPtr& file : list) {
-        if (file->installed || !fs::exists(file->localPath(m_folders.update), ec)) continue;
-        if (!file->checkFile(m_folders.update)) {
-            // Changed since it was downloaded: fetch it again.
-            logError("check file invalid {}", file->path);
-            fs::remove(file->localPath(m_folders.update), ec);
-            std::lock_guard lk(m_listLock);
-            file->clearDownloadInfo();
-            const auto at = std::upper_bound(m_pending.begin(), m_pending.end(), file, pathLess);
-            if (std::find(m_pending.begin(), m_pending.end(), file) == m_pending.end()) m_pending.insert(at, file);
-            continue;
-        }
-        if (!installFile(file, backupFolder, moved)) {
-            failed = true;
-            break;
-        }
-    }
-    if (!failed && m_hooks.setExeVersion && !m_hooks.setExeVersion(Version(version.load()))) {
-        logError("version {} not written", Version(version.load()).toStringA());
-        failed = true;
-    }
-    if (failed) {
-        rollBack(moved, backupFolder);
-        save();
-        return false;
-    }
-    lastVersion = running.value;
-    if (m_hooks.markNewVersionInstalled) m_hooks.markNewVersionInstalled();
-    // The other instances hear of the installation before this one leaves
-    // the master role: leaving closes their connections.
-    if (m_hooks.sendToSlaves) {
-        const auto payload = updwire::versionBytes(version.load());
-        m_hooks.sendToSlaves(kPipeInstalled, payload.data(), payload.size());
-    }
-    if (m_hooks.leavePipeMaster) m_hooks.leavePipeMaster();
-    CompanyMsgCenter::getInstance()._post(CompanyMsgCenter::kMsgVersionInstalled);
-    logInfo("updated {} ==> {}", Version(lastVersion.load()).toStringA(), Version(version.load()).toStringA());
-    updating = false;
-    save();
-    if (m_state == ListingFiles) VX_ASSERT_FAIL();
-    reportVersion("", "");
-    if (m_hooks.restartProgram) m_hooks.restartProgram();
-    return true;
 }
 
 void VXUpdate::waitConnectLoops() {

@@ -2,8 +2,15 @@
 // The self-updater: one process-wide object that, on the master instance of
 // the instance pipe only, checks the update server for newer releases,
 // downloads their files into the update folder, keeps its state in
-// ".update" and installs the downloaded files (each installed file moved to
-// a backup first) before the program restarts into the new version.
+// ".update" and installs the downloaded files before the program restarts
+// into the new version.
+//
+// An installation may be cut short at any point (power loss, kill -9), and
+// the program it leaves must still start: the state file names the files of
+// the installation before the first one changes; each old file is copied to
+// the backup and each new one is copied beside its target and renamed over
+// it, so every program file is whole, old or new. The next start finishes
+// the installation or undoes it from the backups.
 //
 // Threads: the check runs on a connect thread per started check, then on the
 // socket thread's receive thread (replies, under the package lock) and on
@@ -18,9 +25,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Include/Thread/Timer.h"
@@ -36,6 +45,8 @@
 #include "VXUtility/Zip/UnZip.h"
 
 struct TimingProfile;
+class JValue;
+class JDocMut;
 
 enum UpdateState : int32_t {
     Idle = 0,
@@ -96,6 +107,11 @@ public:
 
     // Set once by the application before checkPendingUpdate.
     void setHooks(UpdateHooks hooks);
+    // Called at each step of an installation with the step's name ("saved",
+    // "backup", "copy", "copying", "replaced", "version", "done"); the kill
+    // tests end the process there.
+    using InstallTrace = std::function<void(std::string_view step)>;
+    void setInstallTrace(InstallTrace trace);
 
     // Start-up: on the pipe's master, loads the state and, when an
     // installation was under way, finishes it. True: start-up must end now.
@@ -172,10 +188,23 @@ private:
     void onVersionPage(const PackageData& package);
     void onFilePage(const PackageData& package);
 
+    // One file of the installation under way; hadTarget: an old file was
+    // installed there (undoing restores it, else removes the new one).
+    struct InstallEntry {
+        UpdateFileInfoPtr file;
+        bool hadTarget = false;
+    };
+
     // Installation steps.
-    bool installFile(const UpdateFileInfoPtr& file, const std::string& backupFolder,
-                     std::vector<UpdateFileInfoPtr>& moved);
-    void rollBack(const std::vector<UpdateFileInfoPtr>& moved, const std::string& backupFolder);
+    std::vector<InstallEntry> planInstallation();
+    bool installFile(const InstallEntry& entry, const std::string& backupFolder);
+    // True when every program file of the plan is old again.
+    bool undoInstallation(const std::vector<InstallEntry>& plan, const std::string& backupFolder);
+    void readInstalling(const JValue& root);
+    void writeInstalling(JDocMut& doc) const;
+    void trace(std::string_view step) const {
+        if (m_trace) m_trace(step);
+    }
 
     Version appVersion() const;
     // A time constant of the timing profile as it is now, in milliseconds.
@@ -208,6 +237,11 @@ private:
     mutable std::mutex m_listLock;
     std::vector<UpdateFileInfoPtr> m_files;    // sorted by path
     std::vector<UpdateFileInfoPtr> m_pending;  // sorted by path, taken from the end
+    // The installation under way, saved with "Updating" (empty: none began),
+    // and the running version whose backup folder it fills.
+    std::vector<InstallEntry> m_installing;
+    std::string m_backupVersion;
+    InstallTrace m_trace;
 
     std::atomic<UpdateState> m_state{Idle};
     std::atomic<uint32_t> m_reconnectDelay{3600000};

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <shared_mutex>
 
 #include "Halvane/Configure/Configs.h"
@@ -117,6 +119,7 @@ size_t HVClientLink::send(const uint8_t* bytes, size_t size) {
 }
 
 void HVClientLink::sendLog() {
+    m_lastAnnounce = nowMs();
     const auto log = ld::makeLog(m_ownId.load());
     send(log.data(), log.size());
 }
@@ -136,31 +139,30 @@ void HVClientLink::run() {
     sendLog();
     uint8_t buffer[ld::kMaxDatagram];
     while (m_running.load()) {
+        // Datagrams from other programs wake the poll too: the peer's silence
+        // and the next announcement are due by the clock, not by the wake.
+        const int wait = static_cast<int>(std::min<uint64_t>(checkDue(nowMs()), INT32_MAX));
         pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_wake, POLLIN, 0}};
-        const int timeout = static_cast<int>(TimingProfile::getInstance().linkReceiveTimeout.count());
-        const int ready = ::poll(fds, 2, timeout);
+        const int ready = ::poll(fds, 2, wait);
         if (!m_running.load() || (ready > 0 && (fds[1].revents & POLLIN))) break;
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || !(fds[0].revents & POLLIN)) {
-            onSilence();
-            continue;
-        }
+        if (ready <= 0 || !(fds[0].revents & POLLIN)) continue;
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
         const ssize_t n = ::recvfrom(m_socket, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
                                      &fromLen);
         if (n < 0) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) onSilence();
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) onShortDatagram();
             continue;
         }
         // Only the sibling on this machine speaks to the link.
         if (fromLen != sizeof from || from.sin_family != AF_INET || from.sin_addr.s_addr != htonl(INADDR_LOOPBACK) ||
             from.sin_port != m_peer.sin_port) {
-            VXLOG_WARN("sibling link: datagram from {}:{} ignored", inet_ntoa(from.sin_addr), ntohs(from.sin_port));
+            onIgnored(from);
             continue;
         }
         if (static_cast<size_t>(n) < ld::kTagSize) {
-            onSilence();
+            onShortDatagram();
             continue;
         }
         m_lastReceive.store(nowMs());
@@ -168,13 +170,44 @@ void HVClientLink::run() {
     }
 }
 
-void HVClientLink::onSilence() {
+uint64_t HVClientLink::checkDue(uint64_t now) {
+    const auto& timing = TimingProfile::getInstance();
+    const auto silence = static_cast<uint64_t>(timing.linkSilence.count());
+    const auto announce = static_cast<uint64_t>(timing.linkReceiveTimeout.count());
+    if (m_accepted.load()) {
+        const uint64_t silent = now - m_lastReceive.load();
+        if (silent <= silence) return silence + 1 - silent;
+        m_accepted.store(false);
+        sendLog();
+        return announce;
+    }
+    const uint64_t since = now - m_lastAnnounce;
+    if (since < announce) return announce - since;
+    sendLog();
+    return announce;
+}
+
+void HVClientLink::onShortDatagram() {
     if (m_accepted.load()) {
         const uint64_t silent = nowMs() - m_lastReceive.load();
         if (silent <= static_cast<uint64_t>(TimingProfile::getInstance().linkSilence.count())) return;
         m_accepted.store(false);
     }
     sendLog();
+}
+
+void HVClientLink::onIgnored(const sockaddr_in& from) {
+    // Another program may send here many times a second: one record a
+    // minute, with the count, keeps the log readable.
+    ++m_ignored;
+    const uint64_t now = nowMs();
+    if (m_ignoredSince != 0 && now - m_ignoredSince < kIgnoredRecordMs) return;
+    char address[INET_ADDRSTRLEN] = "?";
+    ::inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+    VXLOG_WARN("sibling link: {} datagrams not from the sibling ignored, the last from {}:{}", m_ignored, address,
+               ntohs(from.sin_port));
+    m_ignored = 0;
+    m_ignoredSince = now;
 }
 
 CodeKey HVClientLink::resolve(const std::string& text) {

@@ -4,9 +4,10 @@
 // sibling, and the sibling's selection comes back into that group.
 //
 // One receive thread owns the socket for receiving; it announces the
-// terminal ("LOG|") at start, after every receive time-out and after a
-// silence of an accepted link; it answers checks and takes the peer's
-// selections. The UI thread sends selections through sendCodeKey on the same
+// terminal ("LOG|") at start, once per receive time-out while unaccepted
+// and after a silence of an accepted link, both measured by the clock, so
+// datagrams of other programs neither delay nor hasten them; it answers
+// checks and takes the peer's selections. The UI thread sends selections through sendCodeKey on the same
 // socket; each datagram is one sendto. Only datagrams from 127.0.0.1 at the
 // peer's port are read. stop() wakes the thread and joins it, so the thread
 // never outlives the link; the socket closes with the link.
@@ -64,8 +65,13 @@ public:
 private:
     void sendLog();
     void onDatagram(const uint8_t* bytes, size_t size);
-    // No datagram of at least 4 bytes within the receive time-out.
-    void onSilence();
+    // Drops an accepted peer silent past the limit and announces when due;
+    // the milliseconds until the next check.
+    uint64_t checkDue(uint64_t now);
+    // A datagram from the peer too short for a tag.
+    void onShortDatagram();
+    // A datagram from anyone but the peer: counted, recorded once a minute.
+    void onIgnored(const sockaddr_in& from);
     static CodeKey resolve(const std::string& text);
 
     const uint32_t m_groupNo = kLinkedGroup;
@@ -77,6 +83,12 @@ private:
     sockaddr_in m_peer{};
     std::atomic<bool> m_accepted{false};
     std::atomic<uint64_t> m_lastReceive{0};  // steady milliseconds
+    // Receive thread only: steady milliseconds of the last "LOG|"; datagrams
+    // ignored since the last record of them, and that record's time.
+    uint64_t m_lastAnnounce = 0;
+    uint64_t m_ignored = 0;
+    uint64_t m_ignoredSince = 0;
+    static constexpr uint64_t kIgnoredRecordMs = 60000;
     SelectFn m_select;
     std::mutex m_startLock;
 };

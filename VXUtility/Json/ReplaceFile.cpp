@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,9 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// Removes "<name>.XXXXXX" files left beside the target by earlier saves that
-// were cut short.
-void removeStaleTemps(const std::string& path) {
+// Removes "<name>.XXXXXX" files beside the target last modified before
+// `before`: left by earlier saves that were cut short.
+void removeStaleTemps(const std::string& path, time_t before) {
     const auto [folder, name] = splitPath(path);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
@@ -49,7 +50,7 @@ void removeStaleTemps(const std::string& path) {
         if (!temp) continue;
         const std::string full = folder + "/" + std::string(entry);
         struct stat st {};
-        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= g_processStart) continue;
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= before) continue;
         if (::unlink(full.c_str()) == 0) VXLOG_INFO("removed {}, left by a save that did not finish", full);
     }
     ::closedir(dir);
@@ -70,6 +71,10 @@ ReplaceFile::ReplaceFile(std::string path, mode_t mode, bool forceMode)
 
 ReplaceFile::~ReplaceFile() { discard(); }
 
+void ReplaceFile::removeTemps(const std::string& path) {
+    removeStaleTemps(path, std::numeric_limits<time_t>::max());
+}
+
 void ReplaceFile::discard() {
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -85,7 +90,7 @@ bool ReplaceFile::open() {
     discard();
     m_failed = false;
     if (m_path.empty()) return false;
-    removeStaleTemps(m_path);
+    removeStaleTemps(m_path, g_processStart);
     std::vector<char> name(m_path.begin(), m_path.end());
     name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);  // with the terminator
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -18,6 +18,10 @@ public:
     explicit ReplaceFile(std::string path, mode_t mode = 0644, bool forceMode = false);
     // An uncommitted temporary file is removed.
     ~ReplaceFile();
+    // Removes every temporary file of `path`, however young: for a caller
+    // that knows no save of it is under way (one killed a moment ago in
+    // another process is not "stale" by age yet).
+    static void removeTemps(const std::string& path);
     ReplaceFile(const ReplaceFile&) = delete;
     ReplaceFile& operator=(const ReplaceFile&) = delete;
 

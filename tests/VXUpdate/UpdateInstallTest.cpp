@@ -23,8 +23,10 @@ struct Download {
 };
 
 // Writes a state file listing the downloads as finished, for version 1.1.0.0.
+// installing: the files of an installation cut short, with whether each
+// replaced an old file; its backups are those of version 1.0.0.0.
 void writeState(const fs::path& updateFolder, const std::vector<Download>& files, bool updating,
-                const char* version = "1.1.0.0") {
+                const char* version = "1.1.0.0", const std::vector<std::pair<std::string, bool>>& installing = {}) {
     JDocMut doc;
     doc.create();
     JArrMut list = doc.addArr("Files");
@@ -47,6 +49,15 @@ void writeState(const fs::path& updateFolder, const std::vector<Download>& files
     if (version) doc.addStr("Version", version);
     doc.addUInt("VersionDate", 20260101);
     doc.addStr("LastVersion", "0.0.0.0");
+    if (!installing.empty()) {
+        JArrMut list = doc.addArr("Installing");
+        for (const auto& [path, hadOld] : installing) {
+            JObjMut obj = list.addObj();
+            obj.addStr("u1", path);
+            obj.addBool("o", hadOld);
+        }
+        doc.addStr("Backup", "1.0.0.0");
+    }
     fs::create_directories(updateFolder);
     ASSERT_TRUE(doc.save((updateFolder / ".update").c_str()));
 }
@@ -247,6 +258,79 @@ TEST(UpdateInstallTest, DigestCheckedAgainAtInstallation) {
     EXPECT_FALSE(fs::exists(fx.updateFolder() / "a"));
     ASSERT_EQ(fx.update().pendingFiles().size(), 1u);
     EXPECT_EQ(fx.update().pendingFiles()[0]->downloaded, 0u);
+}
+
+// An installation cut short after "a" was replaced, "b" not yet; the start
+// runs in the new program. It finishes when it can, else undoes from the
+// backups, else keeps the installation listed for a later start.
+TEST(UpdateInstallTest, AnInterruptedInstallationIsFinishedOrUndone) {
+    const struct {
+        const char* name;
+        bool backupOfA;
+        bool downloadOfBGood;
+        const char* a;  // the program files after the start
+        const char* b;
+        bool stillListed;
+    } cases[] = {
+        {"finished", true, true, "new-a", "new-b", false},
+        {"finished without the backup it no longer needs", false, true, "new-a", "new-b", false},
+        {"a download with a wrong digest: undone", true, false, "old-a", "old-b", false},
+        {"neither possible: kept for a later start", false, false, "new-a", "old-b", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::UpdateFixture fx;
+        const fs::path root = fx.installRoot();
+        const fs::path backups = fx.updateFolder() / ".backup" / "1.0.0.0";
+        writeFile(root / "a", "new-a");
+        writeFile(root / "b", "old-b");
+        writeState(fx.updateFolder(), {{"a", "new-a"}, {"b", "new-b"}}, true, "1.1.0.0", {{"a", true}, {"b", true}});
+        if (c.backupOfA) {
+            fs::create_directories(backups);
+            writeFile(backups / "a", "old-a");
+        }
+        if (!c.downloadOfBGood) writeFile(fx.updateFolder() / "b", "damaged");
+        fx.rec.app = Version(1, 1, 0, 0);
+
+        EXPECT_TRUE(fx.update().checkPendingUpdate());
+
+        EXPECT_EQ(readFile(root / "a"), c.a);
+        EXPECT_EQ(readFile(root / "b"), c.b);
+        const bool finished = std::string(c.b) == "new-b";
+        EXPECT_EQ(fx.rec.exeVersions.size(), finished ? 1u : 0u);
+        EXPECT_EQ(fx.rec.errors.size(), finished ? 0u : 1u);
+        EXPECT_EQ(fx.rec.restarts, c.stillListed ? 0 : 1);
+        const JDoc state = readState(fx.updateFolder());
+        EXPECT_EQ(state["Updating"].toBool(false), c.stillListed);
+        EXPECT_EQ(state.root().get("Installing").isArr(), c.stillListed);
+        if (finished) EXPECT_STREQ(state["LastVersion"].toStr(), "1.0.0.0") << "the version that ran before";
+    }
+}
+
+// A state file naming paths outside the installation: they are refused and
+// nothing outside is touched; the rest is installed.
+TEST(UpdateInstallTest, PathsOutsideTheInstallationAreRefused) {
+    vxtest::UpdateFixture fx;
+    const fs::path outside = fx.installRoot().parent_path() / "outside";
+    writeFile(outside, "mine");
+    fs::create_directories(fx.updateFolder());
+    writeFile(fx.updateFolder().parent_path() / "outside", "theirs");
+    writeFile(fx.updateFolder() / "a", "new-a");
+    const std::string md5 = MD5::hexOf(std::string("new-a"));
+    const std::string theirs = MD5::hexOf(std::string("theirs"));
+    writeFile(fx.updateFolder() / ".update",
+              R"({"Files":[{"u1":"../outside","u4":6,"u5":6,"u2":")" + theirs + R"("},)"
+              R"({"u1":"a","u4":5,"u5":5,"u2":")" + md5 + R"("}],)"
+              R"("Updating":true,"Version":"1.1.0.0",)"
+              R"("Installing":[{"u1":"../outside","o":true},{"u1":"/etc/passwd","o":true},{"u1":"a","o":false}],)"
+              R"("Backup":"1.0.0.0"})");
+    vxtest::AssertCounter asserts;
+    EXPECT_TRUE(fx.update().checkPendingUpdate());
+    EXPECT_GE(asserts.delta(), 2u);
+    EXPECT_EQ(readFile(outside), "mine");
+    EXPECT_EQ(readFile(fx.installRoot() / "a"), "new-a");
+    EXPECT_EQ(fx.rec.restarts, 1);
+    EXPECT_EQ(readFile(fx.updateFolder().parent_path() / "outside"), "theirs");
 }
 
 TEST(UpdateInstallTest, InstallRequestRules) {

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -243,6 +244,61 @@ TEST_F(LinkTest, DatagramsFromAnotherPortOrHostAreIgnored) {
         EXPECT_FALSE(link->isAccepted());
         EXPECT_TRUE(selections().empty());
     }
+}
+
+// Another program on this machine sending to the link every 50 ms: empty,
+// tagged and 64 KiB datagrams, none read.
+class OtherSender {
+public:
+    explicit OtherSender(uint16_t to) : m_socket(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        m_to.sin_family = AF_INET;
+        m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_to.sin_port = htons(to);
+        m_thread = std::thread([this] {
+            const std::string datagrams[] = {std::string(), std::string("ACP|\x07\0\0\0", 8), std::string(65507, 'q')};
+            for (size_t i = 0; !m_stop.load(); ++i) {
+                const std::string& d = datagrams[i % 3];
+                if (::sendto(m_socket, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&m_to), sizeof m_to) ==
+                    static_cast<ssize_t>(d.size()))
+                    ++m_sent;
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+    }
+    ~OtherSender() {
+        m_stop.store(true);
+        m_thread.join();
+        ::close(m_socket);
+    }
+    size_t sent() const { return m_sent.load(); }
+
+private:
+    int m_socket;
+    sockaddr_in m_to{};
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_sent{0};
+    std::thread m_thread;
+};
+
+// A peer that stops answering is dropped by the clock, though another
+// program's datagrams keep waking the link; the log names those datagrams
+// once, not once each.
+TEST_F(LinkTest, ASilentPeerIsDroppedWhileAnotherProgramSends) {
+    vxtest::LogCapture log;
+    auto link = acceptedLink();
+    OtherSender other(link->localPort());
+    ASSERT_TRUE(waitUntil([&] { return other.sent() >= 3; }));
+    sibling.setSilent(true);
+    sibling.clearReceived();
+    // Bounded: without the clock the link stays accepted as long as the
+    // other program sends.
+    ASSERT_TRUE(waitUntil([&] { return !link->isAccepted(); }, 20 * kTick));
+    ASSERT_TRUE(waitUntil([&] { return countTag(sibling, "LOG|") >= 1; }, 20 * kTick));
+    EXPECT_EQ(link->ownId(), 5u) << "another program's \"ACP|\" was read";
+    EXPECT_EQ(log.count("not from the sibling ignored"), 1u) << log.text();
+    sibling.setSilent(false);
+    EXPECT_TRUE(waitUntil([&] { return link->isAccepted(); }));
+    link->stop();
 }
 
 // stop() ends the thread at once, whatever the receive time-out.

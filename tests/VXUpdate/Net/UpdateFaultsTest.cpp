@@ -57,6 +57,28 @@ TEST(UpdateFaultsTest, ServerFaultsEndWithTheReleaseIntact) {
     }
 }
 
+// A chunk that does not start where the file has got to is refused when it
+// arrives: its bytes never reach the copy, so no whole file with a wrong
+// digest is made and fetched a second time.
+TEST(UpdateFaultsTest, AChunkAtTheWrongOffsetIsRefusedWhenItArrives) {
+    const std::string app = bytesOf(3 * 4096 + 100);
+    vxtest::LogCapture log;
+    UpdateSimFixture sim;
+    sim.publish("1.1.0.0", "bin/app", app);
+    sim.server().editFaults([](auto& f) { f.wrongChunkOffset = true; });
+    sim.start();
+    sim.update().enabled = true;
+    sim.update().startConnect();
+    ASSERT_TRUE(waitUntil([&] { return log.has("chunk 1+4096 of bin/app (0 of 12388 written) refused"); },
+                          std::chrono::seconds(10)))
+        << log.text();
+    ASSERT_TRUE(waitUntil(
+        [&] { return sim.update().pendingFiles().empty() && sim.update().state() == Finished; },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(readFile(sim.fx().updateFolder() / "bin/app"), app);
+    EXPECT_EQ(sim.finishLog().find("check file invalid"), std::string::npos) << "a wrong copy was made and refetched";
+}
+
 // A message from the server instead of the version list ends the check.
 TEST(UpdateFaultsTest, ServerMessageEndsTheCheck) {
     UpdateSimFixture sim;

@@ -439,11 +439,15 @@ bool SimUpdateServer::sendFile(Client& client, const updwire::DownloadArgs& args
     uint32_t offset = args.downloaded <= size ? args.downloaded : 0;
     bool first = true;
     while (offset < size) {
+        // The faulty chunk skips one byte: it names the offset of its bytes,
+        // which is not where the file has got to, and appending it would
+        // leave a gap.
+        if (first && f.wrongChunkOffset && offset + 1 < size) ++offset;
         const uint32_t len = std::min<uint32_t>(updwire::kChunkMax, size - offset);
         std::vector<uint8_t> chunk;
         chunk.push_back(updwire::kFileData);
         put32(chunk, transferNo);
-        put32(chunk, offset + (first && f.wrongChunkOffset ? 1 : 0));
+        put32(chunk, offset);
         put16(chunk, static_cast<uint16_t>(len));
         chunk.insert(chunk.end(), file.bytes.begin() + offset, file.bytes.begin() + offset + len);
         chunk.resize(updwire::kFileDataSize, 0);

@@ -33,7 +33,7 @@ struct SimUpdateFaults {
     bool inflatesOversize = false; // one-shot: the next version list inflates to 9000 bytes
     bool noInflate = false;        // one-shot: the next version list is flagged compressed, not zlib
     bool unsafePaths = false;      // file lists also name "../outside.txt" and "/etc/evil"
-    bool wrongChunkOffset = false; // one-shot: the next download's first chunk names offset + 1
+    bool wrongChunkOffset = false; // one-shot: the next download skips a byte: its first chunk starts at offset + 1
     bool serverMessage = false;    // one-shot: the next version list is answered by a type-1 message
     std::string filesEndFor;       // the file list of this version is answered by type 66
     std::string emptyPageFor;      // the file list of this version is a page of total 0

@@ -1,0 +1,41 @@
+// The updater's state file as a start-up reads it, and the installation it
+// resumes when the file says one was under way. Whatever the file names, no
+// file is written outside the installation and the update folder.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "VXUpdate/VXUpdate.h"
+#include "fuzz/support/FuzzSupport.h"
+
+using vxfuzz::require;
+namespace fs = std::filesystem;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const fs::path root = fs::path(vxfuzz::tempFolder()) / "update_state";
+    static const fs::path updateFolder = root / "data" / "update";
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::create_directories(updateFolder, ec);
+    fs::create_directories(root / "install", ec);
+    {
+        FILE* f = std::fopen((updateFolder / ".update").c_str(), "wb");
+        if (!f) return 0;
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    {
+        VXUpdate update(UpdateConfigs{}, VXUpdate::Folders{updateFolder.string(), (root / "install").string()});
+        update.load();
+        if (update.updating) update.resumeUpdate();
+        update.save();
+        update.stop();
+    }
+    for (const fs::directory_entry& e : fs::directory_iterator(root, ec))
+        require(e.path().filename() == "data" || e.path().filename() == "install",
+                "nothing is written beside the installation and the data folder");
+    for (const fs::directory_entry& e : fs::directory_iterator(root / "data", ec))
+        require(e.path().filename() == "update", "nothing is written beside the update folder");
+    return 0;
+}

@@ -59,6 +59,7 @@ TradeBase::~TradeBase() {
     joinWorker();
     m_requestTimer.stop();
     m_reRequestTimer.stop();
+    endDroppedRequests(false);
 }
 
 int32_t TradeBase::parseDay(std::string_view text) {
@@ -206,6 +207,7 @@ void TradeBase::releaseApi() {
     // Outside the API lock: their actions take it.
     m_requestTimer.stop();
     m_reRequestTimer.stop();
+    endDroppedRequests(true);
     onLogout(wasLogined);
     m_serverLink.dropAddr();
 }

@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServerInfo.h"
 #include "Include/SecretChars.h"
@@ -418,6 +420,10 @@ protected:
     // Takes an instance made outside the loader (a library linked into the
     // program); the caller holds the API lock. False when one is held already.
     bool adoptApiUnsafe(std::unique_ptr<TraderApi> api, int variant);
+    // The library's general error flagged last, for the request it names: 90
+    // sends an in-flight query again after the pause, closes a transfer or
+    // password change with the error; other errors close the request.
+    void onGeneralError(CThostFtdcRspInfoField& info, int requestId);
 
 private:
     struct ByKind {
@@ -435,6 +441,13 @@ private:
     void workerLoop();
     // The result of a send: time-out, resend or failure.
     void afterSendUnsafe(const TradeRequestPtr& request, int result, bool resend);
+    // A request the queue lets go unanswered (the link went, or too many of its
+    // kind wait) hears a failure answer with the reason; a transfer's or
+    // password change's is recorded for the user. The caller holds the API lock.
+    void endUnansweredUnsafe(const TradeRequestPtr& request, const wchar_t* why, bool record);
+    // Tells the requests the last stop dropped; record: as above (false from
+    // the destructor, where the account's part is gone).
+    void endDroppedRequests(bool record);
     // A query the binding refused is told to the user under its kind.
     bool logIfRefused(int kind, bool added);
     // The answer to a direct command: an error is recorded under its log type.
@@ -478,6 +491,9 @@ private:
     uint64_t m_reRequestTimerArm = 0;
     Timer m_requestTimer;
     Timer m_reRequestTimer;
+    TradeRequestPtr m_reRequest;  // the request the pending re-send is for
+    // Dropped by the last stop, and whether each had been sent; told after it.
+    std::vector<std::pair<TradeRequestPtr, bool>> m_dropped;
 
     std::atomic<int> m_frontId{0};
     std::atomic<int> m_sessionId{0};

@@ -19,10 +19,18 @@ uint32_t msOf(std::chrono::milliseconds ms) { return static_cast<uint32_t>(ms.co
 
 bool isFlowControl(int result) { return result == -2 || result == -3; }
 
-// Password changes and bank transfers: a time-out does not tell whether the
-// broker acted, and sending again could move money twice. They are reported
-// once and closed.
-bool resendsAfterTimeout(int kind) { return kind < 202 || kind > 205; }
+// Password changes and bank transfers: once the broker may have seen one, a
+// time-out or a "not ready" answer does not tell whether it acted, and sending
+// again could move money twice. They go out once and are reported once.
+bool sentOnlyOnce(int kind) { return kind >= 202 && kind <= 205; }
+
+// The front's "query not ready, try again" answer.
+constexpr int kErrorNotReady = 90;
+
+// Why the queue let a request go unanswered; the caller hears it as the error text.
+constexpr const wchar_t* kLinkLostText = L"连接断开，结果未知";
+constexpr const wchar_t* kLinkLostUnsentText = L"连接断开，未发送";
+constexpr const wchar_t* kTooManyText = L"同类请求过多，未发送";
 
 // The broker's error text arrives as GB18030 and may fill its field without a
 // terminator.
@@ -59,14 +67,40 @@ void TradeBase::insertRequestUnsafe(TradeRequestPtr request) {
         VX_ASSERT_FAIL();
         return;
     }
+    TradeRequestPtr dropped;
     auto [first, last] = m_requests.equal_range(request);
     if (static_cast<size_t>(std::distance(first, last)) >= kMaxWaitingPerKind) {
-        // The oldest waiting one of the kind goes, without notice: a newer
-        // identical query answers the same question.
+        // The oldest waiting one of the kind goes: a newer identical query
+        // answers the same question, and a caller waiting on it hears why.
+        dropped = *first;
         m_requests.erase(first);
     }
     m_requests.insert(std::move(request));  // behind the others of its kind
     if (m_requests.size() > kMaxWaiting) VX_ASSERT_FAIL();
+    if (dropped) endUnansweredUnsafe(dropped, kTooManyText, true);
+}
+
+void TradeBase::endUnansweredUnsafe(const TradeRequestPtr& request, const wchar_t* why, bool record) {
+    CThostFtdcRspInfoField info{};
+    info.ErrorID = -1;
+    const std::string text = to_gbk(why);
+    trade_request::copyText(info.ErrorMsg, text.c_str());
+    VXLOG_WARN("[CTP Trade] {} req {} ({}) ended unanswered: {}", m_userId, request->kind(), request->requestId(),
+               to_utf8String(why));
+    request->onRspData(nullptr, &info, true);
+    // Whether money moved or a password changed is the user's to check.
+    if (record && sentOnlyOnce(request->kind())) {
+        LogBrokerError e = brokerError(info);
+        Logs::getInstance().logError(request->kind(), logSource(), &e);
+    }
+}
+
+void TradeBase::endDroppedRequests(bool record) {
+    std::lock_guard lock(m_apiLock);
+    std::vector<std::pair<TradeRequestPtr, bool>> dropped;
+    dropped.swap(m_dropped);
+    for (const auto& [request, sent] : dropped)
+        endUnansweredUnsafe(request, sent ? kLinkLostText : kLinkLostUnsentText, record);
 }
 
 void TradeBase::startRequesting() {
@@ -105,12 +139,19 @@ void TradeBase::stopRequestingUnsafe() {
         // timers themselves are stopped by the releasing thread outside the lock.
         ++m_requestTimerArm;
         ++m_reRequestTimerArm;
+        m_reRequest.reset();
+        // Its answer went with the link: it is told so once the queue has
+        // stopped (endDroppedRequests), and it is never sent again.
+        if (m_current) m_dropped.emplace_back(std::move(m_current), true);
         m_current.reset();
-        m_requests.clear();
         m_timeoutCount = 0;
     } else if (m_worker.joinable()) {
         VX_ASSERT_FAIL();
     }
+    // Also those queued before a login answer that never came: a request does
+    // not outlive the instance it was queued on.
+    for (const TradeRequestPtr& request : m_requests) m_dropped.emplace_back(request, false);
+    m_requests.clear();
 }
 
 void TradeBase::popAndDoRequestUnsafe() {
@@ -167,6 +208,9 @@ void TradeBase::startRequestTimerUnsafe(const TradeRequestPtr& request) {
 }
 
 void TradeBase::startReRequestTimerUnsafe() {
+    // The re-send is for the request current now, never for whichever is
+    // current when the pause ends.
+    m_reRequest = m_current;
     const uint64_t arm = ++m_reRequestTimerArm;
     std::weak_ptr<TradeBase> weak = getSelf();
     m_reRequestTimer.start(msOf(TimingProfile::getInstance().tradeResendPause), 0, [weak, arm] {
@@ -182,12 +226,14 @@ void TradeBase::startReRequestTimer() {
 void TradeBase::onReRequestTimer(uint64_t arm) {
     std::lock_guard lock(m_apiLock);
     if (arm != m_reRequestTimerArm) return;  // stopped or armed again meanwhile
-    if (!m_current) {
-        VX_ASSERT_FAIL();
+    const TradeRequestPtr request = std::move(m_reRequest);
+    m_reRequest.reset();
+    if (!request || request != m_current) {
+        // Answered or ended meanwhile (a late answer of an earlier send).
         m_wake.notify_all();
         return;
     }
-    doRequestUnsafe(m_current, true);
+    doRequestUnsafe(request, true);
 }
 
 void TradeBase::onRequestTimer(const TradeRequestPtr& request, uint64_t arm) {
@@ -215,7 +261,7 @@ void TradeBase::onRequestTimer(const TradeRequestPtr& request, uint64_t arm) {
             return;
         }
         ++m_timeoutCount;
-        if (!resendsAfterTimeout(kind)) {
+        if (sentOnlyOnce(kind)) {
             VXLOG_ERR("[CTP Trade] req timeout {}", kind);
             closeCurrentUnsafe();
             onRequestFailed(request);
@@ -243,6 +289,7 @@ void TradeBase::onRequestTimer(const TradeRequestPtr& request, uint64_t arm) {
 
 void TradeBase::closeCurrentUnsafe() {
     m_current.reset();
+    m_reRequest.reset();
     ++m_requestTimerArm;
     m_wake.notify_all();
 }
@@ -321,11 +368,40 @@ void TradeBase::onDirectAnswer(int logType, CThostFtdcRspInfoField* info, bool i
 
 void TradeBase::OnRspError(CThostFtdcRspInfoField* info, int requestId, bool isLast) {
     if (!isLast) return;
-    if (info && info->ErrorID == 90) {
-        // The broker's query flow control: the same request goes again shortly.
-        startReRequestTimer();
+    if (!info) {
+        VX_ASSERT_FAIL();
         return;
     }
-    if (!info || info->ErrorID < 4100 || info->ErrorID > 4111) VX_ASSERT_FAIL();
-    onRspQryData(0, nullptr, info, requestId, isLast);
+    if (info->ErrorID != kErrorNotReady && (info->ErrorID < 4100 || info->ErrorID > 4111)) VX_ASSERT_FAIL();
+    onGeneralError(*info, requestId);
+}
+
+void TradeBase::onGeneralError(CThostFtdcRspInfoField& info, int requestId) {
+    if (requestId == 0) {
+        // It names no request: ending or repeating the current one could end or
+        // repeat someone else's.
+        VXLOG_WARN("[CTP Trade] {} error {} names no request", m_userId, info.ErrorID);
+        return;
+    }
+    if (info.ErrorID != kErrorNotReady) {
+        onRspQryData(0, nullptr, &info, requestId, true);
+        return;
+    }
+    std::lock_guard lock(m_apiLock);
+    if (!m_current || m_current->requestId() != requestId) {
+        // A late answer of an earlier copy (a query sent again after its
+        // time-out keeps its id) or of an id never sent: nothing of it is in flight.
+        VXLOG_WARN("[CTP Trade] {} error 90 for request {} not in flight", m_userId, requestId);
+        return;
+    }
+    if (sentOnlyOnce(m_current->kind())) {
+        // The broker saw it: the caller hears the answer and may ask again.
+        onRspQryDataUnsafe(m_current->kind(), nullptr, &info, requestId, true);
+        return;
+    }
+    // A second "not ready" of the same send while its re-send waits changes nothing.
+    if (m_reRequest == m_current) return;
+    // The re-send arms the time-out again; until then this answer is the send's answer.
+    ++m_requestTimerArm;
+    startReRequestTimerUnsafe();
 }

@@ -314,6 +314,10 @@ public:
     std::shared_ptr<FinalOrderBase> getFinalOrder(int32_t orderKey) const;
     std::shared_ptr<FinalOrderBase> findFinalOrder(int32_t requestId, int32_t orderKey) const;
     int32_t getRootOrderID(int32_t orderKey) const;
+    // Once a login's order answers are in: a final order sent on an earlier
+    // session that no booked order names never reached the broker (its insert
+    // went with the link); no report will come for it, so it ends failed.
+    void endLostInserts();
     // Sizes of the two tables (diagnostics, tests).
     size_t requestingCount() const;
     size_t orderingCount() const;

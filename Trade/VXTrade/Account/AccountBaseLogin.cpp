@@ -329,14 +329,12 @@ void AccountBase::OnRspError(CThostFtdcRspInfoField* info, int requestId, bool i
         return;
     }
     if (isLast) {
-        if (info->ErrorID == kErrorNotReady) {
-            startReRequestTimer();  // the same request again, shortly
-        } else {
-            if (!isLoginErrorId(info->ErrorID)) VX_ASSERT_FAIL();
-            onRspQryData(0, nullptr, info, requestId, isLast);
-        }
+        if (info->ErrorID != kErrorNotReady && !isLoginErrorId(info->ErrorID)) VX_ASSERT_FAIL();
+        // Only the request the error names: a query is sent again, a transfer
+        // or password change is closed with it.
+        onGeneralError(*info, requestId);
     }
-    if (info->ErrorID == kErrorNotReady) return;
+    if (info->ErrorID == kErrorNotReady) return;  // the queue records what it closes
     if (isLoginErrorId(info->ErrorID)) onLoginError(info->ErrorID, errorText(*info));
     logBrokerError(kLogError, *info, logSource());
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 #include "Halvane/Logs/LogOrderInfo.h"
 #include "Halvane/Logs/Logs.h"
@@ -14,6 +16,7 @@
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+#include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeRequest.h"
 
@@ -239,6 +242,41 @@ void AccountBase::delFinalOrder(const std::shared_ptr<FinalOrderBase>& final) {
     }
     if (*at != final) VX_ASSERT_FAIL();
     m_requesting.erase(at);
+}
+
+void AccountBase::endLostInserts() {
+    using Session = std::pair<int32_t, int32_t>;
+    const Session current{getFrontId(), getSessionId()};
+    auto earlier = [&](const std::shared_ptr<FinalOrderBase>& f) {
+        // A restored final order's session is not known: the restore matches it.
+        const Session s = f->getSession();
+        return s != Session{0, 0} && s != current;
+    };
+    {
+        std::shared_lock lock(m_requestingLock);
+        if (std::none_of(m_requesting.begin(), m_requesting.end(), earlier)) return;
+    }
+    // The day's orders as the broker answered them, by the request that sent each.
+    std::set<std::tuple<int32_t, int32_t, int32_t>> booked;
+    for (const std::shared_ptr<OrderInfo>& o : m_suit.orders().getOrderInfos())
+        booked.emplace(o->frontId, o->sessionId, o->requestId);
+    std::vector<std::shared_ptr<FinalOrderBase>> lost;
+    {
+        std::unique_lock lock(m_requestingLock);
+        std::erase_if(m_requesting, [&](const std::shared_ptr<FinalOrderBase>& f) {
+            const Session s = f->getSession();
+            if (!earlier(f) || booked.count({s.first, s.second, f->getRequestID()}) != 0) return false;
+            lost.push_back(f);
+            return true;
+        });
+    }
+    for (const std::shared_ptr<FinalOrderBase>& f : lost) {
+        VXLOG_WARN("[CTP Trade] {} order request {} of session {},{} never reached the broker", getUserId(),
+                   f->getRequestID(), f->getSession().first, f->getSession().second);
+        // Out of the table, as a refused send leaves it.
+        f->setRequestID(0);
+        f->onOrderLostRoute();
+    }
 }
 
 std::shared_ptr<FinalOrderBase> AccountBase::getFinalOrder(int32_t orderKey) const {

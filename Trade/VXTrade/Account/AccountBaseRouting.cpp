@@ -213,7 +213,9 @@ void AccountBase::OnRspQryOrder(CTP_677::CThostFtdcOrderField* p, CThostFtdcRspI
         if (p->OrderStatus == '2' || p->OrderStatus == '4') VX_ASSERT_FAIL();
         onRtnOrder(*p);
     }
-    if (isLast) postEvent(kEventOrders);
+    if (!isLast) return;
+    if (!info || info->ErrorID == 0) endLostInserts();
+    postEvent(kEventOrders);
 }
 
 void AccountBase::onTraded(const CTP_677::CThostFtdcTradeField& trade) {

@@ -354,6 +354,22 @@ void FinalOrderBase::onErrOrderInsertRoute(int errorId, std::wstring_view errorT
     }
     std::unique_lock rootLock(root->rootLock());
     logErrorID(errorId, errorText);
+    finishWithError_rw(errorId, errorText);
+}
+
+void FinalOrderBase::onOrderLostRoute() {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
+        VX_ASSERT_FAIL();
+        VXLOG_ERR("onOrderLostRoute no root");
+        return;
+    }
+    std::unique_lock rootLock(root->rootLock());
+    logErrorText(kLogTypeOrder, kOrderLostText);
+    finishWithError_rw(kErrorOrderLost, kOrderLostText);
+}
+
+void FinalOrderBase::finishWithError_rw(int errorId, std::wstring_view errorText) {
     {
         std::unique_lock lock(m_lock);
         disarmOrderTimer();

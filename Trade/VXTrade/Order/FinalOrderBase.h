@@ -76,6 +76,11 @@ public:
     void onErrOrderInsertRoute(int errorId, std::wstring_view errorText);
     // The order timer fired without a linking report.
     void onOrderTimeOutRoute();
+    // The broker's answers after a new login show the insert never reached it:
+    // no report will come, so the order ends failed. Takes the root lock.
+    void onOrderLostRoute();
+    static constexpr int kErrorOrderLost = -1;
+    static constexpr const wchar_t* kOrderLostText = L"下单超时：柜台未收到报单";
 
     // The pending re-price of a cancel: re-send the untraded rest at a new
     // price once the cancellation is reported. Saved with its final order.
@@ -119,6 +124,8 @@ private:
     void onCancelTimeOut();
     // The cancellation report of the current order with an action pending.
     void onCancelledWithAction_rw_w(const OrderInfo& report);
+    // Ends the order failed and tells the parent; the caller holds the root lock.
+    void finishWithError_rw(int errorId, std::wstring_view errorText);
     std::shared_ptr<OrderInfo> getOrderInfo() const;
 
     AccSmartOrderBase* m_owner;

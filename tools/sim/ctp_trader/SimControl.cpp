@@ -137,11 +137,12 @@ std::string SimControl::execute(std::string_view line) {
         m_front.answer(arg(1), arg(2), {}, *id, std::string(restFrom(line, w, 4)));
         return "ok";
     }
-    if ((cmd == "ignore" || cmd == "drop") && (w.size() == 2 || w.size() == 3)) {
+    if ((cmd == "ignore" || cmd == "drop" || cmd == "dropafter") && (w.size() == 2 || w.size() == 3)) {
         auto times = timesAt(w, 2);
         if (!times) return "error bad number";
         if (cmd == "ignore") m_front.ignore(arg(1), *times);
-        else m_front.disconnectOn(arg(1), *times);
+        else if (cmd == "drop") m_front.disconnectOn(arg(1), *times);
+        else m_front.disconnectAfter(arg(1), *times);
         return "ok";
     }
     if (cmd == "delay" && (w.size() == 3 || w.size() == 4)) {

@@ -16,6 +16,8 @@
 //                                           the request's own answer, without a record, carrying the error
 //   ignore <request> [<times>]              delay <request> <ms> [<times>]
 //   drop <request> [<times>]                (disconnect on that request)
+//   dropafter <request> [<times>]           the broker acts on it, then the link
+//                                           drops before its answer leaves
 //   rate <queries per second>               inflight <requests awaiting answers>
 //   silent <0|1>
 //   disconnect

@@ -29,7 +29,7 @@ struct SimTradeFront::Connection {
 };
 
 struct SimTradeFront::Action {
-    enum Kind { Error, Silence, Disconnect, Answer, Delay } kind = Silence;
+    enum Kind { Error, Silence, Disconnect, DisconnectAfter, Answer, Delay } kind = Silence;
     int errorId = 0;
     int delayMs = 0;
     std::string text;  // GBK
@@ -187,6 +187,12 @@ void SimTradeFront::disconnectOn(const std::string& request, int times) {
     addAction(request, std::move(a), times);
 }
 
+void SimTradeFront::disconnectAfter(const std::string& request, int times) {
+    Action a;
+    a.kind = Action::DisconnectAfter;
+    addAction(request, std::move(a), times);
+}
+
 void SimTradeFront::answer(const std::string& request, const std::string& callback, std::vector<std::string> records,
                            int errorId, const std::string& text, int times) {
     Action a;
@@ -337,6 +343,7 @@ void SimTradeFront::handle(Connection& c, const std::string& name, int requestId
         session = c.session;
     }
     Action action;
+    bool cutAfter = false;
     if (takeAction(name, action)) {
         switch (action.kind) {
         case Action::Silence:
@@ -344,6 +351,9 @@ void SimTradeFront::handle(Connection& c, const std::string& name, int requestId
         case Action::Disconnect:
             ::shutdown(c.fd, SHUT_RDWR);
             return;
+        case Action::DisconnectAfter:
+            cutAfter = true;
+            break;
         case Action::Error:
             c.send(callbackBody("OnRspError", requestId, true, nullptr, action.errorId, action.text, true));
             return;
@@ -366,6 +376,10 @@ void SimTradeFront::handle(Connection& c, const std::string& name, int requestId
     {
         std::lock_guard lock(m_mutex);
         c.session = session;
+    }
+    if (cutAfter) {
+        ::shutdown(c.fd, SHUT_RDWR);
+        return;
     }
     if (!replies) {
         // Any other request: an empty last answer of its own callback. The

@@ -68,6 +68,9 @@ public:
     void delay(const std::string& request, int ms, int times = 1);
     // The front closes the connection on receipt.
     void disconnectOn(const std::string& request, int times = 1);
+    // The broker acts on the request, then the front closes the connection
+    // before any answer or return of it leaves: the answer goes with the link.
+    void disconnectAfter(const std::string& request, int times = 1);
     // Answers with `callback`, one call per record (records in the client's layout,
     // none: one call with a null record), the last flagged; an error id and text
     // go with every call.

@@ -219,5 +219,65 @@ TEST_F(OrdersSimTest, TheListenersOfAnOrderHearItsReportsAfterItsFinalOrder) {
     EXPECT_EQ(a->orderNotifys().size(), 0u);
 }
 
+// Orders whose insert meets a link drop.
+class OrderAcrossADropTest : public OrdersSimTest {
+protected:
+    void TearDown() override {
+        order.reset();
+        OrdersSimTest::TearDown();
+    }
+
+    // A buy resting on the book, sent while the front drops the link on its
+    // receipt, before or after the broker took it; its final order once the
+    // account has logged in again.
+    std::shared_ptr<FinalOrderBase> orderAcrossADrop(const std::shared_ptr<Account>& a, bool brokerTakes) {
+        const int session = a->getSessionId();
+        if (brokerTakes) front.disconnectAfter("ReqOrderInsert");
+        else front.disconnectOn("ReqOrderInsert");
+        order = start(a, '0', 1, 3498);
+        if (!order) return nullptr;
+        EXPECT_TRUE(eventually([&] { return a->isLogined() && a->getSessionId() != session; }));
+        return finalOf(*order);
+    }
+
+    std::shared_ptr<AccSmartOrder> order;
+};
+
+// The broker never saw the order and no report will name it. Once the new
+// login's order answers are in, the final order ends failed instead of waiting
+// for ever.
+TEST_F(OrderAcrossADropTest, AnInsertLostWithTheLinkEndsFailedOnceTheNewLoginsAnswersAreIn) {
+    auto a = ready(2, "u1");
+    auto final = orderAcrossADrop(a, false);
+    ASSERT_TRUE(final);
+    // Within the order time-out, counted from the new login.
+    ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }, TimingProfile::getInstance().finalOrderTimeout));
+    EXPECT_TRUE(final->getFlags() & SmartOrderBase::kError);
+    EXPECT_EQ(final->getRequestID(), 0);
+    EXPECT_EQ(a->requestingCount(), 0u);
+    EXPECT_TRUE(eventually([&] { return order->getRootAction() == RootSmartOrderBase::kCompleted; }));
+    const auto errors = recordsOfType(*a, SmartOrderBase::kLogTypeOrder);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const Logs::LogMsgPtr& r) {
+        return r->isError && r->text.find(FinalOrderBase::kOrderLostText) != std::wstring::npos;
+    }));
+    EXPECT_TRUE(a->positionSuit().orders().getOrderInfos().empty()) << "the broker never had it";
+}
+
+// The broker took the insert before the link went: the new login's order
+// answers name it, and the final order follows it as before.
+TEST_F(OrderAcrossADropTest, AnInsertTheBrokerTookBeforeTheLinkWentIsRecoveredFromTheLoginsAnswers) {
+    auto a = ready(2, "u1");
+    auto final = orderAcrossADrop(a, true);
+    ASSERT_TRUE(final);
+    ASSERT_TRUE(eventually([&] { return final->getOrderKey() != 0; }));
+    EXPECT_EQ(a->requestingCount(), 0u);
+    EXPECT_EQ(a->getFinalOrder(final->getOrderKey()), final);
+    // Every start-up answer is in: the order is still live, resting on the book.
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
+    EXPECT_FALSE(final->isEnd_s());
+    EXPECT_FALSE(final->getFlags() & SmartOrderBase::kError);
+    EXPECT_TRUE(final->getFlags() & SmartOrderBase::kAccepted);
+}
+
 }  // namespace
 }  // namespace vxtest

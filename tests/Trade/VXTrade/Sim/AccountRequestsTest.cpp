@@ -261,3 +261,136 @@ TEST_F(ServiceFixture, TokenWithoutATokenRequestIsKeptAndMatchesNothing) {
     EXPECT_EQ(textOf(account->getToken().Token), "LATE");
     EXPECT_FALSE(account->getCurrentRequest(0));
 }
+
+// A query sent again after its time-out keeps its id; the second copy's late
+// "not ready" arrives while the transfer queued behind it is in flight. It
+// names the query, so the transfer is not sent again and the money moves once.
+TEST_F(ServiceFixture, StrayNotReadyOfAResentQueryLeavesTheTransferAlone) {
+    // The transfer's answer must come well within its time-out.
+    const ms timeout(600);
+    TimingProfile::getInstance().tradeRequestTimeout = timeout;
+    ASSERT_TRUE(loginAndWait());
+    // The first copy is answered after the time-out sent the second; the
+    // second is answered "not ready"; the transfer's answer takes a few
+    // re-send pauses, long enough for a wrong re-send to go out.
+    front.delay("ReqQryTradingAccount", static_cast<int>(timeout.count() * 2));
+    front.failWith("ReqQryTradingAccount", 90, "CTP:查询未就绪，请稍后重试");
+    front.delay("ReqFromBankToFutureByFuture", static_cast<int>(kResend.count() * 4));
+    auto query = std::make_shared<trade_requests::QryTradingAccount>();
+    {
+        std::lock_guard lock(account->apiLock());
+        account->addRequestUnsafe(query);
+    }
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryTradingAccount") == 1; }));
+    ResultCalls<CThostFtdcRspTransferField> calls;
+    ASSERT_TRUE(account->addRequest<ReqFromBankToFutureByFutureRequest>(1000.5, "6222000000000001", "fundpw",
+                                                                        "bankpw", "003", "0001", calls.callback()));
+    ASSERT_TRUE(calls.waitFor(1));
+    // The query went twice under one id; the 90 came back for it.
+    auto queries = receivedOf("ReqQryTradingAccount");
+    ASSERT_GE(queries.size(), 2u);
+    EXPECT_EQ(queries[1].requestId, query->requestId());
+    ASSERT_TRUE(eventually([&] { return !account->getCurrentRequest(0); }));
+    std::this_thread::sleep_for(kResend * 4);
+    EXPECT_EQ(countOf("ReqFromBankToFutureByFuture"), 1u);
+    EXPECT_EQ(money().deposit, 1000.5);
+    auto seen = calls.calls();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].errorId, 0);
+    EXPECT_FALSE(seen[0].timedOut);
+}
+
+// Five wait per kind: the two oldest of seven transfers queued behind a slow
+// query give way, and their callers hear that they were not sent.
+TEST_F(ServiceFixture, SevenTransfersBehindASlowQueryEachHearAnAnswerOrAFailure) {
+    ASSERT_TRUE(loginAndWait());
+    front.ignore("ReqQryInvestor");
+    auto slow = std::make_shared<trade_requests::QryInvestor>();
+    {
+        std::lock_guard lock(account->apiLock());
+        account->addRequestUnsafe(slow);
+    }
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryInvestor") == 1; }));
+    std::vector<std::unique_ptr<ResultCalls<CThostFtdcRspTransferField>>> calls;
+    for (int i = 0; i < 7; ++i) {
+        calls.push_back(std::make_unique<ResultCalls<CThostFtdcRspTransferField>>());
+        ASSERT_TRUE(account->addRequest<ReqFromBankToFutureByFutureRequest>(
+            10 + i, "6222000000000001", "", "", "003", "0001", calls.back()->callback()));
+    }
+    // The slow query's answer lets the five waiting go.
+    account->OnRspQryInvestor(nullptr, nullptr, slow->requestId(), true);
+    for (auto& c : calls) ASSERT_TRUE(c->waitFor(1));
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        auto seen = calls[i]->calls();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_FALSE(seen[0].timedOut);
+        if (i < 2) {
+            EXPECT_EQ(seen[0].errorId, -1);
+            EXPECT_EQ(seen[0].errorText, L"同类请求过多，未发送");
+        } else {
+            EXPECT_EQ(seen[0].errorId, 0);
+            EXPECT_EQ(seen[0].rec.TradeAmount, 10 + i);
+        }
+    }
+    EXPECT_EQ(countOf("ReqFromBankToFutureByFuture"), 5u);
+    EXPECT_EQ(money().deposit, 12 + 13 + 14 + 15 + 16);
+}
+
+// The link drops between a transfer's send and its answer, whether or not the
+// broker acted on it: its caller hears a failure, one queued behind it hears
+// that it was not sent, and after the new login neither goes out again.
+TEST_F(ServiceFixture, LinkDroppedUnderATransferEndsItWithAFailureAndNeverSendsItAgain) {
+    struct Case {
+        const char* what;
+        bool brokerActs;
+        double deposit;
+    };
+    for (Case c : {Case{"dropped on receipt", false, 0}, Case{"dropped after the broker acted", true, 1000.5}}) {
+        SCOPED_TRACE(c.what);
+        if (!account->isLogined()) ASSERT_TRUE(loginAndWait());
+        const int logins = account->count("logined");
+        const size_t sentBefore = countOf("ReqFromBankToFutureByFuture");
+        const double depositBefore = money().deposit;
+        if (c.brokerActs) front.disconnectAfter("ReqFromBankToFutureByFuture");
+        else front.disconnectOn("ReqFromBankToFutureByFuture");
+        ResultCalls<CThostFtdcRspTransferField> first, second;
+        {
+            // Queued together: the second waits behind the first.
+            std::lock_guard lock(account->apiLock());
+            ASSERT_TRUE(account->addRequest<ReqFromBankToFutureByFutureRequest>(
+                1000.5, "6222000000000001", "", "", "003", "0001", first.callback()));
+            ASSERT_TRUE(account->addRequest<ReqFromBankToFutureByFutureRequest>(
+                7, "6222000000000001", "", "", "003", "0001", second.callback()));
+        }
+        ASSERT_TRUE(first.waitFor(1) && second.waitFor(1));
+        EXPECT_EQ(first.calls()[0].errorId, -1);
+        EXPECT_EQ(first.calls()[0].errorText, L"连接断开，结果未知");
+        EXPECT_EQ(second.calls()[0].errorId, -1);
+        EXPECT_EQ(second.calls()[0].errorText, L"连接断开，未发送");
+        ASSERT_TRUE(account->waitFor("logined", logins + 1));
+        std::this_thread::sleep_for(kResend * 4);
+        EXPECT_EQ(countOf("ReqFromBankToFutureByFuture") - sentBefore, 1u);
+        EXPECT_EQ(money().deposit - depositBefore, c.deposit);
+        EXPECT_EQ(first.calls().size(), 1u);
+        EXPECT_EQ(second.calls().size(), 1u);
+    }
+}
+
+// A refusal by the library's own flow control never left the process: that
+// transfer alone is sent again, and the money moves once.
+TEST_F(ServiceFixture, TransferRefusedByTheLibraryBeforeSendingGoesOutOnce) {
+    ASSERT_TRUE(loginAndWait());
+    ASSERT_TRUE(front.refuse("ReqFromBankToFutureByFuture", -3, 2));
+    ResultCalls<CThostFtdcRspTransferField> calls;
+    ASSERT_TRUE(account->addRequest<ReqFromBankToFutureByFutureRequest>(1000.5, "6222000000000001", "", "", "003",
+                                                                        "0001", calls.callback()));
+    ASSERT_TRUE(calls.waitFor(1));
+    EXPECT_EQ(calls.calls()[0].errorId, 0);
+    EXPECT_EQ(countOf("ReqFromBankToFutureByFuture"), 1u);
+    EXPECT_EQ(money().deposit, 1000.5);
+    auto sends = account->sends();
+    std::erase_if(sends, [](const TestAccount::Send& s) { return s.kind != 204; });
+    ASSERT_EQ(sends.size(), 3u);
+    EXPECT_TRUE(sends[1].resend && sends[2].resend);
+}

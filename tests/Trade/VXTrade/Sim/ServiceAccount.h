@@ -131,6 +131,7 @@ struct ResultCall {
     bool hasRecord = false;
     Rec rec{};
     int errorId = 0;
+    std::wstring errorText;
     bool timedOut = false;
 };
 
@@ -146,6 +147,8 @@ public:
             c.hasRecord = rec != nullptr;
             if (rec) c.rec = *rec;
             c.errorId = info ? info->ErrorID : 0;
+            if (info)
+                c.errorText = from_gbk(std::string_view(info->ErrorMsg, strnlen(info->ErrorMsg, sizeof info->ErrorMsg)));
             c.timedOut = timedOut;
             this->record(std::move(c));
         };

@@ -105,6 +105,8 @@ TEST(SimControl, CommandLinesAndTheirAnswers) {
         {"answer ReqUserLogin OnRspUserLogin x text", "error bad error id"},
         {"ignore ReqQryNotice", "ok"},
         {"drop ReqQryTrade 1", "ok"},
+        {"dropafter ReqQryTrade 1", "ok"},
+        {"dropafter ReqQryTrade x", "error bad number"},
         {"delay ReqQryInvestor 20", "ok"},
         {"delay ReqQryInvestor -1", "error bad number"},
         {"rate 3", "ok"},

@@ -366,7 +366,9 @@ TEST_F(TradeBaseFixture, StoppedBindingRefusesToConnect) {
     EXPECT_FALSE(account->hasApi());
 }
 
-TEST_F(TradeBaseFixture, ReleaseDiscardsWaitingRequestsWithoutNotice) {
+// The failure hook is for requests the queue gave up on; a request dropped with
+// the instance hears its own failure answer instead (the transfer tests).
+TEST_F(TradeBaseFixture, ReleaseEmptiesTheQueueWithoutTheFailureHook) {
     makeAccount();
     ASSERT_TRUE(loginAndWait());
     front.ignore("ReqQryInvestor", -1);

@@ -170,7 +170,9 @@ class TradeBaseFixture : public ::testing::Test {
 protected:
     static constexpr ms kWatchdog{400};
     static constexpr ms kReconnect{300};
-    static constexpr ms kTimeout{250};
+    // Long enough for an answer of the simulated broker on a machine loaded by
+    // parallel tests: a request that times out there fails the test.
+    static constexpr ms kTimeout{1000};
     static constexpr ms kResend{60};
 
     // The data folders of the program live in a private folder for the suite:

@@ -6,6 +6,8 @@
 //                  "banks": [{"id": "1", "br": "0001", "acc": "6222…", "name": "工商银行", "bal": 50000}],
 //                  "pos": [{"i": "rb2410", "x": "SHFE", "d": "2", "td": 2, "yd": 3, "cost": 180000,
 //                           "m": 18000, "ps": 3500}],
+//                  "det": [{"i": "rb2410", "x": "SHFE", "od": "20240611", "t": "1", "d": "0", "v": 3,
+//                           "p": 3500, "ls": 3500, "m": 18000}],
 //                  "st": "statement text", "notices": ["…"], "tnotices": ["…"]}]}
 // Every member but "b", "u" and "pw" of an account may be left out.
 

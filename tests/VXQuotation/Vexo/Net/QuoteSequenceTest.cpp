@@ -274,6 +274,21 @@ TEST_F(SequenceTest, AFailedDownloadIsLoggedAndItsReaderReadsTheOldCopy) {
 
 // --- bad input -----------------------------------------------------------------
 
+// The simulator's guard against name tables that list what its market does
+// not quote, under which every snapshot request went unanswered: it names
+// each such instrument, and none once the market quotes them under their
+// markets.
+TEST_F(SequenceTest, TheSimulatorNamesListedInstrumentsItDoesNotQuote) {
+    vxsim::SimQuoteServer& sim = addCatalogueServer();
+    EXPECT_EQ(sim.catalogue().unquoted(market),
+              (std::vector<std::string>{"2000,hc2505", "2000,rb2505", "2100,i2505"}));
+    market.addInstrument(2000, "rb2505", 3500, 1);
+    market.addInstrument(2000, "hc2505", 3600, 1);
+    EXPECT_EQ(sim.catalogue().unquoted(market), std::vector<std::string>{"2100,i2505"});
+    market.addInstrument(2100, "i2505", 800, 1);
+    EXPECT_TRUE(sim.catalogue().unquoted(market).empty());
+}
+
 // Templates missing, empty or malformed, with none loaded before: an error
 // record says the name tables cannot be read, and the sequence stops there:
 // no markets request, no name-table pass counted as done, no push connection.

@@ -13,25 +13,13 @@
 
 #include <string>
 
+#include "tools/sim/SimStatus.h"
 #include "tools/sim/ctp_trader/SimBroker.h"
 
 namespace simctp {
 
 // Outcome of a load: ok, or what is wrong with the file.
-class LoadStatus {
-public:
-    static LoadStatus ok() { return LoadStatus(); }
-    static LoadStatus failed(std::string why) {
-        LoadStatus s;
-        s.m_why = why.empty() ? "failed" : std::move(why);
-        return s;
-    }
-    bool isOk() const { return m_why.empty(); }
-    const std::string& why() const { return m_why; }
-
-private:
-    std::string m_why;
-};
+using LoadStatus = vxsim::SimStatus;
 
 // Loads the file into the broker; after a failure the broker holds the accounts
 // read before the fault.

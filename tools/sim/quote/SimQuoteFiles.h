@@ -17,27 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "tools/sim/SimStatus.h"
 #include "tools/sim/quote/SimEncoder.h"
 
 namespace vxsim {
 
 class SimMarket;
-
-// Outcome of an operation of the simulator's own: ok, or what went wrong.
-class SimStatus {
-public:
-    static SimStatus ok() { return SimStatus(); }
-    static SimStatus failed(std::string why) {
-        SimStatus s;
-        s.m_why = why.empty() ? "failed" : std::move(why);
-        return s;
-    }
-    bool isOk() const { return m_why.empty(); }
-    const std::string& why() const { return m_why; }
-
-private:
-    std::string m_why;
-};
 
 struct SimGroup {
     std::string code;

@@ -35,9 +35,9 @@
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXQuotation/CTP/CTPQuota.h"
 #include "VXQuotation/CTP/CTPQuoteAddrs.h"
-#include "VXQuotation/CTP/VXQuotaCTP.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/VXQuotation.h"
+#include "VXQuotation/Vexo/Parser/VexoProtocolParsers.h"
 #include "VXUpdate/UpdateConfigs.h"
 #include "VXUpdate/VXUpdate.h"
 
@@ -151,7 +151,7 @@ int commonTail(HalvaneApp& app, ExitCallbacks& callbacks, int code) {
 
 int earlyShutdown(HalvaneApp& app, ExitCallbacks& callbacks, int code) {
     step("AccountMgr exit", [] { AccountMgr::getInstance().exit(); });
-    step("VXQuotaCTP stop", [] { VXQuotaCTP::getInstance().stop(); });
+    step("VXQuotation stop", [] { VXQuotation::getInstance().stop(); });
     step("CompanyMsgCenter stop", [] { CompanyMsgCenter::getInstance().stop(); });
     // The store opens in the account's folder: without a login there is none.
     step("LocalData shutdown", [] {
@@ -184,7 +184,7 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
         }
     });
     step("AccountMgr exit", [] { AccountMgr::getInstance().exit(); });
-    step("VXQuotaCTP stop", [] { VXQuotaCTP::getInstance().stop(); });
+    step("VXQuotation stop", [] { VXQuotation::getInstance().stop(); });
     // The condition orders' store and the rule templates come with their own
     // subsystems; their steps keep their places in the order.
     step("HVClientLink stop", [] { HVClientLink::getInstance().stop(); });
@@ -208,7 +208,7 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
     step("AccountMgr clear", [] { AccountMgr::getInstance().clear(); });
     step("OrderRules save", [] {});
     step("ArbPositions clearOrders", [] { ArbPositions::getInstance().clearOrders(); });
-    step("VexoProtocolParsers release", [] {});
+    step("VexoProtocolParsers release", [] { VexoProtocolParsers::getInstance().release(); });
     step("CodeInfos save", [] {
         CodeInfos::getInstance().saveJson();
         emptyCatalogue();
@@ -291,7 +291,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     LayoutManager& layouts = LayoutManager::getInstance();
     if (!layouts.load()) {
         showError(nullptr, kLayoutFailed);
-        VXQuotaCTP::getInstance().stop();
+        VXQuotation::getInstance().stop();
         return earlyShutdown(app, callbacks, kExitLayout);
     }
     AccountMgr::getInstance().login();

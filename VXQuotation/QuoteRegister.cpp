@@ -1,6 +1,7 @@
 #include "VXQuotation/QuoteRegister.h"
 
 #include "Include/VXLog.h"
+#include "VXQuotation/CodeInfo.h"
 
 namespace {
 
@@ -9,48 +10,74 @@ auto weakOf = [](QuoteRegister::Entry& e) -> auto& { return e.weak; };
 
 }  // namespace
 
+CodeKey QuoteRegister::instrumentKey(const CodeKey& key) {
+    if (!key || key.getType() == CKT_ARB) return key;
+    const CodeInfoPtr info = key.getCodeInfo();
+    if (!info) return key;
+    if (info->tradeCodeKey) return info->tradeCodeKey;
+    return info->vxCodeKey ? info->vxCodeKey : key;
+}
+
+CodeKey QuoteRegister::instrumentOf(const CodeKey& key) const {
+    auto form = m_forms.find(key);
+    return form != m_forms.end() ? form->second.instrument : instrumentKey(key);
+}
+
+std::pair<QuoteRegister::Entry*, bool> QuoteRegister::addForm(const CodeKey& key) {
+    auto [form, first] = m_forms.try_emplace(key);
+    if (first) form->second.instrument = instrumentKey(key);
+    ++form->second.holders;
+    auto [entry, created] = m_entries.try_emplace(form->second.instrument);
+    return {&entry->second, created};
+}
+
 bool QuoteRegister::_addRegPushEntry(VXQuoteHandlerBase* consumer, const CodeKey& key) {
-    auto [it, created] = m_entries.try_emplace(key);
-    it->second.plain.insert(consumer);
+    auto [entry, created] = addForm(key);
+    ++entry->plain[consumer];
     return created;
 }
 
 template <class Consumer, class SetOf>
 void QuoteRegister::addUnsafe(const Consumer& consumer, CodeKeySet& keys, SetOf setOf) {
-    for (auto it = keys.begin(); it != keys.end();) {
-        if (!*it) {
+    CodeKeySet created;
+    for (const CodeKey& key : keys) {
+        if (!key) {
             VX_ASSERT_FAIL();
-            it = keys.erase(it);
             continue;
         }
-        auto [entry, created] = m_entries.try_emplace(*it);
-        setOf(entry->second).insert(consumer);
-        it = created ? std::next(it) : keys.erase(it);
+        auto [entry, isNew] = addForm(key);
+        ++setOf(*entry)[consumer];
+        if (isNew) created.insert(instrumentOf(key));
     }
+    keys.swap(created);
 }
 
 template <class Consumer, class SetOf>
 void QuoteRegister::delUnsafe(const Consumer& consumer, CodeKeySet& keys, SetOf setOf) {
-    for (auto it = keys.begin(); it != keys.end();) {
-        if (!*it) {
+    CodeKeySet emptied;
+    for (const CodeKey& key : keys) {
+        if (!key) {
             VX_ASSERT_FAIL();
-            it = keys.erase(it);
             continue;
         }
-        auto entry = m_entries.find(*it);
+        auto form = m_forms.find(key);
+        auto entry = form == m_forms.end() ? m_entries.end() : m_entries.find(form->second.instrument);
         if (entry == m_entries.end()) {
             VX_ASSERT_FAIL();
-            ++it;
+            emptied.insert(key);
             continue;
         }
-        if (setOf(entry->second).erase(consumer) == 0) VX_ASSERT_FAIL();
-        if (!entry->second.empty()) {
-            it = keys.erase(it);  // somebody else still watches it
-            continue;
-        }
+        const CodeKey instrument = form->second.instrument;
+        if (--form->second.holders == 0) m_forms.erase(form);
+        auto& holders = setOf(entry->second);
+        auto held = holders.find(consumer);
+        if (held == holders.end()) VX_ASSERT_FAIL();
+        else if (--held->second == 0) holders.erase(held);
+        if (!entry->second.empty()) continue;  // somebody still watches the instrument
         m_entries.erase(entry);
-        ++it;
+        emptied.insert(instrument);
     }
+    keys.swap(emptied);
 }
 
 void QuoteRegister::_addRegPushUnsafe(VXQuoteHandlerBase* consumer, CodeKeySet& keys) {
@@ -70,7 +97,8 @@ void QuoteRegister::_delRegPushUnsafe(const WeakRef& consumer, CodeKeySet& keys)
 }
 
 const QuoteRegister::Entry* QuoteRegister::find(const CodeKey& key) const {
-    auto it = m_entries.find(key);
+    if (!key) return nullptr;
+    auto it = m_entries.find(instrumentOf(key));
     return it == m_entries.end() ? nullptr : &it->second;
 }
 

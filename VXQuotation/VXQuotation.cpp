@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/ArbCodeInfo.h"
@@ -47,7 +49,16 @@ VXQuotation::VXQuotation() {
 bool VXQuotation::start() {
     if (m_started.load()) return true;
     if (!VXQuotaCTP::getInstance().start()) return false;
-    if (!m_quoteServer.start()) return false;
+    // As with CTP fronts: an installation that lists no quote server has
+    // nothing to connect to, which is no failure of the login.
+    if (!QuoteAddresses::anyConfigured()) {
+        VXLOG_INFO("[VXQuote] no quote server configured; own quote connection not started");
+        return true;
+    }
+    if (!m_quoteServer.start()) {
+        VXLOG_ERR("[VXQuote] quote connection did not start");
+        return false;
+    }
     m_started.store(true);
     return true;
 }
@@ -155,16 +166,11 @@ void VXQuotation::notifyHandlers(const QuoteDataPtr& quote) {
     std::vector<std::shared_ptr<VXQuoteHandlerWRefBase>> live;
     {
         std::shared_lock lock(m_regLock);
-        const CodeKey& key = quote->getCodeKey();
-        const QuoteRegister::Entry* entry = m_register.find(key);
-        // A push may come under the quote-side key of a watched trade key.
-        if (!entry) {
-            const CodeKey tradeKey = key.getTradeCodeKey();
-            if (tradeKey != key) entry = m_register.find(tradeKey);
-        }
+        // By instrument: a push under either key form reaches every consumer.
+        const QuoteRegister::Entry* entry = m_register.find(quote->getCodeKey());
         if (!entry || entry->weak.empty()) return;
         live.reserve(entry->weak.size());
-        for (const QuoteRegister::WeakRef& ref : entry->weak)
+        for (const auto& [ref, forms] : entry->weak)
             if (auto consumer = ref.lock()) live.push_back(std::move(consumer));
     }
     // Outside the lock: a consumer may (un)register keys from its callback.
@@ -184,29 +190,45 @@ QuoteDataPtr VXQuotation::find(const std::shared_mutex& lock, const QuoteMap& ma
     return it == map.end() ? nullptr : it->second;
 }
 
+bool VXQuotation::store(std::shared_mutex& lock, QuoteMap& map, const CodeKey& instrument, const QuoteDataPtr& quote) {
+    bool first = false;
+    {
+        std::unique_lock<std::shared_mutex> lk(lock);
+        first = map.insert_or_assign(instrument.get(), quote).second;
+    }
+    // Once per instrument and kind: shows in the log that quotes flow.
+    if (first) {
+        const TradeCodeKey* trade = instrument.asTradeCodeKey();
+        const VXCodeKey* vx = instrument.asVXCodeKey();
+        VXLOG_INFO("first snapshot of {} from source {}",
+                   trade ? std::string(trade->text()) : vx ? fmt::format("{},{}", vx->getMarketId(), vx->code()) : "?",
+                   static_cast<int>(quote->quoteSource));
+    }
+    return true;
+}
+
 bool VXQuotation::onQuoteDataPush(const std::shared_ptr<QuoteData>& quote) {
     if (!quote || !quote->codeKey) return false;
-    const CodeKeyBase* key = quote->codeKey.get();
-    QuoteDataPtr previous = find(m_pushLock, m_pushed, key);
+    const CodeKey instrument = QuoteRegister::instrumentKey(quote->codeKey);
+    QuoteDataPtr previous = find(m_pushLock, m_pushed, instrument.get());
     if (!quote->adjust(previous.get())) return false;
-    std::unique_lock<std::shared_mutex> lk(m_pushLock);
-    m_pushed[key] = quote;
-    return true;
+    return store(m_pushLock, m_pushed, instrument, quote);
 }
 
 bool VXQuotation::onQuoteDataReply(const std::shared_ptr<QuoteData>& quote) {
     if (!quote || !quote->codeKey) return false;
-    QuoteDataPtr previous = findQuoteData(quote->codeKey);
+    const CodeKey instrument = QuoteRegister::instrumentKey(quote->codeKey);
+    QuoteDataPtr previous = findQuoteData(instrument);
     if (!quote->adjust(previous.get())) return false;
-    std::unique_lock<std::shared_mutex> lk(m_replyLock);
-    m_replied[quote->codeKey.get()] = quote;
-    return true;
+    return store(m_replyLock, m_replied, instrument, quote);
 }
 
 QuoteDataPtr VXQuotation::findQuoteData(const CodeKey& key) const {
     if (!key) return nullptr;
-    if (QuoteDataPtr pushed = find(m_pushLock, m_pushed, key.get())) return pushed;
-    return find(m_replyLock, m_replied, key.get());
+    // One snapshot per instrument, whichever key form asks.
+    const CodeKey instrument = QuoteRegister::instrumentKey(key);
+    if (QuoteDataPtr pushed = find(m_pushLock, m_pushed, instrument.get())) return pushed;
+    return find(m_replyLock, m_replied, instrument.get());
 }
 
 QuoteDataPtr VXQuotation::getQuoteData(const CodeKey& key) const {

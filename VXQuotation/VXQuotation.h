@@ -11,9 +11,10 @@
 // registration lock, then the sources' locks; consumer callbacks run after
 // the registration lock is released.
 //
-// The two maps are keyed by key identity (keys are interned, so the key
-// object's address is the instrument) and only grow: a snapshot is replaced by
-// a newer one of its key and never removed. Each map's lock is taken alone and
+// Registrations and the two maps are kept by instrument
+// (QuoteRegister::instrumentKey), so every key form of one instrument shares
+// one subscription and one snapshot. The maps only grow: a snapshot is
+// replaced by a newer one of its instrument and never removed. Each map's lock is taken alone and
 // only around the map operation; QuoteData::adjust runs between the shared
 // look-up and the exclusive store.
 
@@ -47,7 +48,7 @@ public:
     // The snapshot for consumers: a spread's own quote, else findQuoteData.
     QuoteDataPtr getQuoteData(const CodeKey& key) const;
     // The key an instrument's snapshots are kept under: its record's trade
-    // key, else its quote key.
+    // key, else its quote key (as QuoteRegister::instrumentKey).
     static CodeKey snapshotKey(const CodeInfo& info) { return info.tradeCodeKey ? info.tradeCodeKey : info.vxCodeKey; }
 
     QuoteServer& getQuoteServer() { return m_quoteServer; }
@@ -91,6 +92,8 @@ private:
 
     using QuoteMap = std::unordered_map<const CodeKeyBase*, QuoteDataPtr>;
     static QuoteDataPtr find(const std::shared_mutex& lock, const QuoteMap& map, const CodeKeyBase* key);
+    // Files the snapshot of an accepted quote; always true.
+    static bool store(std::shared_mutex& lock, QuoteMap& map, const CodeKey& instrument, const QuoteDataPtr& quote);
 
     mutable std::shared_mutex m_regLock;
     QuoteRegister m_register;

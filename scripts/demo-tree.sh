@@ -36,7 +36,12 @@ first_line() {
 }
 
 : > "$INST/sim.pids"
-"$BUILD/tools/sim/quote/sim_quote_server" --user demo --password demo > "$INST/sim-quote.log" 2>&1 &
+# The quote server's files (it adds its reply templates); the server list it
+# serves is filled in below, once its ports are known.
+mkdir -p "$INST/quote-files"
+cp -r "$DEMO/quote/." "$INST/quote-files/"
+"$BUILD/tools/sim/quote/sim_quote_server" --user demo --password demo --files "$INST/quote-files" \
+  > "$INST/sim-quote.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 "$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 > "$INST/sim-md.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
@@ -86,6 +91,7 @@ fill "$DEMO/VXTrade.json" > "$INST/VXTrade.json.tmp"
 "$BUILD/tools/scramble" enc "$INST/VXTrade.json.tmp" "$INST/cfg/TradeCfg/VXTrade"
 rm -f "$INST"/*.json.tmp
 fill "$DEMO/PublicZEZAV.xml" > "$INST/cfg/PublicZEZAV.xml"
+cp "$INST/cfg/PublicZEZAV.xml" "$INST/quote-files/cfg/PublicZEZAV.xml"
 cp "$DEMO/Global.json" "$INST/cfg/Global.json"
 fill "$DEMO/Update.json" > "$INST/cfg/Update.json"
 cp "$DEMO/Report.json" "$INST/cfg/Report/Report.json"

@@ -2,7 +2,9 @@
 # The login on screen, as a user does it: the real program and the simulators
 # on an X display (Xvfb and openbox when none is set), xdotool typing the user,
 # the password and the captcha read from the screen (scripts/read-captcha.py),
-# then Enter. Checks: the main window replaces the login window; closing it
+# then Enter. Checks: the main window replaces the login window; the log shows
+# the own quote connection's login, server files, name tables and a snapshot
+# of a listed instrument; closing it
 # exits 0 and leaves "Login.json" and "local.db"; a refused password shows
 # "用户名密码错误" and the screen shows the box as the box drew itself, Enter
 # closes it and keys typed into the form without a click log in again; SIGSEGV to the
@@ -29,6 +31,21 @@ echo "main window shown"
 sleep 0.5
 echo "start to login window: $(echo "$(log_time 'login window shown') - $T_START" | bc) s"
 echo "login (Enter) to main window: $(echo "$(log_time 'main window shown') - $T_ENTER" | bc) s"
+
+# The login started the own quote connection: its login, the six server files
+# (the templates among them), the name tables, and a snapshot of a listed
+# instrument, as the program's log tells.
+in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
+wait_for 'in_log "[VXQuote] name tables of 2 markets read"' 300
+for line in "[VXQuote] logged in to 127.0.0.1:" "[VXQuote] server file vxtransclnt.xml saved" \
+    "[VXQuote] server file UserMarket.xml saved" "[VXQuote] server file ../block/block.ini saved" \
+    "[VXQuote] server file PublicZEZAV.xml" "[VXQuote] server file forex.ini saved" \
+    "[VXQuote] server file HolidayX.ini saved"; do
+  in_log "$line" || { echo "not in the log: $line" >&2; exit 1; }
+done
+# The demo account holds rb2410, which both quote servers list.
+wait_for 'in_log "first snapshot of rb2410 from source"' 300
+echo "quote server: logged in, server files, name tables; $(grep -h "first snapshot of rb2410" "$INST"/Log/Halvane_*.log | sed "s/.*first snapshot/first snapshot/" | tr "\n" ";")"
 
 # 2. Closing the main window ends the program with 0 and leaves its files.
 xdotool windowactivate --sync "$(main_window)" || true

@@ -26,8 +26,8 @@
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/VXUITheme.h"
-#include "VXQuotation/CTP/VXQuotaCTP.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/VXQuotation.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
@@ -215,7 +215,7 @@ void DlgLogin::onLoginDone() {
     std::shared_ptr<AccountLogin> account = m_account;
     if (!account) return;
     std::weak_ptr<DlgLogin> weak = weak_from_this();
-    if (!VXQuotaCTP::getInstance().start()) {
+    if (!VXQuotation::getInstance().start()) {
         VXThreadPool::getInstance().add([weak] {
             AccountMgr::getInstance().stop();
             AccountMgr::getInstance().clear();

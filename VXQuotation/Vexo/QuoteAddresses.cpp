@@ -8,6 +8,8 @@
 
 #include "Include/VXLog.h"
 
+bool QuoteAddresses::anyConfigured() { return !QuoteServerAddrs::getInstance().getServers().empty(); }
+
 void QuoteAddresses::reloadUnsafe() {
     m_list.clear();
     for (const QuoteServerAddressPtr& entry : QuoteServerAddrs::getInstance().getServers()) {

@@ -11,6 +11,9 @@
 
 class QuoteAddresses {
 public:
+    // Whether the installation lists any quote server at all.
+    static bool anyConfigured();
+
     std::shared_mutex& lock() { return m_lock; }
 
     // Replaces the list with a shuffled copy of the configured servers (caller

@@ -164,6 +164,8 @@ void QuoteServer::onLoginDone(uint32_t code, const std::wstring& text) {
         return;
     }
     Logs::getInstance().addLog(kLogType, {}, L"登录成功");
+    if (std::shared_ptr<const QuoteServerAddress> addr = getAddr())
+        VXLOG_INFO("[VXQuote] logged in to {}:{}", addr->getAddress(), addr->getPort());
     registerServices();
     requestServerFiles();
 }

@@ -91,6 +91,9 @@ public:
     // The six server files of every login, each handed to its reader on the
     // thread pool whether its download worked or not.
     void requestServerFiles();
+    // Loads the reply templates after their download; false (with an error
+    // record) when the name tables could not be read with what is loaded.
+    bool loadTemplates(bool updated);
 
     // --- markets, name tables, status, global parameter (QuoteServerCatalogue.cpp) ---
     bool requestMarkets(Callback callback);

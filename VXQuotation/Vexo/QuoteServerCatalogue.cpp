@@ -155,6 +155,7 @@ void QuoteServer::onNameTablePassDone(bool ok, uint64_t generation) {
         reconnectWhole();
         return;
     }
+    VXLOG_INFO("[VXQuote] name tables of {} markets read", QuoteDataMgr::getInstance().getMarkets().size());
     CodeInfos::getInstance().onVexoCodesUpdated();
     ++m_completedPasses;
     if (!connectPush()) reconnectWhole();

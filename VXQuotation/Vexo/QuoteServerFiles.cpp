@@ -116,6 +116,26 @@ void readServerFile(int n, bool updated) {
 
 }  // namespace
 
+bool QuoteServer::loadTemplates(bool updated) {
+    VexoProtocolParsers& parsers = VexoProtocolParsers::getInstance();
+    const bool read = parsers.load(updated);
+    // Without the name-table template no instrument the server lists can be
+    // read: the sequence stops here instead of counting an unread catalogue as
+    // done, and the user is told why quotes stay away.
+    if (!parsers.hasTemplate(VexoProtocolParsers::kNameTablePackage)) {
+        VXLOG_ERR("[VXQuote] no usable {}: name tables cannot be read", VexoProtocolParsers::kFileName);
+        Logs::getInstance().logError(kLogTypeFiles, {}, L"行情模板 {} 缺失或无效，无法读取码表",
+                                     wide(VexoProtocolParsers::kFileName));
+        return false;
+    }
+    if (!read) {
+        VXLOG_ERR("[VXQuote] new {} unreadable; the loaded templates stay", VexoProtocolParsers::kFileName);
+        Logs::getInstance().logError(kLogTypeFiles, {}, L"行情模板 {} 无效，沿用已载入的模板",
+                                     wide(VexoProtocolParsers::kFileName));
+    }
+    return true;
+}
+
 void QuoteServer::requestServerFiles() {
     const PathConfig& paths = PathConfig::getInstance();
     auto callbackOf = [this](int n) -> FileCallback {
@@ -127,6 +147,8 @@ void QuoteServer::requestServerFiles() {
                 if (file.errorRecord)
                     Logs::getInstance().logError(kLogTypeFiles, {}, L"下载 {} 失败：{}", wide(file.name), text);
                 if (n == 0 && updated) VX_ASSERT_FAIL();
+            } else {
+                VXLOG_INFO("[VXQuote] server file {} {}", file.name, updated ? "saved" : "current");
             }
             if (n != 0) {
                 runTask([n, updated] { readServerFile(n, updated); });
@@ -134,7 +156,7 @@ void QuoteServer::requestServerFiles() {
             }
             // The templates first: every later reply of the sequence is read through them.
             runTask([this, updated] {
-                VexoProtocolParsers::getInstance().load(updated);
+                if (!loadTemplates(updated)) return;
                 requestGlobalParam();
                 requestMarkets([this](uint32_t c, const std::wstring& t) { onMarketsDone(c, t); });
             });

@@ -35,8 +35,14 @@ bool QuoteServer::addReqDynDataUnsafe(const CodeKey& vxKey) {
 void QuoteServer::onQryQuotaDataReceived(const QuoteDataPtr& quote) {
     if (!VX_ASSERT(quote)) return;
     const CodeKey vx = quote->getVXCodeKey();
-    std::lock_guard<std::mutex> rl(sendBuffer().mutex());
-    m_awaitedDynData.erase(vx);
+    size_t answered = 0;
+    {
+        std::lock_guard<std::mutex> rl(sendBuffer().mutex());
+        answered = m_awaitedDynData.erase(vx);
+    }
+    // One line per answered request (repeats are held back for seconds).
+    if (const VXCodeKey* key = vx.asVXCodeKey(); key && answered != 0)
+        VXLOG_INFO("[VXQuote] snapshot {},{} received", key->getMarketId(), key->code());
 }
 
 bool QuoteServer::requestDynData(const std::vector<CodeKey>& keys) {

@@ -90,6 +90,44 @@ TEST_F(Consumers, ASharedKeyIsSubscribedOnceAndDroppedWithItsLastConsumer) {
     EXPECT_FALSE(facade().isRegPush(key("rb2410")));
 }
 
+// One consumer holding both key forms of an instrument counts twice: dropping
+// one form keeps it watched; the instrument goes with the last form.
+TEST_F(Consumers, BothKeyFormsInOneWatchSetAreOneInstrument) {
+    const CodeKey quoteKey = addTradedRecord(1, "sc2506", {});
+    const CodeKey tradeKey = key("sc2506");
+    VXQuoteHandler consumer;
+    consumer._regQuote(std::vector<CodeKey>{quoteKey, tradeKey});
+    ASSERT_EQ(push.frames.size(), 1u);
+    EXPECT_EQ(push.frames[0].keys, CodeKeySet{tradeKey});
+    consumer._regQuote(std::vector<CodeKey>{quoteKey});
+    EXPECT_EQ(push.frames.size(), 1u);
+    EXPECT_TRUE(facade().isRegPush(tradeKey));
+    consumer.unregAll();
+    ASSERT_EQ(push.frames.size(), 2u);
+    EXPECT_EQ(push.frames[1].kind, 2);
+    EXPECT_EQ(push.frames[1].keys, CodeKeySet{tradeKey});
+    EXPECT_FALSE(facade().isRegPush(quoteKey));
+}
+
+// A key the catalogue links to its instrument only after it was registered is
+// dropped as it was registered: its entry goes, the removal names what was
+// added, and nothing is left behind.
+TEST_F(Consumers, AKeyLinkedAfterItsRegistrationIsDroppedAsRegistered) {
+    const CodeKey early = infos().getVXCodeKey(1, "sc2509");
+    VXQuoteHandler consumer;
+    consumer.addRegQuote(early);
+    ASSERT_EQ(push.frames.size(), 1u);
+    addTradedRecord(1, "sc2509", {});
+    vxtest::AssertCounter asserts;
+    consumer.unregAll();
+    EXPECT_EQ(asserts.delta(), 0u);
+    ASSERT_EQ(push.frames.size(), 2u);
+    EXPECT_EQ(push.frames[1].kind, 2);
+    EXPECT_EQ(push.frames[1].keys, push.frames[0].keys);
+    EXPECT_FALSE(facade().isRegPush(early));
+    EXPECT_FALSE(facade().isRegPush(key("sc2509")));
+}
+
 // Replacing {B, C} by {A, B} adds A and drops C; B is not touched.
 TEST_F(Consumers, ReplacingAWatchSetSendsOnlyTheDifference) {
     VXQuoteHandler consumer;

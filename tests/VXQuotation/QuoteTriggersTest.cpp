@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -61,21 +63,44 @@ TEST_F(Triggers, FiresOnTheThirdConsecutiveQualifyingPriceAndNeverAgain) {
     EXPECT_EQ(asserts.delta(), 1u);
 }
 
-// Two source threads deliver the same prices while the key moves between
-// them: the trigger still fires once.
-TEST_F(Triggers, TwoDeliveringThreadsFireATriggerOnce) {
-    for (int round = 0; round < 50; ++round) {
+// A condition that holds for every snapshot and stays inside its evaluation
+// until a second thread has entered it too (bounded): without a guard per
+// trigger two delivering threads both see it hold and both fire it.
+class OverlapTrigger : public QuoteTriggerFun {
+public:
+    OverlapTrigger(const CodeKey& key, std::atomic<int>& fired)
+        : QuoteTriggerFun(key, [&fired](int32_t, const QuoteDataPtr&) { fired.fetch_add(1); }) {}
+    bool isNewData(const QuoteDataPtr&) override {
+        inside.fetch_add(1);
+        // Not a timing: the bound only ends the wait when the guard keeps the
+        // other threads out, as it should.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (inside.load() < 2 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
+    std::atomic<int> inside{0};
+};
+
+// Eight source threads deliver one snapshot each at once, as while a key moves
+// between sources: the trigger is evaluated by one of them at a time and fires
+// once.
+TEST_F(Triggers, DeliveringThreadsAtOnceFireATriggerOnce) {
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 3; ++round) {
         fired = 0;
-        auto trigger = lastAtMost100("hc2410");
+        auto trigger = std::make_shared<OverlapTrigger>(key("hc2410"), fired);
         ASSERT_NE(QuoteTriggers::getInstance().addTrigger(trigger).first, 0);
-        auto feed = [] {
-            double volume = 0;
-            for (double p : prices()) QuoteTriggers::getInstance().onQuote(quote("hc2410", p, ++volume));
-        };
-        std::thread a(feed), b(feed);
-        a.join();
-        b.join();
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&start, t] {
+                start.arrive_and_wait();
+                QuoteTriggers::getInstance().onQuote(quote("hc2410", 99, t + 1));
+            });
+        for (std::thread& t : threads) t.join();
         EXPECT_EQ(fired.load(), 1) << "round " << round;
+        EXPECT_EQ(trigger->inside.load(), 1) << "evaluated again after it fired, round " << round;
         EXPECT_EQ(QuoteTriggers::getInstance().size(), 0u);
     }
 }

@@ -4,7 +4,7 @@
 #include "Trade/VXTrade/Account/AccountTexts.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "Trade/VXTrade/TradeRequest.h"
-#include "VXQuotation/CTP/VXQuotaCTP.h"
+#include "VXQuotation/VXQuotation.h"
 
 AccountLogin::AccountLogin() : Account(kID) {}
 
@@ -52,7 +52,7 @@ void AccountLogin::onLogined(bool newTradingDay) {
     }
     if (newTradingDay) VX_ASSERT_FAIL();
     // Logged in only once the instrument list is in (onTradeCodesReceived).
-    if (!VXQuotaCTP::getInstance().start()) {
+    if (!VXQuotation::getInstance().start()) {
         onLoginError(0, L"行情登录失败");
         return;
     }

@@ -17,6 +17,7 @@ public:
     using TablePtr = std::shared_ptr<const Table>;
 
     static constexpr const char* kFileName = "vxtransclnt.xml";
+    static constexpr int kNameTablePackage = 15;
 
     static VexoProtocolParsers& getInstance();
 
@@ -27,6 +28,13 @@ public:
     bool load(bool force, const std::string& dataCfgDir, const std::string& installCfgDir);
 
     bool isLoaded() const { return m_table.load() != nullptr; }
+    // Drops the table (shutdown); parsers keep the items they took.
+    void release() { m_table.store(nullptr); }
+    // Whether the loaded table has the package's template (no record when not).
+    bool hasTemplate(int package) const {
+        const TablePtr table = m_table.load();
+        return table && table->count(package) != 0;
+    }
     ItemsPtr getItems(int package) const;
 
     // A new parser for the package with its template set; none for a package

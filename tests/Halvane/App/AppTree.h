@@ -116,7 +116,7 @@ public:
 
 // The full shutdown's steps in their order.
 inline const std::vector<std::string> kNormalShutdown = {
-    "main window destroyed", "ConditionRules pause", "AccountMgr exit", "VXQuotaCTP stop", "HVClientLink stop",
+    "main window destroyed", "ConditionRules pause", "AccountMgr exit", "VXQuotation stop", "HVClientLink stop",
     "ArbPositions save", "ConditionRules save", "QueueEvents and pool stop", "AccountMgr save", "LocalData shutdown",
     "CompanyMsgCenter stop", "AccountMgr clear", "OrderRules save", "ArbPositions clearOrders",
     "VexoProtocolParsers release", "CodeInfos save", "TradeCodesReceiver clear", "exit callbacks", "AudioPlayer stop",

@@ -22,6 +22,7 @@
 #include "VXUtility/Json/Json.h"
 #include "tools/sim/ctp_md/SimMdFront.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
+#include "tools/sim/quote/SimQuoteServer.h"
 
 namespace apptest {
 namespace {
@@ -106,9 +107,22 @@ protected:
                     bool certificate = false) {
         AppTree* t = tree.get();
         return runProgram(*t, std::move(login), quitCode, [t, script, certificate] {
-            auto* front = new simctp::SimTradeFront;  // both end with the child
+            auto* front = new simctp::SimTradeFront;  // all end with the child
             auto* md = new simmd::SimMdFront(7);
             if (!front->start() || !md->start()) ::_exit(91);
+            // The login starts the own quote connection too: a quote server
+            // for the tree's login "u" / "p".
+            auto* market = new vxsim::SimMarket(7);
+            vxsim::SimQuoteConfig quoteConfig;
+            quoteConfig.user = "u";
+            quoteConfig.password = "p";
+            auto* quotes = new vxsim::SimQuoteServer(*market, quoteConfig);
+            if (!quotes->start()) ::_exit(92);
+            t->quoteServers = std::string(R"(<?xml version="1.0" encoding="utf-8"?>)") +
+                              R"(<Root><Service type="RTData"><CustomServers><ServerGroup><Servers><Server>)" +
+                              R"(<Name>local</Name><Address port=")" + std::to_string(quotes->port()) +
+                              R"(">127.0.0.1</Address><PushPort port=")" + std::to_string(quotes->pushPort()) +
+                              R"("/></Server></Servers></ServerGroup></CustomServers></Service></Root>)";
             if (certificate) {
                 front->setCertAddr("smk://127.0.0.1:8443");
                 fs::create_symlink(fs::path(SIM_CERT_DIR) / "smk_certsdk.so", t->inst / "bin" / "smk_certsdk.so");

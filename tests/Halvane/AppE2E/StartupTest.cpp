@@ -12,7 +12,7 @@ namespace apptest {
 namespace {
 
 const std::vector<std::string> kEarlyShutdown = {
-    "AccountMgr exit", "VXQuotaCTP stop", "CompanyMsgCenter stop", "LocalData shutdown", "CodeInfos clear",
+    "AccountMgr exit", "VXQuotation stop", "CompanyMsgCenter stop", "LocalData shutdown", "CodeInfos clear",
     "exit callbacks", "AudioPlayer stop", "CTPTradeStatusesGlobal reset", "AccountMgr clear again",
     "VXAppBase exit", "LastOrderInfos clear"};
 

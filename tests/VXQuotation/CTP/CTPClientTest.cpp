@@ -2,11 +2,14 @@
 // front, login, routing, the road of a depth record, and moving on to the next
 // front after a drop, a silent login or a login error.
 
+#include <algorithm>
 #include <atomic>
 
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/QuoteTriggers.h"
+#include "support/TestSupport.h"
 #include "tests/VXQuotation/CTP/CTPFixture.h"
+#include "tools/MdCapture.h"
 
 using namespace ctptest;
 
@@ -138,6 +141,11 @@ TEST_F(CTPClientTest, CallbacksOfAnInstanceNotCurrentChangeNothing) {
     posted(kMsgLinkLost);
 
     auto stale = std::make_unique<CTPQuota::VXQuotaCTPPrivate>();
+    // Its capture shows how far its callbacks have run: they come one after
+    // the other on its library's thread.
+    vxtest::TempDir capture;
+    const std::string captureFile = (capture.path() / "stale").string();
+    stale->recorder().openFile(captureFile);
     {
         std::lock_guard lock(stale->mutex());
         ASSERT_TRUE(stale->connectUnsafe(fronts[1]->address().c_str()));
@@ -145,6 +153,14 @@ TEST_F(CTPClientTest, CallbacksOfAnInstanceNotCurrentChangeNothing) {
     ASSERT_TRUE(eventually([&] { return stale->tradingDay() != 0; }));  // it logged in
     fronts[1]->sendDepth(*fronts[1]->depthOf("rb2505"));
     fronts[1]->dropAll();
+    // The loss of the link is told after the depth record was handled.
+    auto captured = [&](uint8_t code) {
+        const std::string bytes = vxtest::readFile(captureFile);
+        const mdcapture::ReadResult read = mdcapture::read(bytes);
+        return std::count_if(read.records.begin(), read.records.end(),
+                             [code](const mdcapture::Record& r) { return r.code == code; });
+    };
+    ASSERT_TRUE(eventually([&] { return captured(MdRecorder::kFrontDisconnected) >= 1; }));
     ASSERT_TRUE(eventually([&] { return fronts[1]->acceptedCount() >= 2; }));  // its library reconnected
 
     EXPECT_TRUE(loggedInAt(0));

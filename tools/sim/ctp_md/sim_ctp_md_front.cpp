@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
         }
     }
     simmd::SimMdFront front(20250102);
-    for (auto [id, price, tick] : {std::tuple{"rb2505", 3500.0, 1.0}, std::tuple{"au2506", 620.0, 0.02},
+    // rb2410: the demo broker's instrument, which its demo account holds.
+    for (auto [id, price, tick] : {std::tuple{"rb2410", 3500.0, 1.0}, std::tuple{"rb2505", 3500.0, 1.0},
+                                   std::tuple{"au2506", 620.0, 0.02},
                                    std::tuple{"m2505", 2900.0, 1.0}, std::tuple{"IF2503", 3900.0, 0.2}})
         front.addInstrument(id, price, tick);
     front.setAcceptDelay(delay);

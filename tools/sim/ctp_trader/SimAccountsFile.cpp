@@ -70,6 +70,25 @@ LoadStatus loadAccount(const JValue& a, SimBroker& broker) {
             account.positions.push_back(line);
         }
     }
+    // The lots behind the positions, by open date: what the terminal builds
+    // its own positions from.
+    if (JValue details = a["det"]; details.isValid() && details.isArr()) {
+        for (JValue p : details.toArr()) {
+            SimDetail detail;
+            detail.instrument = text(p, "i");
+            detail.exchange = text(p, "x");
+            detail.openDate = text(p, "od");
+            detail.tradeId = text(p, "t");
+            detail.direction = text(p, "d") == "1" ? THOST_FTDC_D_Sell : THOST_FTDC_D_Buy;
+            detail.volume = volume(p, "v");
+            detail.openPrice = number(p, "p");
+            detail.lastSettlement = number(p, "ls");
+            detail.margin = number(p, "m");
+            if (detail.instrument.empty() || detail.openDate.empty())
+                return LoadStatus::failed("a detail without \"i\" or \"od\"");
+            account.details.push_back(detail);
+        }
+    }
     account.settlement = text(a, "st");
     account.notices = texts(a, "notices");
     account.tradingNotices = texts(a, "tnotices");

@@ -6,30 +6,20 @@
 //                  "banks": [{"id": "1", "br": "0001", "acc": "6222…", "name": "工商银行", "bal": 50000}],
 //                  "pos": [{"i": "rb2410", "x": "SHFE", "d": "2", "td": 2, "yd": 3, "cost": 180000,
 //                           "m": 18000, "ps": 3500}],
+//                  "det": [{"i": "rb2410", "x": "SHFE", "od": "20240611", "t": "1", "d": "0", "v": 3,
+//                           "p": 3500, "ls": 3500, "m": 18000}],
 //                  "st": "statement text", "notices": ["…"], "tnotices": ["…"]}]}
 // Every member but "b", "u" and "pw" of an account may be left out.
 
 #include <string>
 
+#include "tools/sim/SimStatus.h"
 #include "tools/sim/ctp_trader/SimBroker.h"
 
 namespace simctp {
 
 // Outcome of a load: ok, or what is wrong with the file.
-class LoadStatus {
-public:
-    static LoadStatus ok() { return LoadStatus(); }
-    static LoadStatus failed(std::string why) {
-        LoadStatus s;
-        s.m_why = why.empty() ? "failed" : std::move(why);
-        return s;
-    }
-    bool isOk() const { return m_why.empty(); }
-    const std::string& why() const { return m_why; }
-
-private:
-    std::string m_why;
-};
+using LoadStatus = vxsim::SimStatus;
 
 // Loads the file into the broker; after a failure the broker holds the accounts
 // read before the fault.

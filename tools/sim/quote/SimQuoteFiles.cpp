@@ -10,6 +10,8 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include "tools/sim/market/SimMarket.h"
+
 namespace vxsim {
 
 namespace fs = std::filesystem;
@@ -67,6 +69,15 @@ std::vector<uint16_t> SimCatalogue::marketIds() const {
     std::vector<uint16_t> ids;
     for (const auto& [id, m] : m_markets) ids.push_back(id);
     return ids;
+}
+
+std::vector<std::string> SimCatalogue::unquoted(const SimMarket& market) const {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    std::vector<std::string> out;
+    for (const auto& [id, m] : m_markets)
+        for (const auto& [code, inst] : m.instruments)
+            if (!market.quote(id, code)) out.push_back(std::to_string(id) + "," + code);
+    return out;
 }
 
 namespace {
@@ -240,7 +251,8 @@ std::optional<std::vector<std::string>> SimFileStore::reply(const std::string& r
             const std::optional<std::string> data = readAll(path);
             if (!data) continue;
             const std::string first = data->substr(0, std::min<size_t>(data->size(), 32768));
-            out.push_back(chunkPayload(dirPart + f, static_cast<uint32_t>(data->size()), fileTime(path), true, first));
+            const auto total = fault == Fault::HugeTotal ? 0x7FFFFFFFu : static_cast<uint32_t>(data->size());
+            out.push_back(chunkPayload(dirPart + f, total, fileTime(path), true, first));
         }
         out.push_back(chunkPayload("", 0, {}, false, ""));
         return out;
@@ -262,6 +274,20 @@ std::optional<std::vector<std::string>> SimFileStore::reply(const std::string& r
     if (fault == Fault::Overrun) total = static_cast<uint32_t>(part.size() / 2);
     if (fault == Fault::HugeTotal) total = 0x7FFFFFFF;
     return std::vector<std::string>{chunkPayload(name, total, when, false, part)};
+}
+
+SimStatus SimFileStore::provideTemplates(const std::string& root, const std::string& templates) {
+    const fs::path cfg = fs::path(root) / "cfg";
+    const fs::path path = cfg / "vxtransclnt.xml";
+    std::error_code ec;
+    if (fs::exists(path, ec)) return SimStatus::ok();
+    fs::create_directories(cfg, ec);
+    if (ec) return SimStatus::failed("cannot create " + cfg.string() + ": " + ec.message());
+    std::ofstream out(path, std::ios::binary);
+    out << templates;
+    out.close();
+    if (!out) return SimStatus::failed("cannot write " + path.string());
+    return SimStatus::ok();
 }
 
 bool SimFileStore::setFileTime(const std::string& path, uint32_t date, uint32_t time) {

@@ -17,9 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "tools/sim/SimStatus.h"
 #include "tools/sim/quote/SimEncoder.h"
 
 namespace vxsim {
+
+class SimMarket;
 
 struct SimGroup {
     std::string code;
@@ -66,6 +69,9 @@ public:
     std::optional<BlockContent> statusBlock(uint16_t marketId) const;
     std::vector<uint16_t> marketIds() const;
     BlockContent globalParam() const;
+    // "market,code" of every listed instrument the market model does not
+    // quote: a client would ask for its snapshot and never get one.
+    std::vector<std::string> unquoted(const SimMarket& market) const;
 
 private:
     struct Market {
@@ -95,6 +101,9 @@ public:
 
     // Sets a file's modification time from local yyyymmdd and HHMMSS (tests).
     static bool setFileTime(const std::string& path, uint32_t date, uint32_t time);
+    // Writes the server's reply templates as "<root>/cfg/vxtransclnt.xml"
+    // unless the folder holds its own, so that a client can read the replies.
+    static SimStatus provideTemplates(const std::string& root, const std::string& templates);
 
 private:
     std::optional<std::string> resolve(const std::string& name) const;

@@ -1,10 +1,11 @@
 // The simulated own quote server on its own, for the demo: listens on
 // 127.0.0.1 (--port, default a free one, printed, and a free push port that
 // pushes registered instruments twice a second), checks --user/--password,
-// and quotes a few instruments of market 1 from a random walk (--seed), with
-// their minute trends and a few option series on two of them. With
-// --files DIR it serves the server files of DIR/cfg and DIR/block, and it
-// always lists two markets with their name tables.
+// and quotes a few instruments from a random walk (--seed), with
+// their minute trends and a few option series on two of them, under the two
+// markets its name tables list. With --files DIR it serves the server files of
+// DIR/cfg and DIR/block, its own reply templates as cfg/vxtransclnt.xml when
+// the folder has none.
 
 #include <atomic>
 #include <chrono>
@@ -41,19 +42,46 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // One table gives both the name tables and the quoted instruments, so the
+    // client's snapshot and push requests name what the market model quotes.
+    struct Listed {
+        const char* code;
+        double price;
+        double tick;
+    };
+    struct Exchange {
+        vxsim::SimMarketDef def;
+        std::vector<Listed> instruments;
+    };
+    const vxsim::SimGroup night{"rb", u"螺纹", 100, 1, {{4500, 4700}, {5700, 5815}, {5830, 5930}, {6130, 6300}}};
+    const vxsim::SimGroup day{"i", u"铁矿", 100, 1, {{900, 1015}, {1030, 1130}, {1330, 1500}}};
+    const std::vector<Exchange> exchanges = {
+        {{2000, u"上海期货交易所", "SHFE", {night}},
+         {{"rb2410", 3500, 1}, {"rb2505", 3500, 1}, {"hc2505", 3600, 1}, {"au2506", 620, 0.02}}},
+        {{2100, u"大连商品交易所", "DCE", {day}}, {{"i2505", 800, 0.5}}},
+    };
     vxsim::SimMarket market(seed);
-    market.addInstrument(1, "rb2505", 3500, 1);
-    market.addInstrument(1, "hc2505", 3600, 1);
-    market.addInstrument(1, "i2505", 800, 0.5);
-    market.addInstrument(1, "au2506", 620, 0.02);
-    // Option series on two underlyings, calls and puts around their prices.
+    vxsim::SimQuoteServer server(market, config);
+    for (const Exchange& e : exchanges) {
+        std::vector<vxsim::SimInstrument> table;
+        for (const Listed& l : e.instruments) {
+            market.addInstrument(e.def.id, l.code, l.price, l.tick);
+            vxsim::SimInstrument i;
+            i.code = l.code;
+            i.name = u"合约";
+            table.push_back(i);
+        }
+        server.catalogue().addMarket(e.def, table);
+    }
+    // Option series on two underlyings of the first exchange, calls and puts
+    // around their prices.
     for (const auto& [underlying, strikes, style] :
          {std::tuple<const char*, std::vector<int>, uint8_t>{"rb2505", {3400, 3500, 3600}, 1},
           std::tuple<const char*, std::vector<int>, uint8_t>{"au2506", {600, 620, 640}, 0}}) {
         for (int strike : strikes) {
             for (const char* kind : {"C", "P"}) {
                 vxsim::SimOption o;
-                o.marketId = 1;
+                o.marketId = exchanges.front().def.id;
                 o.code = std::string(underlying) + kind + std::to_string(strike);
                 o.underlying = underlying;
                 o.volatility = 0.18 + (strike % 7) / 100.0;
@@ -63,18 +91,18 @@ int main(int argc, char** argv) {
             }
         }
     }
-    vxsim::SimQuoteServer server(market, config);
-    vxsim::SimGroup night{"rb", u"螺纹", 100, 1, {{4500, 4700}, {5700, 5815}, {5830, 5930}, {6130, 6300}}};
-    vxsim::SimGroup day{"i", u"铁矿", 100, 1, {{900, 1015}, {1030, 1130}, {1330, 1500}}};
-    const auto instrument = [](const char* code) {
-        vxsim::SimInstrument i;
-        i.code = code;
-        i.name = u"合约";
-        return i;
-    };
-    server.catalogue().addMarket({2000, u"上海期货交易所", "SHFE", {night}},
-                                 {instrument("rb2505"), instrument("hc2505"), instrument("au2506")});
-    server.catalogue().addMarket({2100, u"大连商品交易所", "DCE", {day}}, {instrument("i2505")});
+    if (const std::vector<std::string> unquoted = server.catalogue().unquoted(market); !unquoted.empty()) {
+        for (const std::string& i : unquoted)
+            std::fprintf(stderr, "error: the name tables list %s, which the market does not quote\n", i.c_str());
+        return 1;
+    }
+    if (!config.fileRoot.empty()) {
+        const vxsim::SimStatus written = vxsim::SimFileStore::provideTemplates(config.fileRoot, config.templates);
+        if (!written.isOk()) {
+            std::fprintf(stderr, "error: %s\n", written.why().c_str());
+            return 1;
+        }
+    }
     if (!server.start(port)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;

@@ -347,3 +347,66 @@ TEST_F(QuotePushTest, AMissedQuoteReadAsksOnceAndAnExpiredInstrumentNever) {
     ASSERT_TRUE(waitUntil([&] { return sim->requestCount(QFT_TemplateData) == before + 1; }));
     EXPECT_EQ(sim->lastPayload(QFT_TemplateData), "1=10|2=1  |3=1|4=x2506|6=0");
 }
+
+// A consumer of the quote key (the form a server block lists) and one of the
+// trade key watch one instrument: one add frame, both get every push, and
+// whichever leaves first leaves the other's quotes flowing.
+TEST_F(QuotePushTest, BothKeyFormsOfOneInstrumentShareOneRegistration) {
+    const CodeKey quoteKey = infos().getVXCodeKey(kMarket, "rb2505");
+    const CodeKey tradeKey = key("rb2505");
+    ASSERT_TRUE(startPush());
+    ASSERT_TRUE(waitFrames(1));  // the login's "remove all" of an empty list
+    for (const bool quoteFormLeaves : {true, false}) {
+        port().clearRegFrames();
+        auto byQuote = std::make_shared<WeakConsumer>();
+        auto byTrade = std::make_shared<WeakConsumer>();
+        byQuote->_regQuote(std::vector<CodeKey>{quoteKey});
+        byTrade->_regQuote(std::vector<CodeKey>{tradeKey});
+        ASSERT_TRUE(waitUntil([&] { return port().registered().size() == 1; }));
+        const size_t pushed = port().pushBurst(5);
+        ASSERT_TRUE(waitUntil([&] { return byQuote->count() >= pushed && byTrade->count() >= pushed; }))
+            << byQuote->count() << " and " << byTrade->count() << " of " << pushed;
+
+        auto& leaving = quoteFormLeaves ? byQuote : byTrade;
+        auto& staying = quoteFormLeaves ? byTrade : byQuote;
+        leaving->unregAll();
+        const size_t before = staying->count();
+        // Pushed after the leave on the same link: a removal sent for it
+        // would have stopped these.
+        const size_t more = port().pushBurst(3);
+        EXPECT_EQ(more, 3u);
+        EXPECT_TRUE(waitUntil([&] { return staying->count() >= before + more; }));
+        EXPECT_EQ(port().regFrames(), std::vector<std::string>{"1=1  |2=1|3=rb2505|7=1"});
+
+        staying->unregAll();
+        ASSERT_TRUE(waitFrames(2));
+        EXPECT_EQ(port().regFrames().back(), "1=1  |2=1|3=rb2505|7=2");
+        EXPECT_TRUE(port().registered().empty());
+    }
+}
+
+// Snapshots are kept per instrument: a pushed one (rb2505) and a replied one
+// (hc2505) read through either key form are the same snapshot, and no read
+// asks the server again.
+TEST_F(QuotePushTest, EitherKeyFormReadsTheOneSnapshot) {
+    ASSERT_TRUE(startPush());
+    VXQuoteHandler watcher;
+    watcher.addRegQuote(infos().getVXCodeKey(kMarket, "rb2505"));
+    ASSERT_TRUE(waitUntil([&] { return port().registered().size() == 1; }));
+    port().pushBurst(1);
+    ASSERT_TRUE(main().requestDynData({key("hc2505")}));
+    ASSERT_TRUE(waitUntil([&] { return facade().findQuoteData(key("rb2505")) && facade().findQuoteData(key("hc2505")); }));
+
+    const size_t asked = sim->functionRequests(10);
+    for (const char* code : {"rb2505", "hc2505"}) {
+        const QuoteDataPtr byTrade = facade().getQuoteData(key(code));
+        const QuoteDataPtr byQuote = facade().getQuoteData(infos().getVXCodeKey(kMarket, code));
+        ASSERT_TRUE(byQuote) << code;
+        EXPECT_EQ(byQuote, byTrade) << code;
+    }
+    // A marker request after the reads: a request a read had sent would be
+    // counted before it.
+    ASSERT_TRUE(main().requestDynData({key("i2505")}));
+    ASSERT_TRUE(waitUntil([&] { return sim->lastPayload(QFT_TemplateData) == "1=10|2=1  |3=1|4=i2505|6=0"; }));
+    EXPECT_EQ(sim->functionRequests(10), asked + 1);
+}

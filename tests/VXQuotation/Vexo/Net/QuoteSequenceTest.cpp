@@ -2,6 +2,9 @@
 // the markets, the name tables and the global parameter, against the
 // simulated quote server.
 
+#include <optional>
+
+#include "Halvane/Logs/Logs.h"
 #include "Trade/VXTrade/TradeType.h"
 #include "VXQuotation/ForexHoliday.h"
 #include "tests/VXQuotation/Vexo/Net/SequenceFixture.h"
@@ -271,6 +274,60 @@ TEST_F(SequenceTest, AFailedDownloadIsLoggedAndItsReaderReadsTheOldCopy) {
 
 // --- bad input -----------------------------------------------------------------
 
+// The simulator's guard against name tables that list what its market does
+// not quote, under which every snapshot request went unanswered: it names
+// each such instrument, and none once the market quotes them under their
+// markets.
+TEST_F(SequenceTest, TheSimulatorNamesListedInstrumentsItDoesNotQuote) {
+    vxsim::SimQuoteServer& sim = addCatalogueServer();
+    EXPECT_EQ(sim.catalogue().unquoted(market),
+              (std::vector<std::string>{"2000,hc2505", "2000,rb2505", "2100,i2505"}));
+    market.addInstrument(2000, "rb2505", 3500, 1);
+    market.addInstrument(2000, "hc2505", 3600, 1);
+    EXPECT_EQ(sim.catalogue().unquoted(market), std::vector<std::string>{"2100,i2505"});
+    market.addInstrument(2100, "i2505", 800, 1);
+    EXPECT_TRUE(sim.catalogue().unquoted(market).empty());
+}
+
+// Templates missing, empty or malformed, with none loaded before: an error
+// record says the name tables cannot be read, and the sequence stops there:
+// no markets request, no name-table pass counted as done, no push connection.
+TEST_F(SequenceTest, WithoutUsableTemplatesTheSequenceStopsWithAnErrorRecord) {
+    vxsim::SimQuoteServer& sim = addCatalogueServer();
+    const std::wstring error = L"行情模板 vxtransclnt.xml 缺失或无效，无法读取码表";
+    auto errors = [&] {
+        Logs::LogFile& log = Logs::getInstance().ordinary();
+        size_t n = 0;
+        for (size_t i = 0; i < log.size(); ++i) {
+            Logs::LogMsgPtr m = log.at(i);
+            n += m && m->type == QuoteServer::kLogTypeFiles && m->isError && m->text == error;
+        }
+        return n;
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::string> text;  // none: the server has no such file
+    } cases[] = {{"missing", std::nullopt}, {"empty", ""}, {"malformed", "<vxpackets><vxpacket"}};
+    for (const Case& c : cases) {
+        VexoProtocolParsers::getInstance().release();
+        std::filesystem::remove(cfgPath("vxtransclnt.xml"));
+        std::filesystem::remove(root + "/cfg/vxtransclnt.xml");
+        if (c.text) serve("cfg/vxtransclnt.xml", *c.text);
+        const size_t before = errors();
+        const size_t markets = sim.requestCount(QFT_Markets);
+        ASSERT_TRUE(server->start()) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return errors() > before; })) << c.what;
+        EXPECT_EQ(sim.requestCount(QFT_Markets), markets) << c.what;
+        EXPECT_EQ(server->getCompletedPassCount(), 0u) << c.what;
+        EXPECT_FALSE(server->getPushServer().isRunning()) << c.what;
+        server->stopAndWait();
+    }
+}
+
+// A chunk carrying more than its file's size, and a file announced over the
+// size cap (plain, and one of a wildcard set, whose continuation would report
+// nothing): the request fails at that chunk, asks for no further chunk and
+// writes nothing.
 TEST_F(SequenceTest, BadFileRepliesFailTheDownloadAndWriteNothing) {
     vxsim::SimQuoteServer& sim = addCatalogueServer();
     ASSERT_TRUE(startAndLogIn());
@@ -278,17 +335,25 @@ TEST_F(SequenceTest, BadFileRepliesFailTheDownloadAndWriteNothing) {
     const std::string folder = (dir / "bad").string();
     std::filesystem::create_directories(folder);
     serve("cfg/data.bin", std::string(1000, 'd'));
-    for (auto kind : {vxsim::SimFault::FileOverrun, vxsim::SimFault::FileHugeTotal}) {
+    struct Case {
+        vxsim::SimFault::Kind fault;
+        const char* request;
+    } cases[] = {{vxsim::SimFault::FileOverrun, "data.bin"},
+                 {vxsim::SimFault::FileHugeTotal, "data.bin"},
+                 {vxsim::SimFault::FileHugeTotal, "data.*"}};
+    for (const Case& c : cases) {
         vxsim::SimFault fault;
-        fault.kind = kind;
+        fault.kind = c.fault;
         fault.frameType = QFT_File;
         sim.addFault(fault);
+        const size_t asked = sim.requestCount(QFT_File);
         FileOutcome out;
-        ASSERT_TRUE(server->requestFile("data.bin", folder, out.callback()));
-        ASSERT_TRUE(waitUntil([&] { return out.calls == 1; })) << kind;
-        EXPECT_EQ(out.code, uint32_t(QRE_PROTOCOL)) << kind;
-        EXPECT_FALSE(out.updated) << kind;
-        EXPECT_FALSE(std::filesystem::exists(folder + "/data.bin")) << kind;
+        ASSERT_TRUE(server->requestFile(c.request, folder, out.callback()));
+        ASSERT_TRUE(waitUntil([&] { return out.calls == 1; })) << c.fault << " " << c.request;
+        EXPECT_EQ(out.code, uint32_t(QRE_PROTOCOL)) << c.fault << " " << c.request;
+        EXPECT_FALSE(out.updated) << c.fault << " " << c.request;
+        EXPECT_EQ(sim.requestCount(QFT_File), asked + 1) << "asked on " << c.fault << " " << c.request;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/data.bin")) << c.fault << " " << c.request;
     }
 }
 

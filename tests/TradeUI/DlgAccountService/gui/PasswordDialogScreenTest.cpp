@@ -66,12 +66,28 @@ protected:
         sh("xwd -root -silent > " + xwd + " && python3 " VX_SOURCE_DIR "/scripts/read-captcha.py --png " + xwd + " " +
            (shots / (name + ".png")).string() + " && rm -f " + xwd);
     }
-    // The visible window of that title, waited for.
+    // The visible window of that title, waited for (bounded: a window that never
+    // comes fails the test instead of holding it).
     static std::string window(const std::string& title) {
-        return sh("xdotool search --sync --onlyvisible --name '" + title + "' | head -n 1");
+        return sh("timeout 60 xdotool search --sync --onlyvisible --name '" + title + "' | head -n 1");
+    }
+    // Keys go to the window that holds the keyboard: each step waits for it.
+    static bool focused(const std::string& w) {
+        return !w.empty() && waitFor([&] { return sh("xdotool getwindowfocus") == w; });
+    }
+    static bool gone(const std::string& title) {
+        return waitFor([&] { return sh("xdotool search --onlyvisible --name '" + title + "' | head -n 1").empty(); });
+    }
+    static bool waitFor(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
     }
     static void pumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         UIThread& thread = VXAppBase::getApp()->uiThread();
         while (!done() && std::chrono::steady_clock::now() < end) {
             // The broker's answer comes as a queued UI event.
@@ -100,18 +116,18 @@ TEST_F(PasswordDialogScreen, TradePasswordChangedByTyping) {
     driver = std::thread([this] {
         const std::string w = window("修改交易密码");
         sh("xdotool windowactivate --sync " + w);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(focused(w));
         shot("trade-1-open");
         // The focus is in the old password.
         sh("xdotool type --delay 40 secret; xdotool key Tab; xdotool type --delay 40 Scr33n-pw;"
            " xdotool key Tab; xdotool type --delay 40 Scr33n-pw");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         shot("trade-2-typed");
         sh("xdotool mousemove --window " + w + " 80 157 click 1");
         const std::string box = window("信息提示");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sh("xdotool windowactivate --sync " + box);
+        EXPECT_TRUE(focused(box));
         shot("trade-3-changed");
-        sh("xdotool windowactivate --sync " + box + "; xdotool key Return");
+        sh("xdotool key Return");
     });
     dlg.show(account, nullptr);
     driver.join();
@@ -127,26 +143,28 @@ TEST_F(PasswordDialogScreen, FundPasswordChangedByTyping) {
     driver = std::thread([this] {
         const std::string w = window("修改资金密码");
         sh("xdotool windowactivate --sync " + w);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(focused(w));
         sh("xdotool type --delay 40 anyold; xdotool key Tab; xdotool type --delay 40 fund-2;"
            " xdotool key Tab; xdotool type --delay 40 fund-3");
         shot("fund-0-typed");
         sh("xdotool mousemove --window " + w + " 80 157 click 1");
         const std::string mismatch = window("错误提示");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sh("xdotool windowactivate --sync " + mismatch);
+        EXPECT_TRUE(focused(mismatch));
         shot("fund-1-mismatch");
-        sh("xdotool windowactivate --sync " + mismatch + "; xdotool key Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sh("xdotool key Return");
+        EXPECT_TRUE(gone("错误提示"));
         // Mend the confirmation's last character.
-        sh("xdotool windowactivate --sync " + w + "; xdotool mousemove --window " + w +
-           " 200 123 click 1; xdotool key End BackSpace; xdotool type 2");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sh("xdotool windowactivate --sync " + w);
+        EXPECT_TRUE(focused(w));
+        sh("xdotool mousemove --window " + w + " 200 123 click 1; xdotool key End BackSpace; xdotool type 2");
         shot("fund-2-mended");
         sh("xdotool mousemove --window " + w + " 80 157 click 1");
         const std::string box = window("信息提示");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sh("xdotool windowactivate --sync " + box);
+        EXPECT_TRUE(focused(box));
         shot("fund-3-changed");
-        sh("xdotool windowactivate --sync " + box + "; xdotool key Return");
+        sh("xdotool key Return");
     });
     pumpUntil([&] { return !dlg.body().wnd().getHWND(); });
     driver.join();

@@ -80,28 +80,30 @@ TEST_P(CloseToZeroSim, ClosedPositionLeavesNoPhantomLots) {
     ASSERT_TRUE(eventually([&] { return longPos(*a) && longPos(*a)->getAvailable() == 2; }));
 
     trade(*a, THOST_FTDC_D_Sell, kind().closeOffset, 2, OrderStatus::AllTraded);
-    EXPECT_FALSE(longPos(*a)) << "an emptied position is not listed";
+    // A booked fill reaches the positions right after the trade list.
+    EXPECT_TRUE(eventually([&] { return !longPos(*a); })) << "an emptied position is not listed";
     EXPECT_EQ(a->getPosInfoCount(0), 0u);
     expectEqualToBroker(*a, "closed to zero");
 
     trade(*a, THOST_FTDC_D_Buy, THOST_FTDC_OF_Open, 1, OrderStatus::AllTraded);
-    ASSERT_TRUE(longPos(*a));
-    EXPECT_EQ(longPos(*a)->getVolume(), 1);
-    EXPECT_EQ(longPos(*a)->getAvailable(), 1);
+    ASSERT_TRUE(eventually([&] { return longPos(*a) && longPos(*a)->getVolume() == 1; }));
+    EXPECT_EQ(longPos(*a)->getAvailable(), 1) << "only the reopened lot";
     expectEqualToBroker(*a, "reopened 1");
 
     // 2 held today; only 1 lot bid: the close of 2 fills 1 and the rest is cancelled.
     trade(*a, THOST_FTDC_D_Buy, THOST_FTDC_OF_Open, 1, OrderStatus::AllTraded);
+    ASSERT_TRUE(eventually([&] { return longPos(*a) && longPos(*a)->getVolume() == 2; }));
     front.broker().setBook(kind().instrument, {{kind().bid, 1}}, {{kind().ask, 20}}, kind().ask + 300,
                            kind().bid - 300);
     trade(*a, THOST_FTDC_D_Sell, offsetOfTodaysLots(), 2, OrderStatus::PartTraded);
     const int32_t seq = lastSeq();
     EXPECT_TRUE(a->cancelOrderByOrderKey(seq, 104).empty());
     ASSERT_TRUE(ordersSettled(*a, seq, OrderStatus::Canceled));
-    ASSERT_TRUE(longPos(*a));
-    EXPECT_EQ(longPos(*a)->getVolume(), 1);
-    EXPECT_EQ(longPos(*a)->getAvailable(), 1);
-    EXPECT_EQ(longPos(*a)->tdCloseFrozen + longPos(*a)->ydCloseFrozen, 0);
+    // The record's status comes before the suit releases the freeze.
+    EXPECT_TRUE(eventually([&] {
+        auto p = longPos(*a);
+        return p && p->getVolume() == 1 && p->getAvailable() == 1 && p->tdCloseFrozen + p->ydCloseFrozen == 0;
+    }));
     expectEqualToBroker(*a, "partial close cancelled");
 }
 
@@ -150,12 +152,15 @@ TEST_F(GroupCloseSim, AMemberThatClosedEverythingIsSentNothing) {
     std::vector<std::shared_ptr<Account>> members;
     for (auto [id, user] : {std::pair{2u, "u1"}, std::pair{3u, "u2"}, std::pair{4u, "u3"}}) {
         auto a = logIn(id, user);
+        ASSERT_TRUE(waitEvent(*a, 1068));
         ASSERT_TRUE(waitEvent(*a, 1055));
         ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
         members.push_back(a);
     }
     AccountBase& third = *members[2];
+    const size_t before = front.broker().orders().size();
     send(third, {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_Close, .price = 3498, .volume = 2});
+    ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == before + 1; }));
     ASSERT_TRUE(ordersSettled(third, lastSeq(), OrderStatus::AllTraded));
     ASSERT_TRUE(tradesArrived(third));
     const PosKey key(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")), DirectionType::Buy,

@@ -50,6 +50,11 @@ AudioPlayer::SoundSlot AudioPlayer::getSlot(int32_t id) const {
     return m_slots[static_cast<size_t>(id)];
 }
 
+void AudioPlayer::clearQueued() {
+    std::lock_guard lock(m_lock);
+    m_queue.clear();
+}
+
 std::vector<int32_t> AudioPlayer::queued() const {
     std::lock_guard lock(m_lock);
     return {m_queue.begin(), m_queue.end()};

@@ -63,6 +63,9 @@ public:
     SoundSlot getSlot(int32_t id) const;
     // The ids waiting, oldest first.
     std::vector<int32_t> queued() const;
+    // Drops the ids waiting: a process whose player never started (tests)
+    // would otherwise carry one session's sounds into the next.
+    void clearQueued();
 
 private:
     void run();

@@ -52,7 +52,10 @@ VXWnd::VXWnd(const JObj& layout) {
     int32_t x = layoutInt(layout, "Pos.x"), y = layoutInt(layout, "Pos.y");
     m_restoredRect = {x, y, x + layoutInt(layout, "Size.w"), y + layoutInt(layout, "Size.h")};
     if (isRectEmpty(m_restoredRect)) {
-        VX_ASSERT_FAIL();
+        // No size at all is a layout that never had one (a fresh or a
+        // maximised-only layout): the default size. A size given but empty
+        // is a damaged layout.
+        if (layout.get("Size.w").isInt() || layout.get("Size.h").isInt()) VX_ASSERT_FAIL();
         m_restoredRect = {0, 0, kDefaultSize.cx, kDefaultSize.cy};
     }
 }

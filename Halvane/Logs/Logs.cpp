@@ -146,7 +146,10 @@ Logs::LogMsgPtr Logs::LogFile::add(bool isError, int32_t type, std::wstring_view
 
 void Logs::LogFile::writeToFile(const LogMsg& record) {
     if (!file_.isOpen()) {
-        reportOnce("[Logs] write no file");
+        // Not an error: until the login opens the file (or after a failed
+        // open, which is reported there) the record waits in the list, and
+        // the first open writes every held record. The debug list never has
+        // a file.
         return;
     }
     // Queued under the list's lock, so the file keeps the list's order; the

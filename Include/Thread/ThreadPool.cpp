@@ -11,9 +11,19 @@ VXThreadPool& VXThreadPool::getInstance() {
     return pool;
 }
 
-VXThreadPool::VXThreadPool(unsigned workerCount) {
-    const unsigned n = std::max(1u, workerCount);
+VXThreadPool::VXThreadPool(unsigned workerCount) : size_(std::max(1u, workerCount)) {
     std::lock_guard<std::mutex> g(lock_);
+    startWorkersUnsafe();
+}
+
+void VXThreadPool::restart() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (running_.exchange(true)) return;
+    startWorkersUnsafe();
+}
+
+void VXThreadPool::startWorkersUnsafe() {
+    const unsigned n = size_;
     workers_.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
         try {

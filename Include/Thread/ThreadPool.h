@@ -33,15 +33,22 @@ public:
     // still queued are dropped. A second call does nothing.
     void stop();
 
+    // Starts the workers again after stop, as many as the pool was built
+    // with; nothing while they run. A process (or a test program) that
+    // stopped the pool for one phase can use it again in the next.
+    void restart();
+
     // Number of workers started (0 after stop).
     size_t workerCount() const;
 
 private:
     void run();
+    void startWorkersUnsafe();  // under lock_
 
     std::condition_variable wake_;
     std::atomic<bool> running_{true};
     mutable std::mutex lock_;  // guards queue_ and workers_
     std::vector<std::thread> workers_;
     std::deque<Task> queue_;
+    unsigned size_ = 1;  // the workers the pool was built with
 };

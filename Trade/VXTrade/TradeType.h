@@ -63,6 +63,13 @@ enum class OrderStatus : uint8_t {
     Rejected = 6,    // insert, cancel or modify refused
 };
 
+// Whether an order may still trade: until a report says it has left the book
+// (all traded, cancelled, refused). An order whose state could not be read is
+// counted in, so its rest stays frozen and it can still be cancelled.
+inline bool isOrderInBook(OrderStatus s) {
+    return s != OrderStatus::AllTraded && s != OrderStatus::Canceled && s != OrderStatus::Rejected;
+}
+
 enum class TradeKeyboardAction : uint8_t {
     None = 0,
     SendOrder = 1,

@@ -51,7 +51,9 @@ bool VXQuotaCTP::start() {
     std::lock_guard lock(m_mutex);
     if (CTPQuoteAddrs::getInstance().getAddrs().empty()) return true;
     if (m_state.load() != kStopped || m_current) {
-        VXLOG_WARN("CTP Quota already started");
+        // The login starts the client for its own check and the quotation
+        // start follows: a second start is the usual road, not a fault.
+        VXLOG_INFO("CTP Quota already started");
         return true;
     }
     m_state.store(kIdle);

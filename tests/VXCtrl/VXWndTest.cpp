@@ -92,12 +92,23 @@ TEST_F(WndTest, LayoutOfAMaximisedWindowKeepsItsRestoredRect) {
     EXPECT_EQ(back["Title"].toStrW(), L"主窗口");
 }
 
-TEST_F(WndTest, EmptyLayoutGivesTheDefaultRect) {
-    JDoc doc("{}", 2);
-    AssertCounter asserts;
-    VXWnd wnd{JObj(doc.root())};
-    EXPECT_EQ(asserts.delta(), 1u);
-    EXPECT_EQ(wnd.getRestoredRect(), (RECT{0, 0, 800, 600}));
+// A layout without a size (a fresh or a maximised-only one) takes the default
+// quietly; a size given but empty is damage and is recorded.
+TEST_F(WndTest, LayoutWithoutASizeGivesTheDefaultRect) {
+    const std::pair<std::string, uint64_t> cases[] = {
+        {"{}", 0},
+        {R"({"isMax":true})", 0},
+        {R"({"Pos.x":10,"Size.w":0,"Size.h":0})", 1},
+        {R"({"Size.w":640})", 1},
+    };
+    for (const auto& [text, recorded] : cases) {
+        SCOPED_TRACE(text);
+        JDoc doc(text.data(), text.size());
+        AssertCounter asserts;
+        VXWnd wnd{JObj(doc.root())};
+        EXPECT_EQ(asserts.delta(), recorded);
+        EXPECT_EQ(wnd.getRestoredRect(), (RECT{0, 0, 800, 600}));
+    }
 }
 
 TEST_F(WndTest, ShowWithFlags0x31CreatesMaximisedForegroundTopmost) {

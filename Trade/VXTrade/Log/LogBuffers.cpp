@@ -1,9 +1,11 @@
 #include "Trade/VXTrade/Log/LogBuffers.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -93,16 +95,27 @@ bool LogBuffers::save(const std::string& folder, const std::string& name) {
         VX_ASSERT_FAIL();
         return false;
     }
-    // Write errors are not retried: the journal is for inspection only, and a
-    // chain kept after a failed write would be written twice next time.
-    bool ok = true;
-    if (created) {
+    // A failed write is taken back to where the file ended, so the chain,
+    // kept for the next save, is neither lost nor written twice.
+    const off_t start = created ? 0 : ::lseek(fd, 0, SEEK_END);
+    bool ok = start >= 0;
+    if (ok && created) {
         const unsigned char version[4] = {1, 0, 0, 0};
         ok = writeAll(fd, reinterpret_cast<const char*>(version), sizeof version);
     }
     for (const Block* b = m_head.get(); b && ok; b = b->next.get())
         ok = writeAll(fd, b->data, b->next ? kBlockSize : m_used);
+    const int error = errno;
+    if (!ok) {
+        if (created) ::unlink(path.c_str());
+        else if (struct stat st{}; start >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, start) != 0)
+            VX_ASSERT_FAIL();
+    }
     ::close(fd);
+    if (!ok) {
+        VXLOG_ERR("[Logs] write {} failed ({}); the records are kept", path, std::strerror(error));
+        return false;
+    }
     reset();
     return true;
 }

@@ -21,8 +21,8 @@ public:
     // Links an empty block after the tail and makes it the tail.
     void newBuf();
     // Appends the chain to "<folder>/<name>_1" (a new file first gets the 32-bit
-    // version 1) and starts a fresh chain; false, with the chain kept, when the
-    // file opens neither way.
+    // version 1) and starts a fresh chain; false, with the chain kept and the
+    // file as it was, when the file opens neither way or a write fails.
     bool save(const std::string& folder, const std::string& name);
 
     // Moves `newer`'s records behind this chain's and leaves `newer` a fresh

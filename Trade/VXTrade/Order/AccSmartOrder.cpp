@@ -13,10 +13,6 @@
 
 namespace {
 
-bool isInBook(OrderStatus s) {
-    return s != OrderStatus::AllTraded && s != OrderStatus::Canceled && s != OrderStatus::Rejected;
-}
-
 // Inserts into a list kept descending; false when the id is there already.
 bool insertDescending(std::deque<int32_t>& ids, int32_t id) {
     auto it = std::lower_bound(ids.begin(), ids.end(), id, std::greater<>());
@@ -44,7 +40,7 @@ int32_t accountIdOf(const InsertOrderInfoEx& request) {
 
 void AccOrderRecorder::onRtnOrder(const FinalOrderBase& final, const OrderInfo& report) {
     const int32_t id = report.orderKey;
-    const bool live = isInBook(report.status);
+    const bool live = isOrderInBook(report.status);
     const int32_t origin = final.getOriginOrderID();
     std::unique_lock lock(m_lock);
     if (insertDescending(m_orderIds, id)) {

@@ -112,39 +112,59 @@ int32_t addVolume(int32_t volume, int32_t change) {
     return static_cast<int32_t>(sum);
 }
 
+// A close never takes more than is held: a fill the books cannot place
+// (over-filled, or matched against nothing) is recorded and stops at 0.
+int32_t boundedRemoval(int32_t volume, int32_t c) {
+    if (c >= 0 || int64_t(volume) >= -int64_t(c)) return c;
+    VX_ASSERT_FAIL();
+    return volume > 0 ? -volume : 0;
+}
+
+// Frozen volumes count what live orders hold back; a release beyond that
+// (a report replayed, a fill seen twice) is recorded and stops at 0.
+void addFrozen(int32_t& frozen, int32_t c) {
+    frozen = addVolume(frozen, c);
+    if (frozen >= 0) return;
+    VX_ASSERT_FAIL();
+    frozen = 0;
+}
+
 }  // namespace
 
 void LocalPosInfo::changeTdPosVol(int32_t c) {
-    if (c <= 0 && int64_t(tdVolume) < -int64_t(c)) VX_ASSERT_FAIL();
-    tdVolume = addVolume(tdVolume, c);
+    tdVolume = addVolume(tdVolume, boundedRemoval(tdVolume, c));
     if (split ? tdVolume < getTdFrozen() : int64_t(tdVolume) + ydVolume < int64_t(tdCloseFrozen) + ydCloseFrozen) VX_ASSERT_FAIL();
 }
 
 void LocalPosInfo::changeYdPosVol(int32_t c) {
-    if (c <= 0 && int64_t(ydVolume) < -int64_t(c)) VX_ASSERT_FAIL();
-    ydVolume = addVolume(ydVolume, c);
+    ydVolume = addVolume(ydVolume, boundedRemoval(ydVolume, c));
     if (split ? ydVolume < ydCloseFrozen : int64_t(tdVolume) + ydVolume < int64_t(tdCloseFrozen) + ydCloseFrozen) VX_ASSERT_FAIL();
 }
 
 void LocalPosInfo::changeTdFrozen(int32_t c) {
     if (split) {
-        tdCloseFrozen += c;
+        addFrozen(tdCloseFrozen, c);
         if (tdVolume < tdCloseFrozen) VX_ASSERT_FAIL();
         return;
     }
     VX_ASSERT_FAIL();
-    ydCloseFrozen += c;
-    if ((ydCloseFrozen < 0 || ydCloseFrozen > int64_t(tdVolume) + ydVolume) && !code.isComboCode()) VX_ASSERT_FAIL();
+    addFrozen(ydCloseFrozen, c);
+    if (ydCloseFrozen > int64_t(tdVolume) + ydVolume && !code.isComboCode()) VX_ASSERT_FAIL();
 }
 
 void LocalPosInfo::changeYdFrozen(int32_t c) {
-    ydCloseFrozen += c;
+    addFrozen(ydCloseFrozen, c);
     if (ydVolume < ydCloseFrozen) VX_ASSERT_FAIL();
 }
 
 void LocalPosInfo::changeFrozen(int32_t c) {
-    ydCloseFrozen += c;
-    if (ydCloseFrozen < 0 || ydCloseFrozen > int64_t(tdVolume) + ydVolume) VX_ASSERT_FAIL();
+    addFrozen(ydCloseFrozen, c);
+    if (ydCloseFrozen > int64_t(tdVolume) + ydVolume) VX_ASSERT_FAIL();
+}
+
+bool LocalPosInfo::holdsNothing() const {
+    return tdVolume == 0 && ydVolume == 0 && tdCloseFrozen == 0 && ydCloseFrozen == 0 && tdExecFrozen == 0 &&
+           ydExecFrozen == 0 && tdAbandonFrozen == 0 && ydAbandonFrozen == 0;
 }
 
 bool LocalPosInfo::updateAverage(std::atomic<double>& avg, bool positionPrice) const {

@@ -58,6 +58,10 @@ public:
     void changeTdFrozen(int32_t c);
     void changeYdFrozen(int32_t c);
     void changeFrozen(int32_t c);
+    // No volume and nothing frozen: the position may leave the lists. A
+    // position emptied by its fills stays while the closing order still
+    // freezes it, so the order's last report finds it.
+    bool holdsNothing() const;
     bool updateOpenPrice() const;
     bool updatePosPrice() const;
     void onCloseTraded(const TradedInfoClose& trade);

@@ -39,11 +39,19 @@ TradedInfoPtr LocalPositionSuit::onTraded(const CTP_677::CThostFtdcTradeField& r
     std::lock_guard lock(m_mutex);
     std::shared_ptr<OrderInfo> order = m_orders.getOrderInfo(rec.BrokerOrderSeq);
     if (!order) VXLOG_WARN("onRtnTrade({}): no order info", records::text(rec.TradeID));
+    const int32_t liveBefore = order ? order->getLiveVolume() : 0;
     TradedInfoPtr trade = m_trades.onTrade(rec, order);
     if (!trade || !isGenerated()) return nullptr;
     {
         std::unique_lock totals(m_trades.lock());
         m_trades.onTotalTradedUnsafe(trade);
+    }
+    // The fill ends the freeze of the volume it closes before it closes it,
+    // whether or not the order's report has counted it yet.
+    const int32_t frozenChange = order ? order->getLiveVolume() - liveBefore : 0;
+    if (frozenChange != 0 && order->offsetFlag > '0') {
+        std::unique_lock positions(m_positions.lock());
+        m_positions.changeFrozenByOrder(*order, frozenChange);
     }
     onTradedToPositionsUnsafe(trade, order);
     postPositionsChanged();

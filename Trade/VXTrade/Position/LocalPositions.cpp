@@ -136,12 +136,19 @@ void LocalPositions::generateUnsafe(const std::vector<std::shared_ptr<LocalDPosI
 }
 
 void LocalPositions::changeFrozenUnsafe(const PosKey& key, char offset, int32_t change) {
-    if (!getPosInfoUnsafe(key)) VX_ASSERT_FAIL();
-    LocalPosInfoPtr pos = getLocalPosInfoUnsafe(key);
-    if (!pos) return;
+    LocalPosInfoPtr pos = getPosInfoUnsafe(key);
+    if (!pos) {
+        VX_ASSERT_FAIL();
+        // Releasing what is not there would leave a position of negative
+        // frozen volume, that is phantom available lots.
+        if (change < 0) return;
+        pos = getLocalPosInfoUnsafe(key);
+        if (!pos) return;
+    }
     if (!pos->split) pos->changeFrozen(change);
     else if (offset == '3') pos->changeTdFrozen(change);
     else pos->changeYdFrozen(change);
+    if (pos->holdsNothing()) removeUnsafe(pos);
 }
 
 void LocalPositions::changeFrozenByOrder(const OrderInfo& order, int32_t change) {
@@ -180,7 +187,7 @@ void LocalPositions::onCloseTraded(const TradedInfoClose& trade) {
         return;
     }
     pos->onCloseTraded(trade);
-    if (pos->tdVolume + pos->ydVolume == 0) removeUnsafe(pos);
+    if (pos->holdsNothing()) removeUnsafe(pos);
 }
 
 void LocalPositions::onCombDPosInfoUpdated(const std::shared_ptr<CombDPosInfo>& comb, int32_t change) {
@@ -191,7 +198,7 @@ void LocalPositions::onCombDPosInfoUpdated(const std::shared_ptr<CombDPosInfo>& 
     std::unique_lock lock(lock_);
     auto pos = getCombPosInfoUnsafe(comb->getPosKey());
     pos->onCombDPosInfoUpdated(comb, change);
-    if (pos->tdVolume + pos->ydVolume == 0) removeUnsafe(pos);
+    if (pos->holdsNothing()) removeUnsafe(pos);
 }
 
 void LocalPositions::onExecOrder(const ExecOrderInfo& rec, int32_t change) {
@@ -209,6 +216,7 @@ void LocalPositions::onExecOrder(const ExecOrderInfo& rec, int32_t change) {
     const bool today = rec.getOffsetFlag() == '3';
     if (rec.getActionType() == '2') (today ? pos->tdAbandonFrozen : pos->ydAbandonFrozen) += change;
     else (today ? pos->tdExecFrozen : pos->ydExecFrozen) += change;
+    if (pos->holdsNothing()) removeUnsafe(pos);
 }
 
 void LocalPositions::onPositionReceived(const std::shared_ptr<const BrokerList>& list) {

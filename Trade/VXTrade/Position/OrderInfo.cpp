@@ -1,5 +1,7 @@
 #include "Trade/VXTrade/Position/OrderInfo.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -156,9 +158,7 @@ bool OrderInfo::changeTo(const CTP_677::CThostFtdcOrderField& rec) {
     return true;
 }
 
-bool OrderInfo::isRevocable() const {
-    return status != OrderStatus::AllTraded && status != OrderStatus::Canceled && status != OrderStatus::Rejected;
-}
+bool OrderInfo::isRevocable() const { return isOrderInBook(status); }
 
 bool OrderInfo::isCanceled() const {
     if (status != OrderStatus::Canceled) return false;
@@ -208,12 +208,19 @@ int32_t OrderInfo::getUntradedVolume() const {
 }
 
 int32_t OrderInfo::getLiveVolume() const {
-    switch (status) {
-    case OrderStatus::Submitted:
-    case OrderStatus::Queued:
-    case OrderStatus::PartTraded: return getUntradedVolume();
-    default: return 0;
+    if (!isOrderInBook(status)) return 0;
+    const int64_t traded = std::max<int64_t>(tradedVolume, tradedSeen_.load(std::memory_order_relaxed));
+    return traded < volume ? static_cast<int32_t>(volume - traded) : 0;
+}
+
+void OrderInfo::addTradedVolume(int32_t traded) {
+    if (traded <= 0) {
+        VX_ASSERT_FAIL();
+        return;
     }
+    const int64_t sum = int64_t(tradedSeen_.load(std::memory_order_relaxed)) + traded;
+    if (sum > volume) VX_ASSERT_FAIL();
+    tradedSeen_.store(static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX)), std::memory_order_relaxed);
 }
 
 const wchar_t* OrderInfo::getText(int column, ItemTextColor& cell) const {

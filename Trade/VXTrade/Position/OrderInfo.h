@@ -72,8 +72,15 @@ public:
     // The record's exchange id, else the instrument's (stored on first use).
     std::string getExchangeID() const;
     void fillOrderAction(CTP_677::CThostFtdcInputOrderActionField& action) const;
-    // Untraded volume still in the book: 0 unless the status is 1, 2 or 3.
+    // Untraded volume still in the book: 0 once the order has left it
+    // (isOrderInBook), else the volume less the larger of the traded volume
+    // its last report gave and the fills booked for it. Fills often come
+    // before the report that counts them; the volume they closed is no
+    // longer held back by the order.
     int32_t getLiveVolume() const;
+    // A new fill of this order (not a combination's leg fill), booked under
+    // the suit's mutex.
+    void addTradedVolume(int32_t traded);
     // Ordered less traded, whatever the status (never below 0).
     int32_t getUntradedVolume() const;
 
@@ -111,6 +118,7 @@ private:
     // Checks of a later report against the record: each mismatch one record.
     void checkSameOrder(const CTP_677::CThostFtdcOrderField& rec) const;
     std::atomic<std::shared_ptr<const std::wstring>> statusMsg_;
+    std::atomic<int32_t> tradedSeen_{0};  // volume of the fills booked for it
 
     mutable std::mutex exchangeLock_;  // the exchange id is filled once, from any thread
     mutable char exchangeID_[9] = {};

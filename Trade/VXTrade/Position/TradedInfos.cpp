@@ -79,7 +79,11 @@ TradedInfoPtr TradedInfos::onTrade(const CTP_677::CThostFtdcTradeField& rec, con
     auto when = std::upper_bound(byTime_.begin(), byTime_.end(), t,
                                  [](const TradedInfoPtr& a, const TradedInfoPtr& b) { return timeKey(*a) < timeKey(*b); });
     byTime_.insert(when, t);
-    if (order) order->addTradedInfo(t);
+    if (order) {
+        order->addTradedInfo(t);
+        // A combination's fills come per leg: its reports alone say how much is done.
+        if (rec.TradeType != '4') order->addTradedVolume(t->volume);
+    }
     return t;
 }
 

@@ -104,6 +104,7 @@ void TradeCodesReceiver::startUnsafe(TradeBase* account) {
 void TradeCodesReceiver::clear() {
     std::lock_guard lock(mutex_);
     clearUnsafe();
+    loadedDay_ = 0;
     watchdog_.stop();
 }
 

@@ -34,7 +34,8 @@ public:
     void start(TradeBase* account);
     // The caller holds mutex().
     void startUnsafe(TradeBase* account);
-    // Forgets the download in progress.
+    // Forgets the download in progress and the day last loaded: the shutdown,
+    // after which a new start (a test of the same process) loads again.
     void clear();
 
     void OnRspQryExchange(TradeBase* account, CTP_677::CThostFtdcExchangeField* p, CTP_Shared::CThostFtdcRspInfoField* info,

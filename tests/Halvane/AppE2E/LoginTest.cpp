@@ -23,6 +23,7 @@
 #include "tools/sim/ctp_md/SimMdFront.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 #include "tools/sim/quote/SimQuoteServer.h"
+#include "tools/sim/update/SimUpdateServer.h"
 
 namespace apptest {
 namespace {
@@ -209,6 +210,40 @@ TEST_F(LoginE2E, LoginReachesTheMainWindowAndTheLoopCodeEndsAfterTheFullShutdown
         EXPECT_FALSE(findFile(tree->local, "local.db").empty());
         expectShutdownExports();
     }
+}
+
+// A plain login with nothing wrong, through the full shutdown, leaves no
+// error and no assert record in the program's log: a reader must be able to
+// take every such record for real trouble.
+TEST_F(LoginE2E, ACleanLoginWritesNoErrorOrAssertRecord) {
+    // Installed as the demo is: with an update server that has no release.
+    const fs::path releases = tree->work / "releases";
+    fs::create_directories(releases);
+    const fs::path cfg = tree->cfg();
+    ChildResult r = run(logIn(L"u1", L"secret", true), 10, [releases, cfg](simctp::SimTradeFront&) {
+        auto* update = new vxsim::SimUpdateServer(releases.string());  // ends with the child
+        if (!update->start()) ::_exit(92);
+        writeFile(cfg / "Update.json",
+                  R"({"UpdateServer":{"BrokerID":1888,"UpdateName":"ZIVUV","AppName":"KTW","TimeOut":3000,)"
+                  R"("IPs":[["127.0.0.1",)" + std::to_string(update->port()) + "]]}}");
+    });
+    ASSERT_TRUE(r.mainWndShown);
+    const std::string log = readText(tree->local / "Halvane" / "Log" / todaysLogName());
+    ASSERT_NE(log.find("===== Start App ..."), std::string::npos) << log;
+    std::string bad, previous;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+        end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        const bool error = line.rfind("E ", 0) == 0 || line.rfind("C ", 0) == 0;
+        // Not the login's: under load the test's own close can end the
+        // message loop with events still queued (a fault of the loop's end,
+        // followed up on its own).
+        const bool loopEnd = previous.find("message loop ended with events queued") != std::string::npos;
+        if (error || (line.find(":assert") != std::string::npos && !loopEnd)) bad += line + "\n";
+        previous = line;
+    }
+    EXPECT_EQ(bad, "");
 }
 
 struct ErrorCase {

@@ -71,6 +71,28 @@ TEST(LogsFile, LoginWritesHeldRecordsOldestFirstInTheLinePattern) {
     EXPECT_EQ(lines[0][0], L'M');
 }
 
+// Records before the login and records of the debug list are not failures:
+// the first wait for the file, the second never have one. Nothing is
+// reported, and the held record reaches the file when the login opens it.
+TEST(LogsFile, RecordsWithoutAFileYetAreNoError) {
+    TestAccount account(L"87654321");
+    Logs& logs = Logs::getInstance();
+    logs.ordinary().close();
+    logs.ordinary().clearFailureReported();
+    vxtest::LogCapture capture;
+    logs.debug().add(false, 2, L"", L"debug only");
+    logs.addLogText(9, L"", L"before the login");
+    EXPECT_EQ(capture.text(), "");
+    std::wstring error;
+    logs.ordinary().loadNoShared(error);
+    ASSERT_EQ(error, L"");
+    logs.ordinary().flush();
+    const auto lines = logstest::fileLines(vxtest::readFile(account.logPath(20240102)));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(L"before the login"), std::wstring::npos);
+    EXPECT_EQ(capture.text(), "");
+}
+
 TEST(LogsFile, AFileWithContentGetsNoSecondMark) {
     TestAccount account;
     Logs::getInstance().ordinary().close();

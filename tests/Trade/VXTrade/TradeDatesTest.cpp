@@ -37,9 +37,12 @@ protected:
         TradeDates::getInstance().reset();
         ForexHoliday::getInstance().clearHolidays();
     }
-    // The shell stops the pool at shutdown; a running pool at exit is an assertion.
-    // Once, after the last case: a stopped pool runs no task of a later case.
-    static void TearDownTestSuite() { VXThreadPool::getInstance().stop(); }
+    // Once, after the last case: the stop drops any re-arming task a case
+    // left, and the restart gives later tests of the process a working pool.
+    static void TearDownTestSuite() {
+        VXThreadPool::getInstance().stop();
+        VXThreadPool::getInstance().restart();
+    }
     // Holidays of "HolidayX.ini": Monday 2025-06-02 is a holiday.
     void loadHolidays() {
         vxtest::writeFile(dir / "HolidayX.ini",

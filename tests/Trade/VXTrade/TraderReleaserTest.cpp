@@ -128,8 +128,12 @@ TEST(TraderReleaserTest, BindingsGivenUpWhileThePoolStopsAreEachReleasedOnce) {
 // A library callback that gives its instance up (a lost front) must not wait for
 // the library's own thread, which is the one running it.
 TEST(TraderReleaserTest, InstanceGivenUpInsideItsCallbackIsReleasedElsewhere) {
-    // Not even when the pool has stopped and cannot take the release.
+    // Not even when the pool has stopped and cannot take the release. Later
+    // tests of the process get it back, however this one ends.
     VXThreadPool::getInstance().stop();
+    struct RestartPool {
+        ~RestartPool() { VXThreadPool::getInstance().restart(); }
+    } restartPool;
     BusyLib lib;
     auto account = std::make_shared<MoneyAccount>();
     account->attach(lib);

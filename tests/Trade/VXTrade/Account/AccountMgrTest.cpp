@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <deque>
 #include <future>
@@ -225,10 +226,11 @@ ArbDPosInfoRef spreadOn(uint32_t accA, uint32_t accB) {
 }
 
 // Waits until the pool has run every task queued before this call.
+// Bounded: a pool an earlier test left stopped fails the test, not the run.
 void drainPool() {
-    std::promise<void> done;
-    VXThreadPool::getInstance().add([&done] { done.set_value(); });
-    done.get_future().wait();
+    auto done = std::make_shared<std::promise<void>>();
+    VXThreadPool::getInstance().add([done] { done->set_value(); });
+    ASSERT_EQ(done->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 TEST_F(AccountMgrTest, AccountWithASpreadPositionIsNotDeletedAndKeepsEverything) {
@@ -385,6 +387,9 @@ TEST(AccountMgrInstance, LoginAccountServerIsTheDefaultServer) {
     auto other = std::make_shared<TradeServerInfo>(JObj(doc2.root()));
     TradeServers::getInstance().setServers({first, other});
     AccountMgr& mgr = AccountMgr::getInstance();
+    // The process's manager is the source, as it makes itself when built;
+    // earlier tests of the process may have withdrawn it.
+    TradeServers::getInstance().setDefServerSource([&mgr] { return mgr.getDefTradeServerInfo(); });
     auto login = std::make_shared<Account>(1, "login", "pw", "", "Other", false, 1.0, 1.0);
     mgr.setLoginAcc(login);
     EXPECT_EQ(TradeServers::getInstance().getDefTradeServerInfo(), other);

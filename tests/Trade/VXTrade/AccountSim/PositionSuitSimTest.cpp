@@ -217,6 +217,36 @@ TEST_F(PositionSuitSim, PositionQueriesFoldIntoOneAndStaleAnswersAreIgnored) {
     EXPECT_EQ(rb->getBrokerLink(), link);
 }
 
+// A last record under an older request id while a newer query collects: it
+// neither joins the collection nor ends it; the newer answer links as usual.
+TEST_F(PositionSuitSim, AStaleAnswerDuringANewerQueryIsIgnored) {
+    auto a = logIn(2, "u1");
+    ASSERT_TRUE(waitEvent(*a, 1068));
+    ASSERT_TRUE(waitEvent(*a, 1055));
+    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0; }));
+    auto rb = a->getPosInfo(PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")),
+                                   DirectionType::Buy, HedgeType::Speculation));
+    ASSERT_TRUE(rb);
+    auto link = rb->getBrokerLink();
+    ASSERT_TRUE(link);
+    const size_t before = countOf("ReqQryInvestorPosition");
+    const std::vector<uint32_t> events = accountEvents(*a);
+    const auto answered = std::count(events.begin(), events.end(), 1055u);
+    front.delay("ReqQryInvestorPosition", 300);
+    a->queryPositions();
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryInvestorPosition") == before + 1; }));
+    CThostFtdcInvestorPositionField stale{};
+    put(stale.InstrumentID, "rb2410");
+    stale.PosiDirection = THOST_FTDC_PD_Long;
+    stale.HedgeFlag = '1';
+    stale.Position = 99;
+    a->OnRspQryInvestorPosition(&stale, nullptr, 1, true);
+    EXPECT_EQ(rb->getBrokerLink(), link);
+    ASSERT_TRUE(waitEvent(*a, 1055, static_cast<size_t>(answered) + 1));
+    ASSERT_TRUE(rb->getBrokerLink());
+    EXPECT_EQ(rb->getBrokerLink()->getVolume(), link->getVolume()) << "the newer answer, not the stale record";
+}
+
 // Reconnect on the same day keeps the books: no detail query again, 1068 at
 // once. A new trading day empties them and generates anew from the broker's
 // rolled positions.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -465,4 +466,22 @@ TEST(LogBuffersTest, TakeFromKeepsOlderRecordsFirst) {
     EXPECT_TRUE(newer.empty());
     newer.addData("c", 1);
     EXPECT_EQ(newer.bytes(), "c");
+}
+
+// A write that fails (a full disk) keeps the chain for the next save and
+// answers false; the next save writes the records once.
+TEST(LogBuffersTest, FailedWriteKeepsTheRecordsForTheNextSave) {
+    TempDir dir;
+    const std::string path = dir.str() + "/full_1";
+    ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0);
+    LogBuffers chain;
+    const std::string a(5000, 'a');
+    chain.addData(a.data(), a.size());
+    EXPECT_FALSE(chain.save(dir.str(), "full"));
+    EXPECT_EQ(chain.bytes(), a);
+    std::filesystem::remove(path);
+    chain.addData("b", 1);
+    EXPECT_TRUE(chain.save(dir.str(), "full"));
+    EXPECT_TRUE(chain.empty());
+    EXPECT_EQ(readFile(path), std::string("\x01\0\0\0", 4) + a + "b");
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "Halvane/AudioPlayer.h"
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -140,6 +141,8 @@ inline CThostFtdcInvestorPositionDetailField detailReport(const Detail& d) {
 class BooksEnv {
 public:
     void setUpBooks() {
+        // Sounds earlier tests of the process requested are not this test's.
+        AudioPlayer::getInstance().clearQueued();
         setenv("LOCALAPPDATA", dir.str().c_str(), 1);
         PathConfig& paths = PathConfig::getInstance();
         ASSERT_TRUE(paths.chooseDataRoot());
@@ -149,6 +152,8 @@ public:
         auto server = std::make_shared<TradeServerInfo>(JObj(doc.root()));
         TradeServers::getInstance().setServers({server});
         TradeServers::getInstance().setDefServerSource([server] { return server; });
+        // A day an earlier test of the process left is not this test's.
+        TradeDates::getInstance().reset();
         TradeDates::getInstance().startNewTradingDayUnsafe(kDay);
         TradeQuotes::setLookup([this](const CodeKey& key) -> QuoteDataPtr {
             auto found = quotes.find(key);

@@ -226,4 +226,21 @@ TEST_F(DPosInfosTest, TradeBuiltDetailOfAGoneAccountKeepsItsMarginUnset) {
     EXPECT_TRUE(isNotYetValue(d.getValue(152).getDouble()));
 }
 
+// Margin is charged on the price a position stands at: yesterday's detail on
+// the settlement, today's on its open price (field 152).
+TEST_F(DPosInfosTest, MarginOfAnOlderDetailIsOnTheSettlementPrice) {
+    CThostFtdcInstrumentMarginRateField rate{};
+    put(rate.InstrumentID, "m2409");
+    rate.HedgeFlag = '1';
+    rate.LongMarginRatioByMoney = rate.ShortMarginRatioByMoney = 0.1;
+    account->addMarginRate(std::make_shared<CommonMarginRateInfo>(rate));
+    load({{.id = "     100", .volume = 2, .openPrice = 3500, .lastSettlement = 3520},
+          {.openDate = "20240612", .id = "     200", .volume = 1, .openPrice = 3600, .lastSettlement = 3520}});
+    auto older = find("m2409", 20240611, "     100");
+    auto today = find("m2409", 20240612, "     200");
+    ASSERT_TRUE(older && today);
+    EXPECT_DOUBLE_EQ(older->getValue(152).getDouble(), 3520 * 10 * 2 * 0.1);
+    EXPECT_DOUBLE_EQ(today->getValue(152).getDouble(), 3600 * 10 * 1 * 0.1);
+}
+
 }  // namespace

@@ -46,7 +46,9 @@ protected:
 // Queries first, today's instrument list last: generation waits for the
 // list, then happens once; asking again changes nothing.
 TEST_F(PositionSuitTest, GenerationWaitsForTodaysCodesAndHappensOnce) {
-    ASSERT_FALSE(infos().isTradeCodesOfToday()) << "a fresh process";
+    // Yesterday's list, whatever an earlier test of the process left.
+    infos().onCTPCodesUpdated(kDay - 1, std::make_shared<TradeCodeInfos>(), {});
+    ASSERT_FALSE(infos().isTradeCodesOfToday());
     answerDetails({detail("m2409", '0', 2, "11")});
     EXPECT_FALSE(suit().isGenerated());
     EXPECT_EQ(account->getPosInfoCount(0), 0u);

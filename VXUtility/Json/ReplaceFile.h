@@ -3,7 +3,8 @@
 // or the new one, never a mix: the bytes go to a temporary file in the same
 // folder, which is flushed to disk and then renamed over the target; the folder
 // is flushed after the rename. Temporary files of the same target left by a
-// save that was killed are removed at the next save.
+// save that was killed are removed at the next save; nothing else beside the
+// target is ever touched.
 
 #include <cstddef>
 #include <string>

@@ -6,6 +6,9 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "Include/Thread/RecordQueue.h"
 
@@ -36,78 +39,72 @@ public:
         return *writer;
     }
 
-    void push(QueuedRecord record) {
+    // False when the queue is full: the record is dropped.
+    bool push(QueuedRecord record) {
         const size_t bytes = record.bytes;
-        QueuedLogger* logger = record.logger;
-        if (queue_.push(std::move(record), bytes))
-            logger->log(spdlog::level::warn, "log queue over {} MB: callers waited for the disk",
-                        RecordQueue<QueuedRecord>::kDefaultCapBytes >> 20);
+        return queue_.tryPush(std::move(record), bytes);
     }
 
     void waitDone() { queue_.waitDone(); }
 
-    // A destroyed logger: no more retries; its held records are written now.
+    void add(QueuedLogger* logger) {
+        std::lock_guard<std::mutex> guard(loggersLock_);
+        loggers_.insert(logger);
+    }
+    // A destroyed logger is visited no more.
     void forget(QueuedLogger* logger) {
         std::lock_guard<std::mutex> guard(loggersLock_);
-        withHeld_.erase(logger);
+        loggers_.erase(logger);
     }
     std::mutex& loggersLock() { return loggersLock_; }
-    void releaseBytes(size_t bytes) {
-        if (bytes) queue_.done(0, bytes);
-    }
 
 private:
     LogWriter() { std::thread([this] { run(); }).detach(); }
 
     void run() {
         std::vector<QueuedRecord> batch;
+        std::vector<QueuedLogger*> touched;
         for (;;) {
             queue_.takeAll(batch, kIdleWait);
             std::lock_guard<std::mutex> guard(loggersLock_);
-            size_t finished = 0;
+            touched.clear();
+            size_t bytes = 0;
+            auto begin = [&](QueuedLogger* logger) {
+                if (std::find(touched.begin(), touched.end(), logger) != touched.end()) return;
+                logger->beginBatch();
+                touched.push_back(logger);
+            };
             for (QueuedRecord& r : batch) {
-                if (!r.msg) {
-                    r.logger->flushNow();
-                    finished += r.bytes;
-                    continue;
-                }
-                const size_t before = r.logger->heldBytes();
-                r.logger->writeBatch({r.msg.get()});
-                finished += r.logger->takeReleasedBytes();
-                if (r.logger->heldBytes() > before) withHeld_.insert(r.logger);
-                else finished += r.bytes;
+                bytes += r.bytes;
+                begin(r.logger);
+                // A flush request is served by endBatch below.
+                if (r.msg) r.logger->writeRecord(std::move(r.msg));
             }
+            for (QueuedLogger* logger : loggers_)
+                if (logger->hasPending()) begin(logger);
             // Each batch reaches the system at once: a record still in the
             // file's buffer when the file is removed or the program dies is lost.
-            written_.clear();
-            for (QueuedRecord& r : batch)
-                if (r.msg && std::find(written_.begin(), written_.end(), r.logger) == written_.end())
-                    written_.push_back(r.logger);
-            for (QueuedLogger* logger : written_) logger->flushNow();
-            // Held records count as finished for a flush, not for the cap.
-            queue_.done(batch.size(), finished);
-            for (auto it = withHeld_.begin(); it != withHeld_.end();) {
-                (*it)->writeBatch({});
-                releaseBytes((*it)->takeReleasedBytes());
-                it = (*it)->heldBytes() ? std::next(it) : withHeld_.erase(it);
-            }
+            for (QueuedLogger* logger : touched) logger->endBatch();
+            // Held records are finished with too: they count against their
+            // logger's own bound, never against the callers' queue.
+            queue_.done(batch.size(), bytes);
             batch.clear();
         }
     }
 
     RecordQueue<QueuedRecord> queue_;
-    std::mutex loggersLock_;  // the writer's batch against a logger being destroyed
-    std::set<QueuedLogger*> withHeld_;
-    std::vector<QueuedLogger*> written_;
+    std::mutex loggersLock_;  // the writer's batch against a logger being made or destroyed
+    std::set<QueuedLogger*> loggers_;
 };
 
 }  // namespace
 
-QueuedLogger::QueuedLogger(std::string name, std::string fileNamePattern)
+QueuedLogger::QueuedLogger(std::string name, std::string fileNamePattern, size_t heldCapBytes)
     : spdlog::logger(std::move(name),
                      std::make_shared<spdlog::sinks::daily_file_format_sink_mt>(fileNamePattern, 0, 0, false, 0)),
-      pattern_(std::move(fileNamePattern)) {
-    LogWriter::get();
+      pattern_(std::move(fileNamePattern)),
+      heldCap_(heldCapBytes) {
+    LogWriter::get().add(this);
 }
 
 QueuedLogger::~QueuedLogger() {
@@ -115,12 +112,13 @@ QueuedLogger::~QueuedLogger() {
     w.waitDone();
     w.forget(this);
     std::lock_guard<std::mutex> guard(w.loggersLock());
-    if (!held_.empty()) {
-        fileReachable(true);
-        writeBatch({});
-        w.releaseBytes(takeReleasedBytes());
+    if (hasPending()) {
+        nextCheck_ = {};  // a last try, whenever the previous one was
+        beginBatch();
+        endBatch();
+    } else {
+        flushSinks();
     }
-    flushNow();
 }
 
 size_t QueuedLogger::recordBytes(const log_msg& msg) {
@@ -134,7 +132,7 @@ void QueuedLogger::sink_it_(const log_msg& msg) {
     r.logger = this;
     r.msg = std::make_unique<log_msg_buffer>(msg);
     r.bytes = recordBytes(msg);
-    LogWriter::get().push(std::move(r));
+    if (!LogWriter::get().push(std::move(r))) refused_.fetch_add(1, std::memory_order_relaxed);
     if (should_flush_(msg)) flush_();
 }
 
@@ -142,7 +140,7 @@ void QueuedLogger::flush_() {
     QueuedRecord r;
     r.logger = this;
     r.bytes = sizeof(QueuedRecord);
-    LogWriter::get().push(std::move(r));
+    LogWriter::get().push(std::move(r));  // a refused flush is served by the next batch
 }
 
 void QueuedLogger::usePattern(const std::string& linePattern) {
@@ -150,7 +148,7 @@ void QueuedLogger::usePattern(const std::string& linePattern) {
     set_pattern(linePattern);
 }
 
-void QueuedLogger::flushNow() {
+void QueuedLogger::flushSinks() {
     for (auto& sink : sinks_) {
         try {
             sink->flush();
@@ -160,16 +158,12 @@ void QueuedLogger::flushNow() {
     }
 }
 
-size_t QueuedLogger::takeReleasedBytes() { return std::exchange(releasedBytes_, 0); }
-
 // The sink keeps writing into a file that was removed; a file name that no
-// longer exists means a new sink, once its folder is there. At exit the
-// folder is made again rather than lose the records.
-bool QueuedLogger::fileReachable(bool atExit) {
-    // Looked at before every batch: a record written after the file was
-    // removed would be lost. While lost, the folder is looked for less often.
+// longer exists means a new sink, in a folder made again when it is gone.
+bool QueuedLogger::fileReachable() {
     const auto now = std::chrono::steady_clock::now();
-    if (!atExit && fileLost_ && now < nextCheck_) return false;
+    // While lost, the folder is looked for less often.
+    if (fileLost_ && now < nextCheck_) return false;
     nextCheck_ = now + kRetryPeriod;
     auto* daily = sinks_.empty() ? nullptr
                                  : dynamic_cast<spdlog::sinks::daily_file_format_sink_mt*>(sinks_.front().get());
@@ -180,12 +174,9 @@ bool QueuedLogger::fileReachable(bool atExit) {
         return true;
     }
     fileLost_ = true;
-    const std::filesystem::path folder = std::filesystem::path(pattern_).parent_path();
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        if (!atExit) return false;
-        std::filesystem::create_directories(folder, ec);
-    }
+    std::filesystem::create_directories(std::filesystem::path(pattern_).parent_path(), ec);
+    if (ec) return false;
     try {
         auto fresh = std::make_shared<spdlog::sinks::daily_file_format_sink_mt>(pattern_, 0, 0, false, 0);
         fresh->set_pattern(linePattern_);
@@ -210,21 +201,39 @@ void QueuedLogger::writeOne(const log_msg& msg) {
     }
 }
 
-void QueuedLogger::writeBatch(const std::vector<const log_msg_buffer*>& records) {
-    if (!held_.empty() || !records.empty()) {
-        if (!fileReachable(false)) {
-            for (const log_msg_buffer* m : records) {
-                held_.emplace_back(*m);
-                heldBytes_ += recordBytes(*m);
-            }
-            return;
-        }
-    }
-    for (const log_msg_buffer& m : held_) writeOne(m);
-    releasedBytes_ += heldBytes_;
-    heldBytes_ = 0;
+void QueuedLogger::writeNotice(uint64_t count, const char* why) {
+    const std::string text = fmt::format("{} log records dropped: {}", count, why);
+    writeOne(log_msg(spdlog::source_loc{}, name_, spdlog::level::warn, text));
+}
+
+void QueuedLogger::beginBatch() {
+    refusedUnreported_ += refused_.exchange(0, std::memory_order_relaxed);
+    reachable_ = fileReachable();
+    if (!reachable_) return;
+    // The dropped records were the oldest held ones: the notice takes their place.
+    if (heldDropped_) writeNotice(std::exchange(heldDropped_, 0), "the log file was unreachable");
+    for (const auto& m : held_) writeOne(*m);
     held_.clear();
-    for (const log_msg_buffer* m : records) writeOne(*m);
+    heldBytes_ = 0;
+    if (refusedUnreported_) writeNotice(std::exchange(refusedUnreported_, 0), "the log queue was full");
+}
+
+void QueuedLogger::writeRecord(std::unique_ptr<log_msg_buffer> msg) {
+    if (reachable_) {
+        writeOne(*msg);
+        return;
+    }
+    heldBytes_ += recordBytes(*msg);
+    held_.push_back(std::move(msg));
+    while (heldBytes_ > heldCap_ && held_.size() > 1) {
+        heldBytes_ -= recordBytes(*held_.front());
+        held_.pop_front();
+        ++heldDropped_;
+    }
+}
+
+void QueuedLogger::endBatch() {
+    if (reachable_) flushSinks();
 }
 
 void waitForLogWriter() { LogWriter::get().waitDone(); }

@@ -27,10 +27,13 @@ using Node = ArbFormulaNode;
 using Kind = ArbFormulaNode::Kind;
 
 constexpr size_t kInlineValues = 128;
-// Residual evaluations one numeric search may spend: a formula the solver
-// cannot bracket answers absent instead of keeping the caller busy.
-constexpr int kMaxSearchEvaluations = 4096;
+// The numeric search samples this many points each side of its centre, then
+// bisects each sign change up to kMaxBisections times.
+constexpr int kGridSteps = 160;
 constexpr int kMaxBisections = 64;
+// Evaluations the check makes sure one solve can afford: the whole grid and
+// the bisection of one sign change.
+constexpr size_t kAffordedEvaluations = 2 * kGridSteps + 1 + kMaxBisections + 1;
 // Clearing denominators symbolically costs greatest common divisors that grow
 // fast with the degree: only small shapes go that way, the rest is searched.
 constexpr uint32_t kMaxSymbolicDegree = 4;
@@ -241,37 +244,54 @@ std::optional<std::vector<double>> ArbFormula::polynomialRoots(const Expression&
     return roots;
 }
 
+bool ArbFormula::affordable() const {
+    return expression_ && expression_->syntax.nodes().size() * kAffordedEvaluations <= kSolveWork;
+}
+
 std::vector<double> ArbFormula::searchRoots(const Expression& e, size_t unknown, double spreadPrice,
                                             double centre) const {
-    int budget = kMaxSearchEvaluations;
+    // The budget counts nodes evaluated, so a long formula gets fewer steps
+    // rather than the same number of dearer ones.
+    const size_t cost = std::max<size_t>(1, e.syntax.nodes().size());
+    size_t work = kSolveWork;
+    bool spent = false;
     auto residual = [&](double x) -> std::optional<double> {
-        --budget;
+        if (work < cost) {
+            spent = true;
+            return std::nullopt;
+        }
+        work -= cost;
         const std::optional<double> v = evaluateWith(e, std::make_pair(unknown, x));
         if (!v) return std::nullopt;
         return *v - spreadPrice;
     };
     const double tolerance = 1e-6 * std::max(1.0, std::fabs(spreadPrice));
     const double scale = std::max(1.0, std::fabs(centre));
-    constexpr int kSteps = 160;
     std::vector<std::pair<double, double>> samples;  // (x, f(x)) for finite values
-    for (int k = -kSteps; k <= kSteps; ++k) {
+    for (int k = -kGridSteps; k <= kGridSteps; ++k) {
         const double offset = scale * (std::exp2(std::abs(k) / 4.0) - 1.0);
         const double x = k < 0 ? centre - offset : centre + offset;
         if (const std::optional<double> f = residual(x)) samples.emplace_back(x, *f);
+        if (spent) return {};
     }
     std::vector<double> roots;
+    // Sign changes nearest the centre first: when the budget ends, the roots
+    // that matter most are found.
+    std::vector<size_t> changes;
     for (size_t i = 0; i + 1 < samples.size(); ++i) {
+        if (samples[i].second == 0) roots.push_back(samples[i].first);
+        else if ((samples[i].second < 0) != (samples[i + 1].second < 0)) changes.push_back(i);
+    }
+    auto distance = [&](size_t i) {
+        return std::min(std::fabs(samples[i].first - centre), std::fabs(samples[i + 1].first - centre));
+    };
+    std::stable_sort(changes.begin(), changes.end(), [&](size_t a, size_t b) { return distance(a) < distance(b); });
+    for (size_t i : changes) {
         auto [lo, flo] = samples[i];
         auto [hi, fhi] = samples[i + 1];
-        if (flo == 0) {
-            roots.push_back(lo);
-            continue;
-        }
-        if ((flo < 0) == (fhi < 0)) continue;
         const double limit = std::min(std::fabs(flo), std::fabs(fhi));
         bool broken = false;
         for (int iter = 0; iter < kMaxBisections && hi - lo > 1e-13 * std::max(1.0, std::fabs(lo)); ++iter) {
-            if (budget <= 0) return {};
             const double mid = 0.5 * (lo + hi);
             const std::optional<double> fm = residual(mid);
             if (!fm) {
@@ -285,11 +305,13 @@ std::vector<double> ArbFormula::searchRoots(const Expression& e, size_t unknown,
                 hi = mid;
             }
         }
+        if (spent) break;
         if (broken) continue;
         const double root = 0.5 * (lo + hi);
         const std::optional<double> f = residual(root);
         // A sign change across a pole grows instead of vanishing.
         if (f && (std::fabs(*f) <= tolerance || std::fabs(*f) <= 1e-9 * limit)) roots.push_back(root);
+        if (spent) break;
     }
     return roots;
 }
@@ -341,7 +363,9 @@ bool ArbFormulaCheck::validate(std::wstring_view text, uint32_t legCount, std::w
     reset();
     buyLegs_.clear();
     setFormula(text);
-    if (!parse()) {
+    // A formula whose search the solver could not afford is refused like one
+    // past the other bounds of the reader.
+    if (!parse() || !affordable()) {
         error = kParseFailed;
         return false;
     }

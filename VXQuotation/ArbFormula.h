@@ -24,6 +24,9 @@ public:
     // Longer texts are refused by parse: a formula is typed in a short edit,
     // and the parser recurses on nesting.
     static constexpr size_t kMaxTextChars = 255;
+    // Nodes the numeric search of one solve may evaluate (each evaluation
+    // costs the formula's node count): the bound on the solver's work.
+    static constexpr size_t kSolveWork = 65536;
 
     ArbFormula();
     ~ArbFormula();
@@ -55,8 +58,8 @@ public:
     // The price of the one unbound symbol that makes the formula equal the
     // spread price; only real roots. Of two roots of a quadratic the one
     // nearest nearPrice (the leg's last price) is taken, else the larger one.
-    // Other shapes are searched numerically within a fixed number of steps;
-    // absent when none is found in them.
+    // Other shapes are searched numerically within kSolveWork, nearest the
+    // centre first; absent when none is found in it.
     std::optional<double> solveLegPrice(double spreadPrice, std::optional<double> nearPrice = std::nullopt) const;
     // Leg letters used, counted from A while each occurs in the text.
     uint32_t countLegSymbols() const;
@@ -64,6 +67,8 @@ public:
 protected:
     // Texts, expression and bindings cleared.
     void reset();
+    // True when the parsed formula's numeric search fits in kSolveWork.
+    bool affordable() const;
 
 private:
     struct Expression;

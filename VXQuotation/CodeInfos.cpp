@@ -114,35 +114,61 @@ CodeKey CodeInfos::newCustomTradeCodeKeyUnsafe(std::string_view text) {
     if (!acceptCode(text)) return {};
     std::string leg0;
     if (!getLeg0Code(text, leg0)) return {};
-    // A month-roll key read back after a restart comes before any quote or
-    // instrument list: leg 0 is then resolved from the contract store.
-    CodeKey legKey = getTradeCodeKeyUnsafe(leg0);
-    const bool legKnown = static_cast<bool>(legKey);
-    if (!legKey) legKey = getOrNewTradeCodeKeyUnsafe(leg0);
-    if (!legKey) return {};
-    if (!legKey->link_.load(std::memory_order_acquire)) resolveUnsafe(*legKey.get());
-    CodeInfoPtr legInfo = legKey->getLinkedCodeInfoUnsafe();
-    if (!legInfo) {
-        // An unknown leg 0 is an ordinary miss; a known one without record is not.
-        if (legKnown) VX_ASSERT_FAIL();
-        return {};
-    }
+    // The key keeps its text even while leg 0 is unknown (a key read back
+    // before any quote or instrument list): an order or position must not lose
+    // its instrument. It is linked once leg 0 has a record.
     auto key = std::make_shared<const SingleTradeCodeKey>(text);
     customKeys_.emplace(key->text(), key);
     rememberCutUnsafe(CodeKey(key), text, TradeCodeKey::kMaxCode);
+    const CodeKey handle(key);
+    linkMonthRollUnsafe(handle);
+    return handle;
+}
+
+CodeInfoPtr CodeInfos::linkMonthRollUnsafe(const CodeKey& key) {
+    const TradeCodeKey* tk = key.asTradeCodeKey();
+    std::string leg0;
+    if (!tk || !getLeg0Code(tk->text(), leg0)) return nullptr;
+    // Leg 0 is resolved from the contract store when nothing live named it yet.
+    CodeKey legKey = getOrNewTradeCodeKeyUnsafe(leg0);
+    if (!legKey) return nullptr;
+    if (!legKey->link_.load(std::memory_order_acquire)) resolveUnsafe(*legKey.get());
+    CodeInfoPtr legInfo = legKey->getLinkedCodeInfoUnsafe();
+    if (!legInfo) return nullptr;
 
     // Built from leg 0 for this run only; never read from or written to the store.
     auto info = std::make_shared<CodeInfo>(CIS_STORE);
-    info->tradeCodeKey = CodeKey(key);
+    info->tradeCodeKey = key;
     info->priceTick = legInfo->priceTick;
     info->maxMarketOrderVolume = legInfo->maxMarketOrderVolume;
     info->minMarketOrderVolume = legInfo->minMarketOrderVolume;
     info->maxLimitOrderVolume = legInfo->maxLimitOrderVolume;
     info->minLimitOrderVolume = legInfo->minLimitOrderVolume;
     if (legInfo->exchangeId[0]) info->setExchangeId(legInfo->exchangeId);
-    info->setName(to_wide(key->text()));
-    key->link_.store(std::move(info), std::memory_order_release);
-    return CodeKey(key);
+    info->setName(to_wide(tk->text()));
+    key->link_.store(info, std::memory_order_release);
+    return info;
+}
+
+CodeInfoBasePtr CodeInfos::resolveMonthRoll(const TradeCodeKey& key) {
+    std::string leg0;
+    if (!getLeg0Code(key.text(), leg0)) return nullptr;
+    do {
+        // A leg 0 already known to have no record: nothing to build, and no
+        // exclusive lock for the many readers of a waiting key.
+        std::shared_lock lock(keyLock_);
+        if (CodeInfoBasePtr link = key.link_.load(std::memory_order_acquire)) return link;
+        if (getCustomTradeCodeKeyUnsafe(key.text()).get() != &key) break;
+        const CodeKey legKey = getTradeCodeKeyUnsafe(leg0);
+        const CodeInfoBasePtr legLink = legKey ? legKey->link_.load(std::memory_order_acquire) : nullptr;
+        if (legLink && !legKey->getLinkedCodeInfoUnsafe()) return nullptr;
+    } while (false);
+    std::unique_lock lock(keyLock_);
+    if (CodeInfoBasePtr link = key.link_.load(std::memory_order_acquire)) return link;
+    const CodeKey handle = getCustomTradeCodeKeyUnsafe(key.text());
+    // A plain key of such a text (a stored row) resolves as any other.
+    if (handle.get() != &key) return resolveUnsafe(key);
+    return linkMonthRollUnsafe(handle);
 }
 
 CodeKey CodeInfos::newVXCodeKeyUnsafe(int32_t marketId, std::string_view code) {

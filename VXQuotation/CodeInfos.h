@@ -50,6 +50,8 @@ public:
     CodeKey newTradeCodeKeyUnsafe(uint8_t kind, std::string_view text);
     CodeKey newArbTradeCodeKeyUnsafe(std::string_view text);
     CodeKey newCustomTradeCodeKeyUnsafe(std::string_view text);
+    // Links a month-roll key to a record built from its leg 0, when that has one.
+    CodeInfoPtr linkMonthRollUnsafe(const CodeKey& key);
     CodeKey newVXCodeKeyUnsafe(int32_t marketId, std::string_view code);
 
     // --- key lookup without creation (key lock held) ---
@@ -80,6 +82,9 @@ public:
     // Links a quote or trade key to its newest stored row, or to NullCodeInfo
     // when there is none; answers the record (empty for none).
     CodeInfoBasePtr resolveUnsafe(const CodeKeyBase& key);
+    // A month-roll key without its record yet: linked once leg 0 has one
+    // (takes the key lock; empty while leg 0 is unknown).
+    CodeInfoBasePtr resolveMonthRoll(const TradeCodeKey& key);
     // Resolves every key of the list not resolved yet, in slices of keys each
     // read in one transaction under one exclusive hold of the key lock (a
     // restart resolves thousands of stored keys at once).

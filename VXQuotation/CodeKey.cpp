@@ -39,6 +39,10 @@ CodeInfoBasePtr CodeKeyBase::getCodeInfoBase() const {
     if (kind != CKT_VXCODE && kind != CKT_TRADE) return nullptr;  // spreads are linked when registered
 
     CodeInfos& infos = CodeInfos::getInstance();
+    // A month-roll key waits for its leg 0, however often it is asked.
+    if (const auto* tk = kind == CKT_TRADE ? static_cast<const TradeCodeKey*>(this) : nullptr;
+        tk && tk->text().starts_with("!B"))
+        return answerOfLink(infos.resolveMonthRoll(*tk));
     std::unique_lock lock(infos.keyLock());
     if (CodeInfoBasePtr link = link_.load(std::memory_order_acquire)) return answerOfLink(std::move(link));
     return infos.resolveUnsafe(*this);

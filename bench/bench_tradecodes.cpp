@@ -2,6 +2,8 @@
 // futures of 64 products and their options), one typed keystroke at a time:
 // a full filter of every code against the text, beside narrowing the previous
 // keystroke's result, which is what the search box does while the text grows.
+// Then building the list at 2,000 to 500,000 codes: the time a code should
+// stay flat as the list grows.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -22,11 +24,9 @@ void setText(char (&field)[N], const std::string& text) {
     std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
-constexpr size_t kCodes = TradeCodeInfos::kReservedCodes;
-
 // 64 products over four exchanges; 12 months of futures each, then options
-// on every future with strikes until the list is full.
-std::shared_ptr<TradeCodeInfos> buildList() {
+// on every future with strikes until the list holds `size` codes.
+std::shared_ptr<TradeCodeInfos> buildList(size_t size) {
     static const char* kExchanges[] = {"SHFE", "DCE", "CZCE", "INE"};
     auto codes = std::make_shared<TradeCodeInfos>();
     TradeCodeTemps temps;
@@ -71,11 +71,11 @@ std::shared_ptr<TradeCodeInfos> buildList() {
         add(code, exchange, getCodePrefix(code.c_str()), '1', "");
         ++count;
     }
-    for (int strike = 1000; count < kCodes; strike += 50) {
+    for (int strike = 1000; count < size; strike += 50) {
         for (const auto& [code, exchange] : futures) {
-            if (count >= kCodes) break;
+            if (count >= size) break;
             for (char cp : {'C', 'P'}) {
-                if (count >= kCodes) break;
+                if (count >= size) break;
                 add(fmt::format("{}-{}-{}", code, cp, strike), exchange, getCodePrefix(code.c_str()) + "_o", '2',
                     code, strike, cp);
                 ++count;
@@ -89,7 +89,7 @@ std::shared_ptr<TradeCodeInfos> buildList() {
 }
 
 const TradeCodeInfos& list() {
-    static std::shared_ptr<TradeCodeInfos> codes = buildList();
+    static std::shared_ptr<TradeCodeInfos> codes = buildList(TradeCodeInfos::kReservedCodes);
     return *codes;
 }
 
@@ -125,5 +125,16 @@ void BM_NarrowPreviousResult(benchmark::State& state) {
     state.counters["from"] = static_cast<double>(previous.size());
 }
 BENCHMARK(BM_NarrowPreviousResult)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+// The whole list as a login builds it, at each length.
+void BM_BuildList(benchmark::State& state) {
+    const auto count = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        auto codes = buildList(count);
+        benchmark::DoNotOptimize(codes.get());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_BuildList)->Arg(2000)->Arg(20000)->Arg(200000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,9 @@
 // The hand-over between threads that add log records and the one thread that
 // writes them. Adding costs the caller one allocation and two atomic steps, no
 // lock: the queue grows as far as memory allows up to a hard cap of bytes, and
-// only past the cap does a caller wait for the writer. Records come out in the
-// order they went in. The writer takes everything queued at once.
+// only past the cap does a caller wait for the writer (push) or have its item
+// refused (tryPush). Records come out in the order they went in. The writer
+// takes everything queued at once.
 
 #include <algorithm>
 #include <atomic>
@@ -38,16 +39,20 @@ public:
             bytes_.fetch_sub(bytes);  // a waiting caller holds no room
             began = waitForRoom(bytes);
         }
-        Node* n = new Node{std::move(item), nullptr};
-        n->next = head_.load(std::memory_order_relaxed);
-        while (!head_.compare_exchange_weak(n->next, n)) {
-        }
-        if (writerSleeping_.load()) {
-            // Taking the lock orders this wake-up after the writer's check.
-            { std::lock_guard<std::mutex> guard(lock_); }
-            work_.notify_one();
-        }
+        link(std::move(item));
         return began;
+    }
+
+    // Queues one item unless it would pass the cap; never waits. False when
+    // refused (the item is dropped).
+    bool tryPush(Item item, size_t bytes) {
+        const size_t before = bytes_.fetch_add(bytes);
+        if (before + bytes > cap_ && before > 0) {
+            bytes_.fetch_sub(bytes);
+            return false;
+        }
+        link(std::move(item));
+        return true;
     }
 
     // Writer: waits up to `wait` for items, then moves all of them to `out`
@@ -124,6 +129,18 @@ private:
         Item item;
         Node* next;
     };
+
+    void link(Item item) {
+        Node* n = new Node{std::move(item), nullptr};
+        n->next = head_.load(std::memory_order_relaxed);
+        while (!head_.compare_exchange_weak(n->next, n)) {
+        }
+        if (writerSleeping_.load()) {
+            // Taking the lock orders this wake-up after the writer's check.
+            { std::lock_guard<std::mutex> guard(lock_); }
+            work_.notify_one();
+        }
+    }
 
     bool waitForRoom(size_t bytes) {
         std::unique_lock<std::mutex> guard(lock_);

@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <ctime>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,12 +19,15 @@
 
 namespace {
 
-constexpr char kSuffix[] = ".XXXXXX";
-constexpr size_t kSuffixChars = sizeof kSuffix - 2;  // the Xs
+// The temporary file is "."<name>".vxsave-"<pid>"-"<6 letters or digits>:
+// hidden, with a marker and the saving process's id, a name no user gives a
+// copy of their own. A leftover is removed only when it is provably ours and
+// dead: of this shape, a plain file of this user, and its process has ended
+// (or is this one, and the file is older than it: a reused id).
+constexpr char kMarker[] = ".vxsave-";
+constexpr char kRandom[] = "XXXXXX";
+constexpr size_t kRandomChars = sizeof kRandom - 1;
 
-// Temporary files last modified before this process started belong to a save
-// that never finished (the program was killed): only one instance runs, and
-// saves of this process are all younger.
 const time_t g_processStart = std::time(nullptr);
 
 bool isTempChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -34,23 +38,45 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// Removes "<name>.XXXXXX" files beside the target last modified before
-// `before`: left by earlier saves that were cut short.
-void removeStaleTemps(const std::string& path, time_t before) {
+std::string tempPrefix(const std::string& name) { return "." + name + kMarker; }
+
+// The process id a temporary name of `name` carries; none when the entry is
+// not of that shape.
+std::optional<pid_t> tempOwner(std::string_view entry, const std::string& name) {
+    const std::string prefix = tempPrefix(name);
+    if (entry.size() <= prefix.size() + 1 + kRandomChars || entry.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const std::string_view random = entry.substr(entry.size() - kRandomChars);
+    if (entry[entry.size() - kRandomChars - 1] != '-') return std::nullopt;
+    for (char c : random)
+        if (!isTempChar(c)) return std::nullopt;
+    const std::string_view digits = entry.substr(prefix.size(), entry.size() - kRandomChars - 1 - prefix.size());
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0') return std::nullopt;
+    pid_t pid = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+bool processEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes temporaries of this target left by saves that were killed; with
+// `all`, every temporary of this target, whoever made it.
+void removeStaleTemps(const std::string& path, bool all) {
     const auto [folder, name] = splitPath(path);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view entry(e->d_name);
-        if (entry.size() != name.size() + 1 + kSuffixChars || entry.compare(0, name.size(), name) != 0 ||
-            entry[name.size()] != '.')
-            continue;
-        bool temp = true;
-        for (char c : entry.substr(name.size() + 1)) temp = temp && isTempChar(c);
-        if (!temp) continue;
+        const std::optional<pid_t> owner = tempOwner(entry, name);
+        if (!owner) continue;
         const std::string full = folder + "/" + std::string(entry);
         struct stat st {};
-        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= before) continue;
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        const bool dead = *owner == ::getpid() ? st.st_mtime < g_processStart : processEnded(*owner);
+        if (!dead && !all) continue;
         if (::unlink(full.c_str()) == 0) VXLOG_INFO("removed {}, left by a save that did not finish", full);
     }
     ::closedir(dir);
@@ -72,7 +98,7 @@ ReplaceFile::ReplaceFile(std::string path, mode_t mode, bool forceMode)
 ReplaceFile::~ReplaceFile() { discard(); }
 
 void ReplaceFile::removeTemps(const std::string& path) {
-    removeStaleTemps(path, std::numeric_limits<time_t>::max());
+    removeStaleTemps(path, true);
 }
 
 void ReplaceFile::discard() {
@@ -90,9 +116,11 @@ bool ReplaceFile::open() {
     discard();
     m_failed = false;
     if (m_path.empty()) return false;
-    removeStaleTemps(m_path, g_processStart);
-    std::vector<char> name(m_path.begin(), m_path.end());
-    name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);  // with the terminator
+    removeStaleTemps(m_path, false);
+    const auto [folder, base] = splitPath(m_path);
+    const std::string pattern = folder + "/" + tempPrefix(base) + std::to_string(::getpid()) + "-" + kRandom;
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0) {
         VXLOG_ERR("cannot create a temporary file for {}: {}", m_path, std::strerror(errno));

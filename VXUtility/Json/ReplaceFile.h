@@ -3,7 +3,8 @@
 // or the new one, never a mix: the bytes go to a temporary file in the same
 // folder, which is flushed to disk and then renamed over the target; the folder
 // is flushed after the rename. Temporary files of the same target left by a
-// save that was killed are removed at the next save.
+// save that was killed are removed at the next save; nothing else beside the
+// target is ever touched.
 
 #include <cstddef>
 #include <string>
@@ -18,9 +19,8 @@ public:
     explicit ReplaceFile(std::string path, mode_t mode = 0644, bool forceMode = false);
     // An uncommitted temporary file is removed.
     ~ReplaceFile();
-    // Removes every temporary file of `path`, however young: for a caller
-    // that knows no save of it is under way (one killed a moment ago in
-    // another process is not "stale" by age yet).
+    // Removes every temporary file of `path`, whoever made it: for a caller
+    // that knows no save of it is under way.
     static void removeTemps(const std::string& path);
     ReplaceFile(const ReplaceFile&) = delete;
     ReplaceFile& operator=(const ReplaceFile&) = delete;

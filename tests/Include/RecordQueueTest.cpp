@@ -44,6 +44,21 @@ TEST(RecordQueue, OnlyAnItemPastTheCapWaitsAndTheFirstWaiterIsTold) {
     EXPECT_EQ(q.queuedBytes(), 60u);
 }
 
+// tryPush never waits: past the cap the item is refused, and room the writer
+// gives back is usable again at once.
+TEST(RecordQueue, TryPushRefusesPastTheCapInsteadOfWaiting) {
+    RecordQueue<int> q(100);
+    EXPECT_TRUE(q.tryPush(1, 60));
+    EXPECT_TRUE(q.tryPush(2, 40));   // exactly at the cap
+    EXPECT_FALSE(q.tryPush(3, 1));   // one byte past it
+    EXPECT_EQ(q.queuedBytes(), 100u);
+    std::vector<int> out;
+    q.takeAll(out, 0ms);
+    EXPECT_EQ(out, (std::vector<int>{1, 2}));
+    q.done(out.size(), 100);
+    EXPECT_TRUE(q.tryPush(4, 1 << 20));  // an empty queue takes even an item past the cap
+}
+
 TEST(RecordQueue, OneItemLargerThanTheCapStillGoesIn) {
     RecordQueue<int> q(100);
     EXPECT_FALSE(q.push(1, 1 << 20));

@@ -11,6 +11,7 @@
 
 #include "Include/QueuedLogger.h"
 #include "Include/VXTiming.h"
+#include "ThreadTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,6 +36,52 @@ size_t countLines(const std::string& text, const std::string& needle) {
     for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
     return n;
 }
+
+// Polls the file (flushing the logger) until it holds `needle`, within a bound.
+bool waitForText(vx::log::LoggerHolder& holder, const std::filesystem::path& file, const std::string& needle) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        holder.logger->flush();
+        vx::log::waitForLogWriter();
+        if (std::filesystem::exists(file) && vxtest::readFile(file).find(needle) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Sum of the counts that "N log records dropped" records state.
+uint64_t droppedCount(const std::string& text) {
+    static const std::regex notice("(\\d+) log records dropped");
+    uint64_t n = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), notice), end; it != end; ++it)
+        n += std::stoull((*it)[1].str());
+    return n;
+}
+
+// A log folder "<parent>/logs" that can be made unreachable: a plain file in
+// place of its parent, which the writer cannot make a folder of.
+struct LostFolder {
+    explicit LostFolder(std::filesystem::path p) : parent(std::move(p)), folder(parent / "logs") {
+        std::filesystem::create_directories(folder);
+    }
+    // The writer may make the folder again between the removal and the
+    // rename, which then fails: removed again until the file is in place.
+    void block() {
+        const std::filesystem::path blocker = parent.string() + ".blocker";
+        vxtest::writeFile(blocker, "not a folder");
+        std::error_code ec;
+        do {
+            std::filesystem::remove_all(parent);
+            std::filesystem::rename(blocker, parent, ec);
+        } while (ec);
+    }
+    void unblock() {
+        std::filesystem::remove(parent);
+        std::filesystem::create_directories(folder);
+    }
+    std::filesystem::path parent;
+    std::filesystem::path folder;
+};
 
 }  // namespace
 
@@ -166,9 +213,9 @@ TEST(DiagLog, OneMegabyteLineIsWrittenWhole) {
     EXPECT_GT(text.find("after big"), pos);
 }
 
-// Records added while the folder is gone are kept, and reach the file, in
-// order, once the folder is back.
-TEST(DiagLog, RecordsOutliveTheirFolderAndArriveWhenItReturns) {
+// A removed folder is made again by the writer: the records written while it
+// was gone reach the new file, in order.
+TEST(DiagLog, RemovedFolderIsMadeAgainWithTheRecordsInOrder) {
     vxtest::TempDir dir;
     const std::filesystem::path folder = dir / "logs";
     std::filesystem::create_directories(folder);
@@ -178,22 +225,94 @@ TEST(DiagLog, RecordsOutliveTheirFolderAndArriveWhenItReturns) {
     vx::log::waitForLogWriter();
     std::filesystem::remove_all(folder);
     for (int i = 0; i < 100; ++i) VXLOG_INFO("while gone {}", i);
-    vx::log::waitForLogWriter();
-    EXPECT_FALSE(std::filesystem::exists(folder));  // the writer does not make it
-
-    std::filesystem::create_directories(folder);
-    VXLOG_INFO("folder back");
+    VXLOG_INFO("last");
     const auto file = folder / todayFileName("Halvane");
-    std::string text;
-    for (int i = 0; i < 500 && text.find("folder back") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        holder.logger->flush();
-        vx::log::waitForLogWriter();
-        if (std::filesystem::exists(file)) text = vxtest::readFile(file);
-    }
+    EXPECT_TRUE(waitForText(holder, file, ":last\n"));
     finishLogging(holder);
-    text = vxtest::readFile(file);
+    const std::string text = vxtest::readFile(file);
     EXPECT_EQ(countLines(text, ":while gone "), 100u);
     EXPECT_LT(text.find("while gone 0\n"), text.find("while gone 99\n"));
-    EXPECT_LT(text.find("while gone 99\n"), text.find("folder back"));
+    EXPECT_LT(text.find("while gone 99\n"), text.find(":last\n"));
+}
+
+// The folder cannot be made while a file stands in place of its parent; the
+// records are held (up to their bound) and the callers go on. Without the
+// bound, 100 MB of records made every caller wait until the folder was back.
+TEST(DiagLog, CallersNeverWaitWhileTheFolderCannotBeMade) {
+    vxtest::TempDir dir;
+    LostFolder lost(dir / "parent");
+    vx::log::LoggerHolder holder;
+    ASSERT_TRUE(vx::log::createLogger(holder, "Halvane", lost.folder.string(), true));
+    VXLOG_INFO("before removal");
+    vx::log::waitForLogWriter();
+    lost.block();
+
+    constexpr int kThreads = 4, kEach = 25000;
+    const std::string pad(1000, 'p');
+    vxtest::HitCounter finished;
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t)
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) VXLOG_INFO("rec t{} i{} {}", t, i, pad);
+            finished.hit();
+        });
+    // Every call returns while the folder is still missing; a caller waiting
+    // for the disk would only go on once it is back.
+    EXPECT_TRUE(finished.waitFor(kThreads, std::chrono::seconds(120)));
+    for (int i = 0; i < 100; ++i) VXLOG_INFO("rec tail i{} {}", i, pad);
+    vx::log::waitForLogWriter();
+    lost.unblock();
+    for (auto& c : callers) c.join();
+    VXLOG_INFO("folder back");
+    const auto file = lost.folder / todayFileName("Halvane");
+    EXPECT_TRUE(waitForText(holder, file, ":folder back\n"));
+    finishLogging(holder);
+
+    const std::string text = vxtest::readFile(file);
+    const uint64_t dropped = droppedCount(text);
+    EXPECT_GT(dropped, 0u);  // 100 MB is past the bound
+    EXPECT_EQ(countLines(text, ":rec t") + dropped, uint64_t(kThreads) * kEach + 100);
+    EXPECT_EQ(countLines(text, "log records dropped: the log file was unreachable"), 1u);
+    // The newest records are the ones kept.
+    for (int i = 0; i < 100; ++i) EXPECT_NE(text.find(fmt::format(":rec tail i{} ", i)), std::string::npos) << i;
+    EXPECT_LT(text.find("log records dropped: the log file was unreachable"), text.find(":rec t"));
+}
+
+// A folder that goes, comes back and goes again: below the bound nothing is
+// lost, a 1 MB line included, and the order holds across both gaps.
+TEST(DiagLog, FolderLostTwiceKeepsEveryRecordInOrder) {
+    vxtest::TempDir dir;
+    LostFolder lost(dir / "parent");
+    vx::log::LoggerHolder holder;
+    ASSERT_TRUE(vx::log::createLogger(holder, "Halvane", lost.folder.string(), true));
+    const auto file = lost.folder / todayFileName("Halvane");
+    const std::string big(1 << 20, 'b');
+    // Each loss takes the file of the round before with it.
+    std::string text;
+    for (int round = 0; round < 2; ++round) {
+        vx::log::waitForLogWriter();
+        lost.block();
+        for (int i = 0; i < 50; ++i) VXLOG_INFO("round {} rec {}", round, i);
+        VXLOG_INFO("big {} {}", round, big);
+        vx::log::waitForLogWriter();
+        lost.unblock();
+        VXLOG_INFO("back {}", round);
+        ASSERT_TRUE(waitForText(holder, file, fmt::format(":back {}\n", round))) << round;
+        text += vxtest::readFile(file);
+    }
+    finishLogging(holder);
+    EXPECT_EQ(countLines(text, "log records dropped"), 0u);
+    size_t last = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 50; ++i) {
+            const size_t pos = text.find(fmt::format(":round {} rec {}\n", round, i));
+            ASSERT_NE(pos, std::string::npos) << round << " " << i;
+            EXPECT_GT(pos, last);
+            last = pos;
+        }
+        const size_t pos = text.find(fmt::format(":big {} {}\n", round, big));
+        ASSERT_NE(pos, std::string::npos) << round;
+        EXPECT_GT(pos, last);
+        last = pos;
+    }
 }

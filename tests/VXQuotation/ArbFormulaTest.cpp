@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+#include <fmt/xchar.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -256,6 +258,43 @@ TEST(ArbFormula, SolveLegPriceCases) {
         if (v) {
             EXPECT_NEAR(*v, *c.expected, 1e-6);
         }
+    }
+}
+
+// The solver's bound is work (nodes evaluated), not evaluations: each of them
+// costs the formula's length. The check refuses a formula whose search would
+// not fit; one at the edge still solves within it. Both texts are within the
+// length limit, so the budget alone decides.
+TEST(ArbFormulaCheck, FormulasPastTheSolversWorkBudgetAreRefused) {
+    auto fractions = [](int count) {
+        std::wstring text;
+        for (int i = 1; i <= count; ++i) text += (i > 1 ? L"+" : L"") + fmt::format(L"1/(A-{})", i);
+        return text;
+    };
+    const struct {
+        int fractions;  // 6 nodes each, less one
+        bool accepted;
+    } cases[] = {{28, true}, {29, false}};
+    for (const auto& c : cases) {
+        const std::wstring text = fractions(c.fractions);
+        SCOPED_TRACE(c.fractions);
+        ASSERT_LE(text.size(), ArbFormula::kMaxTextChars);
+        ArbFormula plain;
+        plain.setFormula(text);
+        EXPECT_TRUE(plain.parse());
+        ArbFormulaCheck check;
+        std::wstring error, warnings;
+        EXPECT_EQ(check.validate(text, 1, error, warnings), c.accepted);
+        EXPECT_EQ(error, c.accepted ? L"" : ArbFormulaCheck::kParseFailed);
+        if (!c.accepted) continue;
+        // Past every pole the sum falls from infinity to 0: one root, found
+        // although the poles' sign changes come first on the grid.
+        const std::optional<double> leg = check.solveLegPrice(1.0, 40.0);
+        ASSERT_TRUE(leg);
+        EXPECT_GT(*leg, c.fractions);
+        check.setLegValue(0, *leg);
+        ASSERT_TRUE(check.evaluate());
+        EXPECT_NEAR(*check.evaluate(), 1.0, 1e-6);
     }
 }
 

@@ -47,7 +47,7 @@ TEST_F(KeyTest, KindFollowsTheCodeShape) {
         {"!A1234567", 0},     // seven digits
         {"!A123456789", 0},   // nine digits
         {"!A1234567x", 0},
-        {"!B a2405&a2409", 0},  // leg 0 unknown
+        {"!B a2405&a2409", CKT_TRADE},  // leg 0 unknown: kept, linked once known
     };
     for (const Case& c : cases) {
         CodeKey key = infos().getTradeCodeKey(c.text);
@@ -295,6 +295,44 @@ TEST_F(KeyTest, CustomCombinationIsBuiltFromLegZero) {
     CodeKey reread(back["k"].toArr());
     EXPECT_EQ(reread, custom);
     EXPECT_EQ(reread.getCodeInfo(), info);
+}
+
+// A month-roll key read back before its leg 0 is known keeps its text (it
+// used to come back empty, and the order or position lost its instrument);
+// its record is built once the leg has one.
+TEST_F(KeyTest, MonthRollReadBeforeItsLegKeepsItsTextAndResolvesLater) {
+    const std::string json = R"({"k":[2,"!B b2405&b2409"]})";
+    JDoc doc(json.data(), json.size());
+    vxtest::AssertCounter asserts;
+    const CodeKey key(doc["k"].toArr());
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key.asTradeCodeKey());
+    EXPECT_EQ(key.asTradeCodeKey()->text(), "!B b2405&b2409");
+    EXPECT_FALSE(key.getCodeInfo());
+    EXPECT_FALSE(key.getCodeInfo());  // asked again while the leg is still unknown
+    EXPECT_EQ(asserts.delta(), 0u);
+    // Saved while waiting, it is the same text.
+    JDocMut saved;
+    saved.create();
+    JArrMut arr = saved.addArr("k");
+    key.save(arr);
+    EXPECT_EQ(JsonText(saved).text(), json);
+
+    const CodeKey leg0 = infos().getTradeCodeKey("b2405");
+    auto legInfo = std::make_shared<CodeInfo>(CIS_TRADE);
+    legInfo->tradeCodeKey = leg0;
+    legInfo->priceTick = 2;
+    legInfo->setExchangeId("DCE");
+    link(leg0, legInfo);
+
+    const CodeInfoPtr info = key.getCodeInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->tradeCodeKey, key);
+    EXPECT_EQ(info->name, L"!B b2405&b2409");
+    EXPECT_EQ(info->priceTick, 2);
+    EXPECT_STREQ(info->exchangeId, "DCE");
+    EXPECT_EQ(CodeKey(doc["k"].toArr()), key);
+    EXPECT_EQ(CodeKey(doc["k"].toArr()).getCodeInfo(), info);
 }
 
 TEST_F(KeyTest, TextHashKeepsTheOriginalValues) {

@@ -282,10 +282,13 @@ TEST_F(StoreTest, MonthRollKeyComesBackAfterARestart) {
     EXPECT_STREQ(info->exchangeId, "SHFE");
     EXPECT_EQ(info->name, L"!B a2405&a2409");
 
-    // A month roll over a leg 0 that nothing knows stays empty.
+    // A month roll over a leg 0 that nothing knows keeps its text, without a record.
     const std::string unknown = R"({"k":[2,"!B zz2405&zz2409"]})";
     JDoc other(unknown.data(), unknown.size());
-    EXPECT_FALSE(CodeKey(other["k"].toArr()));
+    const CodeKey waiting(other["k"].toArr());
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting.asTradeCodeKey()->text(), "!B zz2405&zz2409");
+    EXPECT_FALSE(waiting.getCodeInfo());
 }
 
 TEST_F(StoreTest, UnopenableStoreGivesEmptyRecordsAndOneError) {

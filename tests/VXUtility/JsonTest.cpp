@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Include/VXFunctions.h"
 #include "Include/VXSecret.h"
@@ -806,25 +808,49 @@ TEST(JsonSave, WriterRefusesTextsThatAreNotUtf8) {
     EXPECT_TRUE(JsonText(good).isValid());
 }
 
-// A save killed between creating its temporary file and the rename leaves
-// "<target>.XXXXXX" behind; the next save of that target removes such files,
-// but only those older than the process (a save of this process may be
-// running) and only for its own target.
-TEST(JsonSave, NextSaveRemovesTemporariesLeftByAKilledSave) {
+// A save killed between creating its temporary file and the rename leaves a
+// temporary behind; the next save of that target removes it, and nothing a
+// user named, whatever its shape or age: before, every "<target>.<6 letters
+// or digits>" older than the process went, the user's copies with them.
+TEST(JsonSave, NextSaveRemovesOnlyItsOwnTemporariesLeftByAKilledSave) {
     vxtest::TempDir dir;
-    const char* names[] = {"Global.json.a1B2c3", "Global.json.Zz9Yy8", "Global.json.bak123x", "Other.json.a1B2c3",
-                           "Global.json.fresh1"};
-    for (const char* n : names) vxtest::writeFile(dir / n, "half");
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::string ended = std::to_string(dead);
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".Global.json.vxsave-" + ended + "-a1B2c3", true},    // a killed save of an ended process
+        {"Global.json.backup", false},                          // the user's copies
+        {"Accounts.json.backup", false},
+        {"Global.json.old123", false},
+        {"Global.json.202501", false},
+        {"Global.json.a1B2c3", false},                          // the shape of an older temporary
+        {".Global.json.vxsave-1-a1B2c3", false},                // its process still runs
+        {".Other.json.vxsave-" + ended + "-a1B2c3", false},     // another target's
+        {".Global.json.vxsave-" + ended + "-a1B2c", false},     // not quite the shape
+        {".Global.json.vxsave-" + ended + "x-a1B2c3", false},
+        {".Global.json.vxsave--a1B2c3", false},
+    };
     const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const char* n : {"Global.json.a1B2c3", "Global.json.Zz9Yy8", "Global.json.bak123x", "Other.json.a1B2c3"})
-        fs::last_write_time(dir / n, hourAgo);
+    for (const Case& c : cases) {
+        vxtest::writeFile(dir / c.name, "half");
+        fs::last_write_time(dir / c.name, hourAgo);
+    }
+    // A user's folder of that shape stays too.
+    fs::create_directory(dir / (".Global.json.vxsave-" + ended + "-Zz9Yy8"));
 
     JDocMut doc;
     doc.create();
     doc.addUInt("c13", 1);
     ASSERT_TRUE(doc.save(dir.str().c_str(), "Global.json"));
-    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"Global.json", "Global.json.bak123x",
-                                                                   "Global.json.fresh1", "Other.json.a1B2c3"}));
+    for (const Case& c : cases) EXPECT_EQ(!fs::exists(dir / c.name), c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir / (".Global.json.vxsave-" + ended + "-Zz9Yy8")));
+    EXPECT_EQ(folderEntries(dir.path()).size(), std::size(cases) + 1);  // the target, no temporary of its own
 }
 
 namespace {

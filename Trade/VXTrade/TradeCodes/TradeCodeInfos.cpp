@@ -303,7 +303,7 @@ void TradeCodeInfos::addInstrument(TradeCodeTemps& temps, const CTP_677::CThostF
         return;
     }
     instruments_.push_back(info);
-    if (codeKeys_.size() == codeKeys_.capacity()) codeKeys_.reserve(codeKeys_.size() + kCodesGrowth);
+    // Grown by the vector's own doubling: a fixed step made a long list quadratic.
     codeKeys_.push_back(info->tradeCodeKey);
     if (info->commodityType & CT_OPTION) {
         temps.options.push_back(info);

@@ -56,7 +56,6 @@ class TradeCodeInfos {
 public:
     using VarietyPtr = std::shared_ptr<VarietyBase>;
     static constexpr size_t kReservedCodes = 20480;
-    static constexpr size_t kCodesGrowth = 128;
     static constexpr size_t kMaxFilterChars = 80;
 
     class Varietys {

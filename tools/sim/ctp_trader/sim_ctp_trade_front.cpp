@@ -81,7 +81,6 @@ int main(int argc, char** argv) {
         port = *p;
     }
     simctp::SimTradeFront front;
-    if (instruments) front.broker().setInstrumentCount(instruments);
     if (accounts) {
         simctp::LoadStatus loaded = simctp::loadAccountsFile(accounts, front.broker());
         if (!loaded.isOk()) {
@@ -89,6 +88,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The command line wins over the accounts file's "count".
+    if (instruments) front.broker().setInstrumentCount(instruments);
     if (certAddr) front.setCertAddr(certAddr);
     if (certRefuse != 0) front.answer("ReqUserLoginSM", "OnRspUserLogin", {}, certRefuse, "证书校验失败");
     if (!front.start(port)) {
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
         }
         std::printf("control %u\n", controller.port());
     }
+    // After the address and control lines, which the scripts read first.
+    std::printf("instruments %zu\n", front.broker().instrumentCount());
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

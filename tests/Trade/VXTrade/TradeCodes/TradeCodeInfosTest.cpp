@@ -1,6 +1,7 @@
 // The trade code catalogue built from front answers: varieties, products,
 // options with their underlyings, spreads, exchanges and the code search.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
@@ -197,6 +198,27 @@ TEST_F(TradeCodeInfosTest, SnapshotReadersAnswerFromTheCatalogue) {
     EXPECT_EQ(out, L"untouched");
     EXPECT_EQ(asserts.delta(), 1u);
     EXPECT_EQ(getExchangeInfoOfCode("rb2501")->code(), "SHFE");
+}
+
+// An empty list and one past the reserved size (its growth no longer
+// reserved ahead): every code is kept and found, the first and last in byte
+// order included. Lists of 200,000 and 500,000 are timed by bench_tradecodes.
+TEST_F(TradeCodeInfosTest, EmptyAndLongListsKeepAndFindEveryCode) {
+    for (const size_t count : {size_t(0), TradeCodeInfos::kReservedCodes + 10000}) {
+        SCOPED_TRACE(count);
+        TradeCodeInfos list;
+        TradeCodeTemps listTemps;
+        list.varietys().addProduct(productRec("rb", L"螺纹钢", "SHFE", '1'));
+        for (size_t i = 0; i < count; ++i)
+            list.addInstrument(listTemps, instrumentRec({fmt::format("rb{:06d}", i), "SHFE", L"螺纹钢", "rb"}));
+        list.onInstrumentFinished(listTemps);
+        EXPECT_EQ(list.codeCount(), count);
+        EXPECT_FALSE(list.getCodeInfo(count));
+        if (count == 0) continue;
+        EXPECT_EQ(keyText(list.getCodeInfo(0)->tradeCodeKey), "rb000000");
+        EXPECT_EQ(keyText(list.getCodeInfo(count - 1)->tradeCodeKey), fmt::format("rb{:06d}", count - 1));
+        EXPECT_TRUE(list.getCodeInfoByCode(fmt::format("rb{:06d}", count / 2)));
+    }
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ wait_for '[ -z "$(login_window)" ] && [ -n "$(main_window)" ]' 300
 sleep 0.5
 shot 2-main
 echo "main window shown"
+# A clean demo login writes no error or assert record.
+if grep -h -e "^[EC] " -e ":assert" "$INST"/Log/Halvane_*.log; then
+  echo "the demo login wrote the error or assert records above" >&2; exit 1
+fi
+echo "no error or assert record"
 sleep 0.5
 echo "start to login window: $(echo "$(log_time 'login window shown') - $T_START" | bc) s"
 echo "login (Enter) to main window: $(echo "$(log_time 'main window shown') - $T_ENTER" | bc) s"

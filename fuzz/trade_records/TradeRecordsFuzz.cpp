@@ -4,7 +4,7 @@
 // the record's bytes (arbitrary: char arrays without their end, any status
 // and flag codes, any volumes and prices).
 // Promises checked: every order report is booked under its key; the frozen
-// changes of the bookings add up to the live volume the records hold, which is
+// changes of the bookings (reports and fills) add up to the live volume the records hold, which is
 // never negative; traded volume never falls; a fill is booked at most once;
 // dates and times read as a possible yyyymmdd and hhmmss or their fallback.
 
@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto rec = take<CTP_677::CThostFtdcTradeField>(data, size);
             auto order = suit.orders().getOrderInfo(rec.BrokerOrderSeq);
             const size_t count = suit.trades().size();
+            // A fill frees what it traded of its order at once.
+            const int32_t liveBefore = order ? order->getLiveVolume() : 0;
             if (auto t = suit.trades().onTrade(rec, order)) {
                 std::unique_lock lock(suit.trades().lock());
                 suit.trades().onTotalTradedUnsafe(t);
@@ -70,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             require(!suit.trades().onTrade(rec, order), "a fill is booked once");
             require(suit.trades().size() <= count + 1, "one record per fill");
+            if (order) {
+                require(order->getLiveVolume() <= liveBefore, "a fill never adds to its order's freeze");
+                frozen += order->getLiveVolume() - liveBefore;
+            }
             break;
         }
         case 2: {
@@ -98,6 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     int64_t live = 0;
     for (const auto& o : suit.orders().getOrderInfos()) live += o->getLiveVolume();
-    require(live == frozen, "the frozen changes add up to the live volume");
+    require(live == frozen, "the frozen changes of reports and fills add up to the live volume");
     return 0;
 }

@@ -240,8 +240,9 @@ TEST_F(ArbPositionsSim, TradesTypedElsewhereRepairAndTrimThroughTheAccounts) {
 
     typed("u2", "m2501", '1', '0', 3018, 3);
     counterparty("m2501", '0', '0', 3018, 3);
-    ASSERT_TRUE(eventually([&] { return d60->getLegInfo(1)->getVolume() == 2; }));
-    EXPECT_EQ(d60->getStatus(), APS_NORMAL);
+    // The repair sets the leg's volume, then the detail's status.
+    ASSERT_TRUE(eventually([&] { return d60->getLegInfo(1)->getVolume() == 2 && d60->getStatus() == APS_NORMAL; }))
+        << d60->getLegInfo(1)->getVolume() << " " << int(d60->getStatus());
     EXPECT_EQ(d62->getLegInfo(1)->getVolume(), 2) << "misses A, not B";
     ASSERT_TRUE(eventually([&] {
         const LocalPosInfoPtr p = a2->getPosInfo(PosKey(key("m2501"), DirectionType::Sell, HedgeType::Speculation));

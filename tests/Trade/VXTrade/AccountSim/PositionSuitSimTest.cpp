@@ -41,6 +41,16 @@ protected:
     }
 };
 
+// A last record of 99 long rb2410 lots, answered under request id 1.
+CThostFtdcInvestorPositionField staleLongOf99() {
+    CThostFtdcInvestorPositionField stale{};
+    put(stale.InstrumentID, "rb2410");
+    stale.PosiDirection = THOST_FTDC_PD_Long;
+    stale.HedgeFlag = '1';
+    stale.Position = 99;
+    return stale;
+}
+
 TEST_F(PositionSuitSim, TwoAccountsGenerateOncePositionsEqualTheBrokersAnswer) {
     auto a1 = logIn(2, "u1");
     auto a2 = logIn(3, "u2");
@@ -208,11 +218,7 @@ TEST_F(PositionSuitSim, PositionQueriesFoldIntoOneAndStaleAnswersAreIgnored) {
     ASSERT_TRUE(rb);
     auto link = rb->getBrokerLink();
     ASSERT_TRUE(link);
-    CThostFtdcInvestorPositionField stale{};
-    put(stale.InstrumentID, "rb2410");
-    stale.PosiDirection = THOST_FTDC_PD_Long;
-    stale.HedgeFlag = '1';
-    stale.Position = 99;
+    CThostFtdcInvestorPositionField stale = staleLongOf99();
     a->OnRspQryInvestorPosition(&stale, nullptr, 1, true);
     EXPECT_EQ(rb->getBrokerLink(), link);
 }
@@ -235,11 +241,7 @@ TEST_F(PositionSuitSim, AStaleAnswerDuringANewerQueryIsIgnored) {
     front.delay("ReqQryInvestorPosition", 300);
     a->queryPositions();
     ASSERT_TRUE(eventually([&] { return countOf("ReqQryInvestorPosition") == before + 1; }));
-    CThostFtdcInvestorPositionField stale{};
-    put(stale.InstrumentID, "rb2410");
-    stale.PosiDirection = THOST_FTDC_PD_Long;
-    stale.HedgeFlag = '1';
-    stale.Position = 99;
+    CThostFtdcInvestorPositionField stale = staleLongOf99();
     a->OnRspQryInvestorPosition(&stale, nullptr, 1, true);
     EXPECT_EQ(rb->getBrokerLink(), link);
     ASSERT_TRUE(waitEvent(*a, 1055, static_cast<size_t>(answered) + 1));

@@ -126,24 +126,33 @@ TEST_F(ScriptedDay, ReplayedReportsGiveTheBooksOfTheDay) {
     auto s = login("u3");
     runDay(*s);
     const std::vector<Report> day = capture(*s);
+    // The broker sends a fill before its order's report: the fill has freed
+    // what it traded, and the report frees nothing more.
     const Expected expected[] = {
-        {1, OrderStatus::Submitted, 0, 5},  {1, OrderStatus::Queued, 0, 0},     {1, OrderStatus::PartTraded, 3, -3},
-        {1, OrderStatus::AllTraded, 5, -2}, {2, OrderStatus::Submitted, 0, 4},  {2, OrderStatus::Queued, 0, 0},
-        {2, OrderStatus::PartTraded, 3, -3}, {2, OrderStatus::PartTraded, 3, 0},  // the cancel is on its way
+        {1, OrderStatus::Submitted, 0, 5},  {1, OrderStatus::Queued, 0, 0},     {1, OrderStatus::PartTraded, 3, 0},
+        {1, OrderStatus::AllTraded, 5, 0},  {2, OrderStatus::Submitted, 0, 4},  {2, OrderStatus::Queued, 0, 0},
+        {2, OrderStatus::PartTraded, 3, 0}, {2, OrderStatus::PartTraded, 3, 0},  // the cancel is on its way
         {2, OrderStatus::Canceled, 3, -1}, {3, OrderStatus::Submitted, 0, 1},
         {3, OrderStatus::Rejected, 0, -1},  {4, OrderStatus::Submitted, 0, 6},  {4, OrderStatus::Queued, 0, 0},
-        {4, OrderStatus::PartTraded, 4, -4}, {4, OrderStatus::Canceled, 4, -2}, {5, OrderStatus::Submitted, 0, 2},
+        {4, OrderStatus::PartTraded, 4, 0}, {4, OrderStatus::Canceled, 4, -2}, {5, OrderStatus::Submitted, 0, 2},
         {5, OrderStatus::Queued, 0, 0},     {5, OrderStatus::PartTraded, 1, -1}, {5, OrderStatus::AllTraded, 2, -1},
         {6, OrderStatus::Submitted, 0, 1},  {6, OrderStatus::Queued, 0, 0},
     };
+    // Frozen volume moved per order, by its reports and its fills: at the end
+    // of the day it is what each order still holds back.
+    std::map<int32_t, int32_t> frozen;
     size_t row = 0, fills = 0;
     for (const Report& r : day) {
+        const auto order = suit().orders().getOrderInfo(r.isOrder ? r.order.BrokerOrderSeq : r.trade.BrokerOrderSeq);
+        const int32_t liveBefore = order ? order->getLiveVolume() : 0;
         auto booked = book(r);
         if (!r.isOrder) {
             ++fills;
+            if (order) frozen[order->orderKey] += order->getLiveVolume() - liveBefore;
             EXPECT_FALSE(suit().trades().onTrade(r.trade, nullptr)) << "a fill books once";
             continue;
         }
+        frozen[booked.record->orderKey] += booked.frozenChange;
         // The same report twice changes nothing.
         auto again = book(r);
         EXPECT_EQ(again.frozenChange, 0) << "row " << row;
@@ -158,6 +167,8 @@ TEST_F(ScriptedDay, ReplayedReportsGiveTheBooksOfTheDay) {
     }
     EXPECT_EQ(row, std::size(expected));
     EXPECT_EQ(fills, 2u + 1 + 1 + 4) << "two plain parts, one, one, and two leg fills per combination fill";
+    for (const auto& [key, moved] : frozen)
+        EXPECT_EQ(moved, suit().orders().getOrderInfo(key)->getLiveVolume()) << "order " << key;
 
     // The records equal the broker's order query answer.
     OrderInfos& orders = suit().orders();

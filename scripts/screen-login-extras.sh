@@ -30,7 +30,6 @@ start_demo
 make_refs
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 # Clicks at x y of window w's client area (xwininfo's absolute corner: the
 # window manager's frame is not in it).
 click_in() {

@@ -1,8 +1,9 @@
 # Sourced by the scripts that log in on screen (after screen-display.sh, with
 # ROOT, INST and OUT set): reference digits for the captcha reader, the login
 # and main windows found by size, the captcha read from the screen, the time
-# of a log record, starting the program, and typing a login.
+# of a log record, starting the program, typing a login, and the error box.
 #   start_demo; make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
+#   window_named TITLE; error_box [BOUND] (its id in BOX); close_box
 source scripts/screen-display.sh
 
 # The demo installation INST laid out from BUILD with the simulators, on a
@@ -37,6 +38,18 @@ make_refs() {
   done
 }
 
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+# The error box is used once it holds the keyboard: a key sent earlier reaches
+# the window below.
+error_box() {
+  wait_for '[ -n "$(window_named 错误提示)" ]' "${1:-100}"
+  BOX=$(window_named 错误提示)
+  focus_on "$BOX"
+}
+close_box() {
+  xdotool key Return
+  wait_for '[ -z "$(window_named 错误提示)" ]' 100
+}
 login_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null | while read -r w; do
   g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
   set -- $g; [ "${1:-0}" -lt 1000 ] && echo "$w"; done | head -n 1; }

@@ -77,15 +77,12 @@ start_app
 type_login wrong
 # The refusal is a box over the form (its title "错误提示"); no main window comes.
 # The screen shows the box as the box drew itself (its own picture is kept too).
-error_box() { xdotool search --onlyvisible --name "错误提示" 2>/dev/null | head -n 1; }
-wait_for '[ -n "$(error_box)" ]' 100
-focus_on "$(error_box)"
+error_box
 shot 3-refused
-shown_as_drawn "$(error_box)" 3-refused-box
+shown_as_drawn "$BOX" 3-refused-box
 [ -z "$(main_window)" ]
 echo "refusal shown"
-xdotool key Return
-wait_for '[ -z "$(error_box)" ]' 100
+close_box
 [ -n "$(login_window)" ]
 shot 4-form-again
 # Without a click: the keyboard is back in the form, in the captcha field where

@@ -19,7 +19,6 @@ INST=$BUILD/inst-password
 source scripts/screen-login-lib.sh
 start_demo
 make_refs
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 # Clicks a point of the dialog given in its 96-DPI units (the demo runs at 96).
 click_dialog() {
   xdotool mousemove --window "$DLG" "$1" "$2" click 1
@@ -33,17 +32,6 @@ echo "broker control: $reply"
 
 start_app
 type_login secret first
-# Each box and the dialog are used once they hold the keyboard: a key sent
-# earlier reaches the window below.
-error_box() {
-  wait_for '[ -n "$(window_named 错误提示)" ]' "${1:-100}"
-  BOX=$(window_named 错误提示)
-  focus_on "$BOX"
-}
-close_box() {
-  xdotool key Return
-  wait_for '[ -z "$(window_named 错误提示)" ]' 100
-}
 error_box 300
 shot 1-refused
 shown_as_drawn "$BOX" 1-refused-box

@@ -19,6 +19,11 @@ start_demo() {
   CONTROL=$(cat "$INST/control.port")
 }
 stop_demo() {
+  local code=$?
+  if [ "$code" -ne 0 ]; then
+    echo "== ended with $code; the program's last log records:"
+    tail -n 30 "$INST"/Log/Halvane_*.log 2>/dev/null || true
+  fi
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
   bash "$ROOT/scripts/demo-stop.sh" "$INST"
   stop_display

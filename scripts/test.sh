@@ -41,7 +41,11 @@ code=0
    --resource-spec-file "$PWD/displays.json" --output-junit ctest-times.xml "$@") || code=$?
 pool_stop
 phase end
-if [ "$code" -ne 0 ]; then exit "$code"; fi
+if [ "$code" -ne 0 ]; then
+  # The failures' own output again, last: a CI log shown by its tail keeps it.
+  bash scripts/failed-output.sh "$BUILD" 80 || true
+  exit "$code"
+fi
 
 phase fuzz
 VX_FUZZ_NO_BUILD=1 VX_FUZZ_BUILD="$BUILD" bash scripts/fuzz.sh "${VX_FUZZ_SECONDS:-10}"

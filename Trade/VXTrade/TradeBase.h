@@ -354,6 +354,24 @@ public:
     std::shared_mutex& passwordLock() const { return m_pwdLock; }
     // Something arrived from the front: a long query is not silent.
     void noteActivity();
+    // Held while an answer of the current request is handled beyond the queue
+    // (the last instrument record stores and publishes the whole list): the
+    // front has answered, so however long the handling takes the request is
+    // not timed out and sent again.
+    class AnswerScope {
+    public:
+        explicit AnswerScope(TradeBase* trade) : m_trade(trade) {
+            if (m_trade) m_trade->beginAnswer(1);
+        }
+        ~AnswerScope() {
+            if (m_trade) m_trade->beginAnswer(-1);
+        }
+        AnswerScope(const AnswerScope&) = delete;
+        AnswerScope& operator=(const AnswerScope&) = delete;
+
+    private:
+        TradeBase* m_trade;
+    };
     // Waiting requests and whether one is current (tests, diagnostics).
     size_t waitingCount() const;
 
@@ -434,6 +452,8 @@ private:
     void insertRequestUnsafe(TradeRequestPtr request);
     static uint32_t tickCount();
     void stampActivityUnsafe() { m_activity = tickCount(); }
+    // Opens (+1) or closes (-1) an AnswerScope; either is activity.
+    void beginAnswer(int step);
     void onRequestTimer(const TradeRequestPtr& request, uint64_t arm);
     void onReRequestTimer(uint64_t arm);
     // Clears the current request and stops its time-out; wakes the worker.
@@ -486,6 +506,7 @@ private:
     bool m_running = false;
     std::condition_variable_any m_wake;
     uint32_t m_activity = 0;
+    int m_answering = 0;  // AnswerScopes open; under m_apiLock
     uint32_t m_timeoutCount = 0;
     uint64_t m_requestTimerArm = 0;  // the arming a time-out expiry must match
     uint64_t m_reRequestTimerArm = 0;

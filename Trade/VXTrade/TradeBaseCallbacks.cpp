@@ -33,6 +33,12 @@ void TradeBase::noteActivity() {
     stampActivityUnsafe();
 }
 
+void TradeBase::beginAnswer(int step) {
+    std::lock_guard lock(m_apiLock);
+    m_answering += step;
+    stampActivityUnsafe();
+}
+
 void TradeBase::OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* p) {
     noteActivity();
     if (!p) {

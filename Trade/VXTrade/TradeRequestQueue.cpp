@@ -247,8 +247,9 @@ void TradeBase::onRequestTimer(const TradeRequestPtr& request, uint64_t arm) {
             return;
         }
         const auto window = TimingProfile::getInstance().tradeRequestTimeout;
-        if (tickCount() - m_activity < msOf(window)) {
-            // Something arrived meanwhile: a new period starts now.
+        if (m_answering > 0 || tickCount() - m_activity < msOf(window)) {
+            // Something arrived meanwhile, or an answer is being handled: a
+            // new period starts now.
             startRequestTimerUnsafe(request);
             return;
         }

@@ -183,6 +183,7 @@ bool TradeCodesReceiver::acceptRecord(TradeBase* account, bool assertOther, cons
 
 void TradeCodesReceiver::OnRspQryExchange(TradeBase* account, CTP_677::CThostFtdcExchangeField* p,
                                           CThostFtdcRspInfoField* info, int, bool isLast) {
+    TradeBase::AnswerScope answering(account);
     if (!acceptRecord(account, false, info, p, L"交易市场数据错误")) return;
     if (isLast && !account->queryProducts()) {
         logError(account, L"请求产品信息失败");
@@ -200,6 +201,7 @@ void TradeCodesReceiver::OnRspQryExchange(TradeBase* account, CTP_677::CThostFtd
 
 void TradeCodesReceiver::OnRspQryProduct(TradeBase* account, CTP_677::CThostFtdcProductField* p,
                                          CThostFtdcRspInfoField* info, int, bool isLast) {
+    TradeBase::AnswerScope answering(account);
     {
         std::lock_guard lock(mutex_);
         if (!acceptUnsafe(account, true)) return;
@@ -237,6 +239,7 @@ void TradeCodesReceiver::fixCombinationProduct(CTP_677::CThostFtdcInstrumentFiel
 
 void TradeCodesReceiver::OnRspQryInstrument(TradeBase* account, CTP_677::CThostFtdcInstrumentField* p,
                                             CThostFtdcRspInfoField* info, int, bool isLast) {
+    TradeBase::AnswerScope answering(account);
     if (!acceptRecord(account, true, info, p, L"交易代码数据错误")) return;
     fixCombinationProduct(*p);
     bool completed = false;

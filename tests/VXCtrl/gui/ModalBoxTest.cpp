@@ -318,9 +318,22 @@ TEST_F(ModalBoxTest, BoxOverAModalWindowShowsItsOwnPictureOnTheScreen) {
     bool boxUp = false, boxVisual = false, ownerVisual = false;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     auto look = [&] {
+        const bool late = std::chrono::steady_clock::now() > deadline;
         auto order = UIPlatform::get().zOrder();
         VXWnd* box = order.empty() ? nullptr : app->uiThread().findWnd(order.front());
-        if (!box || box == &owner || !placed(box->getHWND())) return;
+        if (!box || box == &owner || !placed(box->getHWND())) {
+            // Past the bound a box that never came up on top where its record
+            // says is closed all the same: the test fails instead of hanging.
+            if (!late) return;
+            for (HWND h : order) {
+                VXWnd* other = app->uiThread().findWnd(h);
+                if (other && other != &owner) {
+                    other->closeWnd(DlgResult::Dismiss);
+                    break;
+                }
+            }
+            return;
+        }
         boxUp = true;
         boxVisual = hasRootVisual(gtk->gtkWindow(box->getHWND()));
         ownerVisual = hasRootVisual(gtk->gtkWindow(oh));
@@ -328,10 +341,16 @@ TEST_F(ModalBoxTest, BoxOverAModalWindowShowsItsOwnPictureOnTheScreen) {
         if ((last.painted && last.differing == 0) || std::chrono::steady_clock::now() > deadline)
             box->closeWnd(DlgResult::Dismiss);
     };
-    std::atomic<bool> stopLooks{false};
+    std::atomic<bool> stopLooks{false}, lookQueued{false};
     std::thread ticker([&] {
         while (!stopLooks) {
-            app->uiThread().post(look);
+            // One look at a time: posted events run before the X server's, and
+            // looks queued faster than a loaded machine runs them would keep
+            // the box from ever being mapped.
+            if (!lookQueued.exchange(true)) app->uiThread().post([&] {
+                look();
+                lookQueued = false;
+            });
             std::this_thread::sleep_for(50ms);
         }
     });
@@ -342,6 +361,7 @@ TEST_F(ModalBoxTest, BoxOverAModalWindowShowsItsOwnPictureOnTheScreen) {
     owner.doModal();
     stopLooks = true;
     ticker.join();
+    EXPECT_TRUE(pumpUntil([&] { return !lookQueued.load(); }));  // no look outlives this test
     pumpFor(100ms);
     ASSERT_TRUE(boxUp);
     EXPECT_TRUE(last.read);

@@ -4,6 +4,8 @@
 // followed by the download fills the instrument catalogue.
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "Sim/TestAccount.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
@@ -30,9 +32,14 @@ public:
         TradeCodesReceiver::getInstance().OnRspQryInstrument(this, p, info, requestId, isLast);
         TradeBase::OnRspQryInstrument(p, info, requestId, isLast);
     }
-    void onTradeCodesReceived() override { ++received; }
+    void onTradeCodesReceived() override {
+        // Stands for a slow store of a long list, on the thread of the answer.
+        if (int hold = holdMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(hold));
+        ++received;
+    }
 
     std::atomic<int> received{0};
+    std::atomic<int> holdMs{0};
 };
 
 }  // namespace vxtest

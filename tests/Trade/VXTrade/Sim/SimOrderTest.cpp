@@ -302,7 +302,8 @@ TEST_F(SimOrders, InjectedReportFaultsReachTheLibrary) {
         front.broker().setBook("rb2410", {}, {{3500, 3}, {3501, 5}});
         front.broker().setReportScript(c.script);
         auto s = login("u1");
-        insert(*s, {.price = 3501, .volume = 5, .ref = std::to_string(++ref).c_str()}, ref);
+        ++ref;
+        insert(*s, {.price = 3501, .volume = 5, .ref = std::to_string(ref).c_str()}, ref);
         std::string seen;
         int traded = 0;
         for (const auto& e : s->spi->events()) {

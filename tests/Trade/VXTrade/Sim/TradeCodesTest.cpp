@@ -177,6 +177,22 @@ TEST_F(TradeCodesFixture, OneDownloadPerTradingDay) {
     EXPECT_EQ(TradeCodesReceiver::getInstance().getLoadedDay(), 20240613);
 }
 
+// Under load the last record's handling (the list stored and published) can
+// outlast the request time-out: the front has answered all the same, so the
+// list is not asked for again.
+TEST_F(TradeCodesFixture, AListWhoseHandlingOutlastsTheRequestTimeoutIsAskedOnce) {
+    TimingProfile::getInstance().tradeRequestTimeout = ms(1000);
+    codesAccount->holdMs = 2500;
+    RecordCapture records;
+    ASSERT_TRUE(loginAndLoad());
+    // The front answers in order: once a later query is answered, a re-sent
+    // list query would have reached it.
+    account->addRequest<trade_requests::QryTradingAccount>();
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryTradingAccount") >= 1 && !account->getCurrentRequest(0); }));
+    EXPECT_EQ(countOf("ReqQryInstrument"), 1u);
+    EXPECT_EQ(records.count("[CTP Trade] req timeout 211"), 0);
+}
+
 TEST_F(TradeCodesFixture, AnErrorInTheListIsRetriedByTheWatchdogNotAtOnce) {
     CTP_677::CThostFtdcInstrumentField rec = simctp::simInstruments(0)[0];
     std::string bytes(reinterpret_cast<const char*>(&rec), sizeof rec);

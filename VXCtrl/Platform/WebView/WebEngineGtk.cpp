@@ -1,6 +1,11 @@
 #include "VXCtrl/Platform/WebView/WebEngineGtk.h"
 
+#include <dlfcn.h>
 #include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
 
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -9,6 +14,51 @@
 #include "VXCtrl/VXApp.h"
 
 namespace {
+
+// WebKitGTK is loaded when the first web environment is asked for: the
+// library and what it pulls in (its script engine, the speech libraries) are
+// the largest part of a start otherwise, for the many programs and windows
+// that never show a page.
+struct WebKitCalls {
+    GType (*viewType)() = nullptr;
+    WebKitWebContext* (*defaultContext)() = nullptr;
+    GtkWidget* (*newView)(WebKitWebContext*) = nullptr;
+    void (*loadUri)(WebKitWebView*, const gchar*) = nullptr;
+    void (*loadHtml)(WebKitWebView*, const gchar*, const gchar*) = nullptr;
+    void (*stopLoading)(WebKitWebView*) = nullptr;
+};
+
+template <typename Fn>
+bool bind(void* module, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(dlsym(module, name));
+    if (!fn) VXLOG_ERR("web runtime: no {} in the WebKitGTK library", name);
+    return fn != nullptr;
+}
+
+// The calls, or nullptr when the library is missing (one record, once).
+const WebKitCalls* webKit() {
+    static WebKitCalls calls;
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* module = dlopen("libwebkit2gtk-4.1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            const char* why = dlerror();
+            VXLOG_ERR("web runtime: cannot load WebKitGTK: {}", why ? why : "");
+            return;
+        }
+        // Each bind writes its own record; all of them are tried.
+        const bool bound[] = {bind(module, "webkit_web_view_get_type", calls.viewType),
+                              bind(module, "webkit_web_context_get_default", calls.defaultContext),
+                              bind(module, "webkit_web_view_new_with_context", calls.newView),
+                              bind(module, "webkit_web_view_load_uri", calls.loadUri),
+                              bind(module, "webkit_web_view_load_html", calls.loadHtml),
+                              bind(module, "webkit_web_view_stop_loading", calls.stopLoading)};
+        loaded = std::all_of(std::begin(bound), std::end(bound), [](bool b) { return b; });
+        // The library stays loaded: its types are registered with GLib for good.
+    });
+    return loaded ? &calls : nullptr;
+}
 
 bool postToUi(UIEvent event) {
     VXAppBase* app = VXAppBase::getApp();
@@ -31,7 +81,7 @@ public:
         if (m_view && m_alive) UIPlatform::get().placeChildWidget(GTK_WIDGET(m_view), client);
     }
     void navigate(const std::wstring& url) override {
-        if (m_view && m_alive) webkit_web_view_load_uri(m_view, to_utf8String(url).c_str());
+        if (m_view && m_alive) webKit()->loadUri(m_view, to_utf8String(url).c_str());
     }
     bool supportsPost() const override { return true; }
     bool navigatePost(const std::wstring& url, const std::string& body) override {
@@ -39,7 +89,7 @@ public:
         const std::string target = to_utf8String(url);
         const std::string page = vxweb::postFormPage(target, body);
         // The form's page takes the target's origin, so its request is the page's own.
-        webkit_web_view_load_html(m_view, page.c_str(), target.c_str());
+        webKit()->loadHtml(m_view, page.c_str(), target.c_str());
         return true;
     }
     void close() override {
@@ -48,7 +98,7 @@ public:
         g_signal_handler_disconnect(m_view, m_failed);
         g_signal_handler_disconnect(m_view, m_destroyed);
         if (m_alive) {
-            webkit_web_view_stop_loading(m_view);
+            webKit()->stopLoading(m_view);
             gtk_widget_destroy(GTK_WIDGET(m_view));
         }
         g_object_unref(m_view);
@@ -77,7 +127,9 @@ public:
                 done(kWebFail, nullptr);
                 return;
             }
-            auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(webkit_web_context_get_default()));
+            const WebKitCalls* calls = webKit();
+            auto* view = G_TYPE_CHECK_INSTANCE_CAST(calls->newView(calls->defaultContext()), calls->viewType(),
+                                                    WebKitWebView);
             auto browser = std::make_unique<WebKitBrowser>(view);
             if (!platform.addChildWidget(parent, GTK_WIDGET(view), RECT{0, 0, 1, 1})) {
                 done(kWebFail, nullptr);
@@ -95,6 +147,7 @@ int32_t createWebKitEnvironment(EnvironmentDone done) {
         VXLOG_ERR("no web runtime without a display");
         return kWebFail;
     }
+    if (!webKit()) return kWebFail;
     const bool posted = postToUi([done = std::move(done)]() mutable {
         done(kWebOk, std::make_shared<WebKitEnvironment>());
     });

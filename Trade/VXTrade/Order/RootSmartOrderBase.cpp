@@ -82,4 +82,11 @@ void RootSmartOrderBase::saveLater() {
     store->addOrderRef(std::shared_ptr<StoredRootOrder>(node, this));
 }
 
+void RootSmartOrderBase::saveSoon() {
+    LocalData* store = AccountMgr::getStore();
+    if (!store) return;
+    std::shared_ptr<SmartOrderBase> node = getOrder()->shared_from_this();
+    store->saveOrderSoon(std::shared_ptr<StoredRootOrder>(node, this));
+}
+
 void RootSmartOrderBase::stampFinish() { m_finishTime.store(static_cast<int64_t>(::time(nullptr))); }

@@ -58,6 +58,8 @@ public:
     uint8_t getRootAction() const { return m_action.load(std::memory_order_acquire); }
     // Hands the root to the local store (written within its save period and at shutdown).
     void saveLater();
+    // Hands the root to the local store to be written at once on its own thread.
+    void saveSoon();
 
     const CodeKey& getTradeCode() const { return m_tradeCode; }
     uint32_t getLogType() const { return m_logType; }
@@ -138,7 +140,11 @@ public:
     bool resume(uint32_t logType) {
         {
             std::unique_lock lock(rootLock());
-            if (this->isReleased()) VX_ASSERT_FAIL();
+            // A released tree has no children left to send: nothing can run again.
+            if (this->isReleased()) {
+                VX_ASSERT_FAIL();
+                return false;
+            }
             if (!setRootAction_rw(kRunning) || !this->resume_rw(logType)) {
                 VX_ASSERT_FAIL();
                 return false;

@@ -34,8 +34,8 @@ SmartOrderBase::SmartOrderBase(const std::shared_ptr<SmartOrderBase>& parent, co
     : m_id(0), m_createTime(0), m_root(rootOf(parent)), m_parent(parent) {
     if (static_cast<bool>(m_parent) != static_cast<bool>(m_root)) VX_ASSERT_FAIL();
     if (const JValue v = obj.get("o1"); v.isInt()) m_id = v.toInt();
-    // Saved as seconds; read back as a signed 32-bit value.
-    if (const JValue v = obj.get("o2"); v.isInt()) m_createTime = static_cast<int32_t>(v.toInt());
+    // Seconds since the epoch, kept in 64 bits: 32 would wrap in 2038.
+    if (const JValue v = obj.get("o2"); v.isInt()) m_createTime = v.toInt64();
     const JValue flags = obj.get("o5");
     const JValue first = flags.isArr() ? JArr(flags).get(0) : JValue();
     if (first.isUInt()) m_flags.store(static_cast<uint16_t>(first.toUInt()));
@@ -48,7 +48,7 @@ SmartOrderBase::~SmartOrderBase() {
 
 void SmartOrderBase::save_rr(JObjMut& obj) const {
     obj.addInt("o1", m_id);
-    obj.addInt("o2", static_cast<int32_t>(m_createTime));
+    obj.addInt64("o2", m_createTime);
     obj.addUInt("o0", getType());
     obj.addArr("o5").addUInt(getFlags());
 }

@@ -84,6 +84,35 @@ TEST_F(RouteTest, TheOrderFinishesWhenTheLastOfReportAndTradesArrives) {
     }
 }
 
+// A root that asks its final order to close out from inside the route of a
+// report, as a strategy reacting to the report would.
+class CloseOutOnReport : public AccSmartOrder {
+public:
+    using AccSmartOrder::AccSmartOrder;
+    void onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& report) override {
+        AccSmartOrder::onFinalOrder_rw(final, report);
+        answers.push_back(final.changeOrderToClose_rw(false, 5003));
+    }
+    std::vector<bool> answers;
+};
+
+// The route runs on the trader thread, which would bring the cancel's answer
+// the close-out waits for: refused at once, before any cancel is asked for.
+TEST_F(RouteTest, ACloseOutAskedWhileAReportIsRoutedIsRefusedAtOnce) {
+    account->positionSuit().setGenerated(true);
+    auto r = root<CloseOutOnReport>(request(2, '1', '1'));
+    auto f = finalOf(*r);
+    f->setRequestID(41);
+    f->setSession(1, 100);
+    account->addFinalRequesting(f);
+    vxtest::AssertCounter asserts;
+    account->onRtnOrder(report('3', 0));
+    EXPECT_EQ(r->answers, std::vector<bool>({false}));
+    EXPECT_EQ(asserts.delta(), 1u);
+    EXPECT_EQ(errorRecordsWith(L"撤单失败"), 0u) << "no cancel was tried";
+    EXPECT_EQ(f->getOrderKey(), 12) << "the report still linked the order";
+}
+
 TEST_F(RouteTest, ATradeDeliveredTwiceCountsOnce) {
     std::shared_ptr<AccSmartOrder> r;
     auto f = linked(r);

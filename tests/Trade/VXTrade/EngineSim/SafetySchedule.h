@@ -71,7 +71,7 @@ private:
     std::string step() {
         auto& front = m_world.front;
         AccountBase& a = *m_world.account;
-        switch (pick(0, 9)) {
+        switch (pick(0, 11)) {
         case 0:
         case 1:
         case 2: {
@@ -104,10 +104,7 @@ private:
         case 5: {
             auto r = anyRoot();
             if (!r) return "stop of nothing";
-            r->stop();
-            auto f = finalOf(*r);
-            if (r->getRootAction() == RootSmartOrderBase::kStopped)
-                m_stopped.emplace(r.get(), StopMark{f->getRequestID(), f->getEarlierOrderIDs().size()});
+            stop(*r);
             return fmt::format("stop {}", r->getID());
         }
         case 6: {
@@ -126,9 +123,38 @@ private:
             return fmt::format("reports split {} twice {} early {} lost first {}", script.tradesPerFill,
                                script.tradeTwice, script.orderBeforeTrades, script.skipFirstReport);
         }
+        case 10: {
+            // Stopped while its first report is still on its way.
+            front.delay("ReqOrderInsert", pick(50, 250));
+            const int volume = pick(1, 5);
+            auto r = m_world.start(pick(0, 1) ? '0' : '1', volume, 3490 + pick(0, 20));
+            if (!r) return "order and stop refused";
+            m_roots.push_back(r);
+            m_requested[r.get()] = volume;
+            stop(*r);
+            return fmt::format("order {} and stop at once", volume);
+        }
+        case 11: {
+            // Stopped while the cancel of a new price is on its way.
+            auto r = anyRoot();
+            const int32_t key = r ? finalOf(*r)->getOrderKey() : 0;
+            if (key == 0) return "change price and stop of nothing";
+            front.delay("ReqOrderAction", pick(50, 250));
+            a.changeOrderPrice(OrderKey(key), 3490 + pick(0, 20), 3306);
+            stop(*r);
+            return fmt::format("change price {} and stop at once", key);
+        }
         case 8: front.delay("ReqOrderInsert", pick(50, 250)); return "late insert answer";
         default: front.delay("ReqOrderAction", pick(50, 250)); return "late cancel answer";
         }
+    }
+
+    // Stops the root and notes what it had sent when the stop returned.
+    void stop(AccSmartOrder& r) {
+        r.stop();
+        const auto f = finalOf(r);
+        if (r.getRootAction() == RootSmartOrderBase::kStopped)
+            m_stopped.emplace(&r, StopMark{f->getRequestID(), f->getEarlierOrderIDs().size()});
     }
 
     // The account's order records of every exchange order our roots sent, by the exchange's id.

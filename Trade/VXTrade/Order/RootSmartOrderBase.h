@@ -48,6 +48,22 @@ public:
     // carry no rule package yet, so no root is a strategy root.
     virtual int32_t getStrategyType() const { return 0; }
 
+    // Adds to a group root's total volume; other roots have none.
+    virtual void addTotalVolume(int32_t volume) { (void)volume; }
+    // 8038 the log type, 8109 the finish time of day; type 0 for other fields.
+    virtual FieldValue getValue(int field) const;
+    // 8109 as "HH:MM:SS" (empty while unfinished); others the rendering of getValue.
+    virtual const wchar_t* getText(int field, ItemTextColor& cell) const;
+
+    // The status column (8108) from the root node's flags and the root action;
+    // `colour` is set to the status colour where the status has one.
+    static const wchar_t* statusText(uint16_t flags, uint8_t action, uint32_t& colour);
+    // The status colours, 0xAABBGGRR.
+    static constexpr uint32_t kRunningColour = 0xFFD47800;
+    static constexpr uint32_t kPausedColour = 0xFF00B8F0;
+    static constexpr uint32_t kStoppedColour = 0xFF3C67FE;
+    static constexpr uint32_t kCompletedColour = 0xFF383838;
+
     // Takes the root lock: action 1, then start_rw.
     bool start(const StartParam& param);
     // The caller holds the root lock exclusively. Run from new or paused,
@@ -118,6 +134,24 @@ public:
     }
     void onOrderTimeOutRoute_rw(SmartOrderBase& child, FinalOrderBase& final) override {
         T::onOrderTimeOutRoute_rw(child, final);
+    }
+    FieldValue getValue(int field) const override {
+        if (field == 8108) {
+            uint32_t colour = 0;
+            return FieldValue::ofWText(statusText(this->getFlags(), getRootAction(), colour));
+        }
+        if (field == 8038 || field == 8109) return RootSmartOrderBase::getValue(field);
+        return T::getValue(field);
+    }
+    const wchar_t* getText(int field, ItemTextColor& cell) const override {
+        if (field == 8108) {
+            uint32_t colour = cell.color;
+            cell.set(FieldValue::ofWText(statusText(this->getFlags(), getRootAction(), colour)));
+            cell.color = colour;
+            return cell.text;
+        }
+        if (const wchar_t* text = RootSmartOrderBase::getText(field, cell)) return text;
+        return T::getText(field, cell);
     }
 
     // Under the root lock: action 3, stop, then queued for saving.

@@ -151,6 +151,51 @@ bool SmartOrderBase::loadOrder(AccSmartOrderBase& accNode, const JValue& obj) {
     return false;
 }
 
+FieldValue SmartOrderBase::getValue(int field) const {
+    switch (field) {
+    case 24:
+    case 65:
+    case 8026: return FieldValue::ofInt(FVT_INT3, m_id);
+    case 159:
+    case 8027: return FieldValue::ofTime(FVT_TIME_OF_TIME, m_createTime);
+    case 160:
+    case 8062: return FieldValue::ofTime(FVT_DATE_OF_TIME, m_createTime);
+    case 8019: return FieldValue::ofTime(FVT_DATETIME, m_createTime);
+    case 8030: return FieldValue::ofFlags(getFlags());
+    default: return FieldValue();
+    }
+}
+
+const wchar_t* SmartOrderBase::getText(int field, ItemTextColor& cell) const {
+    FieldValue value = getValue(field);
+    if (value.getType() == 0) return nullptr;
+    return cell.set(std::move(value));
+}
+
+CodeInfoBasePtr SmartOrderBase::getCodeInfoBase() const {
+    const CodeKey code = getTradeCodeKey();
+    return code ? code->getCodeInfoBase() : nullptr;
+}
+
+CodeInfoPtr SmartOrderBase::getCodeInfo() const {
+    const CodeKey code = getTradeCodeKey();
+    return code ? code->getCodeInfo() : nullptr;
+}
+
+void SmartOrderBase::stopRootOrderUnsafe() {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
+        VXLOG_ERR("stopRootOrderUnsafe failed");
+        return;
+    }
+    SmartOrderBase* node = root->getOrder();
+    if (!node) {
+        VXLOG_ERR("stopRootOrderUnsafe failed 2");
+        return;
+    }
+    node->stop_rw();
+}
+
 int32_t SmartOrderBase::getRootID() const {
     if (m_root)
         if (SmartOrderBase* root = m_root->getOrder()) return root->getID();

@@ -6,6 +6,7 @@
 
 #include "Halvane/LocalData/LocalData.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Strategy/ConditionRule.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
@@ -89,6 +90,19 @@ void RootSmartOrderBase::saveSoon() {
     if (!store) return;
     std::shared_ptr<SmartOrderBase> node = getOrder()->shared_from_this();
     store->saveOrderSoon(std::shared_ptr<StoredRootOrder>(node, this));
+}
+
+void RootSmartOrderBase::setConditionRule(std::shared_ptr<ConditionRule> rule, uint32_t ruleId) {
+    m_rule = std::move(rule);
+    m_ruleId = ruleId;
+}
+
+void RootSmartOrderBase::onOrdering(std::wstring_view errorText) {
+    if (m_rule) m_rule->onOrdering_rs(errorText);
+}
+
+void RootSmartOrderBase::onOrderTimeOut() {
+    if (m_rule) m_rule->onOrderTimeout_rs();
 }
 
 FieldValue RootSmartOrderBase::getValue(int field) const {

@@ -20,6 +20,7 @@
 #include "VXQuotation/CodeKey.h"
 
 class AccGroup;
+class ConditionRule;
 class JObjMut;
 class JValue;
 
@@ -47,6 +48,14 @@ public:
     // The type of the first rule above 100 (a strategy), 0 for none. Roots
     // carry no rule package yet, so no root is a strategy root.
     virtual int32_t getStrategyType() const { return 0; }
+
+    // The condition order that placed this root, set by it after the start; not saved.
+    void setConditionRule(std::shared_ptr<ConditionRule> rule, uint32_t ruleId);
+    const std::shared_ptr<ConditionRule>& getConditionRule() const { return m_rule; }
+    uint32_t getConditionRuleID() const { return m_ruleId; }
+    // Tells the placing condition order what its order did (under the root lock).
+    void onOrdering(std::wstring_view errorText);
+    void onOrderTimeOut();
 
     // Adds to a group root's total volume; other roots have none.
     virtual void addTotalVolume(int32_t volume) { (void)volume; }
@@ -97,6 +106,8 @@ private:
     std::atomic<int64_t> m_finishTime{0};
     CodeKey m_tradeCode;
     uint32_t m_logType = 0;
+    std::shared_ptr<ConditionRule> m_rule;  // set once after the start, before reports route here
+    uint32_t m_ruleId = 0;
 };
 
 // A root class: node class T joined with the root part.
@@ -134,6 +145,20 @@ public:
     }
     void onOrderTimeOutRoute_rw(SmartOrderBase& child, FinalOrderBase& final) override {
         T::onOrderTimeOutRoute_rw(child, final);
+        onOrderTimeOut();
+    }
+    void onRtnOrder_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report) override {
+        T::onRtnOrder_rw(child, final, report);
+        onOrdering({});
+    }
+    void onRtnTrade_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade) override {
+        T::onRtnTrade_rw(child, final, trade);
+        onOrdering({});
+    }
+    bool onSubOrderFinished_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText) override {
+        const bool finished = T::onSubOrderFinished_rw(child, errorId, errorText);
+        onOrdering(errorText);
+        return finished;
     }
     FieldValue getValue(int field) const override {
         if (field == 8108) {

@@ -246,6 +246,16 @@ std::vector<SimTradeFront::Received> SimTradeFront::received() const {
     return m_received;
 }
 
+size_t SimTradeFront::receivedCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_received.size();
+}
+
+SimTradeFront::Received SimTradeFront::receivedAt(size_t index) const {
+    std::lock_guard lock(m_mutex);
+    return index < m_received.size() ? m_received[index] : Received{};
+}
+
 void SimTradeFront::push(const Reply& reply, const std::string& brokerId, const std::string& investorId) {
     std::vector<std::shared_ptr<Connection>> targets;
     {

@@ -127,6 +127,10 @@ public:
         }
     };
     std::vector<Received> received() const;
+    // How many requests were received, and one of them by its index (an
+    // empty record past the end): reads without copying the whole list.
+    size_t receivedCount() const;
+    Received receivedAt(size_t index) const;
 
     struct Connection;
     struct Action;

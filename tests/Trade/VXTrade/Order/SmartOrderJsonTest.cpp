@@ -134,6 +134,21 @@ TEST_F(ReloadTest, FlagsThatAreNotStoredReadAsNoneWithARecord) {
     }
 }
 
+// Nothing runs after a restart until the user resumes it: a root saved
+// running reads back paused; every other action reads back as it was.
+TEST_F(ReloadTest, ARootSavedRunningComesBackPaused) {
+    const std::pair<int, uint8_t> cases[] = {{0, 0}, {1, 2}, {2, 2}, {3, 3}, {4, 4}};
+    for (const auto& [saved, read] : cases) {
+        const std::string json = R"({"e":[48,48,3500.0,0,2,3,51,49,49,1,"",false],"o1":9,"o2":1718150400,)"
+                                 R"("o0":1,"o5":[0],"r":1,"a":"rb2410","rob0":[0,3306,)" +
+                                 std::to_string(saved) + "]}";
+        JDoc doc(json.data(), json.size());
+        auto r = std::make_shared<AccSmartOrder>(doc.root());
+        roots.push_back(r);
+        EXPECT_EQ(r->getRootAction(), read) << saved;
+    }
+}
+
 // A released tree has nothing left to run: resuming it is refused and its
 // root action stays where it was.
 TEST_F(ReloadTest, AReleasedRootIsNotResumed) {

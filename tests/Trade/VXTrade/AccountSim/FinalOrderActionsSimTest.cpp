@@ -168,7 +168,8 @@ TEST_F(FinalOrderSimTest, ACloseOutReSendsTheRestOfAClosingOrderAtMarket) {
         closed = final->changeOrderToClose_rw(false, 5003);
     }
     EXPECT_TRUE(closed);
-    ASSERT_EQ(countOf("ReqOrderInsert"), inserts + 1);
+    // Sent before the call returned; the front reads it on its own thread.
+    ASSERT_TRUE(eventually([&] { return countOf("ReqOrderInsert") == inserts + 1; }));
     const auto in = lastInsert();
     EXPECT_EQ(in.VolumeTotalOriginal, 3);
     EXPECT_EQ(in.OrderPriceType, '1');

@@ -2,6 +2,8 @@
 // order has ended and every traded lot has arrived, whichever comes last, and
 // a trade delivered twice is counted once.
 
+#include <functional>
+
 #include "Order/OrderFixture.h"
 #include "VXUtility/Json/Json.h"
 
@@ -111,6 +113,31 @@ TEST_F(RouteTest, ACloseOutAskedWhileAReportIsRoutedIsRefusedAtOnce) {
     EXPECT_EQ(asserts.delta(), 1u);
     EXPECT_EQ(errorRecordsWith(L"撤单失败"), 0u) << "no cancel was tried";
     EXPECT_EQ(f->getOrderKey(), 12) << "the report still linked the order";
+}
+
+// The account deleted while its order works: every request of the final
+// order is refused with one assertion record and nothing else happens.
+TEST_F(RouteTest, AnOrderWhoseAccountIsGoneRefusesEachRequestWithOneRecord) {
+    auto gone = std::make_shared<Account>(AccountMgr::newAccID(), "u9", L"", "pw");
+    auto r = request(2, '1', '1');
+    r.target = SelAccGroup(gone);
+    auto made = root(r);
+    auto f = finalOf(*made);
+    f->setOrderID(57);
+    const std::pair<const char*, std::function<bool()>> requests[] = {
+        {"send", [&] { return f->doOrder_rw(3306); }},
+        {"cancel", [&] { return f->cancelOrder_rw(104); }},
+        {"close out", [&] { return f->changeOrderToClose_rw(true, 5003); }},
+        {"origin volume", [&] { return f->getOriginOrderVolume() != 0; }},
+    };
+    for (const auto& [name, call] : requests) {
+        vxtest::AssertCounter asserts;
+        std::unique_lock lock(made->rootLock());
+        EXPECT_FALSE(call()) << name;
+        EXPECT_EQ(asserts.delta(), 1u) << name;
+    }
+    EXPECT_FALSE(f->getFlags() & SmartOrderBase::kError) << "nothing was refused by a broker";
+    EXPECT_EQ(f->getFinalAction(), FinalOrderBase::kNone);
 }
 
 TEST_F(RouteTest, ATradeDeliveredTwiceCountsOnce) {

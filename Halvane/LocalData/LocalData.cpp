@@ -70,6 +70,7 @@ LocalData::~LocalData() {
         timerStopped_ = true;
     }
     saveTimer_.stop();
+    soonTimer_.stop();
     close();
 }
 
@@ -178,6 +179,20 @@ std::shared_ptr<const LocalData::OwnerHooks> LocalData::hooks() const {
 
 void LocalData::addOrderRef(std::shared_ptr<StoredRootOrder> order) { orders_.add(std::move(order)); }
 
+void LocalData::saveOrderSoon(std::shared_ptr<StoredRootOrder> order) {
+    addOrderRef(std::move(order));
+    std::lock_guard<std::mutex> guard(timerLock_);
+    if (timerStopped_) return;
+    // A write already pending takes this root too: no second timer.
+    soonTimer_.start(
+        0, 0,
+        [this] {
+            std::lock_guard<std::mutex> save(saveMutex_);
+            saveOrders();
+        },
+        false);
+}
+
 void LocalData::addArbDPosRef(std::shared_ptr<StoredArbDPos> pos) { arbDPos_.add(std::move(pos)); }
 
 void LocalData::addAccRef(std::shared_ptr<StoredAccount> acc) {
@@ -285,6 +300,7 @@ void LocalData::shutdown() {
         timerStopped_ = true;
     }
     saveTimer_.stop();
+    soonTimer_.stop();
     saveAll();
     std::lock_guard<std::mutex> guard(saveMutex_);
     close();

@@ -87,6 +87,9 @@ public:
 
     // --- queue (any thread; never touches the database) ---
     void addOrderRef(std::shared_ptr<StoredRootOrder> order);
+    // Queues the root and writes the queued roots soon, on a timer thread and
+    // never the caller's: a sent order's row must outlive a crash shortly after.
+    void saveOrderSoon(std::shared_ptr<StoredRootOrder> order);
     void addArbDPosRef(std::shared_ptr<StoredArbDPos> pos);
     void addAccRef(std::shared_ptr<StoredAccount> acc);
     void delAccRef(std::shared_ptr<StoredAccount> acc);
@@ -229,6 +232,7 @@ private:
     sqlite3* db_ = nullptr;
     std::wstring path_;
     Timer saveTimer_;
+    Timer soonTimer_;  // the next early write of the queued roots
     std::mutex saveMutex_;
     std::mutex timerLock_;  // orders re-arming against the shutdown
     bool timerStopped_ = false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "Include/VXFunctions.h"
@@ -41,6 +42,15 @@ template <class NodeT>
 int32_t JValueBase<NodeT>::toInt(int32_t def) const {
     if (isUInt()) return static_cast<int32_t>(static_cast<uint32_t>(m_val->num.u));
     if (isSInt()) return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(m_val->num.i)));
+    VX_ASSERT_FAIL();
+    return def;
+}
+
+template <class NodeT>
+int64_t JValueBase<NodeT>::toInt64(int64_t def) const {
+    if (isSInt()) return m_val->num.i;
+    if (isUInt() && m_val->num.u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        return static_cast<int64_t>(m_val->num.u);
     VX_ASSERT_FAIL();
     return def;
 }

@@ -40,6 +40,8 @@ public:
     bool toBool(bool def = false) const;
     // Any integer, its low 32 bits.
     int32_t toInt(int32_t def = 0) const;
+    // Any integer that fits a signed 64-bit value (times in seconds outlive 32 bits).
+    int64_t toInt64(int64_t def = 0) const;
     // Unsigned integers only; callers narrow the value to their field.
     uint64_t toUInt(uint64_t def = 0) const;
     // Reals only: an integer literal such as 5 is refused.

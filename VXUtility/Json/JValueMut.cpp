@@ -98,6 +98,10 @@ void JObjMut::addInt(const char* key, int32_t value) {
     if (Node* n = append(key, key ? std::strlen(key) : 0, Type::SInt)) n->num.i = value;
 }
 
+void JObjMut::addInt64(const char* key, int64_t value) {
+    if (Node* n = append(key, key ? std::strlen(key) : 0, Type::SInt)) n->num.i = value;
+}
+
 void JObjMut::addBool(const char* key, bool value) {
     if (Node* n = append(key, key ? std::strlen(key) : 0, Type::Bool)) n->num.b = value;
 }

@@ -88,6 +88,7 @@ public:
     void addStr(const char* key, std::string_view text, JStr mode = JStr::Copy);
     void addUInt(const char* key, uint64_t value);
     void addInt(const char* key, int32_t value);
+    void addInt64(const char* key, int64_t value);
     void addBool(const char* key, bool value);
     void addDouble(const char* key, double value);
     JObjMut addObj(const char* key);

@@ -1,5 +1,8 @@
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <limits>
 #include <mutex>
 
 #include <fmt/xchar.h>
@@ -13,6 +16,106 @@
 #include "Trade/VXTrade/Position/TradedInfo.h"
 #include "VXUtility/Json/Json.h"
 
+namespace {
+
+// How many route entry points run on this thread: they run on the trader
+// library's thread, which also brings the answer a close-out waits for.
+thread_local int t_routeDepth = 0;
+
+struct RouteScope {
+    RouteScope() { ++t_routeDepth; }
+    ~RouteScope() { --t_routeDepth; }
+    RouteScope(const RouteScope&) = delete;
+    RouteScope& operator=(const RouteScope&) = delete;
+};
+
+// The untraded volume a synchronous cancel's answer hands over, once.
+class CloseOutAnswer {
+public:
+    void set(std::optional<uint32_t> volume) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_volume = volume;
+            m_set = true;
+        }
+        m_cv.notify_all();
+    }
+    // Empty when no answer came in time or the answer carried no volume.
+    std::optional<uint32_t> wait(std::chrono::milliseconds bound) {
+        std::unique_lock lock(m_mutex);
+        if (!m_cv.wait_for(lock, bound, [this] { return m_set; })) return std::nullopt;
+        return m_volume;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_set = false;
+    std::optional<uint32_t> m_volume;
+};
+
+bool isEnded(OrderStatus status) {
+    return status == OrderStatus::AllTraded || status == OrderStatus::Canceled || status == OrderStatus::Rejected;
+}
+
+}  // namespace
+
+// ---- pending actions ----
+
+void FinalOrderBase::ActionBase::save(JObjMut& obj) const {
+    obj.addInt("act0", kind());
+    obj.addBool("act2", done);
+}
+
+void FinalOrderBase::ChangePriceAction::save(JObjMut& obj) const {
+    obj.addArr("act1").addDouble(price);
+    ActionBase::save(obj);
+}
+
+void FinalOrderBase::CancelPartAction::save(JObjMut& obj) const {
+    obj.addArr("act1").addUInt(volume);
+    ActionBase::save(obj);
+}
+
+std::shared_ptr<FinalOrderBase::ActionBase> FinalOrderBase::ActionBase::newAction(const JValue& obj) {
+    const JValue kindValue = obj.get("act0");
+    const uint64_t kind = kindValue.isUInt() ? kindValue.toUInt() : 0;
+    if (kind == 0) return nullptr;
+    const JValue param = obj.get("act1");
+    const JValue first = param.isArr() ? JArr(param).get(0) : JValue();
+    std::shared_ptr<ActionBase> action;
+    if (kind == static_cast<uint64_t>(ChangePriceAction::kKind)) {
+        auto change = std::make_shared<ChangePriceAction>();
+        // A missing or integer price reads 0 with a record.
+        change->price = first.toDouble(0);
+        action = change;
+    } else if (kind == static_cast<uint64_t>(CancelPartAction::kKind)) {
+        auto part = std::make_shared<CancelPartAction>();
+        const uint64_t volume = first.toUInt(0);
+        part->volume = volume <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(volume) : 0;
+        action = part;
+    } else {
+        // A volume change is never stored with its order; other kinds do not exist.
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    const JValue done = obj.get("act2");
+    action->done = done.isBool() && done.toBool();
+    return action;
+}
+
+const wchar_t* FinalOrderBase::ActionBase::kindName(int32_t kind) {
+    switch (kind) {
+    case 0: return L"";
+    case ChangePriceAction::kKind: return L"改价";
+    case 2: return L"改量";
+    case CancelPartAction::kKind: return L"部分撤单";
+    default: return L"Unknown";
+    }
+}
+
+// ---- the final order ----
+
 FinalOrderBase::FinalOrderBase(AccSmartOrderBase* owner, const std::shared_ptr<SmartOrderBase>& parent)
     : SmartOrderBase(parent), m_owner(owner) {}
 
@@ -20,17 +123,7 @@ FinalOrderBase::FinalOrderBase(AccSmartOrderBase* owner, const std::shared_ptr<S
                                const JValue& obj)
     : SmartOrderBase(parent, obj), m_owner(owner) {
     m_traded.load(obj);
-    if (const JValue kind = obj.get("act0"); kind.isUInt() && kind.toUInt() != 0) {
-        if (kind.toUInt() == static_cast<uint64_t>(ChangePriceAction::kKind)) {
-            m_action = std::make_shared<ChangePriceAction>();
-            const JValue param = obj.get("act1");
-            m_action->price = param.isArr() ? JArr(param).get(0).toDouble(0) : 0;
-            m_action->done = obj.get("act2").isBool() && obj.get("act2").toBool();
-        } else {
-            // Part cancels are never made here; a stored one has nothing to do.
-            VX_ASSERT_FAIL();
-        }
-    }
+    m_action = ActionBase::newAction(obj);
     if (const JValue fo1 = obj.get("fo1"); fo1.isArr()) {
         const JArr arr(fo1);
         m_requestId.store(arr.get(0).toInt(0));
@@ -62,11 +155,7 @@ void FinalOrderBase::save_rr(JObjMut& obj) const {
     fo1.addInt(m_sessionId.load());
     JArrMut fo2 = obj.addArr("fo2");
     for (int32_t id : m_earlierIds) fo2.addInt(id);
-    if (m_action) {
-        obj.addArr("act1").addDouble(m_action->price);
-        obj.addInt("act0", ChangePriceAction::kKind);
-        obj.addBool("act2", m_action->done);
-    }
+    if (m_action) m_action->save(obj);
     m_traded.save(obj);
 }
 
@@ -150,7 +239,22 @@ void FinalOrderBase::armOrderTimer() {
                             &FinalOrderBase::onOrderTimeOutRoute);
 }
 
-bool FinalOrderBase::doOrder_rw_w(uint32_t logType) {
+bool FinalOrderBase::isRootEnded() const {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) return false;
+    // A completed tree is as finished as a stopped one.
+    const uint8_t action = root->getRootAction();
+    return action == RootSmartOrderBase::kStopped || action == RootSmartOrderBase::kCompleted;
+}
+
+bool FinalOrderBase::doOrder_rw_w(uint32_t logType) { return sendOrder_rw_w(logType, false); }
+
+bool FinalOrderBase::sendOrder_rw_w(uint32_t logType, bool closeOut) {
+    // The user stopped the tree: only the rest of a closing order may still go out.
+    if (!closeOut && isRootEnded()) {
+        logErrorText(static_cast<int32_t>(logType), kStoppedText);
+        return false;
+    }
     if (getRequestID() != 0) VXLOG_WARN("FinalOrderBase::doOrdering: requestID not null");
     const std::shared_ptr<AccountBase> acc = getAccRef();
     const CodeKey code = getTradeCodeKey();
@@ -164,6 +268,8 @@ bool FinalOrderBase::doOrder_rw_w(uint32_t logType) {
     const auto self = std::static_pointer_cast<FinalOrderBase>(shared_from_this());
     if (acc->order(logType, getInsertOrderInfo(), &code, self)) {
         if (isEnd_s() || getRequestID() == 0) VX_ASSERT_FAIL();
+        // The request id must survive a crash: a restart files the order by it.
+        if (const std::shared_ptr<RootSmartOrderBase> root = getRootRef()) root->saveSoon();
         return true;
     }
     setFlags(kError);
@@ -175,8 +281,12 @@ bool FinalOrderBase::doOrder_rw_w(uint32_t logType) {
 
 bool FinalOrderBase::cancelOrder_rs_w(uint32_t logType) {
     const int32_t orderId = getOrderKey();
-    // Not yet linked to an exchange order: there is nothing to cancel yet.
-    if (orderId == 0) return true;
+    if (orderId == 0) {
+        // Sent but not linked yet: the broker's order can be named only once
+        // its first report comes, so the cancel goes out then.
+        if (getRequestID() != 0) m_deferredCancel = logType;
+        return true;
+    }
     const std::shared_ptr<AccountBase> acc = getAccRef();
     if (!acc) {
         VX_ASSERT_FAIL();
@@ -197,7 +307,7 @@ void FinalOrderBase::onCancelTimeOut() {
     std::unique_lock lock(m_lock);
     setFlags(kCancelTimeOut);
     if (m_action) {
-        logErrorText(kLogTypeCancel, L"改价：将被取消");
+        logErrorText(kLogTypeCancel, fmt::format(L"{}：将被取消", ActionBase::kindName(m_action->kind())));
         m_action.reset();
     }
 }
@@ -214,8 +324,9 @@ bool FinalOrderBase::changeOrderPrice_rs_w(int32_t orderId, double price, uint32
         return false;
     }
     if (m_action) logErrorText(static_cast<int32_t>(logType), L"上次改单将被取消");
-    m_action = std::make_shared<ChangePriceAction>();
-    m_action->price = price;
+    auto action = std::make_shared<ChangePriceAction>();
+    action->price = price;
+    m_action = action;
     const CodeInfoBasePtr info = getTradeCodeKey() ? getTradeCodeKey()->getCodeInfoBase() : nullptr;
     const int decimals = info ? static_cast<int>(info->priceDecimals) : 3;
     logMsgText(static_cast<int32_t>(logType),
@@ -226,21 +337,40 @@ bool FinalOrderBase::changeOrderPrice_rs_w(int32_t orderId, double price, uint32
 }
 
 void FinalOrderBase::onCancelledWithAction_rw_w(const OrderInfo& report) {
-    const std::shared_ptr<ChangePriceAction> action = m_action;
+    const std::shared_ptr<ActionBase> action = m_action;
     if (action->done) return;
     if (isEnd_s()) VX_ASSERT_FAIL();
     const int32_t untraded = report.volume - report.tradedVolume;
-    if (untraded <= 0) {
-        logErrorText(kLogTypeChangePrice, L"改价失败：未成交数量为0");
-    } else if (m_owner) {
-        InsertOrderInfo& info = m_owner->insertOrderInfo();
-        info.overPriceTicks = 0;
-        info.price = action->price;
-        info.volume = untraded;
-        resetOrder_rw_w();
-        doOrder_rw_w(kLogTypeChangePrice);
-    } else {
-        VX_ASSERT_FAIL();
+    InsertOrderInfo* info = m_owner ? &m_owner->insertOrderInfo() : nullptr;
+    if (isRootEnded()) {
+        // Nothing is re-sent under a stopped root: the cancellation ends the order.
+        logErrorText(kLogTypeOrder, kStoppedText);
+        setFlags(kFinished | kCancelled);
+    } else if (action->kind() == ChangePriceAction::kKind) {
+        if (untraded <= 0) {
+            logErrorText(kLogTypeChangePrice, L"改价失败：未成交数量为0");
+        } else if (info) {
+            info->overPriceTicks = 0;
+            info->price = static_cast<const ChangePriceAction&>(*action).price;
+            info->volume = untraded;
+            resetOrder_rw_w();
+            doOrder_rw_w(kLogTypeChangePrice);
+        } else {
+            VX_ASSERT_FAIL();
+        }
+    } else if (action->kind() == CancelPartAction::kKind) {
+        if (m_finalAction.load() != kNone) VX_ASSERT_FAIL();
+        if (!report.isCanceled()) VX_ASSERT_FAIL();
+        const int64_t cancelled = static_cast<const CancelPartAction&>(*action).volume;
+        if (untraded > cancelled && info) {
+            info->overPriceTicks = 0;
+            info->volume = static_cast<int32_t>(untraded - cancelled);
+            resetOrder_rw_w();
+            doOrder_rw_w(kLogTypeCancelPart);
+        } else {
+            if (!info) VX_ASSERT_FAIL();
+            setFlags(kFinished | kCancelled);
+        }
     }
     action->done = true;
 }
@@ -248,9 +378,17 @@ void FinalOrderBase::onCancelledWithAction_rw_w(const OrderInfo& report) {
 void FinalOrderBase::setOrderID(int32_t orderId) {
     if (getOrderKey() != 0) VX_ASSERT_FAIL();
     m_orderId.store(orderId, std::memory_order_release);
-    std::unique_lock lock(m_lock);
-    disarmOrderTimer();
-    clearFlags(kOrderTimeOut);
+    {
+        std::unique_lock lock(m_lock);
+        disarmOrderTimer();
+        clearFlags(kOrderTimeOut);
+    }
+    if (const std::shared_ptr<RootSmartOrderBase> root = getRootRef()) root->saveSoon();
+}
+
+bool FinalOrderBase::hasDeferredCancel() const {
+    std::shared_lock lock(m_lock);
+    return m_deferredCancel.has_value();
 }
 
 std::shared_ptr<OrderInfo> FinalOrderBase::getOrderInfo() const {
@@ -263,10 +401,20 @@ std::shared_ptr<OrderInfo> FinalOrderBase::getOrderInfo() const {
 }
 
 void FinalOrderBase::onRtnOrderRoute_rw(const OrderInfo& report) {
+    const RouteScope route;
     {
         std::unique_lock lock(m_lock);
         if (report.orderKey != getOrderKey()) {
-            VX_ASSERT_FAIL();
+            // A close-out re-sends once the cancel's answer comes, which is
+            // before the tree sees that same report of the replaced order.
+            const bool replaced = report.orderKey != 0 && std::find(m_earlierIds.begin(), m_earlierIds.end(),
+                                                                    report.orderKey) != m_earlierIds.end();
+            if (!replaced) {
+                VX_ASSERT_FAIL();
+                return;
+            }
+            lock.unlock();
+            if (m_owner) m_owner->onFinalOrder_rw(*this, report);
             return;
         }
         onRtnOrder_rw_w(report);
@@ -295,6 +443,11 @@ void FinalOrderBase::onRtnOrderRoute_rw(const OrderInfo& report) {
             break;
         default: VX_ASSERT_FAIL(); break;
         }
+        if (m_deferredCancel) {
+            const uint32_t logType = *m_deferredCancel;
+            m_deferredCancel.reset();
+            if (!isEnd_s() && !isEnded(status)) cancelOrder_rs_w(logType);
+        }
     }
     if (isEnd_s()) {
         if (!m_traded.hasFullTradedInfo(report)) VXLOG_WARN("!hasFullTradedInfo");
@@ -306,6 +459,7 @@ void FinalOrderBase::onRtnOrderRoute_rw(const OrderInfo& report) {
 }
 
 bool FinalOrderBase::onRtnTradeRoute(const TradedInfo& trade) {
+    const RouteScope route;
     const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
     if (!root) {
         VX_ASSERT_FAIL();
@@ -346,6 +500,7 @@ bool FinalOrderBase::onRtnTradeRoute_rw(const TradedInfo& trade) {
 }
 
 void FinalOrderBase::onErrOrderInsertRoute(int errorId, std::wstring_view errorText) {
+    const RouteScope route;
     const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
     if (!root) {
         VX_ASSERT_FAIL();
@@ -358,6 +513,7 @@ void FinalOrderBase::onErrOrderInsertRoute(int errorId, std::wstring_view errorT
 }
 
 void FinalOrderBase::onOrderLostRoute() {
+    const RouteScope route;
     const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
     if (!root) {
         VX_ASSERT_FAIL();
@@ -407,6 +563,7 @@ void FinalOrderBase::resetOrder_rw_w() {
     if (!m_earlierIds.empty() && m_earlierIds.back() >= current) VX_ASSERT_FAIL();
     m_earlierIds.push_back(current);
     m_action.reset();
+    m_deferredCancel.reset();
     setRequestID(0);
     m_orderId.store(0);
 }
@@ -416,6 +573,73 @@ int32_t FinalOrderBase::getOriginOrderID() const {
     const int32_t id = m_earlierIds.empty() ? getOrderKey() : m_earlierIds.front();
     if (id == 0) VX_ASSERT_FAIL();
     return id;
+}
+
+int32_t FinalOrderBase::getOriginOrderVolume() const {
+    const int32_t origin = getOriginOrderID();
+    const std::shared_ptr<AccountBase> acc = getAccRef();
+    const std::shared_ptr<OrderInfo> order = acc ? acc->positionSuit().orders().getOrderInfo(origin) : nullptr;
+    if (!order) {
+        VX_ASSERT_FAIL();
+        return 0;
+    }
+    return order->volume;
+}
+
+bool FinalOrderBase::changeOrderToClose_rw(bool cancelOpening, uint32_t logType) {
+    if (!getRootRef()) {
+        VX_ASSERT_FAIL();
+        VXLOG_ERR("FinalOrderBase::changeOrderToClose no root");
+        return false;
+    }
+    // The trader thread would wait for an answer only it can deliver.
+    if (t_routeDepth > 0) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    std::unique_lock lock(m_lock);
+    if (getInsertOrderInfo().offsetFlag == '0') return cancelOpening ? cancelOrder_rs_w(logType) : true;
+    const std::shared_ptr<AccountBase> acc = getAccRef();
+    const int32_t orderId = getOrderKey();
+    if (!acc || !m_owner || orderId == 0) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    auto answer = std::make_shared<CloseOutAnswer>();
+    const bool sent = acc->cancelOrderSync(orderId, static_cast<int32_t>(logType), [answer](void* p) -> void* {
+        const auto* result = static_cast<const AccountBase::SyncCancelResult*>(p);
+        const OrderInfo* order = result ? result->order : nullptr;
+        if (!order) {
+            // Refused or unanswered: the order stays as it is.
+            VX_ASSERT_FAIL();
+            answer->set(std::nullopt);
+        } else {
+            // Usually the broker's acceptance of the cancel, before the
+            // cancellation itself: the rest goes out while the old order is
+            // being cancelled; the exchange refuses a close beyond the position.
+            answer->set(static_cast<uint32_t>(std::max(0, order->volume - order->tradedVolume)));
+        }
+        return nullptr;
+    });
+    if (!sent) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    // The account fails an unanswered cancel after its own time-out; the
+    // bound only covers an account that went away meanwhile.
+    const auto& timing = TimingProfile::getInstance();
+    const std::optional<uint32_t> untraded = answer->wait(timing.syncCancelTimeout + timing.finalCancelTimeout);
+    if (!untraded) return false;
+    if (*untraded == 0) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    InsertOrderInfo& info = m_owner->insertOrderInfo();
+    info.volume = static_cast<int32_t>(*untraded);
+    info.priceType = PriceType::Market;
+    setFinalAction(kNone);
+    resetOrder_rw_w();
+    return sendOrder_rw_w(logType, true);
 }
 
 std::vector<int32_t> FinalOrderBase::getEarlierOrderIDs() const {

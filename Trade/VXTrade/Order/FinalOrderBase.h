@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <shared_mutex>
 #include <vector>
@@ -44,6 +45,11 @@ public:
     bool onSubOrderFinished_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText) override;
     bool doOrder_rw(uint32_t logType) override;
     bool cancelOrder_rw(uint32_t logType) override;
+    // Cancels an opening order (only with the flag); a closing order is
+    // cancelled synchronously and its untraded rest re-sent at market price.
+    // The caller holds the root lock exclusively, never on the trader thread:
+    // that thread brings the cancel's answer.
+    bool changeOrderToClose_rw(bool cancelOpening, uint32_t logType);
     void pause_rw() override {}
     bool resume_rw(uint32_t logType) override;
     bool loadOrder(AccSmartOrderBase& accNode, const JValue& obj) override;
@@ -82,19 +88,44 @@ public:
     static constexpr int kErrorOrderLost = -1;
     static constexpr const wchar_t* kOrderLostText = L"下单超时：柜台未收到报单";
 
-    // The pending re-price of a cancel: re-send the untraded rest at a new
-    // price once the cancellation is reported. Saved with its final order.
-    struct ChangePriceAction {
-        static constexpr int32_t kKind = 1;
-        double price = 0;
+    // What a cancel request carries to its cancellation report: re-send the
+    // untraded rest at a new price, or less a volume. Saved with its final
+    // order ("act1" the parameter, "act0" the kind, "act2" done).
+    struct ActionBase {
+        virtual ~ActionBase() = default;
+        virtual int32_t kind() const = 0;
+        // The subclass writes "act1" first, then this writes "act0" and "act2".
+        virtual void save(JObjMut& obj) const;
+        // Empty for no kind or a kind that has no class (with a record).
+        static std::shared_ptr<ActionBase> newAction(const JValue& obj);
+        // The kind's name in the user's records ("Unknown" for other kinds).
+        static const wchar_t* kindName(int32_t kind);
         bool done = false;
     };
+    struct ChangePriceAction : ActionBase {
+        static constexpr int32_t kKind = 1;
+        int32_t kind() const override { return kKind; }
+        void save(JObjMut& obj) const override;
+        double price = 0;
+    };
+    // Only read back from a stored order: nothing makes one at run time.
+    struct CancelPartAction : ActionBase {
+        static constexpr int32_t kKind = 3;
+        int32_t kind() const override { return kKind; }
+        void save(JObjMut& obj) const override;
+        uint32_t volume = 0;
+    };
     static constexpr int32_t kLogTypeChangePrice = 5006;
+    static constexpr int32_t kLogTypeCancelPart = 5008;
+    static constexpr const wchar_t* kStoppedText = L"订单已停止，不再下单";
 
     // Re-prices the current order by cancel and re-send; takes the own lock.
     bool changeOrderPriceLocked(const OrderKeyView& key, double price, uint32_t logType);
     bool changeOrderPrice_rs_w(int32_t orderId, double price, uint32_t logType);
-    bool hasPendingAction() const { return m_action != nullptr; }
+    bool hasPendingAction() const {
+        std::shared_lock lock(m_lock);
+        return m_action != nullptr;
+    }
 
     // ---- sending ----
     // Caller holds the root lock exclusively and the own lock.
@@ -105,8 +136,11 @@ public:
     bool setFinalAction(uint8_t action);
     uint8_t getFinalAction() const { return m_finalAction.load(); }
     std::shared_mutex& ownLock() const { return m_lock; }
-    // The first exchange order this final order sent.
+    // The first exchange order this final order sent, and its volume.
     int32_t getOriginOrderID() const;
+    int32_t getOriginOrderVolume() const;
+    // A cancel asked before the first report, sent once the order is linked.
+    bool hasDeferredCancel() const;
     std::vector<int32_t> getEarlierOrderIDs() const;
     const TradeIDVolRecorder& tradedRecord() const { return m_traded; }
 
@@ -115,6 +149,10 @@ protected:
     virtual void onRtnOrder_rw_w(const OrderInfo& report) { (void)report; }
 
 private:
+    // Sends the order parameters; under a stopped or completed root only a
+    // close-out re-send goes out.
+    bool sendOrder_rw_w(uint32_t logType, bool closeOut);
+    bool isRootEnded() const;
     // A one-shot timer that calls `fire` unless `arming` moved on meanwhile.
     VXTimerHandlePtr armTimer(std::atomic<uint64_t> FinalOrderBase::*arming, std::chrono::milliseconds due,
                               void (FinalOrderBase::*fire)());
@@ -139,7 +177,8 @@ private:
     TradeIDVolRecorder m_traded;
     std::atomic<uint64_t> m_orderTimerArm{0};
     VXTimerHandlePtr m_orderTimer;
-    std::shared_ptr<ChangePriceAction> m_action;  // under the own lock
+    std::shared_ptr<ActionBase> m_action;  // under the own lock
+    std::optional<uint32_t> m_deferredCancel;  // its log type; under the own lock
     std::atomic<uint64_t> m_cancelTimerArm{0};
     VXTimerHandlePtr m_cancelTimer;
 };

@@ -2,8 +2,11 @@
 
 #include <ctime>
 
+#include <fmt/xchar.h>
+
 #include "Halvane/LocalData/LocalData.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Strategy/ConditionRule.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
@@ -80,6 +83,70 @@ void RootSmartOrderBase::saveLater() {
     // Throws bad_weak_ptr while the node is being destroyed: callers keep it alive.
     std::shared_ptr<SmartOrderBase> node = getOrder()->shared_from_this();
     store->addOrderRef(std::shared_ptr<StoredRootOrder>(node, this));
+}
+
+void RootSmartOrderBase::saveSoon() {
+    LocalData* store = AccountMgr::getStore();
+    if (!store) return;
+    std::shared_ptr<SmartOrderBase> node = getOrder()->shared_from_this();
+    store->saveOrderSoon(std::shared_ptr<StoredRootOrder>(node, this));
+}
+
+void RootSmartOrderBase::setConditionRule(std::shared_ptr<ConditionRule> rule, uint32_t ruleId) {
+    m_rule = std::move(rule);
+    m_ruleId = ruleId;
+}
+
+void RootSmartOrderBase::onOrdering(std::wstring_view errorText) {
+    if (m_rule) m_rule->onOrdering_rs(errorText);
+}
+
+void RootSmartOrderBase::onOrderTimeOut() {
+    if (m_rule) m_rule->onOrderTimeout_rs();
+}
+
+FieldValue RootSmartOrderBase::getValue(int field) const {
+    switch (field) {
+    case 8038: return FieldValue::ofInt(FVT_LOG_TYPE, static_cast<int32_t>(m_logType));
+    case 8109: return FieldValue::ofTime(FVT_TIME_OF_TIME, m_finishTime.load());
+    default: return FieldValue();
+    }
+}
+
+const wchar_t* RootSmartOrderBase::getText(int field, ItemTextColor& cell) const {
+    if (field == 8109) {
+        cell.buf[0] = 0;
+        const auto finish = static_cast<time_t>(m_finishTime.load());
+        struct tm local {};
+        if (finish != 0 && localtime_r(&finish, &local))
+            *fmt::format_to_n(cell.buf, ItemTextColor::kBufChars - 1, L"{:02d}:{:02d}:{:02d}", local.tm_hour,
+                              local.tm_min, local.tm_sec)
+                 .out = 0;
+        cell.text = cell.buf;
+        return cell.text;
+    }
+    // The most derived value: the root's own fields, then its node's.
+    FieldValue value = getOrder()->getValue(field);
+    if (value.getType() == 0) return nullptr;
+    return cell.set(std::move(value));
+}
+
+const wchar_t* RootSmartOrderBase::statusText(uint16_t flags, uint8_t action, uint32_t& colour) {
+    if (flags & SmartOrderBase::kFinished) {
+        if (!(flags & SmartOrderBase::kError)) {
+            colour = kCompletedColour;
+            return L"已完成";
+        }
+        if (action == kStopped) colour = kStoppedColour;
+        return L"已终止";
+    }
+    switch (action) {
+    case kRunning: colour = kRunningColour; return L"执行中";
+    case kPaused: colour = kPausedColour; return L"已暂停";
+    case kStopped: colour = kStoppedColour; return L"已终止";
+    case kCompleted: colour = kCompletedColour; return L"已完成";
+    default: return L"未知";
+    }
 }
 
 void RootSmartOrderBase::stampFinish() { m_finishTime.store(static_cast<int64_t>(::time(nullptr))); }

@@ -20,6 +20,7 @@
 #include "VXQuotation/CodeKey.h"
 
 class AccGroup;
+class ConditionRule;
 class JObjMut;
 class JValue;
 
@@ -48,6 +49,30 @@ public:
     // carry no rule package yet, so no root is a strategy root.
     virtual int32_t getStrategyType() const { return 0; }
 
+    // The condition order that placed this root, set by it after the start; not saved.
+    void setConditionRule(std::shared_ptr<ConditionRule> rule, uint32_t ruleId);
+    const std::shared_ptr<ConditionRule>& getConditionRule() const { return m_rule; }
+    uint32_t getConditionRuleID() const { return m_ruleId; }
+    // Tells the placing condition order what its order did (under the root lock).
+    void onOrdering(std::wstring_view errorText);
+    void onOrderTimeOut();
+
+    // Adds to a group root's total volume; other roots have none.
+    virtual void addTotalVolume(int32_t volume) { (void)volume; }
+    // 8038 the log type, 8109 the finish time of day; type 0 for other fields.
+    virtual FieldValue getValue(int field) const;
+    // 8109 as "HH:MM:SS" (empty while unfinished); others the rendering of getValue.
+    virtual const wchar_t* getText(int field, ItemTextColor& cell) const;
+
+    // The status column (8108) from the root node's flags and the root action;
+    // `colour` is set to the status colour where the status has one.
+    static const wchar_t* statusText(uint16_t flags, uint8_t action, uint32_t& colour);
+    // The status colours, 0xAABBGGRR.
+    static constexpr uint32_t kRunningColour = 0xFFD47800;
+    static constexpr uint32_t kPausedColour = 0xFF00B8F0;
+    static constexpr uint32_t kStoppedColour = 0xFF3C67FE;
+    static constexpr uint32_t kCompletedColour = 0xFF383838;
+
     // Takes the root lock: action 1, then start_rw.
     bool start(const StartParam& param);
     // The caller holds the root lock exclusively. Run from new or paused,
@@ -58,6 +83,8 @@ public:
     uint8_t getRootAction() const { return m_action.load(std::memory_order_acquire); }
     // Hands the root to the local store (written within its save period and at shutdown).
     void saveLater();
+    // Hands the root to the local store to be written at once on its own thread.
+    void saveSoon();
 
     const CodeKey& getTradeCode() const { return m_tradeCode; }
     uint32_t getLogType() const { return m_logType; }
@@ -79,6 +106,8 @@ private:
     std::atomic<int64_t> m_finishTime{0};
     CodeKey m_tradeCode;
     uint32_t m_logType = 0;
+    std::shared_ptr<ConditionRule> m_rule;  // set once after the start, before reports route here
+    uint32_t m_ruleId = 0;
 };
 
 // A root class: node class T joined with the root part.
@@ -116,6 +145,38 @@ public:
     }
     void onOrderTimeOutRoute_rw(SmartOrderBase& child, FinalOrderBase& final) override {
         T::onOrderTimeOutRoute_rw(child, final);
+        onOrderTimeOut();
+    }
+    void onRtnOrder_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report) override {
+        T::onRtnOrder_rw(child, final, report);
+        onOrdering({});
+    }
+    void onRtnTrade_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade) override {
+        T::onRtnTrade_rw(child, final, trade);
+        onOrdering({});
+    }
+    bool onSubOrderFinished_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText) override {
+        const bool finished = T::onSubOrderFinished_rw(child, errorId, errorText);
+        onOrdering(errorText);
+        return finished;
+    }
+    FieldValue getValue(int field) const override {
+        if (field == 8108) {
+            uint32_t colour = 0;
+            return FieldValue::ofWText(statusText(this->getFlags(), getRootAction(), colour));
+        }
+        if (field == 8038 || field == 8109) return RootSmartOrderBase::getValue(field);
+        return T::getValue(field);
+    }
+    const wchar_t* getText(int field, ItemTextColor& cell) const override {
+        if (field == 8108) {
+            uint32_t colour = cell.color;
+            cell.set(FieldValue::ofWText(statusText(this->getFlags(), getRootAction(), colour)));
+            cell.color = colour;
+            return cell.text;
+        }
+        if (const wchar_t* text = RootSmartOrderBase::getText(field, cell)) return text;
+        return T::getText(field, cell);
     }
 
     // Under the root lock: action 3, stop, then queued for saving.
@@ -138,7 +199,11 @@ public:
     bool resume(uint32_t logType) {
         {
             std::unique_lock lock(rootLock());
-            if (this->isReleased()) VX_ASSERT_FAIL();
+            // A released tree has no children left to send: nothing can run again.
+            if (this->isReleased()) {
+                VX_ASSERT_FAIL();
+                return false;
+            }
             if (!setRootAction_rw(kRunning) || !this->resume_rw(logType)) {
                 VX_ASSERT_FAIL();
                 return false;

@@ -34,8 +34,8 @@ SmartOrderBase::SmartOrderBase(const std::shared_ptr<SmartOrderBase>& parent, co
     : m_id(0), m_createTime(0), m_root(rootOf(parent)), m_parent(parent) {
     if (static_cast<bool>(m_parent) != static_cast<bool>(m_root)) VX_ASSERT_FAIL();
     if (const JValue v = obj.get("o1"); v.isInt()) m_id = v.toInt();
-    // Saved as seconds; read back as a signed 32-bit value.
-    if (const JValue v = obj.get("o2"); v.isInt()) m_createTime = static_cast<int32_t>(v.toInt());
+    // Seconds since the epoch, kept in 64 bits: 32 would wrap in 2038.
+    if (const JValue v = obj.get("o2"); v.isInt()) m_createTime = v.toInt64();
     const JValue flags = obj.get("o5");
     const JValue first = flags.isArr() ? JArr(flags).get(0) : JValue();
     if (first.isUInt()) m_flags.store(static_cast<uint16_t>(first.toUInt()));
@@ -48,7 +48,7 @@ SmartOrderBase::~SmartOrderBase() {
 
 void SmartOrderBase::save_rr(JObjMut& obj) const {
     obj.addInt("o1", m_id);
-    obj.addInt("o2", static_cast<int32_t>(m_createTime));
+    obj.addInt64("o2", m_createTime);
     obj.addUInt("o0", getType());
     obj.addArr("o5").addUInt(getFlags());
 }
@@ -149,6 +149,51 @@ bool SmartOrderBase::loadOrder(AccSmartOrderBase& accNode, const JValue& obj) {
     (void)obj;
     VX_ASSERT_FAIL();
     return false;
+}
+
+FieldValue SmartOrderBase::getValue(int field) const {
+    switch (field) {
+    case 24:
+    case 65:
+    case 8026: return FieldValue::ofInt(FVT_INT3, m_id);
+    case 159:
+    case 8027: return FieldValue::ofTime(FVT_TIME_OF_TIME, m_createTime);
+    case 160:
+    case 8062: return FieldValue::ofTime(FVT_DATE_OF_TIME, m_createTime);
+    case 8019: return FieldValue::ofTime(FVT_DATETIME, m_createTime);
+    case 8030: return FieldValue::ofFlags(getFlags());
+    default: return FieldValue();
+    }
+}
+
+const wchar_t* SmartOrderBase::getText(int field, ItemTextColor& cell) const {
+    FieldValue value = getValue(field);
+    if (value.getType() == 0) return nullptr;
+    return cell.set(std::move(value));
+}
+
+CodeInfoBasePtr SmartOrderBase::getCodeInfoBase() const {
+    const CodeKey code = getTradeCodeKey();
+    return code ? code->getCodeInfoBase() : nullptr;
+}
+
+CodeInfoPtr SmartOrderBase::getCodeInfo() const {
+    const CodeKey code = getTradeCodeKey();
+    return code ? code->getCodeInfo() : nullptr;
+}
+
+void SmartOrderBase::stopRootOrderUnsafe() {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
+        VXLOG_ERR("stopRootOrderUnsafe failed");
+        return;
+    }
+    SmartOrderBase* node = root->getOrder();
+    if (!node) {
+        VXLOG_ERR("stopRootOrderUnsafe failed 2");
+        return;
+    }
+    node->stop_rw();
 }
 
 int32_t SmartOrderBase::getRootID() const {

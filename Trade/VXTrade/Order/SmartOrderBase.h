@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "Trade/VXTrade/FieldValue.h"
 #include "VXQuotation/CodeKey.h"
 
 class AccGroup;
@@ -87,6 +88,21 @@ public:
     virtual void closeAll_rw(bool closeFlag, uint32_t logType);
     // Rebuilds the children of a tree under an account node from the saved object.
     virtual bool loadOrder(AccSmartOrderBase& accNode, const JValue& obj);
+
+    // A report column of the node: its id (24, 65, 8026), its creation time
+    // (159 and 8027 time of day, 160 and 8062 date, 8019 both) and its status
+    // (8030, from the flags); type 0 for other fields.
+    virtual FieldValue getValue(int field) const;
+    // The rendering of getValue in the cell; null when the field has no value here.
+    virtual const wchar_t* getText(int field, ItemTextColor& cell) const;
+
+    // The instrument record behind the trade code (any kind), and only an
+    // exchange contract's; none when the code is empty or unknown.
+    CodeInfoBasePtr getCodeInfoBase() const;
+    CodeInfoPtr getCodeInfo() const;
+    // Stops the whole tree from inside a route (the caller holds the root
+    // lock); the root action is left as it is.
+    void stopRootOrderUnsafe();
 
     bool isEnd_s() const { return (getFlags() & kFinished) != 0; }
     virtual std::shared_ptr<RootSmartOrderBase> getRootRef() const { return m_root; }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "Trade/VXTrade/Account/SelAccGroupKey.h"
 
@@ -31,6 +32,13 @@ public:
         if (getState() == kRunning) setState(kPaused);
     }
     int32_t getLastLogType() const { return m_logType.load(std::memory_order_relaxed); }
+
+    // The root order this rule placed tells it about its order, under the
+    // root's lock: after each report, trade or finished child passing through
+    // (with the child's error text, else empty), and when its order timed out.
+    // Nothing follows the order yet.
+    void onOrdering_rs(std::wstring_view errorText) { (void)errorText; }
+    void onOrderTimeout_rs() {}
 
     bool isDeleted() const { return m_deleted.load(std::memory_order_relaxed); }
     void setDeleted() { m_deleted.store(true, std::memory_order_relaxed); }

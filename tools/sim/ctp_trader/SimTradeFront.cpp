@@ -130,6 +130,15 @@ bool SimTradeFront::refuse(const std::string& request, int code, int times) {
     return broadcastScript(rest.body().substr(1), Kind::Script);
 }
 
+bool SimTradeFront::quiesce() {
+    // A script that changes nothing: no request is named.
+    Writer probe(Kind::Script);
+    probe.str("").i32(0).i32(0);
+    for (int round = 0; round < 2; ++round)
+        if (!broadcastScript(probe.body().substr(1), Kind::Script)) return false;
+    return true;
+}
+
 bool SimTradeFront::sendFlowLimits() {
     Writer rest(Kind::FlowLimits);
     {
@@ -237,6 +246,16 @@ std::vector<SimTradeFront::Received> SimTradeFront::received() const {
     return m_received;
 }
 
+size_t SimTradeFront::receivedCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_received.size();
+}
+
+SimTradeFront::Received SimTradeFront::receivedAt(size_t index) const {
+    std::lock_guard lock(m_mutex);
+    return index < m_received.size() ? m_received[index] : Received{};
+}
+
 void SimTradeFront::push(const Reply& reply, const std::string& brokerId, const std::string& investorId) {
     std::vector<std::shared_ptr<Connection>> targets;
     {
@@ -322,8 +341,9 @@ void SimTradeFront::serve(const std::shared_ptr<Connection>& c) {
                 int requestId = in.i32();
                 bool hasRecord = in.u8() != 0;
                 std::string record = in.bytes();
+                const std::chrono::steady_clock::time_point entered{std::chrono::nanoseconds(in.i64())};
                 if (!in.good()) break;
-                handle(*c, name, requestId, hasRecord, record);
+                handle(*c, name, requestId, hasRecord, record, entered);
             }
         }
     }
@@ -335,11 +355,11 @@ void SimTradeFront::serve(const std::shared_ptr<Connection>& c) {
 }
 
 void SimTradeFront::handle(Connection& c, const std::string& name, int requestId, bool hasRecord,
-                           const std::string& record) {
+                           const std::string& record, std::chrono::steady_clock::time_point entered) {
     SimSession session;
     {
         std::lock_guard lock(m_mutex);
-        m_received.push_back({name, requestId, c.session.sessionId, hasRecord, record, c.oldLayout});
+        m_received.push_back({name, requestId, c.session.sessionId, hasRecord, record, c.oldLayout, entered});
         session = c.session;
     }
     Action action;

@@ -6,6 +6,7 @@
 // a disconnect, or given records. Requests the broker has no handler for get an
 // empty last answer.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -97,6 +98,15 @@ public:
     // Closes every connection (the libraries report OnFrontDisconnected).
     void disconnectAll();
     size_t connectionCount() const;
+    // Quiescence probe: returns once every request received before the call
+    // has been handled (a delayed one included) and every frame sent to the
+    // libraries before that has been handed to their callbacks. A library
+    // handles frames in order and acknowledges a script after the frames
+    // before it, and the front handles a connection's requests before that
+    // connection's later acknowledgement; two rounds, as the answers of the
+    // requests handled in the first go out after its probe. False when a
+    // library did not acknowledge in time.
+    bool quiesce();
     // Names of the requests received so far, in order.
     std::vector<std::string> requests() const;
 
@@ -108,6 +118,8 @@ public:
         bool hasRecord = false;
         std::string record;
         bool oldLayout = false;
+        // When the library's request call began (steady clock).
+        std::chrono::steady_clock::time_point entered;
         // The record in the v6.7.7 layout.
         template <class Rec>
         Rec as() const {
@@ -115,13 +127,18 @@ public:
         }
     };
     std::vector<Received> received() const;
+    // How many requests were received, and one of them by its index (an
+    // empty record past the end): reads without copying the whole list.
+    size_t receivedCount() const;
+    Received receivedAt(size_t index) const;
 
     struct Connection;
     struct Action;
 
 private:
     void serve(const std::shared_ptr<Connection>& c);
-    void handle(Connection& c, const std::string& name, int requestId, bool hasRecord, const std::string& record);
+    void handle(Connection& c, const std::string& name, int requestId, bool hasRecord, const std::string& record,
+                std::chrono::steady_clock::time_point entered);
     bool takeAction(const std::string& name, Action& action);
     void addAction(const std::string& name, Action action, int times);
     // Sends a script body (made with its sequence) to every connection and waits

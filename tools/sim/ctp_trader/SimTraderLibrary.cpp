@@ -207,6 +207,10 @@ private:
 };
 
 int SimTraderLib::send(const char* name, const void* rec, size_t size, int requestId) {
+    // Taken first: latency measurements end at the moment the caller handed the request over.
+    const int64_t entered =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     {
         std::lock_guard lock(m_stateMutex);
         auto it = m_scripts.find(name);
@@ -219,7 +223,7 @@ int SimTraderLib::send(const char* name, const void* rec, size_t size, int reque
         if (m_inFlightLimit > 0 && m_inFlight.size() >= static_cast<size_t>(m_inFlightLimit)) return -2;
     }
     simctp::Writer out(simctp::Kind::Request);
-    out.str(name).i32(requestId).u8(rec ? 1 : 0).bytes(rec, rec ? size : 0);
+    out.str(name).i32(requestId).u8(rec ? 1 : 0).bytes(rec, rec ? size : 0).i64(entered);
     bool awaited = std::strncmp(name, "Req", 3) == 0;
     // Awaited before it leaves: its answer may come back before this call returns.
     if (awaited) {

@@ -21,6 +21,12 @@ Writer& Writer::u32(uint32_t v) {
 
 Writer& Writer::i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
 
+Writer& Writer::i64(int64_t v) {
+    const auto u = static_cast<uint64_t>(v);
+    u32(static_cast<uint32_t>(u & 0xFFFFFFFFu));
+    return u32(static_cast<uint32_t>(u >> 32));
+}
+
 Writer& Writer::str(std::string_view s) {
     size_t n = s.size() > 0xFFFF ? 0xFFFF : s.size();
     m_body.push_back(static_cast<char>(n & 0xFF));
@@ -59,6 +65,12 @@ uint32_t Reader::u32() {
 }
 
 int32_t Reader::i32() { return static_cast<int32_t>(u32()); }
+
+int64_t Reader::i64() {
+    const uint64_t low = u32();
+    const uint64_t high = u32();
+    return static_cast<int64_t>(low | (high << 32));
+}
 
 std::string Reader::str() {
     const char* p;

@@ -16,7 +16,8 @@ enum class Kind : uint8_t {
     Hello = 1,      // library -> front: layout name, version text
     Welcome = 2,    // front -> library: certificate address, scripts (count, then Script bodies),
                     // the two flow limits
-    Request = 3,    // library -> front: request name, request id, has record, record bytes
+    Request = 3,    // library -> front: request name, request id, has record, record bytes,
+                    // the steady-clock nanoseconds when the library's call began
     Callback = 4,   // front -> library: callback name, request id, last, has record, record,
                     // has error, error id, error text (GBK)
     Script = 5,     // front -> library: sequence, request name, return code, times
@@ -34,6 +35,7 @@ public:
     Writer& u8(uint8_t v);
     Writer& i32(int32_t v);
     Writer& u32(uint32_t v);
+    Writer& i64(int64_t v);
     Writer& str(std::string_view s);  // at most 65535 bytes, longer is cut
     Writer& bytes(const void* p, size_t n);
     const std::string& body() const { return m_body; }
@@ -48,6 +50,7 @@ public:
     uint8_t u8();
     int32_t i32();
     uint32_t u32();
+    int64_t i64();
     std::string str();
     std::string bytes();
     // False once any read ran past the end; later reads give zeros.

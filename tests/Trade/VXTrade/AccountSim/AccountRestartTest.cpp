@@ -1,12 +1,15 @@
 // An account process killed with SIGKILL after a partial fill: the order's
 // root, saved in "local.db" by the write-behind cycle, comes back in the next
 // process with its final order filed by its order key, and the broker's next
-// report of the order finds it there. The account runs in child processes;
+// report of the order finds it there. Killed right after a send, before any
+// report: the early write of the sent root files it by its request id. The account runs in child processes;
 // the simulated broker and its control stay in this test.
 
 #include <csignal>
 #include <filesystem>
 #include <thread>
+
+#include <sqlite3.h>
 
 #include "AccountSim/ChildTradeWorld.h"
 #include "Halvane/LocalData/LocalData.h"
@@ -108,6 +111,84 @@ TEST(AccountRestartChild, RestoresTheRootAndRoutesTheRest) {
     std::_Exit(0);
 }
 
+// Whether "<data>/acc/local.db" holds the root's row, read as another process would.
+bool rowStored(int32_t rootId) {
+    const std::string path = child::arg("VX_DATA") + "/acc/local.db";
+    sqlite3* db = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM ORDERS WHERE ID=?;", -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(stmt, 1, rootId);
+            found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 1;
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+// First process: sends a buy of 2 whose answer the front holds back, and is
+// killed once the sent root is on disk; nothing saves it but the send itself.
+TEST(AccountRestartChild, IsKilledRightAfterASend) {
+    CHILD_ONLY();
+    ChildAccount c;
+    ASSERT_TRUE(c.loginReady());
+    InsertOrderInfoEx r;
+    r.code = ChildAccount::code();
+    r.target = SelAccGroup(c.account);
+    r.direction = '0';
+    r.offsetFlag = '0';
+    r.price = 3490;
+    r.volume = 2;
+    r.priceType = PriceType::Limit;
+    auto root = TradeOrders::startOrder(r, 3306);
+    ASSERT_TRUE(root);
+    auto final = std::static_pointer_cast<FinalOrderBase>(static_cast<AccSmartOrder*>(root->getOrder())->getChild());
+    ASSERT_TRUE(eventually([&] { return rowStored(root->getID()); }, ms(20000)));
+    child::report("sent " + std::to_string(final->getRequestID()) + " " + std::to_string(root->getID()) + " " +
+                  std::to_string(final->getOrderKey()));
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    FAIL() << "not killed";
+}
+
+// Second process: the restored final order waits by its request id; the
+// broker's order answers link it, and a later trade reaches it.
+TEST(AccountRestartChild, FilesTheSentOrderByItsRequestId) {
+    CHILD_ONLY();
+    ChildAccount c;
+    ASSERT_TRUE(c.loginReady(false));
+    c.store->loadOrders();
+    // Filed by its request id, it is linked as soon as the booked answers reach it.
+    child::report("filed " + std::to_string(c.account->requestingCount() + c.account->orderingCount()));
+    ASSERT_TRUE(eventually([&] { return c.account->positionSuit().isGenerated(); }, ms(20000)));
+    ASSERT_TRUE(eventually([&] { return c.account->orderingCount() == 1; }, ms(20000)));
+    std::shared_ptr<FinalOrderBase> final;
+    {
+        const auto view = c.account->getOrderKeys(6);
+        ASSERT_TRUE(view.list);
+        std::shared_lock lock(*view.lock);
+        for (const auto& k : *view.list)
+            if (auto f = c.account->getFinalOrder(k.id)) final = f;
+    }
+    ASSERT_TRUE(final);
+    child::report("linked " + std::to_string(final->getRootID()));
+    auto* node = static_cast<AccSmartOrder*>(final->getRootRef()->getOrder());
+    ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }, ms(20000)));
+    child::report("done " + std::to_string(node->recorder().getTradedVolume()));
+    {
+        std::unique_lock lock(final->getRootRef()->rootLock());
+        node->release();
+    }
+    c.account->stop();
+    LastOrderInfos::getInstance().clear();
+    AccountMgr::getInstance().attachStore(nullptr);
+    AccountMgr::getInstance().clear();
+    TradeAppBase::set(nullptr);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 // ---- the parent's side ----
 
 class AccountRestartTest : public AccountSimFixture {};
@@ -141,6 +222,43 @@ TEST_F(AccountRestartTest, ARootSavedBeforeAKillComesBackAndTakesTheNextReport) 
     const auto done = second.nextLine(std::chrono::seconds(60));
     ASSERT_TRUE(done) << second.output();
     EXPECT_EQ(*done, "done 3 1");
+    EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
+}
+
+TEST_F(AccountRestartTest, AnOrderSentRightBeforeAKillIsFiledByRequestIdAndTakesItsTrade) {
+    front.broker().setBook("rb2410", {{3488, 4}}, {{3500, 1}}, 3800, 3200);
+    TempDir data;
+    const std::map<std::string, std::string> env{{"VX_DATA", data.str()}, {"VX_FRONT", front.address()}};
+    // The broker books the order only after the kill: no report reaches the first process.
+    front.delay("ReqOrderInsert", 1500);
+
+    ChildProcess first("AccountRestartChild.IsKilledRightAfterASend", env);
+    ASSERT_TRUE(first.started());
+    const auto sent = first.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(sent) << first.output();
+    int requestId = 0, rootId = 0, key = -1;
+    ASSERT_EQ(std::sscanf(sent->c_str(), "sent %d %d %d", &requestId, &rootId, &key), 3) << *sent;
+    first.kill9();
+    EXPECT_EQ(first.wait(), -SIGKILL);
+    ASSERT_EQ(key, 0) << "no report came before the kill";
+    ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == 1; }, ms(20000)));
+
+    const auto& env2 = env;
+    ChildProcess second("AccountRestartChild.FilesTheSentOrderByItsRequestId", env2);
+    const auto filed = second.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(filed) << second.output();
+    EXPECT_EQ(*filed, "filed 1");
+    const auto linked = second.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(linked) << second.output();
+    EXPECT_EQ(*linked, "linked " + std::to_string(rootId));
+
+    // Another terminal of u2 sells the two lots.
+    const auto sell = foreignOrder("u2", '1', 3490, 2, 1);
+    front.insertForeignOrder("9999", "u2", 5, sell);
+
+    const auto done = second.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(done) << second.output();
+    EXPECT_EQ(*done, "done 2");
     EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
 }
 

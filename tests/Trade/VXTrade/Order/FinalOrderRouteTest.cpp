@@ -2,6 +2,8 @@
 // order has ended and every traded lot has arrived, whichever comes last, and
 // a trade delivered twice is counted once.
 
+#include <functional>
+
 #include "Order/OrderFixture.h"
 #include "VXUtility/Json/Json.h"
 
@@ -82,6 +84,60 @@ TEST_F(RouteTest, TheOrderFinishesWhenTheLastOfReportAndTradesArrives) {
         EXPECT_EQ(r->getRootAction(), RootSmartOrderBase::kCompleted);
         EXPECT_EQ(r->recorder().getTradedVolume(), 2);
     }
+}
+
+// A root that asks its final order to close out from inside the route of a
+// report, as a strategy reacting to the report would.
+class CloseOutOnReport : public AccSmartOrder {
+public:
+    using AccSmartOrder::AccSmartOrder;
+    void onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& report) override {
+        AccSmartOrder::onFinalOrder_rw(final, report);
+        answers.push_back(final.changeOrderToClose_rw(false, 5003));
+    }
+    std::vector<bool> answers;
+};
+
+// The route runs on the trader thread, which would bring the cancel's answer
+// the close-out waits for: refused at once, before any cancel is asked for.
+TEST_F(RouteTest, ACloseOutAskedWhileAReportIsRoutedIsRefusedAtOnce) {
+    account->positionSuit().setGenerated(true);
+    auto r = root<CloseOutOnReport>(request(2, '1', '1'));
+    auto f = finalOf(*r);
+    f->setRequestID(41);
+    f->setSession(1, 100);
+    account->addFinalRequesting(f);
+    vxtest::AssertCounter asserts;
+    account->onRtnOrder(report('3', 0));
+    EXPECT_EQ(r->answers, std::vector<bool>({false}));
+    EXPECT_EQ(asserts.delta(), 1u);
+    EXPECT_EQ(errorRecordsWith(L"撤单失败"), 0u) << "no cancel was tried";
+    EXPECT_EQ(f->getOrderKey(), 12) << "the report still linked the order";
+}
+
+// The account deleted while its order works: every request of the final
+// order is refused with one assertion record and nothing else happens.
+TEST_F(RouteTest, AnOrderWhoseAccountIsGoneRefusesEachRequestWithOneRecord) {
+    auto gone = std::make_shared<Account>(AccountMgr::newAccID(), "u9", L"", "pw");
+    auto r = request(2, '1', '1');
+    r.target = SelAccGroup(gone);
+    auto made = root(r);
+    auto f = finalOf(*made);
+    f->setOrderID(57);
+    const std::pair<const char*, std::function<bool()>> requests[] = {
+        {"send", [&] { return f->doOrder_rw(3306); }},
+        {"cancel", [&] { return f->cancelOrder_rw(104); }},
+        {"close out", [&] { return f->changeOrderToClose_rw(true, 5003); }},
+        {"origin volume", [&] { return f->getOriginOrderVolume() != 0; }},
+    };
+    for (const auto& [name, call] : requests) {
+        vxtest::AssertCounter asserts;
+        std::unique_lock lock(made->rootLock());
+        EXPECT_FALSE(call()) << name;
+        EXPECT_EQ(asserts.delta(), 1u) << name;
+    }
+    EXPECT_FALSE(f->getFlags() & SmartOrderBase::kError) << "nothing was refused by a broker";
+    EXPECT_EQ(f->getFinalAction(), FinalOrderBase::kNone);
 }
 
 TEST_F(RouteTest, ATradeDeliveredTwiceCountsOnce) {

@@ -1,0 +1,248 @@
+// The smart-order engine's share of tick-to-order: a logged-in account's final
+// order asked to send (doOrder_rw under its root lock) until the simulated
+// trader library's ReqOrderInsert is entered, measured to the library's own
+// entry stamp. The calling thread is the only one involved: the figure covers
+// the request id, the in-flight tables, the insert record, the order log and
+// the user log records and the early save of the root as far as they run on
+// it. Beside it, the same account's send of the bare insert record
+// (AccountBase::doOrder) without a tree: the ratio is what the tree adds.
+//
+// Medians and 99th percentiles are reported per benchmark ("median_us",
+// "p99_us"); the orders rest far below the book, so the broker's book grows as
+// a day's would. The transport and the broker behind the stamp are
+// bench_simorders' figures; a report and a trade routed through the tree are
+// bench_orderrouting's.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Account/SelAccGroupBase.h"
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/TradeAppBase.h"
+#include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
+#include "VXConfig/Paths.h"
+#include "VXQuotation/CodeInfos.h"
+#include "VXUtility/Json/Json.h"
+#include "bench/support/ScratchDir.h"
+#include "tools/sim/ctp_trader/SimTradeFront.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class InlineTradeApp : public TradeAppBase {
+protected:
+    void queueUiTask(UiTask task) override { task(); }
+    void addSettlementAccount(const std::shared_ptr<AccountBase>&, bool) override {}
+};
+
+template <class Pred>
+bool waitFor(Pred pred, std::chrono::seconds bound = std::chrono::seconds(30)) {
+    const auto until = Clock::now() + bound;
+    while (!pred()) {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A front with one funded investor and a ready account logged in on it.
+struct World {
+    simctp::SimTradeFront front;
+    InlineTradeApp app;
+    std::shared_ptr<Account> account;
+    CodeKey code;
+
+    bool open() {
+        const std::string data = vxbench::scratchDir("ticktoorder");
+        setenv("LOCALAPPDATA", data.c_str(), 1);
+        PathConfig::getInstance().chooseDataRoot();
+        PathConfig::getInstance().setDataRoot();
+        if (!front.start()) return false;
+        front.setTradingDay("20240612");
+        simctp::SimAccount investor;
+        investor.brokerId = "9999";
+        investor.investorId = "u1";
+        investor.password = "secret";
+        investor.money.preBalance = 1e12;
+        front.broker().addAccount(investor);
+        front.broker().setBook("rb2410", {{3499, 50}}, {{3500, 50}}, 3800, 3200);
+        namespace fs = std::filesystem;
+        const std::string dll =
+            fs::relative(fs::path(SIMCTPTRADER_677), fs::path(PathConfig::getInstance().dirExeA())).string();
+        const std::string json = R"({"Name":"模拟","BrokerName":"模拟期货","BrokerID":"9999",)"
+                                 R"("AuthCode":"0000000000000000","AppID":"client_halvane_1.0","ProductInfo":"halvane",)"
+                                 R"("isAsset":false,"Dll":")" +
+                                 dll + R"(","IPs":[")" + front.address() + R"("]})";
+        JDoc doc(json.data(), json.size());
+        TradeServers::getInstance().setServers({std::make_shared<TradeServerInfo>(JObj(doc.root()))});
+        std::filesystem::create_directories(data + "/codes");
+        TradeCodesReceiver::getInstance().setDataFolder(data + "/codes");
+        TradeAppBase::set(&app);
+        account = std::make_shared<Account>(2, "u1", "secret", "", "模拟", false, 1.0, 1.0);
+        AccountMgr::getInstance().addAcc(account, nullptr);
+        account->login();
+        code = CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410");
+        if (!waitFor([&] { return account->isLogined() && code.getCodeInfo() != nullptr; })) return false;
+        if (!waitFor([&] { return account->waitingCount() == 0 && !account->getCurrentRequest(0); })) return false;
+        account->positionSuit().setGenerated(true);
+        return true;
+    }
+    // Before the statics the account's library thread still uses go away.
+    void close() {
+        if (!account) return;
+        account->stop();
+        AccountMgr::getInstance().clear();
+        TradeAppBase::set(nullptr);
+        account.reset();
+    }
+    // A buy far below the book: it rests, nothing trades.
+    InsertOrderInfoEx request() const {
+        InsertOrderInfoEx r;
+        r.code = code;
+        r.target = SelAccGroup(account);
+        r.direction = '0';
+        r.offsetFlag = '0';
+        r.price = 3300;
+        r.volume = 1;
+        r.priceType = PriceType::Limit;
+        return r;
+    }
+    // The stamp of the next ReqOrderInsert after `count` requests were received.
+    std::optional<Clock::time_point> insertStampAfter(size_t count) {
+        // Queries the account asks for meanwhile may come first.
+        std::optional<Clock::time_point> stamp;
+        waitFor([&] {
+            for (; count < front.receivedCount(); ++count) {
+                const auto r = front.receivedAt(count);
+                if (r.name == "ReqOrderInsert") {
+                    stamp = r.entered;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return stamp;
+    }
+};
+
+World* g_world = nullptr;
+bool g_opened = false;
+
+World* world() {
+    if (!g_world) {
+        g_world = new World;
+        g_opened = g_world->open();
+    }
+    return g_opened ? g_world : nullptr;
+}
+
+void report(benchmark::State& state, std::vector<double>& micros) {
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+// The engine's path: the final order of a built tree asked to send.
+void BM_DoOrderToStampedInsert(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    std::vector<double> micros;
+    std::vector<std::shared_ptr<AccSmartOrder>> roots;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto root = std::make_shared<AccSmartOrder>(w->request(), 3306);
+        {
+            std::unique_lock lock(root->rootLock());
+            root->genOrder_rw();
+        }
+        auto final = std::static_pointer_cast<FinalOrderBase>(root->getChild());
+        roots.push_back(root);
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const Clock::time_point asked = Clock::now();
+        {
+            std::unique_lock lock(root->rootLock());
+            final->doOrder_rw(3306);
+        }
+        state.PauseTiming();
+        const auto stamp = w->insertStampAfter(before);
+        if (!stamp) {
+            state.SkipWithError("the insert did not reach the front");
+            break;
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(*stamp - asked).count());
+        state.ResumeTiming();
+    }
+    report(state, micros);
+    for (auto& r : roots) {
+        std::unique_lock lock(r->rootLock());
+        r->release();
+    }
+}
+BENCHMARK(BM_DoOrderToStampedInsert)->Iterations(2000)->UseRealTime();
+
+// The account's bare send of the same insert record, without a tree.
+void BM_AccountDoOrderToStampedInsert(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    std::vector<double> micros;
+    const InsertOrderInfo info = w->request();
+    int32_t requestId = 1 << 28;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const Clock::time_point asked = Clock::now();
+        w->account->doOrder(3306, 0, 0, w->code, info, ++requestId);
+        state.PauseTiming();
+        const auto stamp = w->insertStampAfter(before);
+        if (!stamp) {
+            state.SkipWithError("the insert did not reach the front");
+            break;
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(*stamp - asked).count());
+        state.ResumeTiming();
+    }
+    report(state, micros);
+}
+BENCHMARK(BM_AccountDoOrderToStampedInsert)->Iterations(2000)->UseRealTime();
+
+}  // namespace
+
+// The account's library thread reports into statics that exit would destroy
+// under it: the account stops first, and the catalogue's statics, which close
+// their stores in an order that fails at exit, are not run down at all.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_world) g_world->close();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

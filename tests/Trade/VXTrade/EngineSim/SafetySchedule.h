@@ -1,0 +1,266 @@
+#pragma once
+// The engine's safety schedule: one seeded generator drives account roots
+// against the simulated broker through the faults a trading day brings
+// (split, duplicated and early trades, lost first reports, late answers,
+// rejected inserts, other traders crossing the book), and after every step,
+// once the account agrees with the broker, checks what must always hold:
+//   1. no insert for a root after its stop returned;
+//   2. at most one exchange order of a final order in the book;
+//   3. per root, traded <= requested and working + traded <= requested, and
+//      the trees' traded volume is the broker's;
+//   4. nothing in the book under a stopped or finished root.
+// The seed is printed with every failure, so a run replays from it. Kinds of
+// roots and faults are added here; runs stay as they are.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "AccountSim/OrdersSimFixture.h"
+
+namespace vxtest {
+
+class SafetySchedule {
+public:
+    // The test's fixture pieces the schedule uses.
+    struct World {
+        simctp::SimTradeFront& front;
+        std::shared_ptr<Account> account;  // investor "u1"
+        // Starts a limit order of u1 as order entry does; null when refused.
+        std::function<std::shared_ptr<AccSmartOrder>(char direction, int volume, double price)> start;
+    };
+
+    SafetySchedule(World world, uint32_t seed) : m_world(std::move(world)), m_seed(seed), m_random(seed) {}
+
+    // Runs `steps` steps; the first broken promise is returned as text (empty: all held).
+    std::string run(int steps) {
+        for (m_step = 0; m_step < steps; ++m_step) {
+            const std::string what = step();
+            m_log.push_back(what);
+            if (!quiescent()) return failure("no quiescence after " + what);
+            if (std::string broken = check(); !broken.empty()) return failure(broken + " after " + what);
+        }
+        return {};
+    }
+    const std::vector<std::shared_ptr<AccSmartOrder>>& roots() const { return m_roots; }
+
+private:
+    struct StopMark {
+        int32_t requestId;
+        size_t resent;
+    };
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+    std::shared_ptr<AccSmartOrder> anyRoot() {
+        if (m_roots.empty()) return nullptr;
+        return m_roots[static_cast<size_t>(pick(0, static_cast<int>(m_roots.size()) - 1))];
+    }
+    static std::shared_ptr<FinalOrderBase> finalOf(const AccSmartOrder& r) {
+        return std::static_pointer_cast<FinalOrderBase>(r.getChild());
+    }
+
+    // One step of the generator; returns what it did.
+    std::string step() {
+        auto& front = m_world.front;
+        AccountBase& a = *m_world.account;
+        switch (pick(0, 11)) {
+        case 0:
+        case 1:
+        case 2: {
+            const char direction = pick(0, 1) ? '0' : '1';
+            const int volume = pick(1, 5);
+            // Now and then beyond the day's limit: the exchange rejects it.
+            const double price = pick(0, 7) == 0 ? 3900 : 3490 + pick(0, 20);
+            if (auto r = m_world.start(direction, volume, price)) {
+                m_roots.push_back(r);
+                m_requested[r.get()] = volume;
+            }
+            return fmt::format("order {} {}@{}", direction, volume, price);
+        }
+        case 3: {
+            // Another trader crosses the book: our resting orders trade, partly.
+            const bool sells = pick(0, 1) != 0;
+            const int volume = pick(1, 6);
+            front.insertForeignOrder("9999", "u2", 5, foreignOrder("u2", sells ? '1' : '0', sells ? 3480 : 3520, volume,
+                                                                   0, "rb2410"));
+            return fmt::format("cross {} {}", sells ? "sell" : "buy", volume);
+        }
+        case 4: {
+            auto r = anyRoot();
+            if (!r) return "change price of nothing";
+            const int32_t key = finalOf(*r)->getOrderKey();
+            const double price = 3490 + pick(0, 20);
+            if (key != 0) a.changeOrderPrice(OrderKey(key), price, 3306);
+            return fmt::format("change price {} to {}", key, price);
+        }
+        case 5: {
+            auto r = anyRoot();
+            if (!r) return "stop of nothing";
+            stop(*r);
+            return fmt::format("stop {}", r->getID());
+        }
+        case 6: {
+            auto r = anyRoot();
+            const int32_t key = r ? finalOf(*r)->getOrderKey() : 0;
+            if (key != 0) a.cancelOrderByOrderKey(key, 104);
+            return fmt::format("cancel {}", key);
+        }
+        case 7: {
+            simctp::SimReportScript script;
+            script.tradesPerFill = pick(1, 3);
+            script.tradeTwice = pick(0, 3) == 0;
+            script.orderBeforeTrades = pick(0, 1) != 0;
+            script.skipFirstReport = pick(0, 3) == 0;
+            front.broker().setReportScript(script);
+            return fmt::format("reports split {} twice {} early {} lost first {}", script.tradesPerFill,
+                               script.tradeTwice, script.orderBeforeTrades, script.skipFirstReport);
+        }
+        case 10: {
+            // Stopped while its first report is still on its way.
+            front.delay("ReqOrderInsert", pick(50, 250));
+            const int volume = pick(1, 5);
+            auto r = m_world.start(pick(0, 1) ? '0' : '1', volume, 3490 + pick(0, 20));
+            if (!r) return "order and stop refused";
+            m_roots.push_back(r);
+            m_requested[r.get()] = volume;
+            stop(*r);
+            return fmt::format("order {} and stop at once", volume);
+        }
+        case 11: {
+            // Stopped while the cancel of a new price is on its way.
+            auto r = anyRoot();
+            const int32_t key = r ? finalOf(*r)->getOrderKey() : 0;
+            if (key == 0) return "change price and stop of nothing";
+            front.delay("ReqOrderAction", pick(50, 250));
+            a.changeOrderPrice(OrderKey(key), 3490 + pick(0, 20), 3306);
+            stop(*r);
+            return fmt::format("change price {} and stop at once", key);
+        }
+        case 8: front.delay("ReqOrderInsert", pick(50, 250)); return "late insert answer";
+        default: front.delay("ReqOrderAction", pick(50, 250)); return "late cancel answer";
+        }
+    }
+
+    // Stops the root and notes what it had sent when the stop returned.
+    void stop(AccSmartOrder& r) {
+        r.stop();
+        const auto f = finalOf(r);
+        if (r.getRootAction() == RootSmartOrderBase::kStopped)
+            m_stopped.emplace(&r, StopMark{f->getRequestID(), f->getEarlierOrderIDs().size()});
+    }
+
+    // The account's order records of every exchange order our roots sent, by the exchange's id.
+    std::map<std::string, std::shared_ptr<OrderInfo>> ourRecords() const {
+        std::map<std::string, std::shared_ptr<OrderInfo>> out;
+        for (const auto& r : m_roots)
+            for (int32_t key : orderKeys(*finalOf(*r)))
+                if (auto rec = record(key)) out[rec->orderSysID.c_str()] = rec;
+        return out;
+    }
+    static std::vector<int32_t> orderKeys(const FinalOrderBase& f) {
+        std::vector<int32_t> keys = f.getEarlierOrderIDs();
+        keys.push_back(f.getOrderKey());
+        std::erase(keys, 0);
+        return keys;
+    }
+    std::shared_ptr<OrderInfo> record(int32_t key) const {
+        return m_world.account->positionSuit().orders().getOrderInfo(key);
+    }
+    static bool inBrokerBook(char status) {
+        return status == THOST_FTDC_OST_PartTradedQueueing || status == THOST_FTDC_OST_NoTradeQueueing ||
+               status == THOST_FTDC_OST_Unknown;
+    }
+    int brokerTraded() const {
+        int traded = 0;
+        for (const auto& t : m_world.front.broker().trades())
+            if (std::string(t.InvestorID) == "u1") traded += t.Volume;
+        return traded;
+    }
+    int treeTraded() const {
+        int traded = 0;
+        for (const auto& r : m_roots) traded += r->recorder().getTradedVolume();
+        return traded;
+    }
+
+    // The account agrees with the broker: every order of ours linked, every
+    // broker order of u1 known with its traded volume and book state, every
+    // trade booked once.
+    bool agrees() const {
+        for (const auto& r : m_roots) {
+            const auto f = finalOf(*r);
+            if (f->getRequestID() != 0 && f->getOrderKey() == 0 && !f->isEnd_s()) return false;
+        }
+        const auto ours = ourRecords();
+        for (const auto& o : m_world.front.broker().orders()) {
+            if (std::string(o.InvestorID) != "u1") continue;
+            const auto it = ours.find(o.OrderSysID);
+            if (it == ours.end()) {
+                if (inBrokerBook(o.OrderStatus) || o.VolumeTraded > 0) return false;
+                continue;
+            }
+            if (it->second->tradedVolume != o.VolumeTraded) return false;
+            if (isOrderInBook(it->second->status) != inBrokerBook(o.OrderStatus)) return false;
+        }
+        return brokerTraded() == treeTraded();
+    }
+    bool quiescent() const { return eventually([&] { return m_world.front.quiesce() && agrees(); }, ms(20000)); }
+
+    std::string check() const {
+        for (const auto& r : m_roots) {
+            const auto f = finalOf(*r);
+            const std::string id = std::to_string(r->getID());
+            // 1. nothing sent after the stop returned.
+            if (auto it = m_stopped.find(r.get()); it != m_stopped.end()) {
+                if (f->getEarlierOrderIDs().size() != it->second.resent || f->getRequestID() != it->second.requestId)
+                    return "an insert after the stop of root " + id;
+            }
+            // 2. one exchange order at a time.
+            int inBook = 0, working = 0;
+            for (int32_t key : orderKeys(*f)) {
+                const auto rec = record(key);
+                if (rec && isOrderInBook(rec->status)) {
+                    ++inBook;
+                    working += rec->volume - rec->tradedVolume;
+                }
+            }
+            if (inBook > 1) return "two working exchange orders of root " + id;
+            // 3. never more than asked for.
+            const int asked = m_requested.at(r.get());
+            if (r->recorder().getTradedVolume() > asked) return "root " + id + " traded more than asked";
+            if (working + r->recorder().getTradedVolume() > asked)
+                return "root " + id + " works and traded more than asked";
+            // 4. nothing working under a stopped or finished root.
+            const uint8_t action = r->getRootAction();
+            if ((action == RootSmartOrderBase::kStopped || action == RootSmartOrderBase::kCompleted) && inBook > 0)
+                return "root " + id + " still works after it ended";
+        }
+        if (brokerTraded() != treeTraded()) return "the trees' traded volume is not the broker's";
+        return {};
+    }
+
+    std::string failure(const std::string& what) const {
+        std::ostringstream out;
+        out << "seed " << m_seed << ", step " << m_step << ": " << what << "\nsteps:";
+        for (const auto& s : m_log) out << "\n  " << s;
+        return out.str();
+    }
+
+    World m_world;
+    uint32_t m_seed;
+    std::mt19937 m_random;
+    int m_step = 0;
+    std::vector<std::shared_ptr<AccSmartOrder>> m_roots;
+    std::map<const AccSmartOrder*, StopMark> m_stopped;
+    std::map<const AccSmartOrder*, int> m_requested;  // what each root asked for
+    std::vector<std::string> m_log;
+};
+
+}  // namespace vxtest

@@ -1,0 +1,50 @@
+// The safety schedule over account roots on fixed seeds (about a minute of CI
+// in all). VX_SCHEDULE_SEED replays one seed; VX_SCHEDULE_RUNS adds that many
+// seeds after the fixed ones.
+
+#include <cstdlib>
+#include <iostream>
+
+#include "EngineSim/SafetySchedule.h"
+
+namespace vxtest {
+namespace {
+
+// Fixed seeds, or the one of VX_SCHEDULE_SEED; VX_SCHEDULE_RUNS adds random ones.
+std::vector<uint32_t> scheduleSeeds() {
+    if (const char* one = std::getenv("VX_SCHEDULE_SEED"))
+        return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
+    std::vector<uint32_t> out{1, 2, 3, 4, 5, 6, 7, 8};
+    if (const char* runs = std::getenv("VX_SCHEDULE_RUNS"))
+        for (uint32_t i = 0, n = static_cast<uint32_t>(std::strtoul(runs, nullptr, 10)); i < n; ++i)
+            out.push_back(std::random_device()());
+    return out;
+}
+
+// One seed a run, each on a fresh broker and account.
+class SafetyScheduleTest : public OrdersSimTest, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override {
+        OrdersSimTest::SetUp();
+        auto& t = TimingProfile::getInstance();
+        // Time-outs fire inside the schedule's late answers.
+        t.finalOrderTimeout = ms(100);
+        t.finalCancelTimeout = ms(100);
+        front.broker().setBook("rb2410", {{3495, 3}}, {{3505, 3}}, 3800, 3200);
+    }
+};
+
+TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) {
+    const uint32_t seed = GetParam();
+    std::cout << "schedule seed " << seed << std::endl;
+    auto a = ready(2, "u1");
+    const auto place = [&](char direction, int volume, double price) { return start(a, direction, volume, price); };
+    SafetySchedule schedule({front, a, place}, seed);
+    const std::string broken = schedule.run(60);
+    EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SafetyScheduleTest, ::testing::ValuesIn(scheduleSeeds()));
+
+}  // namespace
+}  // namespace vxtest

@@ -266,6 +266,15 @@ void MainThemes::buildAppStyles(const JValue* keys) {
     text26 = text(26, 400);
     text30 = text(30, 700);
 
+    keyboardBk = dialogBox.background;
+    keyboardKey = makeButtonStyle(textFamily, 14, 400);
+    keyboardKey.background = rgb(255, 255, 255);
+    keyboardKey.bkHot = rgb(255, 234, 224);
+    keyboardKey.bkPressed = pal(Pal::KeyText);
+    keyboardKey.text = keyboardKey.textHot = pal(Pal::KeyText);
+    keyboardKey.textPressed = rgb(255, 255, 255);
+    keyboardKey.frame = keyboardKey.frameHot = keyboardKey.framePressed = stroke;
+
     about = {};
     about.background = rgb(232, 232, 232);
     about.title = VXFont(textFamily, 20, 700);

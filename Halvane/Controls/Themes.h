@@ -86,6 +86,10 @@ public:
     int32_t penWidth = 1;
     TextStyle text14, text16, text20, text24, text26, text30;
     AboutStyle about;
+    // The password keyboard: its background and its keys (white, light orange
+    // under the mouse, key-text colour while pressed with white text).
+    VXColor keyboardBk;
+    ButtonStyle keyboardKey;
 
     std::shared_ptr<VXBitmap> upperLimitImage, lowerLimitImage;
 

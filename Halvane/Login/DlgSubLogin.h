@@ -16,6 +16,7 @@
 #include "Halvane/Configure/TradeServerInfo/TradeServerInfo.h"
 #include "Halvane/Controls/ButtonLogin.h"
 #include "Halvane/Controls/CheckSwitch.h"
+#include "Halvane/Controls/PasswordKeyboard.h"
 #include "Halvane/Login/EditTab.h"
 #include "Halvane/Login/IconFrame.h"
 #include "VXCtrl/Controls/ButtonImage.h"
@@ -61,7 +62,7 @@ public:
     };
 
     using UserEdit = EditTab<VXEdit, 0>;
-    using PasswordEdit = EditTab<VXEditPassword, 1>;
+    using PasswordEdit = EditTab<PasswordKeyboardEdit, 1>;
     using PinEdit = EditTab<VXEditPassword, 2>;
     using CaptchaEdit = EditTab<VXEdit, 3>;
 

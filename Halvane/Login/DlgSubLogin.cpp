@@ -5,6 +5,7 @@
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Halvane/Controls/PasswordKeyboard.h"
+#include "Halvane/Controls/Themes.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/TradeApi/TradeLoader.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
@@ -56,7 +57,9 @@ DlgSubLogin::DlgSubLogin(ILoginStarter* starter) : m_starter(starter) {
     addChild(&m_status);
     if (theme) {
         m_pin.setStyle(&theme->dialogPanel);
-        m_loginButton.setButtonStyle(&theme->primaryButton);
+        // White text on the orange capsule where the application theme is loaded.
+        auto* app = dynamic_cast<MainThemes*>(theme);
+        m_loginButton.setButtonStyle(app ? &app->button2Large : &theme->primaryButton);
     }
 
     m_user.setPlaceholder(L"请输入您的账号");
@@ -65,7 +68,6 @@ DlgSubLogin::DlgSubLogin(ILoginStarter* starter) : m_starter(starter) {
     m_captcha.setPlaceholder(L"请输入验证码");
     m_pinSame.setText(L"PIN码同密码");
     m_save.setText(L"保存账号");
-    m_loginButton.setText(L"登录");
     m_user.setNextTab(&m_password);
     m_password.setNextTab(&m_pin);
     m_pin.setNextTab(&m_captcha);

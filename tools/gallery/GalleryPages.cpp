@@ -9,6 +9,7 @@
 #include "VXCtrl/Controls/VXMultiTextView.h"
 #include "VXCtrl/Controls/VXLabelView.h"
 #include "VXCtrl/Controls/VXRadioGroup.h"
+#include "VXCtrl/Controls/VXSpinEdit.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/List/VXComboBox.h"
 #include "VXCtrl/List/VXListViewHover.h"
@@ -168,6 +169,12 @@ public:
             auto* b = place<Shown<VertButton>>(at, state, nullptr, nullptr);
             b->setText(state == 4 ? L"撤" : L"撤单");
             b->setButtonStyle(&t.whiteButton);
+        }
+        caption(this, {12, 40 + 13 * kRowH, kCol0 - 8, 40 + 13 * kRowH + 26}, L"数量");
+        for (int i = 0; i < 2; ++i) {
+            auto* spin = place<VXSpinEdit>(cell(13, i, 100, 24), nullptr, nullptr);
+            spin->edit().setValue(10 + i);
+            if (i == 1) spin->disable();
         }
     }
 };
@@ -442,7 +449,7 @@ void installTheme(VXAppBase& app) {
 const std::vector<Page>& pages() {
     static const std::vector<Page> list = {
         {"buttons", {700, 410}, [] { return static_cast<VXUIBase*>(new __NewLife<ButtonsPage>()); }},
-        {"glyph-buttons", {700, 500}, [] { return static_cast<VXUIBase*>(new __NewLife<GlyphButtonsPage>()); }},
+        {"glyph-buttons", {700, 560}, [] { return static_cast<VXUIBase*>(new __NewLife<GlyphButtonsPage>()); }},
         {"labels", {760, 190}, [] { return static_cast<VXUIBase*>(new __NewLife<LabelsPage>()); }},
         {"edits", {660, 122}, [] { return static_cast<VXUIBase*>(new __NewLife<EditsPage>()); }},
         {"scroll", {432, 224}, [] { return static_cast<VXUIBase*>(new __NewLife<ScrollPage>()); }},

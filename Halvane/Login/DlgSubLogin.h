@@ -128,10 +128,12 @@ private:
     VXLabelConstT<L"PIN", DT_LEFT | DT_VCENTER | DT_SINGLELINE> m_pinLabel;
     PinEdit m_pin{this, nullptr};
     CheckSwitch m_pinSame{nullptr, this};
+    VXLabelConstT<L"PIN码同密码", DT_LEFT | DT_VCENTER | DT_SINGLELINE> m_pinSameLabel;
     IconFrame m_captchaFrame{L"LoginCAPTCHA.png", false};
     CaptchaEdit m_captcha{this, nullptr};
     VXCaptcha m_captchaView;
     CheckSwitch m_save{nullptr, this};
+    VXLabelConstT<L"保存账号", DT_LEFT | DT_VCENTER | DT_SINGLELINE> m_saveLabel;
     ButtonLogin m_loginButton{nullptr, this};
     VXLabelText<DT_LEFT | DT_VCENTER | DT_SINGLELINE> m_status;
 

@@ -63,6 +63,9 @@ int HalvaneApp::onInit() {
         stopPipe();
         return kQuoteServersFailed;
     }
+    char themePath[kMaxPath];
+    mformat(themePath, sizeof themePath, "{}/UICfg/Themes.json", PathConfig::getInstance().dirCfgA());
+    MainThemes::load(m_mainTheme, themePath);
     queryMasterVersion();
     return 0;
 }
@@ -111,7 +114,10 @@ void HalvaneApp::stop() {
     VXThreadPool::getInstance().stop();
 }
 
-void HalvaneApp::freeTheme() { VXAppBase::freeTheme(); }
+void HalvaneApp::freeTheme() {
+    MainThemes::release(m_mainTheme);
+    VXAppBase::freeTheme();
+}
 
 void HalvaneApp::restart() {
     m_restartRequested.store(true);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <string>
 
+#include "Halvane/Controls/Themes.h"
 #include "Halvane/Pipe/AppPipe.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/TradeAppBase.h"
@@ -95,4 +96,7 @@ private:
     std::atomic<bool> m_restartRequested{false};
     // Closes of clients and restarts go through the ordered event worker.
     AppPipe m_pipe;
+    // The application theme, from onInit to freeTheme; the toolkit's current
+    // theme points into it meanwhile.
+    std::unique_ptr<MainThemes> m_mainTheme;
 };

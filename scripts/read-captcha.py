@@ -109,6 +109,15 @@ def main():
     shot, x, y, w, h, refdir = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
     W, H, px = read_xwd(shot)
     red = mask(W, H, px, x, y, x + w, y + h, lambda r, g, b: r > 150 and g < 110 and b < 110 and r - g > 80)
+    # The digits are the topmost band of red rows; the login button's orange-red
+    # capsule lies below them and must not join their columns.
+    rows = [any(row) for row in red]
+    if any(rows):
+        top = rows.index(True)
+        bottom = top
+        while bottom < len(rows) and rows[bottom]:
+            bottom += 1
+        red = red[top:bottom]
     found = glyphs(red)
     refs = []
     for name in sorted(os.listdir(refdir)):

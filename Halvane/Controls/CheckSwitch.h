@@ -1,14 +1,16 @@
 #pragma once
-// A check box with a state byte (0 off, 1 on), as the login form's check
-// boxes use it: its text on one line, left-aligned and vertically centred.
+// The on/off switch: a capsule track, green when on and grey when off, with a
+// white knob at the end that is on. A click flips it before the owner hears of
+// it. The state byte is 0 off, 1 on.
 
 #include <cstdint>
 
 #include "VXCtrl/Controls/VXCheckBoxView.h"
 
-class CheckSwitch : public VXButtonText<VXCheckBoxView> {
+class CheckSwitch : public VXButtonViewCheck<VXButtonView> {
 public:
-    using VXButtonText::VXButtonText;
+    using VXButtonViewCheck::VXButtonViewCheck;
     uint8_t getState() const { return isChecked() ? 1 : 0; }
     void setState(uint8_t state) { setChecked(state != 0); }
+    void onPaint(VXDC& dc, const RECT& clip) override;
 };

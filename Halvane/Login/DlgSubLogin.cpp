@@ -5,6 +5,7 @@
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Halvane/Controls/PasswordKeyboard.h"
+#include "Halvane/Controls/Themes.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/TradeApi/TradeLoader.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
@@ -16,6 +17,8 @@ namespace {
 // Sizes of the layout in 96-DPI units.
 constexpr int kColumn = 240, kTopMargin = 38, kTitle = 32, kTitleGap = 36, kRow = 28, kRowGap = 8;
 constexpr int kPinLabel = 28, kCaptchaGap = 78, kCaptchaWidth = 70, kCheckHeight = 20;
+// The on/off switches and the gap to their texts.
+constexpr int kSwitchWidth = 40, kSwitchGap = 6;
 
 }  // namespace
 
@@ -48,24 +51,25 @@ DlgSubLogin::DlgSubLogin(ILoginStarter* starter) : m_starter(starter) {
     addChild(&m_pinLabel);
     addChild(&m_pin);
     addChild(&m_pinSame);
+    addChild(&m_pinSameLabel);
     addChild(&m_captchaFrame);
     m_captchaFrame.setControl(&m_captcha);
     addChild(&m_captchaView);
     addChild(&m_save);
+    addChild(&m_saveLabel);
     addChild(&m_loginButton);
     addChild(&m_status);
     if (theme) {
         m_pin.setStyle(&theme->dialogPanel);
-        m_loginButton.setButtonStyle(&theme->primaryButton);
+        // White text on the orange capsule where the application theme is loaded.
+        auto* app = dynamic_cast<MainThemes*>(theme);
+        m_loginButton.setButtonStyle(app ? &app->button2Large : &theme->primaryButton);
     }
 
     m_user.setPlaceholder(L"请输入您的账号");
     m_password.setPlaceholder(L"请输入您的密码");
     m_pin.setPlaceholder(L"请输入PIN码");
     m_captcha.setPlaceholder(L"请输入验证码");
-    m_pinSame.setText(L"PIN码同密码");
-    m_save.setText(L"保存账号");
-    m_loginButton.setText(L"登录");
     m_user.setNextTab(&m_password);
     m_password.setNextTab(&m_pin);
     m_pin.setNextTab(&m_captcha);
@@ -129,12 +133,14 @@ void DlgSubLogin::onServerSelectChanged() {
         m_pinLabel.show();
         m_pin.show();
         m_pinSame.show();
+        m_pinSameLabel.show();
         m_pinSame.setChecked(true);
         m_pin.disable();
     } else {
         m_pinLabel.hide();
         m_pin.hide();
         m_pinSame.hide();
+        m_pinSameLabel.hide();
     }
     layoutRows();
     repaint();
@@ -282,19 +288,22 @@ void DlgSubLogin::layoutRows() {
     row(m_passwordFrame);
     m_keyboardButton.setRect(m_passwordFrame.rightSquare());
     if (!m_pinLabel.isHidden()) {
-        const SIZE check = m_pinSame.getSize(0, 0);
-        const int checkLeft = right - check.cx;
+        const int labelW = m_pinSameLabel.getSize(0, 0).cx;
+        const int checkLeft = right - labelW - X(kSwitchGap) - X(kSwitchWidth);
         const int checkTop = y + (Y(kRow) - Y(kCheckHeight)) / 2;
         m_pinLabel.setRect(RECT{left, y, left + X(kPinLabel), y + Y(kRow)});
-        m_pin.setRect(RECT{left + X(kPinLabel) - 1, y, checkLeft, y + Y(kRow)});
-        m_pinSame.setRect(RECT{checkLeft, checkTop, right, checkTop + Y(kCheckHeight)});
+        m_pin.setRect(RECT{left + X(kPinLabel) - 1, y, checkLeft - X(kSwitchGap), y + Y(kRow)});
+        m_pinSame.setRect(RECT{checkLeft, checkTop, checkLeft + X(kSwitchWidth), checkTop + Y(kCheckHeight)});
+        m_pinSameLabel.setRect(RECT{right - labelW, y, right, y + Y(kRow)});
         y += Y(kRow) + Y(kRowGap);
     }
     m_captchaFrame.setRect(RECT{left, y, right - X(kCaptchaGap), y + Y(kRow)});
     m_captchaView.setRect(RECT{right - X(kCaptchaWidth), y, right, y + Y(kRow)});
     y += Y(kRow) + Y(kRowGap);
-    const SIZE save = m_save.getSize(0, 0);
-    m_save.setRect(RECT{left, y, left + save.cx, y + Y(kCheckHeight)});
+    m_save.setRect(RECT{left, y, left + X(kSwitchWidth), y + Y(kCheckHeight)});
+    const int saveLabelLeft = left + X(kSwitchWidth) + X(kSwitchGap);
+    m_saveLabel.setRect(
+        RECT{saveLabelLeft, y, saveLabelLeft + m_saveLabel.getSize(0, 0).cx, y + Y(kCheckHeight)});
     y += Y(kCheckHeight) + Y(kRowGap);
     row(m_loginButton);
     row(m_status);

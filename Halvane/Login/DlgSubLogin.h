@@ -16,6 +16,7 @@
 #include "Halvane/Configure/TradeServerInfo/TradeServerInfo.h"
 #include "Halvane/Controls/ButtonLogin.h"
 #include "Halvane/Controls/CheckSwitch.h"
+#include "Halvane/Controls/PasswordKeyboard.h"
 #include "Halvane/Login/EditTab.h"
 #include "Halvane/Login/IconFrame.h"
 #include "VXCtrl/Controls/ButtonImage.h"
@@ -61,7 +62,7 @@ public:
     };
 
     using UserEdit = EditTab<VXEdit, 0>;
-    using PasswordEdit = EditTab<VXEditPassword, 1>;
+    using PasswordEdit = EditTab<PasswordKeyboardEdit, 1>;
     using PinEdit = EditTab<VXEditPassword, 2>;
     using CaptchaEdit = EditTab<VXEdit, 3>;
 
@@ -127,10 +128,12 @@ private:
     VXLabelConstT<L"PIN", DT_LEFT | DT_VCENTER | DT_SINGLELINE> m_pinLabel;
     PinEdit m_pin{this, nullptr};
     CheckSwitch m_pinSame{nullptr, this};
+    VXLabelConstT<L"PIN码同密码", DT_LEFT | DT_VCENTER | DT_SINGLELINE> m_pinSameLabel;
     IconFrame m_captchaFrame{L"LoginCAPTCHA.png", false};
     CaptchaEdit m_captcha{this, nullptr};
     VXCaptcha m_captchaView;
     CheckSwitch m_save{nullptr, this};
+    VXLabelConstT<L"保存账号", DT_LEFT | DT_VCENTER | DT_SINGLELINE> m_saveLabel;
     ButtonLogin m_loginButton{nullptr, this};
     VXLabelText<DT_LEFT | DT_VCENTER | DT_SINGLELINE> m_status;
 

@@ -8,6 +8,7 @@
 
 #include "Include/VXBase.h"
 #include "Include/VXFunctions.h"
+#include "Include/VXLocalTime.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/OrderType.h"
 #include "Trade/VXTrade/TradeDataType.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr size_t kBuf = FieldStyle::kBufChars;
 // Amounts within this distance of 0 show in the neutral colour.
 constexpr double kSignEpsilon = 2.220446049250313e-16;
+// Prices closer than this compare as equal.
+constexpr double kCompareEpsilon = 1e-6;
 
 template <class T>
 std::atomic<std::shared_ptr<const T>>& hookSlot() {
@@ -119,10 +122,139 @@ bool asChar(int32_t v, char& c) {
 
 }  // namespace
 
+namespace {
+
+// Decimals beyond the open marker are a caller's fault: they count as open.
+uint8_t checkedDecimals(uint8_t decimals) {
+    if (decimals <= kPlainDecimals) return decimals;
+    VX_ASSERT_FAIL();
+    return kPlainDecimals;
+}
+
+// Trailing zeros of the decimals, and then a bare point, go; a text without a
+// point keeps its zeros.
+template <class Text>
+size_t trimmedLength(const Text& text, size_t n) {
+    size_t end = n;
+    while (end > 0 && text[end - 1] == L'0') --end;
+    if (end == 0) return n;
+    if (text[end - 1] == L'.') return end - 1;
+    for (size_t i = 0; i < end; ++i)
+        if (text[i] == L'.') return end;
+    return n;
+}
+
+bool isMinusZero(const wchar_t* text, size_t n) { return n == 2 && text[0] == L'-' && text[1] == L'0'; }
+
+// A local time; a time the C library refuses gives no text and a record.
+bool localTm(int64_t seconds, std::tm& tm) {
+    if (toLocalTm(seconds, tm)) return true;
+    VX_ASSERT_FAIL();
+    return false;
+}
+
+// printf-style texts are cut at the buffer without a record.
+template <class... Args>
+wchar_t* cutFormat(wchar_t* buf, const wchar_t* pattern, const Args&... args) {
+    auto r = fmt::format_to_n(buf, kBuf - 1, fmt::wstring_view(pattern), args...);
+    *r.out = 0;
+    return buf;
+}
+
+}  // namespace
+
+void toTextDouble(wchar_t* buf, double value, uint8_t decimals) {
+    decimals = checkedDecimals(decimals);
+    FormatResult<wchar_t> r = decimals == kPlainDecimals ? mformat(buf, kBuf, L"{:f}", value)
+                                                         : mformat(buf, kBuf, L"{:.{}f}", value, int(decimals));
+    const size_t n = trimmedLength(buf, static_cast<size_t>(r.out - buf));
+    buf[n] = 0;
+    if (isMinusZero(buf, n)) std::wcscpy(buf, L"0");
+}
+
+void toTextFixed(wchar_t* buf, double value, uint8_t decimals) {
+    decimals = checkedDecimals(decimals);
+    mformat(buf, kBuf, L"{:.{}f}", value, int(decimals));
+}
+
+std::wstring toTextPrice(double value, uint8_t decimals) {
+    if (!isValidNumber(value)) return INVALID_TEXT;
+    decimals = checkedDecimals(decimals);
+    std::wstring text = fmt::format(L"{:.{}f}", value, int(decimals));
+    if (decimals != 0) text.resize(trimmedLength(text, text.size()));
+    if (text == L"-0") text = L"0";
+    return text;
+}
+
 const wchar_t* toTextValue(double value, uint8_t decimals, wchar_t* buf) {
-    if (isNotYetValue(value)) return copyText(buf, L"...");
-    if (!isValidNumber(value)) return copyText(buf, INVALID_TEXT);
-    return numberText(buf, value, decimals, false);
+    if (isNotYetValue(value)) return L"...";
+    if (!isValidNumber(value)) return INVALID_TEXT;
+    toTextDouble(buf, value, decimals);
+    return buf;
+}
+
+const wchar_t* toTextValueFixed(double value, uint8_t decimals, wchar_t* buf) {
+    if (isNotYetValue(value)) return L"...";
+    if (!isValidNumber(value)) return INVALID_TEXT;
+    toTextFixed(buf, value, decimals);
+    return buf;
+}
+
+wchar_t* toTextInt(uint32_t value, wchar_t* buf) {
+    mformat(buf, kBuf, L"{}", value);
+    return buf;
+}
+
+const wchar_t* toTextIntOrDash(uint32_t value, wchar_t* buf) {
+    return value == 0 ? INVALID_TEXT : toTextInt(value, buf);
+}
+
+const wchar_t* toTextTime(int64_t seconds, wchar_t* buf) {
+    std::tm tm{};
+    if (seconds == 0 || !localTm(seconds, tm)) return L"";
+    return cutFormat(buf, L"{:02d}:{:02d}:{:02d}", tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+wchar_t* toTextDateTime(int64_t seconds, wchar_t* buf) {
+    std::tm tm{};
+    if (!localTm(seconds, tm)) {
+        buf[0] = 0;
+        return buf;
+    }
+    return cutFormat(buf, L"{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", tm.tm_year + 1900, tm.tm_mon + 1,
+                     tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+void getValueColor(double value, uint32_t& color) {
+    if (!isValidNumber(value)) return;
+    signColor(value, color);
+}
+
+void getCompareColor(double value, double reference, uint32_t& color) {
+    color = getCompareColorEx(value, reference);
+}
+
+uint32_t getCompareColorEx(double value, double reference) {
+    const TradeThemeColors theme = tradeThemeColors();
+    if (!isValidNumber(value) || !isValidNumber(reference)) return theme.neutral;
+    if (std::fabs(value - reference) < kCompareEpsilon) return theme.neutral;
+    return value > reference ? theme.up : theme.down;
+}
+
+size_t vx::detail::decimalPricePattern(const SpecText& spec, uint8_t decimals, wchar_t* pattern) {
+    size_t n = 0;
+    pattern[n++] = L'{';
+    pattern[n++] = L':';
+    const size_t typeAt = spec.hasType ? spec.size - 1 : spec.size;
+    for (size_t i = 0; i < typeAt; ++i) pattern[n++] = spec.text[i];
+    if (!spec.hasPrecision) {
+        pattern[n++] = L'.';
+        pattern[n++] = L'{';
+        pattern[n++] = L'}';
+    }
+    pattern[n++] = spec.hasType ? spec.text[typeAt] : (decimals >= kPlainDecimals ? L'g' : L'f');
+    pattern[n++] = L'}';
+    return n;
 }
 
 const wchar_t* FieldStyle::toOptDirType(char side) {

@@ -5,20 +5,27 @@
 #include "VXCtrl/Render/VXDC.h"
 
 namespace {
-// The glyph's square: 0.382 of the shorter side, centred.
-RECT glyphRect(const RECT& r) {
-    const int32_t side = static_cast<int32_t>(std::min(rectWidth(r), rectHeight(r)) * 0.382);
-    const int32_t x = r.left + (rectWidth(r) - side) / 2, y = r.top + (rectHeight(r) - side) / 2;
-    return RECT{x, y, x + side, y + side};
+// A triangle of base 2c and height c, c = 0.309 of the shorter side, centred;
+// filled and outlined in the glyph colour, which has no disabled variant.
+void paintTriangle(VXButtonView& b, VXDC& dc, bool apexUp) {
+    const ButtonStyle* s = b.buttonStyle();
+    if (!s) return;
+    const RECT r = b.getRect();
+    const float c = 0.309f * std::min(rectWidth(r), rectHeight(r));
+    const float cx = r.left + rectWidth(r) / 2.0f, cy = r.top + rectHeight(r) / 2.0f;
+    const float base = apexUp ? cy + c / 2 : cy - c / 2, apex = apexUp ? cy - c / 2 : cy + c / 2;
+    const VXPointF pts[3] = {{cx - c, base}, {cx + c, base}, {cx, apex}};
+    dc.fillPolygon(pts, VXBrush{s->indicator});
+    dc.drawCloseLines(pts, VXPen{s->indicator, 1.0f});
 }
 }  // namespace
 
 void ButtonIncUp::onPaint(VXDC& dc, const RECT& clip) {
     VXButtonView::onPaint(dc, clip);
-    if (const ButtonStyle* s = buttonStyle()) dc.fillGlyphA(glyphRect(getRect()), getTextColor(*s));
+    paintTriangle(*this, dc, true);
 }
 
 void ButtonDecDown::onPaint(VXDC& dc, const RECT& clip) {
     VXButtonView::onPaint(dc, clip);
-    if (const ButtonStyle* s = buttonStyle()) dc.fillGlyphB(glyphRect(getRect()), getTextColor(*s));
+    paintTriangle(*this, dc, false);
 }

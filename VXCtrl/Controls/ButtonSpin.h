@@ -1,6 +1,6 @@
 #pragma once
-// The increment and decrement buttons at the right of a time edit: a filled chevron
-// up or down in the button's text colour.
+// The increment and decrement buttons at the right of a time edit: a filled
+// triangle up or down in the style's glyph colour, the same in every state.
 
 #include "VXCtrl/Controls/VXButtonView.h"
 

@@ -13,6 +13,25 @@ void ButtonBorderRadiusView::drawBk(VXDC& dc, VXColor background, RECT&) {
     dc.drawRoundFrame(r, kCorner, kCorner, VXPen{frame, 1.0f});
 }
 
+void ButtonRadiusView::drawBk(VXDC& dc, VXColor background, RECT&) {
+    const RECT r = getRect();
+    const int radius = m_btnStyle && m_btnStyle->radius > 0 ? static_cast<int>(m_btnStyle->radius * scaleX())
+                                                             : rectHeight(r);
+    dc.drawRoundRect(r, radius, radius, VXBrush{background});
+    const VXColor frame = m_btnStyle ? getFrameColor(*m_btnStyle) : VXColor();
+    if (!frame.isNone()) dc.drawRoundFrame(r, radius, radius, VXPen{frame, 1.0f});
+}
+
+void ButtonBorderRadiusVertView::drawText(VXDC& dc, const wchar_t* text, const RECT& rect) {
+    constexpr UINT kFormat = DT_CENTER | DT_WORDBREAK;
+    const RECT measured = dc.textRect(text, rect, kFormat);
+    const int h = rectHeight(measured);
+    RECT band = rect;
+    band.top = rect.top + (rectHeight(rect) - h) / 2;
+    band.bottom = band.top + h;
+    dc.drawTextW(text, -1, &band, kFormat);
+}
+
 void VXButtonLink::drawText(VXDC& dc, const wchar_t* text, const RECT& rect) {
     VXButtonTextView::drawText(dc, text, rect);
     RECT t = dc.textRect(text, rect, getTextFormat());

@@ -11,6 +11,22 @@ public:
 };
 using ButtonRadiusDefaultView = ButtonBorderRadiusView;
 
+// Rounded by the style's radius (the view's height when it has none): a capsule
+// filled in the state background, framed when the state frame colour is set.
+class ButtonRadiusView : public VXButtonTextView {
+public:
+    using VXButtonTextView::VXButtonTextView;
+    void drawBk(VXDC& dc, VXColor background, RECT& textRect) override;
+};
+
+// For tall narrow buttons: the text wraps, and the wrapped block is centred
+// vertically, so a short text stacks one character a line.
+class ButtonBorderRadiusVertView : public ButtonBorderRadiusView {
+public:
+    using ButtonBorderRadiusView::ButtonBorderRadiusView;
+    void drawText(VXDC& dc, const wchar_t* text, const RECT& rect) override;
+};
+
 // Text with an underline in the text colour.
 class VXButtonLink : public VXButtonTextView {
 public:

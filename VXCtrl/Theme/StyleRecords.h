@@ -20,6 +20,7 @@ struct ButtonStyle : ViewStyle {
     VXColor text, textHot, textPressed, textDisabled;
     VXColor indicator, indicatorHot, indicatorPressed, indicatorDisabled;
     VXColor frame, frameHot, framePressed, frameDisabled;
+    int32_t radius = 0;  // corner radius in 96-DPI units; 0: the look's own
     VXFont font;
 };
 

@@ -78,21 +78,23 @@ VXUITheme::VXUITheme() {
 }
 
 std::unique_ptr<VXUITheme> VXUITheme::loadJson(const JValue& keys) {
-    std::unique_ptr<VXUITheme> t(new VXUITheme(FromFile{}));
-    t->textFamily = readFamily(keys, "text-font-family", L"黑体");
-    t->numericFamily = readFamily(keys, "numeric-font-family", L"Arial");
-    t->monoFamily = readFamily(keys, "Monospace-font-family", L"宋体");
-    t->textFont = VXFont(t->textFamily, 14, 400);
-    t->numericFont = VXFont(t->numericFamily, 14, 400);
-    t->textFont2 = VXFont(t->textFamily, 14, 400);
-    for (size_t i = 0; i < t->palette.size(); ++i) {
+    return std::unique_ptr<VXUITheme>(new VXUITheme(keys));
+}
+
+VXUITheme::VXUITheme(const JValue& keys) {
+    textFamily = readFamily(keys, "text-font-family", L"黑体");
+    numericFamily = readFamily(keys, "numeric-font-family", L"Arial");
+    monoFamily = readFamily(keys, "Monospace-font-family", L"宋体");
+    textFont = VXFont(textFamily, 14, 400);
+    numericFont = VXFont(numericFamily, 14, 400);
+    textFont2 = VXFont(textFamily, 14, 400);
+    for (size_t i = 0; i < palette.size(); ++i) {
         const PalRow& row = kPalette[i];
-        if (row.copyOf >= 0) t->palette[i] = t->palette[row.copyOf];
-        else if (row.key) t->palette[i] = readColour(&keys, row.key, row.def);
-        else t->palette[i] = row.def;
+        if (row.copyOf >= 0) palette[i] = palette[row.copyOf];
+        else if (row.key) palette[i] = readColour(&keys, row.key, row.def);
+        else palette[i] = row.def;
     }
-    t->buildStyles(&keys);
-    return t;
+    buildStyles(&keys);
 }
 
 VXUITheme::~VXUITheme() {

@@ -82,9 +82,12 @@ public:
     MenuStyle menu;
     MenuBarStyle menuBar;
 
+protected:
+    // A theme from the theme object's keys, as loadJson; an absent object gives every
+    // key its file default. For themes that extend this one.
+    explicit VXUITheme(const JValue& keys);
+
 private:
-    struct FromFile {};
-    explicit VXUITheme(FromFile) {}
     // The records after the palette; `keys` is the theme object, or null when built-in.
     void buildStyles(const JValue* keys);
 };

@@ -9,6 +9,7 @@
 #include "VXCtrl/Controls/VXMultiTextView.h"
 #include "VXCtrl/Controls/VXLabelView.h"
 #include "VXCtrl/Controls/VXRadioGroup.h"
+#include "VXCtrl/Controls/VXSpinEdit.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/List/VXComboBox.h"
 #include "VXCtrl/List/VXListViewHover.h"
@@ -132,6 +133,50 @@ public:
 
 private:
     std::vector<std::unique_ptr<VXRadioGroup>> m_groups;
+};
+
+using RadiusButton = VXButtonText<ButtonRadiusView>;
+using VertButton = VXButtonText<ButtonBorderRadiusVertView>;
+
+// Glyph buttons and the rounded text looks, in every state.
+class GlyphButtonsPage : public PageView {
+public:
+    GlyphButtonsPage() {
+        VXUITheme& t = *getCurrentTheme();
+        const wchar_t* heads[] = {L"常态", L"悬停", L"按下", L"禁用", L"焦点"};
+        for (int c = 0; c < 5; ++c) caption(this, cell(-1, c), heads[c], &t.keyLabel);
+        auto none = [](auto*, int) {};
+        stateRow<ButtonMax>(this, 0, L"最大化", none, 30);
+        stateRow<ButtonMax>(this, 1, L"还原", [](auto* b, int) { b->setChecked(true); }, 30);
+        stateRow<ButtonMin>(this, 2, L"最小化", none, 30);
+        stateRow<ButtonArrowDown>(this, 3, L"下拉", none, 26);
+        stateRow<ButtonAdd>(this, 4, L"添加", [&](auto* b, int) { b->setButtonStyle(&t.radio); }, 26);
+        stateRow<ButtonAdd>(this, 5, L"添加 20", [&](auto* b, int) {
+            b->setButtonStyle(&t.radio);
+            b->setDiameter(20);
+        }, 40);
+        stateRow<ButtonDec>(this, 6, L"减", none, 24);
+        stateRow<ButtonInc>(this, 7, L"加", none, 24);
+        stateRow<ButtonIncUp>(this, 8, L"上", none, 24);
+        stateRow<ButtonDecDown>(this, 9, L"下", none, 24);
+        stateRow<RadiusButton>(this, 10, L"圆角", [&](auto* b, int) {
+            b->setText(L"撤全部");
+            b->setButtonStyle(&t.primaryButton);
+        });
+        caption(this, {12, 40 + 11 * kRowH, kCol0 - 8, 40 + 11 * kRowH + 26}, L"竖排");
+        for (int state = 0; state < 5; ++state) {
+            RECT at = cell(11, state, 20, 64);
+            auto* b = place<Shown<VertButton>>(at, state, nullptr, nullptr);
+            b->setText(state == 4 ? L"撤" : L"撤单");
+            b->setButtonStyle(&t.whiteButton);
+        }
+        caption(this, {12, 40 + 13 * kRowH, kCol0 - 8, 40 + 13 * kRowH + 26}, L"数量");
+        for (int i = 0; i < 2; ++i) {
+            auto* spin = place<VXSpinEdit>(cell(13, i, 100, 24), nullptr, nullptr);
+            spin->edit().setValue(10 + i);
+            if (i == 1) spin->disable();
+        }
+    }
 };
 
 // The drawing context's glyphs and text operations, one per cell.
@@ -404,6 +449,7 @@ void installTheme(VXAppBase& app) {
 const std::vector<Page>& pages() {
     static const std::vector<Page> list = {
         {"buttons", {700, 410}, [] { return static_cast<VXUIBase*>(new __NewLife<ButtonsPage>()); }},
+        {"glyph-buttons", {700, 560}, [] { return static_cast<VXUIBase*>(new __NewLife<GlyphButtonsPage>()); }},
         {"labels", {760, 190}, [] { return static_cast<VXUIBase*>(new __NewLife<LabelsPage>()); }},
         {"edits", {660, 122}, [] { return static_cast<VXUIBase*>(new __NewLife<EditsPage>()); }},
         {"scroll", {432, 224}, [] { return static_cast<VXUIBase*>(new __NewLife<ScrollPage>()); }},

@@ -230,8 +230,8 @@ const wchar_t* OrderInfo::getText(int column, ItemTextColor& cell) const {
             cell.text = toText(priceType);
             return cell.text;
         }
-        toTextValue(limitPrice, codeKey.getPrecisionOr(kPlainDecimals), cell.buf);
-        cell.text = cell.buf;
+        // The marker texts come back as constants, not in the buffer.
+        cell.text = toTextValue(limitPrice, codeKey.getPrecisionOr(kPlainDecimals), cell.buf);
         return cell.text;
     }
     if (column == 8157) {

@@ -1,0 +1,100 @@
+#pragma once
+// The application theme: the toolkit's theme extended with the terminal's own
+// colours (rising and falling values, limit prices, order states, trade
+// buttons, contract markers, T-quote rows), fonts, style records and two
+// images. Read once at start-up from the theme file, or built in; it is then
+// the toolkit's current theme too, and the trade views' up, down and neutral
+// colours. Built and freed on the UI thread while no window exists; read-only
+// in between, from any thread.
+
+#include <memory>
+#include <span>
+
+#include "VXCtrl/Render/VXBitmap.h"
+#include "VXCtrl/Theme/VXUITheme.h"
+
+// A trade button: its record and the second and third fonts it draws the
+// price and volume lines with.
+struct TradeButtonStyle {
+    ButtonStyle button;
+    VXFont second, third;
+};
+
+// A quote or amount cell: the three value colours and its two fonts.
+struct ValueCellStyle : ViewStyle {
+    VXColor up, down, neutral;
+    VXFont text, numeric;
+};
+
+struct AboutStyle : ViewStyle {
+    VXFont title, numeric, text;
+};
+
+class MainThemes : public VXUITheme {
+public:
+    // The built-in theme (setDefault).
+    MainThemes();
+    // The theme from a theme object; an absent object (or one that is not an
+    // object) gives every key its file default.
+    explicit MainThemes(const JValue& theme);
+    ~MainThemes() override;
+
+    // Builds the theme from the file's first "Themes" element, or built in when
+    // the file cannot be used, stores it in the owner slot and makes it the
+    // current application theme, the toolkit's current theme and the trade
+    // views' colours.
+    static void load(std::unique_ptr<MainThemes>& owner, const char* path);
+    // Clears the current pointers that name the theme in the slot, then frees it.
+    static void release(std::unique_ptr<MainThemes>& owner);
+
+    // The current application theme. Before load (a fault) the built-in theme,
+    // with an "assert" record.
+    static MainThemes& getInstance();
+
+    // One application colour slot, for code that walks them all.
+    struct ColorSlot {
+        const char* name;
+        VXColor MainThemes::*member;
+    };
+    static std::span<const ColorSlot> colorSlots();
+
+    // Application colours (red in the lowest byte).
+    VXColor secondaryText, frameLine, white;
+    VXColor up, upBk, down, downBk, accent, accentBk, downCopy, upCopy;
+    VXColor quoteNeutral, majorMarker, minorMarker;
+    VXColor limitText, upperLimitBk, lowerLimitBk;
+    VXColor payoutText, payoutBk, payoutHot, payoutPressed, payoutStroke;
+    VXColor orderRunning, orderPaused, orderStopped, orderCompleted;
+    VXColor tRiseBk, tEqualBk, tFallBk;
+    VXColor secondaryTabBk, secondaryLine, invertText;
+
+    VXFont numeric12, text18Bold;
+
+    ViewStyle dialogBox;
+    ButtonStyle smallButton1, smallButton2, smallButton3;
+    LabelStyle captionText;
+    TradeButtonStyle buyButton, buyButtonLarge, sellButton, sellButtonLarge, payoutLarge;
+    ButtonStyle payoutDown, payoutUp, payoutBox;
+    ButtonStyle removeButton1, removeButton2, removeButton2Large;
+    ButtonStyle button2Small, button2Large, button3;
+    LabelStyle tagUp, tagDown, tagAccent, tagAccentBk;
+    ButtonStyle linkText;
+    ValueCellStyle valueCell;
+    GridViewStyle appGrid1, appGrid2;
+    ListViewStyle appList;
+    VXColor penColor;
+    int32_t penWidth = 1;
+    TextStyle text14, text16, text20, text24, text26, text30;
+    AboutStyle about;
+    // The password keyboard: its background and its keys (white, light orange
+    // under the mouse, key-text colour while pressed with white text).
+    VXColor keyboardBk;
+    ButtonStyle keyboardKey;
+
+    std::shared_ptr<VXBitmap> upperLimitImage, lowerLimitImage;
+
+private:
+    void build(const JValue* keys);
+    void buildAppStyles(const JValue* keys);
+    void readButtonFamilies(const JValue* keys);
+};

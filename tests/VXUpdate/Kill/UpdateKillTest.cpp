@@ -410,11 +410,12 @@ TEST_P(UpdateKillTable, ThenTheProgramStarts) {
     }
 }
 
-std::string killCaseName(const ::testing::TestParamInfo<KillCase>& info) {
+std::string killCaseName(const KillCase& c) {
     static const char* const kGroups[] = {"PlanAndProgramFile", "NewFile", "LastFileAndEnd"};
-    return std::string(info.param.acrossFileSystems ? "AcrossFileSystems_" : "OneFileSystem_") +
-           kGroups[static_cast<int>(info.param.group)];
+    return std::string(c.acrossFileSystems ? "AcrossFileSystems_" : "OneFileSystem_") +
+           kGroups[static_cast<int>(c.group)];
 }
+void PrintTo(const KillCase& c, std::ostream* os) { *os << killCaseName(c); }
 
 // Across file systems: the installation root on /dev/shm, the data folder
 // in the temporary folder.
@@ -425,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(KilledAt, UpdateKillTable,
                                            KillCase{true, KillGroup::PlanAndProgramFile},
                                            KillCase{true, KillGroup::NewFile},
                                            KillCase{true, KillGroup::LastFileAndEnd}),
-                         killCaseName);
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return killCaseName(info.param); });
 
 // A full disk while the eleventh file is copied: its copy is dropped, the
 // ten files already replaced are put back, the old program stays. The

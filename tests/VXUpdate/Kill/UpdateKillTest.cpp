@@ -361,8 +361,9 @@ TEST(UpdateKillTest, AnInstallationNotKilledTakesEveryStep) {
 // Which kills a case makes: every kind of step is killed at the program file
 // (copied in several blocks), at a file new in the release and at the last
 // file. A kill costs two process starts under the sanitizers (the installing
-// child and the program), which keeps the table to these.
-enum class KillGroup { PlanAndProgramFile, NewFile, LastFileAndEnd };
+// child and the program), which keeps the table to these, in tests of a few
+// kills each so that ctest spreads them over the display pool.
+enum class KillGroup { PlanAndProgramBackup, ProgramCopy, NewFile, LastFile, End };
 
 struct KillCase {
     bool acrossFileSystems;
@@ -370,10 +371,14 @@ struct KillCase {
 };
 
 bool inGroup(const Step& step, KillGroup group) {
+    const bool copy = step.name == "copy" || step.name == "copying" || step.name == "replaced";
     switch (group) {
-        case KillGroup::PlanAndProgramFile: return step.name == "plan" || step.name == "saved" || step.file == "bin/Halvane";
+        case KillGroup::PlanAndProgramBackup:
+            return step.name == "plan" || step.name == "saved" || (step.file == "bin/Halvane" && !copy);
+        case KillGroup::ProgramCopy: return step.file == "bin/Halvane" && copy;
         case KillGroup::NewFile: return step.file == "bin/libNew.so";
-        case KillGroup::LastFileAndEnd: return step.file == "res/theme.json" || step.name == "version" || step.name == "done";
+        case KillGroup::LastFile: return step.file == "res/theme.json";
+        case KillGroup::End: return step.name == "version" || step.name == "done";
     }
     return false;
 }
@@ -394,8 +399,10 @@ TEST_P(UpdateKillTable, ThenTheProgramStarts) {
     ASSERT_EQ(steps[6].file, "bin/Halvane");
     ASSERT_EQ(steps[6].name, "replaced");
     const size_t programReplaced = 7;
+    size_t kills = 0;
     for (size_t at = 1; at <= steps.size(); ++at) {
         if (!inGroup(steps[at - 1], GetParam().group)) continue;
+        ++kills;
         const std::string where =
             "killed at step " + std::to_string(at) + " (" + steps[at - 1].name + " " + steps[at - 1].file + ")";
         Installation inst(across);
@@ -408,10 +415,11 @@ TEST_P(UpdateKillTable, ThenTheProgramStarts) {
         EXPECT_EQ(inst.programFiles(), nothingBegan ? "old" : "new") << where;
         if (HasFatalFailure()) return;
     }
+    EXPECT_GT(kills, 0u);
 }
 
 std::string killCaseName(const KillCase& c) {
-    static const char* const kGroups[] = {"PlanAndProgramFile", "NewFile", "LastFileAndEnd"};
+    static const char* const kGroups[] = {"PlanAndProgramBackup", "ProgramCopy", "NewFile", "LastFile", "End"};
     return std::string(c.acrossFileSystems ? "AcrossFileSystems_" : "OneFileSystem_") +
            kGroups[static_cast<int>(c.group)];
 }
@@ -419,13 +427,17 @@ void PrintTo(const KillCase& c, std::ostream* os) { *os << killCaseName(c); }
 
 // Across file systems: the installation root on /dev/shm, the data folder
 // in the temporary folder.
-INSTANTIATE_TEST_SUITE_P(KilledAt, UpdateKillTable,
-                         ::testing::Values(KillCase{false, KillGroup::PlanAndProgramFile},
-                                           KillCase{false, KillGroup::NewFile},
-                                           KillCase{false, KillGroup::LastFileAndEnd},
-                                           KillCase{true, KillGroup::PlanAndProgramFile},
-                                           KillCase{true, KillGroup::NewFile},
-                                           KillCase{true, KillGroup::LastFileAndEnd}),
+std::vector<KillCase> killCases() {
+    std::vector<KillCase> cases;
+    for (const bool across : {false, true}) {
+        for (const KillGroup group : {KillGroup::PlanAndProgramBackup, KillGroup::ProgramCopy, KillGroup::NewFile,
+                                      KillGroup::LastFile, KillGroup::End})
+            cases.push_back({across, group});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledAt, UpdateKillTable, ::testing::ValuesIn(killCases()),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return killCaseName(info.param); });
 
 // A full disk while the eleventh file is copied: its copy is dropped, the

@@ -1,21 +1,28 @@
 // An installation killed at its steps, then a start: the program files are
 // all old or all new, never a mix, and the state file says which. The
 // installation runs in a child process that SIGKILLs itself at the chosen
-// step (a kill -9 at exactly that point); the start is the start-up check
-// the program runs, on a fresh updater over the same folders.
+// step (a kill -9 at exactly that point); the start is the real program,
+// started from the killed installation's own program file on the test's
+// display: it finishes or undoes the installation at start-up and restarts,
+// or goes on, until its first window shows.
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Include/VXSecret.h"
+#include "ProgramRun.h"
 #include "VXUpdate/VXUpdate.h"
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/Json/ReplaceFile.h"
@@ -28,13 +35,16 @@ namespace fs = std::filesystem;
 namespace {
 
 using vxtest::ChildProcess;
+using vxtest::ProgramRun;
 using vxtest::readFile;
 using vxtest::writeFile;
 namespace child = vxtest::child;
 
-// The release: twelve files, ten replacing old ones and two new; the
-// program itself large enough to be copied in several blocks, and a later
-// file larger still (the full disk stops at it).
+// The release: twelve files, ten replacing old ones and two new. The program
+// is the real one, the new program the same with bytes after its end (where
+// nothing reads them); the profile and the settings it reads stay readable
+// in both versions. A later file is larger than the program (the full disk
+// stops at it).
 struct ReleaseFile {
     std::string path;
     bool hadOld;
@@ -45,12 +55,51 @@ const std::vector<ReleaseFile> kRelease = {
     {"res/theme.json", true},  {"res/sounds.json", true},  {"bin/libNew.so", false},   {"res/new.json", false},
 };
 
-std::string oldBytes(const std::string& path) { return "old " + path; }
-std::string newBytes(const std::string& path) {
-    std::string bytes = "new " + path;
-    if (path == "bin/Halvane") bytes.append(100 * 1024, 'x');
-    if (path == "res/sounds.json") bytes.append(300 * 1024, 'y');
+const std::string& programBytes() {
+    static const std::string bytes = readFile(HALVANE_PROGRAM);
     return bytes;
+}
+
+std::string scrambled(const std::string& plain) {
+    std::string out(plain.size(), '\0');
+    VXSecret().encode(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
+                      reinterpret_cast<uint8_t*>(out.data()));
+    return out;
+}
+
+// The files the program reads at start-up differ between the versions in
+// their spacing only.
+std::string versionBytes(const std::string& path, bool isNew) {
+    const std::string gap = isNew ? "  " : "";
+    if (path == "bin/Halvane") return isNew ? programBytes() + "\nnew bin/Halvane\n" : programBytes();
+    if (path == "cfg/License")
+        return scrambled(R"({"SoftType":1,"AppName":"Halvane",)" + gap +
+                         R"("TradeServerOnLineTimes":[[800,1600]]})");
+    if (path == "cfg/Global.json") return R"({"aus":)" + gap + "[]}";
+    // A closed port: the update check of a program that goes on finds nobody.
+    if (path == "cfg/Update.json") return R"({"UpdateServer":{"IPs":)" + gap + R"([["127.0.0.1",1]]}})";
+    std::string bytes = (isNew ? "new " : "old ") + path;
+    if (isNew && path == "res/sounds.json") bytes.append(programBytes().size() + 300 * 1024, 'y');
+    return bytes;
+}
+std::string oldBytes(const std::string& path) { return versionBytes(path, false); }
+std::string newBytes(const std::string& path) { return versionBytes(path, true); }
+
+// The rest of the installation the program needs to reach its update step:
+// not part of the release.
+std::map<std::string, std::string> programSupportFiles() {
+    return {
+        {"cfg/Server", scrambled(R"({"VexoUser":{"UserName":"u","Password":"p","BrokerID":1},"CTPServer":{"IPs":[]}})")},
+        {"cfg/TradeCfg/VXTrade",
+         scrambled(R"({"Servers":[{"Name":"s","BrokerID":"9999","Dll":"thosttraderapi_se.so","IPs":["tcp://127.0.0.1:1"]}]})")},
+        {"cfg/Report/Report.json", R"({"ReportOrder":"x"})"},
+        {"cfg/PublicZEZAV.xml",
+         R"(<?xml version="1.0" encoding="utf-8"?>
+<Root><Service type="RTData"><CloudService category="Public"><ClusterGroup><Cluster><Name>L</Name><Servers>
+<Server><Name>local</Name><Address port="1">127.0.0.1</Address><PushPort port="1"/></Server>
+</Servers></Cluster></ClusterGroup></CloudService></Service></Root>)"},
+        {"cfg/UICfg/Layouts.json", R"({"Window":{"isMax":true}})"},
+    };
 }
 
 // The hooks of the program's application object, as far as the files show
@@ -116,11 +165,14 @@ private:
 
 class Installation {
 public:
-    // acrossFileSystems: the installation root on /dev/shm, the update
-    // folder in the temporary folder.
+    // acrossFileSystems: the installation root on /dev/shm, the user's data
+    // folder (with the update folder) in the temporary folder.
     explicit Installation(bool acrossFileSystems) {
         m_root = acrossFileSystems ? m_shm.path() / "install" : m_dir / "install";
-        m_update = m_dir / "data" / "update";
+        m_local = m_dir / "local";
+        // Where the program keeps its downloads under LOCALAPPDATA.
+        m_update = m_local / "Halvane" / "Cache" / "update";
+        for (const auto& [path, bytes] : programSupportFiles()) writeAt(m_root / path, bytes);
         JDocMut doc;
         doc.create();
         JArrMut list = doc.addArr("Files");
@@ -151,6 +203,13 @@ public:
     const fs::path& root() const { return m_root; }
     const fs::path& update() const { return m_update; }
 
+    // The installation's program file started in the installation root (its
+    // version file lies there), with the data folder of this installation.
+    ProgramRun startProgram() const {
+        return vxtest::runProgramUntilWindowOrExit(m_root / "bin/Halvane", m_root,
+                                                   {{"LOCALAPPDATA", m_local.string()}}, std::chrono::seconds(60));
+    }
+
     // "old", "new" or what the mix holds.
     std::string programFiles() const {
         int olds = 0, news = 0;
@@ -168,8 +227,9 @@ public:
         return "mixed: " + std::to_string(news) + " new, " + std::to_string(olds) + " old" +
                (odd.empty() ? "" : ", " + odd + " neither");
     }
-    // Files under the root or in the backup folder other than the release
-    // and the version file: a half-written copy left behind.
+    // Files under the root or in the backup folder other than the release,
+    // the rest of the installation and the version file: a half-written copy
+    // left behind.
     std::vector<std::string> strayFiles() const {
         std::vector<std::string> stray = strayFilesIn(m_root);
         if (fs::exists(backupFolder())) {
@@ -181,11 +241,12 @@ public:
 
 private:
     static std::vector<std::string> strayFilesIn(const fs::path& folder) {
+        static const std::map<std::string, std::string> support = programSupportFiles();
         std::vector<std::string> stray;
         for (const auto& e : fs::recursive_directory_iterator(folder)) {
             if (!e.is_regular_file()) continue;
             const std::string rel = fs::relative(e.path(), folder).string();
-            bool known = rel == "version";
+            bool known = rel == "version" || support.count(rel);
             for (const ReleaseFile& f : kRelease) known |= rel == f.path;
             if (!known) stray.push_back(rel);
         }
@@ -200,6 +261,7 @@ private:
     vxtest::TempDir m_dir;
     ShmDir m_shm;
     fs::path m_root;
+    fs::path m_local;
     fs::path m_update;
 };
 
@@ -229,75 +291,165 @@ void expectWholeProgram(const Installation& inst, const std::string& where) {
     }
 }
 
-// The steps of an installation that is not killed.
-std::vector<std::string> installationSteps(bool acrossFileSystems) {
-    Installation inst(acrossFileSystems);
-    ChildProcess run("UpdateKillChild.InstallsAndIsKilled", inst.env(0));
-    std::vector<std::string> steps;
-    while (auto line = run.nextLine()) {
-        if (*line == "end") break;
-        if (*line != "restart") steps.push_back(*line);
+// The steps of an installation, in the order the updater takes the files
+// (by path): before the plan, the saved plan, before, during and after the
+// two copies of each file (one for a file new in the release), the version
+// file, the final save. `file` names the file a step belongs to.
+struct Step {
+    std::string name;
+    std::string file;
+};
+std::vector<Step> installationSteps() {
+    std::vector<ReleaseFile> files = kRelease;
+    std::sort(files.begin(), files.end(), [](const ReleaseFile& a, const ReleaseFile& b) { return a.path < b.path; });
+    std::vector<Step> steps = {{"plan", ""}, {"saved", ""}};
+    for (const ReleaseFile& f : files) {
+        if (f.hadOld) steps.insert(steps.end(), {{"backup", f.path}, {"backup copying", f.path}});
+        steps.insert(steps.end(), {{"copy", f.path}, {"copying", f.path}, {"replaced", f.path}});
     }
-    EXPECT_EQ(run.wait(), 0) << run.output();
-    EXPECT_EQ(inst.programFiles(), "new");
+    steps.insert(steps.end(), {{"version", ""}, {"done", ""}});
     return steps;
 }
 
-// What the start after a kill says: "leave" (an installation ran and the
-// program restarted), or "go on".
-std::string startAsTheProgramDoes(const Installation& inst) {
-    VXUpdate up(UpdateConfigs{}, {inst.update().string(), inst.root().string()});
-    UpdateHooks hooks = programHooks(inst.root().string());
-    int restarts = 0;
-    hooks.restartProgram = [&] { ++restarts; };
-    hooks.showError = [](const std::wstring&) { ADD_FAILURE() << "the start showed the failure box"; };
-    up.setHooks(hooks);
-    const bool leave = up.checkPendingUpdate();
-    EXPECT_EQ(restarts, leave ? 1 : 0);
-    up.stop();
-    return leave ? "leave" : "go on";
+// The lines the installing child reported until it ended.
+std::vector<std::string> reportedSteps(ChildProcess& install) {
+    std::vector<std::string> lines;
+    while (auto line = install.nextLine()) {
+        if (*line == "end") break;
+        if (*line != "restart") lines.push_back(*line);
+    }
+    return lines;
 }
 
-// Killed before the plan is saved the start finds nothing to do; killed
-// later it finishes the installation and restarts into it; killed after the
-// final save it finds it done. Each kind of step is killed at the program
-// file (copied in several blocks), at a file new in the release and at the
-// last file; a process start per kill keeps the table to these.
-void killAtEachKindOfStepThenStart(bool across) {
-    const std::vector<std::string> steps = installationSteps(across);
-    // Before the plan, the saved plan, before, during and after the two
-    // copies of every file, the version file, the final save.
-    ASSERT_EQ(steps.size(), 2 + 10 * 5 + 2 * 3 + 2u);
-    const size_t firstTwoFiles = 2 + 5 + 3, lastFile = 5 + 2;
-    for (size_t at = 1; at <= steps.size(); ++at) {
-        if (at > firstTwoFiles && at <= steps.size() - lastFile) continue;
-        const std::string where = "killed at step " + std::to_string(at) + " (" + steps[at - 1] + ")";
-        Installation inst(across);
-        ChildProcess install("UpdateKillChild.InstallsAndIsKilled", inst.env(static_cast<int>(at)));
-        ASSERT_TRUE(install.waitFor(steps[at - 1])) << where << install.output();
-        ASSERT_EQ(install.wait(), -SIGKILL) << where << install.output();
-        const bool nothingBegan = at == 1, allDone = at == steps.size();
-        EXPECT_EQ(startAsTheProgramDoes(inst), nothingBegan || allDone ? "go on" : "leave") << where;
-        expectWholeProgram(inst, where);
-        EXPECT_EQ(inst.programFiles(), nothingBegan ? "old" : "new") << where;
-        if (::testing::Test::HasFatalFailure()) return;
+std::vector<std::string> namesOf(const std::vector<Step>& steps, size_t count) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count && i < steps.size(); ++i) names.push_back(steps[i].name);
+    return names;
+}
+
+// The real program started from the program file a kill left. After an
+// installation cut short it finishes or undoes it, leaves and restarts into
+// the program now installed; else it goes on to its first window (the update
+// notice, or the box saying the broker's library is missing).
+void expectProgramStarts(const Installation& inst, bool resumes, bool fromNewProgram, const std::string& where) {
+    SCOPED_TRACE(where);
+    const ProgramRun run = inst.startProgram();
+    const auto sizeOf = [](bool isNew) { return (isNew ? newBytes : oldBytes)("bin/Halvane").size(); };
+    EXPECT_EQ(run.programSize, sizeOf(fromNewProgram));
+    if (resumes) {
+        ASSERT_EQ(run.exitCode, std::optional<int>(0)) << "it leaves after the installation\n" << run.output;
+        EXPECT_EQ(run.restartedSizes, std::vector<uintmax_t>{sizeOf(inst.programFiles() == "new")});
+    } else {
+        EXPECT_TRUE(run.windowShown) << run.output;
     }
 }
 
-TEST(UpdateKillTest, KilledOnOneFileSystem) { killAtEachKindOfStepThenStart(false); }
-
-// Renames cannot cross file systems: every copy is made beside its target.
-TEST(UpdateKillTest, KilledWithTheInstallationOnAnotherFileSystem) {
-    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-    killAtEachKindOfStepThenStart(true);
+// Not killed: every step in its order, the new program in place, and the
+// new program starts.
+TEST(UpdateKillTest, AnInstallationNotKilledTakesEveryStep) {
+    VX_NEED_DISPLAY();
+    Installation inst(false);
+    ChildProcess install("UpdateKillChild.InstallsAndIsKilled", inst.env(0));
+    const std::vector<Step> steps = installationSteps();
+    EXPECT_EQ(reportedSteps(install), namesOf(steps, steps.size()));
+    EXPECT_EQ(install.wait(), 0) << install.output();
+    expectWholeProgram(inst, "not killed");
+    EXPECT_EQ(inst.programFiles(), "new");
+    expectProgramStarts(inst, false, true, "not killed");
 }
 
+// Which kills a case makes: every kind of step is killed at the program file
+// (copied in several blocks), at a file new in the release and at the last
+// file. A kill costs two process starts under the sanitizers (the installing
+// child and the program), which keeps the table to these, in tests of a few
+// kills each so that ctest spreads them over the display pool.
+enum class KillGroup { PlanAndProgramBackup, ProgramCopy, NewFile, LastFile, End };
+
+struct KillCase {
+    bool acrossFileSystems;
+    KillGroup group;
+};
+
+bool inGroup(const Step& step, KillGroup group) {
+    const bool copy = step.name == "copy" || step.name == "copying" || step.name == "replaced";
+    switch (group) {
+        case KillGroup::PlanAndProgramBackup:
+            return step.name == "plan" || step.name == "saved" || (step.file == "bin/Halvane" && !copy);
+        case KillGroup::ProgramCopy: return step.file == "bin/Halvane" && copy;
+        case KillGroup::NewFile: return step.file == "bin/libNew.so";
+        case KillGroup::LastFile: return step.file == "res/theme.json";
+        case KillGroup::End: return step.name == "version" || step.name == "done";
+    }
+    return false;
+}
+
+class UpdateKillTable : public ::testing::TestWithParam<KillCase> {};
+
+// Killed before the plan is saved the program finds nothing to do; killed
+// later it finishes the installation and restarts into it; killed after the
+// final save it finds it done.
+TEST_P(UpdateKillTable, ThenTheProgramStarts) {
+    VX_NEED_DISPLAY();
+    const bool across = GetParam().acrossFileSystems;
+    // Renames cannot cross file systems: every copy is made beside its target.
+    if (across && !fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    const std::vector<Step> steps = installationSteps();
+    ASSERT_EQ(steps.size(), 2 + 10 * 5 + 2 * 3 + 2u);
+    // The program file comes first; from its "replaced" on the new program is in place.
+    ASSERT_EQ(steps[6].file, "bin/Halvane");
+    ASSERT_EQ(steps[6].name, "replaced");
+    const size_t programReplaced = 7;
+    size_t kills = 0;
+    for (size_t at = 1; at <= steps.size(); ++at) {
+        if (!inGroup(steps[at - 1], GetParam().group)) continue;
+        ++kills;
+        const std::string where =
+            "killed at step " + std::to_string(at) + " (" + steps[at - 1].name + " " + steps[at - 1].file + ")";
+        Installation inst(across);
+        ChildProcess install("UpdateKillChild.InstallsAndIsKilled", inst.env(static_cast<int>(at)));
+        ASSERT_EQ(reportedSteps(install), namesOf(steps, at)) << where << install.output();
+        ASSERT_EQ(install.wait(), -SIGKILL) << where << install.output();
+        const bool nothingBegan = at == 1, allDone = at == steps.size();
+        expectProgramStarts(inst, !nothingBegan && !allDone, at >= programReplaced, where);
+        expectWholeProgram(inst, where);
+        EXPECT_EQ(inst.programFiles(), nothingBegan ? "old" : "new") << where;
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(kills, 0u);
+}
+
+std::string killCaseName(const KillCase& c) {
+    static const char* const kGroups[] = {"PlanAndProgramBackup", "ProgramCopy", "NewFile", "LastFile", "End"};
+    return std::string(c.acrossFileSystems ? "AcrossFileSystems_" : "OneFileSystem_") +
+           kGroups[static_cast<int>(c.group)];
+}
+void PrintTo(const KillCase& c, std::ostream* os) { *os << killCaseName(c); }
+
+// Across file systems: the installation root on /dev/shm, the data folder
+// in the temporary folder.
+std::vector<KillCase> killCases() {
+    std::vector<KillCase> cases;
+    for (const bool across : {false, true}) {
+        for (const KillGroup group : {KillGroup::PlanAndProgramBackup, KillGroup::ProgramCopy, KillGroup::NewFile,
+                                      KillGroup::LastFile, KillGroup::End})
+            cases.push_back({across, group});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledAt, UpdateKillTable, ::testing::ValuesIn(killCases()),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return killCaseName(info.param); });
+
 // A full disk while the eleventh file is copied: its copy is dropped, the
-// ten files already replaced are put back, the old program stays.
+// ten files already replaced are put back, the old program stays. The
+// installation stays asked for: the next start, with room on the disk,
+// makes it and restarts into the new program.
 TEST(UpdateKillTest, AFullDiskLeavesTheOldProgram) {
+    VX_NEED_DISPLAY();
     Installation inst(false);
     auto env = inst.env(0);
-    env["VX_FSIZE"] = std::to_string(200 * 1024);  // only res/sounds.json is larger
+    // Only res/sounds.json is larger.
+    env["VX_FSIZE"] = std::to_string(newBytes("bin/Halvane").size() + 100 * 1024);
     ChildProcess install("UpdateKillChild.InstallsAndIsKilled", env);
     ASSERT_TRUE(install.waitFor("end")) << install.output();
     EXPECT_EQ(install.wait(), 0) << install.output();
@@ -306,7 +458,11 @@ TEST(UpdateKillTest, AFullDiskLeavesTheOldProgram) {
     JDoc state;
     ASSERT_TRUE(state.load((inst.update() / ".update").c_str()));
     EXPECT_FALSE(state.root().get("Installing").isArr());
+    EXPECT_TRUE(state["Updating"].toBool(false));
     EXPECT_EQ(readFile(inst.update() / "bin/Halvane"), newBytes("bin/Halvane")) << "the download stays for the next attempt";
+    expectProgramStarts(inst, true, false, "after the full disk");
+    expectWholeProgram(inst, "after the full disk");
+    EXPECT_EQ(inst.programFiles(), "new");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the tests: a private temporary folder, assertion counting and
-// a copy of the diagnostic records.
+// Helpers shared by the tests: a private temporary folder, assertion counting,
+// a copy of the diagnostic records and the process's thread pool.
 
 #include <chrono>
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Halvane/AudioPlayer.h"
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
@@ -93,6 +94,9 @@ protected:
         account.reset();
         TradeCodesReceiver::getInstance().setDataFolder(codesFolder.str());
         TradeAppBase::set(&app);
+        // The player never starts here: sounds an earlier test asked for
+        // would still wait, and a repeated one joins them instead of queuing.
+        AudioPlayer::getInstance().clearQueued();
     }
 
     void TearDown() override {

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "Include/QueuedLogger.h"
 #include "Include/VXTiming.h"
@@ -26,9 +27,14 @@ std::string todayFileName(const std::string& name) {
 }
 
 // Ends the writer thread and closes the file: the records are all on disk afterwards.
+// The shutdown drops the default logger too; later tests of the process log
+// through a fresh one, as at start.
 void finishLogging(vx::log::LoggerHolder& holder) {
     holder.logger.reset();
     spdlog::shutdown();
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::stdout_color_sink_mt>()));
+    vxtest::attachLogFanOut();
 }
 
 size_t countLines(const std::string& text, const std::string& needle) {

@@ -1,12 +1,17 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
 #include <spdlog/sinks/dist_sink.h>
+
+#include "Include/Thread/ThreadPool.h"
 
 namespace vxtest {
 
@@ -22,6 +27,33 @@ TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
+
+bool drainPool(std::chrono::milliseconds limit) {
+    VXThreadPool& pool = VXThreadPool::getInstance();
+    const size_t workers = pool.workerCount();
+    if (workers == 0) return false;
+    struct Barrier {
+        std::mutex lock;
+        std::condition_variable cv;
+        size_t arrived = 0;
+        bool open = false;
+    };
+    auto barrier = std::make_shared<Barrier>();
+    for (size_t i = 0; i < workers; ++i)
+        pool.add([barrier] {
+            std::unique_lock g(barrier->lock);
+            ++barrier->arrived;
+            barrier->cv.notify_all();
+            barrier->cv.wait(g, [&] { return barrier->open; });
+        });
+    std::unique_lock g(barrier->lock);
+    const bool all = barrier->cv.wait_for(g, limit, [&] { return barrier->arrived == workers; });
+    barrier->open = true;
+    barrier->cv.notify_all();
+    return all;
+}
+
+RestartPoolAtEnd::~RestartPoolAtEnd() { VXThreadPool::getInstance().restart(); }
 
 namespace {
 

@@ -1,7 +1,8 @@
 #pragma once
-// Helpers shared by the tests: a private temporary folder, assertion counting and
-// a copy of the diagnostic records.
+// Helpers shared by the tests: a private temporary folder, assertion counting,
+// a copy of the diagnostic records and the process's thread pool.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,22 @@ public:
 private:
     const char* m_name;
     std::optional<std::string> m_old;
+};
+
+// Waits until every task the process's pool holds now has ended. The pool runs
+// tasks side by side, so one task queued behind them may end first: each worker
+// is held at a barrier instead, reached only once its earlier tasks are gone.
+// False when the pool is stopped or the bound passes.
+bool drainPool(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Starts the process's pool again when a test that stops it ends, however it
+// ends: later tests of the same process need it running.
+class RestartPoolAtEnd {
+public:
+    RestartPoolAtEnd() = default;
+    ~RestartPoolAtEnd();
+    RestartPoolAtEnd(const RestartPoolAtEnd&) = delete;
+    RestartPoolAtEnd& operator=(const RestartPoolAtEnd&) = delete;
 };
 
 // True when the test may go on without an X display: nobody asked for one.

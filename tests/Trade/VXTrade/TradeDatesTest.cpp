@@ -132,7 +132,9 @@ TEST_F(TradeDatesTest, OnLineTimerFiresAtTheWindowStartAndRearms) {
     clock.setLocal(20250528, 75959, 950);  // 50 ms before the window opens
     ASSERT_TRUE(dates().startTimerTradeOnLine());
     ASSERT_EQ(fired.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    VXThreadPool::getInstance().stop();  // no further re-arming
+    // No further re-arming; the other cases get the pool back.
+    vxtest::RestartPoolAtEnd restartPool;
+    VXThreadPool::getInstance().stop();
     dates().stopTimers();
     std::lock_guard guard(lock);
     EXPECT_EQ(calls, 1);

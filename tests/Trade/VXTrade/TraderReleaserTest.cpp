@@ -105,6 +105,7 @@ TEST(TraderReleaserTest, BindingsGivenUpWhileThePoolStopsAreEachReleasedOnce) {
 
     AssertCounter asserts;
     VXThreadPool& pool = VXThreadPool::getInstance();
+    RestartPoolAtEnd restartPool;
     // Keeps the pool's workers busy, so the stop finds work queued.
     for (int i = 0; i < 64; ++i) pool.add([] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
     std::thread stopper([&pool] { pool.stop(); });
@@ -131,9 +132,7 @@ TEST(TraderReleaserTest, InstanceGivenUpInsideItsCallbackIsReleasedElsewhere) {
     // Not even when the pool has stopped and cannot take the release. Later
     // tests of the process get it back, however this one ends.
     VXThreadPool::getInstance().stop();
-    struct RestartPool {
-        ~RestartPool() { VXThreadPool::getInstance().restart(); }
-    } restartPool;
+    RestartPoolAtEnd restartPool;
     BusyLib lib;
     auto account = std::make_shared<MoneyAccount>();
     account->attach(lib);

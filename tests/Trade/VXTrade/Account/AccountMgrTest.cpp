@@ -8,15 +8,14 @@
 #include <chrono>
 #include <climits>
 #include <deque>
-#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
-#include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
+#include "Include/VXTiming.h"
 #include "Account/AccountMgrFixture.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
@@ -29,15 +28,16 @@
 
 namespace {
 
-std::vector<uint32_t> takeEvents() {
-    std::vector<uint32_t> ids;
-    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) ids.push_back(d.id);
-    return ids;
-}
+using accmgr::takeEvents;
+using accmgr::takeEventsUntil;
 
 class AccountMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_timing = TimingProfile::getInstance();
+        // A default group asks for money once at its selection, and not again
+        // while a case runs.
+        TimingProfile::getInstance().groupMoneyPeriod = std::chrono::hours(1);
         accmgr::installDefaultServer();
         AccountMgr::setMaxAccID(0);
         takeEvents();
@@ -46,6 +46,7 @@ protected:
         mgr.clear();
         TradeServers::getInstance().setDefServerSource({});
         takeEvents();
+        TimingProfile::getInstance() = m_timing;
     }
 
     AccountRef newAcc(const char* user) {
@@ -69,6 +70,9 @@ protected:
     }
 
     AccountMgr mgr;
+
+private:
+    TimingProfile m_timing;
 };
 
 TEST_F(AccountMgrTest, AccountsAndGroupsDrawIdsFromOneCounterWithEvents) {
@@ -108,7 +112,9 @@ TEST_F(AccountMgrTest, AccountsAndGroupsDrawIdsFromOneCounterWithEvents) {
     EXPECT_FALSE(mgr.hasAccGroup(L"乙组"));
 
     EXPECT_TRUE(mgr.setDefSelAccGroup(SelAccGroup(g1)));
-    EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1030});
+    // Selected, the group asks its members for money at once, on the timer's
+    // thread; none is logged in, so it announces its emptied money (1070).
+    EXPECT_EQ(takeEventsUntil(1070), (std::vector<uint32_t>{1030, 1070}));
     EXPECT_FALSE(mgr.setDefSelAccGroup(SelAccGroup(g1)));
     EXPECT_TRUE(takeEvents().empty());
 
@@ -225,14 +231,6 @@ ArbDPosInfoRef spreadOn(uint32_t accA, uint32_t accB) {
     return std::make_shared<ArbDPosInfo>(doc.root());
 }
 
-// Waits until the pool has run every task queued before this call.
-// Bounded: a pool an earlier test left stopped fails the test, not the run.
-void drainPool() {
-    auto done = std::make_shared<std::promise<void>>();
-    VXThreadPool::getInstance().add([done] { done->set_value(); });
-    ASSERT_EQ(done->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
-}
-
 TEST_F(AccountMgrTest, AccountWithASpreadPositionIsNotDeletedAndKeepsEverything) {
     addLogin();
     const auto accs = addAccs({"8001", "8002"});
@@ -287,7 +285,7 @@ TEST_F(AccountMgrTest, DeletedAccountsConditionOrdersLeaveEveryListAndAreAnnounc
     }
     takeEvents();
     EXPECT_EQ(mgr.delAcc(acc), L"");
-    drainPool();
+    ASSERT_TRUE(vxtest::drainPool());
     // 1042 comes from the pool worker, in any order with the manager's own.
     std::vector<uint32_t> events = takeEvents();
     std::sort(events.begin(), events.end());
@@ -367,7 +365,7 @@ TEST_F(AccountMgrTest, ReplacedLoginAccountIsReleasedOffTheCallersThread) {
     std::weak_ptr<Account> weak = first;
     mgr.setLoginAcc(std::move(first));
     mgr.setLoginAcc(std::make_shared<Account>(1, "login2", L"", "pw"));
-    drainPool();
+    ASSERT_TRUE(vxtest::drainPool());
     EXPECT_TRUE(weak.expired());
     EXPECT_STREQ(mgr.getLoginAccRef()->getUserId(), "login2");
 }

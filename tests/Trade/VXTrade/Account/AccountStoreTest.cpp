@@ -26,11 +26,7 @@ namespace {
 
 constexpr const char* kPassword = "Pw-7Kq2-secret";
 
-std::vector<uint32_t> takeEvents() {
-    std::vector<uint32_t> ids;
-    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) ids.push_back(d.id);
-    return ids;
-}
+using accmgr::takeEvents;
 
 std::vector<uint32_t> idsOf(const AccRefSet& accs) {
     std::vector<uint32_t> out;
@@ -41,13 +37,18 @@ std::vector<uint32_t> idsOf(const AccRefSet& accs) {
 class AccountStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_timing = TimingProfile::getInstance();
         TimingProfile::getInstance().localDataBusyTimeout = std::chrono::milliseconds(50);
+        // A default group asks for money once at its selection, and not again
+        // while a case runs.
+        TimingProfile::getInstance().groupMoneyPeriod = std::chrono::hours(1);
         m_server = accmgr::installDefaultServer();
         takeEvents();
     }
     void TearDown() override {
         TradeServers::getInstance().setDefServerSource({});
         takeEvents();
+        TimingProfile::getInstance() = m_timing;
     }
 
     // One run of the program: its counter starts as a fresh process's does.
@@ -68,6 +69,9 @@ protected:
 
     vxtest::TempDir dir;
     TradeServerInfoPtr m_server;
+
+private:
+    TimingProfile m_timing;
 };
 
 TEST_F(AccountStoreTest, ASecondRunReloadsListsMembershipDefaultAndCounter) {
@@ -99,7 +103,9 @@ TEST_F(AccountStoreTest, ASecondRunReloadsListsMembershipDefaultAndCounter) {
         first.mgr.setAccGroupName(kept, L"主力组");
         EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1067});
         EXPECT_TRUE(first.mgr.setDefSelAccGroup(SelAccGroup(kept)));
-        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1030});
+        // With the selection the group asks its members for money at once, on
+        // the timer's thread; none is logged in, so it announces its emptied money.
+        EXPECT_EQ(accmgr::takeEventsUntil(1070), (std::vector<uint32_t>{1030, 1070}));
         accs[1]->disable();  // queued for saving by itself
         takeEvents();
         first.store.saveAll();

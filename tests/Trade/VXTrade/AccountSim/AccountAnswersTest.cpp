@@ -20,7 +20,8 @@ protected:
         auto a = makeAccount(2, "u1");
         a->login();
         EXPECT_TRUE(waitLogined(*a));
-        EXPECT_TRUE(eventually([&] { return key("rb2410").getCodeInfo() != nullptr; }));
+        // Today's list, not a key an earlier test of the process left filled.
+        EXPECT_TRUE(eventually([&] { return CodeInfos::getInstance().isTradeCodesOfToday(); }));
         EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
         return a;
     }

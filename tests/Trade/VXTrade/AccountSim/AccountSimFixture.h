@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Halvane/AudioPlayer.h"
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
@@ -93,6 +94,9 @@ protected:
         account.reset();
         TradeCodesReceiver::getInstance().setDataFolder(codesFolder.str());
         TradeAppBase::set(&app);
+        // The player never starts here: sounds an earlier test asked for
+        // would still wait, and a repeated one joins them instead of queuing.
+        AudioPlayer::getInstance().clearQueued();
     }
 
     void TearDown() override {
@@ -174,16 +178,16 @@ protected:
         });
     }
 
-    // The user log's records of one account (oldest first).
-    static std::vector<Logs::LogMsgPtr> records(const AccountBase& a) {
-        auto& file = Logs::getInstance().ordinary();
+    // The user log's records of one account in this test (oldest first).
+    std::vector<Logs::LogMsgPtr> records(const AccountBase& a) const {
         std::vector<Logs::LogMsgPtr> out;
         const std::wstring source = a.getShowName();
-        for (size_t i = file.size(); i-- > 0;)
-            if (auto r = file.at(i); r && r->source == source) out.push_back(r);
+        const std::vector<Logs::LogMsgPtr> added = m_log.get();
+        for (auto it = added.rbegin(); it != added.rend(); ++it)
+            if ((*it)->source == source) out.push_back(*it);
         return out;
     }
-    static std::vector<Logs::LogMsgPtr> recordsOfType(const AccountBase& a, int32_t type) {
+    std::vector<Logs::LogMsgPtr> recordsOfType(const AccountBase& a, int32_t type) const {
         auto all = records(a);
         std::erase_if(all, [&](const Logs::LogMsgPtr& r) { return r->type != type; });
         return all;
@@ -195,6 +199,7 @@ protected:
     std::vector<std::shared_ptr<Account>> accounts;
 
 private:
+    NewLogRecords m_log;
     std::mutex m_deliveriesLock;
     std::vector<MsgDelivery> m_deliveries;
 };

@@ -34,6 +34,9 @@ class ArbSimTest : public AccountSimFixture {
 protected:
     void SetUp() override {
         AccountSimFixture::SetUp();
+        // The process's spread details, as a fresh start with nothing stored:
+        // details an earlier test left would take this test's leg trades.
+        ArbPositions::getInstance().details().loadDetails(0, {});
         simctp::SimAccount u3;
         u3.brokerId = "9999";
         u3.investorId = "u3";

@@ -41,7 +41,8 @@ protected:
         AccountMgr::getInstance().addAcc(a, nullptr);
         a->login();
         EXPECT_TRUE(waitLogined(*a));
-        EXPECT_TRUE(eventually([&] { return key("rb2410").getCodeInfo() != nullptr; }));
+        // Today's list, not a key an earlier test of the process left filled.
+        EXPECT_TRUE(eventually([&] { return CodeInfos::getInstance().isTradeCodesOfToday(); }));
         EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
         a->positionSuit().setGenerated(true);
         return a;

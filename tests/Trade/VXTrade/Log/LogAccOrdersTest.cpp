@@ -100,7 +100,13 @@ private:
 
 TEST_F(LogAccOrdersTest, TradeRecordHasKindTimeFieldsAndEndMarker) {
     LogAccOrders log(&owner);
-    const int64_t before = time(nullptr);
+    // The record's clock: time() reads a coarser one that may still show the
+    // previous second.
+    auto seconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const int64_t before = seconds();
     log.logRtnTrade(trade("T1"));
     const std::string b = log.pendingBytes();
     ASSERT_GT(b.size(), 9u);
@@ -108,7 +114,7 @@ TEST_F(LogAccOrdersTest, TradeRecordHasKindTimeFieldsAndEndMarker) {
     int64_t at = 0;
     std::memcpy(&at, b.data() + 1, 8);
     EXPECT_GE(at, before);
-    EXPECT_LE(at, time(nullptr));
+    EXPECT_LE(at, seconds());
     std::string fields = b.substr(9, b.size() - 11);
     std::string expected = std::string("u7\0rb2410\0\0\0\0", 13) + std::string("T1\0", 3) + "0" + std::string("\0\0", 2) +
                            "01";

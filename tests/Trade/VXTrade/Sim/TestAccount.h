@@ -16,11 +16,15 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Halvane/Logs/Logs.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXTiming.h"
 #include "Sim/SimSupport.h"
 #include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
+#include "Trade/VXTrade/TradeDates.h"
+#include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
@@ -130,6 +134,28 @@ private:
     std::vector<Send> m_sends;
 };
 
+// The user log's records added since this was made, newest first. Earlier
+// tests of the process leave theirs in the one log, and once it trims its
+// length no longer tells new records from old: the newest record at the start
+// marks where the new ones end (trimmed away, it took only older ones with it).
+class NewLogRecords {
+public:
+    NewLogRecords() : m_mark(Logs::getInstance().ordinary().at(0)) {}
+    std::vector<Logs::LogMsgPtr> get() const {
+        auto& file = Logs::getInstance().ordinary();
+        std::vector<Logs::LogMsgPtr> out;
+        for (size_t i = 0; i < file.size(); ++i) {
+            Logs::LogMsgPtr r = file.at(i);
+            if (!r || (m_mark && r == m_mark)) break;
+            out.push_back(std::move(r));
+        }
+        return out;
+    }
+
+private:
+    Logs::LogMsgPtr m_mark;
+};
+
 // Copies the diagnostic records written while it lives.
 class RecordCapture {
 public:
@@ -192,6 +218,11 @@ protected:
         t.tradeRequestTimeout = kTimeout;
         t.tradeResendPause = kResend;
         t.tradeServerWaitRetryPause = ms(50);
+        // The day only moves forward in a process, and the instrument list is
+        // downloaded once a day: each test starts as a fresh process does.
+        TradeDates::getInstance().reset();
+        CodeInfos::getInstance().setTradeCodeInfos(0, nullptr);
+        TradeCodesReceiver::getInstance().clear();
         ASSERT_TRUE(front.start());
         front.setTradingDay("20240612");
     }

@@ -37,7 +37,10 @@ protected:
         setenv("LOCALAPPDATA", dir.str().c_str(), 1);
         ASSERT_TRUE(PathConfig::getInstance().chooseDataRoot());
         ASSERT_TRUE(PathConfig::getInstance().setDataRoot());
+        // The process's list, as no download has filled it yet.
+        CodeInfos::getInstance().setTradeCodeInfos(0, nullptr);
     }
+    void TearDown() override { CodeInfos::getInstance().setTradeCodeInfos(0, nullptr); }
 
     // A front's lists: two exchanges out of order, futures of two exchanges,
     // options on m2509 with different underlyings of one prefix, a DCE spread

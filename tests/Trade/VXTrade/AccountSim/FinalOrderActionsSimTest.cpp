@@ -30,7 +30,7 @@ protected:
     CTP_677::CThostFtdcInputOrderField lastInsert() const {
         return receivedOf("ReqOrderInsert").back().as<CTP_677::CThostFtdcInputOrderField>();
     }
-    static size_t errorsWith(const AccountBase& a, const std::wstring& text) {
+    size_t errorsWith(const AccountBase& a, const std::wstring& text) const {
         size_t n = 0;
         for (const auto& r : records(a))
             if (r->isError && r->text.find(text) != std::wstring::npos) ++n;

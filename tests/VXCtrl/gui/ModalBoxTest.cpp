@@ -342,12 +342,15 @@ TEST_F(ModalBoxTest, BoxOverAModalWindowShowsItsOwnPictureOnTheScreen) {
             box->closeWnd(DlgResult::Dismiss);
     };
     std::atomic<bool> stopLooks{false}, lookQueued{false};
+    // A look still queued when the test ends finds this false and touches nothing.
+    auto alive = std::make_shared<std::atomic<bool>>(true);
     std::thread ticker([&] {
         while (!stopLooks) {
             // One look at a time: posted events run before the X server's, and
             // looks queued faster than a loaded machine runs them would keep
             // the box from ever being mapped.
-            if (!lookQueued.exchange(true)) app->uiThread().post([&] {
+            if (!lookQueued.exchange(true)) app->uiThread().post([alive, &look, &lookQueued] {
+                if (!*alive) return;
                 look();
                 lookQueued = false;
             });
@@ -361,7 +364,7 @@ TEST_F(ModalBoxTest, BoxOverAModalWindowShowsItsOwnPictureOnTheScreen) {
     owner.doModal();
     stopLooks = true;
     ticker.join();
-    EXPECT_TRUE(pumpUntil([&] { return !lookQueued.load(); }));  // no look outlives this test
+    *alive = false;
     pumpFor(100ms);
     ASSERT_TRUE(boxUp);
     EXPECT_TRUE(last.read);

@@ -46,6 +46,18 @@ public:
         return true;
     }
     static CodeKey code() { return CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410"); }
+    // A limit buy to open rb2410 from this account.
+    InsertOrderInfoEx buy(double price, int volume) const {
+        InsertOrderInfoEx r;
+        r.code = code();
+        r.target = SelAccGroup(account);
+        r.direction = '0';
+        r.offsetFlag = '0';
+        r.price = price;
+        r.volume = volume;
+        r.priceType = PriceType::Limit;
+        return r;
+    }
 
     std::shared_ptr<Account> account;
 };
@@ -55,14 +67,7 @@ TEST(AccountRestartChild, SendsAndIsKilledAfterAPartialFill) {
     CHILD_ONLY();
     ChildAccount c;
     ASSERT_TRUE(c.loginReady());
-    InsertOrderInfoEx r;
-    r.code = ChildAccount::code();
-    r.target = SelAccGroup(c.account);
-    r.direction = '0';
-    r.offsetFlag = '0';
-    r.price = 3500;
-    r.volume = 3;
-    r.priceType = PriceType::Limit;
+    InsertOrderInfoEx r = c.buy(3500, 3);
     auto root = TradeOrders::startOrder(r, 3306);
     ASSERT_TRUE(root);
     auto* node = static_cast<AccSmartOrder*>(root->getOrder());
@@ -134,14 +139,7 @@ TEST(AccountRestartChild, IsKilledRightAfterASend) {
     CHILD_ONLY();
     ChildAccount c;
     ASSERT_TRUE(c.loginReady());
-    InsertOrderInfoEx r;
-    r.code = ChildAccount::code();
-    r.target = SelAccGroup(c.account);
-    r.direction = '0';
-    r.offsetFlag = '0';
-    r.price = 3490;
-    r.volume = 2;
-    r.priceType = PriceType::Limit;
+    InsertOrderInfoEx r = c.buy(3490, 2);
     auto root = TradeOrders::startOrder(r, 3306);
     ASSERT_TRUE(root);
     auto final = std::static_pointer_cast<FinalOrderBase>(static_cast<AccSmartOrder*>(root->getOrder())->getChild());

@@ -110,8 +110,8 @@ pinned() { python3 -c 'import json,sys; [print(n, a) for n, a in json.load(open(
 # high under a header; the mark is drawn in the last column (614 to 682).
 ping_open() {
   click_in "$LOGIN" $((LW - 40 - 18 - 8 - 14)) 15
-  wait_for '[ -n "$(window_named 网络测速)" ]' 100 || fail "the speed test did not open"
-  PING=$(window_named 网络测速)
+  wait_window 网络测速 100 || fail "the speed test did not open"
+  PING=$WIN
   read -r PW PH < <(geometry "$PING")
   sleep 2.5   # probe answers arrive and the grid repaints once a second
 }
@@ -172,8 +172,8 @@ echo "second pass: $SECOND pinned and shown by the form, $FIRST kept its address
 
 # 3. The proxy settings: opened by the proxy button, closed by "取消".
 click_in "$LOGIN" $((LW - 40 - 9)) 15
-wait_for '[ -n "$(window_named 代理设置)" ]' 100 || fail "the proxy settings did not open"
-PROXY=$(window_named 代理设置)
+wait_window 代理设置 100 || fail "the proxy settings did not open"
+PROXY=$WIN
 read -r XW XH < <(geometry "$PROXY")
 sleep 0.5
 shot 8-proxy

@@ -3,7 +3,8 @@
 # and main windows found by size, the captcha read from the screen, the time
 # of a log record, starting the program, typing a login, and the error box.
 #   start_demo; make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
-#   window_named TITLE; error_box [BOUND] (its id in BOX); close_box
+#   window_named TITLE; wait_window TITLE [BOUND] (its id in WIN);
+#   error_box [BOUND] (its id in BOX); close_box
 source scripts/screen-display.sh
 
 # The demo installation INST laid out from BUILD with the simulators, on a
@@ -43,12 +44,20 @@ make_refs() {
   done
 }
 
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+# Empty, not a failure, when no such window shows: a window found a moment ago
+# may be gone or not yet mapped again on the next search.
+window_named() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1; }
+# Waits (bound in tenths) for a visible window titled TITLE; its id goes to WIN
+# from the same search that found it.
+wait_window() {
+  WIN=""
+  wait_for "WIN=\$(window_named '$1'); [ -n \"\$WIN\" ]" "${2:-100}"
+}
 # The error box is used once it holds the keyboard: a key sent earlier reaches
 # the window below.
 error_box() {
-  wait_for '[ -n "$(window_named 错误提示)" ]' "${1:-100}"
-  BOX=$(window_named 错误提示)
+  wait_window 错误提示 "${1:-100}"
+  BOX=$WIN
   focus_on "$BOX"
 }
 close_box() {

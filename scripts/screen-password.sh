@@ -36,8 +36,8 @@ error_box 300
 shot 1-refused
 shown_as_drawn "$BOX" 1-refused-box
 close_box
-wait_for '[ -n "$(window_named 修改交易密码)" ]' 100
-DLG=$(window_named 修改交易密码)
+wait_window 修改交易密码 100
+DLG=$WIN
 focus_on "$DLG"
 shot 2-dialog
 shown_as_drawn "$DLG" 2-dialog-own

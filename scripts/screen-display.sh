@@ -5,8 +5,8 @@
 #   shown_as_drawn WINDOW NAME: the screen shows the window's own picture (its dump
 #   kept as $OUT/NAME.png)
 source scripts/display-pool.sh
-# A command that ends the script under set -e says which it was.
-set -E
+# A command that ends the script under set -e says which it was (a function's
+# failure is named by its call).
 trap 'echo "failed at ${BASH_SOURCE[0]}:$LINENO: $BASH_COMMAND" >&2' ERR
 WAIT_TIMEOUTS=0
 start_display() {

@@ -83,7 +83,8 @@ shown_as_drawn "$BOX" 3-refused-box
 [ -z "$(main_window)" ]
 echo "refusal shown"
 close_box
-[ -n "$(login_window)" ]
+# A search while the box's window is being destroyed can miss the form.
+wait_for '[ -n "$(login_window)" ]' 100
 shot 4-form-again
 # Without a click: the keyboard is back in the form, in the captcha field where
 # Enter was pressed. Tab goes round to the user field, then the password field,

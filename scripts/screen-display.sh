@@ -5,9 +5,11 @@
 #   shown_as_drawn WINDOW NAME: the screen shows the window's own picture (its dump
 #   kept as $OUT/NAME.png)
 source scripts/display-pool.sh
-# A command that ends the script under set -e says which it was (a function's
-# failure is named by its call).
-trap 'echo "failed at ${BASH_SOURCE[0]}:$LINENO: $BASH_COMMAND" >&2' ERR
+# A command that ends the script under set -e says which it was, inside a
+# function too; a failure inside a command substitution, which ends nothing,
+# is not named.
+set -E
+trap '[ "$BASHPID" = "$$" ] && echo "failed at ${BASH_SOURCE[0]}:$LINENO: $BASH_COMMAND" >&2' ERR
 WAIT_TIMEOUTS=0
 start_display() {
   # Under ctest the pool of scripts/test.sh gives the script a display of its own.

@@ -131,7 +131,8 @@ TEST_F(FinalOrderSimTest, AStoredPartCancelReSendsTheRestOrEndsTheOrder) {
             ASSERT_TRUE(eventually([&] { return countOf("ReqOrderInsert") == inserts + 1; }));
             EXPECT_EQ(lastInsert().VolumeTotalOriginal, c.resent);
             EXPECT_EQ(lastInsert().LimitPrice, 3490);
-            EXPECT_FALSE(recordsOfType(*a, FinalOrderBase::kLogTypeCancelPart).empty());
+            // The record follows the request, which the front may read first.
+            EXPECT_TRUE(eventually([&] { return !recordsOfType(*a, FinalOrderBase::kLogTypeCancelPart).empty(); }));
             ASSERT_TRUE(eventually([&] { return keyOf(*restored) != key && keyOf(*restored) != 0; }));
             EXPECT_FALSE(final->isEnd_s());
             EXPECT_FALSE(final->hasPendingAction());

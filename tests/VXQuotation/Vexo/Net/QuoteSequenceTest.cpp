@@ -289,6 +289,39 @@ TEST_F(SequenceTest, TheSimulatorNamesListedInstrumentsItDoesNotQuote) {
     EXPECT_TRUE(sim.catalogue().unquoted(market).empty());
 }
 
+// A name table listing an instrument its server never quotes (i2505 under
+// 2100) as the terminal receives it: filed like any other, its snapshot
+// request goes unanswered and is not sent again within the guard, and the
+// quoted instrument asked for with it (cu2505) gets its snapshot all the same.
+TEST_F(SequenceTest, AListedInstrumentTheServerNeverQuotesIsAskedForOnceAndHarmsNoOther) {
+    vxsim::SimQuoteServer& sim = addCatalogueServer();
+    sim.catalogue().changeInstruments(2000, {instrument("cu2505")}, {}, {});
+    market.addInstrument(2000, "cu2505", 70000, 1);
+    ASSERT_TRUE(startAndLogIn());
+    ASSERT_TRUE(waitForPasses(1));
+    ASSERT_TRUE(record(2100, "i2505"));
+    ASSERT_TRUE(record(2000, "cu2505"));
+    const CodeKey unquoted = infos().getVXCodeKey(2100, "i2505");
+    const CodeKey quoted = infos().getVXCodeKey(2000, "cu2505");
+    VXQuotation& quotes = VXQuotation::getInstance();
+    ASSERT_TRUE(server->requestDynData({unquoted, quoted}));
+    ASSERT_TRUE(waitUntil([&] { return quotes.findQuoteData(quoted) != nullptr; }));
+
+    const size_t from = sim.requestCount(QFT_TemplateData);
+    ASSERT_TRUE(server->requestDynData({unquoted}));
+    // A marker after it: an answered instrument may be asked for again at once.
+    ASSERT_TRUE(server->requestDynData({quoted}));
+    auto asked = [&](const char* code) {
+        size_t n = 0;
+        for (const std::string& p : sim.payloadsSince(QFT_TemplateData, from))
+            if (p.starts_with("1=10|") && p.find(std::string("|4=") + code) != std::string::npos) ++n;
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return asked("cu2505") == 1; }));
+    EXPECT_EQ(asked("i2505"), 0u);
+    EXPECT_TRUE(server->isLogined());
+}
+
 // Templates missing, empty or malformed, with none loaded before: an error
 // record says the name tables cannot be read, and the sequence stops there:
 // no markets request, no name-table pass counted as done, no push connection.

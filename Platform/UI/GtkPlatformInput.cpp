@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Include/VXLog.h"
+#include "Platform/UI/GtkNative.h"
+
+// Last: the X headers' macros (Button1, None, Bool) meet names of the others.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 
-#include "Include/VXLog.h"
-#include "Platform/UI/GtkNative.h"
-
 using gtkui::fromUtf8;
 
 namespace {
-
 
 const char* cursorName(int id) {
     switch (id) {

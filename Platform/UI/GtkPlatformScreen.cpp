@@ -6,10 +6,11 @@
 #include <cmath>
 #include <map>
 
+#include "Platform/UI/GtkNative.h"
+
+// Last: the X headers' macros (Button1, None, Bool) meet names of the others.
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
-
-#include "Platform/UI/GtkNative.h"
 
 void GtkPlatform::onMonitorsChanged(GdkScreen*, gpointer data) {
     static_cast<GtkPlatform*>(data)->monitorsChanged();

@@ -57,6 +57,8 @@ protected:
     void open(PasswordKeyboardEdit* target, uint32_t dpi = 96) {
         hp->setSystemDpi(dpi);
         hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi, true}});
+        // The keyboard takes its owner's resolution: the owner as on a monitor of this one.
+        owner.setDpi(dpi);
         kb.showFor(RECT{100, 100, 300, 130}, &owner, target);
         hp->dispatchPending();
         ASSERT_TRUE(kb.isOpen());
@@ -95,6 +97,11 @@ TEST_F(PasswordKeyboardTest, GridOf16By5CellsWithGapsBeforeEachKey) {
         {96, 175, 95, 0},      {96, 178, 95, 8},       {96, 204, 95, 8},     {96, 289, 95, 8},
         {96, 4, 120, 20},      {96, 88, 120, 0},       {96, 91, 120, 27},    {96, 178, 120, 13},
         {96, 294, 4, '`'},     {96, 439, 120, '\''},   {96, 469, 4, 0},      {96, 4, 150, 0},
+        // At 144 DPI every edge is its 96-DPI place times 1.5, cut to a whole pixel.
+        {144, 6, 6, '0'},      {144, 5, 6, 0},         {144, 6, 5, 0},       {144, 42, 42, '0'},
+        {144, 43, 6, 0},       {144, 48, 6, 0},        {144, 49, 6, '1'},    {144, 6, 49, 'a'},
+        {144, 266, 140, 0},    {144, 267, 140, 8},     {144, 434, 140, 8},   {144, 6, 180, 20},
+        {144, 441, 6, '`'},    {144, 695, 216, '\''},  {144, 696, 6, 0},     {144, 6, 217, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dpi << " dpi at " << c.x << "," << c.y);

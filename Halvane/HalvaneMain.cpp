@@ -167,7 +167,8 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
         // The resume notice belongs to the main window's life.
         sleepWatch.stop();
         mainWnd.reset();
-        LayoutManager::getInstance().release();
+        // Nothing writes the layout list after the window is gone.
+        LayoutManager::getInstance().cancel();
         app.setExiting();
         VXLOG_INFO("===== Start Exit App ...");
     });
@@ -288,15 +289,16 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     }
     Blocks::getInstance().loadCustomBlocks();
 
-    LayoutManager& layouts = LayoutManager::getInstance();
-    if (!layouts.load()) {
+    const LayoutInfoPtr layout = LayoutManager::getInstance().load();
+    if (!layout) {
         showError(nullptr, kLayoutFailed);
         VXQuotation::getInstance().stop();
         return earlyShutdown(app, callbacks, kExitLayout);
     }
     AccountMgr::getInstance().login();
-    auto mainWnd = std::make_unique<MainWnd>(layouts.getLayout());
-    mainWnd->showByLayout(layouts.getLayout());
+    layout->loadLayout();
+    auto mainWnd = std::make_unique<MainWnd>(layout->getMainWindow());
+    mainWnd->showByLayout(layout->getMainWindow());
     VXLOG_INFO("main window shown");
     HVClientLink::getInstance().start();
     // After a resume from sleep every account reconnects; without a system

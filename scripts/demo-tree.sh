@@ -96,5 +96,6 @@ cp "$DEMO/Global.json" "$INST/cfg/Global.json"
 fill "$DEMO/Update.json" > "$INST/cfg/Update.json"
 cp "$DEMO/Report.json" "$INST/cfg/Report/Report.json"
 cp "$DEMO/Layouts.json" "$INST/cfg/UICfg/Layouts.json"
+cp "$DEMO"/UICfg/* "$INST/cfg/UICfg/"  # factory copies of the system layouts
 cp "$DEMO/Themes.json" "$INST/cfg/UICfg/Themes.json"
 echo "quote server 127.0.0.1:$QUOTE_PORT (push $PUSH_PORT), market data $MD_FRONT, broker $TRADE_FRONT (control $CONTROL_PORT), certificate broker $CERT_FRONT, sibling 127.0.0.1:$LINK_PORT, updates 127.0.0.1:$UPDATE_PORT"

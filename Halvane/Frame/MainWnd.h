@@ -9,15 +9,15 @@
 
 class MainWnd : public VXSizeBoxWnd {
 public:
-    // Builds the window from the layout's "Window" object (an empty one when
-    // the layout has none) and publishes it.
+    // Builds the window from the "Window" object inside the layout's
+    // "MainWindow" object (an empty one when there is none) and publishes it.
     explicit MainWnd(const JObj& layout);
     ~MainWnd() override;
 
     // The main window, or null before it is built and after it is destroyed.
     static MainWnd* get();
 
-    // Maximised unless the layout's "Window"."isMax" is a boolean.
+    // Maximised unless "Window"."isMax" is false.
     void showByLayout(const JObj& layout);
     // Asks whether it may close, then posts the close to itself.
     void close();

@@ -9,7 +9,7 @@ SingleActionAsync::~SingleActionAsync() { cancel(); }
 bool SingleActionAsync::lock() {
     pending_.store(true);
     if (scheduled_.exchange(true)) return false;
-    if (!timer_.start(delay_, 0, [this] { onDelay(); }, false)) {
+    if (!arm()) {
         // Left set, the flag would absorb every later request and the action
         // would never run again.
         scheduled_.store(false);
@@ -19,13 +19,15 @@ bool SingleActionAsync::lock() {
     return true;
 }
 
+bool SingleActionAsync::arm() { return timer_.start(delay_, 0, [this] { fire(); }, false); }
+
 void SingleActionAsync::cancel() {
     timer_.stop();
     scheduled_.store(false);
     pending_.store(false);
 }
 
-void SingleActionAsync::onDelay() {
+void SingleActionAsync::fire() {
     scheduled_.store(false);
     pending_.store(false);
     action();

@@ -26,14 +26,18 @@ protected:
     // Runs on a timer thread.
     virtual bool action() = 0;
 
+    // Arms the one-shot that calls fire() after the delay: a timer of the
+    // process timer service. A test overrides it to fire by hand.
+    virtual bool arm();
+    // The armed call: clears the flags, then runs the action.
+    void fire();
+
     // Drops a scheduled run and waits for one that is running. A derived class
     // whose action uses its own members calls it from its destructor, since the
     // base destructor runs only after those members are gone.
     void cancel();
 
 private:
-    void onDelay();
-
     std::atomic<bool> scheduled_{false};
     std::atomic<bool> pending_{false};
     const uint32_t delay_;

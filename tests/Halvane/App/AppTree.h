@@ -103,6 +103,7 @@ public:
         put(cfg() / "Report" / "Report.json", R"({"ReportOrder":"x"})", false);
         put(cfg() / "PublicZEZAV.xml", quoteServers, false);
         put(cfg() / "UICfg" / "Layouts.json", layout, false);
+        put(cfg() / "UICfg" / "Default", layoutFile, false);
     }
 
     fs::path cfg() const { return inst / "cfg"; }
@@ -111,7 +112,9 @@ public:
     fs::path inst, work, local;
     std::string license, server, trade;
     std::string quoteServers = kQuoteServers;
-    std::string layout = R"({"Window":{"isMax":true}})";
+    // The layout list and the one system layout's factory copy.
+    std::string layout = R"({"Layouts":{"默认":{"FileName":"Default","i":1}},"LastLayout":"默认"})";
+    std::string layoutFile = R"({"MainWindow":{"Window":{"isMax":true}}})";
 };
 
 // The full shutdown's steps in their order.

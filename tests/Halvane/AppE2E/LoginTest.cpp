@@ -212,6 +212,31 @@ TEST_F(LoginE2E, LoginReachesTheMainWindowAndTheLoopCodeEndsAfterTheFullShutdown
     }
 }
 
+// After the login the layout list decides whether the main window opens: a
+// new account opens the installation's list, a stale current layout opens
+// the first one, and a list without layouts ends the start with code 4.
+TEST_F(LoginE2E, TheLayoutListDecidesWhetherTheMainWindowOpens) {
+    const struct {
+        const char* what;
+        std::string list;
+        int code;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"factory list", AppTree().layout, 10, {}},
+        {"stale current layout", R"({"Layouts":{"默认":{"FileName":"Default"}},"LastLayout":"旧名"})", 10, {}},
+        {"no layouts", R"({"LastLayout":"默认"})", 4, {"错误提示|加载布局文件失败"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree = std::make_unique<AppTree>();
+        tree->layout = c.list;
+        ChildResult r = run(logIn(L"u1", L"secret", true), 10);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.mainWndShown, c.code == 10);
+        EXPECT_EQ(r.boxes, c.boxes);
+    }
+}
+
 // A plain login with nothing wrong, through the full shutdown, leaves no
 // error and no assert record in the program's log: a reader must be able to
 // take every such record for real trouble.

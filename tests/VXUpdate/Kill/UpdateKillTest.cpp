@@ -98,7 +98,8 @@ std::map<std::string, std::string> programSupportFiles() {
 <Root><Service type="RTData"><CloudService category="Public"><ClusterGroup><Cluster><Name>L</Name><Servers>
 <Server><Name>local</Name><Address port="1">127.0.0.1</Address><PushPort port="1"/></Server>
 </Servers></Cluster></ClusterGroup></CloudService></Service></Root>)"},
-        {"cfg/UICfg/Layouts.json", R"({"Window":{"isMax":true}})"},
+        {"cfg/UICfg/Layouts.json", R"({"Layouts":{"默认":{"FileName":"Default","i":1}}})"},
+        {"cfg/UICfg/Default", R"({"MainWindow":{"Window":{"isMax":true}}})"},
     };
 }
 

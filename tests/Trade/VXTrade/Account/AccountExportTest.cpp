@@ -30,6 +30,7 @@
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
+#include "support/ReadOnlyDir.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -55,58 +56,6 @@ std::vector<std::string> userIdsOf(const JValue& accs) {
     for (const JValue acc : JArr(accs)) out.emplace_back(acc.getStr("b"));
     return out;
 }
-
-// A folder nobody may create files in while held: its mode for a user, the
-// immutable flag for root (whom modes do not stop).
-class ReadOnlyDir {
-public:
-    explicit ReadOnlyDir(fs::path dir) : m_dir(std::move(dir)) {
-        ::chmod(m_dir.c_str(), 0500);
-        if (!writable()) {
-            hold();
-            return;
-        }
-        const int fd = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            m_immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0) ::close(fd);
-        if (!writable()) hold();
-    }
-    ~ReadOnlyDir() { release(); }
-    bool held() const { return m_held; }
-    void release() {
-        if (m_immutable) {
-            const int fd = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0) ::close(fd);
-            m_immutable = false;
-        }
-        ::chmod(m_dir.c_str(), 0700);
-        m_held = false;
-    }
-
-private:
-    void hold() { m_held = true; }
-    bool writable() const {
-        const fs::path probe = m_dir / "probe";
-        const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
-        if (fd < 0) return false;
-        ::close(fd);
-        ::unlink(probe.c_str());
-        return true;
-    }
-
-    fs::path m_dir;
-    bool m_immutable = false;
-    bool m_held = false;
-};
 
 StopProfitLossRef splOn(const AccountRef& acc, const char* code, DirectionType direction) {
     return std::make_shared<StopProfitLoss>(
@@ -252,7 +201,7 @@ TEST_F(AccountExportTest, AnUnwritableFolderKeepsThePreviousFiles) {
     ASSERT_FALSE(spls.empty());
     run.add("8001");
 
-    ReadOnlyDir readOnly(folder);
+    vxtest::ReadOnlyDir readOnly(folder);
     if (!readOnly.held()) GTEST_SKIP() << "cannot make a folder read-only here";
     vxtest::LogCapture log;
     run.mgr.save();

@@ -114,9 +114,6 @@ TEST(RulePackageRules, SplitRuleLookUpsAndTheStrategyType) {
     EXPECT_EQ(RulePackage().getStrategyType(), 0u);
 }
 
-// A node that carries the rest of a chain.
-using OneChildNode = SmartOrderTypeT<19, OneChildSmartOrderBaseT<SmartOrderExBase>>;
-
 class RuleWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -147,7 +144,7 @@ protected:
             out.addRule(rule<kLine>(L"r", 0, [this, kind, k](const SmartOrderRef& parent, InsertOrderInfo& info,
                                                              bool& error) -> SmartOrderRef {
                 trace += std::to_string(k);
-                if (kind == 'b') return std::make_shared<OneChildNode>(info, parent);
+                if (kind == 'b') return std::make_shared<OneChildSmartOrderEx>(info, parent);
                 if (kind == 'f') error = true;
                 return nullptr;
             }));

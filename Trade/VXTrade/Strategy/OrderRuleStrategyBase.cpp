@@ -67,11 +67,17 @@ OrderRuleRef OrderRuleStrategyBase::createOrderRule(const JValue& obj) {
 
 LocalData& OrderRuleStrategyBase::store() const { return m_store ? *m_store : LocalData::getInstance(); }
 
+bool OrderRuleStrategyBase::isAcceptable(const OrderRuleRef& rule) {
+    if (rule && rule->getName() != kSystemSplitName) return true;
+    VX_ASSERT_FAIL();
+    return false;
+}
+
 void OrderRuleStrategyBase::addRule(const OrderRuleRef& rule) {
-    if (!rule) {
-        VX_ASSERT_FAIL();
-        return;
-    }
+    if (isAcceptable(rule)) insertTemplate(rule);
+}
+
+void OrderRuleStrategyBase::insertTemplate(const OrderRuleRef& rule) {
     const std::wstring name = rule->getName();
     auto at = std::upper_bound(m_rules.begin(), m_rules.end(), name, [](const std::wstring& n, const OrderRuleRef& r) {
         return lessRuleName(n, r->getName());

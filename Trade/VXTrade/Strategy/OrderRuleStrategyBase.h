@@ -44,7 +44,8 @@ public:
     OrderRuleStrategyBase& operator=(const OrderRuleStrategyBase&) = delete;
 
     // Adds a template at its place by name; a duplicate name writes a record
-    // and is added all the same. A rule with an id is queued for saving.
+    // and is added all the same. A rule with an id is queued for saving. An
+    // empty rule or one with the reserved name is refused with a record.
     virtual void addRule(const OrderRuleRef& rule);
     // Removes the first template of the rule's name (deletion goes by name),
     // flags the rule deleted and queues it (one with id 0 is not stored).
@@ -61,6 +62,11 @@ protected:
     // Null: the process's store.
     explicit OrderRuleStrategyBase(LocalData* store) : m_store(store) {}
     LocalData& store() const;
+    // False, with a record, for an empty rule and for the reserved name (the
+    // dialogs refuse it through hasRuleName; a caller that did not ask is at fault).
+    static bool isAcceptable(const OrderRuleRef& rule);
+    // The name list's part of addRule, for a rule that is acceptable.
+    void insertTemplate(const OrderRuleRef& rule);
     // Sorts the list by name (after a load appended unsorted).
     void sortByName();
     Rules& rulesUnsafe() { return m_rules; }

@@ -26,8 +26,8 @@ bool OrderRules::listHoldsType(size_t list, uint32_t type) {
 }
 
 void OrderRules::addRule(const OrderRuleRef& rule) {
-    OrderRuleStrategyBase::addRule(rule);
-    if (rule) {
+    if (isAcceptable(rule)) {
+        insertTemplate(rule);
         const LessOrderRule less;
         for (size_t list = 0; list < kListCount; ++list) {
             if (!listHoldsType(list, rule->getType())) continue;
@@ -66,6 +66,7 @@ void OrderRules::load() {
     for (const OrderRuleRef& rule : loaded) {
         // A row that did not rebuild was recorded by the factory.
         if (!rule) continue;
+        if (!isAcceptable(rule)) continue;
         rules.push_back(rule);
         for (size_t list = 0; list < kListCount; ++list)
             if (listHoldsType(list, rule->getType())) m_typed[list].push_back(rule);

@@ -93,11 +93,20 @@ TEST_F(OrderRulesTest, TemplatesKeepNameOrderAndADuplicateNameIsRecordedAndKept)
     EXPECT_EQ(asserts.delta(), 1u);
 }
 
-TEST_F(OrderRulesTest, TheSystemSplitNameIsAlwaysTakenAndATemplateOfThatNameIsRefusedByTheDialogsCheck) {
+// The automatic split rule's name is never free: the dialogs' check says so,
+// and a template that slipped past it is refused with one record.
+TEST_F(OrderRulesTest, TheSystemSplitNameIsAlwaysTakenAndNeverATemplate) {
     OrderRules& list = fresh();
     EXPECT_TRUE(list.hasRuleName(L"_系统拆单_"));
     EXPECT_FALSE(list.hasRuleName(L"_系统拆单"));
+    vxtest::AssertCounter asserts;
+    list.addRule(rule<kSplit>(L"_系统拆单_"));
+    EXPECT_EQ(asserts.delta(), 1u);
     EXPECT_TRUE(list.getRules().empty());
+    EXPECT_TRUE(list.getTypedRules(OrderRules::kSplitRules).empty());
+    EXPECT_EQ(store->pendingCount(), 0u);
+    list.addRule(rule<kSplit>(L"_系统拆单"));
+    EXPECT_EQ(list.getRules().size(), 1u);
 }
 
 TEST_F(OrderRulesTest, TypedListsHoldTheirTypesOrderedByTypeThenName) {
@@ -215,13 +224,14 @@ TEST_F(OrderRulesTest, BadRowsAreSkippedWithOneRecordEach) {
         (3,'{"or0":"no type","or1":3}'),
         (4,'{"or0":"text type","or1":4,"j":"2"}'),
         (5,'{"or0":"real type","or1":5,"j":2.0}'),
-        (6,'{"or0":"also good","or1":6,"j":3,"rpp0":[true,1,2,3,4]}'))");
-    store->exec(R"(INSERT INTO PARAMS (NAME,INT0) VALUES ('RuleID',6))");
+        (6,'{"or0":"also good","or1":6,"j":3,"rpp0":[true,1,2,3,4]}'),
+        (7,'{"or0":"_系统拆单_","or1":7,"j":2,"ru0":[1,2,300,3,4]}'))");
+    store->exec(R"(INSERT INTO PARAMS (NAME,INT0) VALUES ('RuleID',7))");
     vxtest::AssertCounter asserts;
     restart();
-    EXPECT_EQ(asserts.delta(), 4u);
+    EXPECT_EQ(asserts.delta(), 5u);
     EXPECT_EQ(names(rules->getRules()), (std::vector<std::wstring>{L"3:also good", L"2:good"}));
-    EXPECT_EQ(LocalIds::RuleID.load(), 6);
+    EXPECT_EQ(LocalIds::RuleID.load(), 7);
 }
 
 // A rule object carrying another type's key reads its defaults after one record.

@@ -28,6 +28,7 @@
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
+#include "Trade/VXTrade/Strategy/OrderRules.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
 #include "Trade/VXTrade/TradeDates.h"
@@ -186,8 +187,8 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
     });
     step("AccountMgr exit", [] { AccountMgr::getInstance().exit(); });
     step("VXQuotation stop", [] { VXQuotation::getInstance().stop(); });
-    // The condition orders' store and the rule templates come with their own
-    // subsystems; their steps keep their places in the order.
+    // The condition orders' store comes with its own subsystem; its step keeps
+    // its place in the order.
     step("HVClientLink stop", [] { HVClientLink::getInstance().stop(); });
     step("ArbPositions save", [] {
         ArbPositions& arb = ArbPositions::getInstance();
@@ -207,7 +208,7 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
     step("LocalData shutdown", [] { LocalData::getInstance().shutdown(); });
     step("CompanyMsgCenter stop", [] { CompanyMsgCenter::getInstance().stop(); });
     step("AccountMgr clear", [] { AccountMgr::getInstance().clear(); });
-    step("OrderRules save", [] {});
+    step("OrderRules save", [] { OrderRules::getInstance().save(); });
     step("ArbPositions clearOrders", [] { ArbPositions::getInstance().clearOrders(); });
     step("VexoProtocolParsers release", [] { VexoProtocolParsers::getInstance().release(); });
     step("CodeInfos save", [] {
@@ -287,6 +288,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
         dates.startTimerTradeOnLine();
         callbacks.push_back([] { TradeDates::getInstance().stopTimers(); });
     }
+    OrderRules::getInstance().load();
     Blocks::getInstance().loadCustomBlocks();
 
     const LayoutInfoPtr layout = LayoutManager::getInstance().load();

@@ -154,6 +154,16 @@ void savedOrderSeeds() {
         R"({"e":[48,48,3500.0,0,1,3,51,49,49,1,"",false],"o1":30,"o2":1718150400,"o0":1,"o5":[0],"pso0":{"o1":31,"o2":1718150400,"o0":16,"o5":[0],"fo1":[44,0,1],"fo2":[41,49],"tiv0":[],"tiv1":[0]},"r":2,"d":[],"aor0":0,"n":[49,41],"a":"rb2410","rob0":[0,3306,2]})");
 }
 
+// Rule template rows of RULES and the rule package of a saved order.
+void storedRuleSeeds() {
+    put("stored_rules", "pursue_row.json",
+        R"({"or0":"追单","or1":41,"j":2,"ru0":[2,3,1500,5,9]})");
+    put("stored_rules", "pingpong_row.json",
+        R"({"or0":"乒乓","or1":42,"j":3,"rpp0":[false,1,4,5,6]})");
+    put("stored_rules", "package.json",
+        R"({"rp0":[{"or0":"pp","or1":0,"j":3,"rpp0":[true,0,1,2,3]}],"rp1":{"or0":"ru","or1":0,"j":2,"ru0":[1,2,500,2,0]},"rp2":[1,true]})");
+}
+
 void iniSeeds() {
     put("ini", "block.ini",
         "\xEF\xBB\xBF[Exchanges]\r\nSHFE=Shanghai\r\n; a comment\r\n[Sectors]\nmetal = 1001 \nENERGY=1002\n");
@@ -801,6 +811,7 @@ int main(int argc, char** argv) {
     arbDetailSeeds();
     arbRegistrySeeds();
     savedOrderSeeds();
+    storedRuleSeeds();
     iniSeeds();
     inflateSeeds();
     quoteFrameSeeds();

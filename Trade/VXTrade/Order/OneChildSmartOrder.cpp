@@ -1,22 +1,55 @@
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
+#include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
 
-SmartOrderExBase::SmartOrderExBase(const InsertOrderInfo& info, const std::shared_ptr<SmartOrderBase>& parent)
-    : SmartOrderBase(parent), m_info(info) {
+template <class B>
+SmartOrderExBaseT<B>::SmartOrderExBaseT(const InsertOrderInfo& info, const std::shared_ptr<SmartOrderBase>& parent)
+    : B(parent), m_info(info) {
     if (m_info.volume == 0) VX_ASSERT_FAIL();
 }
 
-SmartOrderExBase::SmartOrderExBase(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj)
-    : SmartOrderBase(parent, obj) {
+template <class B>
+SmartOrderExBaseT<B>::SmartOrderExBaseT(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj)
+    : B(parent, obj) {
     m_info.load(obj);
 }
 
-void SmartOrderExBase::save_rr(JObjMut& obj) const {
+template <class B>
+void SmartOrderExBaseT<B>::save_rr(JObjMut& obj) const {
     m_info.save(obj);
-    SmartOrderBase::save_rr(obj);
+    B::save_rr(obj);
 }
+
+template class SmartOrderExBaseT<SmartOrderBase>;
+
+template <class B>
+SmartOrderFullBaseT<B>::SmartOrderFullBaseT(const AccKey& account, CodeKey tradeCode, const InsertOrderInfo& info,
+                                            const std::shared_ptr<SmartOrderBase>& parent)
+    : SmartOrderExBaseT<B>(info, parent), m_tradeCode(std::move(tradeCode)), m_accountId(account.getAccountID()) {}
+
+template <class B>
+SmartOrderFullBaseT<B>::SmartOrderFullBaseT(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj)
+    : SmartOrderExBaseT<B>(parent, obj),
+      m_tradeCode(CodeInfos::getInstance().loadTradeCodeKey(JObj(obj))),
+      m_accountId(obj.get("r").isInt() ? obj.get("r").toInt() : 0) {}
+
+template <class B>
+void SmartOrderFullBaseT<B>::save_rr(JObjMut& obj) const {
+    SmartOrderExBaseT<B>::save_rr(obj);
+    if (const TradeCodeKey* key = m_tradeCode.asTradeCodeKey()) key->saveTo(obj);
+    obj.addInt("r", m_accountId);
+}
+
+template <class B>
+std::shared_ptr<AccountBase> SmartOrderFullBaseT<B>::getAccRef() const {
+    if (m_accountId <= 0) return nullptr;
+    return AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(m_accountId));
+}
+
+template class SmartOrderFullBaseT<SmartOrderBase>;
 
 template <class B>
 void OneChildSmartOrderBaseT<B>::saveChild(JObjMut& obj) const {
@@ -45,3 +78,4 @@ bool OneChildSmartOrderBaseT<B>::loadOrder(AccSmartOrderBase& accNode, const JVa
 }
 
 template class OneChildSmartOrderBaseT<SmartOrderExBase>;
+template class OneChildSmartOrderBaseT<SmartOrderFullBaseT<SmartOrderBase>>;

@@ -1,7 +1,9 @@
 #pragma once
-// Nodes that carry their own copy of the order parameters ("e"), and nodes
-// that hand their work to exactly one child ("pso0"). A one-child node
-// finishes with its child and takes the child's final flags.
+// Nodes that carry their own copy of the order parameters ("e"), nodes that
+// also carry their own instrument and account ("a", "r": the head of a chain
+// that trades another instrument than its root), and nodes that hand their
+// work to exactly one child ("pso0"). A one-child node finishes with its
+// child and takes the child's final flags.
 //
 // The child holder has no lock of its own: it changes only under the root
 // lock held exclusively, and is read under it held at least shared.
@@ -12,11 +14,17 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "Trade/VXTrade/Order/SmartOrderBase.h"
+#include "Trade/VXTrade/TradeDataType.h"
 
-class SmartOrderExBase : public SmartOrderBase {
+// A node of class B with its own parameters, which it may change without
+// touching its parent's.
+template <class B>
+class SmartOrderExBaseT : public B {
 public:
-    SmartOrderExBase(const InsertOrderInfo& info, const std::shared_ptr<SmartOrderBase>& parent);
-    SmartOrderExBase(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj);
+    // A new node; a volume of 0 is recorded and kept.
+    SmartOrderExBaseT(const InsertOrderInfo& info, const std::shared_ptr<SmartOrderBase>& parent);
+    // A node from its saved object; the parameters from "e".
+    SmartOrderExBaseT(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj);
 
     // "e", then the node keys.
     void save_rr(JObjMut& obj) const override;
@@ -25,6 +33,33 @@ public:
 
 protected:
     InsertOrderInfo m_info;
+};
+
+class SmartOrderExBase : public SmartOrderExBaseT<SmartOrderBase> {
+public:
+    using SmartOrderExBaseT::SmartOrderExBaseT;
+};
+
+// A node with its own parameters, instrument and account: the nodes below it
+// trade that instrument for that account, whatever their root trades.
+template <class B>
+class SmartOrderFullBaseT : public SmartOrderExBaseT<B> {
+public:
+    SmartOrderFullBaseT(const AccKey& account, CodeKey tradeCode, const InsertOrderInfo& info,
+                        const std::shared_ptr<SmartOrderBase>& parent);
+    // From the saved object: the instrument from "a", the account from "r" (0 when missing).
+    SmartOrderFullBaseT(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj);
+
+    // "e", the node keys, "a" (when set), "r".
+    void save_rr(JObjMut& obj) const override;
+    CodeKey getTradeCodeKey() const override { return m_tradeCode; }
+    // None when the account no longer exists.
+    std::shared_ptr<AccountBase> getAccRef() const override;
+    int32_t getAccountID() const { return m_accountId; }
+
+private:
+    CodeKey m_tradeCode;
+    int32_t m_accountId = 0;
 };
 
 template <class B>
@@ -79,4 +114,20 @@ protected:
 
 private:
     SmartOrderRef m_child;
+};
+
+// The plain carrier of the rest of a chain, between the orders of two rules.
+class OneChildSmartOrderEx : public OneChildSmartOrderBaseT<SmartOrderExBase> {
+public:
+    static constexpr uint16_t kType = 19;
+    using OneChildSmartOrderBaseT::OneChildSmartOrderBaseT;
+    uint16_t getType() const override { return kType; }
+};
+
+// The head of a chain for its own instrument and account ("pso0" after "r").
+class OneChildSmartOrderFull : public OneChildSmartOrderBaseT<SmartOrderFullBaseT<SmartOrderBase>> {
+public:
+    static constexpr uint16_t kType = 27;
+    using OneChildSmartOrderBaseT::OneChildSmartOrderBaseT;
+    uint16_t getType() const override { return kType; }
 };

@@ -11,7 +11,7 @@
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
 
-RootSmartOrderBase::RootSmartOrderBase(const JValue& obj) {
+RootSmartOrderBase::RootSmartOrderBase(const JValue& obj) : m_rulePackage(obj) {
     m_tradeCode = CodeInfos::getInstance().loadTradeCodeKey(JObj(obj));
     if (!m_tradeCode) VX_ASSERT_FAIL();
     const JValue rob = obj.get("rob0");
@@ -29,6 +29,7 @@ RootSmartOrderBase::RootSmartOrderBase(const JValue& obj) {
 
 void RootSmartOrderBase::saveRootPart(JObjMut& obj) const {
     if (const TradeCodeKey* key = m_tradeCode.asTradeCodeKey()) key->saveTo(obj);
+    m_rulePackage.save(obj);
     JArrMut rob = obj.addArr("rob0");
     rob.addInt64(m_finishTime.load());
     rob.addUInt(m_logType);

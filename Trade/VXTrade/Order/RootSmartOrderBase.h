@@ -1,7 +1,8 @@
 #pragma once
 // The root part of a smart-order tree: the root lock under which every change
-// of the tree runs, the root action the user controls, the instrument, the log
-// type of the tree's records and the finish time. It is a second base of every
+// of the tree runs, the root action the user controls, the instrument, the
+// rules attached to the order, the log type of the tree's records and the
+// finish time. It is a second base of every
 // root class (RootSmartOrderT joins it with a node class) and the object the
 // local store writes as one ORDERS row.
 //
@@ -17,6 +18,7 @@
 #include "Halvane/LocalData/StoredObjects.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/SmartOrderBase.h"
+#include "Trade/VXTrade/Strategy/RulePackage.h"
 #include "VXQuotation/CodeKey.h"
 
 class AccGroup;
@@ -35,7 +37,8 @@ public:
     };
 
     RootSmartOrderBase(CodeKey tradeCode, uint32_t logType) : m_tradeCode(std::move(tradeCode)), m_logType(logType) {}
-    // The root part's keys "a" and "rob0"; a root saved running reads back paused.
+    // The root part's keys "a", "rp0"-"rp2" and "rob0"; a root saved running
+    // reads back paused.
     explicit RootSmartOrderBase(const JValue& obj);
     ~RootSmartOrderBase() override = default;
 
@@ -45,9 +48,13 @@ public:
     virtual SmartOrderBase* getOrder() const = 0;
     virtual std::shared_ptr<AccGroup> getAccGroupRef() const { return nullptr; }
     virtual int32_t getAccID() const = 0;
-    // The type of the first rule above 100 (a strategy), 0 for none. Roots
-    // carry no rule package yet, so no root is a strategy root.
-    virtual int32_t getStrategyType() const { return 0; }
+    // The type of the first rule above 100 in the rule package (a strategy),
+    // 0 for none.
+    virtual int32_t getStrategyType() const { return static_cast<int32_t>(m_rulePackage.getStrategyType()); }
+
+    const RulePackage& getRulePackage() const { return m_rulePackage; }
+    // The rules the order was placed with; set before the root is shared.
+    void setRulePackage(RulePackage package) { m_rulePackage = std::move(package); }
 
     // The condition order that placed this root, set by it after the start; not saved.
     void setConditionRule(std::shared_ptr<ConditionRule> rule, uint32_t ruleId);
@@ -105,6 +112,7 @@ private:
     std::atomic<uint8_t> m_action{kNew};
     std::atomic<int64_t> m_finishTime{0};
     CodeKey m_tradeCode;
+    RulePackage m_rulePackage;  // read-only once the root is shared
     uint32_t m_logType = 0;
     std::shared_ptr<ConditionRule> m_rule;  // set once after the start, before reports route here
     uint32_t m_ruleId = 0;

@@ -4,6 +4,7 @@
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/TransMonthAccSmartOrder.h"
 #include "VXUtility/Json/Json.h"
 
@@ -15,6 +16,8 @@ uint16_t readSmartOrderType(const JValue& obj) {
 SmartOrderRef _newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& parent, const JValue& obj) {
     switch (readSmartOrderType(obj)) {
     case PlainFinalOrder::kType: return std::make_shared<PlainFinalOrder>(&root, parent, obj);
+    case OneChildSmartOrderEx::kType: return std::make_shared<OneChildSmartOrderEx>(parent, obj);
+    case OneChildSmartOrderFull::kType: return std::make_shared<OneChildSmartOrderFull>(parent, obj);
     default: VX_ASSERT_FAIL(); return nullptr;
     }
 }

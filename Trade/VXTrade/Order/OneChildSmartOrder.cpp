@@ -13,6 +13,16 @@ SmartOrderExBase::SmartOrderExBase(const std::shared_ptr<SmartOrderBase>& parent
     m_info.load(obj);
 }
 
+FieldValue SmartOrderExBase::getValue(int field) const {
+    FieldValue value = SmartOrderBase::getValue(field);
+    return value.isEmpty() ? m_info.getValue(field) : value;
+}
+
+const wchar_t* SmartOrderExBase::getText(int field, ItemTextColor& cell) const {
+    if (const wchar_t* text = SmartOrderBase::getText(field, cell)) return text;
+    return m_info.getText(field, cell);
+}
+
 void SmartOrderExBase::save_rr(JObjMut& obj) const {
     m_info.save(obj);
     SmartOrderBase::save_rr(obj);

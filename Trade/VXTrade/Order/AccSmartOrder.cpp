@@ -146,9 +146,12 @@ bool AccSmartOrderBase::onFinalTraded(const TradedInfo& trade) { return m_record
 // ---- AccSmartOrder ----
 
 AccSmartOrder::AccSmartOrder(const InsertOrderInfoEx& request, uint32_t logType)
-    : RootSmartOrderT<AccSmartOrderBase>(request.code, logType, request, accountIdOf(request)) {}
+    : RootSmartOrderT<AccSmartOrderBase>(request.code, logType, request, accountIdOf(request)),
+      m_splInfo(request.splInfo) {}
 
-AccSmartOrder::AccSmartOrder(const JValue& obj) : RootSmartOrderT<AccSmartOrderBase>(obj, obj) {}
+AccSmartOrder::AccSmartOrder(const JValue& obj) : RootSmartOrderT<AccSmartOrderBase>(obj, obj) {
+    if (const JValue spl = obj.get(OrderSPLInfo::kObjKey); spl.isValid()) m_splInfo = std::make_shared<OrderSPLInfo>(spl);
+}
 
 AccSmartOrder::AccSmartOrder(const AccountBase& account, const OrderInfo& order, uint32_t logType)
     : RootSmartOrderT<AccSmartOrderBase>(order.codeKey, logType, InsertOrderInfo::fromOrderField(order),
@@ -157,6 +160,10 @@ AccSmartOrder::AccSmartOrder(const AccountBase& account, const OrderInfo& order,
 void AccSmartOrder::save_rr(JObjMut& obj) const {
     AccSmartOrderBase::save_rr(obj);
     saveRootPart(obj);
+    if (m_splInfo) {
+        JObjMut spl = obj.addObj(OrderSPLInfo::kObjKey);
+        m_splInfo->save(spl);
+    }
 }
 
 void AccSmartOrder::onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& report) {

@@ -96,6 +96,12 @@ public:
 
     bool start_rw(const StartParam& param) override;
     int32_t getAccID() const override;
+
+    // The stop parameters the order carries ("ao0"); none when it has none.
+    const std::shared_ptr<const OrderSPLInfo>& getSPLInfo() const { return m_splInfo; }
+
+private:
+    std::shared_ptr<const OrderSPLInfo> m_splInfo;  // set at construction, never changed
 };
 
 using AccSmartOrderRef = std::shared_ptr<AccSmartOrder>;

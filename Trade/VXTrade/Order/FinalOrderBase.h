@@ -49,7 +49,7 @@ public:
     // cancelled synchronously and its untraded rest re-sent at market price.
     // The caller holds the root lock exclusively, never on the trader thread:
     // that thread brings the cancel's answer.
-    bool changeOrderToClose_rw(bool cancelOpening, uint32_t logType);
+    bool changeOrderToClose_rw(bool cancelOpening, uint32_t logType) override;
     void pause_rw() override {}
     bool resume_rw(uint32_t logType) override;
     bool loadOrder(AccSmartOrderBase& accNode, const JValue& obj) override;

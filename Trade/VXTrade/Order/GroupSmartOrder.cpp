@@ -209,22 +209,31 @@ bool GroupSmartOrderBase::genAccOrders(const std::vector<std::shared_ptr<Account
     }
     const std::vector<int32_t> volumes = splitGroupVolume(opening, m_multiple, info.volume, shares);
     int32_t total = 0;
-    const auto self = shared_from_this();
     for (size_t i = 0; i < members.size(); ++i) {
         if (volumes[i] <= 0 || !members[i]) continue;
         InsertOrderInfo part = info;
         part.volume = volumes[i];
         total += volumes[i];
-        auto member = std::make_shared<GroupAccSmartOrder>(self, part, static_cast<int32_t>(members[i]->getID()));
-        if (!member->genOrder_rw()) {
-            member->release();
-            continue;
-        }
-        m_members.push_back(std::move(member));
+        addMember(part, static_cast<int32_t>(members[i]->getID()));
     }
     // The group's volume is what its members were given.
     if (opening && m_multiple) insertOrderInfo().volume = total;
     return !m_members.empty();
+}
+
+bool GroupSmartOrderBase::genMemberOrder(const AccountBase& member) {
+    if (!m_members.empty()) VX_ASSERT_FAIL();
+    return addMember(getInsertOrderInfo(), static_cast<int32_t>(member.getID()));
+}
+
+bool GroupSmartOrderBase::addMember(const InsertOrderInfo& part, int32_t accountId) {
+    auto member = std::make_shared<GroupAccSmartOrder>(shared_from_this(), part, accountId);
+    if (!member->genOrder_rw()) {
+        member->release();
+        return false;
+    }
+    m_members.push_back(std::move(member));
+    return true;
 }
 
 bool GroupSmartOrderBase::loadMembers(const JValue& obj) {
@@ -364,7 +373,12 @@ void GroupSmartOrder::save_rr(JObjMut& obj) const {
 }
 
 bool GroupSmartOrder::start_rw(const StartParam& param) {
-    (void)param;
+    // A request naming one member account trades that member alone, with its parameters as they are.
+    const auto* request = param.kind == 1 ? static_cast<const InsertOrderInfoEx*>(param.request) : nullptr;
+    if (request && request->memberAccount) {
+        if (!genMemberOrder(*request->memberAccount)) return false;
+        return doOrder_rw(getLogType());
+    }
     const std::shared_ptr<AccGroup> group = m_group.lock();
     if (!group) {
         VX_ASSERT_FAIL();

@@ -64,6 +64,8 @@ public:
 
     // Gives each logged-in member (in member order) its sub-order.
     bool genAccOrders(const std::vector<std::shared_ptr<Account>>& members);
+    // Gives one member a sub-order with the group order's parameters unchanged.
+    bool genMemberOrder(const AccountBase& member);
     // Rebuilds the member sub-orders from "ags"; true when every one came back.
     bool loadMembers(const JValue& obj);
 
@@ -92,6 +94,8 @@ public:
 
 private:
     std::pair<GroupAccSmartOrderRef, std::shared_ptr<OrderInfo>> memberOrderAt(size_t n, bool revocable) const;
+    // Appends a member's sub-order once its chain is built; false when it is not.
+    bool addMember(const InsertOrderInfo& part, int32_t accountId);
 
     uint32_t m_groupId = 0;
     bool m_multiple = true;

@@ -1,11 +1,16 @@
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 
+#include <cmath>
 #include <cstring>
+#include <optional>
 
+#include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
+#include "VXQuotation/ArbCodeInfo.h"
+#include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteData.h"
-#include "VXQuotation/VXQuotation.h"
 #include "VXUtility/Json/Json.h"
 
 char getTimeType(OrderConditionType condition) {
@@ -76,6 +81,34 @@ void readWrapped(const JArr& arr, size_t i, int32_t& out) {
     out = static_cast<int32_t>(static_cast<uint32_t>(v.toUInt()));
 }
 
+// The array under `key`; none (after a record) when the key holds no array.
+std::optional<JArr> arrayAt(const JValue& obj, const char* key) {
+    const JValue v = obj.get(key);
+    if (!v.isArr()) {
+        VX_ASSERT_FAIL();
+        return std::nullopt;
+    }
+    return JArr(v);
+}
+
+void readReal(const JArr& arr, size_t i, double& out) {
+    const JValue v = arr.get(i);
+    if (!v.isReal()) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    out = v.toDouble(out);
+}
+
+void readBool(const JArr& arr, size_t i, bool& out) {
+    const JValue v = arr.get(i);
+    if (!v.isBool()) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    out = v.toBool();
+}
+
 }  // namespace
 
 void InsertOrderInfo::save(JObjMut& obj) const {
@@ -95,16 +128,12 @@ void InsertOrderInfo::save(JObjMut& obj) const {
 }
 
 void InsertOrderInfo::load(const JValue& obj) {
-    const JValue e = obj.get(kJsonKey);
-    if (!e.isArr()) {
-        VX_ASSERT_FAIL();
-        return;
-    }
-    const JArr arr(e);
+    const std::optional<JArr> found = arrayAt(obj, kJsonKey);
+    if (!found) return;
+    const JArr& arr = *found;
     readSmall(arr, 0, direction);
     readSmall(arr, 1, offsetFlag);
-    if (const JValue p = arr.get(2); p.isReal()) price = p.toDouble(INVALID_VALUE);
-    else VX_ASSERT_FAIL();
+    readReal(arr, 2, price);
     readWrapped(arr, 3, overPriceTicks);
     readWrapped(arr, 4, volume);
     readSmall(arr, 5, priceType);
@@ -120,8 +149,7 @@ void InsertOrderInfo::load(const JValue& obj) {
     } else {
         VX_ASSERT_FAIL();
     }
-    if (const JValue s = arr.get(11); s.isBool()) swapOrder = s.toBool();
-    else VX_ASSERT_FAIL();
+    readBool(arr, 11, swapOrder);
 }
 
 InsertOrderInfo InsertOrderInfo::fromOrderField(const OrderInfo& order) {
@@ -150,7 +178,7 @@ const wchar_t* InsertOrderInfo::updatePrice(const CodeKey& key, bool force) {
         const CodeInfoPtr info = key->getCodeInfo();
         if (info && (info->exchangeType == ET_SHFE || info->exchangeType == ET_INE)) {
             // These exchanges take no market orders: the limit price of the side instead.
-            const QuoteDataPtr quote = VXQuotation::getInstance().getQuoteData(key);
+            const QuoteDataPtr quote = TradeQuotes::find(key);
             if (!quote) return L"获取价格失败：获取行情数据失败";
             if (direction != '0' && direction != '1') {
                 VX_ASSERT_FAIL();
@@ -172,13 +200,114 @@ const wchar_t* InsertOrderInfo::updatePrice(const CodeKey& key, bool force) {
     case PriceType::LowerLimit:
     case PriceType::LimitBoard:
     case PriceType::QueueBoard: {
-        const QuoteDataPtr quote = VXQuotation::getInstance().getQuoteData(key);
+        const QuoteDataPtr quote = TradeQuotes::find(key);
         if (!quote) return L"获取价格失败：获取行情数据失败";
         price = quote->getPrice(static_cast<int>(priceType), direction);
         return isValidNumber(price) ? nullptr : L"获取价格失败";
     }
     default: VX_ASSERT_FAIL(); return L"价格不合法";
     }
+}
+
+double InsertOrderInfo::getMarginPrice(const CodeKey& key) const {
+    if (priceType == PriceType::Market) {
+        if (!key) return INVALID_VALUE;
+        const QuoteDataPtr quote = TradeQuotes::find(key);
+        return quote ? quote->getNewPrice() : INVALID_VALUE;
+    }
+    if (!isValidNumber(price)) VX_ASSERT_FAIL();
+    return price;
+}
+
+namespace {
+
+// Types that name a price a grid can show: not none, not the five levels
+// (the exchange fills those, no price is known here) and no unknown kind.
+bool isShownPriceType(PriceType type) {
+    return type != PriceType::None && type != PriceType::FiveLevel &&
+           static_cast<uint8_t>(type) < static_cast<uint8_t>(PriceType::PriceTypeEnd);
+}
+
+}  // namespace
+
+std::wstring getPriceStr(const CodeInfo& info, PriceType priceType, double price) {
+    if (priceType == PriceType::Market) return L"市价";
+    if (!isShownPriceType(priceType)) VX_ASSERT_FAIL();
+    return fmt::format(L"{:.{}f}", price, static_cast<int>(info.priceDecimals));
+}
+
+std::wstring InsertOrderInfo::getPriceStr(const CodeInfo& info) const {
+    return ::getPriceStr(info, priceType, adjustOverPrice(price, direction, overPriceTicks, info.priceTick));
+}
+
+FieldValue InsertOrderInfo::getValue(int field) const {
+    switch (field) {
+    case 118: return FieldValue::ofChar(FVT_OFFSET, offsetFlag);
+    case 129: return FieldValue::ofDouble(FVT_DOUBLE, price);
+    case 130: return FieldValue::ofUInt(FVT_UINT, static_cast<uint32_t>(volume));
+    case 270: return FieldValue::ofChar(FVT_DIRECTION, direction);
+    case 348: return FieldValue::ofChar(FVT_HEDGE, hedgeFlag);
+    case 3021: return FieldValue::ofByte(FVT_PRICE_TYPE, static_cast<uint8_t>(priceType));
+    case 8157: return FieldValue::ofBool(true);
+    default: return FieldValue();
+    }
+}
+
+const wchar_t* InsertOrderInfo::getText(int field, ItemTextColor& cell) const {
+    FieldValue value = getValue(field);
+    if (value.isEmpty()) return nullptr;
+    return cell.set(std::move(value));
+}
+
+OrderSPLInfo::OrderSPLInfo(const JValue& obj) {
+    const std::optional<JArr> found = arrayAt(obj, kJsonKey);
+    if (!found) return;
+    const JArr& arr = *found;
+    readBool(arr, 0, relative);
+    readReal(arr, 1, stopProfit);
+    readReal(arr, 2, stopLoss);
+    readSmall(arr, 3, floatStep);
+    readSmall(arr, 4, stopProfitPriceType);
+    readSmall(arr, 5, stopLossPriceType);
+}
+
+void OrderSPLInfo::save(JObjMut& obj) const {
+    JArrMut arr = obj.addArr(kJsonKey);
+    arr.addBool(relative);
+    arr.addDouble(stopProfit);
+    arr.addDouble(stopLoss);
+    arr.addUInt(floatStep);
+    arr.addUInt(static_cast<uint8_t>(stopProfitPriceType));
+    arr.addUInt(static_cast<uint8_t>(stopLossPriceType));
+}
+
+void InsertOrderInfoEx::setSPLInfo(double stopProfit, PriceType stopProfitPriceType, double stopLoss,
+                                   uint32_t floatStep, PriceType stopLossPriceType) {
+    constexpr double kNone = 1e-6;
+    if (std::abs(stopProfit) < kNone && std::abs(stopLoss) < kNone) {
+        VX_ASSERT_FAIL();
+        splInfo.reset();
+        return;
+    }
+    auto info = std::make_shared<OrderSPLInfo>();
+    info->relative = true;
+    info->stopProfit = stopProfit;
+    info->stopProfitPriceType = stopProfitPriceType;
+    info->stopLoss = stopLoss;
+    info->floatStep = floatStep;
+    info->stopLossPriceType = stopLossPriceType;
+    splInfo = std::move(info);
+}
+
+void ArbInsertOrderInfoEx::setTradeCodeKey(const CodeKey& spread) {
+    code = spread;
+    const TradeCodeKey* trade = spread.asTradeCodeKey();
+    arbCode = trade ? CodeInfos::getInstance().getArbCodeInfo(trade->text()) : nullptr;
+    if (!arbCode) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    legs.resize(arbCode->getLegCount());
 }
 
 LogOrderParams toLogParams(const CodeKey& code, const InsertOrderInfo& info) {

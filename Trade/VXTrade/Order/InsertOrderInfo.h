@@ -1,18 +1,26 @@
 #pragma once
 // The parameters of one order the engine builds and sends: a plain value
-// record, copied freely; InsertOrderInfoEx adds the instrument and the account
-// or group it is for. Every node with its own parameters keeps a copy and
-// saves it as the JSON array "e".
+// record, copied freely; InsertOrderInfoEx adds the instrument, the account
+// or group it is for and the stop parameters the order carries until it
+// fills; ArbInsertOrderInfoEx adds a spread's legs. Every node with its own
+// parameters keeps a copy and saves it as the JSON array "e".
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Halvane/Logs/LogOrderInfo.h"
 #include "Include/VXBase.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
+#include "Trade/VXTrade/FieldValue.h"
+#include "Trade/VXTrade/TradeDataType.h"
 #include "Trade/VXTrade/TradeType.h"
 #include "VXQuotation/CodeKey.h"
 
+class AccountBase;
+class ArbCodeInfo;
+class CodeInfo;
 class JObjMut;
 class JValue;
 class OrderInfo;
@@ -51,12 +59,84 @@ struct InsertOrderInfo {
     // Resolves an absent price (any price when force is set) from the price
     // type; a failure text, or null.
     const wchar_t* updatePrice(const CodeKey& key, bool force);
+    // The price a margin estimate uses: a market order's is the latest price
+    // of the quote (absent without one), any other the order's own price
+    // (kept after a record when it is not valid).
+    double getMarginPrice(const CodeKey& key) const;
+    // The price as the grids show it: "市价", or the price moved by the
+    // over-price ticks with the instrument's decimals.
+    std::wstring getPriceStr(const CodeInfo& info) const;
+
+    // The report cells of a parameter: 118 offset, 129 price, 130 volume,
+    // 270 direction, 348 hedge, 3021 price type, 8157 true; type 0 otherwise.
+    FieldValue getValue(int field) const;
+    // The rendering of getValue in the cell; null when the field has no value here.
+    const wchar_t* getText(int field, ItemTextColor& cell) const;
 };
+
+// A price of a price type as text, with the instrument's decimals.
+std::wstring getPriceStr(const CodeInfo& info, PriceType priceType, double price);
 
 // The parameters as the order log lines print them.
 LogOrderParams toLogParams(const CodeKey& code, const InsertOrderInfo& info);
 
+// The stop-profit and stop-loss an order carries until it fills. Offsets are
+// price ticks from the fill price when relative, else absolute prices.
+struct OrderSPLInfo {
+    static constexpr const char* kObjKey = "ao0";  // the account root's object
+    static constexpr const char* kJsonKey = "osi0";
+
+    bool relative = false;
+    double stopProfit = INVALID_VALUE;
+    PriceType stopProfitPriceType = PriceType::Counter;
+    double stopLoss = INVALID_VALUE;
+    uint32_t floatStep = 0;  // ticks of a trailing stop-loss
+    PriceType stopLossPriceType = PriceType::Counter;
+
+    OrderSPLInfo() = default;
+    // Reads "osi0" of the root's "ao0" object; a missing or mistyped element
+    // keeps its default after a record.
+    explicit OrderSPLInfo(const JValue& obj);
+    // Writes "osi0" into the "ao0" object.
+    void save(JObjMut& obj) const;
+};
+
 struct InsertOrderInfoEx : InsertOrderInfo {
+    InsertOrderInfoEx() = default;
+    InsertOrderInfoEx(CodeKey tradeCode, SelAccGroup selection)
+        : code(std::move(tradeCode)), target(std::move(selection)) {}
+
+    // Relative stop parameters replace the current ones; both offsets (near)
+    // zero remove them after a record, as an order with nothing to stop.
+    void setSPLInfo(double stopProfit, PriceType stopProfitPriceType, double stopLoss, uint32_t floatStep,
+                    PriceType stopLossPriceType);
+
     CodeKey code;
     SelAccGroup target;
+    std::shared_ptr<const OrderSPLInfo> splInfo;  // none: the order carries no stop parameters
+    // Set on a group order that trades only this member; empty normally.
+    std::shared_ptr<AccountBase> memberAccount;
+};
+
+// A spread order's request: direction, offset, price and volume are the
+// spread's; each leg names the account, hedge flag and order condition it
+// trades with.
+struct ArbInsertOrderInfoEx : InsertOrderInfoEx {
+    struct Leg {
+        AccKey account;
+        char hedgeFlag = 0;
+        OrderConditionType orderCondition = OrderConditionType::None;
+    };
+
+    // Sets the spread instrument and its record; the legs follow the
+    // record's leg count (kept entries stay). An unknown spread leaves the
+    // legs as they are after a record.
+    void setTradeCodeKey(const CodeKey& spread);
+
+    std::shared_ptr<const ArbCodeInfo> arbCode;
+    double refSpreadPrice = 0;  // the spread price the order was priced from
+    double spreadRange = 0;     // |over-price ticks x the spread's price tick|
+    uint32_t priorityLeg = 0;   // 0 none, 1 to 4 legs A to D: the leg that trades first
+    std::vector<Leg> legs;
+    int32_t arbPositionId = 0;  // the spread detail position a closing order closes
 };

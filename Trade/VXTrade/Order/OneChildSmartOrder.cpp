@@ -18,6 +18,18 @@ SmartOrderExBaseT<B>::SmartOrderExBaseT(const std::shared_ptr<SmartOrderBase>& p
 }
 
 template <class B>
+FieldValue SmartOrderExBaseT<B>::getValue(int field) const {
+    FieldValue value = B::getValue(field);
+    return value.isEmpty() ? m_info.getValue(field) : value;
+}
+
+template <class B>
+const wchar_t* SmartOrderExBaseT<B>::getText(int field, ItemTextColor& cell) const {
+    if (const wchar_t* text = B::getText(field, cell)) return text;
+    return m_info.getText(field, cell);
+}
+
+template <class B>
 void SmartOrderExBaseT<B>::save_rr(JObjMut& obj) const {
     m_info.save(obj);
     B::save_rr(obj);

@@ -28,8 +28,12 @@ public:
 
     // "e", then the node keys.
     void save_rr(JObjMut& obj) const override;
+    InsertOrderInfo& getInsertOrderInfo() override { return m_info; }
     const InsertOrderInfo& getInsertOrderInfo() const override { return m_info; }
     InsertOrderInfo& insertOrderInfo() { return m_info; }
+    // The node's own columns first, then those of its parameters.
+    FieldValue getValue(int field) const override;
+    const wchar_t* getText(int field, ItemTextColor& cell) const override;
 
 protected:
     InsertOrderInfo m_info;
@@ -91,6 +95,13 @@ public:
             return false;
         }
         return m_child->doOrder_rw(logType);
+    }
+    bool changeOrderToClose_rw(bool cancelOpening, uint32_t logType) override {
+        if (!m_child) {
+            VX_ASSERT_FAIL();
+            return false;
+        }
+        return m_child->changeOrderToClose_rw(cancelOpening, logType);
     }
     bool cancelOrder_rw(uint32_t logType) override {
         if (!m_child) {

@@ -9,12 +9,15 @@
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+#include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
 
 // The record texts are cut to 255 characters, as the log's lines are.
 constexpr size_t kMaxLine = 255;
+
+std::wstring sourceOf(const std::shared_ptr<AccountBase>& acc) { return acc ? acc->getShowName() : std::wstring(); }
 
 std::shared_ptr<RootSmartOrderBase> rootOf(const std::shared_ptr<SmartOrderBase>& parent) {
     return parent ? parent->getRootRef() : nullptr;
@@ -69,6 +72,30 @@ std::shared_ptr<AccountBase> SmartOrderBase::getAccRef() const {
         return nullptr;
     }
     return m_parent->getAccRef();
+}
+
+InsertOrderInfo& SmartOrderBase::getInsertOrderInfo() {
+    if (!m_parent) {
+        VX_ASSERT_FAIL();
+        // The defaults, fresh each time: nothing a caller changes here lasts.
+        thread_local InsertOrderInfo scratch;
+        scratch = InsertOrderInfo();
+        return scratch;
+    }
+    return m_parent->getInsertOrderInfo();
+}
+
+const wchar_t* SmartOrderBase::updatePrice(bool force) {
+    const wchar_t* failure = getInsertOrderInfo().updatePrice(getTradeCodeKey(), force);
+    if (failure) Logs::getInstance().addErrorText(getLogType(), sourceOf(getAccRef()), failure);
+    return failure;
+}
+
+bool SmartOrderBase::changeOrderToClose_rw(bool cancelOpening, uint32_t logType) {
+    (void)cancelOpening;
+    (void)logType;
+    VX_ASSERT_FAIL();
+    return false;
 }
 
 const InsertOrderInfo& SmartOrderBase::getInsertOrderInfo() const {
@@ -182,6 +209,16 @@ CodeInfoPtr SmartOrderBase::getCodeInfo() const {
     return code ? code->getCodeInfo() : nullptr;
 }
 
+std::shared_ptr<ArbCodeInfo> SmartOrderBase::getArbCode() const {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    const TradeCodeKey* trade = root->getTradeCode().asTradeCodeKey();
+    return trade ? CodeInfos::getInstance().getArbCodeInfo(trade->text()) : nullptr;
+}
+
 void SmartOrderBase::stopRootOrderUnsafe() {
     const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
     if (!root) {
@@ -233,8 +270,6 @@ std::wstring cutLine(std::wstring line) {
     }
     return line;
 }
-
-std::wstring sourceOf(const std::shared_ptr<AccountBase>& acc) { return acc ? acc->getShowName() : std::wstring(); }
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 class AccGroup;
 class AccountBase;
 class AccSmartOrderBase;
+class ArbCodeInfo;
 class FinalOrderBase;
 class JObjMut;
 class JValue;
@@ -65,7 +66,13 @@ public:
     virtual bool isFinalOrder() const { return false; }
     virtual CodeKey getTradeCodeKey() const;
     virtual std::shared_ptr<AccountBase> getAccRef() const;
+    // The parameters in force here: the parent's unless the node has its own.
+    virtual InsertOrderInfo& getInsertOrderInfo();
     virtual const InsertOrderInfo& getInsertOrderInfo() const;
+    // Resolves the parameters' price from the trade code's quote (an absent
+    // price only, unless forced); a failure text is also written to the
+    // user's log under the root's log type. Null on success.
+    virtual const wchar_t* updatePrice(bool force);
     // The volume still held in the book below; empty when unknown.
     virtual std::optional<int32_t> getFrozenVolume_rs() const { return std::nullopt; }
 
@@ -80,6 +87,9 @@ public:
 
     virtual bool doOrder_rw(uint32_t logType) = 0;
     virtual bool cancelOrder_rw(uint32_t logType) = 0;
+    // Turns the open orders below into closing orders (cancelling opening
+    // ones when asked); a node that cannot records an assertion and refuses.
+    virtual bool changeOrderToClose_rw(bool cancelOpening, uint32_t logType);
     virtual void stop_rw() { cancelOrder_rw(kLogTypeStop); }
     virtual void pause_rw() {}
     virtual bool resume_rw(uint32_t logType);
@@ -100,6 +110,8 @@ public:
     // exchange contract's; none when the code is empty or unknown.
     CodeInfoBasePtr getCodeInfoBase() const;
     CodeInfoPtr getCodeInfo() const;
+    // The spread record of the root's trade code; none for another code.
+    std::shared_ptr<ArbCodeInfo> getArbCode() const;
     // Stops the whole tree from inside a route (the caller holds the root
     // lock); the root action is left as it is.
     void stopRootOrderUnsafe();

@@ -1,6 +1,7 @@
 #include "Trade/VXTrade/Position/OrderInfos.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "Include/VXLog.h"
@@ -58,6 +59,12 @@ OrderInfos::Booked OrderInfos::onRtnOrder(const CTP_677::CThostFtdcOrderField& r
     auto at = findKey(all_, rec.BrokerOrderSeq);
     if (at != all_.end() && (*at)->orderKey == rec.BrokerOrderSeq) {
         out.record = *at;
+        // A status CTP does not have says nothing about the order: the
+        // record stays as it was, after one record of the fault.
+        if (rec.OrderStatus == 0 || !std::strchr("012345abc", rec.OrderStatus)) {
+            VX_ASSERT_FAIL();
+            return {0, false, out.record};
+        }
         liveBefore = out.record->getLiveVolume();
         notify = out.record->status == OrderStatus::StatusUnknown;
         const bool cancel = isCanceledOrder(rec);

@@ -94,6 +94,32 @@ TEST_F(GroupOrdersTest, AMemberWithMultipleBelowOneGetsNoSubOrder) {
     EXPECT_EQ(order->membersUnsafe()[0]->getAccRef(), account);
 }
 
+// A request naming one member trades that member alone, at the request's
+// own volume (not its multiple of it); without it the group's logged-in
+// members take part, and here none is logged in.
+TEST_F(GroupOrdersTest, ARequestForOneMemberTradesThatMemberAlone) {
+    second->setMultiple(2.7);
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single);
+        InsertOrderInfoEx r(rb, SelAccGroup(group));
+        r.direction = '0';
+        r.offsetFlag = '0';
+        r.price = 3500;
+        r.volume = 3;
+        r.priceType = PriceType::Limit;
+        if (single) r.memberAccount = second;
+        auto order = std::make_shared<GroupSmartOrder>(r, 3306, group);
+        std::unique_lock lock(order->rootLock());
+        order->start_rw({1, &r});
+        ASSERT_EQ(order->membersUnsafe().size(), single ? 1u : 0u);
+        if (single) {
+            EXPECT_EQ(order->membersUnsafe()[0]->getAccRef(), second);
+            EXPECT_EQ(order->membersUnsafe()[0]->getInsertOrderInfo().volume, 3);
+        }
+        order->release();
+    }
+}
+
 // Members holding 4 (3 closable) and 2 (2 closable) long: a sell of 5 that
 // closes splits 3 and 2; a member without the position takes no part.
 TEST_F(GroupOrdersTest, AClosingOrderIsSharedOutByTheMembersClosableVolumes) {

@@ -2,21 +2,27 @@
 // The engine's safety schedule: one seeded generator drives account roots
 // against the simulated broker through the faults a trading day brings
 // (split, duplicated and early trades, lost first reports, late answers,
-// rejected inserts, other traders crossing the book), and after every step,
-// once the account agrees with the broker, checks what must always hold:
+// rejected inserts, other traders crossing the book, quotes with absent
+// prices, limit moves, dropped connections, pauses and resumes), and after
+// every step, once the account agrees with the broker, checks what must
+// always hold:
 //   1. no insert for a root after its stop returned;
 //   2. at most one exchange order of a final order in the book;
 //   3. per root, traded <= requested and working + traded <= requested, and
 //      the trees' traded volume is the broker's;
-//   4. nothing in the book under a stopped or finished root.
+//   4. nothing in the book under a stopped or finished root;
+// and, as it starts them, that an order priced from a quote goes out only
+// at a valid price of that quote.
 // The seed is printed with every failure, so a run replays from it. Kinds of
 // roots and faults are added here; runs stay as they are.
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -25,6 +31,8 @@
 #include <fmt/format.h>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
+#include "VXQuotation/QuoteData.h"
 
 namespace vxtest {
 
@@ -36,9 +44,20 @@ public:
         std::shared_ptr<Account> account;  // investor "u1"
         // Starts a limit order of u1 as order entry does; null when refused.
         std::function<std::shared_ptr<AccSmartOrder>(char direction, int volume, double price)> start;
+        // Starts an order of u1 priced from the quote by its price type; null when refused.
+        std::function<std::shared_ptr<AccSmartOrder>(char direction, int volume, PriceType type)> startPriced;
     };
 
-    SafetySchedule(World world, uint32_t seed) : m_world(std::move(world)), m_seed(seed), m_random(seed) {}
+    // The schedule is the trade module's quote source while it lives.
+    SafetySchedule(World world, uint32_t seed) : m_world(std::move(world)), m_seed(seed), m_random(seed) {
+        TradeQuotes::setLookup([this](const CodeKey&) {
+            std::lock_guard lock(m_quoteLock);
+            return m_quote;
+        });
+    }
+    ~SafetySchedule() { TradeQuotes::setLookup(nullptr); }
+    SafetySchedule(const SafetySchedule&) = delete;
+    SafetySchedule& operator=(const SafetySchedule&) = delete;
 
     // Runs `steps` steps; the first broken promise is returned as text (empty: all held).
     std::string run(int steps) {
@@ -71,7 +90,7 @@ private:
     std::string step() {
         auto& front = m_world.front;
         AccountBase& a = *m_world.account;
-        switch (pick(0, 11)) {
+        switch (pick(0, 16)) {
         case 0:
         case 1:
         case 2: {
@@ -144,9 +163,92 @@ private:
             stop(*r);
             return fmt::format("change price {} and stop at once", key);
         }
+        case 12: return pricedOrder();
+        case 13: {
+            // The day's limits move: orders beyond them are rejected at the exchange.
+            const double upper = 3506 + pick(0, 400), lower = 3494 - pick(0, 400);
+            front.broker().setBook("rb2410", {{3495, 3}}, {{3505, 3}}, upper, lower);
+            return fmt::format("limits {}-{}", lower, upper);
+        }
+        case 14: {
+            auto r = anyRoot(RootSmartOrderBase::kRunning);
+            if (!r) return "pause of nothing";
+            r->pause();
+            return fmt::format("pause {}", r->getID());
+        }
+        case 15: {
+            auto r = anyRoot(RootSmartOrderBase::kPaused);
+            if (!r) return "resume of nothing";
+            r->resume(3306);
+            return fmt::format("resume {}", r->getID());
+        }
+        case 16: {
+            // The front drops every connection; the account logs in again on its own.
+            const auto logins = [&] {
+                size_t n = 0;
+                for (const auto& r : front.received()) n += r.name == "ReqUserLogin";
+                return n;
+            };
+            const size_t before = logins();
+            front.disconnectAll();
+            if (!eventually([&] { return logins() > before && a.isLogined(); }, ms(20000)))
+                m_broken = "no login after the front dropped the connection";
+            return "disconnect";
+        }
         case 8: front.delay("ReqOrderInsert", pick(50, 250)); return "late insert answer";
         default: front.delay("ReqOrderAction", pick(50, 250)); return "late cancel answer";
         }
+    }
+
+    // A price of the quote, now and then absent (the largest double or NaN).
+    double absentOr(double price) {
+        switch (pick(0, 3)) {
+        case 0: return INVALID_VALUE;
+        case 1: return std::numeric_limits<double>::quiet_NaN();
+        default: return price;
+        }
+    }
+    // An order priced from a quote whose prices may be absent: refused before
+    // anything goes out when its price is absent, else sent at the quote's price.
+    std::string pricedOrder() {
+        auto q = std::make_shared<QuoteData>(QS_CTP_MD);
+        q->codeKey = CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410");
+        q->volume = 1;
+        q->lastPrice = absentOr(3500);
+        q->upperLimitPrice = absentOr(3800);
+        q->lowerLimitPrice = absentOr(3200);
+        q->askBid[0] = {5, 5, absentOr(3495), absentOr(3505)};
+        {
+            std::lock_guard lock(m_quoteLock);
+            m_quote = q;
+        }
+        const PriceType types[] = {PriceType::Counter, PriceType::Last, PriceType::UpperLimit, PriceType::LowerLimit};
+        const PriceType type = types[pick(0, 3)];
+        const char direction = pick(0, 1) ? '0' : '1';
+        const int volume = pick(1, 5);
+        const double expected = q->getPrice(static_cast<int>(type), direction);
+        const std::string what = fmt::format("order {} {} at price type {} of {}", direction, volume,
+                                             static_cast<int>(type), expected);
+        auto r = m_world.startPriced(direction, volume, type);
+        if (!isValidNumber(expected)) {
+            if (r) m_broken = "an order went out without a price";
+        } else if (!r) {
+            m_broken = "an order at a valid quote price was refused";
+        } else if (r->getInsertOrderInfo().price != expected) {
+            m_broken = "an order went out at another price than the quote's";
+        }
+        if (r) {
+            m_roots.push_back(r);
+            m_requested[r.get()] = volume;
+        }
+        return what;
+    }
+    std::shared_ptr<AccSmartOrder> anyRoot(uint8_t action) {
+        std::vector<std::shared_ptr<AccSmartOrder>> in;
+        for (const auto& r : m_roots)
+            if (r->getRootAction() == action) in.push_back(r);
+        if (in.empty()) return nullptr;
+        return in[static_cast<size_t>(pick(0, static_cast<int>(in.size()) - 1))];
     }
 
     // Stops the root and notes what it had sent when the stop returned.
@@ -214,6 +316,7 @@ private:
     bool quiescent() const { return eventually([&] { return m_world.front.quiesce() && agrees(); }, ms(20000)); }
 
     std::string check() const {
+        if (!m_broken.empty()) return m_broken;
         for (const auto& r : m_roots) {
             const auto f = finalOf(*r);
             const std::string id = std::to_string(r->getID());
@@ -261,6 +364,9 @@ private:
     std::map<const AccSmartOrder*, StopMark> m_stopped;
     std::map<const AccSmartOrder*, int> m_requested;  // what each root asked for
     std::vector<std::string> m_log;
+    std::string m_broken;  // a promise a step saw broken itself
+    std::mutex m_quoteLock;
+    QuoteDataPtr m_quote;  // what the trade module sees of rb2410's quote
 };
 
 }  // namespace vxtest

@@ -39,7 +39,19 @@ TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) {
     std::cout << "schedule seed " << seed << std::endl;
     auto a = ready(2, "u1");
     const auto place = [&](char direction, int volume, double price) { return start(a, direction, volume, price); };
-    SafetySchedule schedule({front, a, place}, seed);
+    const auto placePriced = [&](char direction, int volume, PriceType type) -> std::shared_ptr<AccSmartOrder> {
+        InsertOrderInfoEx r(key("rb2410"), SelAccGroup(a));
+        r.direction = direction;
+        r.offsetFlag = '0';
+        r.volume = volume;
+        r.priceType = type;
+        auto root = TradeOrders::startOrder(r, 3306);
+        if (!root) return nullptr;
+        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
+        roots.push_back(node);
+        return node;
+    };
+    SafetySchedule schedule({front, a, place, placePriced}, seed);
     const std::string broken = schedule.run(60);
     EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
 }

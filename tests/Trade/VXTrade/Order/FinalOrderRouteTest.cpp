@@ -140,6 +140,42 @@ TEST_F(RouteTest, AnOrderWhoseAccountIsGoneRefusesEachRequestWithOneRecord) {
     EXPECT_EQ(f->getFinalAction(), FinalOrderBase::kNone);
 }
 
+// Reports no broker should send reach a working order of 2 lots: each is
+// one assertion record, and the order stays linked, working and untraded.
+TEST_F(RouteTest, ReportsThatCannotBeRecordOnceAndLeaveTheOrderWorking) {
+    struct Case {
+        const char* name;
+        std::function<void(AccountBase&, FinalOrderBase&, AccSmartOrder&)> deliver;
+    };
+    const Case cases[] = {
+        {"a status no own status stands for",
+         [](AccountBase& a, FinalOrderBase&, AccSmartOrder&) { a.onRtnOrder(report('z', 0)); }},
+        {"more traded than ordered",
+         [](AccountBase& a, FinalOrderBase&, AccSmartOrder&) { a.onRtnOrder(report('1', 3)); }},
+        {"another order's report", [](AccountBase&, FinalOrderBase& f, AccSmartOrder& r) {
+             const OrderInfo other(report('0', 2, 99));
+             std::unique_lock lock(r.rootLock());
+             f.onRtnOrderRoute_rw(other);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        account->clearOrders();
+        account->positionSuit().clear();
+        std::shared_ptr<AccSmartOrder> r;
+        auto f = linked(r);
+        const uint16_t flags = f->getFlags();
+        vxtest::AssertCounter asserts;
+        c.deliver(*account, *f, *r);
+        EXPECT_EQ(asserts.delta(), 1u);
+        EXPECT_EQ(f->getFlags(), flags);
+        EXPECT_EQ(f->getOrderKey(), 12);
+        EXPECT_EQ(account->getFinalOrder(12), f);
+        EXPECT_EQ(r->getRootAction(), RootSmartOrderBase::kNew);
+        EXPECT_EQ(r->recorder().getTradedVolume(), 0) << "only trades count";
+    }
+}
+
 TEST_F(RouteTest, ATradeDeliveredTwiceCountsOnce) {
     std::shared_ptr<AccSmartOrder> r;
     auto f = linked(r);

@@ -4,7 +4,9 @@
 // account events and user-log records read back.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Halvane/Logs/Logs.h"
@@ -13,10 +15,19 @@
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/TransMonthAccSmartOrder.h"
+#include "VXUtility/Json/Json.h"
 
 namespace orders {
 
 using books::Order;
+
+// The JSON text a save writes into a fresh object.
+inline std::string textOf(const std::function<void(JObjMut&)>& save) {
+    JDocMut doc;
+    doc.create();
+    save(doc);
+    return JsonText(doc).text();
+}
 
 class OrderTest : public books::BooksTest {
 protected:

@@ -12,13 +12,6 @@
 namespace orders {
 namespace {
 
-std::string textOf(const std::function<void(JObjMut&)>& save) {
-    JDocMut doc;
-    doc.create();
-    save(doc);
-    return JsonText(doc).text();
-}
-
 TEST(InsertOrderInfoJson, DefaultsAndWrappedNegativesRoundTrip) {
     InsertOrderInfo fresh;
     EXPECT_EQ(textOf([&](JObjMut& o) { fresh.save(o); }),

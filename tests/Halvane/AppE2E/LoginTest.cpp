@@ -562,8 +562,10 @@ TEST_F(CertLoginE2E, ACertificateAddressWithABadSchemeShowsItsTextAndGivesTheFor
         front.setCertAddr("smx://127.0.0.1:8443");
     };
     ChildResult r = run(logIn(L"u1", L"secret", true,
-                              [](DlgLogin& dlg, std::vector<std::string>& notes) {
-                                  if (!dlg.form().isLoginEnabled()) return;
+                              // Once: under load the window is idle again before its loop sees the close.
+                              [noted = std::make_shared<bool>(false)](DlgLogin& dlg, std::vector<std::string>& notes) {
+                                  if (*noted || !dlg.form().isLoginEnabled()) return;
+                                  *noted = true;
                                   notes.push_back("sdk " + Sdk::log());
                                   noteResetAndClose(dlg, notes);
                               }),

@@ -137,7 +137,10 @@ TEST_F(CTPClientTest, CallbacksOfAnInstanceNotCurrentChangeNothing) {
     addFronts({5, 150});
     const CodeKey future = addRecord("rb2505", ET_SHFE, CT_FUTURE);
     startClient();
-    ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));
+    ASSERT_TRUE(eventually([&] { return loggedIn(); }));
+    // The quicker front wins the probe, unless a loaded machine delays it:
+    // the stale instance takes the other one.
+    const size_t current = loggedInAt(0) ? 0 : 1, other = 1 - current;
     posted(kMsgLinkLost);
 
     auto stale = std::make_unique<CTPQuota::VXQuotaCTPPrivate>();
@@ -148,11 +151,11 @@ TEST_F(CTPClientTest, CallbacksOfAnInstanceNotCurrentChangeNothing) {
     stale->recorder().openFile(captureFile);
     {
         std::lock_guard lock(stale->mutex());
-        ASSERT_TRUE(stale->connectUnsafe(fronts[1]->address().c_str()));
+        ASSERT_TRUE(stale->connectUnsafe(fronts[other]->address().c_str()));
     }
     ASSERT_TRUE(eventually([&] { return stale->tradingDay() != 0; }));  // it logged in
-    fronts[1]->sendDepth(*fronts[1]->depthOf("rb2505"));
-    fronts[1]->dropAll();
+    fronts[other]->sendDepth(*fronts[other]->depthOf("rb2505"));
+    fronts[other]->dropAll();
     // The loss of the link is told after the depth record was handled.
     auto captured = [&](uint8_t code) {
         const std::string bytes = vxtest::readFile(captureFile);
@@ -161,9 +164,9 @@ TEST_F(CTPClientTest, CallbacksOfAnInstanceNotCurrentChangeNothing) {
                              [code](const mdcapture::Record& r) { return r.code == code; });
     };
     ASSERT_TRUE(eventually([&] { return captured(MdRecorder::kFrontDisconnected) >= 1; }));
-    ASSERT_TRUE(eventually([&] { return fronts[1]->acceptedCount() >= 2; }));  // its library reconnected
+    ASSERT_TRUE(eventually([&] { return fronts[other]->acceptedCount() >= 2; }));  // its library reconnected
 
-    EXPECT_TRUE(loggedInAt(0));
+    EXPECT_TRUE(loggedInAt(current));
     EXPECT_FALSE(VXQuotation::getInstance().findQuoteData(future));
     EXPECT_FALSE(posted(kMsgLinkLost));
     stale->release(stale);

@@ -2,6 +2,8 @@
 // buffer at 96 and 144 DPI (goal: at most 8 ms), beside the repaint of only the cells
 // one quote update (message 4104) changed: the moving fields of the rows it touched,
 // each painted under its own clip as the window's invalidated rects would be.
+// Each runs twice: with the gallery's {fmt} texts and fixed colours, and with the
+// trade grids' value texts and the theme's up/down colours.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,8 @@
 #include <cairo.h>
 
 #include "Platform/UI/HeadlessPlatform.h"
+#include "Trade/VXTrade/FieldStyle.h"
+#include "Trade/VXTrade/TradeViewType.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXWnd.h"
@@ -21,9 +25,59 @@ namespace {
 
 class BenchApp : public VXAppBase {};
 
+// The board drawn as the trade grids draw their cells: the shared value texts
+// into a stack buffer and the theme's colours against the previous close.
+class TradeTextGrid : public gallery::QuoteGrid {
+public:
+    TradeTextGrid(VXUIBase* parent, const gallery::QuoteBoard* board) : QuoteGrid(parent, board), m_board(board) {}
+
+    void drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) override {
+        namespace G = gallery;
+        const gallery::QuoteRow& q = m_board->rows().at(row.row);
+        const int32_t field = fieldOf(cell.col);
+        const auto decimals = static_cast<uint8_t>(q.decimals);
+        wchar_t buf[FieldStyle::kBufChars];
+        const wchar_t* text = buf;
+        uint32_t color = tradeThemeColors().neutral;
+        auto price = [&](double v, bool toned) {
+            if (toned) getCompareColor(v, q.prevClose, color);
+            return toTextValueFixed(v, decimals, buf);
+        };
+        switch (field) {
+        case G::Code: text = q.code.c_str(); break;
+        case G::Name: text = q.name.c_str(); break;
+        case G::Last: text = price(q.last, true); break;
+        case G::Change: text = toTextValueFixed(q.last - q.prevClose, decimals, buf); getValueColor(q.last - q.prevClose, color); break;
+        case G::ChangePct: text = toTextValueFixed(100 * (q.last - q.prevClose) / q.prevClose, 2, buf); getValueColor(q.last - q.prevClose, color); break;
+        case G::Volume: text = toTextInt(static_cast<uint32_t>(q.volume), buf); break;
+        case G::OpenInterest: text = toTextInt(static_cast<uint32_t>(q.openInterest), buf); break;
+        case G::Bid: text = price(q.bid, true); break;
+        case G::BidVol: text = toTextIntOrDash(static_cast<uint32_t>(q.bidVolume), buf); break;
+        case G::Ask: text = price(q.ask, true); break;
+        case G::AskVol: text = toTextIntOrDash(static_cast<uint32_t>(q.askVolume), buf); break;
+        case G::Open: text = price(q.open, true); break;
+        case G::High: text = price(q.high, true); break;
+        case G::Low: text = price(q.low, true); break;
+        case G::PrevClose: text = price(q.prevClose, false); break;
+        case G::Spread: text = price(q.ask - q.bid, false); break;
+        case G::Amount: text = toTextValueFixed(q.last * static_cast<double>(q.volume) / 10'000, 0, buf); break;
+        case G::UpperLimit: text = price(q.prevClose * 1.07, false); break;
+        case G::LowerLimit: text = price(q.prevClose * 0.93, false); break;
+        default: text = price(q.tick, false); break;
+        }
+        const VXColor old = dc.setTextColor(VXColor::fromUInt(color));
+        RECT r = cell.contentRect;
+        dc.drawTextW(text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (field <= G::Name ? DT_LEFT : DT_RIGHT));
+        dc.setTextColor(old);
+    }
+
+private:
+    const gallery::QuoteBoard* m_board;
+};
+
 // A headless window at a DPI holding the grid at 1600 × 900, and a back buffer.
 struct GridRig {
-    explicit GridRig(uint32_t dpi) {
+    GridRig(uint32_t dpi, bool tradeTexts) {
         auto p = std::make_unique<HeadlessPlatform>();
         p->setSystemDpi(dpi);
         p->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi, true}});
@@ -33,7 +87,10 @@ struct GridRig {
         gallery::installTheme(*app);
         root = std::make_unique<VXUIBase>();
         wnd = std::make_unique<VXWnd>(L"grid", 0u, root.get());
-        grid = root->addNewChild<gallery::QuoteGrid>(nullptr, &board);
+        if (tradeTexts)
+            grid = root->addNewChild<TradeTextGrid>(nullptr, &board);
+        else
+            grid = root->addNewChild<gallery::QuoteGrid>(nullptr, &board);
         wnd->show(nullptr, RECT{0, 0, 1600, 900}, 0);
         root->setRect(kArea);
         grid->setRect(kArea);
@@ -81,19 +138,23 @@ struct GridRig {
     std::unique_ptr<VXDC> dc;
 };
 
+std::string labelOf(const benchmark::State& state) {
+    return std::to_string(state.range(0)) + " dpi, " + (state.range(1) ? "value texts" : "{fmt} texts");
+}
+
 void BM_GridFullRepaint(benchmark::State& state) {
-    GridRig rig(static_cast<uint32_t>(state.range(0)));
+    GridRig rig(static_cast<uint32_t>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         rig.board.step();
         rig.paintAll();
         cairo_surface_flush(rig.surface);
     }
-    state.SetLabel(std::to_string(state.range(0)) + " dpi, whole grid");
+    state.SetLabel(labelOf(state) + ", whole grid");
 }
-BENCHMARK(BM_GridFullRepaint)->Arg(96)->Arg(144)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFullRepaint)->ArgsProduct({{96, 144}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_GridChangedCellsRepaint(benchmark::State& state) {
-    GridRig rig(static_cast<uint32_t>(state.range(0)));
+    GridRig rig(static_cast<uint32_t>(state.range(0)), state.range(1) != 0);
     int64_t cells = 0;
     for (auto _ : state) {
         const std::vector<int32_t> rows = rig.board.step();
@@ -101,8 +162,8 @@ void BM_GridChangedCellsRepaint(benchmark::State& state) {
         cairo_surface_flush(rig.surface);
     }
     state.counters["cells"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kAvgIterations);
-    state.SetLabel(std::to_string(state.range(0)) + " dpi, changed cells of one update");
+    state.SetLabel(labelOf(state) + ", changed cells of one update");
 }
-BENCHMARK(BM_GridChangedCellsRepaint)->Arg(96)->Arg(144)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridChangedCellsRepaint)->ArgsProduct({{96, 144}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -154,6 +154,21 @@ World* world() {
     return g_opened ? g_world : nullptr;
 }
 
+// Stops the clock and files the time from `asked` to the front's stamp of the
+// first insert after `before`; false, the benchmark skipped, when none came.
+bool recordToStamp(benchmark::State& state, World& w, size_t before, Clock::time_point asked,
+                   std::vector<double>& micros) {
+    state.PauseTiming();
+    const auto stamp = w.insertStampAfter(before);
+    if (!stamp) {
+        state.SkipWithError("the insert did not reach the front");
+        return false;
+    }
+    micros.push_back(std::chrono::duration<double, std::micro>(*stamp - asked).count());
+    state.ResumeTiming();
+    return true;
+}
+
 void report(benchmark::State& state, std::vector<double>& micros) {
     if (micros.empty()) return;
     std::sort(micros.begin(), micros.end());
@@ -186,14 +201,7 @@ void BM_DoOrderToStampedInsert(benchmark::State& state) {
             std::unique_lock lock(root->rootLock());
             final->doOrder_rw(3306);
         }
-        state.PauseTiming();
-        const auto stamp = w->insertStampAfter(before);
-        if (!stamp) {
-            state.SkipWithError("the insert did not reach the front");
-            break;
-        }
-        micros.push_back(std::chrono::duration<double, std::micro>(*stamp - asked).count());
-        state.ResumeTiming();
+        if (!recordToStamp(state, *w, before, asked, micros)) break;
     }
     report(state, micros);
     for (auto& r : roots) {
@@ -219,14 +227,7 @@ void BM_AccountDoOrderToStampedInsert(benchmark::State& state) {
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
         w->account->doOrder(3306, 0, 0, w->code, info, ++requestId);
-        state.PauseTiming();
-        const auto stamp = w->insertStampAfter(before);
-        if (!stamp) {
-            state.SkipWithError("the insert did not reach the front");
-            break;
-        }
-        micros.push_back(std::chrono::duration<double, std::micro>(*stamp - asked).count());
-        state.ResumeTiming();
+        if (!recordToStamp(state, *w, before, asked, micros)) break;
     }
     report(state, micros);
 }

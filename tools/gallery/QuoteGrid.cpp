@@ -13,10 +13,7 @@
 namespace gallery {
 namespace {
 
-enum Field : int32_t {
-    Code, Name, Last, Change, ChangePct, Volume, OpenInterest, Bid, BidVol, Ask,
-    AskVol, Open, High, Low, PrevClose, Spread, Amount, UpperLimit, LowerLimit, Tick
-};
+using Field = QuoteField;
 
 const wchar_t* const kCaptions[QuoteGrid::kCols] = {
     L"代码", L"名称", L"最新", L"涨跌", L"涨幅%", L"成交量", L"持仓量", L"买价", L"买量", L"卖价",

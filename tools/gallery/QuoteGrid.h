@@ -34,6 +34,12 @@ private:
     std::mt19937 m_rng;
 };
 
+// The board's fields, in their first column order.
+enum QuoteField : int32_t {
+    Code, Name, Last, Change, ChangePct, Volume, OpenInterest, Bid, BidVol, Ask,
+    AskVol, Open, High, Low, PrevClose, Spread, Amount, UpperLimit, LowerLimit, Tick
+};
+
 class QuoteGrid : public VXGridViewHeader {
 public:
     static constexpr int32_t kCols = 20;

@@ -331,6 +331,24 @@ void CodeInfos::clearCodes() {
     cutTexts_.clear();
 }
 
+void CodeInfos::reset() {
+    {
+        std::unique_lock spreads(spreadLock_);
+        arbCodes_.clear();
+        arbNames_.clear();
+        arbLegs_.clear();
+    }
+    clearCodes();
+    ArbCodeInfo::setLastArbId(0);
+    setTradeCodeInfos(0, nullptr);
+    setOwnCodes(false);
+    std::unique_lock keys(keyLock_);
+    std::lock_guard transaction(transactionMutex_);
+    std::lock_guard store(storeMutex_);
+    closeStore();
+    storeFailed_ = false;
+}
+
 // ---------------------------------------------------------------------------
 // Trade-code snapshot
 

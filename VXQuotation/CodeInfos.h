@@ -168,6 +168,11 @@ public:
     void save(JObjMut& root);
     // Unlinks and drops every key so that keys and records free each other.
     void clearCodes();
+    // The catalogue of a fresh start (tests): no keys, spreads or snapshot,
+    // the spread-id counter at 0, and the store closed with its failure
+    // forgotten, so the next use opens "codes.db" of the data folders set
+    // then. The trend step, installed once by the layer above, stays.
+    void reset();
 
 private:
     CodeInfos();

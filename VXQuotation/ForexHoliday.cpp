@@ -175,8 +175,14 @@ bool ForexHoliday::parseHolidays(const CIni& ini, HolidayInfos& tables, std::wst
 
 void ForexHoliday::clearHolidays() {
     QuoteDataMgr::getInstance().updateHolidays(nullptr);
+    setOrderDateHolidayPredicate(nullptr);
     std::unique_lock lock(holidayLock_);
     holidays_ = nullptr;
+}
+
+void ForexHoliday::reset() {
+    clearHolidays();
+    riskFreeRate_.store(INVALID_VALUE);
 }
 
 std::wstring ForexHoliday::loadHoliday(std::string_view folder, std::string_view name) {

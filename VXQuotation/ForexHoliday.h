@@ -45,6 +45,9 @@ public:
     std::shared_mutex& holidayLock() const { return holidayLock_; }
     // Forgets the installed tables: the state before the first load (tests).
     void clearHolidays();
+    // The data of a fresh start (tests): no tables and no rate. The hook
+    // stays with whoever set it.
+    void reset();
 
     // Run once after the first tables are installed (the application's
     // quote side: it computes the local trading day).

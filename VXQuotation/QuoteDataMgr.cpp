@@ -112,6 +112,19 @@ void QuoteDataMgr::setBlockAccess(BlockAccess access) {
     blockAccess_ = std::move(access);
 }
 
+void QuoteDataMgr::reset() {
+    updateMasterCodes({});
+    {
+        std::unique_lock lock(marketLock_);
+        markets_.clear();
+    }
+    {
+        std::unique_lock lock(holidayLock_);
+        holidays_.reset();
+    }
+    setMarketsVersion(0, 0);
+}
+
 void QuoteDataMgr::onCodesUpdated() {
     BlockAccess blocks;
     {

@@ -66,6 +66,11 @@ public:
     };
     void setBlockAccess(BlockAccess access);
 
+    // The data of a fresh start (tests): no markets, holiday table, main
+    // contracts or markets version. The services of the layers above stay:
+    // their owners register and withdraw them.
+    void reset();
+
 private:
     QuoteDataMgr() = default;
 

@@ -55,8 +55,10 @@ template <size_t N>
 void PasswordKeyboard::shuffleGroup(std::array<uint8_t, N>& order) {
     std::random_device device;
     auto word = [&]() -> uint32_t { return m_random ? m_random() : device(); };
-    // Fisher–Yates; each j uniform in 0..i by rejecting the words below the
-    // remainder of 2^32 by i + 1.
+    // Fisher–Yates from the table order, so a showing's order follows from
+    // its own draws alone; each j uniform in 0..i by rejecting the words
+    // below the remainder of 2^32 by i + 1.
+    std::iota(order.begin(), order.end(), 0);
     for (uint32_t i = 1; i < N; ++i) {
         const uint32_t bound = i + 1, threshold = (0u - bound) % bound;
         uint32_t r = word();

@@ -2,11 +2,15 @@
 
 namespace LocalIds {
 
+namespace {
+constexpr int32_t kFirstBlockID = 100;
+}  // namespace
+
 std::atomic<int32_t> OrderLID{0};
 std::atomic<int32_t> RequestID{0};
 std::atomic<int32_t> RuleID{0};
 std::atomic<int32_t> AccID{0};
-std::atomic<int32_t> BlockID{100};
+std::atomic<int32_t> BlockID{kFirstBlockID};
 std::atomic<int32_t> ArbDPosID{0};
 std::atomic<int32_t> ConditionID{0};
 
@@ -23,6 +27,13 @@ int32_t takeAccId() {
         id = AccID.fetch_add(1) + 1;
     } while (id == 0 || id == 1);
     return id;
+}
+
+void reset() {
+    for (std::atomic<int32_t>* counter : {&OrderLID, &RequestID, &RuleID, &AccID, &ArbDPosID, &ConditionID})
+        counter->store(0);
+    BlockID.store(kFirstBlockID);
+    ArbCodeID.store(0);
 }
 
 }  // namespace LocalIds

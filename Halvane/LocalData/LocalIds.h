@@ -26,4 +26,7 @@ int32_t take(std::atomic<int32_t>& counter);
 // The next account or group id: skips 0 and 1.
 int32_t takeAccId();
 
+// Every counter at its value before any store was loaded (tests).
+void reset();
+
 }  // namespace LocalIds

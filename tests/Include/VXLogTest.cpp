@@ -114,6 +114,8 @@ TEST(DiagLog, SecondLoggerOfSameNameFails) {
     EXPECT_FALSE(vx::log::createLogger(b, "VXUpdate", dir.str(), false));
     EXPECT_NE(b.error.find("already exists"), std::string::npos) << b.error;
     EXPECT_EQ(b.logger, nullptr);
+    // The registry keeps a logger past its holder: the next case may take the name.
+    spdlog::drop("VXUpdate");
 }
 
 TEST(DiagLog, OverlongFolderFails) {

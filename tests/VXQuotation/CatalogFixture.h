@@ -1,6 +1,7 @@
 #pragma once
-// A catalogue whose data folders live in a private temporary folder. Each test
-// runs in its own process under ctest, so the catalogue starts empty.
+// A catalogue whose data folders live in a private temporary folder. The
+// catalogue and the market list are the process's: each test starts them as a
+// fresh start does and leaves them so, as the cases of a suite share a process.
 
 #include <cstdlib>
 #include <string>
@@ -9,16 +10,26 @@
 
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/ForexHoliday.h"
+#include "VXQuotation/QuoteDataMgr.h"
 #include "VXQuotation/QuoteMarket.h"
 #include "support/TestSupport.h"
 
 class CatalogTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetCatalogue();
         setenv("LOCALAPPDATA", dir.str().c_str(), 1);
         PathConfig& paths = PathConfig::getInstance();
         ASSERT_TRUE(paths.chooseDataRoot());
         ASSERT_TRUE(paths.setDataRoot());
+    }
+    void TearDown() override { resetCatalogue(); }
+
+    static void resetCatalogue() {
+        ForexHoliday::getInstance().reset();
+        QuoteDataMgr::getInstance().reset();
+        infos().reset();
     }
 
     static CodeInfos& infos() { return CodeInfos::getInstance(); }

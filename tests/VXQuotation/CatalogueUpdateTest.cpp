@@ -335,8 +335,9 @@ TEST_F(CatalogueUpdate, ContractStoreIsWrittenOnceBothSourcesArrivedOnOneTrading
 }
 
 // ---------------------------------------------------------------------------
-// A restart: the first run is a child process of this test program, so the
-// second starts from a fresh process state on the same folders.
+// A restart: each run is a child process of this test program, so the second
+// starts from a fresh process state on the folders the first left (the local
+// store and the catalogue are the process's, opened once).
 
 namespace {
 constexpr const char* kRestartDir = "VX_SPREAD_RESTART_DIR";
@@ -347,6 +348,23 @@ void useDataRoot(const std::string& dir) {
     ASSERT_TRUE(paths.chooseDataRoot());
     ASSERT_TRUE(paths.setDataRoot());
     ASSERT_TRUE(paths.setAccount(L"8800"));
+}
+
+// Runs one test of this program in a child on the folder; its output goes
+// with this test's.
+void runChild(const std::string& dir, const char* test) {
+    setenv(kRestartDir, dir.c_str(), 1);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = std::string("--gtest_filter=CatalogueRestart.") + test;
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
+    unsetenv(kRestartDir);
+    ASSERT_EQ(spawned, 0) << test;
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid) << test;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test << ": " << status;
 }
 }  // namespace
 
@@ -375,22 +393,11 @@ TEST(CatalogueRestart, DISABLED_FirstRun) {
     ASSERT_TRUE(infos.saveJson());
 }
 
-TEST(CatalogueRestart, SpreadsKeepIdsAndKeys) {
-    vxtest::TempDir dir;
-    setenv(kRestartDir, dir.str().c_str(), 1);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=CatalogueRestart.DISABLED_FirstRun";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    unsetenv(kRestartDir);
-
+TEST(CatalogueRestart, DISABLED_SecondRun) {
+    const char* dir = std::getenv(kRestartDir);
+    if (!dir) GTEST_SKIP() << "run by CatalogueRestart.SpreadsKeepIdsAndKeys";
     // "CodeInfos.json": the next id and the registered spreads.
-    useDataRoot(dir.str());
+    useDataRoot(dir);
     const std::string json = vxtest::readFile(std::string(PathConfig::getInstance().dirAccountA()) + "/CodeInfos.json");
     EXPECT_EQ(json.rfind(R"({"ArbitrageCodes":{"ArbitrageID":4,"Codes":[{"cib2":)", 0), 0u) << json;
     EXPECT_NE(json.find(R"("h":"rb2410")"), std::string::npos);
@@ -438,4 +445,11 @@ TEST(CatalogueRestart, SpreadsKeepIdsAndKeys) {
     next->name = L"next";
     infos.addArbCodes({next});
     EXPECT_EQ(next->getId(), 3001u);  // after the highest stored id
+}
+
+TEST(CatalogueRestart, SpreadsKeepIdsAndKeys) {
+    vxtest::TempDir dir;
+    runChild(dir.str(), "DISABLED_FirstRun");
+    if (HasFatalFailure()) return;
+    runChild(dir.str(), "DISABLED_SecondRun");
 }

@@ -11,6 +11,12 @@ namespace {
 
 class ForexHolidayTest : public CatalogTest {
 protected:
+    // A case's hook counts into the case's own variable.
+    void TearDown() override {
+        fh().setFirstHolidaysHook(nullptr);
+        CatalogTest::TearDown();
+    }
+
     std::wstring loadHolidayText(const std::string& text) {
         vxtest::writeFile(dir / "HolidayX.ini", text);
         return fh().loadHoliday(dir.str(), "HolidayX.ini");

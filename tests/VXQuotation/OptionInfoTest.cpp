@@ -40,6 +40,7 @@ protected:
     void TearDown() override {
         manager().setSender(nullptr);
         manager().reset();
+        CatalogTest::TearDown();
     }
 
     static OptionInfoManager& manager() { return OptionInfoManager::getInstance(); }

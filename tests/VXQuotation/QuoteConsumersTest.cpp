@@ -50,7 +50,10 @@ protected:
         CatalogTest::SetUp();
         facade().setPushTarget(&push);
     }
-    void TearDown() override { facade().setPushTarget(nullptr); }
+    void TearDown() override {
+        facade().setPushTarget(nullptr);
+        CatalogTest::TearDown();
+    }
 
     static VXQuotation& facade() { return VXQuotation::getInstance(); }
     static CodeKey key(const char* code) { return infos().getTradeCodeKey(code); }

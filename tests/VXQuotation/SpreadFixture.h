@@ -58,7 +58,10 @@ protected:
             s.tradingDay = [this] { return tradingDay; };
         });
     }
-    void TearDown() override { CatalogueServices::update([](CatalogueServices& s) { s = CatalogueServices(); }); }
+    void TearDown() override {
+        CatalogueServices::update([](CatalogueServices& s) { s = CatalogueServices(); });
+        CatalogTest::TearDown();
+    }
 
     // A leg snapshot: last price and book level 1.
     void setQuote(const char* code, double last, double bid, int32_t bidVolume, double ask, int32_t askVolume) {

@@ -187,7 +187,10 @@ protected:
         TradeDates::getInstance().startNewTradingDayUnsafe(kDay);
         TrendDatasManager::getInstance().setRequester([this](const CodeKey& k, uint16_t) { asked.push_back(k); });
     }
-    void TearDown() override { TrendDatasManager::getInstance().setRequester(nullptr); }
+    void TearDown() override {
+        TrendDatasManager::getInstance().setRequester(nullptr);
+        CatalogTest::TearDown();
+    }
 
     std::vector<CodeKey> asked;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // A registry over a store in a temporary account folder, server-file folders
 // of its own, one quote market with linked instrument records, and a view of
-// what was posted to the message hub.
+// what was posted to the message hub. The catalogue, the market list and the
+// id counters are the process's: each case starts them as a fresh start does.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "Halvane/Blocks/BlockHooks.h"
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/LocalData/LocalIds.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXTiming.h"
 #include "VXConfig/Paths.h"
@@ -45,6 +47,8 @@ inline Posted takePosted() {
 class BlocksTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetProcessState();
+        m_timing = TimingProfile::getInstance();
         TimingProfile::getInstance().localDataBusyTimeout = std::chrono::milliseconds(50);
         // The catalogue's contract store lives under the data root.
         setenv("LOCALAPPDATA", (dir / "appdata").string().c_str(), 1);
@@ -60,6 +64,14 @@ protected:
     }
     void TearDown() override {
         BlockHooks::update([](BlockHooks& h) { h = BlockHooks(); });
+        resetProcessState();
+        TimingProfile::getInstance() = m_timing;
+    }
+
+    static void resetProcessState() {
+        QuoteDataMgr::getInstance().reset();
+        CodeInfos::getInstance().reset();
+        LocalIds::reset();
     }
 
     Blocks::Folders folders() const {
@@ -158,6 +170,9 @@ protected:
     vxtest::TempDir dir;
     std::unique_ptr<LocalData> store;
     std::unique_ptr<Blocks> blocks;
+
+private:
+    TimingProfile m_timing;
 };
 
 }  // namespace blocktest

@@ -17,10 +17,16 @@ namespace ldtest {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_timing = TimingProfile::getInstance();
         TimingProfile::getInstance().localDataBusyTimeout = std::chrono::milliseconds(50);
         setTradingDaySource([] { return 20240102; });
     }
-    void TearDown() override { setTradingDaySource(nullptr); }
+    // A case may shorten other periods too (the save timer's): the next case
+    // of the process starts from the profile as it was.
+    void TearDown() override {
+        setTradingDaySource(nullptr);
+        TimingProfile::getInstance() = m_timing;
+    }
 
     std::wstring folder() const { return to_wide(dir.str()); }
     std::string dbPath() const { return (dir / "local.db").string(); }
@@ -57,6 +63,9 @@ protected:
     }
 
     vxtest::TempDir dir;
+
+private:
+    TimingProfile m_timing;
 };
 
 }  // namespace ldtest

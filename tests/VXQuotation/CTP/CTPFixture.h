@@ -115,6 +115,7 @@ protected:
         for (auto& f : fronts) f->stop();
         VXQuotation::getInstance().setPushTarget(nullptr);
         vxtest::removeLogSink(log);
+        CatalogTest::TearDown();
     }
 
     // Fronts greeted after the given delays, in the list in that order.

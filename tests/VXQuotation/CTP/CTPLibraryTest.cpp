@@ -20,7 +20,10 @@ protected:
         CatalogTest::SetUp();
         vxtest::addLogSink(log);
     }
-    void TearDown() override { vxtest::removeLogSink(log); }
+    void TearDown() override {
+        vxtest::removeLogSink(log);
+        CatalogTest::TearDown();
+    }
     std::shared_ptr<LogLines> log = std::make_shared<LogLines>();
 };
 

@@ -153,6 +153,7 @@ protected:
     void TearDown() override {
         server.reset();
         sims.clear();
+        CatalogTest::TearDown();
     }
 
     vxsim::SimMarket market{7};

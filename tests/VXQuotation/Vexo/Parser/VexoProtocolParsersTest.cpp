@@ -68,6 +68,7 @@ TEST(VexoProtocolParsers, LoadPrefersTheDataFolderAndKeepsTheTableOnFailure) {
     vxtest::writeFile(install / "vxtransclnt.xml",
                       "<vxpackets><vxpacket id=\"8\"><int8 id=\"1\"/></vxpacket></vxpackets>");
     auto& parsers = VexoProtocolParsers::getInstance();
+    parsers.release();  // the process's table, as before the first load
     vxtest::AssertCounter asserts;
     EXPECT_FALSE(parsers.getItems(8));  // nothing loaded yet
     EXPECT_EQ(asserts.delta(), 1u);

@@ -8,6 +8,7 @@
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Halvane/Controls/PasswordKeyboard.h"
 #include "Halvane/Login/DlgLogin.h"
+#include "VXConfig/Paths.h"
 #include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
 #include "tests/Halvane/Login/DialogDriver.h"
@@ -30,6 +31,11 @@ protected:
         logintest::useInstallation(tmp.path());
         servers = {makeServer("A"), makeServer("B")};
         TradeServers::getInstance().setServers(servers);
+        // The saved logins are the process's: each case starts from an empty file.
+        const fs::path user = PathConfig::getInstance().dirUserA();
+        fs::create_directories(user);
+        vxtest::writeFile(user / "Login.json", "{}");
+        Configs::getInstance().loadLogin();
     }
     void open() {
         dlg = DlgLogin::create();

@@ -81,10 +81,14 @@ function(vx_modules_finish)
   endforeach()
 endfunction()
 
-# vx_tests(NAME DIRS dir... LIBS lib... [LABEL unit|e2e|gui|web])
-# One test program per module test folder; each GoogleTest case becomes a ctest test.
+# vx_tests(NAME DIRS dir... LIBS lib... [LABEL unit|e2e|gui|web] [ALONE Suite.Case...])
+# One test program per module test folder. A unit program becomes one ctest
+# test per GoogleTest suite, its cases in one process (cmake/VXSuiteTests.cmake);
+# the cases named by ALONE keep a test of their own, under their own name. The
+# other labels start processes, sockets and windows: each of their cases is a
+# ctest test with a process of its own.
 function(vx_tests name)
-  cmake_parse_arguments(A "" "LABEL" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL" "DIRS;LIBS;ALONE" ${ARGN})
   if(NOT A_LABEL)
     set(A_LABEL unit)
   endif()
@@ -99,6 +103,20 @@ function(vx_tests name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vx_test_support GTest::gmock GTest::gtest)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(A_LABEL STREQUAL "unit")
+    set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+    file(GENERATE OUTPUT "${include}" CONTENT
+"set(VX_SUITE_EXE \"$<TARGET_FILE:${name}>\")
+set(VX_SUITE_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(VX_SUITE_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_list.cmake\")
+set(VX_SUITE_ALONE \"${A_ALONE}\")
+set(VX_SUITE_LABEL ${A_LABEL})
+set(VX_SUITE_TARGET ${name})
+include(\"${CMAKE_SOURCE_DIR}/cmake/VXSuiteTests.cmake\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+    return()
+  endif()
   # A screen test takes one X display of the pool for itself: its pointer,
   # keyboard focus and screen are the test's alone (tests/support/TestMain.cpp).
   set(display)

@@ -32,6 +32,7 @@ pool_one() {
   rm -f "$fifo"
   if [ -z "$n" ] || ! kill -0 "$xpid" 2>/dev/null; then
     echo "display pool: Xvfb did not start (no display number within 30 s)" >&2
+    kill "$xpid" 2>/dev/null || true
     return 1
   fi
   DISPLAY=":$n" openbox >/dev/null 2>&1 &
@@ -49,6 +50,9 @@ pool_one() {
     sleep 0.1
   done
   echo "display pool: openbox did not take display :$n" >&2
+  # This display is given up: its server and manager go, the caller may try another.
+  kill "$wpid" "$xpid" 2>/dev/null || true
+  wait "$wpid" "$xpid" 2>/dev/null || true
   return 1
 }
 
@@ -60,8 +64,17 @@ pool_start() {
       return 1
     fi
   done
+  # Now and then, with other X servers on the machine, openbox never announces
+  # itself on a fresh display: that display is dropped and another started,
+  # three tries a display.
+  local tries
   for i in $(seq 1 "$count"); do
-    if ! pool_one; then pool_stop; return 1; fi
+    tries=1
+    until pool_one; do
+      if [ "$tries" -ge 3 ]; then pool_stop; return 1; fi
+      tries=$((tries + 1))
+      echo "display pool: starting another display instead" >&2
+    done
     POOL_DISPLAYS+=("$POOL_N")
   done
   {

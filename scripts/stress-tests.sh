@@ -6,6 +6,8 @@
 # <build>/stress/round-<n>.log. Ends 1 when any test failed once.
 # Use it on every new test that starts a thread, a process, a socket or a window
 # before it lands. The build must exist (scripts/test.sh or scripts/ci-build.sh).
+# STRESS_LOOPS sets the number of busy loops (default: one a core), for a
+# machine that other work loads already.
 #   scripts/stress-tests.sh [ROUNDS] [ctest args]   e.g. scripts/stress-tests.sh 20 -R ModalBox
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,11 +40,12 @@ POOL=$(( JOBS / 2 > 2 ? JOBS / 2 : 2 ))
 pool_start "$POOL" "$OUT/displays.json"
 trap stop_all EXIT
 unset DISPLAY
-for _ in $(seq 1 "$JOBS"); do
+LOOPS=${STRESS_LOOPS:-$JOBS}
+for _ in $(seq 1 "$LOOPS"); do
   nice -n 5 bash -c 'while :; do :; done' &
   LOAD_PIDS+=($!)
 done
-echo "stress: $ROUNDS rounds, $JOBS busy loops, ctest -j $JOBS $*"
+echo "stress: $ROUNDS rounds, $LOOPS busy loops, ctest -j $JOBS $*"
 
 for r in $(seq 1 "$ROUNDS"); do
   start=$(date +%s)

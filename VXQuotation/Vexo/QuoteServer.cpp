@@ -159,8 +159,15 @@ bool QuoteServer::login(Callback callback) {
 
 void QuoteServer::onLoginDone(uint32_t code, const std::wstring& text) {
     if (code != 0) {
-        VX_ASSERT_FAIL();
         Logs::getInstance().logError(kLogType, {}, kLoginFailedFormat, text);
+        // An unanswered login is tried again on a new connection (the
+        // reconnect cycle); a refused one is not, the same user would be
+        // refused again.
+        if (code == QRE_TIMEOUT) {
+            if (isRunning()) close();
+            return;
+        }
+        VX_ASSERT_FAIL();
         return;
     }
     Logs::getInstance().addLog(kLogType, {}, L"登录成功");
@@ -184,7 +191,10 @@ void QuoteServer::onClosed(bool byPeer) {
 void QuoteServer::resetState() {
     // The requests of the ended connection are never answered: each fails
     // now, once, instead of timing out one by one later.
-    ++m_generation;  // before the pending requests fail: their pass is over
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_generationMutex);
+        ++m_generation;  // before the pending requests fail: their pass is over
+    }
     resetBase(true);
     {
         std::lock_guard<std::mutex> rl(sendBuffer().mutex());

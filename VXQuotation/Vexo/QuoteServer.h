@@ -136,6 +136,13 @@ public:
 
 protected:
     bool connecting(bool reconnect) override;
+    // The end of a connect sequence's name-table pass started on connection
+    // `generation`.
+    void onNameTablePassDone(bool ok, uint64_t generation);
+    // reconnectWhole, but only while connection `generation` is the current
+    // one: a late answer of an ended connection must not close the next.
+    void reconnectIfCurrent(uint64_t generation);
+    uint64_t getGeneration() const { return m_generation.load(); }
     void onClosed(bool byPeer) override;
     void onPackReceived(const QuotePackage& package, const QuoteRequestInfoPtr& req) override;
     void resetState() override;
@@ -152,7 +159,6 @@ private:
     void onWildcardChunk(const std::shared_ptr<QuoteFileDownLoad>& set, const FileChunkReply& chunk);
     void onMarketsDone(uint32_t code, const std::wstring& text);
     void runNameTablePass();
-    void onNameTablePassDone(bool ok, uint64_t generation);
     void onNameTablesSettled();
     // Makes the whole quotation connect again (push connection included).
     void reconnectWhole();
@@ -176,6 +182,10 @@ private:
     // Connections so far: a name-table pass of an ended connection must not
     // reconnect the next one.
     std::atomic<uint64_t> m_generation{0};
+    // Held while the generation moves on and while a generation-bound
+    // reconnect closes, so that no connection ends and its successor starts
+    // between the check and the close (recursive: the close moves it on).
+    std::recursive_mutex m_generationMutex;
     std::atomic<size_t> m_completedPasses{0};
     std::atomic<bool> m_servicesRegistered{false};
 

@@ -146,19 +146,30 @@ void QuoteServer::runNameTablePass() {
 void QuoteServer::onNameTablePassDone(bool ok, uint64_t generation) {
     // The requests of an ended connection fail with it; the connection that
     // follows runs its own pass and must not be reconnected by this one.
-    if (generation != m_generation.load() || !isRunning()) {
+    // A connection already shut down moves the generation on only when its
+    // receive thread ends; its own end starts the next sequence.
+    if (generation != m_generation.load() || !isRunning() || !isSocketValid()) {
         VXLOG_INFO("name-table pass of an ended connection ignored");
         return;
     }
     if (!ok) {
         VXLOG_WARN("request nametables failed");
-        reconnectWhole();
+        reconnectIfCurrent(generation);
         return;
     }
     VXLOG_INFO("[VXQuote] name tables of {} markets read", QuoteDataMgr::getInstance().getMarkets().size());
     CodeInfos::getInstance().onVexoCodesUpdated();
     ++m_completedPasses;
-    if (!connectPush()) reconnectWhole();
+    if (!connectPush()) reconnectIfCurrent(generation);
+}
+
+void QuoteServer::reconnectIfCurrent(uint64_t generation) {
+    std::lock_guard<std::recursive_mutex> lk(m_generationMutex);
+    if (generation != m_generation.load()) {
+        VXLOG_INFO("reconnect asked for an ended connection ignored");
+        return;
+    }
+    reconnectWhole();
 }
 
 void QuoteServer::reconnectWhole() {

@@ -17,7 +17,8 @@ TEST_F(QuoteServerTest, TheRightPasswordLogsIn) {
     EXPECT_EQ(server->getPushPort(), sim.pushPort());
 }
 
-// Every way a login can fail leaves the connection not logged in and says why.
+// Every way a login can fail says why; a refused or broken login leaves the
+// connection not logged in, an unanswered one is tried again.
 TEST_F(QuoteServerTest, AFailedLoginIsReportedAndLeavesTheFlagClear) {
     struct Case {
         const char* what;
@@ -46,6 +47,12 @@ TEST_F(QuoteServerTest, AFailedLoginIsReportedAndLeavesTheFlagClear) {
         const size_t before = logCount(L"登录失败:" + c.text, true);
         ASSERT_TRUE(server->start()) << c.what;
         EXPECT_TRUE(waitUntil([&] { return logCount(L"登录失败:" + c.text, true) > before; })) << c.what;
+        if (c.fault && c.fault->kind == vxsim::SimFault::Withhold) {
+            // Unanswered, not refused: a new connection logs in again.
+            const size_t logins = sim.loginCount();
+            EXPECT_TRUE(waitUntil([&] { return server->isLogined() && sim.loginCount() == logins + 1; })) << c.what;
+            continue;
+        }
         EXPECT_FALSE(server->isLogined()) << c.what;
     }
 }
@@ -163,6 +170,36 @@ TEST_F(QuoteServerTest, BrokenRepliesFailTheirRequestAndTheConnectionRecovers) {
         EXPECT_EQ(next->first().first, 0u) << c.kind;
         EXPECT_EQ(broken->count(), 1u) << c.kind;
     }
+}
+
+// The end of an ended connection's pass can come after the next connection
+// is up (it ran on another thread while the old one shut down): its
+// reconnect must leave the next connection alone.
+TEST_F(QuoteServerTest, AnEndedConnectionsLateReconnectLeavesTheNextConnectionUp) {
+    struct Probe : QuoteServer {
+        using QuoteServer::getGeneration;
+        using QuoteServer::onNameTablePassDone;
+        using QuoteServer::reconnectIfCurrent;
+    };
+    vxsim::SimQuoteServer& sim = addServer();
+    auto owned = std::make_unique<Probe>();
+    Probe& probe = *owned;
+    server = std::move(owned);
+    ASSERT_TRUE(startAndLogIn());
+    const uint64_t ended = probe.getGeneration();
+    sim.addFault({vxsim::SimFault::DropLink, QFT_TemplateData, {}, 0, {}, 10});
+    auto dropped = std::make_shared<Outcome>();
+    ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", dropped)));
+    ASSERT_TRUE(waitUntil([&] { return sim.loginCount() == 2 && server->getCompletedPassCount() >= 2; }));
+    ASSERT_NE(probe.getGeneration(), ended);
+
+    probe.onNameTablePassDone(false, ended);
+    probe.reconnectIfCurrent(ended);
+    auto next = std::make_shared<Outcome>();
+    ASSERT_TRUE(server->request(std::make_shared<SnapshotRequest>("rb2505", next)));
+    ASSERT_TRUE(waitUntil([&] { return next->count() > 0; }));
+    EXPECT_EQ(next->first().first, 0u);
+    EXPECT_EQ(sim.loginCount(), 2u);
 }
 
 TEST_F(QuoteServerTest, ANoticeBecomesAnErrorRecord) {

@@ -3,7 +3,8 @@
 // filters the list through the account manager's name search (upper case,
 // substring of the initials key), and account and group events re-read the
 // shown text and the rows. The chosen item is the combo's own; events never
-// change it (an account that went shows an empty text).
+// change it (an account that went shows an empty text). Framed like every
+// combo of the application.
 
 #include <cwctype>
 #include <string>
@@ -13,9 +14,9 @@
 #include "VXCtrl/List/VXComboBoxFilterViewT.h"
 
 template <class L, bool kWithGroups>
-class AccComboBaseT : public VXComboBoxFilterViewT<L>, public VXWndMsgHandler {
+class AccComboBaseT : public VXUIBaseFrame<VXComboBoxFilterViewT<L>>, public VXWndMsgHandler {
 public:
-    AccComboBaseT(VXUIBase* parent, AccountMgr& mgr) : VXComboBoxFilterViewT<L>(parent), m_mgr(mgr) {
+    AccComboBaseT(VXUIBase* parent, AccountMgr& mgr) : VXUIBaseFrame<VXComboBoxFilterViewT<L>>(parent), m_mgr(mgr) {
         this->dropList().setAccountMgr(mgr);
     }
     ~AccComboBaseT() override { unregAll(); }

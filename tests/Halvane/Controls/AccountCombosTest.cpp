@@ -151,6 +151,48 @@ TEST_F(AccountCombosTest, OnlyARealChangeIsReported) {
     EXPECT_EQ(notices.groups.size(), 1u);
 }
 
+// Keys in the edit: Down opens and walks, Up before the first row wraps to
+// the last, Enter takes the highlighted row (reported once) and closes;
+// Escape drops the edit's selection first, then closes.
+TEST_F(AccountCombosTest, EditKeysWalkWrapAndTake) {
+    constexpr uint32_t kDown = 0xff54, kUp = 0xff52, kReturn = 0xff0d, kEscape = 0xff1b;
+    auto* combo = place(root.addNewChild<ComboAccAndGroups>(&root, &notices, mgr));
+    auto key = [&](uint32_t keyval) {
+        for (bool press : {true, false}) {
+            NativeKeyEvent e;
+            e.keyval = keyval;
+            e.press = press;
+            hp->injectKey(wnd.getHWND(), e);
+            hp->dispatchPending();
+        }
+    };
+    ASSERT_TRUE(combo->edit().setFocus());
+    key(kDown);
+    ASSERT_TRUE(combo->isDropped());
+    EXPECT_EQ(combo->dropList().hoverRow(), 1);  // opened on the chosen row 0, then one down
+    key(kUp);
+    key(kUp);
+    EXPECT_EQ(combo->dropList().hoverRow(), 4);  // wrapped: the last row, group 组1
+    key(kDown);
+    EXPECT_EQ(combo->dropList().hoverRow(), 0);  // and back to the first
+    key(kUp);
+    key(kReturn);
+    EXPECT_FALSE(combo->isDropped());
+    ASSERT_EQ(notices.groups.size(), 1u);
+    EXPECT_EQ(notices.groups[0].second, group1->getID());
+    EXPECT_EQ(combo->edit().getText(), L"组1");
+
+    EXPECT_TRUE(combo->edit().hasSelection());  // the chosen text is selected
+    key(kEscape);
+    EXPECT_FALSE(combo->edit().hasSelection());
+    EXPECT_EQ(combo->edit().getText(), L"组1");
+    key(kDown);
+    ASSERT_TRUE(combo->isDropped());
+    key(kEscape);
+    EXPECT_FALSE(combo->isDropped());
+    EXPECT_EQ(notices.groups.size(), 1u);
+}
+
 // A renamed group and a changed nickname show at once; the choice stays and
 // nobody is told. An account removed shows an empty text.
 TEST_F(AccountCombosTest, EventsRereadTheTextWithoutANotice) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <numeric>
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
@@ -28,41 +27,9 @@ const wchar_t* DlgTradePing::grade(int latencyMs) {
     return L"很慢";
 }
 
-DlgTradePing::GridInfo::GridInfo(DlgTradePing* dlg) : VXListViewHover<VXGridViewHeader>(nullptr, nullptr) {
+DlgTradePing::GridInfo::GridInfo(DlgTradePing* dlg) : GridBase(nullptr, nullptr) {
     (void)dlg;
     if (VXUITheme* theme = getCurrentTheme()) setListStyle(&theme->list);
-    loadFields(GridFields);
-}
-
-void DlgTradePing::GridInfo::loadFields(std::wstring_view text) {
-    m_fields = HeaderData::parse(text);
-    // The last flag of an item hides its column when 0.
-    const auto hidden = std::stable_partition(m_fields.begin(), m_fields.end(),
-                                              [](const HeaderData& h) { return h.flags[2] != 0; });
-    m_visible = static_cast<size_t>(hidden - m_fields.begin());
-    resetRows();
-}
-
-void DlgTradePing::GridInfo::loadLayout(const JObj& obj) {
-    VXListViewHover<VXGridViewHeader>::loadLayout(obj);
-    if (!obj.isValid()) return;
-    const JValue stored = obj.get("q");
-    if (!stored.isValid()) return;
-    if (!stored.isStr()) {
-        VXLOG_WARN("speed test: the stored column layout is not a text; the defaults stay");
-        return;
-    }
-    const std::string_view text = stored.toStr();
-    if (text.empty()) return;
-    if (const std::optional<size_t> visible = HeaderData::loadHeader(m_fields, text)) {
-        m_visible = *visible;
-        resetRows();
-    }
-}
-
-void DlgTradePing::GridInfo::saveLayout(JObjMut& obj) {
-    VXListViewHover<VXGridViewHeader>::saveLayout(obj);
-    obj.addStr("q", HeaderData::toText(m_fields, m_visible));
 }
 
 void DlgTradePing::GridInfo::setChosen(TradeServerInfoPtr server, CTPAddrPtr addr) {
@@ -72,22 +39,6 @@ void DlgTradePing::GridInfo::setChosen(TradeServerInfoPtr server, CTPAddrPtr add
 
 int32_t DlgTradePing::GridInfo::getRowCount() {
     return static_cast<int32_t>(TradeServers::getInstance().getOnlineAddrCount());
-}
-
-int32_t DlgTradePing::GridInfo::getColWidth(int32_t col) {
-    if (col < 0 || col >= getColCount()) return 0;
-    return m_fields[static_cast<size_t>(col)].width;
-}
-
-int32_t DlgTradePing::GridInfo::getTotalColWidth() {
-    return std::accumulate(m_fields.begin(), m_fields.begin() + static_cast<std::ptrdiff_t>(m_visible), 0,
-                           [](int32_t sum, const HeaderData& h) { return sum + h.width; });
-}
-
-void DlgTradePing::GridInfo::drawHead(VXDC& dc, int32_t col, const RECT& textRect) {
-    if (col < 0 || col >= getColCount()) return;
-    RECT r = textRect;
-    dc.drawTextW(m_fields[static_cast<size_t>(col)].title.c_str(), -1, &r, kCentre);
 }
 
 std::shared_ptr<void> DlgTradePing::GridInfo::getRowData(VXListRowContext& row) {
@@ -104,7 +55,7 @@ void DlgTradePing::GridInfo::drawItem1(VXDC& dc, VXListRowContext& row, VXGridCe
     }
     if (cell.col < 0 || cell.col >= getColCount()) return;
     RECT r = cell.contentRect;
-    switch (m_fields[static_cast<size_t>(cell.col)].field) {
+    switch (getColFieldID(cell.col)) {
         case 1:
             if (!data->server->getName().empty()) dc.drawTextW(data->server->getName().c_str(), -1, &r, kLeft);
             break;

@@ -7,10 +7,10 @@
 // row's server. UI thread only; the probe threads only add answers to the
 // trade servers' list, which the grid reads under its lock once a second.
 //
-// Crossing: the grid's columns come from a column layout text read by the
-// main frame's HeaderData (Halvane/Frame), which every grid of the program
-// shares; the login window opens before the main frame exists but uses none
-// of it beyond that reader.
+// Crossing: the grid's columns are a column layout of the main frame
+// (HeaderData, Halvane/Frame), which every grid of the program shares; the
+// login window opens before the main frame exists but uses none of it beyond
+// that layout.
 
 #include <memory>
 #include <vector>
@@ -20,6 +20,8 @@
 #include "Halvane/Login/DlgModalBase.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
+#include "VXCtrl/List/VXHeaderCtrlDataT.h"
+#include "VXCtrl/List/VXHeaderFieldsLoaderT.h"
 #include "VXCtrl/List/VXListViewHover.h"
 
 class DlgTradePing : public DlgModalBase {
@@ -29,14 +31,19 @@ public:
     static constexpr UINT kRepaintMs = 1000;
 
     // The grid's default columns.
-    static constexpr const wchar_t* GridFields =
-        L"交易站点,1,180,1,2,1|服务器地址,2,338,1,2,1|网络状况,3,88,1,2,1|优选,4,68,1,2,1|";
+    struct GridFieldList {
+        static constexpr const char* kList =
+            "交易站点,1,180,1,2,1|服务器地址,2,338,1,2,1|网络状况,3,88,1,2,1|优选,4,68,1,2,1|";
+    };
+    static constexpr const char* GridFields = GridFieldList::kList;
 
     // The grade of a latency in milliseconds (compared unsigned: a failed
     // measurement, -1, is the slowest).
     static const wchar_t* grade(int latencyMs);
 
-    class GridInfo : public VXListViewHover<VXGridViewHeader> {
+    using GridBase = VXHeaderFieldsLoaderT<VXHeaderCtrlDataT<VXListViewHover<VXGridViewHeader>, HeaderData>, GridFieldList>;
+
+    class GridInfo : public GridBase {
     public:
         // One probe answer.
         struct RowData {
@@ -52,30 +59,15 @@ public:
         const CTPAddrPtr& chosenAddr() const { return m_chosenAddr; }
         // A click on a row: pins or unpins its address.
         void clickRow(int32_t row);
-        // Columns from a column layout text.
-        void loadFields(std::wstring_view text);
         // Every column, the visible ones first in display order.
-        const std::vector<HeaderData>& fields() const { return m_fields; }
-        size_t visibleCount() const { return m_visible; }
-
-        // The user's column layout under "q" of the grid's layout object,
-        // over the default columns.
-        void loadLayout(const JObj& obj) override;
-        void saveLayout(JObjMut& obj) override;
+        const HeaderData& header() const { return *this; }
 
         int32_t getRowCount() override;
-        int32_t getColCount() override { return static_cast<int32_t>(m_visible); }
-        int32_t getColWidth(int32_t col) override;
-        int32_t getTotalColWidth() override;
-        void drawHead(VXDC& dc, int32_t col, const RECT& textRect) override;
         std::shared_ptr<void> getRowData(VXListRowContext& row) override;
         void drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) override;
         void onRowClicked(VXListRowContext& ctx, POINT pt, MouseInfo* info) override;
-        void restoreHeaders() override { loadFields(GridFields); }
 
     private:
-        std::vector<HeaderData> m_fields;
-        size_t m_visible = 0;
         TradeServerInfoPtr m_chosenServer;
         CTPAddrPtr m_chosenAddr;
     };

@@ -16,7 +16,7 @@ constexpr int kMaxDepth = 32;
 constexpr int32_t kMinDockUnits = 20;
 constexpr int32_t kStripUnits = 20;
 
-int32_t layoutInt(const JObj& obj, const char* key) {
+int32_t dockLayoutInt(const JObj& obj, const char* key) {
     JValue v = obj.get(key);
     return v.isInt() ? v.toInt() : 0;
 }
@@ -24,7 +24,7 @@ int32_t layoutInt(const JObj& obj, const char* key) {
 // The ratio a split had when its layout was saved without "Rate1": the first half's
 // saved extent over the split's. A zero, negative or inconsistent extent gives 0.5.
 float ratioFromSizes(const JObj& split, const JObj& first, const char* key) {
-    int32_t whole = layoutInt(split, key), part = layoutInt(first, key);
+    int32_t whole = dockLayoutInt(split, key), part = dockLayoutInt(first, key);
     if (whole <= 0 || part < 0 || part > whole) return 0.5f;
     return static_cast<float>(part) / static_cast<float>(whole);
 }

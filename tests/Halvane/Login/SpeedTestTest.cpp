@@ -48,36 +48,49 @@ TEST(SpeedTestGrade, EdgesFallIntoTheSlowerGrade) {
 }
 
 TEST(SpeedTestColumns, TheDefaultLayoutGivesFourColumns) {
-    const std::vector<HeaderData> fields = HeaderData::parse(DlgTradePing::GridFields);
-    ASSERT_EQ(fields.size(), 4u);
+    HeaderData fields;
+    fields.loadHeaderTA(DlgTradePing::GridFields);
+    ASSERT_EQ(fields.getItemCount(), 4u);
+    EXPECT_EQ(fields.getVisibleCount(), 4u);
     const int widths[] = {180, 338, 88, 68};
     const wchar_t* titles[] = {L"交易站点", L"服务器地址", L"网络状况", L"优选"};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(fields[i].field, static_cast<int32_t>(i + 1));
-        EXPECT_EQ(fields[i].width, widths[i]);
-        EXPECT_EQ(fields[i].title, titles[i]);
+        EXPECT_EQ(fields.getCol(i)->id, static_cast<int32_t>(i + 1));
+        EXPECT_EQ(fields.getCol(i)->width, widths[i]);
+        EXPECT_EQ(fields.getCol(i)->caption, titles[i]);
     }
 }
 
 struct LayoutCase {
-    const wchar_t* text;
+    const char* text;
     size_t columns;
+    uint32_t visible;
+    int32_t firstWidth;  // of the first column, when there is one
 };
 
-// Broken items are left out; the rest stand.
-TEST(SpeedTestColumns, BrokenLayoutItemsAreLeftOut) {
+// A broken field takes its default and never reads into the next column;
+// out-of-range widths are clamped; only an empty segment ends the list.
+TEST(SpeedTestColumns, BrokenLayoutFieldsTakeTheirDefaults) {
     const LayoutCase cases[] = {
-        {L"", 0},
-        {L"a,1,10,1,2,1|", 1},
-        {L"a,1,10,1,2,1", 0},          // unended
-        {L"a,1,10,1,2|b,2,20,1,2,1|", 1},  // five parts
-        {L"a,1,x,1,2,1|", 0},
-        {L"a,1,10,1,2,1,7|", 0},       // seven parts
-        {L"a,1,10,1,2,999|", 0},       // flag beyond a byte
-        {L"a,1,9999999999,1,2,1|", 0},
-        {L",1,10,1,2,1|||", 1},
+        {"", 0, 0, 0},
+        {"a,1,10,1,2,1|", 1, 1, 10},
+        {"a,1,10,1,2,1", 1, 1, 10},              // unended: the text's end ends it
+        {"a,1,10,1,2|b,2,20,1,2,0|", 2, 1, 10},  // five parts: shown
+        {"a,1,x,1,2,1|", 1, 1, 28},              // no number: the default width
+        {"a,1,10,1,2,1,7|", 1, 1, 10},           // a seventh part is ignored
+        {"a,1,10,1,2,999|", 1, 1, 10},           // any non-zero shows
+        {"a,1,9999999999,1,2,1|", 1, 1, 2000},
+        {"a,1,-40,1,2,1|", 1, 1, 8},
+        {",1,10,1,2,1|||", 1, 1, 10},
+        {"a,1,10|||b,2,20|", 1, 1, 10},          // two bars end the list
     };
-    for (const auto& c : cases) EXPECT_EQ(HeaderData::parse(c.text).size(), c.columns) << to_utf8String(c.text);
+    for (const auto& c : cases) {
+        HeaderData h;
+        h.loadHeaderTA(c.text);
+        EXPECT_EQ(h.getItemCount(), c.columns) << c.text;
+        EXPECT_EQ(h.getVisibleCount(), c.visible) << c.text;
+        if (c.columns) EXPECT_EQ(h.getCol(0)->width, c.firstWidth) << c.text;
+    }
 }
 
 class SpeedTest : public vxtest::UIFixture {
@@ -258,11 +271,11 @@ struct StoredGrid {
 // The visible columns as "field,width|", the hidden fields after a "/".
 std::string shownColumns(DlgTradePing::GridInfo& grid) {
     std::string text;
+    const HeaderData& header = grid.header();
     for (int32_t c = 0; c < grid.getColCount(); ++c)
-        text += std::to_string(grid.fields()[static_cast<size_t>(c)].field) + "," +
-                std::to_string(grid.getColWidth(c)) + "|";
+        text += std::to_string(header.getCol(static_cast<size_t>(c))->id) + "," + std::to_string(grid.getColWidth(c)) + "|";
     text += "/";
-    for (size_t i = grid.visibleCount(); i < grid.fields().size(); ++i) text += std::to_string(grid.fields()[i].field);
+    for (size_t i = header.getVisibleCount(); i < header.getItemCount(); ++i) text += std::to_string(header.getCol(i)->id);
     return text;
 }
 

@@ -251,10 +251,12 @@ TEST_F(MainFrameTest, TheDockFollowsTheLayoutAndEmptiesOnReset) {
     JDoc other(kTwoPanels, std::strlen(kTwoPanels));
     frame->loadLayout(JObj(other.root()));
     hp->dispatchPending();
+    app->uiThread().processEvents();  // the old tab strips are released after the message
     EXPECT_EQ(frame->dock().tree().kind(), kDockTabs);
 
     frame->resetLayoutViews();
     hp->dispatchPending();
+    app->uiThread().processEvents();
     EXPECT_EQ(frame->dock().tree().kind(), kDockEmpty);
     EXPECT_TRUE(frame->showAccounts());
     VXUIDock::setPanelFactory(nullptr);

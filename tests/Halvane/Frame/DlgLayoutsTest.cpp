@@ -193,4 +193,18 @@ TEST_F(DlgLayoutsTest, InlineRename) {
     EXPECT_FALSE(layouts->hasLayout(L"X"));
 }
 
+// Hiding, moving and deleting wait for a save; "确定" closes the
+// window and asks for the delayed one.
+TEST_F(DlgLayoutsTest, OnlyOkAsksForTheSave) {
+    select("B");
+    pressCell(rowOf("B"), DlgLayouts::ListLayouts::kColShown);
+    click(dlg->upButton());
+    click(dlg->deleteButton(), {2});
+    EXPECT_EQ(counted->armed, 0);
+    dlg->okButton().onClicked();
+    hp->dispatchPending();
+    EXPECT_EQ(counted->armed, 1);
+    EXPECT_FALSE(dlg->wnd().getHWND() && UIPlatform::get().isWindowVisible(dlg->wnd().getHWND()));
+}
+
 }  // namespace

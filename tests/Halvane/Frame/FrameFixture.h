@@ -56,6 +56,19 @@ private:
     }
 };
 
+// Its delayed write is only counted: the test sees what asked for it.
+class CountingLayouts : public LayoutManager {
+public:
+    using LayoutManager::LayoutManager;
+    int armed = 0;
+
+protected:
+    bool arm() override {
+        ++armed;
+        return true;
+    }
+};
+
 // What a scripted run saw: the texts of the boxes, in order.
 struct Modal {
     // Steps for the modal dialogs that open (not boxes), one per pump turn.
@@ -71,8 +84,10 @@ protected:
     void open(const std::string& registry, const std::string& mainWindow = "{}") {
         std::filesystem::create_directories(dir / "factory");
         std::ofstream(dir / "factory" / "Layouts.json", std::ios::binary) << registry;
-        layouts = std::make_unique<LayoutManager>(
+        auto counting = std::make_unique<CountingLayouts>(
             LayoutFolders{(dir / "account" / "Layout").string(), (dir / "factory").string(), 1920});
+        counted = counting.get();
+        layouts = std::move(counting);
         owner.layouts = layouts.get();
         owner.current = layouts->load();
         ASSERT_TRUE(owner.current);
@@ -139,6 +154,7 @@ protected:
     vxtest::TempDir dir;
     RecOwner owner;
     std::unique_ptr<LayoutManager> layouts;
+    CountingLayouts* counted = nullptr;  // the same registry
     std::unique_ptr<JDoc> doc;
     MainFrame* frame = nullptr;  // the window's root; the window releases it
     std::unique_ptr<VXWnd> wnd;

@@ -150,6 +150,13 @@ void DlgLayouts::repaintIfShown() {
     if (h && UIPlatform::get().isWindowVisible(h)) manage::g_instance->m_list.repaint();
 }
 
+void DlgLayouts::frameGone(MainFrame* frame) {
+    DlgLayouts* dlg = manage::g_instance;
+    if (!dlg || dlg->m_frame != frame) return;
+    dlg->wnd().destroyWnd();
+    dlg->m_frame = nullptr;
+}
+
 DlgLayouts::DlgLayouts(LayoutManager& layouts) : m_layouts(layouts), m_list(*this) {
     wnd().setTitle(L"管理布局");
     if (VXUITheme* theme = getCurrentTheme()) {

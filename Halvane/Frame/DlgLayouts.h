@@ -68,6 +68,8 @@ public:
     static DlgLayouts& getInstance();
     // Repaints the process's dialog when it exists and is shown (a layout was added).
     static void repaintIfShown();
+    // The frame is going: a dialog acting for it closes its window and forgets it.
+    static void frameGone(MainFrame* frame);
 
     // A dialog over that registry; tests build their own.
     explicit DlgLayouts(LayoutManager& layouts);

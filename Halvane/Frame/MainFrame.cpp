@@ -55,6 +55,7 @@ MainFrame::MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWind
 MainFrame::~MainFrame() {
     // The user list's pop-up may still be open over another window.
     if (m_tabArea) m_tabArea->tabs().closeUserList();
+    DlgLayouts::frameGone(this);
 }
 
 MainFrame::TabLayouts& MainFrame::tabs() { return m_tabArea->tabs(); }

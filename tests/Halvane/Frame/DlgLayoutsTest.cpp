@@ -207,4 +207,17 @@ TEST_F(DlgLayoutsTest, OnlyOkAsksForTheSave) {
     EXPECT_FALSE(dlg->wnd().getHWND() && UIPlatform::get().isWindowVisible(dlg->wnd().getHWND()));
 }
 
+// The dialog outlives the frame it acts for: the frame's end closes it and a
+// later button reaches no frame (the sanitizer watches).
+TEST_F(DlgLayoutsTest, TheFramesEndClosesTheDialog) {
+    wnd->destroyWnd();
+    wnd.reset();
+    hp->dispatchPending();
+    EXPECT_EQ(dlg->wnd().getHWND(), nullptr);
+    owner.current = nullptr;
+    dlg->list().setSelectedRow(rowOf("B"));  // no window to press in
+    EXPECT_EQ(click(dlg->deleteButton(), {2}), Boxes{"是否要删除布局 B"});
+    EXPECT_EQ(rowOf("B"), -1);
+}
+
 }  // namespace

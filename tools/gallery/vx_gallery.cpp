@@ -17,6 +17,7 @@
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXWnd.h"
+#include "tools/gallery/FramePages.h"
 #include "tools/gallery/GalleryPages.h"
 
 namespace {
@@ -43,9 +44,10 @@ int writePngs(const std::string& dir, uint32_t dpi) {
         std::vector<std::string> names;
         for (const auto& page : gallery::pages()) names.push_back(page.name);
         for (const auto& box : gallery::boxNames()) names.push_back(box);
+        for (const auto& name : gallery::framePictureNames()) names.push_back(name);
         for (const std::string& name : names) {
             const std::string file = dir + "/" + name + "-" + std::to_string(dpi) + ".png";
-            if (gallery::writePagePng(*hp, name, file)) {
+            if (gallery::writePagePng(*hp, name, file) || gallery::writeFramePng(*hp, name, file)) {
                 std::cout << file << "\n";
             } else {
                 std::cerr << "could not write " << file << "\n";
@@ -62,7 +64,9 @@ class GalleryRoot : public VXUIBase, public VXButtonView::INotify {
 public:
     GalleryRoot() {
         if (VXUITheme* t = getCurrentTheme()) setStyle(&t->lightPanel);
-        for (const auto& page : gallery::pages()) {
+        std::vector<gallery::Page> all = gallery::pages();
+        for (const auto& page : gallery::framePages()) all.push_back(page);
+        for (const auto& page : all) {
             VXUIBase* view = page.make();
             addChild(view);
             m_pages.emplace_back(view, page.size);

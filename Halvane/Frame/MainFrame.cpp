@@ -1,0 +1,220 @@
+#include "Halvane/Frame/MainFrame.h"
+
+#include "Halvane/Configure/Configs.h"
+#include "Halvane/Frame/DlgLayouts.h"
+#include "Halvane/Frame/DlgSetLayoutName.h"
+#include "Halvane/Frame/MainFrameTabs.h"
+#include "Include/VXLog.h"
+#include "Platform/UI/UIPlatform.h"
+#include "VXCtrl/Dialogs/DlgConfirm.h"
+#include "VXCtrl/Render/VXBitmap.h"
+#include "VXCtrl/Render/VXDC.h"
+#include "VXCtrl/Render/VXGDIMgr.h"
+#include "VXCtrl/Theme/VXUITheme.h"
+#include "VXCtrl/VXApp.h"
+#include "VXCtrl/VXWnd.h"
+#include "VXCtrl/WinDock/VXDockWnd.h"
+#include "VXUtility/Json/JValue.h"
+#include "VXUtility/Json/JValueMut.h"
+
+// Unity builds put several files into one unit: this file's helpers keep their own names.
+namespace {
+namespace band {
+// The band's fill, fixed by the application theme.
+constexpr VXColor kBandColour(232, 232, 232);
+// Hit codes of the band's top sizing border.
+constexpr LRESULT kHitTop = 12, kHitTopLeft = 13, kHitTopRight = 14;
+}  // namespace band
+}  // namespace
+
+MainFrame::MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWindow)
+    : m_layouts(layouts), m_owner(owner) {
+    VXAppBase* app = VXAppBase::getApp();
+    // The program's icon is the installation's picture (the window icon is made from it).
+    m_icon = VXGDIMgr::getInstance().getBitmap(L"Icon.png");
+    std::wstring name = Configs::getInstance().appName;
+    if (name.empty()) name = app && !app->getAppName().empty() ? app->getAppName() : Configs::kDefaultAppName;
+    m_title.setText(std::move(name));
+    addChild(&m_title);
+    m_tabArea = addNewChild<TabLayoutsAdd>(*this);
+    addChild(&m_close);
+    addChild(&m_max);
+    addChild(&m_min);
+    addChild(&m_dock);
+    if (VXUITheme* theme = getCurrentTheme()) {
+        for (VXButtonView* b : {static_cast<VXButtonView*>(&m_close), static_cast<VXButtonView*>(&m_max),
+                                static_cast<VXButtonView*>(&m_min)})
+            b->setButtonStyle(&theme->transparentButton);
+    }
+    // A layout never saved (a new one) has no dock tree yet.
+    if (mainWindow.get("i").isInt()) m_dock.loadLayout(mainWindow);
+    const JValue show = mainWindow.get("ShowAccounts");
+    m_showAccounts = !(show.isBool() && !show.toBool()) && !Configs::getInstance().singleMode;
+}
+
+MainFrame::~MainFrame() {
+    // The user list's pop-up may still be open over another window.
+    if (m_tabArea) m_tabArea->tabs().closeUserList();
+    DlgLayouts::frameGone(this);
+}
+
+MainFrame::TabLayouts& MainFrame::tabs() { return m_tabArea->tabs(); }
+
+int MainFrame::X(int units) const {
+    return static_cast<int>(units * (getWnd() ? getWnd()->getScaleX() : 1.0f));
+}
+
+int MainFrame::Y(int units) const {
+    return static_cast<int>(units * (getWnd() ? getWnd()->getScaleY() : 1.0f));
+}
+
+bool MainFrame::isWndMaximized() const {
+    VXWnd* wnd = getWnd();
+    return wnd && wnd->getHWND() && UIPlatform::get().isZoomed(wnd->getHWND());
+}
+
+void MainFrame::loadLayout(const JObj& mainWindow) {
+    // The dock loads only into an empty tree; the panels leave before they are released.
+    m_dock.takeTree();
+    if (mainWindow.get("i").isInt()) m_dock.loadLayout(mainWindow);
+    const JValue show = mainWindow.get("ShowAccounts");
+    setShowAccounts(show.isBool() ? show.toBool() : true);
+    onSize();
+}
+
+void MainFrame::saveLayout(JObjMut& mainWindow) {
+    mainWindow.addBool("ShowAccounts", m_showAccounts);
+    m_dock.saveLayout(mainWindow);
+}
+
+void MainFrame::setShowAccounts(bool show) { m_showAccounts = show && !Configs::getInstance().singleMode; }
+
+void MainFrame::resetLayoutViews() {
+    setShowAccounts(true);
+    // The tree leaves the view before its panels are released.
+    m_dock.takeTree();
+    VXDockWnds::getInstance().closeAll();
+}
+
+void MainFrame::updateLayoutTabs() {
+    onSize();
+    m_tabArea->repaint();
+}
+
+void MainFrame::onSize() {
+    const RECT r = getRect();
+    const bool maximized = isWndMaximized();
+    // 1: the program's name behind the icon.
+    m_title.setRect(RECT{r.left + X(kTitleLeft), r.top + Y(kIconTop), r.left + X(kTitleRight), r.top + Y(kIconBottom)});
+    // 2: the window buttons at the right edge; a maximised window has no border row above.
+    const int buttonTop = r.top + (maximized ? 0 : Y(1)), buttonBottom = r.top + Y(kButtonBottom);
+    RECT button{r.right - X(kButtonWidth), buttonTop, r.right, buttonBottom};
+    m_close.setRect(button);
+    button = RECT{button.left - X(kButtonWidth), buttonTop, button.left, buttonBottom};
+    m_max.setRect(button);
+    if (m_max.isChecked() != maximized) m_max.setChecked(maximized);
+    button = RECT{button.left - X(kButtonWidth), buttonTop, button.left, buttonBottom};
+    m_min.setRect(button);
+    // 5: the tab area from the end of the name to the buttons (no menu bar or title
+    // link stands between yet).
+    const int x0 = r.left + X(kTabsLeft);
+    const int available = button.left - X(kMenuGap) - x0;
+    if (available < 1) {
+        m_tabArea->hide();
+    } else {
+        m_tabArea->show();
+        m_tabArea->setRect(RECT{x0, r.top, x0 + m_tabArea->wantedWidth(available), r.top + Y(kBandHeight)});
+        m_tabArea->onSize();
+    }
+    // The docking area takes everything below the band.
+    m_dock.setRect(RECT{r.left, r.top + Y(kBandHeight), r.right, r.bottom});
+}
+
+void MainFrame::onPaint(VXDC& dc, const RECT&) {
+    const RECT r = getRect();
+    dc.fillRectA(RECT{r.left, r.top, r.right, r.top + Y(kBandHeight)}, band::kBandColour);
+    if (m_icon && m_icon->image()) {
+        const int top = r.top + Y(kIconTop), side = Y(kIconBottom) - Y(kIconTop);
+        dc.drawBitmap(m_icon.get(), RECT{r.left + X(kIconLeft), top, r.left + X(kIconLeft) + side, top + side});
+    }
+}
+
+int MainFrame::bandHitCode(POINT pt) const {
+    const RECT r = getRect();
+    if (pt.y < r.top || pt.y >= r.top + Y(kBandHeight)) return 0;
+    if (isWndMaximized() || pt.y >= r.top + Y(kSizingBorder)) return static_cast<int>(HTCAPTION);
+    if (pt.x < r.left + X(kSizingCorner)) return static_cast<int>(band::kHitTopLeft);
+    if (pt.x > r.right - X(kSizingCorner)) return static_cast<int>(band::kHitTopRight);
+    return static_cast<int>(band::kHitTop);
+}
+
+void MainFrame::onMouse(uint32_t code, POINT pt, MouseInfo*) {
+    if (code != WndMsg::LButtonDown && code != WndMsg::LButtonDblClk) return;
+    const int hit = bandHitCode(pt);
+    VXWnd* wnd = getWnd();
+    if (!hit || !wnd || !wnd->getHWND()) return;
+    // The system (our move loop) moves, sizes or restores the window from here.
+    UIPlatform::get().sendMessage(wnd->getHWND(), code == WndMsg::LButtonDown ? WM_NCLBUTTONDOWN : WM_NCLBUTTONDBLCLK,
+                                  static_cast<WPARAM>(hit), 0);
+}
+
+HCURSOR MainFrame::getCursor(POINT pt) {
+    const int hit = bandHitCode(pt);
+    int id = 0;
+    if (hit == band::kHitTopLeft) id = IDC_SIZENWSE;
+    else if (hit == band::kHitTopRight) id = IDC_SIZENESW;
+    else if (hit == band::kHitTop) id = IDC_SIZENS;
+    if (!id) return nullptr;
+    std::shared_ptr<HCURSOR> cursor = VXCursorCache::getInstance().getCursor(id);
+    return cursor ? *cursor : nullptr;
+}
+
+void MainFrame::onButtonClicked(VXButtonView* button) {
+    if (button == &m_close) {
+        m_owner.onFrameClose();
+    } else if (button == &m_min) {
+        m_owner.onFrameMinimize();
+    } else if (button == &m_max) {
+        // The button flipped its own look; the window's state decides.
+        const bool maximize = !isWndMaximized();
+        m_max.setChecked(maximize);
+        m_owner.onFrameMaximize(maximize);
+    } else if (button == &m_tabArea->addButton()) {
+        onNewLayout();
+    }
+}
+
+void MainFrame::onTabClicked(VXTabCtrlView*, int index, POINT, const RECT&) { chooseLayoutTab(index); }
+
+void MainFrame::chooseLayoutTab(int index) {
+    if (index < 0) return;
+    if (static_cast<uint32_t>(index) >= m_layouts.getShowCount()) {
+        onNewLayout();
+        return;
+    }
+    LayoutInfoPtr layout = m_layouts.getShowLayoutByIndex(static_cast<uint32_t>(index));
+    if (!layout) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    if (layout != currentLayout()) m_owner.onFrameLayoutChosen(layout);
+    m_tabArea->repaint();
+}
+
+void MainFrame::onNewLayout() {
+    if (!m_owner.onFrameLeaveLayout()) return;
+    std::wstring name;
+    {
+        DlgSetLayoutName dlg(this, L"新建布局", m_layouts);
+        const int result = dlg.run();
+        if (result == DlgResult::Dismiss) return;
+        if (result != DlgResult::Yes) VX_ASSERT_FAIL();
+        name = dlg.getName();
+    }
+    resetLayoutViews();
+    LayoutInfoPtr layout = m_layouts.newLayout(name);
+    if (!layout) return;  // recorded by the manager
+    m_owner.onFrameLayoutCreated(layout);
+    updateLayoutTabs();
+    DlgLayouts::repaintIfShown();
+}

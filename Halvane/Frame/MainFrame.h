@@ -1,0 +1,128 @@
+#pragma once
+// The root view of the main window: the window's own title band (icon, the
+// program's name, the layout tabs, the minimise, maximise and close buttons)
+// over the docking area that holds the panels of the current layout. The
+// window has no system frame, so a press in the band becomes the system's
+// caption drag (the move loop) or, at its top edge, a sizing border.
+//
+// The frame decides nothing about the window or the layouts themselves: it
+// asks its owner (the main window, or a test or gallery host) to close,
+// maximise, minimise, switch to a layout or take a new one. The layout list
+// is read from the LayoutManager it was given at the moment of painting or
+// clicking. UI thread only.
+
+#include <memory>
+
+#include "Halvane/Frame/LayoutManager.h"
+#include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
+#include "VXCtrl/Controls/ButtonClose.h"
+#include "VXCtrl/Controls/ButtonGlyphs.h"
+#include "VXCtrl/Controls/VXLabelView.h"
+#include "VXCtrl/Controls/VXUIBaseMixins.h"
+#include "VXCtrl/Tab/VXTabCtrlView.h"
+#include "VXCtrl/WinDock/VXUIDock.h"
+
+class VXBitmap;
+
+// Hub events the band repaints on: the market-data link lost and back, an
+// account initialised or logged in, an account disconnected.
+using MainFrameBase = VXUIBaseWndMsg<VXUIBase, 4106, 4105, 1068, 1069>;
+
+class MainFrame : public MainFrameBase, public VXButtonView::INotify, public VXTabCtrlView::INotify {
+public:
+    // What the window hosting the frame does for it.
+    class IOwner {
+    public:
+        // The close button: the window's close, which asks about a changed layout.
+        virtual void onFrameClose() = 0;
+        // The maximise button: maximise (true) or restore (false).
+        virtual void onFrameMaximize(bool maximize) = 0;
+        virtual void onFrameMinimize() = 0;
+        // A layout tab or the user list chose another layout; the owner asks about
+        // the changed current one, then applies it.
+        virtual void onFrameLayoutChosen(const LayoutInfoPtr& layout) = 0;
+        // Before a new layout: whether the changed current one may be left ("是"
+        // saved it, "否" drops the changes); false for "取消".
+        virtual bool onFrameLeaveLayout() = 0;
+        // A new layout was registered: it becomes the current one.
+        virtual void onFrameLayoutCreated(const LayoutInfoPtr& layout) = 0;
+        // The arrangement changed (the accounts panel shown or hidden).
+        virtual void onFrameLayoutModified() = 0;
+        virtual LayoutInfoPtr getCurrentLayout() = 0;
+
+    protected:
+        ~IOwner() = default;
+    };
+
+    class TabLayoutsAdd;
+    class TabLayouts;
+
+    // Sizes in 96-DPI units.
+    static constexpr int kBandHeight = 30, kIconLeft = 8, kIconTop = 5, kIconBottom = 25, kTitleLeft = 36,
+                         kTitleRight = 288, kButtonWidth = 33, kButtonBottom = 27, kSizingBorder = 4,
+                         kSizingCorner = 8, kTabsLeft = 288, kMenuGap = 4;
+
+    // Builds the band and the docking area from the layout's "MainWindow" object.
+    // The manager and the owner outlive the frame.
+    MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWindow);
+    ~MainFrame() override;
+
+    void loadLayout(const JObj& mainWindow) override;
+    void saveLayout(JObjMut& mainWindow) override;
+
+    // Before another or a new layout is built: the accounts panel expanded, the dock
+    // tree emptied, every floating dock window closed.
+    void resetLayoutViews();
+    // Places the tab area again in the band and repaints it.
+    void updateLayoutTabs();
+    // "新建布局": asks the owner to leave the current layout, asks for a name,
+    // registers the layout and hands it to the owner.
+    void onNewLayout();
+    // A tab index of the strip or its user list: below the shown count, that shown
+    // layout; the shown count itself, a new layout.
+    void chooseLayoutTab(int index);
+
+    bool showAccounts() const { return m_showAccounts; }
+    void setShowAccounts(bool show);
+
+    LayoutManager& layouts() const { return m_layouts; }
+    LayoutInfoPtr currentLayout() const { return m_owner.getCurrentLayout(); }
+    VXUIDock& dock() { return m_dock; }
+    TabLayoutsAdd& tabArea() { return *m_tabArea; }
+    TabLayouts& tabs();
+    ButtonClose& closeButton() { return m_close; }
+    ButtonMax& maxButton() { return m_max; }
+    ButtonMin& minButton() { return m_min; }
+    const std::wstring& title() const { return m_title.getText(); }
+
+    void onPaint(VXDC& dc, const RECT& clip) override;
+    void onSize() override;
+    // A press on the band itself must reach the window as a caption press, so the
+    // frame never captures the mouse.
+    bool wantsCapture() override { return false; }
+    void onMouse(uint32_t code, POINT pt, MouseInfo* info) override;
+    HCURSOR getCursor(POINT pt) override;
+
+    void onButtonClicked(VXButtonView* button) override;
+    void onTabClicked(VXTabCtrlView* strip, int index, POINT pt, const RECT& tab) override;
+
+private:
+    int X(int units) const;
+    int Y(int units) const;
+    bool isWndMaximized() const;
+    // The hit code of a point of the band (0 outside it).
+    int bandHitCode(POINT pt) const;
+
+    LayoutManager& m_layouts;
+    IOwner& m_owner;
+    std::shared_ptr<VXBitmap> m_icon;
+    // Presses on the name drag the window like the rest of the band.
+    VXUIBaseMouseLess<VXLabelText<DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX>> m_title;
+    TabLayoutsAdd* m_tabArea = nullptr;  // a heap child, released with this view
+    ButtonClose m_close{nullptr, this};
+    ButtonMax m_max{nullptr, this};
+    ButtonMin m_min{nullptr, this};
+    VXUIDock m_dock;
+    // "ShowAccounts": kept from the layout until the accounts panel takes it.
+    bool m_showAccounts = true;
+};

@@ -1,0 +1,265 @@
+// The main frame's band headless: the layout tabs with their user tab, drop-
+// down list and "+", the new-layout command with its name box, the window
+// buttons and the caption drag, and the frame's own layout keys.
+
+#include "Halvane/Frame/DlgSetLayoutName.h"
+
+#include <cstring>
+#include <map>
+
+#include "VXCtrl/Render/VXFont.h"
+#include "tests/Halvane/Frame/FrameFixture.h"
+
+namespace {
+
+using frametest::FrameFixture;
+using frametest::Modal;
+
+constexpr const char* kThreeSystem =
+    R"({"Layouts":{"S1":{"FileName":"s1"},"S2":{"FileName":"s2"},"S3":{"FileName":"s3"}},"LastLayout":"S1"})";
+// A (current) and B are user layouts behind one system layout.
+constexpr const char* kUsersAB =
+    R"({"Layouts":{"S1":{"FileName":"s1"},"A":{"FileName":"1","i":2},"B":{"FileName":"2","i":2}},)"
+    R"("LastLayout":"A","MaxFileName":"2"})";
+
+class MainFrameTest : public FrameFixture {
+protected:
+    // The name box's script: type the name, press "确定"; or press "取消".
+    static std::function<void(VXWnd*)> typeName(std::wstring name) {
+        return [name](VXWnd* top) {
+            auto* box = dynamic_cast<DlgSetLayoutName*>(top->getRoot());
+            ASSERT_NE(box, nullptr);
+            box->edit().setText(name);
+            box->okButton().onClicked();
+        };
+    }
+    static std::function<void(VXWnd*)> cancelName() {
+        return [](VXWnd* top) {
+            auto* box = dynamic_cast<DlgSetLayoutName*>(top->getRoot());
+            ASSERT_NE(box, nullptr);
+            box->cancelButton().onClicked();
+        };
+    }
+    void press(HWND h, POINT pt) {
+        hp->injectMotion(h, pt);
+        hp->injectButton(h, NativeButtonKind::Press, 1, pt);
+        hp->injectButton(h, NativeButtonKind::Release, 1, pt);
+        hp->advanceClock(1000);  // the next press is no double click
+        hp->dispatchPending();
+    }
+    RECT tabRect(int index) {
+        RECT r{};
+        for (int x = tabs().getRect().left; x < tabs().getRect().right; ++x)
+            if (tabs().getItem({x, 15}, &r) == index) return r;
+        return RECT{};
+    }
+};
+
+// Only system layouts: a tab each and the "+" behind them. The first user
+// layout takes the "+" away and adds the user tab, which names it.
+TEST_F(MainFrameTest, TheAddButtonGivesWayToTheFirstUserLayout) {
+    open(kThreeSystem);
+    EXPECT_EQ(tabCount(), 3);
+    ASSERT_TRUE(addShown());
+    EXPECT_EQ(frame->tabArea().addButton().getRect().left, tabs().getRect().right) << "directly behind the tabs";
+
+    Modal m{{typeName(L"A")}};
+    runModal(m, [&] { frame->tabArea().addButton().onClicked(); });
+    EXPECT_TRUE(m.boxes.empty());
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"leave", "created A"}));
+    EXPECT_EQ(tabCount(), 4);
+    EXPECT_FALSE(addShown());
+    EXPECT_EQ(userTab(), "A");
+    EXPECT_TRUE(tabs().isCurItem(3));
+    // The new layout has no file until the window saves it.
+    EXPECT_FALSE(std::filesystem::exists(dir / "account" / "Layout" / layouts->getLayoutByName(L"A")->getFileName()));
+}
+
+// The name box refuses an empty name and a taken one, then cancelling creates
+// nothing; "取消" in the leave question ends the command before the box.
+TEST_F(MainFrameTest, NameBoxRefusalsAndCancelCreateNothing) {
+    open(kThreeSystem);
+    Modal m{{typeName(L""), typeName(L"S2"), cancelName()}};
+    runModal(m, [&] { frame->onNewLayout(); });
+    EXPECT_EQ(m.boxes, (std::vector<std::string>{"名称不能为空", "布局 S2 已经存在"}));
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"leave"}));
+    EXPECT_EQ(layouts->getLayoutCount(), 3u);
+
+    owner.leave = false;
+    Modal none;
+    runModal(none, [&] { frame->onNewLayout(); });
+    EXPECT_EQ(layouts->getLayoutCount(), 3u);
+    EXPECT_TRUE(tabs().isCurItem(0));
+}
+
+// The user tab names the user layout used last; choosing another one in its
+// list switches to it and the tab follows. The list always ends with
+// "新建布局", which starts the new-layout command like the "+".
+TEST_F(MainFrameTest, UserTabListSwitchesAndEndsWithNewLayout) {
+    open(kUsersAB);
+    ASSERT_EQ(tabCount(), 2);
+    EXPECT_FALSE(addShown());
+    EXPECT_EQ(userTab(), "A");
+    EXPECT_TRUE(tabs().isCurItem(1));
+
+    // A press on the arrow part of the user tab opens the list, not the tab.
+    const RECT user = tabRect(1);
+    press(wnd->getHWND(), {user.right - 3, 15});
+    ASSERT_TRUE(tabs().isUserListOpen());
+    EXPECT_TRUE(owner.calls.empty());
+    auto& list = tabs().userList();
+    EXPECT_EQ(list.getRowCount(), 3);  // A, B, 新建布局
+
+    RECT row{};
+    list.getRowRect(1, row);  // its top and bottom
+    const int x = (list.getRect().left + list.getRect().right) / 2;
+    press(tabs().userListWnd().getHWND(), {x, (row.top + row.bottom) / 2});
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"chosen B"}));
+    EXPECT_EQ(userTab(), "B");
+    EXPECT_TRUE(tabs().isCurItem(1));
+
+    owner.leave = false;
+    tabs().onListViewRowClicked(&list, list.getRowCount() - 1, POINT{});
+    EXPECT_EQ(owner.calls.back(), "leave");
+
+    // A press on the tab's text part switches to the layout the tab names.
+    owner.calls.clear();
+    press(wnd->getHWND(), {tabRect(0).left + 4, 15});
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"chosen S1"}));
+}
+
+// A tab is as wide as its name, but never wider than seven "中"; the user tab
+// adds its arrow. 20 characters are cut.
+TEST_F(MainFrameTest, LongNamesAreCutAtSevenCJKWidths) {
+    open(R"({"Layouts":{"S1":{"FileName":"s1"},"一二三四五六七八九十一二三四五六七八九十":{"FileName":"s2"},)"
+         R"("ABCDEFGHIJKLMNOPQRST中文":{"FileName":"1","i":2}},"LastLayout":"S1"})");
+    VXFontRes* font = tabs().tabStyle()->font.getFont(96);
+    const int32_t cjk7 = 7 * font->getCJKCharSize().cx;
+    const int32_t arrow = static_cast<int32_t>(0.618f * 30);
+    const int32_t s1 = font->getTextSize(L"S1", 2).cx + 8;
+    // Which tab is which depends on the list order: find them by name.
+    std::map<std::string, int32_t> widths;
+    for (int i = 0; i < tabCount(); ++i) widths[nameOf(layouts->getShowLayoutByIndex(i))] = tabs().getItemWidth(i);
+    EXPECT_EQ(widths["S1"], s1);
+    EXPECT_LT(s1, cjk7);
+    EXPECT_EQ(widths["一二三四五六七八九十一二三四五六七八九十"], cjk7 + 8);
+    EXPECT_EQ(widths["ABCDEFGHIJKLMNOPQRST中文"], cjk7 + arrow + 8);
+}
+
+// The tab area shrinks with the band and goes when nothing is left for it.
+TEST_F(MainFrameTest, TheTabAreaFitsTheBand) {
+    open(kThreeSystem);
+    const int32_t all = tabs().fitWidth(10000);
+    struct Case {
+        int width;
+        bool shown;
+        bool allTabs;  // every tab fits beside the "+"
+    } cases[] = {
+        {1000, true, true},
+        {288 + 3 * 33 + 4 + all + 30, true, true},  // just room for both
+        {288 + 3 * 33 + 4 + all + 29, true, false},  // the "+" stays, the last tab goes
+        {288 + 3 * 33 + 4, false, false},             // no room at all
+    };
+    for (const Case& c : cases) {
+        frame->setRect({0, 0, c.width, 400});
+        frame->onSize();
+        EXPECT_EQ(!frame->tabArea().isHidden(), c.shown) << c.width;
+        if (!c.shown) continue;
+        EXPECT_TRUE(addShown()) << c.width;
+        EXPECT_EQ(rectWidth(tabs().getRect()) == all, c.allTabs) << c.width;
+        EXPECT_EQ(frame->tabArea().addButton().getRect().left, tabs().getRect().right) << c.width;
+        EXPECT_LE(frame->tabArea().addButton().getRect().right, frame->minButton().getRect().left - 4) << c.width;
+    }
+}
+
+// The window buttons go to the owner; the maximise button asks for the state the
+// window is not in.
+TEST_F(MainFrameTest, WindowButtonsAskTheOwner) {
+    open(kThreeSystem);
+    frame->closeButton().onClicked();
+    frame->minButton().onClicked();
+    frame->maxButton().onClicked();
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"close", "min", "max"}));
+    EXPECT_TRUE(frame->maxButton().isChecked());
+    // Placed right to left at the right edge, 33 wide.
+    EXPECT_EQ(frame->closeButton().getRect().right, 1000);
+    EXPECT_EQ(frame->maxButton().getRect().right, frame->closeButton().getRect().left);
+    EXPECT_EQ(frame->minButton().getRect().right, frame->maxButton().getRect().left);
+}
+
+// A press in the band below its sizing border starts the move loop; a press on a
+// tab or below the band does not.
+TEST_F(MainFrameTest, ThePressInTheBandMovesTheWindow) {
+    open(kThreeSystem);
+    const HWND h = wnd->getHWND();
+    struct Case {
+        POINT at;
+        bool moves;
+    } cases[] = {
+        {{150, 15}, true},   // on the name
+        {{900, 10}, true},   // between the tabs and the buttons
+        {{150, 2}, false},   // the top sizing border
+        {{400, 200}, false}, // the docking area
+    };
+    for (const Case& c : cases) {
+        hp->injectMotion(h, c.at);
+        hp->injectButton(h, NativeButtonKind::Press, 1, c.at);
+        hp->dispatchPending();
+        EXPECT_EQ(UIPlatform::get().moveLoopWindow() == h, c.moves) << c.at.x << "," << c.at.y;
+        hp->injectButton(h, NativeButtonKind::Release, 1, c.at);
+        hp->dispatchPending();
+        EXPECT_EQ(UIPlatform::get().moveLoopWindow(), nullptr);
+    }
+    EXPECT_NE(frame->getCursor({500, 2}), nullptr) << "the sizing border has its cursor";
+    EXPECT_EQ(frame->getCursor({500, 15}), nullptr);
+}
+
+// "ShowAccounts" comes back as it was stored; absent, the accounts are shown.
+TEST_F(MainFrameTest, ShowAccountsIsKept) {
+    for (const char* stored : {R"({"ShowAccounts":false})", "{}"}) {
+        open(kThreeSystem, stored);
+        JDocMut out;
+        out.create();
+        frame->saveLayout(out);
+        JDoc back;
+        back = out;
+        ASSERT_TRUE(back["ShowAccounts"].isBool()) << stored;
+        EXPECT_EQ(back["ShowAccounts"].toBool(), std::string(stored) == "{}") << stored;
+        wnd->destroyWnd();
+        wnd.reset();
+    }
+}
+
+// Two panels in tabs, as the docking area stores them.
+constexpr const char* kTwoPanels =
+    R"({"h":"","Docks":[{"h":"","UIBase":{"i":7},"i":101},{"h":"","UIBase":{"i":7},"i":101}],"i":102})";
+
+class Panel : public VXUIBase {
+public:
+    int getTypeID() const override { return 7; }
+};
+
+// The docking area shows the layout's panels; another layout replaces them (the
+// old panels leave the view before they are released: the sanitizer watches),
+// and resetting the views empties it.
+TEST_F(MainFrameTest, TheDockFollowsTheLayoutAndEmptiesOnReset) {
+    VXUIDock::setPanelFactory([](const JObj&, std::wstring&) -> VXUIBase* { return new __NewLife<Panel>(); });
+    open(kThreeSystem, kTwoPanels);
+    EXPECT_EQ(frame->dock().tree().kind(), kDockTabs);
+    EXPECT_EQ(frame->dock().getRect(), (RECT{0, 30, 1000, 400})) << "everything below the band";
+
+    JDoc other(kTwoPanels, std::strlen(kTwoPanels));
+    frame->loadLayout(JObj(other.root()));
+    hp->dispatchPending();
+    app->uiThread().processEvents();  // the old tab strips are released after the message
+    EXPECT_EQ(frame->dock().tree().kind(), kDockTabs);
+
+    frame->resetLayoutViews();
+    hp->dispatchPending();
+    app->uiThread().processEvents();
+    EXPECT_EQ(frame->dock().tree().kind(), kDockEmpty);
+    EXPECT_TRUE(frame->showAccounts());
+    VXUIDock::setPanelFactory(nullptr);
+}
+
+}  // namespace

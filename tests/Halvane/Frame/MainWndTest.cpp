@@ -275,6 +275,25 @@ TEST_F(MainWndTest, SavedLayoutComesBackFromItsFile) {
     EXPECT_EQ(VXDockWnds::getInstance().windows().size(), 1u);
 }
 
+// "还原布局": the factory copy replaces the account's arrangement on the screen; the
+// account's file stays as it was until the layout is saved.
+TEST_F(MainWndTest, RestoreAppliesTheFactoryCopyAndLeavesTheFileAlone) {
+    std::string own = layoutWithWindow("{}");
+    own.replace(own.find("行情"), std::strlen("行情"), "自己的");
+    writeText(account() / "Default", own);
+    open();
+    auto firstPanel = [this] {
+        auto* note = dynamic_cast<VXNotePanel*>(wnd->frame().tree().dock(0)->panel());
+        return note ? note->getName() : std::wstring(L"none");
+    };
+    ASSERT_EQ(firstPanel(), L"自己的");
+    wnd->restoreLayout();
+    EXPECT_EQ(firstPanel(), L"行情");
+    settle();  // the closed floating windows go through the event queue
+    EXPECT_EQ(readText(account() / "Default"), own);
+    EXPECT_EQ(VXDockWnds::getInstance().windows().size(), 1u);
+}
+
 // A layout folder that refuses the write: the layout stays modified, the save says
 // so, and the close goes on.
 TEST_F(MainWndTest, RefusedWriteKeepsTheLayoutModifiedAndTheCloseGoesOn) {

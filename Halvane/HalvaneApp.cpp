@@ -104,7 +104,8 @@ bool HalvaneApp::setExeVersion(const Version& version) {
 }
 
 void HalvaneApp::requestClose() {
-    if (MainWnd* wnd = MainWnd::get()) wnd->close();
+    // The window saves or asks about its layout first, and may refuse.
+    if (MainWnd* wnd = MainWnd::get()) wnd->postClose();
 }
 
 void HalvaneApp::stop() {

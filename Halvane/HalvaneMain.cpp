@@ -19,6 +19,7 @@
 #include "Halvane/Login/DlgLogin.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Halvane/QueueEvents.h"
+#include "Halvane/UIBaseFactory.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -168,8 +169,9 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
         // The resume notice belongs to the main window's life.
         sleepWatch.stop();
         mainWnd.reset();
-        // Nothing writes the layout list after the window is gone.
-        LayoutManager::getInstance().cancel();
+        // The list's last write: a delayed one still waiting runs now, and
+        // nothing writes it after the window is gone.
+        LayoutManager::getInstance().saveAtExit();
         app.setExiting();
         VXLOG_INFO("===== Start Exit App ...");
     });
@@ -298,15 +300,16 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
         return earlyShutdown(app, callbacks, kExitLayout);
     }
     AccountMgr::getInstance().login();
-    layout->loadLayout();
-    auto mainWnd = std::make_unique<MainWnd>(layout->getMainWindow());
-    mainWnd->showByLayout(layout->getMainWindow());
+    installUIBaseFactory();
+    auto mainWnd = std::make_unique<MainWnd>(layout);
+    mainWnd->showByLayout();
     VXLOG_INFO("main window shown");
     HVClientLink::getInstance().start();
-    // After a resume from sleep every account reconnects; without a system
-    // bus there is no notice and the user logs in again by hand.
+    // The main window hears of sleep and resume; after a resume the quotes and
+    // every account reconnect. Without a system bus there is no notice and the
+    // user logs in again by hand.
     SleepWatch sleepWatch;
-    sleepWatch.start([] { VXThreadPool::getInstance().add([] { AccountMgr::getInstance().reconnectAll(); }); });
+    sleepWatch.start(&MainWnd::postPowerEvent);
 
     const int code = app.uiThread().run();
     return normalShutdown(app, callbacks, mainWnd, sleepWatch, code);

@@ -1,16 +1,13 @@
 #include "VXCtrl/IMainWndNotify.h"
 
-#include <atomic>
-
 namespace {
-// Atomic only so that a stray read off the UI thread is no data race.
-std::atomic<IMainWndNotify*> g_notify{nullptr};
-}  // namespace
+IMainWndNotify* g_notify = nullptr;
+}
 
-IMainWndNotify* getMainWndNotify() { return g_notify.load(std::memory_order_acquire); }
+IMainWndNotify* IMainWndNotify::get() { return g_notify; }
 
-void setMainWndNotify(IMainWndNotify* notify) { g_notify.store(notify, std::memory_order_release); }
+void IMainWndNotify::set(IMainWndNotify* notify) { g_notify = notify; }
 
-void notifyMainWndLayoutChanged() {
-    if (IMainWndNotify* notify = getMainWndNotify()) notify->onLayoutChanged();
+void IMainWndNotify::layoutChanged() {
+    if (g_notify) g_notify->onLayoutChanged();
 }

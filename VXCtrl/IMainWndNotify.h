@@ -1,21 +1,24 @@
 #pragma once
-// The main window's notice that its arrangement changed (a dock window moved,
-// a grid's columns changed, a panel shown or hidden), so the window layout is
-// saved or the user asked when it closes. The toolkit cannot include the main
-// window (it lives in the application above it), so the main window publishes
-// this interface when it is built and withdraws it when it goes; callers check
-// for none first. UI thread only.
+// The main window's notice that the arrangement its layout saves may have changed.
+// The toolkit calls it where it moves, sizes, shows or hides what a window layout
+// holds (floating dock windows, docking areas, grid columns); the main window, an
+// application class above the toolkit, answers by marking its layout modified, so
+// that the next close or layout switch saves it or asks. Declared on the toolkit's
+// floor so the toolkit can tell it without knowing the application.
+//
+// UI thread only: set by the main window while it exists, read where the toolkit
+// changes the arrangement.
 
 class IMainWndNotify {
 public:
     virtual void onLayoutChanged() = 0;
 
+    // The main window's notice while it exists, else null.
+    static IMainWndNotify* get();
+    static void set(IMainWndNotify* notify);
+    // Tells the main window, when there is one.
+    static void layoutChanged();
+
 protected:
     ~IMainWndNotify() = default;
 };
-
-// The published notice, or null before the main window is built and after it went.
-IMainWndNotify* getMainWndNotify();
-void setMainWndNotify(IMainWndNotify* notify);
-// Calls onLayoutChanged of the published notice, if there is one.
-void notifyMainWndLayoutChanged();

@@ -175,7 +175,7 @@ void HeaderData::setColWidth(uint32_t index, int32_t width) {
         VX_ASSERT_FAIL();  // a hidden column has no border to drag
     }
     f.width = width;
-    notifyMainWndLayoutChanged();
+    IMainWndNotify::layoutChanged();
 }
 
 bool HeaderData::moveCol(uint32_t from, uint32_t to) {
@@ -191,7 +191,7 @@ bool HeaderData::moveCol(uint32_t from, uint32_t to) {
     HeaderFieldPtr moved = std::move(m_cols[from]);
     m_cols.erase(m_cols.begin() + from);
     m_cols.insert(m_cols.begin() + to, std::move(moved));
-    notifyMainWndLayoutChanged();
+    IMainWndNotify::layoutChanged();
     return true;
 }
 
@@ -212,7 +212,7 @@ bool HeaderData::toggleColItemVisible(uint32_t index) {
         --m_visible;
         m_cols.insert(m_cols.begin() + m_visible, std::move(col));
     }
-    notifyMainWndLayoutChanged();
+    IMainWndNotify::layoutChanged();
     return show;
 }
 

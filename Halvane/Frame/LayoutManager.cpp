@@ -309,6 +309,13 @@ bool LayoutManager::save() {
     return true;
 }
 
+bool LayoutManager::saveAtExit() {
+    // Not under the write lock: a delayed write that runs takes it, and cancel
+    // waits for that write to end.
+    cancel();
+    return save();
+}
+
 bool LayoutManager::fileNameTakenUnsafe(const std::string& fileName) const {
     for (const LayoutInfoPtr& l : m_layouts)
         if (l->getFileName() == fileName) return true;

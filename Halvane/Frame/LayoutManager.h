@@ -119,8 +119,11 @@ public:
     // an error record, when it was not written. The delayed write and the
     // exit's write never run at once.
     bool save();
-    // Shutdown: drops a scheduled delayed write and waits for one that runs.
+    // Drops a scheduled delayed write and waits for one that runs.
     using SingleActionAsync::cancel;
+    // Shutdown: cancel, then the exit's write, so a change still waiting for the
+    // delayed write is not lost. False, with an error record, when not written.
+    bool saveAtExit();
 
     // A new user layout with the next free file name (no file is written):
     // names already given to a layout or present in the layout folder are

@@ -1,32 +1,100 @@
 #pragma once
-// The main window: a frame without caption built from the layout, published
-// process-wide while it exists. Closing it ends the message loop with 0. The
-// panels of the main frame fill it later; for now its client area is the
-// empty panel area.
+// The main window: a frame without caption built from the current window layout and
+// published process-wide while it exists. It owns the current layout and decides when
+// a changed one is written or the user is asked (on close and on switching layouts),
+// shows error records in its pop-up, and acts on the system's sleep and resume.
+// Closing it ends the message loop with 0.
+//
+// Everything runs on the UI thread except postPopError and postPowerEvent, which
+// any thread may call: they only queue work for the UI thread.
 
+#include <functional>
+
+#include "Halvane/Frame/LayoutManager.h"
+#include "Halvane/Frame/WndPopError.h"
+#include "Halvane/Logs/Logs.h"
+#include "VXCtrl/IMainWndNotify.h"
 #include "VXCtrl/VXSizeBoxWnd.h"
-#include "VXCtrl/VXUIBase.h"
+#include "VXCtrl/WinDock/VXUIDock.h"
 
-class MainWnd : public VXSizeBoxWnd {
+class MainWnd : public VXSizeBoxWnd, public IMainWndNotify {
 public:
-    // Builds the window from the "Window" object inside the layout's
-    // "MainWindow" object (an empty one when there is none) and publishes it.
-    explicit MainWnd(const JObj& layout);
+    // Shown maximised unless the layout's window says "isMax": false.
+    static constexpr SIZE kMinTrackSize{800, 600};
+
+    // Builds the window from the layout's "MainWindow" object (loading its document
+    // first) and its floating dock windows, and installs the error pop-up. The
+    // manager is the registry the layout belongs to.
+    explicit MainWnd(LayoutInfoPtr layout, LayoutManager& layouts = LayoutManager::getInstance());
     ~MainWnd() override;
 
-    // The main window, or null before it is built and after it is destroyed.
+    // The main window, or null before it is built and after it is gone.
     static MainWnd* get();
 
-    // Maximised unless "Window"."isMax" is false.
-    void showByLayout(const JObj& layout);
-    // Asks whether it may close, then posts the close to itself.
-    void close();
+    void showByLayout();
+    // The layout's "DockWnds" replace every floating dock window.
+    void loadDockWnds();
+    // The present arrangement into an empty document.
+    void writeLayout(JDocMut& doc);
 
+    // Write the current layout's file: the first only when it changed (an "assert"
+    // record otherwise, and it writes anyway). A write that failed leaves the layout
+    // modified; the result says whether the file was written.
+    bool saveLayoutModify();
+    bool saveLayoutToFile();
+    // 3 unchanged; 2 save (auto-save on); else the user's answer: 2 是, 3 否, 4 取消.
+    int askSaveLayout();
+    // Before the window closes: saves or asks as the settings say, then writes the
+    // layout list. False only when the user refused the close.
+    bool saveAllLayoutsConfirm();
+
+    // Makes the layout current without rebuilding the views.
+    void setLayout(const LayoutInfoPtr& layout);
+    // Switches the views to the layout.
+    void applyLayout(const LayoutInfoPtr& layout);
+    // A click on the shown layout at that index: saves or asks first.
+    void loadLayout(uint32_t index);
+    // "还原布局": the factory copy, where there is one, replaces the current layout's document.
+    void restoreLayout();
+
+    const LayoutInfoPtr& getLayout() const { return m_layout; }
+    bool isModified() const { return m_modified; }
+    // The frame marks its own changes (the accounts panel shown or hidden).
+    void setModified(bool modified) { m_modified = modified; }
+    void onLayoutChanged() override { m_modified = true; }
+
+    // The log store's error sink: the record shows in the pop-up on the UI thread.
+    static void postPopError(const Logs::LogMsgPtr& record);
+    // The sleep watch's notice: the power event reaches the main window on the UI thread.
+    static void postPowerEvent(bool goingToSleep);
+    // Where the resume's reconnect tasks go: the thread pool, or a test's queue.
+    using TaskSink = std::function<void(std::function<void()>)>;
+    static void setResumeTaskSink(TaskSink sink);
+
+    bool handleWndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     bool onClose() override;
     void onDestroy() override;
+    // Saves or asks first; closes only when that agreed.
+    void postClose() override;
+
+    WndPopError& popError() { return m_popError; }
+    // The root view: the docking area until the main frame takes its place.
+    VXUIDock& frame() { return m_frame; }
 
 private:
-    // The panel area in the theme's panel colour. A member root: the window
-    // ends its life, never deletes it.
-    VXUIBase m_panels;
+    static JObj windowOf(const LayoutInfoPtr& layout);
+    // The frame loads the layout's "MainWindow" object.
+    void loadFrame();
+    // Empties the docking area and closes every floating dock window.
+    void resetLayoutViews();
+    void onPowerBroadcast(WPARAM event);
+    // The layout list is written after a delay, once for a run of changes.
+    void scheduleListWrite() { m_layouts.lock(); }
+
+    LayoutManager& m_layouts;
+    bool m_modified = false;
+    LayoutInfoPtr m_layout;
+    // The root view, a member: the window ends its life, never deletes it.
+    VXUIDock m_frame;
+    WndPopError m_popError;
 };

@@ -22,7 +22,7 @@ struct SleepWatch::Loop {
     GMainLoop* loop = nullptr;
     GDBusConnection* bus = nullptr;
     guint subscription = 0;
-    ResumeFn onResume;
+    SleepFn onSleep;
 
     ~Loop() {
         if (loop) g_main_loop_unref(loop);
@@ -38,7 +38,7 @@ struct SleepWatch::Loop {
         }
         VXLOG_INFO("system {}", *sleeping ? "going to sleep" : "resumed");
         auto* loop = static_cast<Loop*>(self);
-        if (!*sleeping && loop->onResume) loop->onResume();
+        if (loop->onSleep) loop->onSleep(*sleeping);
     }
 };
 
@@ -53,13 +53,18 @@ std::optional<bool> SleepWatch::goingToSleep(GVariant* parameters) {
     return start != FALSE;
 }
 
-bool SleepWatch::start(ResumeFn onResume) {
+void SleepWatch::tell(bool goingToSleep) const {
+    if (m_onSleep) m_onSleep(goingToSleep);
+}
+
+bool SleepWatch::start(SleepFn onSleep) {
     if (m_thread.joinable()) {
         VX_ASSERT_FAIL();
         return false;
     }
+    m_onSleep = onSleep;
     auto loop = std::make_unique<Loop>();
-    loop->onResume = std::move(onResume);
+    loop->onSleep = std::move(onSleep);
     loop->context = g_main_context_new();
     loop->loop = g_main_loop_new(loop->context, FALSE);
     std::promise<bool> subscribed;

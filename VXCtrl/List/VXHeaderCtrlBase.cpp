@@ -5,6 +5,7 @@
 
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
+#include "VXCtrl/IMainWndNotify.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Render/VXGDIMgr.h"
 #include "VXCtrl/Theme/VXUITheme.h"
@@ -130,8 +131,11 @@ void VXHeaderCtrlBase::onHeadMouse(uint32_t code, const RECT& headRect, POINT pt
     case WndMsg::LButtonUp:
         if (m_dragState == Moving) {
             m_host->repaint();
+            // Column order and widths are saved with the window layout.
+            if (m_moved) IMainWndNotify::layoutChanged();
         } else if (m_dragState == Resizing && m_dragCol >= 0) {
             setColWidth(m_dragCol, resizeWidthAt(pt.x));
+            IMainWndNotify::layoutChanged();
         }
         endDrag();
         break;

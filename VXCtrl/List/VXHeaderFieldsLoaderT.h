@@ -77,7 +77,7 @@ public:
     void restoreHeaderData() override {
         loadDefaultFields();
         relayout();
-        notifyMainWndLayoutChanged();
+        IMainWndNotify::layoutChanged();
     }
     bool toggleColItemVisible(uint32_t index) override {
         const bool shown = Base::toggleColItemVisible(index);

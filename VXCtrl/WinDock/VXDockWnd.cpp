@@ -1,6 +1,7 @@
 #include "VXCtrl/WinDock/VXDockWnd.h"
 
 #include "Include/VXLog.h"
+#include "VXCtrl/IMainWndNotify.h"
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/WinDock/VXDockNavigate.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
@@ -47,6 +48,13 @@ bool VXDockWnd::handleWndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
         case WM_EXITSIZEMOVE:
             m_moving = false;
             break;
+        // Where a floating window stands, how big and whether it shows are saved
+        // with the window layout.
+        case WM_MOVE:
+        case WM_SIZE:
+        case WM_SHOWWINDOW:
+            IMainWndNotify::layoutChanged();
+            break;
         default:
             break;
     }
@@ -55,6 +63,7 @@ bool VXDockWnd::handleWndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
 
 void VXDockWnd::onDestroy() {
     VXWnd::onDestroy();
+    IMainWndNotify::layoutChanged();
     VXDockNavigate::getInstance().forget(this);
     // The object goes after the message that destroyed its window.
     if (VXAppBase* app = VXAppBase::getApp()) app->uiThread().post([this] { delete this; });

@@ -5,6 +5,7 @@
 
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
+#include "VXCtrl/IMainWndNotify.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXWnd.h"
@@ -365,6 +366,8 @@ SIZE VXUIDock::getMinSize() {
 
 // ---------------------------------------------------------------------------------------
 // Painting
+
+void VXUIDock::onRectChanged() { IMainWndNotify::layoutChanged(); }
 
 void VXUIDock::onPaint(VXDC& dc, const RECT& clip) {
     const ViewStyle* style = getStyle();

@@ -63,6 +63,8 @@ public:
     void closeTab(VXDockLayout* tabs, int index);
 
     void onSize() override { rebuild(); }
+    // A new rect changes the arrangement the window layout saves.
+    void onRectChanged() override;
     void onPaint(VXDC& dc, const RECT& clip) override;
     void onMouse(uint32_t code, POINT pt, MouseInfo* info) override;
     HCURSOR getCursor(POINT pt) override;

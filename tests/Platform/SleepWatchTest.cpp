@@ -1,4 +1,4 @@
-// The resume-from-sleep listener: the signal's parameters read table-wise,
+// The sleep and resume listener: the signal's parameters read table-wise,
 // no system bus answered with false, and a private bus standing in for the
 // system bus carrying logind's signal from its owner (and the same signal
 // from anybody else, which is not logind's).
@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,10 +47,15 @@ using vxtest::ScopedEnv;
 TEST(SleepWatch, WithoutASystemBusNothingIsWatched) {
     ScopedEnv bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/halvane-test-bus");
     SleepWatch watch;
-    int resumed = 0;
-    EXPECT_FALSE(watch.start([&] { ++resumed; }));
+    std::vector<bool> told;
+    EXPECT_FALSE(watch.start([&](bool sleeping) { told.push_back(sleeping); }));
     EXPECT_FALSE(watch.isRunning());
     watch.stop();  // harmless
+    EXPECT_TRUE(told.empty());
+    // The hook still reaches the callback, as the program's tests need.
+    watch.tell(true);
+    watch.tell(false);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
 }
 
 // A bus daemon of this test; its address stands in for the system bus.
@@ -106,7 +113,7 @@ bool eventually(F f) {
     return true;
 }
 
-TEST(SleepWatch, OnlyLogindsResumeSignalIsTold) {
+TEST(SleepWatch, OnlyLogindsSignalsAreTold) {
     PrivateBus bus;
     if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon to stand in for the system bus";
     ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
@@ -114,27 +121,38 @@ TEST(SleepWatch, OnlyLogindsResumeSignalIsTold) {
     GDBusConnection* stranger = bus.connect(nullptr);
     ASSERT_TRUE(logind && stranger);
 
-    std::atomic<int> resumed{0};
+    std::mutex lock;
+    std::vector<bool> told;
+    auto count = [&] {
+        std::lock_guard g(lock);
+        return told.size();
+    };
     SleepWatch watch;
-    ASSERT_TRUE(watch.start([&] { ++resumed; }));
+    ASSERT_TRUE(watch.start([&](bool sleeping) {
+        std::lock_guard g(lock);
+        told.push_back(sleeping);
+    }));
     EXPECT_TRUE(watch.isRunning());
-    EXPECT_FALSE(watch.start([] {}));  // one watch at a time
+    EXPECT_FALSE(watch.start([](bool) {}));  // one watch at a time
 
-    emitSleep(stranger, false);  // not logind: no resume
-    emitSleep(logind, true);     // going to sleep: nothing to do yet
+    emitSleep(stranger, false);  // not logind: nothing
+    emitSleep(logind, true);     // going to sleep
     emitSleep(logind, false);    // resumed
-    ASSERT_TRUE(eventually([&] { return resumed.load() >= 1; }));
-    // Signals of one bus arrive in order: the two before were not told.
+    ASSERT_TRUE(eventually([&] { return count() >= 2; }));
+    // Signals of one bus arrive in order: the stranger's before was not told.
     emitSleep(logind, false);
-    ASSERT_TRUE(eventually([&] { return resumed.load() >= 2; }));
-    EXPECT_EQ(resumed.load(), 2);
+    ASSERT_TRUE(eventually([&] { return count() >= 3; }));
+    {
+        std::lock_guard g(lock);
+        EXPECT_EQ(told, (std::vector<bool>{true, false, false}));
+    }
 
     watch.stop();
     EXPECT_FALSE(watch.isRunning());
     emitSleep(logind, false);
     g_object_unref(logind);
     g_object_unref(stranger);
-    EXPECT_EQ(resumed.load(), 2);
+    EXPECT_EQ(count(), 3u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "Include/VXLog.h"
 #include "tests/VXCtrl/UITestSupport.h"
+#include "VXCtrl/IMainWndNotify.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/VXUITheme.h"
@@ -242,6 +243,38 @@ TEST_F(GridViewTest, MoveStartsAfterFiveScaledPixelsAndCrossesOneColumnAtATime) 
     press({40, 10});
     release({40, 10});
     EXPECT_TRUE(grid->moves.empty());
+}
+
+// Column moves and resizes are saved with the window layout: a finished drag tells
+// the main window; a click that moved nothing does not.
+TEST_F(GridViewTest, FinishedColumnDragsTellTheMainWindow) {
+    struct Notice : IMainWndNotify {
+        int told = 0;
+        void onLayoutChanged() override { ++told; }
+    } notice;
+    IMainWndNotify::set(&notice);
+    place(96, {0, 0, 600, 200});
+    const struct {
+        const char* what;
+        int pressX, releaseX, told;
+    } cases[] = {
+        {"click inside a caption", 40, 40, 0},
+        {"caption moved one column on", 40, 130, 1},
+        {"right edge dragged", 98, 130, 1},
+        {"right edge pressed and let go", 98, 98, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->widths = {100, 80, 120};
+        notice.told = 0;
+        move({c.pressX, 10});
+        press({c.pressX, 10});
+        move({c.releaseX, 10});
+        EXPECT_EQ(notice.told, 0);  // not while the drag goes on
+        release({c.releaseX, 10});
+        EXPECT_EQ(notice.told, c.told);
+    }
+    IMainWndNotify::set(nullptr);
 }
 
 // Without dividers a caption's text rect is the caption less 4 pixels each side.

@@ -15,54 +15,24 @@
 #include "VXCtrl/Tab/VXTabCtrl3Move.h"
 #include "VXCtrl/Tab/VXTabCtrlViewMore.h"
 #include "VXCtrl/Theme/VXUITheme.h"
+#include "VXCtrl/WinDock/VXNotePanel.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/Json/JValue.h"
 #include "VXUtility/Json/JValueMut.h"
 #include "tools/gallery/PageView.h"
 
-// The gallery's panel set: a named note panel of type 7.
-namespace {
-
-class NotePanel : public VXUIBase {
-public:
-    explicit NotePanel(std::string name) : m_name(std::move(name)) {
-        if (VXUITheme* t = getCurrentTheme()) setStyle(&t->lightPanel);
-    }
-    int getTypeID() const override { return 7; }
-    void saveLayout(JObjMut& obj) override {
-        obj.addStr("n", m_name);
-        VXUIBase::saveLayout(obj);
-    }
-    void onPaint(VXDC& dc, const RECT&) override {
-        const VXUITheme* t = getCurrentTheme();
-        if (!t) return;
-        dc.fillRectA(getRect(), t->lightPanel.background);
-        const int dpi = getWnd() ? static_cast<int>(getWnd()->getDpiX()) : 96;
-        const VXFontRes* old = dc.selectFont(t->label.font.getFont(dpi));
-        const VXColor oldColour = dc.setTextColor(t->pal(Pal::SecondaryText));
-        const std::wstring text = to_wideFromUtf8(m_name);
-        RECT r = getRect();
-        dc.drawTextW(text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        dc.setTextColor(oldColour);
-        dc.selectFont(old);
-    }
-
-private:
-    std::string m_name;
-};
-
-}  // namespace
-
-VXUIBase* createUIBaseFromLayout(const JObj& layout, std::wstring& title) {
-    JValue n = layout.get("n");
-    if (!n.isStr()) return nullptr;
-    title = n.toStrW();
-    return new __NewLife<NotePanel>(n.toStr());
-}
-
 namespace gallery {
 namespace {
+
+// The gallery's panel set: note panels, titled by their names.
+VXUIBase* makeNotePanel(const JObj& layout, std::wstring& title) {
+    if (!layout.get("n").isStr()) return nullptr;
+    auto* panel = new __NewLife<VXNotePanel>();
+    panel->loadLayout(layout);
+    title = panel->getName();
+    return panel;
+}
 
 using Strip = VXTabCtrl3Move;
 
@@ -140,7 +110,7 @@ using TextButton = VXButtonText<VXButtonTextView>;
 class DockPage : public PageView, public VXButtonView::INotify {
 public:
     DockPage() {
-        VXUIDock::setPanelFactory(createUIBaseFromLayout);
+        VXUIDock::setPanelFactory(makeNotePanel);
         m_open = place<TextButton>({12, 8, 112, 34}, nullptr, this);
         m_open->setText(L"导入…");
         m_save = place<TextButton>({124, 8, 224, 34}, nullptr, this);

@@ -149,6 +149,14 @@ inline std::function<void(std::vector<std::string>& notes)>& atMainWindow() {
     static std::function<void(std::vector<std::string>&)> action;
     return action;
 }
+// Set before runProgram: once the main window has shown, the child asks the
+// application to close it (HalvaneApp::requestClose, as the user's close button
+// does: the layout is saved or asked about) instead of ending the loop with the
+// quit code; the code is then the window's own.
+inline bool& closeMainWindowByUser() {
+    static bool byUser = false;
+    return byUser;
+}
 
 namespace detail {
 
@@ -174,11 +182,15 @@ inline void answer(HeadlessPlatform* hp, ChildResult* out, LoginAction login, in
     // The topmost shown window of ours.
     VXWnd* top = nullptr;
     HWND topHwnd = nullptr;
-    for (HWND h : hp->zOrder())
-        if (hp->isWindowVisible(h) && (top = app->uiThread().findWnd(h))) {
+    for (HWND h : hp->zOrder()) {
+        // The error pop-up stands on top without taking the user's input.
+        VXWnd* wnd = hp->isWindowVisible(h) ? app->uiThread().findWnd(h) : nullptr;
+        if (wnd && !dynamic_cast<WndPopError*>(wnd)) {
+            top = wnd;
             topHwnd = h;
             break;
         }
+    }
     if (top) {
         if (auto* body = dynamic_cast<DlgConfirmMultiLineBase*>(top->getRoot())) {
             out->boxes.push_back(to_utf8String(top->getTitle()) + "|" + joinLines(*body));
@@ -195,9 +207,17 @@ inline void answer(HeadlessPlatform* hp, ChildResult* out, LoginAction login, in
         } else if (auto* dlg = dynamic_cast<DlgLogin*>(top->getRoot())) {
             if (login) login(*dlg, out->notes);
         } else if (MainWnd::get() && top == MainWnd::get()) {
-            if (!out->mainWndShown && atMainWindow()) atMainWindow()(out->notes);
+            const bool first = !out->mainWndShown;
+            if (first && atMainWindow()) atMainWindow()(out->notes);
             out->mainWndShown = true;
-            UIPlatform::get().postQuitMessage(quitCode);
+            if (!closeMainWindowByUser()) {
+                UIPlatform::get().postQuitMessage(quitCode);
+            } else if (!first) {
+                // A hand-over later than the one that noted: what it changed has settled.
+                static bool closing = false;
+                if (!closing) HalvaneApp::get()->requestClose();
+                closing = true;
+            }
         } else if (otherAction()) {
             otherAction()(*top, out->notes);
         }

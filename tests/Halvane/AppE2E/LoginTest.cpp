@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <dlfcn.h>
+#include <fmt/format.h>
 #include <string.h>
 
 #include "App/AppTree.h"
@@ -235,6 +236,78 @@ TEST_F(LoginE2E, TheLayoutListDecidesWhetherTheMainWindowOpens) {
         EXPECT_EQ(r.mainWndShown, c.code == 10);
         EXPECT_EQ(r.boxes, c.boxes);
     }
+}
+
+// The shipped layout list and system layouts of the demo installation.
+void shipDemoLayouts(AppTree& tree) {
+    const fs::path demo(VX_DEMO_CFG);
+    tree.layout = readText(demo / "Layouts.json");
+    tree.layoutFile = readText(demo / "UICfg" / "Default");
+    for (const auto& e : fs::directory_iterator(demo / "UICfg"))
+        writeFile(tree.cfg() / "UICfg" / e.path().filename(), readText(e.path()));
+}
+
+// Lines of the program's log that say a layout or a panel of it did not load.
+std::string layoutAsserts(const AppTree& tree) {
+    const std::string log = readText(tree.local / "Halvane" / "Log" / todaysLogName());
+    std::string bad;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+        end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        const bool layoutCode = line.find("VXDockLayout.cpp") != std::string::npos ||
+                                line.find("VXUIDock.cpp") != std::string::npos ||
+                                line.find("MainWnd.cpp") != std::string::npos ||
+                                line.find("LayoutManager.cpp") != std::string::npos;
+        if (layoutCode && (line.find(":assert") != std::string::npos || line.rfind("E ", 0) == 0)) bad += line + "\n";
+    }
+    return bad;
+}
+
+// A new account opens the installation's current layout maximised, with its panels
+// (only registered ones: nothing is refused). The user restores the window to a size
+// of their own and closes it: the layout is saved ("c4" is on by default) and the
+// next start opens it as it was closed.
+TEST_F(LoginE2E, AFreshAccountOpensTheShippedLayoutMaximisedAndTheClosedLayoutComesBack) {
+    shipDemoLayouts(*tree);
+    closeMainWindowByUser() = true;
+    static bool resize = true;  // the first start only
+    atMainWindow() = [](std::vector<std::string>& notes) {
+        MainWnd* wnd = MainWnd::get();
+        UIPlatform& p = UIPlatform::get();
+        RECT r{};
+        p.getWindowRect(wnd->getHWND(), &r);
+        notes.push_back(to_utf8String(wnd->getLayout()->getName()));
+        notes.push_back(p.isZoomed(wnd->getHWND()) ? "maximised"
+                                                    : fmt::format("{},{} {}x{}", r.left, r.top, r.right - r.left,
+                                                                  r.bottom - r.top));
+        notes.push_back("root " + std::to_string(wnd->frame().tree().kind()));
+        if (!resize) return;
+        p.showWindow(wnd->getHWND(), SW_SHOWNORMAL);
+        p.moveWindow(wnd->getHWND(), 50, 60, 1000, 700, true);
+    };
+    ChildResult first = run(logIn(L"u1", L"secret", true));
+    EXPECT_EQ(first.code, 0);
+    EXPECT_TRUE(first.boxes.empty()) << first.boxes.front();
+    EXPECT_EQ(first.notes, (std::vector<std::string>{"started", "默认布局", "maximised", "root 104"}));
+    EXPECT_EQ(layoutAsserts(*tree), "");
+    const fs::path list = findFile(tree->local, "Layouts.json");
+    ASSERT_FALSE(list.empty()) << "the layout list was not saved at close";
+    const fs::path saved = list.parent_path() / "Default";
+    ASSERT_TRUE(fs::exists(saved));
+    const std::string text = readText(saved);
+    JDoc doc(text.data(), text.size());
+    const JObj window(JObj(doc["MainWindow"]).get("Window"));
+    EXPECT_FALSE(window.get("isMax").toBool(true)) << text;
+
+    resize = false;
+    fs::remove(tree->inst / "bin" / "thostmduserapi_se.so");  // each run links it again
+    ChildResult second = run(logIn(L"u1", L"secret", true));
+    resize = true;
+    closeMainWindowByUser() = false;
+    atMainWindow() = nullptr;
+    EXPECT_EQ(second.code, 0);
+    EXPECT_EQ(second.notes, (std::vector<std::string>{"started", "默认布局", "50,60 1000x700", "root 104"}));
 }
 
 // A plain login with nothing wrong, through the full shutdown, leaves no

@@ -45,9 +45,9 @@ std::string shown(const HeaderData& h) {
 
 class HeaderDataTest : public ::testing::Test {
 protected:
-    HeaderDataTest() { setMainWndNotify(&notify); }
+    HeaderDataTest() { IMainWndNotify::set(&notify); }
     ~HeaderDataTest() override {
-        setMainWndNotify(nullptr);
+        IMainWndNotify::set(nullptr);
         Configs::getInstance().showCommission = m_savedCommission;
     }
 
@@ -260,7 +260,7 @@ TEST_F(HeaderDataTest, WidthsKeepTheTotal) {
 
 // Without a main window the changes still happen.
 TEST_F(HeaderDataTest, ChangesWithoutAMainWindow) {
-    setMainWndNotify(nullptr);
+    IMainWndNotify::set(nullptr);
     HeaderData h;
     h.loadHeaderT(kABC);
     EXPECT_TRUE(h.moveCol(0, 1));
@@ -309,8 +309,8 @@ public:
 
 class HeaderGridTest : public vxtest::UIFixture {
 protected:
-    HeaderGridTest() { setMainWndNotify(&notify); }
-    ~HeaderGridTest() override { setMainWndNotify(nullptr); }
+    HeaderGridTest() { IMainWndNotify::set(&notify); }
+    ~HeaderGridTest() override { IMainWndNotify::set(nullptr); }
 
     // The "q" a grid saves.
     static std::string savedQ(ABCGrid& grid) {

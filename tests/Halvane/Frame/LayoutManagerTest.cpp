@@ -455,6 +455,21 @@ TEST_F(LayoutsTest, ChangesWithinTheDelayCostOneWrite) {
     EXPECT_NE(readText(account() / "Layouts.json").find(R"("after")"), std::string::npos);
 }
 
+// The exit's write: a change still waiting for the delayed write reaches the
+// file, and the waiting write is dropped (the next change arms a new one).
+TEST_F(LayoutsTest, ExitWritesWhatTheDelayedWriteStillHeld) {
+    factoryList(kFour);
+    ManualLayouts m(folders());
+    ASSERT_NE(m.load(), nullptr);
+    m.setLastLayout(m.getLayoutByName(L"U2"));
+    ASSERT_TRUE(m.lock());
+    EXPECT_TRUE(m.saveAtExit());
+    EXPECT_EQ(m.writes, 0);
+    EXPECT_NE(readText(account() / "Layouts.json").find(R"("LastLayout":"U2")"), std::string::npos);
+    EXPECT_TRUE(m.lock());
+    EXPECT_EQ(m.armed, 2);
+}
+
 // A folder the program may not write to: the list and the layout keep their
 // files, the failures are told, and the layout keeps its documents.
 TEST_F(LayoutsTest, ReadOnlyLayoutFolderFailsTheWrites) {

@@ -8,7 +8,10 @@
 // (AccountBase::doOrder) without a tree: the ratio is what the tree adds.
 //
 // Medians and 99th percentiles are reported per benchmark ("median_us",
-// "p99_us"); the orders rest far below the book, so the broker's book grows as
+// "p99_us"), and those of the time until the call returned to the calling
+// thread ("back_median_us", "back_p99_us"): what runs after the stamp on the
+// calling thread delays the next tick's order as much as what runs before it.
+// The orders rest far below the book, so the broker's book grows as
 // a day's would. The transport and the broker behind the stamp are
 // bench_simorders' figures; a report and a trade routed through the tree are
 // bench_orderrouting's.
@@ -154,26 +157,40 @@ World* world() {
     return g_opened ? g_world : nullptr;
 }
 
-// Stops the clock and files the time from `asked` to the front's stamp of the
-// first insert after `before`; false, the benchmark skipped, when none came.
+struct Figures {
+    std::vector<double> toStamp;  // asked to the front's stamp
+    std::vector<double> back;     // asked to the call's return
+};
+
+double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// Stops the clock and files the times from `asked` to the front's stamp of the
+// first insert after `before` and to `returned`; false, the benchmark
+// skipped, when none came.
 bool recordToStamp(benchmark::State& state, World& w, size_t before, Clock::time_point asked,
-                   std::vector<double>& micros) {
+                   Clock::time_point returned, Figures& figures) {
     state.PauseTiming();
     const auto stamp = w.insertStampAfter(before);
     if (!stamp) {
         state.SkipWithError("the insert did not reach the front");
         return false;
     }
-    micros.push_back(std::chrono::duration<double, std::micro>(*stamp - asked).count());
+    figures.toStamp.push_back(micros(*stamp - asked));
+    figures.back.push_back(micros(returned - asked));
     state.ResumeTiming();
     return true;
 }
 
-void report(benchmark::State& state, std::vector<double>& micros) {
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    state.counters["median_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+void addPercentiles(benchmark::State& state, const char* prefix, std::vector<double>& values) {
+    if (values.empty()) return;
+    std::sort(values.begin(), values.end());
+    state.counters[std::string(prefix) + "median_us"] = values[values.size() / 2];
+    state.counters[std::string(prefix) + "p99_us"] = values[std::min(values.size() - 1, values.size() * 99 / 100)];
+}
+
+void report(benchmark::State& state, Figures& figures) {
+    addPercentiles(state, "", figures.toStamp);
+    addPercentiles(state, "back_", figures.back);
 }
 
 // The engine's path: the final order of a built tree asked to send.
@@ -183,7 +200,7 @@ void BM_DoOrderToStampedInsert(benchmark::State& state) {
         state.SkipWithError("no account on the simulated front");
         return;
     }
-    std::vector<double> micros;
+    Figures figures;
     std::vector<std::shared_ptr<AccSmartOrder>> roots;
     for (auto _ : state) {
         state.PauseTiming();
@@ -201,9 +218,9 @@ void BM_DoOrderToStampedInsert(benchmark::State& state) {
             std::unique_lock lock(root->rootLock());
             final->doOrder_rw(3306);
         }
-        if (!recordToStamp(state, *w, before, asked, micros)) break;
+        if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
-    report(state, micros);
+    report(state, figures);
     for (auto& r : roots) {
         std::unique_lock lock(r->rootLock());
         r->release();
@@ -218,7 +235,7 @@ void BM_AccountDoOrderToStampedInsert(benchmark::State& state) {
         state.SkipWithError("no account on the simulated front");
         return;
     }
-    std::vector<double> micros;
+    Figures figures;
     const InsertOrderInfo info = w->request();
     int32_t requestId = 1 << 28;
     for (auto _ : state) {
@@ -227,9 +244,9 @@ void BM_AccountDoOrderToStampedInsert(benchmark::State& state) {
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
         w->account->doOrder(3306, 0, 0, w->code, info, ++requestId);
-        if (!recordToStamp(state, *w, before, asked, micros)) break;
+        if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
-    report(state, micros);
+    report(state, figures);
 }
 BENCHMARK(BM_AccountDoOrderToStampedInsert)->Iterations(2000)->UseRealTime();
 

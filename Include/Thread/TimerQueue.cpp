@@ -22,9 +22,13 @@ uint64_t TimerQueue::createTimer(void* parameter, uint32_t dueMs, uint32_t perio
     if (!running_) return 0;
     const uint64_t id = nextId_++;
     const Entry e{parameter, periodMs, Clock::now() + std::chrono::milliseconds(dueMs)};
+    // The scheduler sleeps until the earliest due time: only a new earliest
+    // needs it awake. Waking it for every timer (one per order sent) cost the
+    // caller a futex call and often its processor.
+    const bool earliest = due_.empty() || e.due < due_.begin()->first;
     timers_.emplace(id, e);
     due_.emplace(e.due, id);
-    scheduleWake_.notify_one();
+    if (earliest) scheduleWake_.notify_one();
     return id;
 }
 

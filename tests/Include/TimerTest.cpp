@@ -191,6 +191,28 @@ TEST(Timer, SlowCallDoesNotHoldUpOtherTimers) {
     slow.stop();
 }
 
+// The scheduler is woken only when a new timer is due before every pending
+// one: a timer behind others must still fire once they have, and one ahead of
+// a distant timer must not wait for it.
+TEST(Timer, EveryTimerFiresWhateverTheOrderTheyWereStartedIn) {
+    const std::vector<std::vector<uint32_t>> cases = {
+        {5, 10, 15},    // each behind the last: no wake after the first
+        {15, 10, 5},    // each ahead of the last: a wake each time
+        {10, 30, 5, 20},
+    };
+    for (const auto& dues : cases) {
+        Timer distant;
+        ASSERT_TRUE(distant.start(60000, 0, [] {}));
+        std::vector<std::unique_ptr<Timer>> timers;
+        vxtest::HitCounter fired;
+        for (uint32_t due : dues) {
+            timers.push_back(std::make_unique<Timer>());
+            ASSERT_TRUE(timers.back()->start(due, 0, [&] { fired.hit(); }));
+        }
+        EXPECT_TRUE(fired.waitFor(static_cast<int>(dues.size()))) << dues.front();
+    }
+}
+
 TEST(Timers, RestartWithoutFlagKeepsRegisteredHandleAndDropsNewFunction) {
     Timers timers;
     auto kept = std::make_shared<int>(0);

@@ -264,9 +264,13 @@ bool FinalOrderBase::sendOrder_rw_w(uint32_t logType, bool closeOut) {
     }
     if (m_finalAction.load() != kNone) VX_ASSERT_FAIL();
     if (!setFinalAction(kOrdering)) return false;
-    armOrderTimer();
     const auto self = std::static_pointer_cast<FinalOrderBase>(shared_from_this());
     if (acc->order(logType, getInsertOrderInfo(), &code, self)) {
+        // Armed once the request is out, so the timer's registration is not
+        // between the caller and the exchange. The first report cannot
+        // disarm it before this: its link (setOrderID) waits for the own
+        // lock, which the caller holds.
+        armOrderTimer();
         if (isEnd_s() || getRequestID() == 0) VX_ASSERT_FAIL();
         // The request id must survive a crash: a restart files the order by it.
         if (const std::shared_ptr<RootSmartOrderBase> root = getRootRef()) root->saveSoon();

@@ -170,6 +170,8 @@ std::string SimControl::execute(std::string_view line) {
         m_front.disconnectAll();
         return "ok";
     }
+    if (cmd == "quiesce" && w.size() == 1)
+        return m_front.quiesce() ? "ok" : "error not every library answered the probe";
     return "error unknown command";
 }
 

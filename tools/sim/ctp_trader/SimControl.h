@@ -21,6 +21,9 @@
 //   rate <queries per second>               inflight <requests awaiting answers>
 //   silent <0|1>
 //   disconnect
+//   quiesce                                 answers once every request received
+//                                           before it is answered and every frame
+//                                           sent before that is in the callbacks
 
 #include <atomic>
 #include <cstdint>

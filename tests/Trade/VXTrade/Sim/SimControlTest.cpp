@@ -195,45 +195,68 @@ TEST(SimControl, ControlSocketDrivesTheFront) {
     control.stop();
 }
 
+namespace {
+
+// The demo program in a process of its own, started on free ports with the
+// funded accounts of kAccounts; ended when this goes away.
+struct DemoProgram {
+    vxtest::TempDir dir;
+    pid_t pid = -1;
+    std::string address;  // the front, as RegisterFront takes it
+    uint16_t controlPort = 0;
+
+    // False, with the program's output so far in `why`, when it did not come up.
+    bool start(std::string& why) {
+        vxtest::writeFile(dir / "accounts.json", kAccounts);
+        const std::string out = (dir / "out.txt").string();
+        std::vector<std::string> argv = {SIM_CTP_TRADE_FRONT, "0", "--accounts", (dir / "accounts.json").string(),
+                                         "--control", "0"};
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            pid = -1;
+            why = "spawn failed";
+            return false;
+        }
+        // Two lines: the front address, then "control <port>".
+        std::string text;
+        for (int i = 0; i < 1000 && std::count(text.begin(), text.end(), '\n') < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            text = vxtest::readFile(out);
+        }
+        why = text;
+        const size_t nl = text.find('\n');
+        if (nl == std::string::npos) return false;
+        address = text.substr(0, nl);
+        const std::string second = text.substr(nl + 1);
+        if (second.rfind("control ", 0) != 0) return false;
+        controlPort = static_cast<uint16_t>(std::stoi(second.substr(8)));
+        return true;
+    }
+    ~DemoProgram() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+};
+
+}  // namespace
+
 // The demo program: funded accounts from the file, the front address and the
 // control port on its output, and a command that reaches a logged-in library.
 TEST(SimControl, DemoProgramServesTheAccountsFile) {
-    vxtest::TempDir dir;
-    vxtest::writeFile(dir / "accounts.json", kAccounts);
-    std::string out = (dir / "out.txt").string();
-    std::vector<std::string> argv = {SIM_CTP_TRADE_FRONT, "0", "--accounts", (dir / "accounts.json").string(),
-                                     "--control", "0"};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    struct Stop {
-        pid_t pid;
-        ~Stop() {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
-    } stop{pid};
-    // Two lines: the front address, then "control <port>".
-    std::string text;
-    for (int i = 0; i < 1000 && std::count(text.begin(), text.end(), '\n') < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        text = vxtest::readFile(out);
-    }
-    size_t nl = text.find('\n');
-    ASSERT_NE(nl, std::string::npos) << text;
-    std::string address = text.substr(0, nl);
-    std::string second = text.substr(nl + 1);
-    ASSERT_EQ(second.rfind("control ", 0), 0u) << text;
-    uint16_t port = static_cast<uint16_t>(std::stoi(second.substr(8)));
+    DemoProgram program;
+    std::string why;
+    ASSERT_TRUE(program.start(why)) << why;
 
-    Session s(SIMCTPTRADER_677, address);
+    Session s(SIMCTPTRADER_677, program.address);
     ASSERT_TRUE(s.login("u1", "secret"));
     SpiEvent e;
     ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin", &e));
@@ -242,10 +265,35 @@ TEST(SimControl, DemoProgramServesTheAccountsFile) {
     ASSERT_EQ(s.api->ReqQryTradingAccount(&q, 5), 0);
     ASSERT_TRUE(s.spi->waitFor("OnRspQryTradingAccount", &e));
     EXPECT_DOUBLE_EQ(e.as<CTP_677::CThostFtdcTradingAccountField>().Balance, 100000.5);
-    int fd = connectTo(port);
+    int fd = connectTo(program.controlPort);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(exchange(fd, "status SHFE rb2410 6\n", 1), "ok\n");
     ::close(fd);
     ASSERT_TRUE(s.spi->waitFor("OnRtnInstrumentStatus", &e));
     EXPECT_EQ(e.as<CTP_677::CThostFtdcInstrumentStatusField>().InstrumentStatus, THOST_FTDC_IS_Closed);
+}
+
+// A test in another process asks the front to be still: once "quiesce" is
+// answered, a request whose answer the front held back and a push sent just
+// before have both reached the library's callbacks, with no wait on our side.
+// Without the probe the answer would still be on its way (it leaves 300 ms
+// after the request).
+TEST(SimControl, QuiesceFromAnotherProcessLeavesNothingInFlight) {
+    DemoProgram program;
+    std::string why;
+    ASSERT_TRUE(program.start(why)) << why;
+    Session s(SIMCTPTRADER_677, program.address);
+    ASSERT_TRUE(s.login("u1", "secret"));
+    ASSERT_TRUE(s.spi->waitFor("OnRspUserLogin"));
+    int fd = connectTo(program.controlPort);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(exchange(fd, "delay ReqQryTradingAccount 300\n", 1), "ok\n");
+    CTP_677::CThostFtdcQryTradingAccountField q{};
+    ASSERT_EQ(s.api->ReqQryTradingAccount(&q, 7), 0);
+    EXPECT_EQ(exchange(fd, "notice 9999 u1 追加保证金\nquiesce\n", 2), "ok\nok\n");
+    EXPECT_EQ(s.spi->count("OnRspQryTradingAccount"), 1u);
+    EXPECT_EQ(s.spi->count("OnRtnTradingNotice"), 1u);
+    // A still front answers the probe again at once, and an argument is refused.
+    EXPECT_EQ(exchange(fd, "quiesce\nquiesce now\n", 2), "ok\nerror unknown command\n");
+    ::close(fd);
 }

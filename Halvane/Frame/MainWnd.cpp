@@ -83,7 +83,8 @@ void MainWnd::loadFrame() {
     if (!m_layout) return;
     // A layout without a dock tree opens an empty docking area.
     const JObj mainWindow = m_layout->getMainWindow();
-    if (mainWindow.isValid() && mainWindow.get("i").isInt()) m_frame.loadLayout(mainWindow);
+    if (mainWindow.isValid()) m_frame.loadLayout(mainWindow);
+    m_frame.updateLayoutTabs();
 }
 
 void MainWnd::showByLayout() {
@@ -161,13 +162,10 @@ void MainWnd::setLayout(const LayoutInfoPtr& layout) {
     m_layout = layout;
     if (layout) m_layouts.setLastLayout(layout);
     scheduleListWrite();
-    m_frame.repaint();
+    m_frame.updateLayoutTabs();
 }
 
-void MainWnd::resetLayoutViews() {
-    m_frame.takeTree();
-    VXDockWnds::getInstance().closeAll();
-}
+void MainWnd::resetLayoutViews() { m_frame.resetLayoutViews(); }
 
 void MainWnd::applyLayout(const LayoutInfoPtr& layout) {
     if (!layout) {
@@ -181,14 +179,21 @@ void MainWnd::applyLayout(const LayoutInfoPtr& layout) {
     loadDockWnds();
     m_layouts.setLastLayout(layout);
     scheduleListWrite();
-    m_frame.repaint();
+    m_frame.updateLayoutTabs();
 }
 
 void MainWnd::loadLayout(uint32_t index) {
-    if (!m_layout) VX_ASSERT_FAIL();
     // The frame answers its own add tab (index == number of shown layouts).
     const LayoutInfoPtr layout = m_layouts.getShowLayoutByIndex(index);
-    if (!layout) return;
+    if (layout) switchLayout(layout);
+}
+
+void MainWnd::switchLayout(const LayoutInfoPtr& layout) {
+    if (!m_layout) VX_ASSERT_FAIL();
+    if (!layout) {
+        VX_ASSERT_FAIL();
+        return;
+    }
     switch (askSaveLayout()) {
         case 2:
             saveLayoutModify();
@@ -202,6 +207,27 @@ void MainWnd::loadLayout(uint32_t index) {
             break;
     }
     scheduleListWrite();
+}
+
+bool MainWnd::onFrameLeaveLayout() {
+    switch (askSaveLayout()) {
+        case 2: saveLayoutModify(); return true;
+        case 4: return false;
+        default: return true;
+    }
+}
+
+void MainWnd::onFrameLayoutCreated(const LayoutInfoPtr& layout) {
+    applyLayout(layout);
+    m_modified = false;
+}
+
+void MainWnd::onFrameMaximize(bool maximize) { showWnd(maximize ? SW_SHOWMAXIMIZED : SW_RESTORE); }
+
+void MainWnd::onFrameMinimize() { showWnd(SW_MINIMIZE); }
+
+void MainWnd::showWnd(int cmd) {
+    if (m_hwnd) UIPlatform::get().showWindow(m_hwnd, cmd);
 }
 
 void MainWnd::restoreLayout() {

@@ -11,13 +11,14 @@
 #include <functional>
 
 #include "Halvane/Frame/LayoutManager.h"
+#include "Halvane/Frame/MainFrame.h"
 #include "Halvane/Frame/WndPopError.h"
 #include "Halvane/Logs/Logs.h"
 #include "VXCtrl/IMainWndNotify.h"
 #include "VXCtrl/VXSizeBoxWnd.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
 
-class MainWnd : public VXSizeBoxWnd, public IMainWndNotify {
+class MainWnd : public VXSizeBoxWnd, public IMainWndNotify, public MainFrame::IOwner {
 public:
     // Shown maximised unless the layout's window says "isMax": false.
     static constexpr SIZE kMinTrackSize{800, 600};
@@ -54,6 +55,8 @@ public:
     void applyLayout(const LayoutInfoPtr& layout);
     // A click on the shown layout at that index: saves or asks first.
     void loadLayout(uint32_t index);
+    // Another layout: saves or asks about the changed current one first.
+    void switchLayout(const LayoutInfoPtr& layout);
     // "还原布局": the factory copy, where there is one, replaces the current layout's document.
     void restoreLayout();
 
@@ -77,9 +80,19 @@ public:
     // Saves or asks first; closes only when that agreed.
     void postClose() override;
 
+    // The frame's requests.
+    void onFrameClose() override { postClose(); }
+    void onFrameMaximize(bool maximize) override;
+    void onFrameMinimize() override;
+    void onFrameLayoutChosen(const LayoutInfoPtr& layout) override { switchLayout(layout); }
+    bool onFrameLeaveLayout() override;
+    void onFrameLayoutCreated(const LayoutInfoPtr& layout) override;
+    void onFrameLayoutModified() override { m_modified = true; }
+    LayoutInfoPtr getCurrentLayout() override { return m_layout; }
+
     WndPopError& popError() { return m_popError; }
-    // The root view: the docking area until the main frame takes its place.
-    VXUIDock& frame() { return m_frame; }
+    // The root view: the title band with the layout tabs over the docking area.
+    MainFrame& frame() { return m_frame; }
 
 private:
     static JObj windowOf(const LayoutInfoPtr& layout);
@@ -87,6 +100,7 @@ private:
     void loadFrame();
     // Empties the docking area and closes every floating dock window.
     void resetLayoutViews();
+    void showWnd(int cmd);
     void onPowerBroadcast(WPARAM event);
     // The layout list is written after a delay, once for a run of changes.
     void scheduleListWrite() { m_layouts.lock(); }
@@ -95,6 +109,6 @@ private:
     bool m_modified = false;
     LayoutInfoPtr m_layout;
     // The root view, a member: the window ends its life, never deletes it.
-    VXUIDock m_frame;
+    MainFrame m_frame{m_layouts, *this, JObj()};
     WndPopError m_popError;
 };

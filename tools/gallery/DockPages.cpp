@@ -23,9 +23,7 @@
 #include "tools/gallery/PageView.h"
 
 namespace gallery {
-namespace {
 
-// The gallery's panel set: note panels, titled by their names.
 VXUIBase* makeNotePanel(const JObj& layout, std::wstring& title) {
     if (!layout.get("n").isStr()) return nullptr;
     auto* panel = new __NewLife<VXNotePanel>();
@@ -33,6 +31,8 @@ VXUIBase* makeNotePanel(const JObj& layout, std::wstring& title) {
     title = panel->getName();
     return panel;
 }
+
+namespace {
 
 using Strip = VXTabCtrl3Move;
 

@@ -10,6 +10,7 @@
 #include "Platform/UI/HeadlessPlatform.h"
 #include "Platform/UI/UIPlatform.h"
 #include "VXCtrl/Controls/ButtonKinds.h"
+#include "tools/gallery/DockPages.h"
 #include "tools/gallery/PageView.h"
 
 namespace gallery {
@@ -36,7 +37,7 @@ LayoutFolders galleryFolders() {
 class FramePage : public PageView, public MainFrame::IOwner, public VXButtonView::INotify {
 public:
     FramePage() : m_layouts(galleryFolders()), m_doc(kMainWindow, std::strlen(kMainWindow)) {
-        VXUIDock::setPanelFactory(createUIBaseFromLayout);
+        VXUIDock::setPanelFactory(makeNotePanel);
         m_current = m_layouts.load();
         m_frame = place<MainFrame>({0, 0, 1000, 200}, m_layouts, *this, JObj(m_doc.root()));
         m_manage = place<VXButtonText<VXButtonTextView>>({12, 210, 112, 236}, nullptr, this);

@@ -281,7 +281,7 @@ TEST_F(LoginE2E, AFreshAccountOpensTheShippedLayoutMaximisedAndTheClosedLayoutCo
         notes.push_back(p.isZoomed(wnd->getHWND()) ? "maximised"
                                                     : fmt::format("{},{} {}x{}", r.left, r.top, r.right - r.left,
                                                                   r.bottom - r.top));
-        notes.push_back("root " + std::to_string(wnd->frame().tree().kind()));
+        notes.push_back("root " + std::to_string(wnd->frame().dock().tree().kind()));
         if (!resize) return;
         p.showWindow(wnd->getHWND(), SW_SHOWNORMAL);
         p.moveWindow(wnd->getHWND(), 50, 60, 1000, 700, true);

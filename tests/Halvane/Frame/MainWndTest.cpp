@@ -184,7 +184,7 @@ TEST_F(MainWndTest, WindowOpensMaximisedUnlessTheLayoutSaysIsMaxFalse) {
 
 TEST_F(MainWndTest, LayoutBuildsTheDocksTheFloatingWindowsAndTheTitle) {
     open();
-    EXPECT_EQ(wnd->frame().tree().kind(), 102);
+    EXPECT_EQ(wnd->frame().dock().tree().kind(), 102);
     ASSERT_EQ(VXDockWnds::getInstance().windows().size(), 1u);
     EXPECT_EQ(hp->getWindowText(wnd->getHWND()), app->getAppName());
     EXPECT_EQ(wnd->getMinTrackSize().cx, 800);
@@ -268,8 +268,8 @@ TEST_F(MainWndTest, SavedLayoutComesBackFromItsFile) {
     other.replace(other.find("行情"), std::strlen("行情"), "别的");
     writeText(factory() / "Default", other);
     open();
-    ASSERT_EQ(wnd->frame().tree().kind(), 102);
-    auto* first = dynamic_cast<VXNotePanel*>(wnd->frame().tree().dock(0)->panel());
+    ASSERT_EQ(wnd->frame().dock().tree().kind(), 102);
+    auto* first = dynamic_cast<VXNotePanel*>(wnd->frame().dock().tree().dock(0)->panel());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getName(), L"行情");
     EXPECT_EQ(VXDockWnds::getInstance().windows().size(), 1u);
@@ -283,7 +283,7 @@ TEST_F(MainWndTest, RestoreAppliesTheFactoryCopyAndLeavesTheFileAlone) {
     writeText(account() / "Default", own);
     open();
     auto firstPanel = [this] {
-        auto* note = dynamic_cast<VXNotePanel*>(wnd->frame().tree().dock(0)->panel());
+        auto* note = dynamic_cast<VXNotePanel*>(wnd->frame().dock().tree().dock(0)->panel());
         return note ? note->getName() : std::wstring(L"none");
     };
     ASSERT_EQ(firstPanel(), L"自己的");

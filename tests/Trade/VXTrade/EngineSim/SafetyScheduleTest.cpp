@@ -1,4 +1,5 @@
-// The safety schedule over account roots on fixed seeds (about a minute of CI
+// The safety schedule over account roots, some carrying rules and stop
+// parameters, on fixed seeds (about a minute of CI
 // in all). VX_SCHEDULE_SEED replays one seed; VX_SCHEDULE_RUNS adds that many
 // seeds after the fixed ones.
 
@@ -51,7 +52,23 @@ TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) {
         roots.push_back(node);
         return node;
     };
-    SafetySchedule schedule({front, a, place, placePriced}, seed);
+    const auto placeWithRules = [&](char direction, int volume, double price, const RulePackage& rules,
+                                    std::shared_ptr<const OrderSPLInfo> stops) -> std::shared_ptr<AccSmartOrder> {
+        InsertOrderInfoEx r(key("rb2410"), SelAccGroup(a));
+        r.direction = direction;
+        r.offsetFlag = '0';
+        r.volume = volume;
+        r.price = price;
+        r.priceType = PriceType::Limit;
+        r.rules = rules;
+        r.splInfo = std::move(stops);
+        auto root = TradeOrders::startOrder(r, 3306);
+        if (!root) return nullptr;
+        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
+        roots.push_back(node);
+        return node;
+    };
+    SafetySchedule schedule({front, a, place, placePriced, placeWithRules}, seed);
     const std::string broken = schedule.run(60);
     EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
 }

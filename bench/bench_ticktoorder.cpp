@@ -38,6 +38,7 @@
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/TradeAppBase.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "VXConfig/Paths.h"
@@ -249,6 +250,40 @@ void BM_AccountDoOrderToStampedInsert(benchmark::State& state) {
     report(state, figures);
 }
 BENCHMARK(BM_AccountDoOrderToStampedInsert)->Iterations(2000)->UseRealTime();
+
+// Order entry's share: an account root built from a request carrying a stop
+// rule and a chase rule, and started (the rule walk, the stop parameters, the
+// final order) until its insert is stamped.
+void BM_AccountRootStartToStampedInsert(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    InsertOrderInfoEx request = w->request();
+    request.rules.setRules({std::make_shared<OrderRuleSPL>(L"止", 20, PriceType::Counter, 20, PriceType::Counter, 0),
+                            std::make_shared<OrderRulePursue>(L"追", 1, 3, 500, PriceType::Counter, 0)});
+    std::vector<double> micros;
+    std::vector<std::shared_ptr<AccSmartOrder>> roots;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const Clock::time_point asked = Clock::now();
+        auto root = std::make_shared<AccSmartOrder>(request, 3306);
+        static_cast<RootSmartOrderBase&>(*root).start({});
+        state.PauseTiming();
+        roots.push_back(root);
+        state.ResumeTiming();
+        if (!recordToStamp(state, *w, before, asked, micros)) break;
+    }
+    report(state, micros);
+    for (auto& r : roots) {
+        std::unique_lock lock(r->rootLock());
+        r->release();
+    }
+}
+BENCHMARK(BM_AccountRootStartToStampedInsert)->Iterations(2000)->UseRealTime();
 
 }  // namespace
 

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <mutex>
 
+#include <fmt/xchar.h>
+
+#include "Halvane/Logs/Logs.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
@@ -131,10 +135,20 @@ std::shared_ptr<AccountBase> AccSmartOrderBase::getAccRef() const {
     return AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(m_accountId));
 }
 
-bool AccSmartOrderBase::genOrder_rw() {
-    if (getChild()) VX_ASSERT_FAIL();
-    setOrder(std::make_shared<PlainFinalOrder>(this, shared_from_this()));
+bool AccSmartOrderBase::genOrder_rw(const RulePackage& package) {
+    SmartOrderRef child = package.newOrder(*this, 0, shared_from_this());
+    // A child there already is replaced after setOrder's record.
+    if (child) setOrder(std::move(child));
     return getChild() != nullptr;
+}
+
+bool AccSmartOrderBase::genOrder_rw() {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
+        VX_ASSERT_FAIL();
+        return genOrder_rw(RulePackage());
+    }
+    return genOrder_rw(root->getRulePackage());
 }
 
 void AccSmartOrderBase::onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& report) {
@@ -147,7 +161,9 @@ bool AccSmartOrderBase::onFinalTraded(const TradedInfo& trade) { return m_record
 
 AccSmartOrder::AccSmartOrder(const InsertOrderInfoEx& request, uint32_t logType)
     : RootSmartOrderT<AccSmartOrderBase>(request.code, logType, request, accountIdOf(request)),
-      m_splInfo(request.splInfo) {}
+      m_splInfo(request.splInfo ? request.splInfo : request.makeSPLInfo()) {
+    setRulePackage(request.rules);
+}
 
 AccSmartOrder::AccSmartOrder(const JValue& obj) : RootSmartOrderT<AccSmartOrderBase>(obj, obj) {
     if (const JValue spl = obj.get(OrderSPLInfo::kObjKey); spl.isValid()) m_splInfo = std::make_shared<OrderSPLInfo>(spl);
@@ -171,15 +187,48 @@ void AccSmartOrder::onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& repo
     saveLater();
 }
 
+const wchar_t* AccSmartOrder::getText(int field, ItemTextColor& cell) const {
+    if (const wchar_t* text = RootSmartOrderT::getText(field, cell)) return text;
+    const RulePackage& package = getRulePackage();
+    for (const OrderRuleRef& rule : package.rules()) {
+        if (!rule || rule->getType() <= 100) continue;
+        auto text = std::make_shared<std::wstring>();
+        if (rule->getText(field, *text)) return cell.set(FieldValue::ofWText(text->c_str(), text));
+        break;
+    }
+    if (field == 8115 && getChild()) return getChild()->getText(field, cell);
+    return nullptr;
+}
+
 bool AccSmartOrder::onFinalTraded(const TradedInfo& trade) {
     if (!AccSmartOrderBase::onFinalTraded(trade)) return false;
+    if (m_splInfo && trade.offsetFlag == '0') addSPLOnFill(trade);
     saveLater();
     return true;
 }
 
+void AccSmartOrder::addSPLOnFill(const TradedInfo& trade) {
+    const std::shared_ptr<AccountBase> acc = getAccRef();
+    if (!acc) {
+        Logs::getInstance().addErrorText(kLogTypeSPLError, {},
+                                         fmt::format(L"[{}]该订单的账号已被删除，无法添加止损止盈", getID()));
+        return;
+    }
+    // An opening fill: the position is on the fill's own side.
+    const PosKey pos(trade.code, static_cast<DirectionType>(trade.tradeDirection), trade.hedge);
+    const bool added = acc->stopProfitLosses().addSPL(pos, *m_splInfo, static_cast<uint32_t>(trade.volume),
+                                                      trade.price, static_cast<int32_t>(getLogType()));
+    if (added)
+        Logs::getInstance().addLogText(static_cast<int32_t>(getLogType()), acc->getShowName(),
+                                       fmt::format(L"[{}]添加止损止盈", getID()));
+    else
+        Logs::getInstance().addErrorText(kLogTypeSPLError, acc->getShowName(),
+                                         fmt::format(L"[{}]添加止损止盈失败", getID()));
+}
+
 bool AccSmartOrder::start_rw(const StartParam& param) {
     (void)param;
-    if (!genOrder_rw()) return false;
+    if (!genOrder_rw(getRulePackage())) return false;
     return doOrder_rw(getLogType());
 }
 

@@ -63,9 +63,12 @@ public:
     std::shared_ptr<AccountBase> getAccRef() const override;
     int32_t getAccountID() const { return m_accountId; }
 
-    // Builds the chain below this node. Orders carry no rules yet, so the
-    // chain is its final order.
-    virtual bool genOrder_rw();
+    // Builds the chain below this node from a rule package, from its first
+    // rule on (close orders first when the order needs them, then the rule
+    // orders, then the final order); true when there is a child.
+    virtual bool genOrder_rw(const RulePackage& package);
+    // The same with the package of the tree's root.
+    bool genOrder_rw();
     // Every final order below after it routed a report.
     virtual void onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& report);
     // Every trade of a final order below; true when it was new and counted.
@@ -91,6 +94,9 @@ public:
 
     uint16_t getType() const override { return kType; }
     void save_rr(JObjMut& obj) const override;
+    // The root's text; else a strategy rule's (type above 100); else, for
+    // 8115, the child's.
+    const wchar_t* getText(int field, ItemTextColor& cell) const override;
     void onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& report) override;
     bool onFinalTraded(const TradedInfo& trade) override;
 
@@ -100,7 +106,13 @@ public:
     // The stop parameters the order carries ("ao0"); none when it has none.
     const std::shared_ptr<const OrderSPLInfo>& getSPLInfo() const { return m_splInfo; }
 
+    // Log type of the stop step's failures ("止损止盈").
+    static constexpr int32_t kLogTypeSPLError = 3500;
+
 private:
+    // Hands an opening fill to the account's stop watchers.
+    void addSPLOnFill(const TradedInfo& trade);
+
     std::shared_ptr<const OrderSPLInfo> m_splInfo;  // set at construction, never changed
 };
 

@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
+#include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "VXQuotation/ArbCodeInfo.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteData.h"
@@ -297,6 +299,52 @@ void InsertOrderInfoEx::setSPLInfo(double stopProfit, PriceType stopProfitPriceT
     info->floatStep = floatStep;
     info->stopLossPriceType = stopLossPriceType;
     splInfo = std::move(info);
+}
+
+std::shared_ptr<const OrderSPLInfo> InsertOrderInfoEx::makeSPLInfo() const {
+    const std::shared_ptr<OrderRuleSPL> rule = rules.getFirstRule<OrderRuleSPL>();
+    if (!rule) return nullptr;
+    auto info = std::make_shared<OrderSPLInfo>();
+    info->relative = true;
+    info->stopProfit = rule->profitTicks;
+    info->stopProfitPriceType = rule->profitPriceType;
+    info->stopLoss = rule->lossTicks;
+    info->floatStep = rule->floatTicks;
+    info->stopLossPriceType = rule->lossPriceType;
+    return info;
+}
+
+bool isValidSPLPrice(double price) {
+    constexpr double kLimit = 1e18;
+    return std::isfinite(price) && std::abs(price) <= kLimit && std::abs(price) != std::numeric_limits<double>::min();
+}
+
+namespace {
+
+// A line `sign` ticks-offsets away from the fill on a long position (the
+// opposite side on a short one).
+double linePrice(bool relative, double value, int sign, char direction, double fillPrice, double tick) {
+    if (!isValidSPLPrice(fillPrice)) {
+        VX_ASSERT_FAIL();
+        return INVALID_VALUE;
+    }
+    if (!relative) return value;
+    if (std::abs(value) < 1e-6) return INVALID_VALUE;
+    const double d = value * tick;
+    if (direction == '0') return fillPrice + sign * d;
+    if (direction == '1') return fillPrice - sign * d;
+    VX_ASSERT_FAIL();
+    return INVALID_VALUE;
+}
+
+}  // namespace
+
+double OrderSPLInfo::getStopProfit(char direction, double fillPrice, double tick) const {
+    return linePrice(relative, stopProfit, +1, direction, fillPrice, tick);
+}
+
+double OrderSPLInfo::getStopLoss(char direction, double fillPrice, double tick) const {
+    return linePrice(relative, stopLoss, -1, direction, fillPrice, tick);
 }
 
 void ArbInsertOrderInfoEx::setTradeCodeKey(const CodeKey& spread) {

@@ -16,6 +16,7 @@
 #include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/TradeDataType.h"
 #include "Trade/VXTrade/TradeType.h"
+#include "Trade/VXTrade/Strategy/RulePackage.h"
 #include "VXQuotation/CodeKey.h"
 
 class AccountBase;
@@ -99,7 +100,19 @@ struct OrderSPLInfo {
     explicit OrderSPLInfo(const JValue& obj);
     // Writes "osi0" into the "ao0" object.
     void save(JObjMut& obj) const;
+
+    // The line prices of a fill of a position of `direction` ('0' long, '1'
+    // short) at `fillPrice`: an absolute value as it is, an offset in ticks
+    // of `tick` on the side of profit or loss. Absent (INVALID_VALUE) for an
+    // offset of 0, and after a record for a fill price that is not valid or
+    // another direction.
+    double getStopProfit(char direction, double fillPrice, double tick) const;
+    double getStopLoss(char direction, double fillPrice, double tick) const;
 };
+
+// Whether a price is one: finite, within +-1e18 and not the smallest normal
+// double (a marker some feeds send); 0 is a price.
+bool isValidSPLPrice(double price);
 
 struct InsertOrderInfoEx : InsertOrderInfo {
     InsertOrderInfoEx() = default;
@@ -110,10 +123,14 @@ struct InsertOrderInfoEx : InsertOrderInfo {
     // zero remove them after a record, as an order with nothing to stop.
     void setSPLInfo(double stopProfit, PriceType stopProfitPriceType, double stopLoss, uint32_t floatStep,
                     PriceType stopLossPriceType);
+    // The stop parameters of the package's first stop rule, in ticks; none
+    // without one.
+    std::shared_ptr<const OrderSPLInfo> makeSPLInfo() const;
 
     CodeKey code;
     SelAccGroup target;
     std::shared_ptr<const OrderSPLInfo> splInfo;  // none: the order carries no stop parameters
+    RulePackage rules;                            // what the order's root builds its chain from
     // Set on a group order that trades only this member; empty normally.
     std::shared_ptr<AccountBase> memberAccount;
 };

@@ -2,6 +2,7 @@
 
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
+#include "Trade/VXTrade/Strategy/RulePackage.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
 
@@ -73,6 +74,17 @@ void OneChildSmartOrderBaseT<B>::saveChild(JObjMut& obj) const {
     const uint16_t flags = this->getFlags();
     if (!(flags & (SmartOrderBase::kWaitTrigger | SmartOrderBase::kFinished | SmartOrderBase::kCancelled)))
         VX_ASSERT_FAIL();
+}
+
+template <class B>
+bool OneChildSmartOrderBaseT<B>::genOrderEx_rw(AccSmartOrderBase& accNode, const RulePackage& package,
+                                               size_t ruleIndex) {
+    if (SmartOrderRef old = std::move(m_child)) {
+        VX_ASSERT_FAIL();
+        old->release();
+    }
+    m_child = package.newOrderNoCloseEx_rw(accNode, ruleIndex, this->shared_from_this());
+    return m_child != nullptr;
 }
 
 template <class B>

@@ -117,6 +117,9 @@ public:
         if (m_child) m_child->pause_rw();
     }
     bool resume_rw(uint32_t logType) override { return m_child && m_child->resume_rw(logType); }
+    // The chain of the package's rules from `ruleIndex` on becomes the child
+    // (no close fitting); true when there is one.
+    bool genOrderEx_rw(AccSmartOrderBase& accNode, const RulePackage& package, size_t ruleIndex) override;
     bool loadOrder(AccSmartOrderBase& accNode, const JValue& obj) override;
 
 protected:

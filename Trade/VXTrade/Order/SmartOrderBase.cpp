@@ -171,6 +171,12 @@ void SmartOrderBase::closeAll_rw(bool closeFlag, uint32_t logType) {
     VX_ASSERT_FAIL();
 }
 
+bool SmartOrderBase::genOrderEx_rw(AccSmartOrderBase& accNode, const RulePackage& package, size_t ruleIndex) {
+    (void)accNode, (void)package, (void)ruleIndex;
+    VX_ASSERT_FAIL();
+    return false;
+}
+
 bool SmartOrderBase::loadOrder(AccSmartOrderBase& accNode, const JValue& obj) {
     (void)accNode;
     (void)obj;
@@ -245,6 +251,16 @@ uint32_t SmartOrderBase::getLogType() const {
         return 0;
     }
     return m_root->getLogType();
+}
+
+uint8_t SmartOrderBase::getCloseType() const {
+    // A root answers with itself.
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
+        VX_ASSERT_FAIL();
+        return 0;
+    }
+    return root->getRulePackage().getCloseType();
 }
 
 std::shared_ptr<AccGroup> SmartOrderBase::getAccGroupRef() const {

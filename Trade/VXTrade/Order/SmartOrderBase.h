@@ -30,6 +30,7 @@ class JObjMut;
 class JValue;
 class OrderInfo;
 class RootSmartOrderBase;
+class RulePackage;
 class TradedInfo;
 struct InsertOrderInfo;
 
@@ -96,6 +97,9 @@ public:
     // Turns what the node opened into closing orders (the flag and log type
     // passed on); a node that cannot close records an assertion.
     virtual void closeAll_rw(bool closeFlag, uint32_t logType);
+    // Builds the node's children from the package's rules from `ruleIndex`
+    // on; a node that builds none records an assertion and refuses.
+    virtual bool genOrderEx_rw(AccSmartOrderBase& accNode, const RulePackage& package, size_t ruleIndex);
     // Rebuilds the children of a tree under an account node from the saved object.
     virtual bool loadOrder(AccSmartOrderBase& accNode, const JValue& obj);
 
@@ -120,6 +124,8 @@ public:
     virtual std::shared_ptr<RootSmartOrderBase> getRootRef() const { return m_root; }
     virtual int32_t getRootID() const;
     virtual uint32_t getLogType() const;
+    // The close type of the root's rule package; 0 after a record without root.
+    virtual uint8_t getCloseType() const;
     virtual std::shared_ptr<AccGroup> getAccGroupRef() const;
 
     int32_t getID() const { return m_id; }

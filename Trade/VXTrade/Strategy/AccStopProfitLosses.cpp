@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "VXUtility/Json/Json.h"
@@ -88,6 +89,28 @@ void AccStopProfitLosses::addSPL(const StopProfitLossRef& spl) {
     spl->start(kLogTypeUserAdd);
     spl->setDeleted(false);
     queueSave(spl);
+}
+
+bool AccStopProfitLosses::addSPL(const PosKey& pos, const OrderSPLInfo& params, uint32_t volume, double fillPrice,
+                                 int32_t logType) {
+    std::unique_lock lock(m_lock);
+    // One watcher per position: a short list.
+    auto held = std::find_if(m_list.begin(), m_list.end(),
+                             [&](const StopProfitLossRef& spl) { return spl && PosKey::compare(*spl, pos) == 0; });
+    if (held != m_list.end()) {
+        const StopProfitLossRef& spl = *held;
+        if (!spl->addSPL(params, volume, fillPrice, logType)) return false;
+        VX_ASSERT(!spl->isDeleted());
+        queueSave(spl);
+        return true;
+    }
+    auto spl = std::make_shared<StopProfitLoss>(AccKey(m_owner.getAccountID()), pos, params, volume, fillPrice);
+    if (spl->getEntries().empty()) return false;
+    m_list.insert(spl);
+    spl->setDeleted(false);
+    queueSave(spl);
+    spl->start(logType);
+    return true;
 }
 
 StopProfitLossRef AccStopProfitLosses::getSPL(const PosKey& key) const {

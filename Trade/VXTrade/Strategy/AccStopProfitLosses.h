@@ -47,6 +47,10 @@ public:
     // Takes a watcher into the list (a watcher of the same position leaves
     // it), starts it and queues it for saving.
     void addSPL(const StopProfitLossRef& spl);
+    // A fill of an order with stop parameters: one entry on the position's
+    // watcher, a new watcher when there is none; the watcher is queued for
+    // saving. False when no entry came (no fill price, unknown instrument).
+    bool addSPL(const PosKey& pos, const OrderSPLInfo& params, uint32_t volume, double fillPrice, int32_t logType);
     size_t size() const;
     // A report of a closing order: the watcher of the position it closes is
     // fitted to what the position still holds. The list's lock is held only

@@ -145,3 +145,60 @@ std::shared_ptr<SmartOrderBase> OrderRulePingPong::newOrder(const std::shared_pt
 OrderRuleRef OrderRulePingPong::clone() const {
     return std::shared_ptr<OrderRulePingPong>(new OrderRulePingPong(*this, CloneOf{*this}));
 }
+
+// ---- OrderRuleSPL ----
+
+OrderRuleSPL::OrderRuleSPL(std::wstring name, uint32_t profitTicks_, PriceType profitPriceType_, uint32_t lossTicks_,
+                           PriceType lossPriceType_, uint32_t floatTicks_)
+    : OrderRuleBaseType(std::move(name)),
+      profitTicks(profitTicks_),
+      profitPriceType(profitPriceType_),
+      lossTicks(lossTicks_),
+      lossPriceType(lossPriceType_),
+      floatTicks(floatTicks_) {}
+
+OrderRuleSPL::OrderRuleSPL(const JValue& obj) : OrderRuleBaseType(obj) {
+    const JValue own = readOwnRuleKey(obj, "rspl0");
+    if (!own.isValid()) return;
+    const JArr arr(own);
+    profitTicks = elementUInt(arr, 0, 0);
+    profitPriceType = static_cast<PriceType>(elementCode(arr, 1, 2));
+    lossTicks = elementUInt(arr, 2, 0);
+    lossPriceType = static_cast<PriceType>(elementCode(arr, 3, 2));
+    floatTicks = elementUInt(arr, 4, 0);
+}
+
+OrderRuleSPL::OrderRuleSPL(const OrderRuleSPL& source, CloneOf from)
+    : OrderRuleBaseType(from),
+      profitTicks(source.profitTicks),
+      profitPriceType(source.profitPriceType),
+      lossTicks(source.lossTicks),
+      lossPriceType(source.lossPriceType),
+      floatTicks(source.floatTicks) {}
+
+void OrderRuleSPL::save(JObjMut& obj) const {
+    OrderRuleBase::save(obj);
+    JArrMut arr = obj.addArr("rspl0");
+    arr.addUInt(profitTicks);
+    arr.addInt(static_cast<uint8_t>(profitPriceType));
+    arr.addUInt(lossTicks);
+    arr.addInt(static_cast<uint8_t>(lossPriceType));
+    arr.addUInt(floatTicks);
+}
+
+void OrderRuleSPL::getDescribe(std::wstring& text) const {
+    if (lossTicks != 0)
+        fmt::format_to(std::back_inserter(text), L"止损：{}价位({}) {}；", lossTicks, floatTicks, toText(lossPriceType));
+    if (profitTicks != 0)
+        fmt::format_to(std::back_inserter(text), L"止盈：{}价位 {}；", profitTicks, toText(profitPriceType));
+}
+
+std::shared_ptr<SmartOrderBase> OrderRuleSPL::newOrder(const std::shared_ptr<SmartOrderBase>& parent,
+                                                       InsertOrderInfo& info, bool& error, const OrderRuleRef& self) {
+    (void)parent, (void)info, (void)error, (void)self;
+    return nullptr;
+}
+
+OrderRuleRef OrderRuleSPL::clone() const {
+    return std::shared_ptr<OrderRuleSPL>(new OrderRuleSPL(*this, CloneOf{*this}));
+}

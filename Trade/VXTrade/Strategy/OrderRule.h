@@ -2,7 +2,8 @@
 // Rules whose parameters are prices in ticks and that build no order of their
 // own. The pursue rule never sits among a package's rules: the package keeps
 // it in its own slot and chases its bottom orders with it. The ping-pong rule
-// is kept, described and checked, but builds nothing.
+// is kept, described and checked, but builds nothing. The stop rule declines
+// quietly: an order entry turns it into the order's stop parameters.
 
 #include <cstdint>
 #include <memory>
@@ -66,4 +67,30 @@ public:
 
 private:
     explicit OrderRulePingPong(const OrderRulePingPong& source, CloneOf from);
+};
+
+// Stops what an order opens: a stop-profit and a stop-loss `profitTicks` and
+// `lossTicks` from the fill price (0: none), closed at their price types; the
+// stop-loss trails by `floatTicks`. JSON "rspl0".
+class OrderRuleSPL : public OrderRuleBaseType<static_cast<uint32_t>(OrderRuleType::StopProfitLoss)> {
+public:
+    OrderRuleSPL(std::wstring name, uint32_t profitTicks, PriceType profitPriceType, uint32_t lossTicks,
+                 PriceType lossPriceType, uint32_t floatTicks);
+    explicit OrderRuleSPL(const JValue& obj);
+
+    void save(JObjMut& obj) const override;
+    void getDescribe(std::wstring& text) const override;
+    // Builds nothing and sets no error: the package asks the next rule.
+    std::shared_ptr<SmartOrderBase> newOrder(const std::shared_ptr<SmartOrderBase>& parent, InsertOrderInfo& info,
+                                             bool& error, const OrderRuleRef& self) override;
+    OrderRuleRef clone() const override;
+
+    uint32_t profitTicks = 0;
+    PriceType profitPriceType = PriceType::Counter;
+    uint32_t lossTicks = 0;
+    PriceType lossPriceType = PriceType::Counter;
+    uint32_t floatTicks = 0;
+
+private:
+    explicit OrderRuleSPL(const OrderRuleSPL& source, CloneOf from);
 };

@@ -24,6 +24,7 @@ OrderRuleRef loadRule(const JValue& obj) {
 constexpr RuleTypeEntry kRuleTypes[] = {
     {OrderRulePursue::kType, &loadRule<OrderRulePursue>},
     {OrderRulePingPong::kType, &loadRule<OrderRulePingPong>},
+    {OrderRuleSPL::kType, &loadRule<OrderRuleSPL>},
 };
 
 // A code point's rank in UTF-16 code-unit order: characters above U+FFFF are

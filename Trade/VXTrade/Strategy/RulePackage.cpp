@@ -4,6 +4,7 @@
 
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/Strategy/OrderRuleStrategyBase.h"
@@ -127,6 +128,73 @@ RulePackage::WalkResult RulePackage::walkRules(const std::shared_ptr<SmartOrderB
         if (result.order || result.error) break;
     }
     return result;
+}
+
+std::shared_ptr<SmartOrderBase> RulePackage::newOrder(AccSmartOrderBase& accNode, size_t index,
+                                                      const std::shared_ptr<SmartOrderBase>& node) const {
+    if (!node) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    CloseSmartOrders::Fitting fitting = CloseSmartOrders::genOrder_rw(*this, *node);
+    if (fitting.orders) {
+        // Each close part builds its own chain; a part without one has logged why.
+        fitting.orders->genOrderEx_rw(accNode, *this, index);
+        return std::move(fitting.orders);
+    }
+    if (!fitting.goOn) return nullptr;
+    return newOrderNoCloseEx_rw(accNode, index, node);
+}
+
+std::shared_ptr<SmartOrderBase> RulePackage::newOrderNoCloseEx_rw(AccSmartOrderBase& accNode, size_t index,
+                                                                  const std::shared_ptr<SmartOrderBase>& node) const {
+    if (!node) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    const WalkResult walk = walkRules(node, node->getInsertOrderInfo(), index);
+    if (walk.error) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    if (walk.order) {
+        // The rules after the one that built it build below each of its pieces.
+        if (!walk.order->genOrderEx_rw(accNode, *this, walk.next)) {
+            VX_ASSERT_FAIL();
+            walk.order->release();
+            return nullptr;
+        }
+        return walk.order;
+    }
+    SmartOrderRef bottom = newFinalOrder(accNode, node);
+    if (!bottom) VX_ASSERT_FAIL();
+    return bottom;
+}
+
+std::shared_ptr<OneChildSmartOrderEx> RulePackage::newOneChildOrder(AccSmartOrderBase& accNode, size_t index,
+                                                                    const std::shared_ptr<SmartOrderBase>& parent,
+                                                                    const InsertOrderInfo& info) const {
+    auto carrier = std::make_shared<OneChildSmartOrderEx>(info, parent);
+    SmartOrderRef child = newOrder(accNode, index, carrier);
+    if (!child) {
+        carrier->release();
+        return nullptr;
+    }
+    carrier->setOrder(std::move(child));
+    return carrier;
+}
+
+std::shared_ptr<OneChildSmartOrderFull> RulePackage::newFullOrderEx_rw(
+    AccSmartOrderBase& accNode, const AccKey& account, const CodeKey& tradeCode, const InsertOrderInfo& info,
+    const std::shared_ptr<SmartOrderBase>& parent) const {
+    auto head = std::make_shared<OneChildSmartOrderFull>(account, tradeCode, info, parent);
+    // Past the last rule: only the bottom final order is built below it.
+    if (!head->genOrderEx_rw(accNode, *this, m_rules.size())) {
+        VX_ASSERT_FAIL();
+        head->release();
+        return nullptr;
+    }
+    return head;
 }
 
 std::shared_ptr<SmartOrderBase> RulePackage::newFinalOrder(AccSmartOrderBase& accNode,

@@ -15,9 +15,13 @@
 
 #include "Trade/VXTrade/Strategy/OrderRuleBase.h"
 
+class AccKey;
 class AccSmartOrderBase;
+class CodeKey;
 class JObjMut;
 class JValue;
+class OneChildSmartOrderEx;
+class OneChildSmartOrderFull;
 class OrderRulePursue;
 class SmartOrderBase;
 struct InsertOrderInfo;
@@ -81,6 +85,29 @@ public:
     // parameters, which a rule may change. A missing node fails the walk.
     WalkResult walkRules(const std::shared_ptr<SmartOrderBase>& node, InsertOrderInfo& info, size_t index) const;
 
+    // Building a chain below `node`, whose account node is `accNode`: each
+    // builder answers the top of what it built, with `node` (or `parent`) as
+    // its parent, or nothing after a record. All run under the root lock held
+    // exclusively.
+
+    // The child of `node`: the close orders when its order closes a position
+    // that needs them, else the chain of the rules from `index` on.
+    std::shared_ptr<SmartOrderBase> newOrder(AccSmartOrderBase& accNode, size_t index,
+                                             const std::shared_ptr<SmartOrderBase>& node) const;
+    // The chain of the rules from `index` on, without close orders: the first
+    // rule that applies builds the child and the rules after it build that
+    // child's children; when none applies, the bottom final order.
+    std::shared_ptr<SmartOrderBase> newOrderNoCloseEx_rw(AccSmartOrderBase& accNode, size_t index,
+                                                         const std::shared_ptr<SmartOrderBase>& node) const;
+    // A plain carrier with a copy of `info` whose child is newOrder's chain.
+    std::shared_ptr<OneChildSmartOrderEx> newOneChildOrder(AccSmartOrderBase& accNode, size_t index,
+                                                           const std::shared_ptr<SmartOrderBase>& parent,
+                                                           const InsertOrderInfo& info) const;
+    // The head of a chain for another instrument and account; below it only
+    // the bottom final order.
+    std::shared_ptr<OneChildSmartOrderFull> newFullOrderEx_rw(AccSmartOrderBase& accNode, const AccKey& account,
+                                                              const CodeKey& tradeCode, const InsertOrderInfo& info,
+                                                              const std::shared_ptr<SmartOrderBase>& parent) const;
     // The bottom order of a chain: a final order of the account node's
     // account, with `node` as its parent.
     std::shared_ptr<SmartOrderBase> newFinalOrder(AccSmartOrderBase& accNode,

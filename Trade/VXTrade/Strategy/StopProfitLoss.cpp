@@ -1,7 +1,47 @@
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 
+#include <mutex>
+
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
+#include "VXQuotation/CodeInfo.h"
 #include "VXUtility/Json/Json.h"
+
+StopProfitLoss::StopProfitLoss(const AccKey& acc, const PosKey& pos, const OrderSPLInfo& params, uint32_t volume,
+                               double fillPrice)
+    : AccPosKey(acc, pos) {
+    std::unique_lock guard(m_lock);
+    addSPLUnsafe(params, volume, fillPrice);
+}
+
+StopProfitLossInfoRef StopProfitLoss::addSPLUnsafe(const OrderSPLInfo& params, uint32_t volume, double fillPrice) {
+    if (!isValidSPLPrice(fillPrice)) {
+        VXLOG_WARN("dTradedPrice is invalid");
+        return nullptr;
+    }
+    const CodeInfoBasePtr info = code ? code->getCodeInfoBase() : nullptr;
+    if (!info) {
+        VXLOG_WARN("codeInfo is null");
+        return nullptr;
+    }
+    auto entry =
+        std::make_shared<StopProfitLossInfo>(params, static_cast<char>(direction), volume, fillPrice, info->priceTick);
+    m_entries.push_back(entry);
+    return entry;
+}
+
+bool StopProfitLoss::addSPL(const OrderSPLInfo& params, uint32_t volume, double fillPrice, int32_t logType) {
+    std::unique_lock guard(m_lock);
+    if (!addSPLUnsafe(params, volume, fillPrice)) return false;
+    // Arming the new entry at once joins with the quote triggers.
+    m_logType.store(logType, std::memory_order_relaxed);
+    return true;
+}
+
+std::vector<StopProfitLossInfoRef> StopProfitLoss::getEntries() const {
+    std::shared_lock guard(m_lock);
+    return m_entries;
+}
 
 void StopProfitLoss::start(int32_t logType) {
     m_logType.store(logType, std::memory_order_relaxed);

@@ -1,8 +1,9 @@
 #pragma once
 // The stop-profit/stop-loss watcher of one position of one account, as far as
 // its account's list and the store need it now: the position it watches, its
-// running state, the deleted flag the store writes, and the JSON key members.
-// Its entries, lines and quote triggers join it with the watchers' own work.
+// running state, the deleted flag the store writes, the JSON key members and
+// the entries that fills of orders with stop parameters add. The entries'
+// quote triggers join it with the watchers' own work: nothing is armed yet.
 //
 // Always owned by a shared pointer; the store sees it through its StoredSPL
 // view, which shares that ownership.
@@ -10,14 +11,18 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "Halvane/LocalData/StoredObjects.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/PosKey.h"
+#include "Trade/VXTrade/Strategy/StopProfitLossInfo.h"
 
 class JObjMut;
 class JValue;
+struct OrderSPLInfo;
 
 class StopProfitLoss : public AccPosKey, public std::enable_shared_from_this<StopProfitLoss> {
 public:
@@ -25,6 +30,10 @@ public:
     static constexpr int kFieldStopLoss = 8032;
 
     StopProfitLoss(const AccKey& acc, const PosKey& pos) : AccPosKey(acc, pos) {}
+    // A watcher for a fill: one entry for it (none when the fill price is not
+    // a price or the instrument is unknown).
+    StopProfitLoss(const AccKey& acc, const PosKey& pos, const OrderSPLInfo& params, uint32_t volume,
+                   double fillPrice);
     // A watcher of the account from its stored form (what save writes); null,
     // with a record, for a form that names no position.
     static std::shared_ptr<StopProfitLoss> fromStored(const AccKey& acc, const JValue& obj);
@@ -44,6 +53,16 @@ public:
     // The position grid's cell of the stop-profit (8031) or stop-loss (8032)
     // line: the top entry's value; empty without an entry or for another id.
     FieldValue getValue(int field) const;
+
+    // Guards the entries.
+    std::shared_mutex& lock() const { return m_lock; }
+    // Appends the entry of a fill (the caller holds the lock exclusively);
+    // none, with a warning, for a fill price that is not a price or an
+    // instrument without record.
+    StopProfitLossInfoRef addSPLUnsafe(const OrderSPLInfo& params, uint32_t volume, double fillPrice);
+    // The same on a listed watcher, taking the lock; false when no entry came.
+    bool addSPL(const OrderSPLInfo& params, uint32_t volume, double fillPrice, int32_t logType);
+    std::vector<StopProfitLossInfoRef> getEntries() const;
 
     // Writes "r", "a" (when the instrument is set) and "pok".
     void save(JObjMut& obj) const;
@@ -65,6 +84,8 @@ private:
         const StopProfitLoss& m_spl;
     };
 
+    mutable std::shared_mutex m_lock;
+    std::vector<StopProfitLossInfoRef> m_entries;  // in the order they were added
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_deleted{true};
     std::atomic<int32_t> m_logType{0};

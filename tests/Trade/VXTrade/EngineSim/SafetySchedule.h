@@ -11,6 +11,8 @@
 //   3. per root, traded <= requested and working + traded <= requested, and
 //      the trees' traded volume is the broker's;
 //   4. nothing in the book under a stopped or finished root;
+//   5. the account's stop watchers hold one entry per lot that roots with
+//      stop parameters opened: a fill is never fed twice, nor lost;
 // and, as it starts them, that an order priced from a quote goes out only
 // at a valid price of that quote.
 // The seed is printed with every failure, so a run replays from it. Kinds of
@@ -31,6 +33,8 @@
 #include <fmt/format.h>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "VXQuotation/QuoteData.h"
 
@@ -46,6 +50,11 @@ public:
         std::function<std::shared_ptr<AccSmartOrder>(char direction, int volume, double price)> start;
         // Starts an order of u1 priced from the quote by its price type; null when refused.
         std::function<std::shared_ptr<AccSmartOrder>(char direction, int volume, PriceType type)> startPriced;
+        // Starts a limit order of u1 carrying the given rules and, when set,
+        // stop parameters of its own; null when refused.
+        std::function<std::shared_ptr<AccSmartOrder>(char direction, int volume, double price, const RulePackage& rules,
+                                                     std::shared_ptr<const OrderSPLInfo> stops)>
+            startWithRules;
     };
 
     // The schedule is the trade module's quote source while it lives.
@@ -90,7 +99,7 @@ private:
     std::string step() {
         auto& front = m_world.front;
         AccountBase& a = *m_world.account;
-        switch (pick(0, 16)) {
+        switch (pick(0, 17)) {
         case 0:
         case 1:
         case 2: {
@@ -195,6 +204,7 @@ private:
                 m_broken = "no login after the front dropped the connection";
             return "disconnect";
         }
+        case 17: return ruledOrder();
         case 8: front.delay("ReqOrderInsert", pick(50, 250)); return "late insert answer";
         default: front.delay("ReqOrderAction", pick(50, 250)); return "late cancel answer";
         }
@@ -243,6 +253,47 @@ private:
         }
         return what;
     }
+    // An order with stop parameters, its own or those of a stop rule, among
+    // rules that build nothing of their own: its chain is its final order.
+    std::string ruledOrder() {
+        RulePackage rules;
+        std::shared_ptr<const OrderSPLInfo> stops;
+        const bool own = pick(0, 1) != 0;
+        if (own) {
+            auto spl = std::make_shared<OrderSPLInfo>();
+            spl->relative = true;
+            spl->stopProfit = pick(1, 30);
+            spl->stopLoss = pick(0, 30);
+            stops = spl;
+        } else {
+            rules.addRule(std::make_shared<OrderRuleSPL>(L"止", pick(0, 30), PriceType::Counter, pick(1, 30),
+                                                         PriceType::Last, pick(0, 5)));
+        }
+        const char direction = pick(0, 1) ? '0' : '1';
+        const int volume = pick(1, 5);
+        const double price = 3490 + pick(0, 20);
+        if (auto r = m_world.startWithRules(direction, volume, price, rules, stops)) {
+            if (!r->getSPLInfo()) m_broken = "a root lost its stop parameters";
+            m_roots.push_back(r);
+            m_requested[r.get()] = volume;
+        }
+        return fmt::format("order {} {}@{} with {} stop parameters", direction, volume, price, own ? "own" : "rule's");
+    }
+    // Lots the account's watchers protect, and lots that roots with stop
+    // parameters opened (every root of the schedule opens).
+    uint32_t watchedVolume() const {
+        uint32_t lots = 0;
+        for (const auto& spl : m_world.account->stopProfitLosses().getSPLs())
+            for (const auto& entry : spl->getEntries()) lots += entry->volume;
+        return lots;
+    }
+    uint32_t stoppedOpenedVolume() const {
+        uint32_t lots = 0;
+        for (const auto& r : m_roots)
+            if (r->getSPLInfo()) lots += static_cast<uint32_t>(r->recorder().getTradedVolume());
+        return lots;
+    }
+
     std::shared_ptr<AccSmartOrder> anyRoot(uint8_t action) {
         std::vector<std::shared_ptr<AccSmartOrder>> in;
         for (const auto& r : m_roots)
@@ -346,6 +397,10 @@ private:
                 return "root " + id + " still works after it ended";
         }
         if (brokerTraded() != treeTraded()) return "the trees' traded volume is not the broker's";
+        // 5. a trade is counted before its entry is added, on the same thread.
+        if (watchedVolume() > stoppedOpenedVolume()) return "a fill fed the stop watchers twice";
+        if (!eventually([&] { return watchedVolume() == stoppedOpenedVolume(); }, ms(5000)))
+            return "a fill of a root with stop parameters fed no stop watcher";
         return {};
     }
 

@@ -1,4 +1,5 @@
-// The safety schedule over account roots on fixed seeds (about a minute of CI
+// The safety schedule over account roots, some carrying rules and stop
+// parameters, on fixed seeds (about a minute of CI
 // in all). VX_SCHEDULE_SEED replays one seed; VX_SCHEDULE_RUNS adds that many
 // seeds after the fixed ones.
 
@@ -39,19 +40,37 @@ TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) {
     std::cout << "schedule seed " << seed << std::endl;
     auto a = ready(2, "u1");
     const auto place = [&](char direction, int volume, double price) { return start(a, direction, volume, price); };
-    const auto placePriced = [&](char direction, int volume, PriceType type) -> std::shared_ptr<AccSmartOrder> {
+    // An opening request of u1 started as order entry starts it; the root is
+    // released by the fixture.
+    const auto opening = [&](char direction, int volume) {
         InsertOrderInfoEx r(key("rb2410"), SelAccGroup(a));
         r.direction = direction;
         r.offsetFlag = '0';
         r.volume = volume;
-        r.priceType = type;
+        return r;
+    };
+    const auto startKept = [&](InsertOrderInfoEx& r) -> std::shared_ptr<AccSmartOrder> {
         auto root = TradeOrders::startOrder(r, 3306);
         if (!root) return nullptr;
         auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
         roots.push_back(node);
         return node;
     };
-    SafetySchedule schedule({front, a, place, placePriced}, seed);
+    const auto placePriced = [&](char direction, int volume, PriceType type) {
+        InsertOrderInfoEx r = opening(direction, volume);
+        r.priceType = type;
+        return startKept(r);
+    };
+    const auto placeWithRules = [&](char direction, int volume, double price, const RulePackage& rules,
+                                    std::shared_ptr<const OrderSPLInfo> stops) {
+        InsertOrderInfoEx r = opening(direction, volume);
+        r.price = price;
+        r.priceType = PriceType::Limit;
+        r.rules = rules;
+        r.splInfo = std::move(stops);
+        return startKept(r);
+    };
+    SafetySchedule schedule({front, a, place, placePriced, placeWithRules}, seed);
     const std::string broken = schedule.run(60);
     EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
 }

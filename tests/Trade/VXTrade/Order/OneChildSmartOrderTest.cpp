@@ -96,5 +96,76 @@ TEST_F(OneChildTest, AFullNodeKeepsItsOwnInstrumentAndAccount) {
     noAccount.release();
 }
 
+// The types of a chain, top down, following the one child of each node.
+std::vector<uint16_t> chainTypes(SmartOrderRef node) {
+    std::vector<uint16_t> types;
+    while (node) {
+        types.push_back(node->getType());
+        auto* carrier = dynamic_cast<OneChildSmartOrderBaseT<SmartOrderExBase>*>(node.get());
+        auto* full = dynamic_cast<OneChildSmartOrderFull*>(node.get());
+        node = carrier ? carrier->getChild() : full ? full->getChild() : nullptr;
+    }
+    return types;
+}
+
+// A rule that puts a plain carrier below the node it is asked for.
+OrderRuleRef carrierRule() {
+    return ruletest::rule<ruletest::kLine>(L"c", 0, [](const SmartOrderRef& parent, InsertOrderInfo& info, bool&) {
+        return std::make_shared<OneChildSmartOrderEx>(info, parent);
+    });
+}
+
+// The package's builders hang what they build below the parent they are
+// given: a carrier over the rules' chain; a full head over the final order
+// alone, whatever rules the package holds, trading the head's instrument.
+TEST_F(OneChildTest, ThePackageBuildsCarrierAndFullHeadBelowTheGivenParent) {
+    auto r = bareRoot();
+    RulePackage package;
+    package.setRules({carrierRule()});
+    InsertOrderInfo piece = request();
+    piece.volume = 1;
+    std::unique_lock lock(r->rootLock());
+    vxtest::AssertCounter asserts;
+    const auto carrier = package.newOneChildOrder(*r, 0, r, piece);
+    ASSERT_TRUE(carrier);
+    EXPECT_EQ(chainTypes(carrier), (std::vector<uint16_t>{19, 19, 16}));
+    EXPECT_EQ(carrier->getParent(), r);
+    EXPECT_EQ(carrier->getInsertOrderInfo().volume, 1);
+    EXPECT_EQ(carrier->getChild()->getParent(), carrier);
+
+    const auto head = package.newFullOrderEx_rw(*r, AccKey(static_cast<int32_t>(account->getID())), m09, piece, r);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(chainTypes(head), (std::vector<uint16_t>{27, 16}));
+    EXPECT_EQ(head->getChild()->getTradeCodeKey(), m09);
+    EXPECT_EQ(asserts.delta(), 0u);
+    carrier->release();
+    head->release();
+}
+
+// A child built below a one-child node that has one already replaces it
+// after one record; every node answers the close type of its root's rules,
+// and a node without root answers 0 with a record.
+TEST_F(OneChildTest, ASecondChildIsRecordedAndTheCloseTypeComesFromTheRoot) {
+    InsertOrderInfoEx r0 = request();
+    r0.rules.setCloseType(RulePackage::kCloseYesterdayFirst);
+    auto r = std::make_shared<AccSmartOrder>(r0, 3306);
+    roots.push_back(r);
+    auto carrier = chain<OneChildSmartOrderEx>(r, request());
+    const SmartOrderRef first = carrier->getChild();
+    std::unique_lock lock(r->rootLock());
+    vxtest::AssertCounter asserts;
+    EXPECT_TRUE(carrier->genOrderEx_rw(*r, RulePackage(), 0));
+    EXPECT_EQ(asserts.delta(), 1u);
+    EXPECT_TRUE(first->isReleased());
+    EXPECT_NE(carrier->getChild(), first);
+    EXPECT_EQ(carrier->getChild()->getCloseType(), RulePackage::kCloseYesterdayFirst);
+    EXPECT_EQ(r->getCloseType(), RulePackage::kCloseYesterdayFirst);
+
+    OneChildSmartOrderEx orphan(request(), nullptr);
+    EXPECT_EQ(orphan.getCloseType(), 0);
+    EXPECT_EQ(asserts.delta(), 2u);
+    orphan.release();
+}
+
 }  // namespace
 }  // namespace orders

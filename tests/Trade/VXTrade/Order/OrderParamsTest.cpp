@@ -8,6 +8,10 @@
 
 #include "Order/OrderFixture.h"
 #include "Position/ArbTestSpreads.h"
+#include "Trade/VXTrade/Position/TradedInfo.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/OrderRule.h"
+#include "Trade/VXTrade/Strategy/OrderRuleStrategyBase.h"
 #include "VXQuotation/QuoteData.h"
 #include "VXUtility/Json/Json.h"
 
@@ -117,6 +121,96 @@ TEST_F(ParamsTest, TheRootsStopParametersSurviveASaveAndReload) {
         EXPECT_EQ(back->getSPLInfo()->stopLoss, 3);
         EXPECT_EQ(back->getSPLInfo()->floatStep, 2u);
         EXPECT_EQ(back->getSPLInfo()->stopLossPriceType, PriceType::Last);
+    }
+}
+
+// Without stop parameters of its own, the root takes those of the first stop
+// rule of its rules, in ticks; the request's own win over a rule. The rule is
+// stored as "rspl0" and comes back through the rule factory.
+TEST_F(ParamsTest, AStopRuleGivesTheRootItsStopParameters) {
+    auto stop = std::make_shared<OrderRuleSPL>(L"止", 20, PriceType::Last, 15, PriceType::Queue, 4);
+    InsertOrderInfoEx byRule = request();
+    byRule.rules.setRules({stop, std::make_shared<OrderRuleSPL>(L"后", 1, PriceType::Counter, 1, PriceType::Counter, 0)});
+    auto made = root(byRule);
+    const auto spl = made->getSPLInfo();
+    ASSERT_TRUE(spl);
+    EXPECT_TRUE(spl->relative);
+    EXPECT_EQ(spl->stopProfit, 20);
+    EXPECT_EQ(spl->stopLoss, 15);
+    EXPECT_EQ(spl->floatStep, 4u);
+    EXPECT_EQ(spl->stopProfitPriceType, PriceType::Last);
+    EXPECT_EQ(spl->stopLossPriceType, PriceType::Queue);
+
+    InsertOrderInfoEx own = byRule;
+    own.setSPLInfo(5, PriceType::Counter, 3, 2, PriceType::Last);
+    EXPECT_EQ(root(own)->getSPLInfo()->stopProfit, 5);
+    EXPECT_FALSE(root(request())->getSPLInfo());
+
+    const std::string json = textOf([&](JObjMut& o) { stop->save(o); });
+    EXPECT_NE(json.find(R"("j":5,"rspl0":[20,5,15,4,4])"), std::string::npos) << json;
+    JDoc doc(json.data(), json.size());
+    auto back = std::dynamic_pointer_cast<OrderRuleSPL>(OrderRuleStrategyBase::createOrderRule(doc.root()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(textOf([&](JObjMut& o) { back->save(o); }), json);
+    std::wstring text;
+    back->getDescribe(text);
+    EXPECT_EQ(text, L"止损：15价位(4) 挂单价；止盈：20价位 最新价；");
+}
+
+// The stop step of a root whose account was deleted while it ran: one error
+// record with the root's id and no watcher; a trade counted once only.
+TEST_F(ParamsTest, AnAccountDeletedMidOrderGetsNoWatcher) {
+    InsertOrderInfoEx r = request();
+    r.setSPLInfo(20, PriceType::Counter, 20, 0, PriceType::Counter);
+    auto made = root(r);
+    ASSERT_EQ(AccountMgr::getInstance().delAcc(account), L"");
+    books::Trade fill;
+    fill.volume = 2;
+    fill.price = 3600;
+    const TradedInfo trade(static_cast<int32_t>(account->getID()), nullptr, books::tradeReport(fill));
+    const std::wstring text = L"[" + std::to_wstring(made->getID()) + L"]该订单的账号已被删除，无法添加止损止盈";
+    std::unique_lock lock(made->rootLock());
+    EXPECT_TRUE(made->onFinalTraded(trade));
+    EXPECT_FALSE(made->onFinalTraded(trade));
+    EXPECT_EQ(errorRecordsWith(text), 1u);
+    EXPECT_EQ(account->stopProfitLosses().size(), 0u);
+    EXPECT_EQ(made->recorder().getTradedVolume(), 2);
+}
+
+// The lines of a fill sit on the side of profit and of loss of the
+// position: above and below a long fill, the other way for a short one;
+// absolute values stay as they are; an offset of 0 draws no line; a fill
+// price that is not a price or another direction draws none after a record.
+TEST(StopLines, EachLineSitsOnItsSideOfTheFill) {
+    struct Case {
+        bool relative;
+        double profit, loss;
+        char direction;
+        double fill;
+        double profitPrice, lossPrice;
+        size_t asserts;
+    } cases[] = {
+        {true, 20, 20, '0', 3600, 3620, 3580, 0},
+        {true, 20, 20, '1', 3600, 3580, 3620, 0},
+        {true, 3, 0, '0', 3600, 3603, kAbsent, 0},
+        {true, 1e-7, 5, '1', 3600, kAbsent, 3605, 0},
+        {false, 3700, 3500, '0', 3600, 3700, 3500, 0},
+        {true, 20, 20, '2', 3600, kAbsent, kAbsent, 2},
+        {true, 20, 20, '0', kAbsent, kAbsent, kAbsent, 2},
+        {true, 20, 20, '0', std::numeric_limits<double>::quiet_NaN(), kAbsent, kAbsent, 2},
+        {true, 20, 20, '0', std::numeric_limits<double>::min(), kAbsent, kAbsent, 2},
+        {true, 20, 20, '0', 0, 20, -20, 0},  // 0 is a price
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.direction << " " << c.fill << " " << c.profit);
+        OrderSPLInfo spl;
+        spl.relative = c.relative;
+        spl.stopProfit = c.profit;
+        spl.stopLoss = c.loss;
+        vxtest::AssertCounter asserts;
+        EXPECT_EQ(spl.getStopProfit(c.direction, c.fill, 1), c.profitPrice);
+        EXPECT_EQ(spl.getStopLoss(c.direction, c.fill, 1), c.lossPrice);
+        EXPECT_EQ(asserts.delta(), c.asserts);
     }
 }
 

@@ -305,7 +305,8 @@ void expectWholeProgram(const Installation& inst, const std::string& where) {
         EXPECT_EQ(st.st_mode & 0777, 0755u) << "the program stays executable";
         for (const ReleaseFile& f : kRelease) {
             const fs::path backup = inst.backupFolder() / f.path;
-            if (f.hadOld) EXPECT_EQ(readFile(backup), oldBytes(f.path)) << f.path;
+            // Not the bytes in the message: the program's run to megabytes.
+            if (f.hadOld) EXPECT_TRUE(readFile(backup) == oldBytes(f.path)) << "the backup of " << f.path << " is the old file";
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -28,29 +29,47 @@ std::string selfExe() {
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+// The threads of this process, from its status file.
+int threadCount() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+    }
+    return -1;
+}
+
 }  // namespace
 
-ChildProcess::ChildProcess(const std::string& testName, const std::map<std::string, std::string>& env) {
+int ChildProcess::openChannels(int& outFd) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
     // Above the descriptor the child gets it at, so that dup2 copies it there.
     const int high = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
     ::close(fds[1]);
-    fds[1] = high;
     char tmpl[] = "/tmp/vx-child-XXXXXX";
-    const int out = ::mkstemp(tmpl);
-    if (out < 0) {
+    outFd = ::mkstemp(tmpl);
+    if (outFd < 0 || high < 0) {
         ::close(fds[0]);
-        ::close(fds[1]);
-        return;
+        if (high >= 0) ::close(high);
+        if (outFd >= 0) ::close(outFd);
+        return -1;
     }
     m_outputPath = tmpl;
+    m_readFd = fds[0];
+    return high;
+}
+
+ChildProcess::ChildProcess(const std::string& testName, const std::map<std::string, std::string>& env) {
+    int out = -1;
+    const int writeFd = openChannels(out);
+    if (writeFd < 0) return;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The report pipe at a fixed descriptor, kept open across exec.
     constexpr int kChildFd = 3;
-    posix_spawn_file_actions_adddup2(&actions, fds[1], kChildFd);
+    posix_spawn_file_actions_adddup2(&actions, writeFd, kChildFd);
     posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
 
@@ -67,9 +86,32 @@ ChildProcess::ChildProcess(const std::string& testName, const std::map<std::stri
     std::vector<char*> argv{exe.data(), filter.data(), nullptr};
     if (posix_spawn(&m_pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
+    ::close(writeFd);
     ::close(out);
-    m_readFd = fds[0];
+}
+
+ChildProcess::ChildProcess(const std::function<void()>& body) {
+    const int threads = threadCount();
+    if (threads != 1) {
+        m_failure = "not forked: this process runs " + std::to_string(threads) + " threads\n";
+        return;
+    }
+    int out = -1;
+    const int writeFd = openChannels(out);
+    if (writeFd < 0) return;
+    // Buffered output would be written twice, by both processes.
+    std::fflush(nullptr);
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::setenv(kFdVar, std::to_string(writeFd).c_str(), 1);
+        body();
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+    ::close(writeFd);
+    ::close(out);
 }
 
 ChildProcess::~ChildProcess() {
@@ -135,7 +177,7 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
 std::string ChildProcess::output() const {
     std::ifstream in(m_outputPath);
     std::stringstream s;
-    s << in.rdbuf();
+    s << m_failure << in.rdbuf();
     return s.str();
 }
 

@@ -9,10 +9,16 @@
 // Arguments pass as environment variables; the child reports its steps as
 // lines on a pipe the parent reads. Its output goes to a file the parent
 // prints when a wait fails.
+//
+// A test that needs many children and whose process runs one thread may fork
+// instead: the child then runs a function of the test, costs milliseconds
+// where a fresh start of a sanitized program costs seconds, and ends without
+// the parent's exit handlers.
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +33,11 @@ public:
     // Starts this program running only `testName` ("Suite.Name") with the
     // given variables added to the environment.
     ChildProcess(const std::string& testName, const std::map<std::string, std::string>& env);
+    // Runs `body` in a fork of this process; the child ends with _exit(0)
+    // when it returns. Only a process running one thread forks (a lock held
+    // by another thread would stay locked in the child): otherwise nothing
+    // starts and output() says why.
+    explicit ChildProcess(const std::function<void()>& body);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -45,10 +56,14 @@ public:
     std::string output() const;
 
 private:
+    // The report pipe and the output file; the write end of the pipe, or -1.
+    int openChannels(int& outFd);
+
     pid_t m_pid = -1;
     int m_readFd = -1;
     std::string m_pending;
     std::string m_outputPath;
+    std::string m_failure;
     std::optional<int> m_status;
 };
 

@@ -150,41 +150,79 @@ void killAll(const fs::path& program, pid_t started, bool startedReaped) {
 
 }  // namespace
 
-ProgramRun runProgramUntilWindowOrExit(const fs::path& program, const fs::path& cwd,
-                                       const std::map<std::string, std::string>& env, std::chrono::seconds limit) {
+std::vector<ProgramRun> runProgramsUntilWindowOrExit(const std::vector<ProgramStart>& starts,
+                                                     std::chrono::seconds limit) {
     // The program restarts itself by starting a new process and leaving: the
     // new one, orphaned, becomes this process's child and is reaped here.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    ProgramRun run;
+    std::vector<ProgramRun> runs(starts.size());
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         ADD_FAILURE() << "no X display for the program";
-        return run;
+        return runs;
     }
-    char outputPath[] = "/tmp/vx-program-XXXXXX";
-    const int out = ::mkstemp(outputPath);
-    if (out >= 0) ::close(out);
-    const pid_t started = spawnProgram(program, cwd, env, outputPath);
-    if (started <= 0) ADD_FAILURE() << "cannot start " << program;
-    // The spawn returns once the program runs: its file is the one it runs.
-    if (started > 0) run.programSize = programSizeOf(started);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (started > 0 && !run.exitCode && !run.windowShown && std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(started, &status, WNOHANG) == started) {
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            // It started its restart before it left.
-            for (pid_t pid : processesRunning(program)) run.restartedSizes.push_back(programSizeOf(pid));
-            break;
+    struct Running {
+        pid_t pid = -1;
+        std::string outputPath;
+        bool done = false;
+    };
+    std::vector<Running> running(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        char outputPath[] = "/tmp/vx-program-XXXXXX";
+        const int out = ::mkstemp(outputPath);
+        if (out >= 0) ::close(out);
+        running[i].outputPath = outputPath;
+        running[i].pid = spawnProgram(starts[i].program, starts[i].cwd, starts[i].env, outputPath);
+        if (running[i].pid <= 0) {
+            ADD_FAILURE() << "cannot start " << starts[i].program;
+            running[i].done = true;
         }
-        run.windowShown = pidsWithWindows(dpy).count(started) > 0;
-        if (!run.windowShown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The spawn returns once the program runs: its file is the one it runs.
+        else runs[i].programSize = programSizeOf(running[i].pid);
+    }
+    // Each run ends as soon as its program shows a window or leaves: what
+    // runs on from its installation would only slow the others down.
+    const auto finish = [&](size_t i) {
+        running[i].done = true;
+        killAll(starts[i].program, running[i].pid, runs[i].exitCode.has_value());
+    };
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        bool pending = false;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            if (running[i].done) continue;
+            int status = 0;
+            if (::waitpid(running[i].pid, &status, WNOHANG) == running[i].pid) {
+                runs[i].exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+                // It started its restart before it left.
+                for (pid_t pid : processesRunning(starts[i].program)) runs[i].restartedSizes.push_back(programSizeOf(pid));
+                finish(i);
+            } else {
+                pending = true;
+            }
+        }
+        if (!pending) break;
+        const std::set<pid_t> withWindows = pidsWithWindows(dpy);
+        bool shown = false;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            if (running[i].done || !withWindows.count(running[i].pid)) continue;
+            runs[i].windowShown = shown = true;
+            finish(i);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     XCloseDisplay(dpy);
-    if (started > 0) killAll(program, started, run.exitCode.has_value());
-    run.output = readFile(outputPath);
-    ::unlink(outputPath);
-    return run;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if (!running[i].done) finish(i);
+        runs[i].output = readFile(running[i].outputPath);
+        ::unlink(running[i].outputPath.c_str());
+    }
+    return runs;
+}
+
+ProgramRun runProgramUntilWindowOrExit(const ProgramStart& start, std::chrono::seconds limit) {
+    return runProgramsUntilWindowOrExit({start}, limit).front();
 }
 
 }  // namespace vxtest

@@ -31,10 +31,22 @@ struct ProgramRun {
     std::string output;
 };
 
-// Starts `program` in `cwd` with `env` added to (or replacing in) this
-// process's environment; waits at most `limit` for it to show a window or to
+struct ProgramStart {
+    std::filesystem::path program;
+    // The working folder.
+    std::filesystem::path cwd;
+    // Added to (or replacing in) this process's environment.
+    std::map<std::string, std::string> env;
+};
+
+// Starts the program; waits at most `limit` for it to show a window or to
 // leave.
-ProgramRun runProgramUntilWindowOrExit(const std::filesystem::path& program, const std::filesystem::path& cwd,
-                                       const std::map<std::string, std::string>& env, std::chrono::seconds limit);
+ProgramRun runProgramUntilWindowOrExit(const ProgramStart& start, std::chrono::seconds limit);
+
+// Starts the programs side by side, each of its own installation (one runs
+// from each program file), and waits at most `limit` for each to show a
+// window or to leave. The runs come in the order of `starts`.
+std::vector<ProgramRun> runProgramsUntilWindowOrExit(const std::vector<ProgramStart>& starts,
+                                                     std::chrono::seconds limit);
 
 }  // namespace vxtest

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,29 +120,41 @@ UpdateHooks programHooks(const std::string& root) {
 
 // ---- the children ----
 
-// The update notice's install request, killed at step VX_KILL_AT (0: not
-// killed). VX_FSIZE limits the size of any file written, as a full disk does.
-TEST(UpdateKillChild, InstallsAndIsKilled) {
-    CHILD_ONLY();
-    if (const std::string limit = child::arg("VX_FSIZE"); !limit.empty()) {
+// The update notice's install request in a child process, killed at step
+// `killAt` (0: not killed); `fileSizeLimit` (0: none) limits the size of any
+// file written, as a full disk does. Reports the steps, "restart" and "end".
+void installAndKill(const std::string& update, const std::string& root, int killAt, unsigned long fileSizeLimit) {
+    if (fileSizeLimit > 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{std::stoul(limit), std::stoul(limit)};
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rl), 0);
+        const rlimit rl{fileSizeLimit, fileSizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) {
+            child::report("no file size limit");
+            return;
+        }
     }
-    const int killAt = std::stoi(child::arg("VX_KILL_AT"));
-    VXUpdate up(UpdateConfigs{}, {child::arg("VX_UPDATE"), child::arg("VX_ROOT")});
-    UpdateHooks hooks = programHooks(child::arg("VX_ROOT"));
+    VXUpdate up(UpdateConfigs{}, {update, root});
+    UpdateHooks hooks = programHooks(root);
     hooks.restartProgram = [] { child::report("restart"); };
     up.setHooks(hooks);
     int steps = 0;
     up.setInstallTrace([&](std::string_view step) {
         child::report(std::string(step));
+        // A kill -9 at exactly this point: what is on disk now stays.
         if (++steps == killAt) ::raise(SIGKILL);
     });
     up.load();
     up.enabled = true;
     up.requestInstall();
     child::report("end");
+}
+
+// The same in a fresh start of this program: VX_UPDATE, VX_ROOT, VX_KILL_AT,
+// VX_FSIZE.
+TEST(UpdateKillChild, InstallsAndIsKilled) {
+    CHILD_ONLY();
+    const std::string limit = child::arg("VX_FSIZE");
+    installAndKill(child::arg("VX_UPDATE"), child::arg("VX_ROOT"), std::stoi(child::arg("VX_KILL_AT")),
+                   limit.empty() ? 0 : std::stoul(limit));
 }
 
 // ---- the parent's side ----
@@ -204,11 +217,16 @@ public:
     const fs::path& root() const { return m_root; }
     const fs::path& update() const { return m_update; }
 
+    // The installation in a fork of this process, killed at step `killAt`.
+    std::unique_ptr<ChildProcess> forkInstall(int killAt) const {
+        return std::make_unique<ChildProcess>(
+            [update = m_update.string(), root = m_root.string(), killAt] { installAndKill(update, root, killAt, 0); });
+    }
+
     // The installation's program file started in the installation root (its
     // version file lies there), with the data folder of this installation.
-    ProgramRun startProgram() const {
-        return vxtest::runProgramUntilWindowOrExit(m_root / "bin/Halvane", m_root,
-                                                   {{"LOCALAPPDATA", m_local.string()}}, std::chrono::seconds(60));
+    vxtest::ProgramStart programStart() const {
+        return {m_root / "bin/Halvane", m_root, {{"LOCALAPPDATA", m_local.string()}}};
     }
 
     // "old", "new" or what the mix holds.
@@ -287,7 +305,8 @@ void expectWholeProgram(const Installation& inst, const std::string& where) {
         EXPECT_EQ(st.st_mode & 0777, 0755u) << "the program stays executable";
         for (const ReleaseFile& f : kRelease) {
             const fs::path backup = inst.backupFolder() / f.path;
-            if (f.hadOld) EXPECT_EQ(readFile(backup), oldBytes(f.path)) << f.path;
+            // Not the bytes in the message: the program's run to megabytes.
+            if (f.hadOld) EXPECT_TRUE(readFile(backup) == oldBytes(f.path)) << "the backup of " << f.path << " is the old file";
         }
     }
 }
@@ -322,6 +341,10 @@ std::vector<std::string> reportedSteps(ChildProcess& install) {
     return lines;
 }
 
+std::string whereKilled(const std::vector<Step>& steps, size_t at) {
+    return "killed at step " + std::to_string(at) + " (" + steps[at - 1].name + " " + steps[at - 1].file + ")";
+}
+
 std::vector<std::string> namesOf(const std::vector<Step>& steps, size_t count) {
     std::vector<std::string> names;
     for (size_t i = 0; i < count && i < steps.size(); ++i) names.push_back(steps[i].name);
@@ -332,9 +355,9 @@ std::vector<std::string> namesOf(const std::vector<Step>& steps, size_t count) {
 // installation cut short it finishes or undoes it, leaves and restarts into
 // the program now installed; else it goes on to its first window (the update
 // notice, or the box saying the broker's library is missing).
-void expectProgramStarts(const Installation& inst, bool resumes, bool fromNewProgram, const std::string& where) {
+void expectProgramRan(const Installation& inst, const ProgramRun& run, bool resumes, bool fromNewProgram,
+                      const std::string& where) {
     SCOPED_TRACE(where);
-    const ProgramRun run = inst.startProgram();
     const auto sizeOf = [](bool isNew) { return (isNew ? newBytes : oldBytes)("bin/Halvane").size(); };
     EXPECT_EQ(run.programSize, sizeOf(fromNewProgram));
     if (resumes) {
@@ -343,6 +366,13 @@ void expectProgramStarts(const Installation& inst, bool resumes, bool fromNewPro
     } else {
         EXPECT_TRUE(run.windowShown) << run.output;
     }
+}
+
+constexpr std::chrono::seconds kProgramLimit{60};
+
+void expectProgramStarts(const Installation& inst, bool resumes, bool fromNewProgram, const std::string& where) {
+    expectProgramRan(inst, vxtest::runProgramUntilWindowOrExit(inst.programStart(), kProgramLimit), resumes,
+                     fromNewProgram, where);
 }
 
 // Not killed: every step in its order, the new program in place, and the
@@ -359,30 +389,22 @@ TEST(UpdateKillTest, AnInstallationNotKilledTakesEveryStep) {
     expectProgramStarts(inst, false, true, "not killed");
 }
 
-// Which kills a case makes: every kind of step is killed at the program file
-// (copied in several blocks), at a file new in the release and at the last
-// file. A kill costs two process starts under the sanitizers (the installing
-// child and the program), which keeps the table to these, in tests of a few
-// kills each so that ctest spreads them over the display pool.
-enum class KillGroup { PlanAndProgramBackup, ProgramCopy, NewFile, LastFile, End };
+// Every step of the installation is killed, on one file system and across
+// two. A case kills a run of consecutive steps, each in an installation of
+// its own (the installing child is a fork: milliseconds), then starts the
+// real program on those installations side by side (a sanitized start costs
+// seconds). The cases are tests of their own, so that ctest spreads them
+// over the display pool.
+constexpr size_t kStepsPerCase = 6;
+// Program starts at once: a wave of installations lives on disk at a time.
+constexpr size_t kStartsAtOnce = 6;
 
 struct KillCase {
     bool acrossFileSystems;
-    KillGroup group;
+    // Steps first..last, counted from 1.
+    size_t first;
+    size_t last;
 };
-
-bool inGroup(const Step& step, KillGroup group) {
-    const bool copy = step.name == "copy" || step.name == "copying" || step.name == "replaced";
-    switch (group) {
-        case KillGroup::PlanAndProgramBackup:
-            return step.name == "plan" || step.name == "saved" || (step.file == "bin/Halvane" && !copy);
-        case KillGroup::ProgramCopy: return step.file == "bin/Halvane" && copy;
-        case KillGroup::NewFile: return step.file == "bin/libNew.so";
-        case KillGroup::LastFile: return step.file == "res/theme.json";
-        case KillGroup::End: return step.name == "version" || step.name == "done";
-    }
-    return false;
-}
 
 class UpdateKillTable : public ::testing::TestWithParam<KillCase> {};
 
@@ -400,40 +422,48 @@ TEST_P(UpdateKillTable, ThenTheProgramStarts) {
     ASSERT_EQ(steps[6].file, "bin/Halvane");
     ASSERT_EQ(steps[6].name, "replaced");
     const size_t programReplaced = 7;
-    size_t kills = 0;
-    for (size_t at = 1; at <= steps.size(); ++at) {
-        if (!inGroup(steps[at - 1], GetParam().group)) continue;
-        ++kills;
-        const std::string where =
-            "killed at step " + std::to_string(at) + " (" + steps[at - 1].name + " " + steps[at - 1].file + ")";
-        Installation inst(across);
-        ChildProcess install("UpdateKillChild.InstallsAndIsKilled", inst.env(static_cast<int>(at)));
-        ASSERT_EQ(reportedSteps(install), namesOf(steps, at)) << where << install.output();
-        ASSERT_EQ(install.wait(), -SIGKILL) << where << install.output();
-        const bool nothingBegan = at == 1, allDone = at == steps.size();
-        expectProgramStarts(inst, !nothingBegan && !allDone, at >= programReplaced, where);
-        expectWholeProgram(inst, where);
-        EXPECT_EQ(inst.programFiles(), nothingBegan ? "old" : "new") << where;
-        if (HasFatalFailure()) return;
+    ASSERT_LE(GetParam().last, steps.size());
+    for (size_t wave = GetParam().first; wave <= GetParam().last; wave += kStartsAtOnce) {
+        const size_t waveEnd = std::min(wave + kStartsAtOnce - 1, GetParam().last);
+        std::vector<std::unique_ptr<Installation>> insts;
+        std::vector<vxtest::ProgramStart> starts;
+        for (size_t at = wave; at <= waveEnd; ++at) {
+            const std::string where = whereKilled(steps, at);
+            insts.push_back(std::make_unique<Installation>(across));
+            const std::unique_ptr<ChildProcess> install = insts.back()->forkInstall(static_cast<int>(at));
+            ASSERT_TRUE(install->started()) << where << install->output();
+            ASSERT_EQ(reportedSteps(*install), namesOf(steps, at)) << where << install->output();
+            ASSERT_EQ(install->wait(), -SIGKILL) << where << install->output();
+            starts.push_back(insts.back()->programStart());
+        }
+        const std::vector<ProgramRun> runs = vxtest::runProgramsUntilWindowOrExit(starts, kProgramLimit);
+        for (size_t at = wave; at <= waveEnd; ++at) {
+            const std::string where = whereKilled(steps, at);
+            const Installation& inst = *insts[at - wave];
+            const bool nothingBegan = at == 1, allDone = at == steps.size();
+            expectProgramRan(inst, runs[at - wave], !nothingBegan && !allDone, at >= programReplaced, where);
+            expectWholeProgram(inst, where);
+            EXPECT_EQ(inst.programFiles(), nothingBegan ? "old" : "new") << where;
+        }
+        if (HasFailure()) return;
     }
-    EXPECT_GT(kills, 0u);
 }
 
 std::string killCaseName(const KillCase& c) {
-    static const char* const kGroups[] = {"PlanAndProgramBackup", "ProgramCopy", "NewFile", "LastFile", "End"};
-    return std::string(c.acrossFileSystems ? "AcrossFileSystems_" : "OneFileSystem_") +
-           kGroups[static_cast<int>(c.group)];
+    const auto two = [](size_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return std::string(c.acrossFileSystems ? "AcrossFileSystems_" : "OneFileSystem_") + "Steps" + two(c.first) +
+           "To" + two(c.last);
 }
 void PrintTo(const KillCase& c, std::ostream* os) { *os << killCaseName(c); }
 
 // Across file systems: the installation root on /dev/shm, the data folder
 // in the temporary folder.
 std::vector<KillCase> killCases() {
+    const size_t steps = installationSteps().size();
     std::vector<KillCase> cases;
     for (const bool across : {false, true}) {
-        for (const KillGroup group : {KillGroup::PlanAndProgramBackup, KillGroup::ProgramCopy, KillGroup::NewFile,
-                                      KillGroup::LastFile, KillGroup::End})
-            cases.push_back({across, group});
+        for (size_t first = 1; first <= steps; first += kStepsPerCase)
+            cases.push_back({across, first, std::min(first + kStepsPerCase - 1, steps)});
     }
     return cases;
 }

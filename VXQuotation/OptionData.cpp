@@ -117,15 +117,18 @@ void OptionGroupByUnderlying::addOptionCodeInfo(const CodeInfo& option) {
         row.strike = option.strikePrice;
         if (!call && option.optionsType != '2') VX_ASSERT_FAIL();
         (call ? row.call : row.put) = option.tradeCodeKey;
-        rows_.insert(at, std::move(row));
+        at = rows_.insert(at, std::move(row));
+        // The rows were in order, so only the new row's neighbours can break
+        // it (a strike that is not a number); checking every row per option
+        // made a long chain quadratic.
+        if ((at != rows_.begin() && at->strike < (at - 1)->strike) ||
+            (at + 1 != rows_.end() && (at + 1)->strike < at->strike))
+            VX_ASSERT_FAIL();
     } else {
         CodeKey& slot = call ? at->call : at->put;
         if (slot || (!call && option.optionsType != '2')) VX_ASSERT_FAIL();
         slot = option.tradeCodeKey;
     }
-    if (!std::is_sorted(rows_.begin(), rows_.end(),
-                        [](const StrikeRow& a, const StrikeRow& b) { return a.strike < b.strike; }))
-        VX_ASSERT_FAIL();
 }
 
 CodeInfoPtr OptionGroupByUnderlying::firstOptionInfo() const {

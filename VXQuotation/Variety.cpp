@@ -114,6 +114,26 @@ void VarietyBase::addInstrument(const CodeInfo& record) {
     }
     sortedInsert(items_, record.tradeCodeKey,
                  [](const CodeKey& a, const CodeKey& b) { return cmp_three_way()(a, b) < 0; });
+    fileInstrument(record);
+}
+
+void VarietyBase::appendInstrument(const CodeInfo& record) {
+    if (!record.tradeCodeKey) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    items_.push_back(record.tradeCodeKey);
+    appended_ = true;
+    fileInstrument(record);
+}
+
+void VarietyBase::sortAppendedItems() {
+    if (!appended_) return;
+    appended_ = false;
+    sortByCode(items_);
+    // One record for each code that follows its equal, as the sorted insert writes.
+    for (size_t i = 1; i < items_.size(); ++i)
+        if (cmp_three_way()(items_[i - 1], items_[i]) == 0) VX_ASSERT_FAIL();
 }
 
 void VarietyBase::sortByCode(std::vector<CodeKey>& keys) {
@@ -146,7 +166,8 @@ std::shared_ptr<const QuoteGroupInfo> VarietyBase::getGroupInfo() const {
 // ---------------------------------------------------------------------------
 // Variety
 
-void Variety::sortItems() { sortByCode(items_); }
+// The sorted insert keeps the list sorted: only appended keys need sorting.
+void Variety::sortItems() { sortAppendedItems(); }
 
 CodeInfoPtr Variety::getCodeInfo(size_t row) const {
     if (row >= items_.size() || !items_[row]) {
@@ -211,8 +232,7 @@ bool VarietyOption::LessOptionGroupByCode::operator()(const OptionGroupByUnderly
     return a->getUnderlyingCode() < b->getUnderlyingCode();
 }
 
-void VarietyOption::addInstrument(const CodeInfo& record) {
-    VarietyBase::addInstrument(record);
+void VarietyOption::fileInstrument(const CodeInfo& record) {
     const TradeCodeKey* tk = record.tradeCodeKey.asTradeCodeKey();
     if (!tk) return;
 
@@ -245,6 +265,7 @@ void VarietyOption::addInstrument(const CodeInfo& record) {
 }
 
 void VarietyOption::sortItems() {
+    sortAppendedItems();
     for (auto& group : optionGroups_) sortByCode(group->items());
 }
 

@@ -56,7 +56,12 @@ public:
 
     // Sorted insert of the record's trade key; an equal code is kept after its
     // equal with an assertion record.
-    virtual void addInstrument(const CodeInfo& record);
+    void addInstrument(const CodeInfo& record);
+    // The same, but the key is appended unsorted: a builder filing a whole
+    // list calls sortItems() once after the last record, which sorts and
+    // records equal codes as addInstrument does. A sorted insert per record
+    // made a product of n instruments cost n².
+    void appendInstrument(const CodeInfo& record);
     virtual std::vector<CodeKey> getItems() const { return items_; }
     virtual void sortItems() = 0;
     virtual int getType() const = 0;
@@ -81,13 +86,21 @@ public:
     const std::wstring& getProductNameW() const { return productNameW_; }
     const std::wstring& getSearchText() const { return searchText_; }
 
+    // Sorts the keys appended since the last sort, recording equal codes;
+    // nothing else (a product's option groups keep their order).
+    void sortAppendedItems();
+
 protected:
     static void sortByCode(std::vector<CodeKey>& keys);
+    // What a kind files besides the key (the option groups and chains).
+    virtual void fileInstrument(const CodeInfo&) {}
 
     std::vector<CodeKey> items_;
 
 private:
     void buildTexts();
+
+    bool appended_ = false;  // items_ holds keys not yet sorted
 
     ExchangeType exchangeType_;
     uint8_t commodityType_;
@@ -140,9 +153,6 @@ public:
 
     using VarietyBase::VarietyBase;
 
-    // The base insert, then the prefix group and the chain; the record's
-    // optionGroup is linked to its chain.
-    void addInstrument(const CodeInfo& record) override;
     void sortItems() override;
     int getType() const override { return 2; }
     size_t getItemCount() const override { return optionGroups_.size(); }
@@ -157,6 +167,9 @@ public:
     const std::vector<std::shared_ptr<OptionGroupInfo>>& getOptionGroups() const { return optionGroups_; }
 
 private:
+    // The prefix group and the chain; the record's optionGroup is linked to its chain.
+    void fileInstrument(const CodeInfo& record) override;
+
     std::vector<std::shared_ptr<OptionGroupInfo>> optionGroups_;  // ascending by prefix
     std::weak_ptr<VarietyBase> underlyingVariety_;
     std::vector<OptionGroupByUnderlyingPtr> underlyingGroups_;

@@ -3,7 +3,7 @@
 // a full filter of every code against the text, beside narrowing the previous
 // keystroke's result, which is what the search box does while the text grows.
 // Then building the list at 2,000 to 500,000 codes: the time a code should
-// stay flat as the list grows.
+// stay flat as the list grows (with its keys known, and with every key new).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -15,6 +15,7 @@
 
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
+#include "VXQuotation/CodeInfos.h"
 
 namespace {
 
@@ -136,5 +137,24 @@ void BM_BuildList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
 BENCHMARK(BM_BuildList)->Arg(2000)->Arg(20000)->Arg(200000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// The same with every code's key new, as at a login: the process's keys are
+// cleared before each build with the clock stopped. Above, the keys of the
+// shorter lists are known from their first iteration on while a long list,
+// built once, makes most of its keys, so only here do all lengths pay alike.
+void BM_BuildListNewKeys(benchmark::State& state) {
+    const auto count = static_cast<size_t>(state.range(0));
+    std::shared_ptr<TradeCodeInfos> codes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        codes.reset();
+        CodeInfos::getInstance().clearCodes();
+        state.ResumeTiming();
+        codes = buildList(count);
+        benchmark::DoNotOptimize(codes.get());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_BuildListNewKeys)->Arg(2000)->Arg(20000)->Arg(200000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

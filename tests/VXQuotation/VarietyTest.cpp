@@ -166,6 +166,61 @@ TEST_F(VarietyTest, IndexOptionChainsSortByExpiryThenUnderlying) {
     EXPECT_EQ(texts({variety->getUnderlyingGroup(2)->getUnderlyingTradeCodeKey()}), V{"IM2506"});
 }
 
+// A whole download appends its instruments and sorts once. Whatever the
+// arrival order, equal codes included, the lists, prefix groups and chains
+// must come out as the sorted inserts leave them, with as many records.
+TEST_F(VarietyTest, AppendedInstrumentsSortAsSortedInsertsDo) {
+    using Records = std::vector<std::shared_ptr<CodeInfo>>;
+    // Builds one variety by sorted inserts and one by appends, and compares
+    // their lists and the assertion records each wrote.
+    auto both = [](auto make, const Records& arrivals) {
+        auto inserted = make(), appended = make();
+        vxtest::AssertCounter insertAsserts;
+        for (const auto& r : arrivals) inserted->addInstrument(*r);
+        inserted->sortItems();
+        const uint64_t insertCount = insertAsserts.delta();
+        vxtest::AssertCounter appendAsserts;
+        for (const auto& r : arrivals) appended->appendInstrument(*r);
+        appended->sortItems();
+        EXPECT_EQ(appendAsserts.delta(), insertCount);
+        EXPECT_EQ(texts(appended->getItems()), texts(inserted->getItems()));
+        return std::make_pair(inserted, appended);
+    };
+
+    auto rb2505 = record("rb2505", "SHFE", '1'), rb2510 = record("rb2510", "SHFE", '1');
+    auto rb2601 = record("rb2601", "SHFE", '1');
+    auto futures = [&] {
+        return std::make_shared<Variety>(infos().getOrNewTradeCodeKey("rb"), L"螺纹钢", ET_SHFE, CT_FUTURE);
+    };
+    for (const Records& arrivals : {Records{rb2601, rb2505, rb2510}, Records{rb2510, rb2601, rb2510, rb2505}}) {
+        auto [inserted, appended] = both(futures, arrivals);
+        EXPECT_EQ(texts(appended->getItems()).front(), "rb2505");
+    }
+
+    auto c3000 = opt("m2509-C-3000", "DCE", '1', 3000, "m2509", "20250807");
+    auto p3000 = opt("m2509-P-3000", "DCE", '2', 3000, "m2509", "20250807");
+    auto c2900 = opt("m2509-C-2900", "DCE", '1', 2900, "m2509", "20250807");
+    auto p2800 = opt("m2509-P-2800", "DCE", '2', 2800, "m2509", "20250807");
+    auto far = opt("m2601-C-3000", "DCE", '1', 3000, "m2601", "20251205");
+    auto options = [&] {
+        return std::make_shared<VarietyOption>(infos().getOrNewTradeCodeKey("m_o"), L"豆粕", ET_DCE,
+                                               CT_FUTURE | CT_OPTION);
+    };
+    for (const Records& arrivals : {Records{c3000, p3000, c2900, far, p2800}, Records{far, p2800, c2900, p3000, c3000},
+                                    Records{c2900, c3000, c2900, far}}) {
+        auto [inserted, appended] = both(options, arrivals);
+        ASSERT_EQ(appended->getItemCount(), inserted->getItemCount());
+        for (size_t i = 0; i < inserted->getItemCount(); ++i) {
+            EXPECT_EQ(appended->getItemTextColor(i, nullptr), inserted->getItemTextColor(i, nullptr));
+            EXPECT_EQ(texts(appended->getOptionGroups()[i]->items()), texts(inserted->getOptionGroups()[i]->items()));
+        }
+        ASSERT_EQ(appended->getUnderlyingGroupCount(), inserted->getUnderlyingGroupCount());
+        for (size_t i = 0; i < inserted->getUnderlyingGroupCount(); ++i)
+            EXPECT_EQ(texts(appended->getUnderlyingGroup(i)->getCodeKeys()),
+                      texts(inserted->getUnderlyingGroup(i)->getCodeKeys()));
+    }
+}
+
 TEST_F(VarietyTest, ChainRowsAndBadOptionCodes) {
     auto chain = std::make_shared<OptionGroupByUnderlying>("m2509");
     auto call = opt("m2509-C-3000", "DCE", '1', 3000, "m2509", "20250807");

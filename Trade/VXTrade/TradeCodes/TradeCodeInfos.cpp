@@ -29,22 +29,16 @@ std::string_view keyText(const CodeKey& key) {
 
 std::string_view keyTextOf(const TradeCodeInfos::VarietyPtr& v) { return v ? keyText(v->getKey()) : std::string_view(); }
 
-struct ByKeyText {
-    bool operator()(const TradeCodeInfos::VarietyPtr& a, std::string_view b) const { return keyTextOf(a) < b; }
-};
-
 bool isOptionClass(char productClass) { return productClass == '2' || productClass == '6'; }
 
-// Inserts at the sorted place; an equal neighbour is recorded and kept.
-void insertByKey(std::vector<TradeCodeInfos::VarietyPtr>& list, const TradeCodeInfos::VarietyPtr& v) {
-    auto at = std::lower_bound(list.begin(), list.end(), keyTextOf(v), ByKeyText());
-    if (at != list.end() && keyTextOf(*at) == keyTextOf(v)) VX_ASSERT_FAIL();
-    list.insert(at, v);
-}
-
-TradeCodeInfos::VarietyPtr findByKeyText(const std::vector<TradeCodeInfos::VarietyPtr>& list, std::string_view text) {
-    auto at = std::lower_bound(list.begin(), list.end(), text, ByKeyText());
-    return at != list.end() && keyTextOf(*at) == text ? *at : nullptr;
+// Sorts by key text; of equal texts the one added last comes first, where a
+// sorted insert before its equal put it.
+void sortByKeyText(std::vector<TradeCodeInfos::VarietyPtr>& list) {
+    std::reverse(list.begin(), list.end());
+    std::stable_sort(list.begin(), list.end(),
+                     [](const TradeCodeInfos::VarietyPtr& a, const TradeCodeInfos::VarietyPtr& b) {
+                         return keyTextOf(a) < keyTextOf(b);
+                     });
 }
 
 // The name up to the start of its last run of digits; empty without a digit.
@@ -62,8 +56,15 @@ std::wstring upperText(std::wstring_view text) {
     return out;
 }
 
-bool lessByIdentity(const std::shared_ptr<CodeInfo>& a, const CodeKeyBase* b) {
-    return std::less<const CodeKeyBase*>()(a->tradeCodeKey.get(), b);
+// Puts the list in the order of its sort keys (the key of list[i] is keys[i]);
+// the keys are sorted instead of the records so the sort reads no record.
+template <class Key>
+void sortByKeys(std::vector<std::shared_ptr<CodeInfo>>& list, std::vector<std::pair<Key, size_t>>& keys) {
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::shared_ptr<CodeInfo>> sorted;
+    sorted.reserve(list.size());
+    for (const auto& k : keys) sorted.push_back(std::move(list[k.second]));
+    list = std::move(sorted);
 }
 
 std::shared_ptr<const TradeCodeInfos> currentSnapshot() { return CodeInfos::getInstance().getTradeCodeInfos(); }
@@ -156,7 +157,18 @@ void TradeCodeInfos::Varietys::addProduct(const CTP_677::CThostFtdcProductField&
     const uint8_t kind = productCommodityType(fields);
     VarietyPtr v = isOptionClass(fields.productClass) ? VarietyPtr(std::make_shared<VarietyOption>(fields, kind))
                                                        : VarietyPtr(std::make_shared<Variety>(fields, kind));
-    insertByKey(products_, v);
+    add(products_, &productIndex_, v);
+}
+
+void TradeCodeInfos::Varietys::add(std::vector<VarietyPtr>& list, Index* index, const VarietyPtr& v) {
+    if (index) {
+        auto [at, added] = index->try_emplace(keyTextOf(v), v);
+        if (!added) {
+            VX_ASSERT_FAIL();  // an equal key text: kept, and found from now on
+            at->second = v;
+        }
+    }
+    list.push_back(v);
 }
 
 TradeCodeInfos::VarietyPtr TradeCodeInfos::Varietys::makeTradeVariety(const CodeInfo& record,
@@ -198,11 +210,12 @@ void TradeCodeInfos::Varietys::addInstrument(const CodeInfoPtr& record, const Co
                                                                       record->commodityType))
                          : VarietyPtr(std::make_shared<Variety>(record->productKey, name, record->exchangeType,
                                                                 record->commodityType));
-        insertByKey(products_, product);
+        add(products_, &productIndex_, product);
     } else {
         productUnderlying = product->getUnderlyingVariety();
     }
-    product->addInstrument(*record);
+    // Appended unsorted, sorted once in addInstrumentFinished.
+    product->appendInstrument(*record);
     if (option && !productUnderlying && underlying) {
         if (VarietyPtr base = getProduct(keyText(underlying->productKey))) {
             product->setUnderlyingVariety(base);
@@ -213,9 +226,9 @@ void TradeCodeInfos::Varietys::addInstrument(const CodeInfoPtr& record, const Co
     VarietyPtr trade = getVarietyByCode(keyText(record->varietyKey));
     if (!trade) {
         trade = makeTradeVariety(*record, underlying, productUnderlying);
-        insertByKey(varieties_, trade);
+        add(varieties_, &varietyIndex_, trade);
         if ((record->commodityType & CT_FUTURE) && !(record->commodityType & (CT_OPTION | CT_COMBINATION)))
-            insertByKey(futureVarieties_, trade);
+            add(futureVarieties_, nullptr, trade);
         if (option) {
             auto at = std::upper_bound(optionVarieties_.begin(), optionVarieties_.end(), trade,
                                        [](const VarietyPtr& a, const VarietyPtr& b) {
@@ -226,22 +239,31 @@ void TradeCodeInfos::Varietys::addInstrument(const CodeInfoPtr& record, const Co
             optionVarieties_.insert(at, trade);
         }
     }
-    trade->addInstrument(*record);
+    trade->appendInstrument(*record);
 }
 
 void TradeCodeInfos::Varietys::addInstrumentFinished() {
+    sortByKeyText(varieties_);
+    sortByKeyText(futureVarieties_);
+    sortByKeyText(products_);
     for (const VarietyPtr& v : varieties_) {
         if (v) v->sortItems();
+        else VX_ASSERT_FAIL();
+    }
+    for (const VarietyPtr& p : products_) {
+        if (p) p->sortAppendedItems();
         else VX_ASSERT_FAIL();
     }
 }
 
 TradeCodeInfos::VarietyPtr TradeCodeInfos::Varietys::getVarietyByCode(std::string_view text) const {
-    return findByKeyText(varieties_, text);
+    auto at = varietyIndex_.find(text);
+    return at != varietyIndex_.end() ? at->second : nullptr;
 }
 
 TradeCodeInfos::VarietyPtr TradeCodeInfos::Varietys::getProduct(std::string_view code) const {
-    return findByKeyText(products_, code);
+    auto at = productIndex_.find(code);
+    return at != productIndex_.end() ? at->second : nullptr;
 }
 
 size_t TradeCodeInfos::Varietys::getVarietyCount() {
@@ -314,19 +336,33 @@ void TradeCodeInfos::addInstrument(TradeCodeTemps& temps, const CTP_677::CThostF
 }
 
 void TradeCodeInfos::sortCodes() {
-    std::sort(instruments_.begin(), instruments_.end(), [](const auto& a, const auto& b) {
-        return std::less<const CodeKeyBase*>()(a->tradeCodeKey.get(), b->tradeCodeKey.get());
-    });
-    std::sort(codeKeys_.begin(), codeKeys_.end(),
-              [](const CodeKey& a, const CodeKey& b) { return keyText(a) < keyText(b); });
-    for (size_t i = 1; i < codeKeys_.size(); ++i)
-        if (keyText(codeKeys_[i - 1]) == keyText(codeKeys_[i])) VX_ASSERT_FAIL();  // a duplicate instrument
+    const size_t count = instruments_.size();
+    std::vector<std::pair<std::string_view, size_t>> byText(count);
+    std::vector<std::pair<const CodeKeyBase*, size_t>> byIdentity(count);
+    for (size_t i = 0; i < count; ++i) {
+        const CodeKey& key = instruments_[i]->tradeCodeKey;
+        byText[i] = {keyText(key), i};
+        byIdentity[i] = {key.get(), i};
+    }
+    byCode_ = instruments_;
+    sortByKeys(byCode_, byText);
+    codeKeys_.clear();
+    for (const auto& info : byCode_) codeKeys_.push_back(info->tradeCodeKey);
+    sortByKeys(instruments_, byIdentity);
+    identities_.clear();
+    identities_.reserve(count);
+    for (const auto& k : byIdentity) identities_.push_back(k.first);
+    for (size_t i = 1; i < byText.size(); ++i)
+        if (byText[i - 1].first == byText[i].first) VX_ASSERT_FAIL();  // a duplicate instrument
 }
 
 std::shared_ptr<CodeInfo> TradeCodeInfos::findMutable(const CodeKey& key) const {
     if (!key) return nullptr;
-    auto at = std::lower_bound(instruments_.begin(), instruments_.end(), key.get(), lessByIdentity);
-    return at != instruments_.end() && (*at)->tradeCodeKey.get() == key.get() ? *at : nullptr;
+    // Bisects the identities beside the records: reading a record per step
+    // missed the cache at every step of a long list.
+    auto at = std::lower_bound(identities_.begin(), identities_.end(), key.get(), std::less<const CodeKeyBase*>());
+    return at != identities_.end() && *at == key.get() ? instruments_[static_cast<size_t>(at - identities_.begin())]
+                                                        : nullptr;
 }
 
 CodeInfoPtr TradeCodeInfos::findByKey(const CodeKey& key) const { return findMutable(key); }
@@ -365,12 +401,7 @@ void TradeCodeInfos::onInstrumentFinished(TradeCodeTemps& temps) {
 std::vector<TradeCodeMatch> TradeCodeInfos::filter(std::wstring_view text, CodeInfoPtr& best) const {
     const std::wstring upper = upperText(text);
     std::vector<TradeCodeMatch> result;
-    for (const CodeKey& key : codeKeys_) {
-        CodeInfoPtr info = findByKey(key);
-        if (!info) {
-            VX_ASSERT_FAIL();
-            continue;
-        }
+    for (const auto& info : byCode_) {
         const int rank = info->matchSearchText(upper);
         if (rank == 0) continue;
         result.push_back({info, rank});
@@ -395,13 +426,15 @@ void TradeCodeInfos::filterCodes(std::vector<TradeCodeMatch>& result, std::wstri
 }
 
 CodeInfoPtr TradeCodeInfos::getCodeInfo(size_t index) const {
-    return index < codeKeys_.size() ? findByKey(codeKeys_[index]) : nullptr;
+    return index < byCode_.size() ? byCode_[index] : nullptr;
 }
 
 CodeInfoPtr TradeCodeInfos::getCodeInfoByCode(std::string_view code) const {
     auto at = std::lower_bound(codeKeys_.begin(), codeKeys_.end(), code,
                                [](const CodeKey& k, std::string_view c) { return keyText(k) < c; });
-    return at != codeKeys_.end() && keyText(*at) == code ? findByKey(*at) : nullptr;
+    if (at == codeKeys_.end() || keyText(*at) != code) return nullptr;
+    const auto index = static_cast<size_t>(at - codeKeys_.begin());
+    return index < byCode_.size() ? byCode_[index] : nullptr;
 }
 
 ExchangeInfoPtr TradeCodeInfos::getExchangeInfo(std::string_view exchangeId) const {

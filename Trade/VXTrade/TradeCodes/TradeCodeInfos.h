@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
@@ -58,6 +59,8 @@ public:
     static constexpr size_t kReservedCodes = 20480;
     static constexpr size_t kMaxFilterChars = 80;
 
+    // The lists are in their orders once addInstrumentFinished has run; the
+    // lookups answer at any time.
     class Varietys {
     public:
         void addProduct(const CTP_677::CThostFtdcProductField& rec);
@@ -84,13 +87,21 @@ public:
         static bool getVarietyName(size_t index, std::wstring& out);
 
     private:
+        // Key text -> the variety last added under it (the key outlives the entry).
+        using Index = std::unordered_map<std::string_view, VarietyPtr>;
+
         VarietyPtr makeTradeVariety(const CodeInfo& record, const CodeInfoPtr& underlying,
                                     const VarietyPtr& productUnderlying);
+        // Appends and indexes; the list is sorted when the download ends, as a
+        // sorted insert per variety made a list of many products quadratic.
+        static void add(std::vector<VarietyPtr>& list, Index* index, const VarietyPtr& v);
 
         std::vector<VarietyPtr> varieties_;        // by key text
         std::vector<VarietyPtr> futureVarieties_;  // by key text
         std::vector<VarietyPtr> optionVarieties_;  // by market, then GBK name
         std::vector<VarietyPtr> products_;         // by product code
+        Index varietyIndex_;
+        Index productIndex_;
     };
 
     TradeCodeInfos();
@@ -128,8 +139,10 @@ private:
     void linkCombination(const std::shared_ptr<CodeInfo>& combo);
 
     std::vector<ExchangeInfoPtr> exchanges_;
-    std::vector<CodeKey> codeKeys_;
-    std::vector<std::shared_ptr<CodeInfo>> instruments_;
+    std::vector<CodeKey> codeKeys_;                        // by code text once complete
+    std::vector<std::shared_ptr<CodeInfo>> byCode_;        // the record of codeKeys_[i] at i
+    std::vector<std::shared_ptr<CodeInfo>> instruments_;   // by key identity once complete
+    std::vector<const CodeKeyBase*> identities_;           // the key of instruments_[i] at i
     Varietys varietys_;
 };
 

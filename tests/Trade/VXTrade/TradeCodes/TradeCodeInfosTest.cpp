@@ -8,6 +8,7 @@
 #include "TradeCodes/TradeCodeRecords.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/OptionData.h"
 #include "support/TestSupport.h"
 
 using namespace vxtest;
@@ -201,6 +202,52 @@ TEST_F(TradeCodeInfosTest, SnapshotReadersAnswerFromTheCatalogue) {
     EXPECT_EQ(out, L"untouched");
     EXPECT_EQ(asserts.delta(), 1u);
     EXPECT_EQ(getExchangeInfoOfCode("rb2501")->code(), "SHFE");
+}
+
+// The front sends later months first: products and trade varieties still
+// list their instruments in code order once the list is complete, and the
+// lookups by index, by code and by key answer each record of its own code.
+TEST_F(TradeCodeInfosTest, ListsAreInCodeOrderWhateverTheArrivalOrder) {
+    codes.varietys().addProduct(productRec("m", L"豆粕", "DCE", '1'));
+    codes.varietys().addProduct(productRec("m_o", L"豆粕期权", "DCE", '2'));
+    const InstrumentSpec specs[] = {
+        {"m2605", "DCE", L"豆粕2605", "m", '1', "20260514"},
+        {"m2601", "DCE", L"豆粕2601", "m", '1', "20260114"},
+        {"m2509", "DCE", L"豆粕2509", "m", '1', "20250914"},
+        {"m2605-C-3000", "DCE", L"豆粕购2605", "m_o", '2', "20260407", "m2605"},
+        {"m2509-C-3000", "DCE", L"豆粕购2509", "m_o", '2', "20250807", "m2509"},
+        {"m2601-C-3000", "DCE", L"豆粕购2601", "m_o", '2', "20251207", "m2601"},
+    };
+    for (const auto& s : specs) codes.addInstrument(temps, instrumentRec(s));
+    AssertCounter asserts;
+    codes.onInstrumentFinished(temps);
+    EXPECT_EQ(asserts.delta(), 0u);
+
+    auto texts = [](const std::vector<CodeKey>& keys) {
+        std::vector<std::string> out;
+        for (const CodeKey& k : keys) out.push_back(keyText(k));
+        return out;
+    };
+    const std::vector<std::string> futures{"m2509", "m2601", "m2605"};
+    const std::vector<std::string> options{"m2509-C-3000", "m2601-C-3000", "m2605-C-3000"};
+    const auto& v = codes.varietys();
+    EXPECT_EQ(texts(v.getProduct("m")->getItems()), futures);
+    EXPECT_EQ(texts(v.getVarietyByCode("m")->getItems()), futures);
+    EXPECT_EQ(texts(v.getProduct("m_o")->getItems()), options);
+    EXPECT_EQ(texts(v.getVarietyByCode("m_o")->getItems()), options);
+
+    ASSERT_EQ(codes.codeCount(), 6u);
+    for (size_t i = 0; i < codes.codeCount(); ++i) {
+        CodeInfoPtr info = codes.getCodeInfo(i);
+        ASSERT_TRUE(info);
+        if (i > 0) {
+            EXPECT_LT(keyText(codes.getCodeInfo(i - 1)->tradeCodeKey), keyText(info->tradeCodeKey));
+        }
+        EXPECT_EQ(codes.getCodeInfoByCode(keyText(info->tradeCodeKey)), info);
+        EXPECT_EQ(codes.findByKey(info->tradeCodeKey), info);
+    }
+    // Each option's chain starts from its own underlying.
+    EXPECT_EQ(codes.getCodeInfoByCode("m2601-C-3000")->getOptionGroup()->getUnderlyingCode(), "m2601");
 }
 
 // An empty list and one past the reserved size (its growth no longer

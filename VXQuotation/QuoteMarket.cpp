@@ -200,7 +200,9 @@ QuoteMarket::CodeListPtr QuoteMarket::snapshot() const {
 
 void QuoteMarket::installCodes(const CodeListStamp& stamp, CodeListPtr codes) {
     std::unique_lock lock(lock_);
-    if (!holidays_) VX_ASSERT_FAIL();
+    // No holidays yet is the connect sequence's order, not a fault: the
+    // holiday file is read beside the name tables and its reader hands each
+    // market its holidays when it is done (QuoteDataMgr::updateHolidays).
     stamp_ = stamp;
     codes_ = std::move(codes);
 }

@@ -303,3 +303,28 @@ TEST_F(MarketCodesTest, RefreshKeepsTheMarketAndTakesNewGroups) {
 }
 
 }  // namespace
+
+// The holiday file is read beside the name tables: a market may take its codes
+// before its holidays (no assert record) and gets them when the file is read.
+TEST_F(CatalogTest, AMarketTakesItsCodesBeforeTheHolidayFileAndItsHolidaysAfter) {
+    QuoteDataMgr& mgr = QuoteDataMgr::getInstance();
+    mgr.updateHolidays(nullptr);
+    QuoteMarketFields fields;
+    fields.id = 2001;
+    fields.code = "SHFE";
+    mgr.newUpdateMarket(fields, {vxtest::makeGroup(0, "ag", 100, {{2100, 2300}, {3300, 3530}})});
+    QuoteMarketPtr market;
+    {
+        std::shared_lock lock(mgr.marketLock());
+        market = mgr.getMarket(2001);
+    }
+    ASSERT_TRUE(market);
+    vxtest::AssertCounter asserts;
+    const std::vector<CodeKey> none;
+    market->updateCodes({1, 2, 3}, &none);
+    EXPECT_EQ(asserts.delta(), 0u);
+    mgr.updateHolidays(std::make_shared<HolidayInfos>(vxtest::loadHolidayFixture(kHolidays)));
+    EXPECT_TRUE(market->isHoliday(20251001));
+    EXPECT_FALSE(market->isHoliday(20251009));
+    EXPECT_EQ(asserts.delta(), 0u);
+}

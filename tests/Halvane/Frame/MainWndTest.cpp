@@ -27,6 +27,7 @@
 #include "VXCtrl/WinDock/VXNotePanel.h"
 #include "support/ReadOnlyDir.h"
 #include "support/TestSupport.h"
+#include "tests/Halvane/Frame/FrameFixture.h"
 #include "tests/VXCtrl/BoxDriver.h"
 
 namespace fs = std::filesystem;
@@ -35,17 +36,7 @@ namespace mainwndtest {
 namespace {
 
 // Its delayed write of the list waits for the test.
-class ManualLayouts : public LayoutManager {
-public:
-    using LayoutManager::LayoutManager;
-    int armed = 0;
-
-protected:
-    bool arm() override {
-        ++armed;
-        return true;
-    }
-};
+using ManualLayouts = frametest::CountingLayouts;
 
 void writeText(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());

@@ -263,7 +263,7 @@ void BM_AccountRootStartToStampedInsert(benchmark::State& state) {
     InsertOrderInfoEx request = w->request();
     request.rules.setRules({std::make_shared<OrderRuleSPL>(L"止", 20, PriceType::Counter, 20, PriceType::Counter, 0),
                             std::make_shared<OrderRulePursue>(L"追", 1, 3, 500, PriceType::Counter, 0)});
-    std::vector<double> micros;
+    Figures figures;
     std::vector<std::shared_ptr<AccSmartOrder>> roots;
     for (auto _ : state) {
         state.PauseTiming();
@@ -272,12 +272,13 @@ void BM_AccountRootStartToStampedInsert(benchmark::State& state) {
         const Clock::time_point asked = Clock::now();
         auto root = std::make_shared<AccSmartOrder>(request, 3306);
         static_cast<RootSmartOrderBase&>(*root).start({});
+        const Clock::time_point returned = Clock::now();
         state.PauseTiming();
         roots.push_back(root);
         state.ResumeTiming();
-        if (!recordToStamp(state, *w, before, asked, micros)) break;
+        if (!recordToStamp(state, *w, before, asked, returned, figures)) break;
     }
-    report(state, micros);
+    report(state, figures);
     for (auto& r : roots) {
         std::unique_lock lock(r->rootLock());
         r->release();

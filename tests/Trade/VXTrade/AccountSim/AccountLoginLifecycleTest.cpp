@@ -189,8 +189,15 @@ TEST_F(LifecycleTest, ANewTradingDayAtLoginPosts1058FirstAndEmptiesTheRateCaches
     ASSERT_TRUE(waitLogined(*a));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
     CodeKey key = CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410");
+    auto rateEvents = [&] {
+        const auto e = accountEvents(*a);
+        return std::count(e.begin(), e.end(), 1035u);
+    };
+    const auto ratesBefore = rateEvents();
     EXPECT_EQ(a->getMarginRate(key, '1'), nullptr);
-    ASSERT_TRUE(eventually([&] { return a->getMarginRate(key, '1') != nullptr; }));
+    // The rate is stored just before its 1035 goes out: wait for both, so
+    // that no late 1035 lands among the day's events.
+    ASSERT_TRUE(eventually([&] { return a->getMarginRate(key, '1') != nullptr && rateEvents() > ratesBefore; }));
     const size_t eventsBefore = accountEvents(*a).size();
 
     front.setTradingDay("20240613");

@@ -283,6 +283,23 @@ void OrderSPLInfo::save(JObjMut& obj) const {
     arr.addUInt(static_cast<uint8_t>(stopLossPriceType));
 }
 
+namespace {
+
+// Stop parameters in ticks from the fill price, as order entry and a stop rule give them.
+std::shared_ptr<OrderSPLInfo> relativeSPLInfo(double stopProfit, PriceType stopProfitPriceType, double stopLoss,
+                                              uint32_t floatStep, PriceType stopLossPriceType) {
+    auto info = std::make_shared<OrderSPLInfo>();
+    info->relative = true;
+    info->stopProfit = stopProfit;
+    info->stopProfitPriceType = stopProfitPriceType;
+    info->stopLoss = stopLoss;
+    info->floatStep = floatStep;
+    info->stopLossPriceType = stopLossPriceType;
+    return info;
+}
+
+}  // namespace
+
 void InsertOrderInfoEx::setSPLInfo(double stopProfit, PriceType stopProfitPriceType, double stopLoss,
                                    uint32_t floatStep, PriceType stopLossPriceType) {
     constexpr double kNone = 1e-6;
@@ -291,27 +308,14 @@ void InsertOrderInfoEx::setSPLInfo(double stopProfit, PriceType stopProfitPriceT
         splInfo.reset();
         return;
     }
-    auto info = std::make_shared<OrderSPLInfo>();
-    info->relative = true;
-    info->stopProfit = stopProfit;
-    info->stopProfitPriceType = stopProfitPriceType;
-    info->stopLoss = stopLoss;
-    info->floatStep = floatStep;
-    info->stopLossPriceType = stopLossPriceType;
-    splInfo = std::move(info);
+    splInfo = relativeSPLInfo(stopProfit, stopProfitPriceType, stopLoss, floatStep, stopLossPriceType);
 }
 
 std::shared_ptr<const OrderSPLInfo> InsertOrderInfoEx::makeSPLInfo() const {
     const std::shared_ptr<OrderRuleSPL> rule = rules.getFirstRule<OrderRuleSPL>();
     if (!rule) return nullptr;
-    auto info = std::make_shared<OrderSPLInfo>();
-    info->relative = true;
-    info->stopProfit = rule->profitTicks;
-    info->stopProfitPriceType = rule->profitPriceType;
-    info->stopLoss = rule->lossTicks;
-    info->floatStep = rule->floatTicks;
-    info->stopLossPriceType = rule->lossPriceType;
-    return info;
+    return relativeSPLInfo(rule->profitTicks, rule->profitPriceType, rule->lossTicks, rule->floatTicks,
+                           rule->lossPriceType);
 }
 
 bool isValidSPLPrice(double price) {

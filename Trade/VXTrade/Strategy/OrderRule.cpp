@@ -86,14 +86,14 @@ OrderRuleRef OrderRulePursue::clone() const {
 
 OrderRulePingPong::OrderRulePingPong(std::wstring name, bool onPartFill_, BasePriceType basePrice_,
                                      uint32_t longTicks_, uint32_t shortTicks_, uint32_t loops_)
-    : OrderRuleBase(std::move(name)),
+    : OrderRuleBaseType(std::move(name)),
       onPartFill(onPartFill_),
       basePrice(basePrice_),
       longTicks(longTicks_),
       shortTicks(shortTicks_),
       loops(loops_) {}
 
-OrderRulePingPong::OrderRulePingPong(const JValue& obj) : OrderRuleBase(obj) {
+OrderRulePingPong::OrderRulePingPong(const JValue& obj) : OrderRuleBaseType(obj) {
     const JValue own = readOwnRuleKey(obj, "rpp0");
     if (!own.isValid()) return;
     const JArr arr(own);
@@ -105,7 +105,7 @@ OrderRulePingPong::OrderRulePingPong(const JValue& obj) : OrderRuleBase(obj) {
 }
 
 OrderRulePingPong::OrderRulePingPong(const OrderRulePingPong& source, CloneOf from)
-    : OrderRuleBase(from),
+    : OrderRuleBaseType(from),
       onPartFill(source.onPartFill),
       basePrice(source.basePrice),
       longTicks(source.longTicks),

@@ -39,17 +39,15 @@ private:
 };
 
 // Repeats an order in rounds on partial or full fills. JSON "rpp0".
-class OrderRulePingPong : public OrderRuleBase {
+class OrderRulePingPong : public OrderRuleBaseType<static_cast<uint32_t>(OrderRuleType::PingPong)> {
 public:
     enum class BasePriceType : uint8_t { OrderPrice = 0, TradePrice = 1 };
-    static constexpr uint32_t kType = static_cast<uint32_t>(OrderRuleType::PingPong);
 
     OrderRulePingPong(std::wstring name, bool onPartFill, BasePriceType basePrice, uint32_t longTicks,
                       uint32_t shortTicks, uint32_t loops);
     explicit OrderRulePingPong(const JValue& obj);
 
     void save(JObjMut& obj) const override;
-    uint32_t getType() const override { return kType; }
     void getDescribe(std::wstring& text) const override;
     // Opening orders only: "不支持平仓" for any other offset.
     bool checkInfo(const InsertOrderInfo& info, std::wstring& reason) const override;

@@ -194,22 +194,15 @@ void MainWnd::switchLayout(const LayoutInfoPtr& layout) {
         VX_ASSERT_FAIL();
         return;
     }
-    switch (askSaveLayout()) {
-        case 2:
-            saveLayoutModify();
-            applyLayout(layout);
-            m_modified = false;
-            break;
-        case 4: break;
-        default:
-            applyLayout(layout);
-            m_modified = false;
-            break;
+    if (onFrameLeaveLayout()) {
+        applyLayout(layout);
+        m_modified = false;
     }
     scheduleListWrite();
 }
 
 bool MainWnd::onFrameLeaveLayout() {
+    // 是 saves first, 否 drops the changes, 取消 stays.
     switch (askSaveLayout()) {
         case 2: saveLayoutModify(); return true;
         case 4: return false;

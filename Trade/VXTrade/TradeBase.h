@@ -374,6 +374,8 @@ public:
     };
     // Waiting requests and whether one is current (tests, diagnostics).
     size_t waitingCount() const;
+    // Waiting requests of one kind: the queue's bound is per kind.
+    size_t waitingCount(int kind) const;
 
     // ---- callbacks of the binding ----
     void OnFrontConnected() override;

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Halvane/Logs/Logs.h"
@@ -11,6 +12,8 @@
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "Trade/VXTrade/TradeBase.h"
+
+#include <algorithm>
 #include "Trade/VXTrade/TradeQueryRequests.h"
 
 namespace {
@@ -55,6 +58,12 @@ bool TradeBase::queryProducts() { return addRequest<trade_requests::QryProduct>(
 size_t TradeBase::waitingCount() const {
     std::lock_guard lock(m_apiLock);
     return m_requests.size();
+}
+
+size_t TradeBase::waitingCount(int kind) const {
+    std::lock_guard lock(m_apiLock);
+    return static_cast<size_t>(std::count_if(m_requests.begin(), m_requests.end(),
+                                             [kind](const TradeRequestPtr& r) { return r->kind() == kind; }));
 }
 
 void TradeBase::addRequestUnsafe(TradeRequestPtr request) {
@@ -257,10 +266,8 @@ void TradeBase::onRequestTimer(const TradeRequestPtr& request, uint64_t arm) {
         lock.unlock();
         onRequestTimeout(request);
         lock.lock();
-        if (request != m_current) {
-            VX_ASSERT_FAIL();
-            return;
-        }
+        // A release or an answer may have ended it while the lock was free.
+        if (request != m_current) return;
         ++m_timeoutCount;
         if (sentOnlyOnce(kind)) {
             VXLOG_ERR("[CTP Trade] req timeout {}", kind);

@@ -227,7 +227,7 @@ TEST_F(GroupSimTest, AQueryDroppedByTheQueueCompletesItsQuestion) {
     makeGroup(a, b, true);
     front.delay("ReqQryMaxOrderVolume", 300);
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(group->queryMaxOrderVolume("rb2410", '0', '0', '1'));
-    EXPECT_LE(a->waitingCount(), TradeBase::kMaxWaitingPerKind);
+    EXPECT_LE(a->waitingCount(ReqQueryMaxOrderVolumeRequest::kKind), TradeBase::kMaxWaitingPerKind);
     EXPECT_TRUE(eventually([&] { return group->pendingMaxVolumeRequests() == 0; }));
 }
 
@@ -247,7 +247,8 @@ TEST_F(GroupSimTest, AQuestionWithASilentMemberExpires) {
 
 // While the group is the default, every logged-in member is asked for its
 // money each period; the member's request queue never holds more than its
-// per-kind bound however fast the group asks.
+// per-kind bound of money queries however fast the group asks (queries of the
+// login itself may still wait beside them on a loaded machine).
 TEST_F(GroupSimTest, MoneyQueriesWhileTheGroupIsTheDefaultStayBounded) {
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
@@ -260,12 +261,13 @@ TEST_F(GroupSimTest, MoneyQueriesWhileTheGroupIsTheDefaultStayBounded) {
                 ++n;
         return n;
     };
+    constexpr int kMoneyQuery = trade_requests::QryTradingAccount::kKind;
     const size_t before = countQueries("u1");
     const auto started = std::chrono::steady_clock::now();
     group->setDefSelected(true);
     size_t worst = 0;
     ASSERT_TRUE(eventually([&] {
-        worst = std::max({worst, a->waitingCount(), b->waitingCount()});
+        worst = std::max({worst, a->waitingCount(kMoneyQuery), b->waitingCount(kMoneyQuery)});
         return countQueries("u1") >= before + 5;
     }));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -103,27 +104,34 @@ protected:
     std::shared_ptr<ServiceAccount> service;
 };
 
-// The calls of a callback, kept for the test thread.
+// The calls of a callback, kept for the test thread. The callbacks handed out
+// share the log's state: an account may still end a request after the test's
+// log went out of scope (a release ends what is in flight), and that call must
+// land in live memory.
 template <class Call>
 class CallLog {
 public:
     std::vector<Call> calls() const {
-        std::lock_guard g(m_lock);
-        return m_calls;
+        std::lock_guard g(m_state->lock);
+        return m_state->calls;
     }
     bool waitFor(size_t n) const {
         return eventually([&] { return calls().size() >= n; });
     }
 
 protected:
-    void record(Call c) {
-        std::lock_guard g(m_lock);
-        m_calls.push_back(std::move(c));
-    }
+    struct State {
+        void record(Call c) {
+            std::lock_guard g(lock);
+            calls.push_back(std::move(c));
+        }
+        std::mutex lock;
+        std::vector<Call> calls;
+    };
+    std::shared_ptr<State> state() const { return m_state; }
 
 private:
-    mutable std::mutex m_lock;
-    std::vector<Call> m_calls;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 template <class Rec>
@@ -142,7 +150,7 @@ class ResultCalls : public CallLog<ResultCall<Rec>> {
 public:
     using Call = ResultCall<Rec>;
     trade_request::ResultCallback<Rec> callback() {
-        return [this](Rec* rec, CThostFtdcRspInfoField* info, bool timedOut) {
+        return [state = this->state()](Rec* rec, CThostFtdcRspInfoField* info, bool timedOut) {
             Call c;
             c.hasRecord = rec != nullptr;
             if (rec) c.rec = *rec;
@@ -150,7 +158,7 @@ public:
             if (info)
                 c.errorText = from_gbk(std::string_view(info->ErrorMsg, strnlen(info->ErrorMsg, sizeof info->ErrorMsg)));
             c.timedOut = timedOut;
-            this->record(std::move(c));
+            state->record(std::move(c));
         };
     }
 };
@@ -167,13 +175,13 @@ class ListCalls : public CallLog<ListCall<Rec>> {
 public:
     using Call = ListCall<Rec>;
     trade_request::ListCallback<Rec> callback() {
-        return [this](const std::vector<std::shared_ptr<const Rec>>& list, CThostFtdcRspInfoField* info,
-                      bool timedOut) {
+        return [state = this->state()](const std::vector<std::shared_ptr<const Rec>>& list,
+                                       CThostFtdcRspInfoField* info, bool timedOut) {
             Call c;
             for (const auto& r : list) c.records.push_back(*r);
             c.errorId = info ? info->ErrorID : 0;
             c.timedOut = timedOut;
-            this->record(std::move(c));
+            state->record(std::move(c));
         };
     }
 };

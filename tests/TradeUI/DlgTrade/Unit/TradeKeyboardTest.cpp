@@ -382,4 +382,28 @@ TEST_F(KeyboardMode, TheMainTipTakesTheFocusBackAfterAPause) {
     EXPECT_FALSE(tipsShown());
 }
 
+// A screen that reports no monitor at all.
+class NoMonitorPlatform : public HeadlessPlatform {
+public:
+    std::vector<MonitorInfo> monitors() const override { return {}; }
+};
+
+TEST_F(KeyboardMode, WithoutAnyMonitorTheModeRunsWithoutTipsAndSaysSo) {
+    app.reset();
+    auto p = std::make_unique<NoMonitorPlatform>();
+    hp = p.get();
+    UIPlatform::install(std::move(p));
+    app = std::make_unique<vxtest::TestApp>();
+    ASSERT_EQ(app->init(), 0);
+    TestPanel panel(&frame);
+    vxtest::LogCapture records;
+    kb.start(&panel);
+    EXPECT_EQ(records.count("no monitor"), 1u) << records.text();
+    EXPECT_EQ(kb.owner(), &panel);
+    EXPECT_TRUE(kb.tips().empty());
+    kb.stop(nullptr);
+    EXPECT_EQ(kb.owner(), nullptr);
+    EXPECT_FALSE(panel.switchOn);
+}
+
 }  // namespace

@@ -1,13 +1,39 @@
 #include "Halvane/UIBaseFactory.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
+#include "Halvane/Configure/Configs.h"
 #include "Include/VXLog.h"
 #include "VXCtrl/WinDock/VXNotePanel.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
 #include "VXUtility/Json/JValue.h"
 
 namespace {
+
+struct PanelKind {
+    int32_t id;
+    const wchar_t* title;
+};
+
+// Every panel kind there is; 2002's title depends on the edition.
+constexpr PanelKind kPanelKinds[] = {
+    {2001, L"行情"},     {2002, L"期货持仓"},   {2003, L"三键下单"}, {2004, L"所有委托"},
+    {2005, L"可撤委托"}, {2006, L"成交"},       {2007, L"错误日志"}, {2008, L"交易日志"},
+    {2009, L"策略监控"}, {2010, L"套利行情"},   {2011, L"套利下单"}, {2012, L"套利持仓"},
+    {2013, L"套利委托"}, {2014, L"条件单"},     {2015, L"日志"},     {2016, L"键盘下单"},
+    {2017, L"已触发条件单"}, {2018, L"期权T报"}, {2019, L"期权持仓"}, {2020, L"行权委托"},
+    {2021, L"移仓换月"}, {3001, L"调试日志"},   {3002, L"合约"},
+};
+constexpr int32_t kPositionPanel = 2002;
+constexpr uint8_t kSimulatedEdition = 1;
+
+const PanelKind* findKind(int32_t id) {
+    auto it = std::find_if(std::begin(kPanelKinds), std::end(kPanelKinds),
+                           [id](const PanelKind& k) { return k.id == id; });
+    return it == std::end(kPanelKinds) ? nullptr : it;
+}
 
 std::map<int32_t, UIBaseCreator>& table() {
     static std::map<int32_t, UIBaseCreator> creators;
@@ -22,12 +48,17 @@ const UIBaseCreator kStandIns[] = {
 };
 
 VXUIBase* create(int32_t id, const JObj& layout, std::wstring& title) {
+    const PanelKind* kind = findKind(id);
+    if (!kind && id != VXNotePanel::kTypeID) return nullptr;
     auto it = table().find(id);
-    if (it == table().end() || !it->second.create) return nullptr;
+    if (it == table().end() || !it->second.create) {
+        VXLOG_WARN("panel type {} has no creator: its panel library is not built in", id);
+        return nullptr;
+    }
     VXUIBase* panel = it->second.create();
     if (!panel) return nullptr;
     if (layout.isValid()) panel->loadLayout(layout);
-    title = it->second.title ? it->second.title(layout) : std::wstring();
+    title = it->second.title ? it->second.title(layout) : getUIBaseTitle(id);
     return panel;
 }
 
@@ -35,6 +66,11 @@ VXUIBase* create(int32_t id, const JObj& layout, std::wstring& title) {
 
 void registerUIBases(std::span<const UIBaseCreator> creators) {
     for (const UIBaseCreator& c : creators) {
+        if (!findKind(c.id) && c.id != VXNotePanel::kTypeID) {
+            VX_ASSERT_FAIL();
+            VXLOG_WARN("panel type {} is no panel kind; its creator is ignored", c.id);
+            continue;
+        }
         if (!table().emplace(c.id, c).second) {
             VX_ASSERT_FAIL();
             VXLOG_WARN("panel type {} registered twice; the first creator stays", c.id);
@@ -44,14 +80,23 @@ void registerUIBases(std::span<const UIBaseCreator> creators) {
 
 void clearUIBases() { table().clear(); }
 
+std::wstring getUIBaseTitle(int32_t id) {
+    const PanelKind* kind = findKind(id);
+    if (!kind) return {};
+    // Read at every call: the edition profile is loaded after the table is filled.
+    if (id == kPositionPanel && Configs::getInstance().softType == kSimulatedEdition) return L"模拟持仓";
+    return kind->title;
+}
+
 VXUIBase* createUIBase(int32_t id, std::wstring& title) { return create(id, JObj(), title); }
 
 VXUIBase* createUIBaseFromLayout(const JObj& layout, std::wstring& title) {
     if (!layout.isObj()) return nullptr;
-    // A real number or any other type is no id.
+    // The first member named "i" decides; a real number or any other type is no id.
     JValue i = layout.get("i");
     if (!i.isInt()) return nullptr;
-    return create(static_cast<int32_t>(i.toInt64()), layout, title);
+    // The id is the integer's low 32 bits, whatever its size.
+    return create(i.toInt(), layout, title);
 }
 
 void installUIBaseFactory() {

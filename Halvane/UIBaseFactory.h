@@ -4,7 +4,12 @@
 // reach it through createUIBaseFromLayout (declared beside VXUIDock, installed with
 // VXUIDock::setPanelFactory), the function-window menu through createUIBase.
 //
-// The factory writes no record for an id it does not know: its callers do (a docking
+// The panel kinds are fixed: 2001 to 2021 and the two diagnostic panels 3001 and 3002,
+// each with its title; no other id ever gives a panel (the stand-in note panel aside,
+// which the program's shipped layouts name until the real panels land). A kind whose
+// panel library has not registered its creator gives no panel and one record.
+//
+// The factory writes no record for an id outside the table: its callers do (a docking
 // area leaves the node empty with one "assert" record). UI thread only: panels
 // register with the message hub as they are built.
 
@@ -17,20 +22,25 @@ class VXUIBase;
 
 struct UIBaseCreator {
     int32_t id;
-    // The default title; a panel whose title depends on its saved state reads it from
-    // the layout object (empty when made by id alone).
+    // The title when it is not the table's (the stand-in names itself from the layout
+    // object, empty when made by id alone); null for the table's title.
     std::wstring (*title)(const JObj& layout);
     // A new panel in its default state, made through __NewLife.
     VXUIBase* (*create)();
 };
 
-// Adds a panel library's creators. An id that already has a creator keeps it: one
-// record, and the later creator is ignored.
+// Adds a panel library's creators. An id that already has a creator keeps it, and an id
+// that is no panel kind gets none: one record each, and that creator is ignored.
 void registerUIBases(std::span<const UIBaseCreator> creators);
 // Forgets every creator (tests start from an empty table).
 void clearUIBases();
 
-// A new panel of that type and its title; null (and no title) for an id outside the table.
+// The title of a panel kind ("期货持仓" or, in the simulated-trading edition, "模拟持仓"
+// for 2002); empty for an id outside the table.
+std::wstring getUIBaseTitle(int32_t id);
+
+// A new panel of that type and its title; null (and the title untouched) for an id
+// outside the table or one whose creator is not registered.
 VXUIBase* createUIBase(int32_t id, std::wstring& title);
 
 // The program's table: the stand-in panel until real panels register their own, then

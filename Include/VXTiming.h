@@ -61,6 +61,8 @@ struct TimingProfile {
     ms localDataSavePeriod{30000};  // write-behind save of "local.db"
     ms localDataBusyTimeout{5000};  // SQLite busy time-out of "local.db"
     ms popErrorAutoClose{5000};  // the error pop-up closes itself after this unless clicked
+    ms keyboardTipRefocus{200};  // keyboard mode: the main tip takes the focus back this long after losing it
+    ms keyboardTipRetry{1000};  // keyboard mode: the main tip tries again when it could not take the focus
 
     ms linkReceiveTimeout{10000};  // the sibling link waits this long for a datagram, then announces itself again
     ms linkSilence{10000};  // an accepted sibling link silent for longer than this is no longer accepted

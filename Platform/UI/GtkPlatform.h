@@ -60,6 +60,7 @@ protected:
     void nativeFocus(WindowRec& rec) override;
     void nativeActivate(WindowRec& rec) override;
     void nativeReturnFocus(WindowRec& owner, WindowRec& going) override;
+    void nativeTakeKeyboard(WindowRec& rec) override;
     void nativeSetCursor(WindowRec* rec, HCURSOR cursor) override;
     void nativeStartTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) override;
     void nativeStopTimer(HWND hwnd, UINT_PTR id) override;

@@ -100,23 +100,40 @@ void GtkPlatform::nativeActivate(WindowRec& rec) {
         gtk_window_present(GTK_WINDOW(n->window));
 }
 
+namespace {
+
+// Moves the X server's keyboard focus to the window now, without the window manager.
+void setServerFocus(GtkWidget* window, guint32 time) {
+    GdkWindow* gw = gtk_widget_get_window(window);
+    GdkDisplay* display = gdk_display_get_default();
+    if (!gw || !GDK_IS_X11_WINDOW(gw) || !gdk_window_is_viewable(gw)) return;
+    gdk_x11_display_error_trap_push(display);
+    XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gw), RevertToParent, time ? time : CurrentTime);
+    gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+}  // namespace
+
 void GtkPlatform::nativeReturnFocus(WindowRec& owner, WindowRec& going) {
     if (Native* g = native(going)) g->keysTo = owner.hwnd;
     Native* n = native(owner);
     if (!n || !n->alive || !gtk_window_get_accept_focus(GTK_WINDOW(n->window))) return;
-    GdkWindow* gw = gtk_widget_get_window(n->window);
     GdkDisplay* display = gdk_display_get_default();
     guint32 time = GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_user_time(display) : 0;
-    if (gw && GDK_IS_X11_WINDOW(gw) && gdk_window_is_viewable(gw)) {
-        // The server's focus moves before the closed window leaves the screen, so keys
-        // typed in between reach the owner; asking the window manager alone left them
-        // to the server's fallback focus until it had answered.
-        gdk_x11_display_error_trap_push(display);
-        XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gw), RevertToParent,
-                       time ? time : CurrentTime);
-        gdk_x11_display_error_trap_pop_ignored(display);
-    }
+    // The server's focus moves before the closed window leaves the screen, so keys
+    // typed in between reach the owner; asking the window manager alone left them
+    // to the server's fallback focus until it had answered.
+    setServerFocus(n->window, time);
     gtk_window_present_with_time(GTK_WINDOW(n->window), time ? time : GDK_CURRENT_TIME);
+}
+
+void GtkPlatform::nativeTakeKeyboard(WindowRec& rec) {
+    Native* n = native(rec);
+    if (!n || !n->alive || !GDK_IS_X11_DISPLAY(gdk_display_get_default())) return;
+    // No window manager hands the focus to a window that refuses activation, and a
+    // take-back follows another program's click, after the last user time: now.
+    setServerFocus(n->window, 0);
+    gtk_widget_grab_focus(n->area);
 }
 
 void GtkPlatform::nativeSetCursor(WindowRec* rec, HCURSOR cursor) {

@@ -345,6 +345,14 @@ bool UIPlatform::setForegroundWindow(HWND hwnd) {
     return true;
 }
 
+bool UIPlatform::takeKeyboard(HWND hwnd) {
+    WindowRec* rec = find(hwnd);
+    if (!rec || !rec->visible) return false;
+    nativeTakeKeyboard(*rec);
+    setFocus(hwnd);
+    return focus_ == hwnd;
+}
+
 namespace {
 template <class T>
 bool answer(const std::optional<T>& value, T* out) {

@@ -57,6 +57,11 @@ public:
                       UINT flags);
     bool moveWindow(HWND hwnd, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
     bool setForegroundWindow(HWND hwnd);
+    // Gives the keyboard to a window that never takes the activation (a no-activate
+    // pop-up): the server's focus moves to it directly, the window manager is not
+    // asked. True when the window now holds the focus on record; losing it later
+    // arrives as WM_KILLFOCUS.
+    bool takeKeyboard(HWND hwnd);
     bool getWindowRect(HWND hwnd, RECT* rect) const;
     bool getClientRect(HWND hwnd, RECT* rect) const;  // (0, 0, width, height)
     // The rect the window returns to from minimised or maximised (GetWindowPlacement).
@@ -236,6 +241,8 @@ protected:
     // The owner of a window that had the keyboard and is going (hidden, not yet
     // destroyed) takes it back at once: keys typed meanwhile must not go elsewhere.
     virtual void nativeReturnFocus(WindowRec& owner, WindowRec&) { nativeActivate(owner); }
+    // The server's keyboard focus to the window, whether or not it accepts activation.
+    virtual void nativeTakeKeyboard(WindowRec& rec) { nativeFocus(rec); }
     virtual void nativeSetCursor(WindowRec* rec, HCURSOR cursor) = 0;
     // Timer sources; called under the queue lock from any thread.
     virtual void nativeStartTimer(HWND hwnd, UINT_PTR id, UINT intervalMs) = 0;

@@ -1,4 +1,5 @@
-// Draws our own images of the Res folder: the three message-box icons (25 by 25),
+// Draws our own images of the Res folder: the three message-box icons and the order
+// boxes' warning triangle (25 by 25),
 // a four-state tool button strip (normal, under the mouse, pressed, disabled; 81 by
 // 20), and the login window's background (720 by 440), field icons (32 by 32) and
 // three-state option button (54 by 18), and the update notice's two backgrounds
@@ -74,6 +75,27 @@ bool error(const std::string& dir) {
     cairo_line_to(cr, 8.5, 16.5);
     cairo_stroke(cr);
     return finish(cr, s, dir + "/Error.png");
+}
+
+// An amber triangle with an exclamation mark: the warnings and refusals of the order boxes.
+bool warning(const std::string& dir) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 25, 25);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, 12.5, 2);
+    cairo_line_to(cr, 23.5, 22);
+    cairo_line_to(cr, 1.5, 22);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.96, 0.62, 0.07);
+    cairo_fill_preserve(cr);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 11.2, 8, 2.6, 8);
+    cairo_fill(cr);
+    cairo_arc(cr, 12.5, 18.6, 1.5, 0, 2 * M_PI);
+    cairo_fill(cr);
+    return finish(cr, s, dir + "/Warning.png");
 }
 
 // Four 20-pixel states of a "refresh" tool button side by side, plus one spare column.
@@ -250,7 +272,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const bool ok = info(dir) && confirm(dir) && error(dir) && toolStrip(dir) && loginBackground(dir) &&
+    const bool ok = info(dir) && confirm(dir) && error(dir) && warning(dir) && toolStrip(dir) && loginBackground(dir) &&
                     fieldIcon(dir, "LoginUser.png", drawUser) && fieldIcon(dir, "LoginPassword.png", drawLock) &&
                     fieldIcon(dir, "LoginKeyboard.png", drawKeyboard) &&
                     fieldIcon(dir, "LoginCAPTCHA.png", drawShield) && optionButton(dir) &&

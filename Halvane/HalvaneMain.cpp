@@ -33,6 +33,7 @@
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
 #include "Trade/VXTrade/TradeDates.h"
+#include "TradeUI/OrderConfirm/OrderConfirm.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXQuotation/CTP/CTPQuota.h"
@@ -291,6 +292,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
         callbacks.push_back([] { TradeDates::getInstance().stopTimers(); });
     }
     OrderRules::getInstance().load();
+    installOrderConfirmHooks();
     Blocks::getInstance().loadCustomBlocks();
 
     const LayoutInfoPtr layout = LayoutManager::getInstance().load();

@@ -35,6 +35,7 @@ struct TimingProfile {
     ms groupMaxVolumeExpiry{10000};  // a group's max-volume question still waiting for members is completed
     ms changeVolumeTimeout{3000};  // a volume change whose cancellation is not reported is dropped
     ms syncCancelTimeout{10000};  // a synchronous cancel without report or refusal fails its waiting callback
+    ms splitPause{500};  // between the parts of order entry's automatic split (and of a split that lost its rule)
 
     ms simCtpTraderReconnectPause{3000};  // simulated CTP trader library: between connect attempts
     ms simCtpScriptAckTimeout{5000};  // simulated trade front: longest wait for clients to take a script

@@ -23,6 +23,7 @@
 #include <cstdlib>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -38,6 +39,11 @@
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/OneChildSmartOrder.h"
+#include "Trade/VXTrade/Order/SmartOrderFactory.h"
+#include "Trade/VXTrade/Order/SmartOrdersBase.h"
+#include "Trade/VXTrade/Order/TradeOrders.h"
+#include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/TradeAppBase.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
@@ -285,6 +291,203 @@ void BM_AccountRootStartToStampedInsert(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AccountRootStartToStampedInsert)->Iterations(2000)->UseRealTime();
+
+// Order entry's whole door: TradeOrders::startOrder of a limit order, which
+// completes the request (its automatic split sized by the instrument's
+// limit, which a small order does not need), builds and starts the root, to
+// the stamped insert. Beside BM_DoOrderToStampedInsert, the difference is
+// what order entry adds.
+void BM_StartOrderWithSystemSplitToStampedInsert(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    Figures figures;
+    std::vector<std::shared_ptr<RootSmartOrderBase>> roots;
+    for (auto _ : state) {
+        state.PauseTiming();
+        InsertOrderInfoEx request = w->request();
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const Clock::time_point asked = Clock::now();
+        auto root = TradeOrders::startOrder(request, 3306);
+        const Clock::time_point returned = Clock::now();
+        state.PauseTiming();
+        if (!root || root->getRulePackage().getRuleIndex(OrderRuleSplit::kType) < 0) {
+            state.SkipWithError("the order did not start with its automatic split");
+            break;
+        }
+        roots.push_back(root);
+        state.ResumeTiming();
+        if (!recordToStamp(state, *w, before, asked, returned, figures)) break;
+    }
+    report(state, figures);
+    for (auto& r : roots) {
+        std::unique_lock lock(r->rootLock());
+        r->getOrder()->release();
+    }
+}
+BENCHMARK(BM_StartOrderWithSystemSplitToStampedInsert)->Iterations(2000)->UseRealTime();
+
+// The saved form of an order split into `parts` one-lot parts: root, split,
+// the parts with their final orders, as an ORDERS row holds it.
+std::string splitTreeRow(World& w, int32_t parts) {
+    InsertOrderInfoEx request = w.request();
+    request.volume = parts;
+    request.rules.addRule(std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 1));
+    auto root = std::make_shared<AccSmartOrder>(request, 3306);
+    JDocMut doc;
+    doc.create();
+    {
+        std::unique_lock lock(root->rootLock());
+        root->genOrder_rw();
+        root->save(doc);
+        root->release();
+    }
+    return JsonText(doc).text();
+}
+
+// Start-up's reload of saved trees: each row parsed and its tree rebuilt by
+// the factory (the split found again in the package, final orders never
+// sent left unfiled). Beside it the JSON wrapper's parse of the same rows
+// alone: the rest is the factory's share. Growth from 1,000 to 10,000 rows.
+void BM_ReloadSavedSplitTrees(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    const bool parseOnly = state.range(1) != 0;
+    const std::string row = splitTreeRow(*w, 3);
+    const std::vector<std::string> rows(static_cast<size_t>(state.range(0)), row);
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<RootSmartOrderBase>> back;
+        back.reserve(rows.size());
+        size_t parsed = 0;
+        for (const std::string& one : rows) {
+            JDoc doc(one.data(), one.size());
+            if (parseOnly) {
+                parsed += doc.root().isObj();
+                continue;
+            }
+            back.push_back(::loadOrder(doc.root()));
+        }
+        benchmark::DoNotOptimize(parsed);
+        state.PauseTiming();
+        for (auto& r : back) {
+            if (!r) {
+                state.SkipWithError("a row did not come back");
+                break;
+            }
+            std::unique_lock lock(r->rootLock());
+            r->getOrder()->release();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReloadSavedSplitTrees)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgNames({"rows", "parse_only"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The routing of one account's reports while the local store saves a tree
+// of 100 parts under the shared root lock, as its write-behind cycle does:
+// each part of that tree is sent in turn (resting below the book), and the
+// time from the send to its placed report having been routed into the tree
+// (which needs the root lock exclusively) is taken; with and without a
+// thread that saves the tree over and over meanwhile. p99 is the figure.
+void BM_RoutingWhileTheStoreSavesA100PartTree(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    const bool saving = state.range(0) != 0;
+    std::vector<double> latencies;
+    std::vector<std::shared_ptr<AccSmartOrder>> trees;
+    std::shared_ptr<AccSmartOrder> tree;
+    std::vector<std::shared_ptr<FinalOrderBase>> parts;
+    std::atomic<bool> stopSaver{false};
+    std::mutex savedLock;
+    std::shared_ptr<AccSmartOrder> savedTree;  // the tree the saver saves; under savedLock
+    const auto setSaved = [&](std::shared_ptr<AccSmartOrder> t) {
+        std::lock_guard guard(savedLock);
+        savedTree = std::move(t);
+    };
+    std::thread saver;
+    if (saving)
+        saver = std::thread([&] {
+            while (!stopSaver.load()) {
+                std::shared_ptr<AccSmartOrder> t;
+                {
+                    std::lock_guard guard(savedLock);
+                    t = savedTree;
+                }
+                if (!t) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                JDocMut doc;
+                doc.create();
+                std::shared_lock lock(t->rootLock());
+                t->save(doc);
+            }
+        });
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (next == parts.size()) {
+            setSaved(nullptr);
+            InsertOrderInfoEx request = w->request();
+            request.volume = 100;
+            request.rules.addRule(std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 1));
+            tree = std::make_shared<AccSmartOrder>(request, 3306);
+            {
+                std::unique_lock lock(tree->rootLock());
+                tree->genOrder_rw();
+            }
+            trees.push_back(tree);
+            parts.clear();
+            auto split = std::dynamic_pointer_cast<SmartOrdersBase>(tree->getChild());
+            for (const SmartOrderRef& part : split->getOrders().orders())
+                parts.push_back(std::static_pointer_cast<FinalOrderBase>(
+                    std::static_pointer_cast<OneChildSmartOrderEx>(part)->getChild()));
+            next = 0;
+            setSaved(tree);
+        }
+        const auto final = parts[next++];
+        state.ResumeTiming();
+        const Clock::time_point sent = Clock::now();
+        {
+            std::unique_lock lock(tree->rootLock());
+            final->doOrder_rw(3306);
+        }
+        const Clock::time_point giveUp = sent + std::chrono::seconds(10);
+        while (!(final->getFlags() & SmartOrderBase::kPlaced) && Clock::now() < giveUp) std::this_thread::yield();
+        if (!(final->getFlags() & SmartOrderBase::kPlaced)) {
+            state.SkipWithError("a part was not placed");
+            break;
+        }
+        latencies.push_back(micros(Clock::now() - sent));
+    }
+    setSaved(nullptr);
+    stopSaver.store(true);
+    if (saver.joinable()) saver.join();
+    addPercentiles(state, "", latencies);
+    for (auto& t : trees) {
+        std::unique_lock lock(t->rootLock());
+        t->release();
+    }
+}
+BENCHMARK(BM_RoutingWhileTheStoreSavesA100PartTree)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("saving")
+    ->Iterations(1000)
+    ->UseRealTime();
 
 }  // namespace
 

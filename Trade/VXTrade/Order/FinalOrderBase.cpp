@@ -209,6 +209,12 @@ bool FinalOrderBase::cancelOrder_rw(uint32_t logType) {
     return cancelOrder_rs_w(logType);
 }
 
+bool FinalOrderBase::hasSentOrder_s() const {
+    if (getRequestID() != 0 || getOrderKey() != 0) return true;
+    std::shared_lock lock(m_lock);
+    return !m_earlierIds.empty();
+}
+
 bool FinalOrderBase::resume_rw(uint32_t logType) { return getRequestID() != 0 || doOrder_rw(logType); }
 
 bool FinalOrderBase::loadOrder(AccSmartOrderBase&, const JValue&) { return true; }
@@ -345,7 +351,8 @@ void FinalOrderBase::onCancelledWithAction_rw_w(const OrderInfo& report) {
     if (action->done) return;
     if (isEnd_s()) VX_ASSERT_FAIL();
     const int32_t untraded = report.volume - report.tradedVolume;
-    InsertOrderInfo* info = m_owner ? &m_owner->insertOrderInfo() : nullptr;
+    // The parameters this order is sent with: a split part's own, not its account node's.
+    InsertOrderInfo* info = getParent() ? &getInsertOrderInfo() : nullptr;
     if (isRootEnded()) {
         // Nothing is re-sent under a stopped root: the cancellation ends the order.
         logErrorText(kLogTypeOrder, kStoppedText);
@@ -638,7 +645,7 @@ bool FinalOrderBase::changeOrderToClose_rw(bool cancelOpening, uint32_t logType)
         VX_ASSERT_FAIL();
         return false;
     }
-    InsertOrderInfo& info = m_owner->insertOrderInfo();
+    InsertOrderInfo& info = getInsertOrderInfo();
     info.volume = static_cast<int32_t>(*untraded);
     info.priceType = PriceType::Market;
     setFinalAction(kNone);

@@ -39,6 +39,7 @@ public:
     void save_rr(JObjMut& obj) const override;
     void release() override;
     bool isFinalOrder() const override { return true; }
+    bool hasSentOrder_s() const override;
     std::optional<int32_t> getFrozenVolume_rs() const override;
     void onRtnOrder_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report) override;
     void onRtnTrade_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade) override;

@@ -318,6 +318,11 @@ bool GroupSmartOrderBase::hasFinalOrder() const {
                        [](const GroupAccSmartOrderRef& m) { return m->hasLiveFinalOrder(); });
 }
 
+bool GroupSmartOrderBase::hasSentOrder_s() const {
+    return std::any_of(m_members.begin(), m_members.end(),
+                       [](const GroupAccSmartOrderRef& m) { return m->hasSentOrder_s(); });
+}
+
 std::pair<GroupAccSmartOrderRef, std::shared_ptr<OrderInfo>> GroupSmartOrderBase::memberOrderAt(size_t n,
                                                                                              bool revocable) const {
     for (const GroupAccSmartOrderRef& m : m_members) {

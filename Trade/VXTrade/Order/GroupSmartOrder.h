@@ -78,6 +78,7 @@ public:
 
     // Any member sub-order holds a live final order (no root lock taken).
     bool hasFinalOrder() const;
+    bool hasSentOrder_s() const override;
     // Member orders: each exchange order of each sub-order, members in order.
     size_t getAccOrderCount() const;
     std::pair<GroupAccSmartOrderRef, std::shared_ptr<OrderInfo>> getAccOrderIndexInfoByIndex(size_t n) const;

@@ -89,6 +89,7 @@ public:
     std::optional<int32_t> getFrozenVolume_rs() const override {
         return m_child ? m_child->getFrozenVolume_rs() : std::nullopt;
     }
+    bool hasSentOrder_s() const override { return m_child && m_child->hasSentOrder_s(); }
     bool doOrder_rw(uint32_t logType) override {
         if (!m_child) {
             VX_ASSERT_FAIL();

@@ -76,6 +76,9 @@ public:
     virtual const wchar_t* updatePrice(bool force);
     // The volume still held in the book below; empty when unknown.
     virtual std::optional<int32_t> getFrozenVolume_rs() const { return std::nullopt; }
+    // Whether an exchange order below was ever sent (answered or not): such a
+    // tree has orders working at the broker and must stay reachable.
+    virtual bool hasSentOrder_s() const { return false; }
 
     virtual void onRtnOrder_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report);
     virtual void onRtnTrade_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade);

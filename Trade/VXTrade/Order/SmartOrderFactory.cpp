@@ -1,10 +1,14 @@
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 
+#include <algorithm>
+
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
+#include "Trade/VXTrade/Order/OrderRuleExe.h"
+#include "Trade/VXTrade/Order/QueueSmartOrders.h"
 #include "Trade/VXTrade/Order/TransMonthAccSmartOrder.h"
 #include "VXUtility/Json/Json.h"
 
@@ -16,8 +20,11 @@ uint16_t readSmartOrderType(const JValue& obj) {
 SmartOrderRef _newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& parent, const JValue& obj) {
     switch (readSmartOrderType(obj)) {
     case PlainFinalOrder::kType: return std::make_shared<PlainFinalOrder>(&root, parent, obj);
+    case OrderedQueueSmartOrders::kType: return std::make_shared<OrderedQueueSmartOrders>(parent, obj);
     case OneChildSmartOrderEx::kType: return std::make_shared<OneChildSmartOrderEx>(parent, obj);
+    case SplitOrderedOrders::kType: return std::make_shared<SplitOrderedOrders>(parent, obj);
     case OneChildSmartOrderFull::kType: return std::make_shared<OneChildSmartOrderFull>(parent, obj);
+    case SplitAllTradedOrders::kType: return std::make_shared<SplitAllTradedOrders>(parent, obj);
     default: VX_ASSERT_FAIL(); return nullptr;
     }
 }
@@ -42,6 +49,25 @@ SmartOrderRef newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& parent
 
 namespace {
 
+// How many levels a tree below its root may have at most: the loaders
+// recurse once per level, so a corrupt row must not take the stack.
+constexpr int kMaxNesting = 32;
+
+// The depth of the saved tree below `obj` ("pso0" and "obs0" children), or
+// more than `limit` once it is deeper than that.
+int treeDepth(const JValue& obj, int limit) {
+    if (limit < 0) return 1;
+    int deepest = 0;
+    if (const JValue child = obj.get("pso0"); child.isObj()) deepest = 1 + treeDepth(child, limit - 1);
+    if (const JValue children = obj.get("obs0"); children.isArr()) {
+        for (const JValue child : JArr(children)) {
+            if (deepest > limit) break;
+            if (child.isObj()) deepest = std::max(deepest, 1 + treeDepth(child, limit - 1));
+        }
+    }
+    return deepest;
+}
+
 template <class T>
 std::shared_ptr<RootSmartOrderBase> makeOrderRef(const JValue& obj) {
     auto root = std::make_shared<T>(obj);
@@ -53,6 +79,11 @@ std::shared_ptr<RootSmartOrderBase> makeOrderRef(const JValue& obj) {
 }  // namespace
 
 std::shared_ptr<RootSmartOrderBase> loadOrder(const JValue& obj) {
+    // Refused whole, with one record, as a row of an unknown type is.
+    if (treeDepth(obj, kMaxNesting) > kMaxNesting) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
     switch (readSmartOrderType(obj)) {
     case AccSmartOrder::kType: return makeOrderRef<AccSmartOrder>(obj);
     case TransMonthAccSmartOrder::kType: return makeOrderRef<TransMonthAccSmartOrder>(obj);

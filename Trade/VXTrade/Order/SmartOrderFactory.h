@@ -21,5 +21,6 @@ SmartOrderRef _newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& paren
 // _newSmartOrder, then a final order is filed with its account.
 SmartOrderRef newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& parent, const JValue& obj);
 // An account root and its whole tree from its ORDERS row; empty when the code
-// names no account root. The result shares the root node's ownership.
+// names no account root or the tree is deeper than the loaders' limit. The
+// result shares the root node's ownership.
 std::shared_ptr<RootSmartOrderBase> loadOrder(const JValue& obj);

@@ -1,5 +1,10 @@
 #include "Trade/VXTrade/Order/TradeOrders.h"
 
+#include <functional>
+#include <mutex>
+
+#include "Halvane/Blocks/Blocks.h"
+#include "Halvane/Configure/Configs.h"
 #include "Halvane/Logs/LogOrderInfo.h"
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXFunctions.h"
@@ -8,9 +13,62 @@
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
+#include "Trade/VXTrade/Order/TradeOrderHooks.h"
+#include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/TradeType.h"
+#include "VXQuotation/CodeInfo.h"
+
+namespace {
+
+// After a failed start: a root that sent exchange orders is kept, its error
+// bit set, so that what works at the broker stays in view and can be
+// stopped; one that sent nothing is released here (true: keep it).
+bool keepFailedRoot(RootSmartOrderBase& root) {
+    SmartOrderBase& node = *root.getOrder();
+    std::unique_lock lock(root.rootLock());
+    if (node.hasSentOrder_s()) {
+        node.setFlags(SmartOrderBase::kError);
+        return true;
+    }
+    node.release();
+    return false;
+}
+
+void showErrorBox(const std::function<void(VXUIBase*, const std::wstring&)>& show, VXUIBase* panel,
+                  const std::wstring& text) {
+    if (show) show(panel, text);
+    else VXLOG_ERR("order entry error (no UI): {}", to_utf8String(text));
+}
+
+}  // namespace
+
+void TradeOrders::addSystemSplit(InsertOrderInfoEx& request) {
+    if (request.rules.getRuleIndex(OrderRuleSplit::kType) >= 0 || request.priceType == PriceType::None) return;
+    const CodeInfoPtr info = request.code ? request.code->getCodeInfo() : nullptr;
+    if (!info) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    const int32_t maximum =
+        request.priceType == PriceType::Market ? info->maxMarketOrderVolume : info->maxLimitOrderVolume;
+    // No known limit: nothing to keep the order under.
+    if (maximum <= 0) {
+        VXLOG_WARN("{}: no order volume limit for price type {}, no automatic split", tradeCodeOf(request.code),
+                   static_cast<int>(request.priceType));
+        return;
+    }
+    request.rules.addRule(std::make_shared<OrderRuleSplit>(static_cast<uint32_t>(maximum)));
+}
 
 bool TradeOrders::initInfo(InsertOrderInfoEx& request, uint32_t logType) {
+    Configs& configs = Configs::getInstance();
+    // A month roll closes and opens in one go: pending closes stay.
+    request.rules.setCancelBeforeClose(logType != kLogTypeTransMonth && configs.isCancelPendingBeforeClose());
+    // Without the user's lists (before they load, or in a process without
+    // them) there is no default watch list to add to.
+    if (configs.isAddToWatchListAfterOrder() && request.code && Blocks::getInstance().getUserBlock())
+        Blocks::getInstance().addUserCodeKey(request.code);
+    addSystemSplit(request);
     const wchar_t* failure = request.updatePrice(request.code, false);
     if (!failure) return true;
     std::shared_ptr<Account> acc = request.target.get() ? request.target.get()->toAccount() : nullptr;
@@ -36,9 +94,7 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& r
                                       static_cast<int32_t>(logType));
     std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
     if (!part->start({})) {
-        // A root that never ran is let go here; nothing was filed.
-        std::unique_lock lock(part->rootLock());
-        root->release();
+        if (keepFailedRoot(*part)) acc->addOrder(part);
         return nullptr;
     }
     acc->addOrder(part);
@@ -55,16 +111,77 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startGroupOrder(InsertOrderInfo
     Logs::getInstance().logSmartOrder(root->getID(), group->getShowName(), toLogParams(request.code, request),
                                       static_cast<int32_t>(logType));
     std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
-    if (!part->start({1, &request})) {
-        // No member took part: nothing was filed.
-        std::unique_lock lock(part->rootLock());
-        root->release();
-        return nullptr;
-    }
+    const bool started = part->start({1, &request});
+    if (!started && !keepFailedRoot(*part)) return nullptr;
     {
         std::unique_lock lock(group->groupOrders().ordersLock());
         group->groupOrders().addOrderUnsafe(root);
     }
+    if (!started) part->saveLater();
     group->postEvent(AccGroup::kEventOrders);
-    return part;
+    return started ? part : nullptr;
+}
+
+const wchar_t* TradeOrders::confirmTitle(uint32_t logType) {
+    switch (logType) {
+    case kLogTypeClose30: return L"下单确认：快捷平仓30%";
+    case kLogTypeClose50: return L"下单确认：快捷平仓50%";
+    case kLogTypeClose100: return L"下单确认：快捷平仓100%";
+    case kLogTypeLock: return L"下单确认：快捷锁仓";
+    default: return nullptr;
+    }
+}
+
+bool TradeOrders::startOrderConfirm(VXUIBase* panel, InsertOrderInfoEx& request, uint32_t logType) {
+    const TradeOrderHooks hooks = TradeOrderHooks::get();
+    if (const wchar_t* failure = request.updatePrice(request.code, false)) {
+        showErrorBox(hooks.showErrorEx, panel, failure);
+        return false;
+    }
+    const bool ask = Configs::getInstance().isConfirmPositionQuickOrder();
+    if (const wchar_t* title = confirmTitle(logType)) {
+        if (!hooks.confirmInsertOrder) {
+            VX_ASSERT_FAIL();
+            return false;
+        }
+        if (!hooks.confirmInsertOrder(title, panel, request, ask)) return false;
+    } else if (logType == kLogTypeReverse) {
+        if (!hooks.confirmReverse) {
+            VX_ASSERT_FAIL();
+            return false;
+        }
+        if (!hooks.confirmReverse(panel, request, ask)) return false;
+    } else {
+        // Only the quick actions come this way; another origin goes unconfirmed.
+        VX_ASSERT_FAIL();
+    }
+    if (startOrder(request, logType)) return true;
+    showErrorBox(hooks.showError, panel, kStartFailedText);
+    return false;
+}
+
+// ---- TradeOrderHooks ----
+
+namespace {
+
+std::mutex& hooksMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+TradeOrderHooks& installedHooks() {
+    static auto* hooks = new TradeOrderHooks;
+    return *hooks;
+}
+
+}  // namespace
+
+TradeOrderHooks TradeOrderHooks::get() {
+    std::lock_guard lock(hooksMutex());
+    return installedHooks();
+}
+
+void TradeOrderHooks::set(TradeOrderHooks hooks) {
+    std::lock_guard lock(hooksMutex());
+    installedHooks() = std::move(hooks);
 }

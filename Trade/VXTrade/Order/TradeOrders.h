@@ -1,8 +1,10 @@
 #pragma once
 // The one door through which an order request becomes a running smart order:
-// it completes the request, builds the root for the selected account, starts
-// it under its root lock and hands the started root to the account. No state;
-// any thread.
+// it completes the request (cancel-pending flag, watch-list entry, automatic
+// split, price), builds the root for the selected account or group, starts
+// it under its root lock and hands the started root to its owner. No state;
+// any thread. The confirmation step of the position grids' quick actions
+// asks the windows above through TradeOrderHooks.
 
 #include <cstdint>
 #include <memory>
@@ -10,15 +12,40 @@
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 
 class RootSmartOrderBase;
+class VXUIBase;
 
 class TradeOrders {
 public:
-    // Resolves the request's price; false (after an error record) when it cannot.
+    // User-action log types order entry treats specially.
+    static constexpr uint32_t kLogTypeCloseAll = 3308;      // "用户：平全部"
+    static constexpr uint32_t kLogTypeClose30 = 3309;       // "用户：平百分比30"
+    static constexpr uint32_t kLogTypeClose50 = 3310;       // "用户：平百分比50"
+    static constexpr uint32_t kLogTypeClose100 = 3311;      // "用户：平百分比100"
+    static constexpr uint32_t kLogTypeReverse = 3312;       // "用户：反手下单"
+    static constexpr uint32_t kLogTypeLock = 3313;          // "用户：锁仓下单"
+    static constexpr uint32_t kLogTypeTransMonth = 3358;    // "用户：移仓换月下单"
+    static constexpr const wchar_t* kStartFailedText = L"下单失败";
+
+    // Completes the request in place: the cancel-pending flag ("t11", off for
+    // a month roll), the watch-list entry ("t1"), the automatic split when
+    // the request has no split and a price type, then the price. False (after
+    // one error record) when the price cannot be resolved.
     static bool initInfo(InsertOrderInfoEx& request, uint32_t logType);
-    // The started root, empty on failure. A group's order is filed with the
-    // group's orders once it started.
+    // The started root, empty on failure. A root that failed after sending
+    // exchange orders is filed and saved all the same, its error bit set, so
+    // that they can be seen and stopped; the answer is still empty.
     static std::shared_ptr<RootSmartOrderBase> startOrder(InsertOrderInfoEx& request, uint32_t logType);
+    // The quick actions' start: the price, the confirmation by log type
+    // ("t9" says whether to ask), then startOrder; true when a root started.
+    // Failures are shown in error boxes on `panel`.
+    static bool startOrderConfirm(VXUIBase* panel, InsertOrderInfoEx& request, uint32_t logType);
+
+    // The title of the central confirmation of a log type; null for a log
+    // type confirmed otherwise or not at all.
+    static const wchar_t* confirmTitle(uint32_t logType);
 
 private:
     static std::shared_ptr<RootSmartOrderBase> startGroupOrder(InsertOrderInfoEx& request, uint32_t logType);
+    // Appends order entry's split, sized by the instrument's order limit.
+    static void addSystemSplit(InsertOrderInfoEx& request);
 };

@@ -5,6 +5,7 @@
 
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
+#include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
@@ -22,6 +23,7 @@ OrderRuleRef loadRule(const JValue& obj) {
 }
 
 constexpr RuleTypeEntry kRuleTypes[] = {
+    {OrderRuleSplit::kType, &loadRule<OrderRuleSplit>},
     {OrderRulePursue::kType, &loadRule<OrderRulePursue>},
     {OrderRulePingPong::kType, &loadRule<OrderRulePingPong>},
     {OrderRuleSPL::kType, &loadRule<OrderRuleSPL>},

@@ -16,7 +16,10 @@
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/OneChildSmartOrder.h"
+#include "Trade/VXTrade/Order/OrderRuleExe.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
+#include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "VXQuotation/CodeInfos.h"
 #include "support/ChildProcess.h"
 
@@ -258,6 +261,131 @@ TEST_F(AccountRestartTest, AnOrderSentRightBeforeAKillIsFiledByRequestIdAndTakes
     ASSERT_TRUE(done) << second.output();
     EXPECT_EQ(*done, "done 2");
     EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
+}
+
+
+// ---- a split order killed in the pause before its last part ----
+
+// The split container of a root and the final order of its part `index`.
+std::shared_ptr<SplitOrderedOrders> splitOf(const RootSmartOrderBase& root) {
+    return std::dynamic_pointer_cast<SplitOrderedOrders>(static_cast<AccSmartOrder*>(root.getOrder())->getChild());
+}
+std::shared_ptr<FinalOrderBase> partFinal(const SplitOrderedOrders& split, size_t index) {
+    auto carrier = std::dynamic_pointer_cast<OneChildSmartOrderEx>(split.getOrders().at(index));
+    return carrier ? std::dynamic_pointer_cast<FinalOrderBase>(carrier->getChild()) : nullptr;
+}
+bool placed(const std::shared_ptr<FinalOrderBase>& f) {
+    return f && f->getOrderKey() != 0 && (f->getFlags() & SmartOrderBase::kPlaced);
+}
+// The split's current index, read as the routes write it: under the root lock.
+int32_t currentIndex(const RootSmartOrderBase& root, const SplitOrderedOrders& split) {
+    std::shared_lock lock(root.rootLock());
+    return split.getCurrentIndex();
+}
+
+// First process: 25 lots in parts of 10 a minute apart, resting at 3490.
+// Part 1 rests; a pause and resume starts part 2 at once (its turn had come);
+// part 2 rests, and the process is killed in the minute before part 3.
+TEST(AccountRestartChild, IsKilledInThePauseBeforeTheLastPart) {
+    CHILD_ONLY();
+    ChildAccount c;
+    ASSERT_TRUE(c.loginReady());
+    InsertOrderInfoEx r = c.buy(3490, 25);
+    auto rule = std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 10);
+    rule->interval = 60000;
+    r.rules.addRule(rule);
+    auto root = TradeOrders::startOrder(r, 3306);
+    ASSERT_TRUE(root);
+    auto* node = static_cast<AccSmartOrder*>(root->getOrder());
+    auto split = splitOf(*root);
+    ASSERT_TRUE(split);
+    ASSERT_TRUE(eventually([&] { return placed(partFinal(*split, 0)); }, ms(20000)));
+    node->pause();
+    ASSERT_TRUE(node->resume(3337));
+    ASSERT_TRUE(eventually([&] { return placed(partFinal(*split, 1)) && currentIndex(*root, *split) == 2; },
+                           ms(20000)));
+    const auto part2 = partFinal(*split, 1);
+    c.store->saveAll();
+    child::report("saved " + std::to_string(root->getID()) + " " + std::to_string(part2->getOrderKey()) + " " +
+                  std::to_string(currentIndex(*root, *split)));
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    FAIL() << "not killed";
+}
+
+// Second process: the tree comes back paused with part 2 filed by its order
+// key; part 2's trade reaches it and part 3 stays unsent until the resume,
+// which sends it at once.
+TEST(AccountRestartChild, ResumesTheSplitWithItsLastPart) {
+    CHILD_ONLY();
+    ChildAccount c;
+    ASSERT_TRUE(c.loginReady(false));
+    c.store->loadOrders();
+    auto part2 = c.account->getFinalOrder(std::stoi(child::arg("VX_SEQ")));
+    ASSERT_TRUE(part2);
+    auto root = part2->getRootRef();
+    auto* node = static_cast<AccSmartOrder*>(root->getOrder());
+    auto split = splitOf(*root);
+    ASSERT_TRUE(split);
+    child::report("restored " + std::to_string(root->getID()) + " " + std::to_string(root->getRootAction()) + " " +
+                  std::to_string(currentIndex(*root, *split)));
+    ASSERT_TRUE(eventually([&] { return c.account->positionSuit().isGenerated(); }, ms(20000)));
+    child::report("ready");
+    ASSERT_TRUE(eventually([&] { return part2->isEnd_s(); }, ms(20000)));
+    child::report("traded " + std::to_string(part2->tradedRecord().total()) + " " +
+                  std::to_string(partFinal(*split, 2)->hasSentOrder_s()));
+    ASSERT_TRUE(node->resume(3337));
+    ASSERT_TRUE(eventually([&] { return placed(partFinal(*split, 2)); }, ms(20000)));
+    child::report("resumed " + std::to_string(partFinal(*split, 2)->getInsertOrderInfo().volume));
+    {
+        std::unique_lock lock(root->rootLock());
+        node->release();
+    }
+    c.account->stop();
+    LastOrderInfos::getInstance().clear();
+    AccountMgr::getInstance().attachStore(nullptr);
+    AccountMgr::getInstance().clear();
+    TradeAppBase::set(nullptr);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+TEST_F(AccountRestartTest, ASplitOrderKilledInItsPauseSendsItsLastPartOnlyWhenResumed) {
+    front.broker().setBook("rb2410", {{3480, 4}}, {{3500, 1}}, 3800, 3200);
+    TempDir data;
+    const std::map<std::string, std::string> env{{"VX_DATA", data.str()}, {"VX_FRONT", front.address()}};
+
+    ChildProcess first("AccountRestartChild.IsKilledInThePauseBeforeTheLastPart", env);
+    ASSERT_TRUE(first.started());
+    const auto saved = first.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(saved) << first.output();
+    int rootId = 0, key = 0, index = -1;
+    ASSERT_EQ(std::sscanf(saved->c_str(), "saved %d %d %d", &rootId, &key, &index), 3) << *saved;
+    EXPECT_EQ(index, 2);
+    first.kill9();
+    EXPECT_EQ(first.wait(), -SIGKILL);
+    ASSERT_EQ(front.broker().orders().size(), 2u);
+
+    auto env2 = env;
+    env2["VX_SEQ"] = std::to_string(key);
+    ChildProcess second("AccountRestartChild.ResumesTheSplitWithItsLastPart", env2);
+    const auto restored = second.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(restored) << second.output();
+    EXPECT_EQ(*restored, "restored " + std::to_string(rootId) + " 2 2");  // paused, at part 3
+    ASSERT_TRUE(second.waitFor("ready", std::chrono::seconds(60))) << second.output();
+
+    // Another terminal of u2 sells into both resting parts.
+    front.insertForeignOrder("9999", "u2", 5, foreignOrder("u2", '1', 3490, 20, 1));
+    const auto traded = second.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(traded) << second.output();
+    EXPECT_EQ(*traded, "traded 10 0");
+    const auto resumed = second.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(resumed) << second.output();
+    EXPECT_EQ(*resumed, "resumed 5");
+    EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
+    std::vector<int> volumes;
+    for (const auto& o : front.broker().orders())
+        if (std::string(o.InvestorID) == "u1") volumes.push_back(o.VolumeTotalOriginal);
+    EXPECT_EQ(volumes, (std::vector<int>{10, 10, 5}));
 }
 
 }  // namespace

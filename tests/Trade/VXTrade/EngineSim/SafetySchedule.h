@@ -3,9 +3,10 @@
 // against the simulated broker through the faults a trading day brings
 // (split, duplicated and early trades, lost first reports, late answers,
 // rejected inserts, other traders crossing the book, quotes with absent
-// prices, limit moves, dropped connections, pauses and resumes), and after
-// every step, once the account agrees with the broker, checks what must
-// always hold:
+// prices, limit moves, dropped connections, pauses and resumes, split and
+// iceberg orders, and the loss of every tree with its reload from what was
+// saved, as after a kill), and after every step, once the account agrees
+// with the broker, checks what must always hold, across reloads too:
 //   1. no insert for a root after its stop returned;
 //   2. at most one exchange order of a final order in the book;
 //   3. per root, traded <= requested and working + traded <= requested, and
@@ -33,9 +34,14 @@
 #include <fmt/format.h>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "Trade/VXTrade/Order/OneChildSmartOrder.h"
+#include "Trade/VXTrade/Order/SmartOrderFactory.h"
+#include "Trade/VXTrade/Order/SmartOrdersBase.h"
+#include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
+#include "VXUtility/Json/Json.h"
 #include "VXQuotation/QuoteData.h"
 
 namespace vxtest {
@@ -81,25 +87,49 @@ public:
     const std::vector<std::shared_ptr<AccSmartOrder>>& roots() const { return m_roots; }
 
 private:
+    // What a final order had sent when its root's stop returned.
     struct StopMark {
         int32_t requestId;
         size_t resent;
     };
+    using Final = std::shared_ptr<FinalOrderBase>;
 
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
     std::shared_ptr<AccSmartOrder> anyRoot() {
         if (m_roots.empty()) return nullptr;
         return m_roots[static_cast<size_t>(pick(0, static_cast<int>(m_roots.size()) - 1))];
     }
-    static std::shared_ptr<FinalOrderBase> finalOf(const AccSmartOrder& r) {
-        return std::static_pointer_cast<FinalOrderBase>(r.getChild());
+    // Every final order of a tree, in tree order (a split's parts each have one).
+    static std::vector<Final> finalsOf(const SmartOrderBase& node) {
+        std::vector<Final> out;
+        collectFinals(node, out);
+        return out;
+    }
+    static void collectFinals(const SmartOrderBase& node, std::vector<Final>& out) {
+        if (node.isFinalOrder()) {
+            out.push_back(std::static_pointer_cast<FinalOrderBase>(
+                std::const_pointer_cast<SmartOrderBase>(node.shared_from_this())));
+        } else if (const auto* one = dynamic_cast<const OneChildSmartOrderBaseT<SmartOrderExBase>*>(&node)) {
+            if (one->getChild()) collectFinals(*one->getChild(), out);
+        } else if (const auto* many = dynamic_cast<const SmartOrdersBase*>(&node)) {
+            for (const SmartOrderRef& child : many->getOrders().orders())
+                if (child) collectFinals(*child, out);
+        }
+    }
+    // A final order of the root that is linked to an exchange order; none when none is.
+    Final anyLinked(const AccSmartOrder& r) {
+        std::vector<Final> linked;
+        for (const Final& f : finalsOf(r))
+            if (f->getOrderKey() != 0) linked.push_back(f);
+        if (linked.empty()) return nullptr;
+        return linked[static_cast<size_t>(pick(0, static_cast<int>(linked.size()) - 1))];
     }
 
     // One step of the generator; returns what it did.
     std::string step() {
         auto& front = m_world.front;
         AccountBase& a = *m_world.account;
-        switch (pick(0, 17)) {
+        switch (pick(0, 19)) {
         case 0:
         case 1:
         case 2: {
@@ -107,10 +137,7 @@ private:
             const int volume = pick(1, 5);
             // Now and then beyond the day's limit: the exchange rejects it.
             const double price = pick(0, 7) == 0 ? 3900 : 3490 + pick(0, 20);
-            if (auto r = m_world.start(direction, volume, price)) {
-                m_roots.push_back(r);
-                m_requested[r.get()] = volume;
-            }
+            if (auto r = m_world.start(direction, volume, price)) add(r, volume);
             return fmt::format("order {} {}@{}", direction, volume, price);
         }
         case 3: {
@@ -124,7 +151,8 @@ private:
         case 4: {
             auto r = anyRoot();
             if (!r) return "change price of nothing";
-            const int32_t key = finalOf(*r)->getOrderKey();
+            const Final f = anyLinked(*r);
+            const int32_t key = f ? f->getOrderKey() : 0;
             const double price = 3490 + pick(0, 20);
             if (key != 0) a.changeOrderPrice(OrderKey(key), price, 3306);
             return fmt::format("change price {} to {}", key, price);
@@ -137,7 +165,8 @@ private:
         }
         case 6: {
             auto r = anyRoot();
-            const int32_t key = r ? finalOf(*r)->getOrderKey() : 0;
+            const Final f = r ? anyLinked(*r) : nullptr;
+            const int32_t key = f ? f->getOrderKey() : 0;
             if (key != 0) a.cancelOrderByOrderKey(key, 104);
             return fmt::format("cancel {}", key);
         }
@@ -157,15 +186,15 @@ private:
             const int volume = pick(1, 5);
             auto r = m_world.start(pick(0, 1) ? '0' : '1', volume, 3490 + pick(0, 20));
             if (!r) return "order and stop refused";
-            m_roots.push_back(r);
-            m_requested[r.get()] = volume;
+            add(r, volume);
             stop(*r);
             return fmt::format("order {} and stop at once", volume);
         }
         case 11: {
             // Stopped while the cancel of a new price is on its way.
             auto r = anyRoot();
-            const int32_t key = r ? finalOf(*r)->getOrderKey() : 0;
+            const Final f = r ? anyLinked(*r) : nullptr;
+            const int32_t key = f ? f->getOrderKey() : 0;
             if (key == 0) return "change price and stop of nothing";
             front.delay("ReqOrderAction", pick(50, 250));
             a.changeOrderPrice(OrderKey(key), 3490 + pick(0, 20), 3306);
@@ -205,6 +234,8 @@ private:
             return "disconnect";
         }
         case 17: return ruledOrder();
+        case 18: return splitOrder();
+        case 19: return reload();
         case 8: front.delay("ReqOrderInsert", pick(50, 250)); return "late insert answer";
         default: front.delay("ReqOrderAction", pick(50, 250)); return "late cancel answer";
         }
@@ -247,10 +278,7 @@ private:
         } else if (r->getInsertOrderInfo().price != expected) {
             m_broken = "an order went out at another price than the quote's";
         }
-        if (r) {
-            m_roots.push_back(r);
-            m_requested[r.get()] = volume;
-        }
+        if (r) add(r, volume);
         return what;
     }
     // An order with stop parameters, its own or those of a stop rule, among
@@ -274,11 +302,65 @@ private:
         const double price = 3490 + pick(0, 20);
         if (auto r = m_world.startWithRules(direction, volume, price, rules, stops)) {
             if (!r->getSPLInfo()) m_broken = "a root lost its stop parameters";
-            m_roots.push_back(r);
-            m_requested[r.get()] = volume;
+            add(r, volume);
         }
         return fmt::format("order {} {}@{} with {} stop parameters", direction, volume, price, own ? "own" : "rule's");
     }
+    // An order cut into parts of 1 to 3 lots, in sequence with or without a
+    // pause, or as an iceberg.
+    std::string splitOrder() {
+        auto rule = std::make_shared<OrderRuleSplit>(L"拆", OrderRuleSplit::kFixed, pick(1, 3));
+        rule->iceberg = pick(0, 2) == 0;
+        rule->interval = pick(0, 1) ? 0 : 20;
+        RulePackage rules;
+        rules.addRule(rule);
+        const char direction = pick(0, 1) ? '0' : '1';
+        const int volume = pick(2, 8);
+        const double price = 3490 + pick(0, 20);
+        if (auto r = m_world.startWithRules(direction, volume, price, rules, nullptr)) add(r, volume);
+        return fmt::format("order {} {}@{} split by {}{}{}", direction, volume, price, rule->a,
+                           rule->iceberg ? " iceberg" : "", rule->interval ? " with pauses" : "");
+    }
+    // Every tree is lost as a killed process loses it and comes back from
+    // what it saved: paused where it ran, its final orders filed again by
+    // order key or request id, and what the account booked meanwhile routed.
+    std::string reload() {
+        AccountBase& a = *m_world.account;
+        std::vector<std::string> rows;
+        for (const auto& r : m_roots) {
+            JDocMut doc;
+            doc.create();
+            {
+                std::shared_lock lock(r->rootLock());
+                r->save(doc);
+            }
+            rows.push_back(JsonText(doc).text());
+        }
+        for (const auto& r : m_roots) {
+            std::unique_lock lock(r->rootLock());
+            r->release();
+        }
+        a.clearOrders();
+        std::vector<std::shared_ptr<AccSmartOrder>> back;
+        for (const std::string& row : rows) {
+            JDoc doc(row.data(), row.size());
+            const std::shared_ptr<RootSmartOrderBase> part = ::loadOrder(doc.root());
+            if (!part) {
+                m_broken = "a saved root did not come back";
+                continue;
+            }
+            a.addOrder(part);
+            back.push_back(std::static_pointer_cast<AccSmartOrder>(part->getOrder()->shared_from_this()));
+        }
+        a.catchUpRestored();
+        m_roots = std::move(back);
+        return fmt::format("reload {} roots", m_roots.size());
+    }
+    void add(const std::shared_ptr<AccSmartOrder>& r, int volume) {
+        m_roots.push_back(r);
+        m_requested[r->getID()] = volume;
+    }
+
     // Lots the account's watchers protect, and lots that roots with stop
     // parameters opened (every root of the schedule opens).
     uint32_t watchedVolume() const {
@@ -302,20 +384,22 @@ private:
         return in[static_cast<size_t>(pick(0, static_cast<int>(in.size()) - 1))];
     }
 
-    // Stops the root and notes what it had sent when the stop returned.
+    // Stops the root and notes what each of its final orders had sent when
+    // the stop returned (a split's unsent parts included).
     void stop(AccSmartOrder& r) {
         r.stop();
-        const auto f = finalOf(r);
-        if (r.getRootAction() == RootSmartOrderBase::kStopped)
-            m_stopped.emplace(&r, StopMark{f->getRequestID(), f->getEarlierOrderIDs().size()});
+        if (r.getRootAction() != RootSmartOrderBase::kStopped || m_stopped.count(r.getID())) return;
+        auto& marks = m_stopped[r.getID()];
+        for (const Final& f : finalsOf(r)) marks.emplace(f->getID(), StopMark{f->getRequestID(), f->getEarlierOrderIDs().size()});
     }
 
     // The account's order records of every exchange order our roots sent, by the exchange's id.
     std::map<std::string, std::shared_ptr<OrderInfo>> ourRecords() const {
         std::map<std::string, std::shared_ptr<OrderInfo>> out;
         for (const auto& r : m_roots)
-            for (int32_t key : orderKeys(*finalOf(*r)))
-                if (auto rec = record(key)) out[rec->orderSysID.c_str()] = rec;
+            for (const Final& f : finalsOf(*r))
+                for (int32_t key : orderKeys(*f))
+                    if (auto rec = record(key)) out[rec->orderSysID.c_str()] = rec;
         return out;
     }
     static std::vector<int32_t> orderKeys(const FinalOrderBase& f) {
@@ -347,10 +431,9 @@ private:
     // broker order of u1 known with its traded volume and book state, every
     // trade booked once.
     bool agrees() const {
-        for (const auto& r : m_roots) {
-            const auto f = finalOf(*r);
-            if (f->getRequestID() != 0 && f->getOrderKey() == 0 && !f->isEnd_s()) return false;
-        }
+        for (const auto& r : m_roots)
+            for (const Final& f : finalsOf(*r))
+                if (f->getRequestID() != 0 && f->getOrderKey() == 0 && !f->isEnd_s()) return false;
         const auto ours = ourRecords();
         for (const auto& o : m_world.front.broker().orders()) {
             if (std::string(o.InvestorID) != "u1") continue;
@@ -369,25 +452,32 @@ private:
     std::string check() const {
         if (!m_broken.empty()) return m_broken;
         for (const auto& r : m_roots) {
-            const auto f = finalOf(*r);
             const std::string id = std::to_string(r->getID());
-            // 1. nothing sent after the stop returned.
-            if (auto it = m_stopped.find(r.get()); it != m_stopped.end()) {
-                if (f->getEarlierOrderIDs().size() != it->second.resent || f->getRequestID() != it->second.requestId)
-                    return "an insert after the stop of root " + id;
-            }
-            // 2. one exchange order at a time.
+            const auto marks = m_stopped.find(r->getID());
             int inBook = 0, working = 0;
-            for (int32_t key : orderKeys(*f)) {
-                const auto rec = record(key);
-                if (rec && isOrderInBook(rec->status)) {
-                    ++inBook;
-                    working += rec->volume - rec->tradedVolume;
+            for (const Final& f : finalsOf(*r)) {
+                // 1. nothing sent after the stop returned.
+                if (marks != m_stopped.end()) {
+                    const auto mark = marks->second.find(f->getID());
+                    if (mark == marks->second.end()) return "a final order of root " + id + " made after its stop";
+                    if (f->getEarlierOrderIDs().size() != mark->second.resent ||
+                        f->getRequestID() != mark->second.requestId)
+                        return "an insert after the stop of root " + id;
                 }
+                // 2. one exchange order at a time.
+                int own = 0;
+                for (int32_t key : orderKeys(*f)) {
+                    const auto rec = record(key);
+                    if (rec && isOrderInBook(rec->status)) {
+                        ++own;
+                        working += rec->volume - rec->tradedVolume;
+                    }
+                }
+                if (own > 1) return "two working exchange orders of a final order of root " + id;
+                inBook += own;
             }
-            if (inBook > 1) return "two working exchange orders of root " + id;
             // 3. never more than asked for.
-            const int asked = m_requested.at(r.get());
+            const int asked = m_requested.at(r->getID());
             if (r->recorder().getTradedVolume() > asked) return "root " + id + " traded more than asked";
             if (working + r->recorder().getTradedVolume() > asked)
                 return "root " + id + " works and traded more than asked";
@@ -416,8 +506,9 @@ private:
     std::mt19937 m_random;
     int m_step = 0;
     std::vector<std::shared_ptr<AccSmartOrder>> m_roots;
-    std::map<const AccSmartOrder*, StopMark> m_stopped;
-    std::map<const AccSmartOrder*, int> m_requested;  // what each root asked for
+    // By root id, then final order id: ids survive a reload, objects do not.
+    std::map<int32_t, std::map<int32_t, StopMark>> m_stopped;
+    std::map<int32_t, int> m_requested;  // what each root asked for
     std::vector<std::string> m_log;
     std::string m_broken;  // a promise a step saw broken itself
     std::mutex m_quoteLock;

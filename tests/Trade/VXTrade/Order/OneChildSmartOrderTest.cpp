@@ -26,18 +26,6 @@ protected:
         roots.push_back(made);
         return made;
     }
-    static std::string saved(const std::shared_ptr<AccSmartOrder>& r) {
-        std::shared_lock lock(r->rootLock());
-        return ruletest::jsonOf([&](JObjMut& o) { r->save(o); });
-    }
-    std::shared_ptr<AccSmartOrder> reload(const std::string& json) {
-        JDoc doc(json.data(), json.size());
-        const std::shared_ptr<RootSmartOrderBase> part = loadOrder(doc.root());
-        if (!part) return nullptr;
-        auto root = std::static_pointer_cast<AccSmartOrder>(part->getOrder()->shared_from_this());
-        roots.push_back(root);
-        return root;
-    }
 };
 
 TEST_F(OneChildTest, ACarrierIsSavedWithItsChildAndRebuiltBelowTheSameParent) {

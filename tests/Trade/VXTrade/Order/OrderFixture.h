@@ -14,6 +14,7 @@
 #include "Position/BooksFixture.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Order/TransMonthAccSmartOrder.h"
 #include "VXUtility/Json/Json.h"
 
@@ -74,6 +75,22 @@ protected:
     }
     static std::shared_ptr<RootSmartOrderBase> part(const std::shared_ptr<AccSmartOrder>& r) {
         return {r, static_cast<RootSmartOrderBase*>(r.get())};
+    }
+
+    // The root as the store writes it: under its root lock held shared.
+    static std::string saved(const std::shared_ptr<AccSmartOrder>& r) {
+        std::shared_lock lock(r->rootLock());
+        return textOf([&](JObjMut& o) { r->save(o); });
+    }
+    // A root rebuilt by the factory from its saved text and kept until the
+    // tear-down releases it; none when the factory refused the row.
+    std::shared_ptr<AccSmartOrder> reload(const std::string& json) {
+        JDoc doc(json.data(), json.size());
+        const std::shared_ptr<RootSmartOrderBase> part = loadOrder(doc.root());
+        if (!part) return nullptr;
+        auto rebuilt = std::static_pointer_cast<AccSmartOrder>(part->getOrder()->shared_from_this());
+        roots.push_back(rebuilt);
+        return rebuilt;
     }
 
     // Account event ids posted since the last call.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -177,7 +178,9 @@ public:
     }
 
     static CodeInfos& infos() { return CodeInfos::getInstance(); }
-    CodeKey addInstrument(const char* code, const char* exchange, int32_t multiple, uint8_t kind, uint8_t decimals) {
+    // `edit` may change the record before it is published (order-volume limits).
+    CodeKey addInstrument(const char* code, const char* exchange, int32_t multiple, uint8_t kind, uint8_t decimals,
+                          const std::function<void(CodeInfo&)>& edit = {}) {
         CodeKey key = infos().getTradeCodeKey(std::string_view(code));
         auto info = std::make_shared<CodeInfo>(CIS_TRADE);
         info->tradeCodeKey = key;
@@ -186,6 +189,7 @@ public:
         std::strcpy(info->exchangeId, exchange);
         info->useHistory = std::string_view(exchange) == "SHFE" || std::string_view(exchange) == "INE";
         info->priceDecimals = decimals;
+        if (edit) edit(*info);
         std::unique_lock lock(infos().keyLock());
         infos().linkCodeInfoUnsafe(key, info);
         return key;

@@ -54,6 +54,8 @@ constexpr const char* kSelectByVXCode = "SELECT " VX_CONTRACT_COLUMNS
                                         "ORDER BY ModDateTime DESC LIMIT 1";
 constexpr const char* kSelectByTradeCode = "SELECT " VX_CONTRACT_COLUMNS
                                            " FROM CONTRACTS WHERE TradeCode = ? ORDER BY ModDateTime DESC LIMIT 1";
+constexpr const char* kWideCache = "PRAGMA cache_size = -65536;";  // KiB
+constexpr const char* kDefaultCache = "PRAGMA cache_size = -2000;";
 constexpr const char* kInsert =
     "INSERT OR REPLACE INTO CONTRACTS VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,CURRENT_TIMESTAMP);";
 
@@ -349,12 +351,17 @@ void CodeInfos::saveToDB() {
     sortByStoreKey(records);
 
     std::lock_guard transaction(transactionMutex_);
+    // Replacing a long list touches every page of the table and its indexes;
+    // in SQLite's default cache (2 MB) they spilled to the file in the middle
+    // of the transaction. The cache is wider for the save only.
+    execute(db, kWideCache);
     if (!execute(db, "BEGIN TRANSACTION;")) VX_ASSERT_FAIL();
     {
         DBSqlite stmt(db);
         if (!stmt.load(kInsert)) {
             VX_ASSERT_FAIL();
             execute(db, "ROLLBACK;");
+            execute(db, kDefaultCache);
             return;
         }
         const CodeInfo* previous = nullptr;
@@ -368,6 +375,7 @@ void CodeInfos::saveToDB() {
         VXLOG_WARN("save codes failed to commit, error code: {}", sqlite3_errcode(db));
         execute(db, "ROLLBACK;");
     }
+    execute(db, kDefaultCache);  // the lookups need little: the pages beyond it are freed
 }
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <compare>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
@@ -18,6 +20,7 @@
 #include "Include/VXTiming.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/SortByKeys.h"
 #include "VXQuotation/NullCodeInfo.h"
 #include "VXUtility/Json/JValueMut.h"
 #include "VXUtility/Sqlite/DBSqlite.h"
@@ -51,6 +54,8 @@ constexpr const char* kSelectByVXCode = "SELECT " VX_CONTRACT_COLUMNS
                                         "ORDER BY ModDateTime DESC LIMIT 1";
 constexpr const char* kSelectByTradeCode = "SELECT " VX_CONTRACT_COLUMNS
                                            " FROM CONTRACTS WHERE TradeCode = ? ORDER BY ModDateTime DESC LIMIT 1";
+constexpr const char* kWideCache = "PRAGMA cache_size = -65536;";  // KiB
+constexpr const char* kDefaultCache = "PRAGMA cache_size = -2000;";
 constexpr const char* kInsert =
     "INSERT OR REPLACE INTO CONTRACTS VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,CURRENT_TIMESTAMP);";
 
@@ -62,6 +67,33 @@ enum Column {
 std::string_view keyText(const CodeKey& key) {
     const TradeCodeKey* tk = key.asTradeCodeKey();
     return tk ? tk->text() : std::string_view();
+}
+
+// The columns of the table's primary key, in its order.
+struct StoreKey {
+    CodeTextOrder tradeCode;
+    int32_t marketId;
+    std::string_view vxCode;
+    std::string_view exchangeId;
+    auto operator<=>(const StoreKey&) const = default;
+};
+
+StoreKey storeKeyOf(const CodeInfo& info) {
+    const VXCodeKey* vx = info.vxCodeKey.asVXCodeKey();
+    return {CodeTextOrder(keyText(info.tradeCodeKey)), vx ? vx->getMarketId() : 0, vx ? vx->code() : std::string_view(),
+            std::string_view(info.exchangeId, strnlen(info.exchangeId, sizeof info.exchangeId))};
+}
+
+// Puts the records in the order of the rows' primary key. Written in the key
+// tables' hash order, every row of a long list landed on a random page of the
+// key's index, and once the index outgrew SQLite's page cache each row wrote
+// pages out in the middle of the transaction: the save grew faster than the
+// list. Equal keys keep their order (the later row replaces the earlier).
+void sortByStoreKey(std::vector<CodeInfoPtr>& records) {
+    std::vector<std::pair<StoreKey, size_t>> keys;
+    keys.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) keys.emplace_back(storeKeyOf(*records[i]), i);
+    sortByKeys(records, keys);
 }
 
 bool execute(sqlite3* db, const char* sql) {
@@ -316,21 +348,34 @@ void CodeInfos::saveToDB() {
         }
     }
 
+    sortByStoreKey(records);
+
     std::lock_guard transaction(transactionMutex_);
+    // Replacing a long list touches every page of the table and its indexes;
+    // in SQLite's default cache (2 MB) they spilled to the file in the middle
+    // of the transaction. The cache is wider for the save only.
+    execute(db, kWideCache);
     if (!execute(db, "BEGIN TRANSACTION;")) VX_ASSERT_FAIL();
     {
         DBSqlite stmt(db);
         if (!stmt.load(kInsert)) {
             VX_ASSERT_FAIL();
             execute(db, "ROLLBACK;");
+            execute(db, kDefaultCache);
             return;
         }
-        for (const CodeInfoPtr& info : records) addInfo(stmt, *info);
+        const CodeInfo* previous = nullptr;
+        for (const CodeInfoPtr& info : records) {
+            // A record reached through two of its keys is one row.
+            if (info.get() != previous) addInfo(stmt, *info);
+            previous = info.get();
+        }
     }  // the statement is finalized before the commit
     if (!execute(db, "COMMIT;")) {
         VXLOG_WARN("save codes failed to commit, error code: {}", sqlite3_errcode(db));
         execute(db, "ROLLBACK;");
     }
+    execute(db, kDefaultCache);  // the lookups need little: the pages beyond it are freed
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "VXQuotation/CatalogueServices.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteMarket.h"
+#include "VXQuotation/SortByKeys.h"
 
 namespace {
 
@@ -137,7 +138,10 @@ void VarietyBase::sortAppendedItems() {
 }
 
 void VarietyBase::sortByCode(std::vector<CodeKey>& keys) {
-    std::sort(keys.begin(), keys.end(), [](const CodeKey& a, const CodeKey& b) { return cmp_three_way()(a, b) < 0; });
+    // The order of cmp_three_way, from keys that hold the codes' first bytes.
+    std::vector<std::pair<CodeTextOrder, size_t>> order(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) order[i] = {CodeTextOrder(codeText(keys[i])), i};
+    sortByKeys(keys, order);
 }
 
 CodeInfoPtr VarietyBase::getCodeInfo(size_t) const { return nullptr; }

@@ -1,17 +1,24 @@
 // Keys resolved from the contract store "codes.db" after a restart, at 2,000,
 // 20,000 and 200,000 instruments: each key reads its newest row once. Beside
 // it, raw SQLite running the same select for the same codes, and one scan of
-// the whole table, so a reader sees what the catalogue adds.
+// the whole table, so a reader sees what the catalogue adds. Then the save a
+// login makes at the same lengths, beside raw SQLite writing the same rows in
+// one transaction in random order and in the primary key's order.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <random>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/xchar.h>
 
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfo.h"
@@ -123,5 +130,82 @@ void BM_ContractStoreResolveRawSqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_ContractStoreResolveRawSqlite)->Arg(2000)->Arg(20000)->Arg(200000)->Iterations(1)->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
+
+// The store emptied and n live records linked, trade and quote key each, as
+// the two live sources leave them; the codes in a random order.
+std::vector<std::string> linkLiveRecords(size_t n) {
+    sqlite3* db = nullptr;
+    sqlite3_open(storePath().c_str(), &db);
+    sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "DELETE FROM CONTRACTS", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    CodeInfos& infos = CodeInfos::getInstance();
+    infos.clearCodes();
+    std::vector<std::string> codes;
+    codes.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        codes.push_back(fmt::format("z{}{:02d}", i / 12, i % 12 + 1));
+        auto info = std::make_shared<CodeInfo>(CIS_TRADE | CIS_QUOTE);
+        info->tradeCodeKey = infos.getTradeCodeKey(codes.back());
+        info->vxCodeKey = infos.getVXCodeKey(5, codes.back());
+        info->productKey = infos.getTradeCodeKey(fmt::format("z{}", i / 12));
+        info->setExchangeId("SHFE");
+        info->setName(fmt::format(L"品种{}", i));
+        info->setOriTradeName(fmt::format(L"品种{}", i));
+        info->setContractMultiple(10);
+        info->setExpireDate(20261215);
+        std::unique_lock lock(infos.keyLock());
+        infos.linkCodeInfoUnsafe(info->tradeCodeKey, info);
+        infos.linkCodeInfoUnsafe(info->vxCodeKey, info);
+    }
+    std::shuffle(codes.begin(), codes.end(), std::mt19937(7));
+    return codes;
+}
+
+// Every save after the first replaces rows of the same keys, as each login does.
+void BM_ContractStoreSave(benchmark::State& state) {
+    linkLiveRecords(size_t(state.range(0)));
+    CodeInfos::getInstance().saveToDB();
+    for (auto _ : state) CodeInfos::getInstance().saveToDB();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ContractStoreSave)->Arg(2000)->Arg(20000)->Arg(200000)->Iterations(1)->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The same rows by raw SQLite, one transaction and one prepared statement, in
+// the order of the codes given (1: sorted as the primary key, 0: random).
+void BM_ContractStoreSaveRawSqlite(benchmark::State& state) {
+    std::vector<std::string> codes = linkLiveRecords(size_t(state.range(0)));
+    if (state.range(1)) std::sort(codes.begin(), codes.end());
+    sqlite3* db = nullptr;
+    sqlite3_open(storePath().c_str(), &db);
+    auto save = [&] {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT OR REPLACE INTO CONTRACTS VALUES (5,?,?,'SHFE','',?,1,NULL,NULL,10,20261215,?,"
+                           "'',?,1,2,0,0,CURRENT_TIMESTAMP)",
+                           -1, &st, nullptr);
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const std::string product = codes[i].substr(0, codes[i].size() - 2);
+            const std::string name = fmt::format("品种{}", i);
+            sqlite3_bind_text(st, 1, codes[i].c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, codes[i].c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, product.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 4, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 5, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    };
+    save();
+    for (auto _ : state) save();
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ContractStoreSaveRawSqlite)->ArgsProduct({{2000, 20000, 200000}, {0, 1}})->Iterations(1)
+    ->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

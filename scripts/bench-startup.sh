@@ -6,8 +6,8 @@
 # the login form to the main window (goal 2 s at 20,000), read from the
 # program's diagnostic log. For each length the simulators start afresh with
 # that list, and each of RUNS starts, logs in and closes the main window; the
-# figures of every run, their medians and the list length the broker really
-# served are printed.
+# figures of every run, their medians, the list length the broker really
+# served and each login median as a multiple of the shorter list's are printed.
 # Usage: [COUNTS="2000 20000"] scripts/bench-startup.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +23,7 @@ make_refs
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 summary=""
+previous=""  # "count median" of the length before, for the growth factor
 for count in $COUNTS; do
   [ -n "${INST:-}" ] && [ -f "$INST/sim.pids" ] && bash scripts/demo-stop.sh "$INST"
   export SIM_INSTRUMENTS=$count
@@ -42,7 +43,14 @@ for count in $COUNTS; do
     wait "$APP_PID" || true; APP_PID=""
   done
   served=$(grep -ho 'instruments [0-9]*' "$INST"/sim-trade.log | tail -n 1 || true)
-  line="$count instruments (broker: ${served:-not stated}): start to login window median $(median < "$OUT/window") s, login to main window median $(median < "$OUT/login") s"
+  login_median=$(median < "$OUT/login")
+  line="$count instruments (broker: ${served:-not stated}): start to login window median $(median < "$OUT/window") s, login to main window median $login_median s"
+  if [ -n "$previous" ]; then
+    set -- $previous
+    line+=$(awk -v c="$count" -v m="$login_median" -v pc="$1" -v pm="$2" \
+      'BEGIN { if (pm > 0) printf ", %.1f times the login at %d for %.1f times the instruments", m / pm, pc, c / pc }')
+  fi
+  previous="$count $login_median"
   echo "$line"
   summary+="$line"$'\n'
 done

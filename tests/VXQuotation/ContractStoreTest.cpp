@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "CatalogFixture.h"
 #include "Halvane/Logs/Logs.h"
+#include "Include/VXFunctions.h"
 #include "VXQuotation/ArbCodeInfo.h"
 #include "VXQuotation/CodeInfo.h"
 #include "VXUtility/Json/Json.h"
@@ -65,6 +67,26 @@ public:
                 return t ? std::string(reinterpret_cast<const char*>(t)) : std::string("NULL");
             };
             out += col(0) + "|" + col(1) + "|" + col(2) + ";";
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+
+    // Each row's primary key, BRCode, name and multiple, in the primary key's order.
+    std::vector<std::string> keyedRows() {
+        std::vector<std::string> out;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_,
+                           "SELECT TradeCode, MarketID, VXCode, ExchangeId, BRCode, OriTradeName, VolumeMultiple "
+                           "FROM CONTRACTS ORDER BY TradeCode, MarketID, VXCode, ExchangeId",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < 7; ++i) {
+                const unsigned char* t = sqlite3_column_text(st, i);
+                row += (i ? "|" : "") + (t ? std::string(reinterpret_cast<const char*>(t)) : std::string("NULL"));
+            }
+            out.push_back(row);
         }
         sqlite3_finalize(st);
         return out;
@@ -145,6 +167,55 @@ TEST_F(StoreTest, OnlyLiveRecordsAreSaved) {
     // Saving again replaces the row of the same primary key.
     infos().saveToDB();
     EXPECT_EQ(file.rows(), "|000001|NULL;ag2412||ag;rb2410|rb2410|NULL;");
+}
+
+// A save writes the rows in the primary key's order, not the key tables':
+// still one row per record, codes that share their first bytes each keep
+// their own, and a record reached through its exchange code as well as its
+// trade code is one row. A second save leaves the same rows.
+TEST_F(StoreTest, ASaveWritesOneRowPerRecordInAnyOrder) {
+    std::vector<std::string> expected;
+    std::vector<int> strikes;
+    for (int i = 0; i < 300; ++i) strikes.push_back((i * 7919) % 300);  // a fixed shuffle
+    for (int strike : strikes) {
+        auto live = std::make_shared<CodeInfo>(CIS_TRADE);
+        const std::string code = "m2509-C-" + std::to_string(2000 + strike * 10);
+        live->tradeCodeKey = infos().getTradeCodeKey(code);
+        live->setExchangeId("DCE");
+        live->setOriTradeName(to_wide(code));
+        live->setContractMultiple(strike % 7 + 1);
+        link(live->tradeCodeKey, live);
+        expected.push_back(code + "|0||DCE||" + code + "|" + std::to_string(strike % 7 + 1));
+    }
+    // One quote code in three markets: three quote-only rows.
+    for (int market : {3000, 1000, 2000}) {
+        auto quoteOnly = std::make_shared<CodeInfo>(CIS_QUOTE);
+        quoteOnly->vxCodeKey = infos().getVXCodeKey(market, "000001");
+        quoteOnly->setName(L"指数");
+        link(quoteOnly->vxCodeKey, quoteOnly);
+        expected.push_back("|" + std::to_string(market) + "|000001||||0");
+    }
+    auto czce = std::make_shared<CodeInfo>(CIS_TRADE);
+    czce->tradeCodeKey = infos().getTradeCodeKey("SR501");
+    czce->brCodeKey = infos().getTradeCodeKey("SR2501");
+    czce->setExchangeId("CZCE");
+    czce->setOriTradeName(L"白糖501");
+    czce->setContractMultiple(10);
+    {
+        std::unique_lock lock(infos().keyLock());
+        infos().addCodeInfoUnsafe(czce);
+    }
+    expected.push_back("SR501|0||CZCE|SR2501|白糖501|10");
+    std::sort(expected.begin(), expected.end());
+
+    auto sorted = [](std::vector<std::string> rows) {
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    infos().saveToDB();
+    EXPECT_EQ(sorted(StoreFile(storePath()).keyedRows()), expected);
+    infos().saveToDB();
+    EXPECT_EQ(sorted(StoreFile(storePath()).keyedRows()), expected);
 }
 
 TEST_F(StoreTest, LongNamesAreCutOnReading) {

@@ -7,6 +7,7 @@
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/SortByKeys.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ std::string_view keyTextOf(const TradeCodeInfos::VarietyPtr& v) { return v ? key
 
 bool isOptionClass(char productClass) { return productClass == '2' || productClass == '6'; }
 
-// Sorts by key text; of equal texts the one added last comes first, where a
-// sorted insert before its equal put it.
-void sortByKeyText(std::vector<TradeCodeInfos::VarietyPtr>& list) {
-    std::reverse(list.begin(), list.end());
-    std::stable_sort(list.begin(), list.end(),
-                     [](const TradeCodeInfos::VarietyPtr& a, const TradeCodeInfos::VarietyPtr& b) {
-                         return keyTextOf(a) < keyTextOf(b);
-                     });
-}
-
 // The name up to the start of its last run of digits; empty without a digit.
 std::wstring nameBeforeLastDigits(const std::wstring& name) {
     size_t end = name.size();
@@ -56,15 +47,13 @@ std::wstring upperText(std::wstring_view text) {
     return out;
 }
 
-// Puts the list in the order of its sort keys (the key of list[i] is keys[i]);
-// the keys are sorted instead of the records so the sort reads no record.
-template <class Key>
-void sortByKeys(std::vector<std::shared_ptr<CodeInfo>>& list, std::vector<std::pair<Key, size_t>>& keys) {
-    std::sort(keys.begin(), keys.end());
-    std::vector<std::shared_ptr<CodeInfo>> sorted;
-    sorted.reserve(list.size());
-    for (const auto& k : keys) sorted.push_back(std::move(list[k.second]));
-    list = std::move(sorted);
+// Sorts by key text; of equal texts the one added last comes first, where a
+// sorted insert before its equal put it.
+void sortByKeyText(std::vector<TradeCodeInfos::VarietyPtr>& list) {
+    const size_t count = list.size();
+    std::vector<std::pair<std::pair<CodeTextOrder, size_t>, size_t>> keys(count);
+    for (size_t i = 0; i < count; ++i) keys[i] = {{CodeTextOrder(keyTextOf(list[i])), count - 1 - i}, i};
+    sortByKeys(list, keys);
 }
 
 std::shared_ptr<const TradeCodeInfos> currentSnapshot() { return CodeInfos::getInstance().getTradeCodeInfos(); }
@@ -337,11 +326,11 @@ void TradeCodeInfos::addInstrument(TradeCodeTemps& temps, const CTP_677::CThostF
 
 void TradeCodeInfos::sortCodes() {
     const size_t count = instruments_.size();
-    std::vector<std::pair<std::string_view, size_t>> byText(count);
+    std::vector<std::pair<CodeTextOrder, size_t>> byText(count);
     std::vector<std::pair<const CodeKeyBase*, size_t>> byIdentity(count);
     for (size_t i = 0; i < count; ++i) {
         const CodeKey& key = instruments_[i]->tradeCodeKey;
-        byText[i] = {keyText(key), i};
+        byText[i] = {CodeTextOrder(keyText(key)), i};
         byIdentity[i] = {key.get(), i};
     }
     byCode_ = instruments_;

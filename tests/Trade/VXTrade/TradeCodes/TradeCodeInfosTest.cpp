@@ -160,6 +160,25 @@ TEST_F(TradeCodeInfosTest, DuplicateAndUnkeyedInstrumentsAreRecordedAndKept) {
     ASSERT_TRUE(codes.getCodeInfoByCode("rb2501"));
 }
 
+// A product code the front lists twice is kept twice; the later one comes
+// first in the list, as a sorted insert before its equal put it, and is the
+// one found by code. Codes sharing their first sixteen bytes keep byte order.
+TEST_F(TradeCodeInfosTest, EqualAndLongProductCodesKeepTheirOrder) {
+    AssertCounter asserts;
+    const char* const added[] = {"zz_same_code_16_b", "rb", "zz_same_code_16_a", "rb", "zz_same_code_16"};
+    const wchar_t* const names[] = {L"乙", L"螺纹钢", L"甲", L"螺纹钢新", L"丙"};
+    for (size_t i = 0; i < std::size(added); ++i)
+        codes.varietys().addProduct(productRec(added[i], names[i], "SHFE", '1'));
+    codes.onInstrumentFinished(temps);
+    EXPECT_EQ(asserts.delta(), 1u);  // the second "rb"
+    const auto& products = codes.varietys().products();
+    EXPECT_EQ(keysOf(products),
+              (std::vector<std::string>{"rb", "rb", "zz_same_code_16", "zz_same_code_16_a", "zz_same_code_16_b"}));
+    EXPECT_EQ(products[0]->getProductNameW(), L"螺纹钢新");
+    EXPECT_EQ(products[1]->getProductNameW(), L"螺纹钢");
+    EXPECT_EQ(codes.varietys().getProduct("rb"), products[0]);
+}
+
 TEST_F(TradeCodeInfosTest, RecordsWithoutNulAndBrokenGbkStayBounded) {
     CTP_677::CThostFtdcInstrumentField rec{};
     std::memset(&rec, 'A', sizeof rec);

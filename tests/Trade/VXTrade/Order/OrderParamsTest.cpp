@@ -177,6 +177,34 @@ TEST_F(ParamsTest, AnAccountDeletedMidOrderGetsNoWatcher) {
     EXPECT_EQ(made->recorder().getTradedVolume(), 2);
 }
 
+// An order report that still arrives for an account deleted while its order
+// worked: the final order follows it, but the root lists and counts nothing
+// for the gone account, after one record.
+TEST_F(ParamsTest, AReportForADeletedAccountIsCountedNowhere) {
+    account->positionSuit().setGenerated(true);
+    auto made = root();
+    auto f = finalOf(*made);
+    f->setRequestID(41);
+    f->setSession(1, 100);
+    account->addFinalRequesting(f);
+    ASSERT_EQ(AccountMgr::getInstance().delAcc(account), L"");
+    Order queued;
+    queued.seq = 12;
+    queued.volume = 2;
+    auto report = books::orderReport(queued);
+    report.RequestID = 41;
+    report.FrontID = 1;
+    report.SessionID = 100;
+    vxtest::AssertCounter asserts;
+    account->onRtnOrder(report);
+    EXPECT_EQ(asserts.delta(), 1u);
+    EXPECT_EQ(f->getOrderKey(), 12) << "the report still linked the order";
+    EXPECT_TRUE(f->getFlags() & SmartOrderBase::kPlaced);
+    EXPECT_TRUE(made->recorder().getOrderIds().empty());
+    EXPECT_TRUE(made->recorder().getRevocableOrderIds().empty());
+    EXPECT_EQ(made->recorder().getOrderedVolume(), 0);
+}
+
 // The lines of a fill sit on the side of profit and of loss of the
 // position: above and below a long fill, the other way for a short one;
 // absolute values stay as they are; an offset of 0 draws no line; a fill

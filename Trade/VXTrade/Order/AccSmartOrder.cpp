@@ -18,14 +18,14 @@
 namespace {
 
 // Inserts into a list kept descending; false when the id is there already.
-bool insertDescending(std::deque<int32_t>& ids, int32_t id) {
+bool insertDescending(std::vector<int32_t>& ids, int32_t id) {
     auto it = std::lower_bound(ids.begin(), ids.end(), id, std::greater<>());
     if (it != ids.end() && *it == id) return false;
     ids.insert(it, id);
     return true;
 }
 
-bool eraseId(std::deque<int32_t>& ids, int32_t id) {
+bool eraseId(std::vector<int32_t>& ids, int32_t id) {
     auto it = std::lower_bound(ids.begin(), ids.end(), id, std::greater<>());
     if (it == ids.end() || *it != id) return false;
     ids.erase(it);
@@ -68,12 +68,12 @@ bool AccOrderRecorder::onTraded(const TradedInfo& trade) {
 
 std::deque<int32_t> AccOrderRecorder::getOrderIds() const {
     std::shared_lock lock(m_lock);
-    return m_orderIds;
+    return {m_orderIds.begin(), m_orderIds.end()};
 }
 
 std::deque<int32_t> AccOrderRecorder::getRevocableOrderIds() const {
     std::shared_lock lock(m_lock);
-    return m_revocableIds;
+    return {m_revocableIds.begin(), m_revocableIds.end()};
 }
 
 int32_t AccOrderRecorder::getOrderedVolume() const {

@@ -14,6 +14,7 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/RootSmartOrderBase.h"
@@ -42,8 +43,10 @@ public:
 
 private:
     mutable std::shared_mutex m_lock;  // the two id lists and the counted volume
-    std::deque<int32_t> m_orderIds;    // newest first
-    std::deque<int32_t> m_revocableIds;
+    // Vectors, not deques: a root is built for every order sent, and an empty
+    // vector allocates nothing, where each deque took two blocks at once.
+    std::vector<int32_t> m_orderIds;  // newest first
+    std::vector<int32_t> m_revocableIds;
     std::set<int32_t> m_countedOrigins;
     int32_t m_orderedVolume = 0;
     std::set<std::string> m_tradedIds;  // under the root lock

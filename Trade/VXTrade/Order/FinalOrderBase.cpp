@@ -402,8 +402,9 @@ bool FinalOrderBase::hasDeferredCancel() const {
     return m_deferredCancel.has_value();
 }
 
-std::shared_ptr<OrderInfo> FinalOrderBase::getOrderInfo() const {
-    const std::shared_ptr<AccountBase> acc = getAccRef();
+std::shared_ptr<OrderInfo> FinalOrderBase::getOrderInfo() const { return orderInfoOf(getAccRef()); }
+
+std::shared_ptr<OrderInfo> FinalOrderBase::orderInfoOf(const std::shared_ptr<AccountBase>& acc) const {
     if (!acc) {
         VX_ASSERT_FAIL();
         return nullptr;
@@ -425,7 +426,7 @@ void FinalOrderBase::onRtnOrderRoute_rw(const OrderInfo& report) {
                 return;
             }
             lock.unlock();
-            if (m_owner) m_owner->onFinalOrder_rw(*this, report);
+            tellOwner_rw(report);
             return;
         }
         onRtnOrder_rw_w(report);
@@ -466,7 +467,18 @@ void FinalOrderBase::onRtnOrderRoute_rw(const OrderInfo& report) {
     }
     if (const SmartOrderRef& parent = getParent()) parent->onRtnOrderRoute_rw(*this, *this, report);
     else VX_ASSERT_FAIL();
-    if (m_owner) m_owner->onFinalOrder_rw(*this, report);
+    tellOwner_rw(report);
+}
+
+void FinalOrderBase::tellOwner_rw(const OrderInfo& report) {
+    if (!m_owner) return;
+    // The account was deleted while its order worked: the report still moves
+    // this order, but nothing is listed or counted for an account that is gone.
+    if (!getAccRef()) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    m_owner->onFinalOrder_rw(*this, report);
 }
 
 bool FinalOrderBase::onRtnTradeRoute(const TradedInfo& trade) {
@@ -482,6 +494,14 @@ bool FinalOrderBase::onRtnTradeRoute(const TradedInfo& trade) {
 }
 
 bool FinalOrderBase::onRtnTradeRoute_rw(const TradedInfo& trade) {
+    const std::shared_ptr<AccountBase> acc = getAccRef();
+    // A trade id is unique only within one account's book: a trade of
+    // another account than the one this order went out on is not its own,
+    // whatever order key it names.
+    if (acc && acc->getAccountID() != trade.getAccountID()) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
     setFlags(kTraded);
     const std::string tradeId = trade.tradeID.c_str();
     const bool isNew = m_traded.addTraded(tradeId, trade.orderKey, static_cast<uint32_t>(trade.volume));
@@ -495,7 +515,7 @@ bool FinalOrderBase::onRtnTradeRoute_rw(const TradedInfo& trade) {
         VX_ASSERT_FAIL();
         return false;
     }
-    const std::shared_ptr<OrderInfo> order = getOrderInfo();
+    const std::shared_ptr<OrderInfo> order = orderInfoOf(acc);
     if (!order) VX_ASSERT_FAIL();
     else if (order != trade.getOrderInfo()) VX_ASSERT_FAIL();
     if (order &&

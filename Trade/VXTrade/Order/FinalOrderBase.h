@@ -166,6 +166,10 @@ private:
     // Ends the order failed and tells the parent; the caller holds the root lock.
     void finishWithError_rw(int errorId, std::wstring_view errorText);
     std::shared_ptr<OrderInfo> getOrderInfo() const;
+    // The record of the current order in the books of `acc` (this order's account).
+    std::shared_ptr<OrderInfo> orderInfoOf(const std::shared_ptr<AccountBase>& acc) const;
+    // Hands a routed report to the account node above, unless the account is gone.
+    void tellOwner_rw(const OrderInfo& report);
 
     AccSmartOrderBase* m_owner;
     mutable std::shared_mutex m_lock;

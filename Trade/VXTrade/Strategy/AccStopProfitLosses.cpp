@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include <fmt/xchar.h>
+
+#include "Halvane/Logs/Logs.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -106,6 +109,11 @@ bool AccStopProfitLosses::addSPL(const PosKey& pos, const OrderSPLInfo& params, 
     }
     auto spl = std::make_shared<StopProfitLoss>(AccKey(m_owner.getAccountID()), pos, params, volume, fillPrice);
     if (spl->getEntries().empty()) return false;
+    if (const wchar_t* failure = spl->checkCode()) {
+        Logs::getInstance().addErrorText(logType, m_owner.getShowName(),
+                                         fmt::format(L"添加止损止盈失败，{}", failure));
+        return false;
+    }
     m_list.insert(spl);
     spl->setDeleted(false);
     queueSave(spl);

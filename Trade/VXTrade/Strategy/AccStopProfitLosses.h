@@ -49,7 +49,9 @@ public:
     void addSPL(const StopProfitLossRef& spl);
     // A fill of an order with stop parameters: one entry on the position's
     // watcher, a new watcher when there is none; the watcher is queued for
-    // saving. False when no entry came (no fill price, unknown instrument).
+    // saving. False when no entry came (no fill price, unknown instrument)
+    // or the instrument fails the tradability check (a new watcher writes
+    // the reason as an error record under `logType`).
     bool addSPL(const PosKey& pos, const OrderSPLInfo& params, uint32_t volume, double fillPrice, int32_t logType);
     size_t size() const;
     // A report of a closing order: the watcher of the position it closes is

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "VXQuotation/CodeInfo.h"
 #include "VXUtility/Json/Json.h"
@@ -31,11 +32,24 @@ StopProfitLossInfoRef StopProfitLoss::addSPLUnsafe(const OrderSPLInfo& params, u
 }
 
 bool StopProfitLoss::addSPL(const OrderSPLInfo& params, uint32_t volume, double fillPrice, int32_t logType) {
+    const auto [failure, day] = checkTradeCode(code);
+    if (failure) return false;
     std::unique_lock guard(m_lock);
-    if (!addSPLUnsafe(params, volume, fillPrice)) return false;
+    const StopProfitLossInfoRef entry = addSPLUnsafe(params, volume, fillPrice);
+    if (!entry) return false;
+    entry->tradingDay = static_cast<uint32_t>(day);
     // Arming the new entry at once joins with the quote triggers.
     m_logType.store(logType, std::memory_order_relaxed);
     return true;
+}
+
+const wchar_t* StopProfitLoss::checkCode() {
+    const auto [failure, day] = checkTradeCode(code);
+    if (failure) return failure;
+    std::unique_lock guard(m_lock);
+    for (const StopProfitLossInfoRef& entry : m_entries)
+        if (entry) entry->tradingDay = static_cast<uint32_t>(day);
+    return nullptr;
 }
 
 std::vector<StopProfitLossInfoRef> StopProfitLoss::getEntries() const {

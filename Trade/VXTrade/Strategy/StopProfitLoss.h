@@ -60,8 +60,15 @@ public:
     // none, with a warning, for a fill price that is not a price or an
     // instrument without record.
     StopProfitLossInfoRef addSPLUnsafe(const OrderSPLInfo& params, uint32_t volume, double fillPrice);
-    // The same on a listed watcher, taking the lock; false when no entry came.
+    // The same on a listed watcher, taking the lock, once the instrument
+    // passes the tradability check (the entry takes the trading day it
+    // answers); false, with nothing added or logged, when it does not, and
+    // when no entry came.
     bool addSPL(const OrderSPLInfo& params, uint32_t volume, double fillPrice, int32_t logType);
+    // The tradability check of the watched instrument: null when it passes,
+    // and every entry then takes the trading day it answers; else the
+    // reason it fails.
+    const wchar_t* checkCode();
     std::vector<StopProfitLossInfoRef> getEntries() const;
 
     // Writes "r", "a" (when the instrument is set) and "pok".

@@ -19,6 +19,7 @@ struct StopProfitLossInfo {
     StopProfitLossInfo(const OrderSPLInfo& params, char direction, uint32_t volume, double fillPrice, double tick);
 
     uint32_t volume = 0;
+    uint32_t tradingDay = 0;  // yyyymmdd the entry was added for; 0 once stored and read back
     double fillPrice = INVALID_VALUE;
     double stopProfitPrice = INVALID_VALUE;  // INVALID_VALUE: no stop-profit line
     double stopLossPrice = INVALID_VALUE;    // INVALID_VALUE: no stop-loss line

@@ -886,6 +886,7 @@ Reply SimBroker::instrumentStatus(const std::string& exchange, const std::string
                                   char reason) const {
     CThostFtdcInstrumentStatusField rec{};
     setText(rec.ExchangeID, exchange);
+    setText(rec.SettlementGroupID, "SG01");
     setText(rec.ExchangeInstID, instrument);
     setText(rec.InstrumentID, instrument);
     rec.InstrumentStatus = status;

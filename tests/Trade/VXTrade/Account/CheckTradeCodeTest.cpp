@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Account/TradableCodes.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
@@ -21,53 +22,23 @@
 
 namespace {
 
-constexpr int32_t kMarket = 41;
-
 class CheckTradeCodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("LOCALAPPDATA", dir.str().c_str(), 1);
         ASSERT_TRUE(PathConfig::getInstance().chooseDataRoot());
         ASSERT_TRUE(PathConfig::getInstance().setDataRoot());
-        m_group = std::make_shared<QuoteGroupInfo>(0);
-        m_group->setCode("rb");
-        m_group->addTradeTime(900, 1500);
-        QuoteMarketFields fields;
-        fields.id = kMarket;
-        fields.code = "SHFE";
-        QuoteDataMgr& mgr = QuoteDataMgr::getInstance();
-        mgr.newUpdateMarket(fields, {m_group});
-        std::shared_lock lock(mgr.marketLock());
-        mgr.getMarket(kMarket)->setHolidays(std::make_shared<MarketHolidayInfos>("SHFE"));
+        codes.setUpMarket();
     }
-    void TearDown() override { CTPTradeStatusesGlobal::getInstance().reset(); }
+    void TearDown() override { codes.tearDown(); }
 
-    // An exchange instrument of product "rb"; without a quote key its market is unknown.
     CodeKey instrument(const std::string& code, bool withGroup, bool withMarket) {
-        CodeInfos& infos = CodeInfos::getInstance();
-        CodeKey trade = infos.getTradeCodeKey(code);
-        auto info = std::make_shared<CodeInfo>(CIS_QUOTE);
-        info->tradeCodeKey = trade;
-        info->productKey = infos.getTradeCodeKey("rb");
-        if (withGroup) info->groupInfo = m_group;
-        if (withMarket) info->vxCodeKey = infos.getVXCodeKey(kMarket, code);
-        std::unique_lock lock(infos.keyLock());
-        infos.linkCodeInfoUnsafe(trade, info);
-        return trade;
+        return codes.instrument(code, withGroup, withMarket);
     }
-    // The product's status as the source account reported it, entered at that time.
-    void status(const std::string& enterTime) {
-        auto& global = CTPTradeStatusesGlobal::getInstance();
-        if (!m_source) {
-            m_source = std::make_shared<Account>(9, "src", L"", "pw");
-            global.onTradeAccLogined(m_source->getSelf());
-        }
-        global.onStatus(m_source.get(), TradeStatusReport{"SHFE", "SG01", "rb", "rb", enterTime, '2'});
-    }
+    void status(const std::string& enterTime) { codes.status(enterTime); }
 
     vxtest::TempDir dir;
-    std::shared_ptr<QuoteGroupInfo> m_group;
-    std::shared_ptr<Account> m_source;
+    vxtest::TradableCodes codes;
 };
 
 TEST_F(CheckTradeCodeTest, RefusalsComeInOrderWithDayZero) {
@@ -104,7 +75,6 @@ TEST_F(CheckTradeCodeTest, DayAfterTheSessionsEndIsTheMarketsNextTradingDay) {
         EXPECT_EQ(text, nullptr) << c.enterTime;
         EXPECT_EQ(day, c.day) << c.enterTime;
     }
-    m_source->setLogined(false);
 }
 
 }  // namespace

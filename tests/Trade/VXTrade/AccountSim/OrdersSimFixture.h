@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Account/TradableCodes.h"
 #include "AccountSim/AccountSimFixture.h"
 #include "AccountSim/LimitOrder.h"
 #include "Log/OrderLogDecoder.h"
@@ -48,6 +49,19 @@ protected:
         return a;
     }
     static CodeKey key(const char* code) { return CodeInfos::getInstance().getOrNewTradeCodeKey(code); }
+    // rb2410 as the program knows it once the quote server's markets are in
+    // too: its session group, its market and its product's status (pushed
+    // by the front), so that fills with stop parameters pass the check
+    // before a watcher takes them. Call after `ready`.
+    void makeTradable() {
+        tradable.setUpMarket();
+        tradable.addQuoteSide(key("rb2410"));
+        front.pushInstrumentStatus("SHFE", "rb", '2');
+        const CodeKey product = key("rb");
+        EXPECT_TRUE(eventually(
+            [&] { return CTPTradeStatusesGlobal::getInstance().getVarietyStatus(product) != nullptr; }));
+    }
+    TradableCodes tradable;
 
     std::shared_ptr<AccSmartOrder> start(const std::shared_ptr<Account>& a, char direction, int volume,
                                          double price = 3500, const char* code = "rb2410") {

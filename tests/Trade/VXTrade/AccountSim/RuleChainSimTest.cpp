@@ -151,6 +151,7 @@ TEST_F(RuleChainSimTest, OpeningFillsFeedOneWatcherOnceEach) {
     LocalData& saved = attachStore();
     front.broker().setBook("rb2410", {{3498, 4}}, {{3600, 2}, {3600, 3}}, 3800, 3200);
     auto a = ready(2, "u1");
+    makeTradable();
     InsertOrderInfoEx r = request(a, '0', '0', 5, 3600);
     r.setSPLInfo(20, PriceType::Counter, 20, 0, PriceType::Counter);
     auto opening = placeStarted(a, r);

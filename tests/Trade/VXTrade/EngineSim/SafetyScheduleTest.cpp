@@ -39,6 +39,7 @@ TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) {
     const uint32_t seed = GetParam();
     std::cout << "schedule seed " << seed << std::endl;
     auto a = ready(2, "u1");
+    makeTradable();
     const auto place = [&](char direction, int volume, double price) { return start(a, direction, volume, price); };
     // An opening request of u1 started as order entry starts it; the root is
     // released by the fixture.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Account/TradableCodes.h"
 #include "Order/OrderFixture.h"
 #include "Position/ArbTestSpreads.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
@@ -175,6 +176,117 @@ TEST_F(ParamsTest, AnAccountDeletedMidOrderGetsNoWatcher) {
     EXPECT_EQ(errorRecordsWith(text), 1u);
     EXPECT_EQ(account->stopProfitLosses().size(), 0u);
     EXPECT_EQ(made->recorder().getTradedVolume(), 2);
+}
+
+// An order report that still arrives for an account deleted while its order
+// worked: the final order follows it, but the root lists and counts nothing
+// for the gone account, after one record.
+TEST_F(ParamsTest, AReportForADeletedAccountIsCountedNowhere) {
+    account->positionSuit().setGenerated(true);
+    auto made = root();
+    auto f = finalOf(*made);
+    f->setRequestID(41);
+    f->setSession(1, 100);
+    account->addFinalRequesting(f);
+    ASSERT_EQ(AccountMgr::getInstance().delAcc(account), L"");
+    Order queued;
+    queued.seq = 12;
+    queued.volume = 2;
+    auto report = books::orderReport(queued);
+    report.RequestID = 41;
+    report.FrontID = 1;
+    report.SessionID = 100;
+    vxtest::AssertCounter asserts;
+    account->onRtnOrder(report);
+    EXPECT_EQ(asserts.delta(), 1u);
+    EXPECT_EQ(f->getOrderKey(), 12) << "the report still linked the order";
+    EXPECT_TRUE(f->getFlags() & SmartOrderBase::kPlaced);
+    EXPECT_TRUE(made->recorder().getOrderIds().empty());
+    EXPECT_TRUE(made->recorder().getRevocableOrderIds().empty());
+    EXPECT_EQ(made->recorder().getOrderedVolume(), 0);
+}
+
+// A fill feeds a watcher only at a price, for an instrument with a record
+// that passes the tradability check; the entry takes the trading day the
+// check answers. A new watcher that fails the check writes why; every
+// refusal writes the root's record and adds nothing. A listed watcher whose
+// instrument stops passing refuses quietly and keeps its entries.
+TEST_F(ParamsTest, AFillFeedsAWatcherOnlyWhenTheChecksPass) {
+    vxtest::TradableCodes codes;
+    codes.setUpMarket();
+    codes.status("08:30:00");  // before the sessions: the day is today
+    struct Case {
+        const char* code;
+        bool group, market;
+        const char* product;
+        double price;
+        const wchar_t* reason;  // the new watcher's refusal, null for none
+        bool added;
+    };
+    const Case cases[] = {
+        {"rb2501", true, true, "rb", 3600, nullptr, true},
+        {"rb2502", false, true, "rb", 3600, L"没有找到合约组信息", false},
+        {"rb2503", true, false, "rb", 3600, L"没有找到市场信息", false},
+        {"cu2501", true, true, "cu", 3600, L"没有找到品种状态信息", false},
+        {"rb2504", true, true, "rb", INVALID_VALUE, nullptr, false},  // no price: no entry at all
+        {"zz2509", false, false, nullptr, 3600, nullptr, false},      // no record: no entry at all
+    };
+    const std::wstring refused = L"添加止损止盈失败，";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const CodeKey code = c.product ? codes.instrument(c.code, c.group, c.market, 1, c.product)
+                                       : infos().getTradeCodeKey(std::string_view(c.code));
+        InsertOrderInfoEx r = request();
+        r.code = code;
+        r.setSPLInfo(20, PriceType::Counter, 20, 0, PriceType::Counter);
+        auto made = root(r);
+        books::Trade fill;
+        fill.code = c.code;
+        fill.volume = 2;
+        fill.price = c.price;
+        const TradedInfo trade(static_cast<int32_t>(account->getID()), nullptr, books::tradeReport(fill));
+        const size_t before = errorRecordsWith(refused);
+        {
+            std::unique_lock lock(made->rootLock());
+            EXPECT_TRUE(made->onFinalTraded(trade));
+        }
+        const std::wstring rootFailed = L"[" + std::to_wstring(made->getID()) + L"]添加止损止盈失败";
+        EXPECT_EQ(errorRecordsWith(rootFailed), c.added ? 0u : 1u);
+        EXPECT_EQ(errorRecordsWith(refused) - before, c.reason ? 1u : 0u);
+        if (c.reason) EXPECT_EQ(errorRecordsWith(refused + c.reason), 1u);
+        const StopProfitLossRef spl =
+            account->stopProfitLosses().getSPL(PosKey(code, DirectionType::Buy, HedgeType::Speculation));
+        ASSERT_EQ(static_cast<bool>(spl), c.added);
+        if (!spl) continue;
+        const auto entries = spl->getEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0]->tradingDay, static_cast<uint32_t>(books::kDay));
+        EXPECT_EQ(entries[0]->stopProfitPrice, 3620);
+    }
+
+    // The product leaves the status table: the listed watcher refuses the
+    // next fill with the root's record only.
+    codes.tearDown();
+    InsertOrderInfoEx r = request();
+    r.code = infos().getTradeCodeKey(std::string_view("rb2501"));
+    r.setSPLInfo(20, PriceType::Counter, 20, 0, PriceType::Counter);
+    auto made = root(r);
+    books::Trade fill;
+    fill.id = "       2";
+    fill.code = "rb2501";
+    fill.price = 3610;
+    const TradedInfo trade(static_cast<int32_t>(account->getID()), nullptr, books::tradeReport(fill));
+    const size_t before = errorRecordsWith(refused);
+    {
+        std::unique_lock lock(made->rootLock());
+        EXPECT_TRUE(made->onFinalTraded(trade));
+    }
+    EXPECT_EQ(errorRecordsWith(L"[" + std::to_wstring(made->getID()) + L"]添加止损止盈失败"), 1u);
+    EXPECT_EQ(errorRecordsWith(refused), before);
+    const StopProfitLossRef spl =
+        account->stopProfitLosses().getSPL(PosKey(r.code, DirectionType::Buy, HedgeType::Speculation));
+    ASSERT_TRUE(spl);
+    EXPECT_EQ(spl->getEntries().size(), 1u);
 }
 
 // The lines of a fill sit on the side of profit and of loss of the

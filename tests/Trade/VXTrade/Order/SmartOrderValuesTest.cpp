@@ -1,7 +1,10 @@
 // The report columns of smart orders: a node's id, creation time and status,
-// and a root's log type, finish time and status text with its colour.
+// and a root's log type, finish time and status text with its colour, and
+// what a root shows from its strategy rule and its child.
 
 #include "Order/OrderFixture.h"
+#include "Trade/VXTrade/Order/OneChildSmartOrder.h"
+#include "Trade/VXTrade/Strategy/OrderRuleBase.h"
 #include "VXUtility/Json/Json.h"
 
 namespace orders {
@@ -92,6 +95,72 @@ TEST_F(ValuesTest, TheRootShowsItsLogTypeAndFinishTime) {
     auto fresh = root();
     ASSERT_TRUE(fresh->getText(8109, cell));
     EXPECT_EQ(std::wstring(cell.text), L"");
+}
+
+// A strategy's rule (type above 100) that shows `text` in every column; an
+// empty text shows nothing.
+class ColumnRule : public OrderRuleBaseType<150> {
+public:
+    explicit ColumnRule(std::wstring text) : OrderRuleBaseType<150>(L"列"), m_text(std::move(text)) {}
+    void getDescribe(std::wstring& text) const override { text += m_text; }
+    SmartOrderRef newOrder(const SmartOrderRef&, InsertOrderInfo&, bool&, const OrderRuleRef&) override {
+        return nullptr;
+    }
+    bool getText(int, std::wstring& text) const override {
+        if (m_text.empty()) return false;
+        text = m_text;
+        return true;
+    }
+    OrderRuleRef clone() const override { return std::shared_ptr<ColumnRule>(new ColumnRule(*this, CloneOf{*this})); }
+
+private:
+    ColumnRule(const ColumnRule& source, CloneOf from) : OrderRuleBaseType<150>(from), m_text(source.m_text) {}
+    std::wstring m_text;
+};
+
+// A carrier that shows a loop's progress in column 8115, as a strategy's container does.
+class LoopNode : public OneChildSmartOrderEx {
+public:
+    using OneChildSmartOrderEx::OneChildSmartOrderEx;
+    const wchar_t* getText(int field, ItemTextColor& cell) const override {
+        if (field == 8115) return cell.set(FieldValue::ofWText(L"2/连续"));
+        return OneChildSmartOrderEx::getText(field, cell);
+    }
+};
+
+// The root's own column first; then its strategy rule's text; only for 8115
+// the text of its child, and nothing without a child.
+TEST_F(ValuesTest, TheRootShowsItsStrategyRuleThenFor8115ItsChild) {
+    struct Case {
+        const wchar_t* ruleText;  // null: no strategy rule
+        bool child;
+        int field;
+        const wchar_t* text;  // null: none; "#": the root's id
+    };
+    const Case cases[] = {
+        {nullptr, true, 8115, L"2/连续"}, {L"", true, 8115, L"2/连续"},  {nullptr, false, 8115, nullptr},
+        {L"网格", true, 8115, L"网格"},   {L"网格", false, 8116, L"网格"}, {nullptr, true, 8116, nullptr},
+        {L"网格", true, 24, L"#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.ruleText ? "rule " : "") << c.child << " " << c.field);
+        InsertOrderInfoEx r = request();
+        if (c.ruleText) r.rules.addRule(std::make_shared<ColumnRule>(c.ruleText));
+        auto made = std::make_shared<AccSmartOrder>(r, 3306);
+        roots.push_back(made);
+        if (c.child) {
+            std::unique_lock lock(made->rootLock());
+            made->setOrder(std::make_shared<LoopNode>(made->getInsertOrderInfo(), made));
+        }
+        ItemTextColor cell;
+        const wchar_t* shown = made->getText(c.field, cell);
+        if (!c.text) {
+            EXPECT_EQ(shown, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(std::wstring(shown), std::wstring(c.text) == L"#" ? std::to_wstring(made->getID()) : c.text);
+    }
 }
 
 }  // namespace

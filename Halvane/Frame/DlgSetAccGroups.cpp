@@ -274,8 +274,8 @@ void DlgSetAccGroups::refreshGroups() {
 
 void DlgSetAccGroups::onButtonClicked(VXButtonView* button) {
     if (button == &m_addBtn) addGroup();
-    else if (button == &m_right) moveIn();
-    else if (button == &m_left) moveOut();
+    else if (button == &m_right) moveChecked(m_checkedAccs, m_selGroup);
+    else if (button == &m_left) moveChecked(m_checkedGroupAccs, nullptr);
 }
 
 void DlgSetAccGroups::addGroup() {
@@ -298,31 +298,18 @@ void DlgSetAccGroups::addGroup() {
     m_nameEdit.setText(L"");
 }
 
-void DlgSetAccGroups::moveIn() {
-    if (m_checkedAccs.empty()) return;
+void DlgSetAccGroups::moveChecked(AccRefSet& checked, const AccGroupRef& to) {
+    if (checked.empty()) return;
     if (!m_selGroup) {
         showErrorEx(this, setgroups::kNoGroup);
         return;
     }
-    const AccRefSet moving = std::move(m_checkedAccs);
-    m_checkedAccs.clear();
-    m_mgr.setAccsToGroup(moving, m_selGroup);
+    const AccRefSet moving = std::move(checked);
+    checked.clear();
+    m_mgr.setAccsToGroup(moving, to);
+    // Both lists are read again: the membership events follow, but a dialog
+    // whose events are late would show a stale list meanwhile.
     refreshGroupAccounts();
-    refreshAccounts();
-}
-
-void DlgSetAccGroups::moveOut() {
-    if (m_checkedGroupAccs.empty()) return;
-    if (!m_selGroup) {
-        showErrorEx(this, setgroups::kNoGroup);
-        return;
-    }
-    const AccRefSet moving = std::move(m_checkedGroupAccs);
-    m_checkedGroupAccs.clear();
-    m_mgr.setAccsToGroup(moving, nullptr);
-    refreshGroupAccounts();
-    // The available list follows on the membership events; it is read again
-    // here too, as a dialog whose events are late would show a stale list.
     refreshAccounts();
 }
 

@@ -132,8 +132,9 @@ public:
 
 private:
     void addGroup();
-    void moveIn();
-    void moveOut();
+    // The checked accounts of one list into the group (null: out of every
+    // group); refused without a selected group.
+    void moveChecked(AccRefSet& checked, const AccGroupRef& to);
     void refreshAccounts();
     void refreshGroupAccounts();
     void refreshGroups();

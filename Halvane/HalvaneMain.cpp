@@ -10,6 +10,7 @@
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/FailureHandlers.h"
+#include "Halvane/Frame/AccountsTestPage.h"
 #include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
 #include "Halvane/Frame/MainWnd.h"
@@ -302,6 +303,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
         return earlyShutdown(app, callbacks, kExitLayout);
     }
     AccountMgr::getInstance().login();
+    registerAccountsTestPage();
     installUIBaseFactory();
     auto mainWnd = std::make_unique<MainWnd>(layout);
     mainWnd->showByLayout();

@@ -7,7 +7,8 @@
 # with the simulators' addresses, the credential files scrambled). The
 # simulators' process ids go to INSTALL_DIR/sim.pids, their output to
 # INSTALL_DIR/sim-*.log; scripts/demo-stop.sh INSTALL_DIR ends them.
-# SIM_INSTRUMENTS=N makes the broker's instrument list N long (timings).
+# SIM_INSTRUMENTS=N makes the broker's instrument list N long (timings);
+# SIM_ACCOUNTS=FILE gives the broker other funded accounts than the demo's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$1
@@ -45,7 +46,7 @@ cp -r "$DEMO/quote/." "$INST/quote-files/"
 echo $! >> "$INST/sim.pids"
 "$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 > "$INST/sim-md.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
-"$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$DEMO/Accounts.json" --control 0 \
+"$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "${SIM_ACCOUNTS:-$DEMO/Accounts.json}" --control 0 \
   ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} \
   > "$INST/sim-trade.log" 2>&1 &
 echo $! >> "$INST/sim.pids"

@@ -4,7 +4,8 @@
 // Source is either a header key (a type with kKey: the field list the
 // configuration holds under that key, captions in UTF-8; the FK_ constants
 // below) or a list built into the program (a type with kList, captions in the
-// system code page). Base is a header data layer (VXHeaderCtrlDataT) whose
+// system code page); a type with both falls back to its list when the
+// configuration has no text under its key. Base is a header data layer (VXHeaderCtrlDataT) whose
 // layout type provides getFieldsStr(key), loadHeaderT, loadHeaderTA,
 // loadHeader, save, and the virtual restoreHeaderData and
 // toggleColItemVisible that this layer answers.
@@ -88,7 +89,15 @@ public:
 private:
     void loadDefaultFields() {
         if constexpr (requires { Source::kKey; }) {
-            this->loadHeaderT(Base::getFieldsStr(Source::kKey));
+            const char* list = Base::getFieldsStr(Source::kKey);
+            if constexpr (requires { Source::kList; }) {
+                // A configuration without the key still gives the grid its columns.
+                if (!list || !*list) {
+                    this->loadHeaderTA(Source::kList);
+                    return;
+                }
+            }
+            this->loadHeaderT(list);
         } else {
             this->loadHeaderTA(Source::kList);
         }

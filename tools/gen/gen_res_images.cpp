@@ -3,7 +3,8 @@
 // a four-state tool button strip (normal, under the mouse, pressed, disabled; 81 by
 // 20), and the login window's background (720 by 440), field icons (32 by 32) and
 // three-state option button (54 by 18), and the update notice's two backgrounds
-// (520 by 420). The build runs it into each Res folder.
+// (520 by 420), and the row icons of the account dialogs (16 by 16). The build
+// runs it into each Res folder.
 //   vx_gen_res_images <Res folder>
 
 #include <cairo.h>
@@ -264,6 +265,37 @@ bool optionButton(const std::string& dir) {
     return finish(cr, s, dir + "/BtnOption3.png");
 }
 
+// The row icons of the account dialogs' lists, 16 by 16: a grey cross for
+// "delete", a grey pen for "rename".
+bool rowIcon(const std::string& dir, const char* name, bool pen) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 16, 16);
+    cairo_set_source_rgb(cr, 0.45, 0.47, 0.51);
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    if (pen) {
+        cairo_move_to(cr, 3.5, 12.5);
+        cairo_line_to(cr, 4.5, 9.5);
+        cairo_line_to(cr, 11, 3);
+        cairo_line_to(cr, 13, 5);
+        cairo_line_to(cr, 6.5, 11.5);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 3, 14.5);
+        cairo_line_to(cr, 13, 14.5);
+        cairo_stroke(cr);
+    } else {
+        cairo_arc(cr, 8, 8, 6.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 5.5, 5.5);
+        cairo_line_to(cr, 10.5, 10.5);
+        cairo_move_to(cr, 10.5, 5.5);
+        cairo_line_to(cr, 5.5, 10.5);
+        cairo_stroke(cr);
+    }
+    return finish(cr, s, dir + "/" + name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,6 +308,7 @@ int main(int argc, char** argv) {
                     fieldIcon(dir, "LoginUser.png", drawUser) && fieldIcon(dir, "LoginPassword.png", drawLock) &&
                     fieldIcon(dir, "LoginKeyboard.png", drawKeyboard) &&
                     fieldIcon(dir, "LoginCAPTCHA.png", drawShield) && optionButton(dir) &&
-                    updateBackground(dir, "UpdateBK.png", true) && updateBackground(dir, "UpdateBKGood.png", false);
+                    updateBackground(dir, "UpdateBK.png", true) && updateBackground(dir, "UpdateBKGood.png", false) &&
+                    rowIcon(dir, "BtnDel.png", false) && rowIcon(dir, "BtnMod.png", true);
     return ok ? 0 : 1;
 }

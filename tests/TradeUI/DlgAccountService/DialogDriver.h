@@ -1,9 +1,10 @@
 #pragma once
-// Drives a password dialog headless from inside the UI thread's loops: a pump
-// thread hands the driver to the UI thread every few milliseconds; each time
-// it records and closes the message box on top ("caption|text"), or, when the
-// dialog itself is on top, runs the script's current step, which answers
-// whether it is done. Past the deadline the dialog is closed with 4.
+// Drives a modal dialog headless from inside the UI thread's loops (the
+// password dialogs, the account dialogs): a pump thread hands the driver to
+// the UI thread every few milliseconds; each time it records and closes the
+// message box on top ("caption|text", answered from a list or with 4), or,
+// when the dialog itself is on top, runs the script's current step, which
+// answers whether it is done. Past the deadline the dialog is closed with 4.
 
 #include <atomic>
 #include <chrono>
@@ -22,8 +23,10 @@ class DialogDriver {
 public:
     using Step = std::function<bool()>;
 
-    DialogDriver(HeadlessPlatform& hp, VXWnd& dialog, std::vector<Step> steps)
-        : m_hp(hp), m_dialog(dialog), m_steps(std::move(steps)) {
+    // `answers`: the results the boxes close with, in order (4, "否" or "取消",
+    // for every box beyond them).
+    DialogDriver(HeadlessPlatform& hp, VXWnd& dialog, std::vector<Step> steps, std::vector<int> answers = {})
+        : m_hp(hp), m_dialog(dialog), m_steps(std::move(steps)), m_answers(std::move(answers)) {
         m_pump = std::thread([this] {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!m_stop.load()) {
@@ -80,8 +83,9 @@ private:
         VXWnd* top = topWnd(m_hp);
         if (!top) return;
         if (auto* box = dynamic_cast<DlgConfirmBase*>(top->getRoot())) {
+            const size_t n = boxes.size();
             boxes.push_back(to_utf8String(top->getTitle()) + "|" + textOf(*box));
-            top->closeWnd(4);
+            top->closeWnd(n < m_answers.size() ? m_answers[n] : 4);
             top->destroyWnd();
             return;
         }
@@ -117,6 +121,7 @@ private:
     HeadlessPlatform& m_hp;
     VXWnd& m_dialog;
     std::vector<Step> m_steps;
+    std::vector<int> m_answers;
     size_t m_next = 0;
     bool m_inStep = false;
     bool m_settled = false;

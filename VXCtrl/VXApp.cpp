@@ -141,10 +141,9 @@ int UIThread::run() {
     }
     m_exitCode = static_cast<int32_t>(msg.wParam);
     m_running = 0;
-    if (m_pending.load(std::memory_order_acquire)) {
-        VXLOG_WARN("message loop ended with events queued");
-        VX_ASSERT_FAIL();
-    }
+    // Other threads post until they are stopped, so events may still wait at
+    // the quit: they run below, once the windows are gone.
+    if (m_pending.load(std::memory_order_acquire)) VXLOG_INFO("message loop ended with events queued");
     while (!m_wnds.empty()) {
         auto [hwnd, wnd] = m_wnds.front();
         wnd->destroyWnd();

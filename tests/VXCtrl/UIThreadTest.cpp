@@ -107,7 +107,9 @@ TEST_F(UIThreadTest, LoopEndDestroysOpenWindowsThenRunsQueuedEvents) {
     UIPlatform::get().postMessage(a.getHWND(), WM_USER + 60, 0, 0);
     AssertCounter asserts;
     EXPECT_EQ(ui.run(), 4);
-    EXPECT_EQ(asserts.delta(), 1u);  // events were left when the loop ended
+    // Other threads may post up to the quit: events left then are no fault,
+    // they run once the windows are gone.
+    EXPECT_EQ(asserts.delta(), 0u);
     EXPECT_EQ(destroyedWhenRun, 3);
     EXPECT_EQ(ui.wndCount(), 0u);
     EXPECT_EQ(a.getHWND(), nullptr);

@@ -62,16 +62,20 @@ answer_yes() {
 }
 DOCK_TITLE=行情
 dock_window() { { xdotool search --onlyvisible --name "^$DOCK_TITLE\$" 2>/dev/null || true; } | head -n 1; }
+# The pointer moved and the move seen by the server; bounded, so that a move that
+# never arrives ends the script on its line.
+move_to() { timeout 20 xdotool mousemove --sync "$1" "$2"; }
 # Drags with the left button through the screen points given, a few steps each.
 drag() {
   local x y px py i
   read -r px py <<< "$1"
-  xdotool mousemove --sync "$px" "$py" mousedown 1
+  move_to "$px" "$py"
+  xdotool mousedown 1
   shift
   for p in "$@"; do
     read -r x y <<< "$p"
     for i in 1 2 3 4; do
-      xdotool mousemove --sync $((px + (x - px) * i / 4)) $((py + (y - py) * i / 4))
+      move_to $((px + (x - px) * i / 4)) $((py + (y - py) * i / 4))
       sleep 0.05
     done
     px=$x; py=$y
@@ -83,7 +87,7 @@ drag() {
 # the question (asked when the layout changed; "yes" as the second argument:
 # it must come) and waits for the program's end with 0.
 close_main() {
-  xdotool windowactivate --sync "$MAIN" || true
+  timeout 20 xdotool windowactivate --sync "$MAIN" || true
   xdotool key alt+F4
   wait_for '[ -n "$(window_named 操作提示)" ] || ! app_running' 300 || fail "the close did nothing"
   if [ -n "$(window_named 操作提示)" ]; then answer_yes "$1"
@@ -100,7 +104,7 @@ start_app
 log_in first
 echo "main window $MAIN at $(placement "$MAIN")"
 wait_for '[ "$(placement "$MAIN" | cut -d" " -f3)" -ge 1000 ]' 100 || fail "the main window is not maximised"
-xdotool mousemove --sync 800 5
+move_to 800 5
 sleep 0.5
 shot 1-shipped-layout
 read -r MX MY MW MH <<< "$(placement "$MAIN")"
@@ -142,7 +146,7 @@ shot 4-name-box
 click_in "$NAME" $((380 - 8 - 58 - 8 - 29)) $((8 + 28 + 8 + 10))
 wait_for '[ -z "$(window_named 新建布局)" ]' 100 || fail "the name box stayed open"
 wait_for '[ -z "$(dock_window)" ]' 100 || fail "the floating window of the shipped layout stayed"
-xdotool mousemove --sync 800 5
+move_to 800 5
 sleep 0.5
 shot 5-layout-A
 
@@ -184,7 +188,7 @@ log_in
 wait_for '[ "$(placement "$MAIN")" = "$MAIN_AT" ]' 100 ||
   fail "A opened at $(placement "$MAIN"), left at $MAIN_AT"
 [ -z "$(dock_window)" ] || fail "a floating window in A"
-xdotool mousemove --sync 800 5
+move_to 800 5
 sleep 0.5
 shot 8-restart-A
 echo "restart: A at $MAIN_AT"

@@ -72,7 +72,9 @@ click_in() {
   local w=$1 ax ay
   ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
   ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
-  xdotool mousemove --sync $((ax + $2)) $((ay + $3)) click 1
+  # Bounded: a move the server never reports would hold the script until ctest's end.
+  timeout 20 xdotool mousemove --sync $((ax + $2)) $((ay + $3))
+  xdotool click 1
 }
 # The window's own picture as $OUT/NAME.xwd and .png, for checks on its regions
 # (the screen shows the same: `shown_as_drawn`).

@@ -9,13 +9,21 @@
 # INSTALL_DIR/sim-*.log; scripts/demo-stop.sh INSTALL_DIR ends them.
 # SIM_INSTRUMENTS=N makes the broker's instrument list N long (timings);
 # SIM_ACCOUNTS=FILE gives the broker other funded accounts than the demo's.
+# DEMO_KEEP_DATA=1 keeps the program's data of an earlier run (below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$1
 INST=$2
 DEMO=cfg/demo
 
-rm -rf "$INST"
+# DEMO_KEEP_DATA=1 (scripts/run.sh) keeps what the program wrote into the
+# installation's data folders, as a user's installation keeps it between
+# starts: saved logins, settings and layouts come back. Tests start afresh.
+if [ "${DEMO_KEEP_DATA:-}" = 1 ] && [ -d "$INST" ]; then
+  find "$INST" -mindepth 1 -maxdepth 1 ! -name User ! -name Log ! -name Cache ! -name Dump -exec rm -rf {} +
+else
+  rm -rf "$INST"
+fi
 mkdir -p "$INST/bin" "$INST/Res" "$INST/cfg/TradeCfg" "$INST/cfg/Report" "$INST/cfg/UICfg"
 cp "$BUILD/Halvane/Halvane" "$INST/bin/Halvane"
 cp "$BUILD/tools/sim/ctp_md/libsimctpmd.so" "$INST/bin/thostmduserapi_se.so"

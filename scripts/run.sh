@@ -10,11 +10,13 @@ bash scripts/install-deps.sh
 BUILD=build/release
 INST=$BUILD/inst
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF
-cmake --build "$BUILD" -j "$(nproc)"
+# VX_BUILD_JOBS keeps the build within a shared machine's cores and memory.
+cmake --build "$BUILD" -j "${VX_BUILD_JOBS:-$(nproc)}"
 
 # The program runs in the installation folder: the trap names both by full path.
 trap 'bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"' EXIT
-bash scripts/demo-tree.sh "$BUILD" "$INST"
+# The program's data stay from run to run, as in a user's installation.
+DEMO_KEEP_DATA=1 bash scripts/demo-tree.sh "$BUILD" "$INST"
 echo "演示登录: 服务器 模拟期货, 账号 u1, 密码 secret (验证码见登录窗口)"
 # The working folder is the installation: marker files and "version" live there.
 cd "$INST"

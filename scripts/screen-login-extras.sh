@@ -29,21 +29,6 @@ source scripts/screen-login-lib.sh
 start_demo
 make_refs
 
-fail() { echo "FAILED: $*" >&2; exit 1; }
-# Clicks at x y of window w's client area (xwininfo's absolute corner: the
-# window manager's frame is not in it).
-click_in() {
-  local w=$1 ax ay
-  ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
-  ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
-  xdotool mousemove --sync $((ax + $2)) $((ay + $3)) click 1
-}
-# The window's own picture, read region by region by the checks below (the
-# screen shows the same: `shown_as_drawn`).
-idshot() {
-  xwd -id "$1" -silent > "$OUT/$2.xwd"
-  python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/$2.xwd" "$OUT/$2.png"
-}
 geometry() { xwininfo -id "$1" | sed -n 's/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' '; echo; }
 # How many pixels of the region X Y W H differ between two window pictures.
 differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }

@@ -4,7 +4,8 @@
 # of a log record, starting the program, typing a login, and the error box.
 #   start_demo; make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
 #   window_named TITLE; wait_window TITLE [BOUND] (its id in WIN);
-#   error_box [BOUND] (its id in BOX); close_box
+#   error_box [BOUND] (its id in BOX); close_box; fail TEXT; click_in WINDOW X Y;
+#   idshot WINDOW NAME
 source scripts/screen-display.sh
 
 # The demo installation INST laid out from BUILD with the simulators, on a
@@ -63,6 +64,23 @@ error_box() {
 close_box() {
   xdotool key Return
   wait_for '[ -z "$(window_named 错误提示)" ]' 100
+}
+fail() { echo "FAILED: $*" >&2; exit 1; }
+# Clicks at x y of window w's client area (xwininfo's absolute corner: the
+# window manager's frame is not in it).
+click_in() {
+  local w=$1 ax ay
+  ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
+  ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
+  # Bounded: a move the server never reports would hold the script until ctest's end.
+  timeout 20 xdotool mousemove --sync $((ax + $2)) $((ay + $3))
+  xdotool click 1
+}
+# The window's own picture as $OUT/NAME.xwd and .png, for checks on its regions
+# (the screen shows the same: `shown_as_drawn`).
+idshot() {
+  xwd -id "$1" -silent > "$OUT/$2.xwd"
+  python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/$2.xwd" "$OUT/$2.png"
 }
 login_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null | while read -r w; do
   g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')

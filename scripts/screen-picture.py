@@ -3,8 +3,13 @@
 bits a pixel), for the screen scripts. Regions are X Y W H in the picture.
   screen-picture.py differ A.xwd B.xwd X Y W H   prints how many pixels differ
   screen-picture.py drawn A.xwd X Y W H          exits 0 when something is
-                                                 drawn there (not one flat colour)"""
+                                                 drawn there (not one flat colour)
+  screen-picture.py columns A.xwd X Y W H        prints each run of columns
+                                                 holding anything but the region's
+                                                 background (its commonest colour)
+                                                 as "FIRST LAST" (picture x)"""
 import sys
+from collections import Counter
 
 import xwd
 
@@ -33,6 +38,20 @@ def main(argv):
         mean = sum(greys) / len(greys)
         spread = (sum((v - mean) ** 2 for v in greys) / len(greys)) ** 0.5
         return 0 if spread > DRAWN_SPREAD else 1
+    if len(argv) == 7 and argv[1] == 'columns':
+        x, y, w, h = [int(v) for v in argv[3:7]]
+        pixels = region(argv[2], x, y, w, h)
+        back = Counter(pixels).most_common(1)[0][0]
+        marked = [any(max(abs(i - j) for i, j in zip(pixels[r * w + c], back)) > TOLERANCE for r in range(h))
+                  for c in range(w)]
+        start = None
+        for c, m in enumerate(marked + [False]):
+            if m and start is None:
+                start = c
+            elif not m and start is not None:
+                print(x + start, x + c - 1)
+                start = None
+        return 0
     sys.exit(__doc__)
 
 

@@ -373,6 +373,10 @@ void VXUIDock::onPaint(VXDC& dc, const RECT& clip) {
     const ViewStyle* style = getStyle();
     if (style && style->background.a != 0) dc.fillRectA(getRect(), style->background);
     if (m_tree->kind() == kDockEmpty) {
+        // Nothing else covers an empty area: without a fill of its own, the panels of
+        // the layout before stay on the screen around the hint.
+        if ((!style || style->background.a == 0) && getCurrentTheme())
+            dc.fillRectA(getRect(), getCurrentTheme()->lightPanel.background);
         paintDockHint(dc, getRect(), getWnd() ? static_cast<int>(getWnd()->getDpiX()) : 96);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "DockLayoutText.h"
 #include "UITestSupport.h"
+#include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/WinDock/VXDockNavigate.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
@@ -272,6 +273,28 @@ TEST_F(DockWindowTest, ClosingLastTabs) {
     EXPECT_TRUE(VXDockWnds::getInstance().windows().empty());
     EXPECT_EQ(area->tree().kind(), kDockEmpty);
     EXPECT_EQ(area->firstChild(), nullptr);
+}
+
+// An area emptied (a new layout) paints over what its panels showed: the hint alone
+// would leave the old panels on the screen around it.
+TEST_F(DockWindowTest, EmptiedAreaPaintsOverItsFormerPanels) {
+    class ColourPanel : public Panel {
+    public:
+        ColourPanel() { setStyle(&m_style); }
+        ViewStyle m_style{VXColor(90, 160, 220), {}, {}};
+    };
+    VXUIDock::setPanelFactory([](const JObj&, std::wstring&) -> VXUIBase* { return new __NewLife<ColourPanel>(); });
+    loadMain(R"({"h":"T","Docks":[{"h":"A","UIBase":{"i":7},"i":101}],"i":102})");
+    settle();
+    cairo_surface_t* screen = hp->surface(main->getHWND());
+    ASSERT_NE(screen, nullptr);
+    // Inside the panel, away from the hint in the middle.
+    constexpr int x = 30, y = 600;
+    ASSERT_EQ(vxtest::pixel(screen, x, y), 0xFF5AA0DCu);
+    area->takeTree();
+    settle();
+    const VXColor panel = getCurrentTheme()->lightPanel.background;
+    EXPECT_EQ(vxtest::pixel(screen, x, y), 0xFF000000u | (panel.r << 16) | (panel.g << 8) | panel.b);
 }
 
 // Dragging a split bar keeps each half at its minimum (20 units) unless the whole width

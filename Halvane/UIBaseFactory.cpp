@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Frame/AccountsTestPage.h"
 #include "Include/VXLog.h"
 #include "VXCtrl/WinDock/VXNotePanel.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
@@ -35,6 +36,10 @@ const PanelKind* findKind(int32_t id) {
     return it == std::end(kPanelKinds) ? nullptr : it;
 }
 
+// The program's own pages that are no panel kind: the stand-in below and the
+// accounts test page.
+bool isOwnPage(int32_t id) { return id == VXNotePanel::kTypeID || id == AccountsTestPage::kTypeID; }
+
 std::map<int32_t, UIBaseCreator>& table() {
     static std::map<int32_t, UIBaseCreator> creators;
     return creators;
@@ -49,7 +54,7 @@ const UIBaseCreator kStandIns[] = {
 
 VXUIBase* create(int32_t id, const JObj& layout, std::wstring& title) {
     const PanelKind* kind = findKind(id);
-    if (!kind && id != VXNotePanel::kTypeID) return nullptr;
+    if (!kind && !isOwnPage(id)) return nullptr;
     auto it = table().find(id);
     if (it == table().end() || !it->second.create) {
         VXLOG_WARN("panel type {} has no creator: its panel library is not built in", id);
@@ -66,7 +71,7 @@ VXUIBase* create(int32_t id, const JObj& layout, std::wstring& title) {
 
 void registerUIBases(std::span<const UIBaseCreator> creators) {
     for (const UIBaseCreator& c : creators) {
-        if (!findKind(c.id) && c.id != VXNotePanel::kTypeID) {
+        if (!findKind(c.id) && !isOwnPage(c.id)) {
             VX_ASSERT_FAIL();
             VXLOG_WARN("panel type {} is no panel kind; its creator is ignored", c.id);
             continue;

@@ -278,18 +278,24 @@ void DlgSetAccGroups::onButtonClicked(VXButtonView* button) {
     else if (button == &m_left) moveChecked(m_checkedGroupAccs, nullptr);
 }
 
-void DlgSetAccGroups::addGroup() {
-    const std::wstring name = m_nameEdit.getText();
+bool DlgSetAccGroups::refuseName(const std::wstring& name) {
+    // The manager would keep a group without a name (with only a record).
     if (name.empty()) {
         showErrorEx(this, setgroups::kEmptyName);
-        return;
+        return true;
     }
     // Compared as the manager keeps it: a long name that agrees with a held
     // one in its first 31 characters is that group.
     if (m_mgr.hasAccGroup(AccGroup::cutName(name))) {
         showErrorEx(this, setgroups::kNameExists);
-        return;
+        return true;
     }
+    return false;
+}
+
+void DlgSetAccGroups::addGroup() {
+    const std::wstring name = m_nameEdit.getText();
+    if (refuseName(name)) return;
     AccGroupRef group = m_mgr.newAccGroup(name);
     if (!group) VX_ASSERT_FAIL();
     m_selGroup = std::move(group);
@@ -355,15 +361,7 @@ void DlgSetAccGroups::onEditPopModified(VXEditPopBase<VXEdit>*) {
         return;
     }
     const std::wstring name = m_groups.editor().getText();
-    // The manager would keep a group without a name (with only a record).
-    if (name.empty()) {
-        showErrorEx(this, setgroups::kEmptyName);
-        return;
-    }
-    if (m_mgr.hasAccGroup(AccGroup::cutName(name))) {
-        showErrorEx(this, setgroups::kNameExists);
-        return;
-    }
+    if (refuseName(name)) return;
     m_mgr.setAccGroupName(m_editGroup, name);
     if (m_mgr.getAccGroupIndex(m_editGroup) < 0) {
         VX_ASSERT_FAIL();

@@ -131,6 +131,8 @@ public:
     void onUserWndMsg(uint32_t id, const void* payload) override;
 
 private:
+    // Shows why a new or changed group name can't be taken; true when refused.
+    bool refuseName(const std::wstring& name);
     void addGroup();
     // The checked accounts of one list into the group (null: out of every
     // group); refused without a selected group.

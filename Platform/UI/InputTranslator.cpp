@@ -215,8 +215,8 @@ void InputTranslator::setDown(int vk, bool down) {
     if (vk > 0 && vk < 256) down_[static_cast<size_t>(vk)] = down ? 1 : 0;
 }
 
-int16_t InputTranslator::getKeyState(int vk) const {
-    auto held = [this](int k) { return k > 0 && k < 256 && down_[static_cast<size_t>(k)] != 0; };
+int16_t InputTranslator::stateIn(const std::array<uint8_t, 256>& keys, int vk) const {
+    auto held = [&keys](int k) { return k > 0 && k < 256 && keys[static_cast<size_t>(k)] != 0; };
     bool isDown = false;
     switch (vk) {
         case VK_SHIFT: isDown = held(VK_LSHIFT) || held(VK_RSHIFT); break;
@@ -232,16 +232,39 @@ int16_t InputTranslator::getKeyState(int vk) const {
     return state;
 }
 
+int16_t InputTranslator::getKeyState(int vk) const { return stateIn(taken_, vk); }
+
+int16_t InputTranslator::getAsyncKeyState(int vk) const { return stateIn(down_, vk); }
+
+void InputTranslator::noteTaken(const MSG& m) {
+    const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    if (!down && m.message != WM_KEYUP && m.message != WM_SYSKEYUP) return;
+    int vk = static_cast<int>(m.wParam);
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
+        // The side is in the scan code, as the loop reads it for the handler.
+        const auto lp = static_cast<uint32_t>(m.lParam);
+        uint32_t scan = (lp >> 16) & 0xFF;
+        if (lp & (1u << 24)) scan |= 0xE000;
+        if (const int sided = mapScanToVkEx(scan)) vk = sided;
+    }
+    if (vk > 0 && vk < 256) taken_[static_cast<size_t>(vk)] = down ? 1 : 0;
+}
+
 void InputTranslator::releaseAllKeys() {
     down_.fill(0);
+    taken_.fill(0);
     buttons_ = 0;
 }
 
 void InputTranslator::syncModifiers(uint32_t modifiers) {
     // A release missed while another program had the keyboard leaves a stale modifier.
-    if (!(modifiers & NativeMod::Shift)) setDown(VK_LSHIFT, false), setDown(VK_RSHIFT, false);
-    if (!(modifiers & NativeMod::Control)) setDown(VK_LCONTROL, false), setDown(VK_RCONTROL, false);
-    if (!(modifiers & NativeMod::Alt)) setDown(VK_LMENU, false), setDown(VK_RMENU, false);
+    // Key messages still queued set the queue's state again as they are taken.
+    for (auto* keys : {&down_, &taken_}) {
+        auto up = [keys](int vk) { (*keys)[static_cast<size_t>(vk)] = 0; };
+        if (!(modifiers & NativeMod::Shift)) up(VK_LSHIFT), up(VK_RSHIFT);
+        if (!(modifiers & NativeMod::Control)) up(VK_LCONTROL), up(VK_RCONTROL);
+        if (!(modifiers & NativeMod::Alt)) up(VK_LMENU), up(VK_RMENU);
+    }
 }
 
 std::vector<MSG> InputTranslator::translateKey(const NativeKeyEvent& e) {
@@ -262,8 +285,8 @@ std::vector<MSG> InputTranslator::translateKey(const NativeKeyEvent& e) {
         if (vk == VK_CAPITAL && !wasDown) capsToggled_ = !capsToggled_;
         setDown(stateKey, true);
     }
-    bool alt = getKeyState(VK_MENU) < 0;
-    bool ctrl = getKeyState(VK_CONTROL) < 0;
+    bool alt = getAsyncKeyState(VK_MENU) < 0;
+    bool ctrl = getAsyncKeyState(VK_CONTROL) < 0;
     if (!e.press) setDown(stateKey, false);
 
     // Alt without Ctrl (Ctrl+Alt is AltGr) makes the system variants, as does F10.

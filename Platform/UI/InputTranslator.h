@@ -71,8 +71,14 @@ public:
     // Empty while smooth scrolling has not added up to one unit of wheel delta.
     std::vector<MSG> translateScroll(const NativeScrollEvent& e);
 
-    // GetKeyState: bit 15 set while the key is down, bit 0 toggled (Caps Lock).
+    // GetKeyState: bit 15 set while the key is down, bit 0 toggled (Caps Lock), as of
+    // the last key message taken from the queue. A handler sees the modifiers of its own
+    // key: Ctrl released while Ctrl+V still waits in the queue is still down for it.
     int16_t getKeyState(int vk) const;
+    // The same as the keys arrive, ahead of the queue (translation uses it).
+    int16_t getAsyncKeyState(int vk) const;
+    // The loop took a message from the queue: a key message moves the queue's state.
+    void noteTaken(const MSG& m);
     // Forgets every key held down (the window lost the keyboard).
     void releaseAllKeys();
     // Drops modifiers the native state says are up (a release missed while another
@@ -90,8 +96,10 @@ private:
     static uint32_t scanCode(int vk, uint32_t keyval, uint16_t keycode, bool* extended);
     WPARAM mouseKeys(uint32_t modifiers) const;
     void setDown(int vk, bool down);
+    int16_t stateIn(const std::array<uint8_t, 256>& keys, int vk) const;
 
     std::array<uint8_t, 256> down_{};   // per virtual key: held down
+    std::array<uint8_t, 256> taken_{};  // the same, as of the messages taken so far
     bool capsToggled_ = false;
     uint8_t buttons_ = 0;               // MK_ bits of held buttons
 

@@ -495,7 +495,11 @@ void UIPlatform::postQuitMessage(int exitCode) { queue_.postQuit(exitCode); }
 
 bool UIPlatform::takeMessage(MSG* msg, bool remove) {
     // Posted messages first, then paint, then timers, as the system orders them.
-    return queue_.takePosted(msg, remove) || nativeNextPaint(msg) || queue_.takeTimer(msg, remove);
+    if (queue_.takePosted(msg, remove)) {
+        if (remove) translator_.noteTaken(*msg);
+        return true;
+    }
+    return nativeNextPaint(msg) || queue_.takeTimer(msg, remove);
 }
 
 bool UIPlatform::peekMessage(MSG* msg, bool remove) {

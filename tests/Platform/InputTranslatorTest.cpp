@@ -100,16 +100,46 @@ TEST(InputTranslator, KeypadNavigationIsNotExtended) {
 
 TEST(InputTranslator, KeyStateFollowsModifiersAndLostFocus) {
     InputTranslator t;
-    t.translateKey(key(kShiftR));
+    auto feed = [&t](uint32_t keyval, bool press = true) {
+        for (const MSG& m : t.translateKey(key(keyval, press))) t.noteTaken(m);
+    };
+    feed(kShiftR);
     EXPECT_LT(t.getKeyState(VK_SHIFT), 0);
     EXPECT_LT(t.getKeyState(VK_RSHIFT), 0);
     EXPECT_GE(t.getKeyState(VK_LSHIFT), 0);
     // The native state says Shift is up: a release missed elsewhere is mended.
     t.syncModifiers(0);
     EXPECT_GE(t.getKeyState(VK_SHIFT), 0);
-    t.translateKey(key(kCtrlL));
+    EXPECT_GE(t.getAsyncKeyState(VK_SHIFT), 0);
+    feed(kCtrlL);
     t.releaseAllKeys();
     EXPECT_GE(t.getKeyState(VK_CONTROL), 0);
+    EXPECT_GE(t.getAsyncKeyState(VK_CONTROL), 0);
+}
+
+// A busy loop takes Ctrl+C's messages after Ctrl was released: the handler of C's
+// key-down still sees Ctrl down (the copy happens), and the state moves on as the
+// later messages are taken.
+TEST(InputTranslator, KeyStateIsThatOfTheMessageTakenNotOfTheKeyboardNow) {
+    InputTranslator t;
+    std::vector<MSG> queued;
+    for (const auto& [keyval, press] : std::vector<std::pair<uint32_t, bool>>{
+             {kCtrlR, true}, {kC, true}, {kC, false}, {kCtrlR, false}}) {
+        auto out = t.translateKey(key(keyval, press, keyval == kC ? 'c' : 0));
+        queued.insert(queued.end(), out.begin(), out.end());
+    }
+    EXPECT_GE(t.getAsyncKeyState(VK_CONTROL), 0);
+    EXPECT_GE(t.getKeyState(VK_CONTROL), 0) << "nothing taken yet";
+    std::vector<std::pair<UINT, bool>> seen;  // each message with Ctrl's state when taken
+    for (const MSG& m : queued) {
+        t.noteTaken(m);
+        seen.emplace_back(m.message, t.getKeyState(VK_CONTROL) < 0);
+        if (m.wParam == 'C' && m.message == WM_KEYDOWN) EXPECT_LT(t.getKeyState('C'), 0);
+    }
+    const std::vector<std::pair<UINT, bool>> expected{
+        {WM_KEYDOWN, true}, {WM_KEYDOWN, true}, {WM_CHAR, true}, {WM_KEYUP, true}, {WM_KEYUP, false}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_GE(t.getKeyState(VK_RCONTROL), 0);
 }
 
 struct MouseStep {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -172,10 +174,14 @@ TEST(UpdateCheckTest, LastVersionReportedBeforeTheVersionList) {
     sim.update().lastVersion = Version(0, 9, 0, 0).value;
     ASSERT_TRUE(sim.check());
     const auto log = sim.server().log();
-    ASSERT_GE(log.order.size(), 3u);
-    EXPECT_EQ(log.order[0], "login");
-    EXPECT_EQ(log.order[1], "report");
-    EXPECT_EQ(log.order[2], "versions");
+    // Heartbeats go out on their own timer, between any two of these on a slow machine.
+    std::vector<std::string> order;
+    std::copy_if(log.order.begin(), log.order.end(), std::back_inserter(order),
+                 [](const std::string& what) { return what != "heartbeat"; });
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], "login");
+    EXPECT_EQ(order[1], "report");
+    EXPECT_EQ(order[2], "versions");
     ASSERT_EQ(log.reports.size(), 1u);
     EXPECT_EQ(log.reports[0], (std::pair<std::string, std::string>{"0.9.0.0", "1.0.0.0"}));
     EXPECT_EQ(sim.update().lastVersion.load(), 0u);

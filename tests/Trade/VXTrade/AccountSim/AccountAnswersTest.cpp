@@ -44,6 +44,8 @@ TEST_F(AnswersTest, AMarginRateAskedTwiceBeforeTheAnswerSendsOneQuery) {
     ASSERT_TRUE(eventually([&] { return a->getMarginRate(key("rb2410"), '1') != nullptr; }));
     EXPECT_EQ(countOf("ReqQryInstrumentMarginRate"), 1u);
     const auto rate = a->getMarginRate(key("rb2410"), '1');
+    // The event is posted right after the cache takes the rate.
+    ASSERT_TRUE(eventually([&] { return !payloads(*a, 1035).empty(); }));
     auto posted = payloads(*a, 1035);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].get(), static_cast<const void*>(rate.get()));

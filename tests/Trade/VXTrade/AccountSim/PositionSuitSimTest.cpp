@@ -208,9 +208,15 @@ TEST_F(PositionSuitSim, PositionQueriesFoldIntoOneAndStaleAnswersAreIgnored) {
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0; }));
     EXPECT_EQ(countOf("ReqQryInvestorPosition"), before + 2);
     // Idle again: the next ask goes out at once.
+    const auto answers = [&] {
+        const std::vector<uint32_t> ids = accountEvents(*a);
+        return static_cast<size_t>(std::count(ids.begin(), ids.end(), 1055u));
+    };
+    const size_t answered = answers();
     a->queryPositions();
     ASSERT_TRUE(eventually([&] { return countOf("ReqQryInvestorPosition") == before + 3; }));
-    ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0; }));
+    // Linked once its answer is posted: the request itself ends before the answer is read.
+    ASSERT_TRUE(eventually([&] { return answers() == answered + 1; }));
 
     // A record under an earlier request id: no broker link moves.
     auto rb = a->getPosInfo(PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")),

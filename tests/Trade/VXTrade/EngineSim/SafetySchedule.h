@@ -486,7 +486,10 @@ private:
             if ((action == RootSmartOrderBase::kStopped || action == RootSmartOrderBase::kCompleted) && inBook > 0)
                 return "root " + id + " still works after it ended";
         }
-        if (brokerTraded() != treeTraded()) return "the trees' traded volume is not the broker's";
+        // A split's next part may go out and trade after its pause, between the
+        // quiescence and this count: the trees catch up with the broker, or a fill was lost.
+        if (!eventually([&] { return brokerTraded() == treeTraded(); }, ms(5000)))
+            return "the trees' traded volume is not the broker's";
         // 5. a trade is counted before its entry is added, on the same thread.
         if (watchedVolume() > stoppedOpenedVolume()) return "a fill fed the stop watchers twice";
         if (!eventually([&] { return watchedVolume() == stoppedOpenedVolume(); }, ms(5000)))

@@ -11,6 +11,7 @@
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/FailureHandlers.h"
 #include "Halvane/Frame/AccountsTestPage.h"
+#include "Halvane/Frame/DlgLogs.h"
 #include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
 #include "Halvane/Frame/MainWnd.h"
@@ -304,6 +305,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     }
     AccountMgr::getInstance().login();
     registerAccountsTestPage();
+    registerLogPanels();
     installUIBaseFactory();
     auto mainWnd = std::make_unique<MainWnd>(layout);
     mainWnd->showByLayout();

@@ -29,6 +29,8 @@ struct CodeListStamp;
 class DBSqlite;
 class QuoteData;
 class TradeCodeInfos;
+class VarietyBase;
+struct TradeCodeMatch;
 class JObj;
 class JObjMut;
 
@@ -135,6 +137,20 @@ public:
     // Replaces snapshot and trading day together.
     void setTradeCodeInfos(int32_t tradingDay, std::shared_ptr<const TradeCodeInfos> snapshot);
     bool hasOwnCodes() const;
+
+    // --- searches over the trade-code snapshot ---
+    // The snapshot's type belongs to the trade gateway, which defines these
+    // beside it (Trade/VXTrade/TradeCodes/TradeCodeSearch.cpp); this library
+    // holds the snapshot only as an opaque handle.
+    // A fresh ranked search (TradeCodeInfos::filter); empty without a snapshot.
+    std::vector<TradeCodeMatch> filterTradeCodes(std::wstring_view text) const;
+    // Narrows an earlier result in place, order kept; without a snapshot
+    // nothing is narrowed and an "assert" record is written.
+    void filter(std::wstring_view text, std::vector<TradeCodeMatch>& result) const;
+    // Futures varieties (findTradeCodesEx: option varieties) whose name or
+    // search key holds the upper-case text, in the snapshot's order.
+    std::vector<std::shared_ptr<VarietyBase>> findTradeCodes(std::wstring_view text) const;
+    std::vector<std::shared_ptr<VarietyBase>> findTradeCodesEx(std::wstring_view text) const;
     void setOwnCodes(bool complete);
 
     // --- spread registry queries (take the spread lock shared) ---

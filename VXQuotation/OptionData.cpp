@@ -143,6 +143,12 @@ CodeInfoPtr OptionGroupByUnderlying::firstOptionInfo() const {
     return info;
 }
 
+std::string OptionGroupByUnderlying::getMonthText() const {
+    size_t start = underlyingCode_.size();
+    while (start > 0 && underlyingCode_[start - 1] >= '0' && underlyingCode_[start - 1] <= '9') --start;
+    return underlyingCode_.substr(start);
+}
+
 CodeKey OptionGroupByUnderlying::getUnderlyingTradeCodeKey() const {
     CodeInfoPtr info = firstOptionInfo();
     return info ? info->getUnderlyingCodeKey() : CodeKey();

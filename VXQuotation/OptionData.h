@@ -55,6 +55,9 @@ public:
     std::vector<CodeKey> getCodeKeys() const;
 
     const std::string& getUnderlyingCode() const { return underlyingCode_; }
+    // The month of the chain as its underlying code writes it: the code's
+    // trailing digits (m2505 -> 2505, SR505 -> 505).
+    std::string getMonthText() const;
     int32_t getDaysToExpiry() const { return daysToExpiry_; }
     const std::vector<StrikeRow>& getStrikeRows() const { return rows_; }
 

@@ -281,6 +281,14 @@ std::wstring VarietyOption::getItemTextColor(size_t row, uint8_t*) const {
     return optionGroups_[row]->getPrefixW();
 }
 
+std::shared_ptr<VarietyOption::OptionGroupInfo> VarietyOption::getOptionGroup(size_t n) const {
+    if (n >= optionGroups_.size()) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    return optionGroups_[n];
+}
+
 bool VarietyOption::hasItem(const CodeKey&) const {
     VX_ASSERT_FAIL();
     return false;

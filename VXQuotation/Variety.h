@@ -165,6 +165,8 @@ public:
     OptionGroupByUnderlyingPtr getUnderlyingGroup(size_t index) const;
     size_t getUnderlyingGroupCount() const { return underlyingGroups_.size(); }
     const std::vector<std::shared_ptr<OptionGroupInfo>>& getOptionGroups() const { return optionGroups_; }
+    // The n-th prefix group (series); empty, with an "assert" record, past the end.
+    std::shared_ptr<OptionGroupInfo> getOptionGroup(size_t n) const;
 
 private:
     // The prefix group and the chain; the record's optionGroup is linked to its chain.

@@ -3,7 +3,10 @@
 // one quote update (message 4104) changed: the moving fields of the rows it touched,
 // each painted under its own clip as the window's invalidated rects would be.
 // Each runs twice: with the gallery's {fmt} texts and fixed colours, and with the
-// trade grids' value texts and the theme's up/down colours.
+// trade grids' value texts and the theme's up/down colours; the whole repaint a
+// third time with the value texts and a main-contract mark behind every code
+// of a main or second main contract (two rows in three), as the quote sheet
+// draws it.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +15,8 @@
 
 #include <cairo.h>
 
+#include "Halvane/Controls/PainterEx.h"
+#include "Halvane/Controls/Themes.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "Trade/VXTrade/FieldStyle.h"
 #include "Trade/VXTrade/TradeViewType.h"
@@ -75,22 +80,48 @@ private:
     const gallery::QuoteBoard* m_board;
 };
 
+// The same with the main-contract mark behind the code.
+class MarkedTextGrid : public TradeTextGrid {
+public:
+    MarkedTextGrid(VXUIBase* parent, const gallery::QuoteBoard* board) : TradeTextGrid(parent, board), m_board(board) {}
+
+    void drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) override {
+        TradeTextGrid::drawItem1(dc, row, cell);
+        if (fieldOf(cell.col) != gallery::Code) return;
+        const auto kind = static_cast<uint8_t>(row.row % 3);
+        if (kind == kMarkNone) return;
+        const int dpi = getWnd() ? getWnd()->getDpiX() : 96;
+        drawMaster(dc, m_board->rows().at(row.row).code.c_str(), cell.contentRect, 1, m_markFont.getFont(dpi), kind);
+    }
+
+private:
+    const gallery::QuoteBoard* m_board;
+    VXFont m_markFont{L"黑体", 10, 400};
+};
+
 // A headless window at a DPI holding the grid at 1600 × 900, and a back buffer.
 struct GridRig {
-    GridRig(uint32_t dpi, bool tradeTexts) {
+    // mode 0 {fmt} texts, 1 value texts, 2 value texts and marks.
+    GridRig(uint32_t dpi, int mode) {
         auto p = std::make_unique<HeadlessPlatform>();
         p->setSystemDpi(dpi);
         p->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi, true}});
         UIPlatform::install(std::move(p));
         app = std::make_unique<BenchApp>();
         app->init();
+        // The marks take their colours from the application theme; the grid
+        // keeps the gallery's toolkit theme in every mode.
+        MainThemes::load(appTheme, "/nonexistent/Themes.json");
         gallery::installTheme(*app);
         root = std::make_unique<VXUIBase>();
         wnd = std::make_unique<VXWnd>(L"grid", 0u, root.get());
-        if (tradeTexts)
+        if (mode == 2) {
+            grid = root->addNewChild<MarkedTextGrid>(nullptr, &board);
+        } else if (mode == 1) {
             grid = root->addNewChild<TradeTextGrid>(nullptr, &board);
-        else
+        } else {
             grid = root->addNewChild<gallery::QuoteGrid>(nullptr, &board);
+        }
         wnd->show(nullptr, RECT{0, 0, 1600, 900}, 0);
         root->setRect(kArea);
         grid->setRect(kArea);
@@ -105,6 +136,7 @@ struct GridRig {
         wnd->destroyWnd();
         wnd.reset();
         root.reset();
+        MainThemes::release(appTheme);
         app.reset();
         UIPlatform::install(nullptr);
     }
@@ -130,6 +162,7 @@ struct GridRig {
     static constexpr RECT kArea{0, 0, 1600, 900};
     gallery::QuoteBoard board;
     std::unique_ptr<BenchApp> app;
+    std::unique_ptr<MainThemes> appTheme;
     std::unique_ptr<VXUIBase> root;
     std::unique_ptr<VXWnd> wnd;
     gallery::QuoteGrid* grid = nullptr;
@@ -139,11 +172,12 @@ struct GridRig {
 };
 
 std::string labelOf(const benchmark::State& state) {
-    return std::to_string(state.range(0)) + " dpi, " + (state.range(1) ? "value texts" : "{fmt} texts");
+    static const char* const kModes[] = {"{fmt} texts", "value texts", "value texts and marks"};
+    return std::to_string(state.range(0)) + " dpi, " + kModes[state.range(1)];
 }
 
 void BM_GridFullRepaint(benchmark::State& state) {
-    GridRig rig(static_cast<uint32_t>(state.range(0)), state.range(1) != 0);
+    GridRig rig(static_cast<uint32_t>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         rig.board.step();
         rig.paintAll();
@@ -151,10 +185,10 @@ void BM_GridFullRepaint(benchmark::State& state) {
     }
     state.SetLabel(labelOf(state) + ", whole grid");
 }
-BENCHMARK(BM_GridFullRepaint)->ArgsProduct({{96, 144}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridFullRepaint)->ArgsProduct({{96, 144}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 void BM_GridChangedCellsRepaint(benchmark::State& state) {
-    GridRig rig(static_cast<uint32_t>(state.range(0)), state.range(1) != 0);
+    GridRig rig(static_cast<uint32_t>(state.range(0)), static_cast<int>(state.range(1)));
     int64_t cells = 0;
     for (auto _ : state) {
         const std::vector<int32_t> rows = rig.board.step();

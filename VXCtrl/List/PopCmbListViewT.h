@@ -3,6 +3,7 @@
 // without room, above) any view, for owners that are no combo: the list is
 // built as L(nullptr, listener) and a clicked row reaches the listener.
 
+#include "Platform/UI/UIPlatform.h"
 #include "VXCtrl/List/VXListView.h"
 #include "VXCtrl/VXPopWnd.h"
 #include "VXCtrl/VXUIBase.h"

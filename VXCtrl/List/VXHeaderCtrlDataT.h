@@ -29,6 +29,12 @@ public:
         return item ? item->width : 0;
     }
     int32_t getTotalColWidth() override { return static_cast<int32_t>(HD::getTotalWidth()); }
+    // The alignment of header column col (1 left, 2 right, else centred); 0
+    // beyond the visible columns.
+    uint8_t getColAlign(int32_t col) const {
+        const auto* item = visibleItem(col);
+        return item ? item->align : 0;
+    }
     // The field id of header column col; 0 beyond the visible columns.
     int32_t getColFieldID(int32_t col) const {
         const auto* item = visibleItem(col);

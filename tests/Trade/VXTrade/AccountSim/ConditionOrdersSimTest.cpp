@@ -3,8 +3,8 @@
 // follows it (placed, refused by the exchange, first report withheld); phase
 // rules fire on the front's status pushes, not when started inside the
 // phase; stop levels ride on the order; and racing firings, pauses, manual
-// triggers, deletions and day switches start at most one root per rule and
-// none after a pause or deletion won.
+// triggers and deletions start at most one root per rule and none after a
+// pause or deletion won.
 
 #include <atomic>
 #include <memory>
@@ -227,8 +227,8 @@ TEST_F(ConditionOrdersSimTest, OrderRefusedOutOfHoursBecomesAContinuousRule) {
 }
 
 // Quotes that fire price rules race the user's pauses, manual triggers and
-// deletions and a day switch: each rule sends at most one order, and a rule
-// that ended paused or deleted without firing sent none.
+// deletions: each rule sends at most one order, and a rule that ended paused
+// or deleted without firing sent none.
 TEST_F(ConditionOrdersSimTest, RacingFiresPausesAndDeletionsStartAtMostOneRootEach) {
     auto a = ready(2, "u1");
     makeTradable();

@@ -12,13 +12,18 @@
 #include "Halvane/Frame/MainWnd.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Order/RootSmartOrderBase.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
+#include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/Thread/Timer.h"
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
+#include "TradeUI/DlgTrade/DlgOrderConfirm.h"
+#include "TradeUI/OrderConfirm/OrderConfirm.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXQuotation/CodeInfos.h"
@@ -153,11 +158,38 @@ void HalvaneApp::restoreAfterLogin() {
     // with the trade reports; until then the need for it is recorded.
     AccountMgr& accounts = AccountMgr::getInstance();
     const bool spls = accounts.loadSPLs();
-    if (spls || accounts.hasUnfinishedStrategyOrders())
-        VXLOG_INFO("start-up strategies to confirm (stop-profit/loss records: {})", spls);
+    const bool conditions = ConditionRules::getInstance().load();
+    if (spls || conditions || accounts.hasUnfinishedStrategyOrders())
+        VXLOG_INFO("start-up strategies to confirm (stop-profit/loss records: {}, condition orders: {})", spls,
+                   conditions);
 }
 
 void HalvaneApp::queueUiTask(UiTask task) { uiThread().post(std::move(task)); }
+
+void HalvaneApp::confirmConvertToConditionRule(const std::shared_ptr<RootSmartOrderBase>& root) {
+    VXWnd* owner = MainWnd::get();
+    const SmartOrderBase& order = *root->getOrder();
+    const CodeKey code = order.getTradeCodeKey();
+    if (!code) {
+        showError(owner, L"交易代码为空");
+        return;
+    }
+    std::shared_ptr<SelAccGroupBase> target = order.getAccRef();
+    if (!target) target = order.getAccGroupRef();
+    const InsertOrderInfo& info = order.getInsertOrderInfo();
+    std::wstring line;
+    getConfirmString(line, target.get(), code, info, info.volume, info.offsetFlag);
+    MsgColorLines lines;
+    lines.pushLine(std::move(line));
+    MsgColorLines reasons;
+    reasons.pushLine(L"非交易时间，报单失败");
+    DlgOrderConfirm box(L"转条件单", owner, std::move(lines), std::move(reasons),
+                        L"是否转为“连续交易时自动发出委托”的条件单");
+    if (box.run() != OrderBoxResult::Ok) return;
+    const std::wstring failure = ConditionRules::getInstance().addOutOfHoursRule(root);
+    if (failure.empty()) showInfo(owner, L"添加条件单成功");
+    else showError(owner, failure.c_str());
+}
 
 void HalvaneApp::addSettlementAccount(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically) {
     // The settlement dialog comes with the trade reports; until then the

@@ -78,6 +78,7 @@ protected:
     // TradeAppBase: tasks for the UI thread, posted to its event queue.
     void queueUiTask(UiTask task) override;
     void addSettlementAccount(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically) override;
+    void confirmConvertToConditionRule(const std::shared_ptr<RootSmartOrderBase>& root) override;
 
 private:
     // onInit step 1: binds the updater, hands it its hooks, starts the pipe.

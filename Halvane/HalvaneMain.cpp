@@ -178,29 +178,16 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
         app.setExiting();
         VXLOG_INFO("===== Start Exit App ...");
     });
-    step("ConditionRules pause", [] {
-        ConditionRules& rules = ConditionRules::getInstance();
-        std::deque<ConditionRuleRef> running;
-        {
-            std::shared_lock lock(rules.lock());
-            running = rules.getRulesUnsafe(ConditionRules::kRunningRules);
-        }
-        for (const ConditionRuleRef& rule : running) {
-            if (!rule) VX_ASSERT_FAIL();
-            else if (rule->getState() != ConditionRule::kPaused) rule->pause(3);
-        }
-    });
+    step("ConditionRules pause", [] { ConditionRules::getInstance().stop(); });
     step("AccountMgr exit", [] { AccountMgr::getInstance().exit(); });
     step("VXQuotation stop", [] { VXQuotation::getInstance().stop(); });
-    // The condition orders' store comes with its own subsystem; its step keeps
-    // its place in the order.
     step("HVClientLink stop", [] { HVClientLink::getInstance().stop(); });
     step("ArbPositions save", [] {
         ArbPositions& arb = ArbPositions::getInstance();
         arb.saveOrders();
         arb.save();
     });
-    step("ConditionRules save", [] {});
+    step("ConditionRules save", [] { ConditionRules::getInstance().save(); });
     step("QueueEvents and pool stop", [] {
         QueueEvents::getInstance().stop();
         VXThreadPool::getInstance().stop();

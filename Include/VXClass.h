@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -248,3 +249,84 @@ private:
     std::vector<T> items_;
     Index index_;
 };
+
+// The strict order of a three-way key comparison `Cmp` (negative, 0,
+// positive), ascending or descending.
+template <typename Cmp>
+struct LessKey {
+    template <typename T>
+    bool operator()(const T& a, const T& b) const { return Cmp()(a, b) < 0; }
+};
+template <typename Cmp>
+struct GreaterKey {
+    template <typename T>
+    bool operator()(const T& a, const T& b) const { return Cmp()(a, b) > 0; }
+};
+
+// A deque kept sorted by `Order` (LessKey or GreaterKey over a three-way
+// comparison); equal keys are a broken invariant, recorded and kept. Appends
+// at either end are the common case (new elements sort last or first) and
+// cost nothing more than the deque's own; anything else falls back to the
+// sorted insert with a record.
+template <typename T, typename Order>
+class ContainerOrderBase {
+public:
+    using Items = std::deque<T>;
+
+    // The first position whose element does not sort before `v`.
+    size_t lowerBound(const T& v) const {
+        return static_cast<size_t>(std::lower_bound(items_.begin(), items_.end(), v, Order()) - items_.begin());
+    }
+    // The position of the element with the key of `v`, or size() when none.
+    size_t find(const T& v) const {
+        const size_t at = lowerBound(v);
+        return at < items_.size() && !Order()(v, items_[at]) ? at : items_.size();
+    }
+    bool contains(const T& v) const { return find(v) < items_.size(); }
+
+    // After the last element that does not sort after `v`.
+    void insert(const T& v) {
+        auto at = std::upper_bound(items_.begin(), items_.end(), v, Order());
+        if (at != items_.begin() && !Order()(*(at - 1), v)) VX_ASSERT_FAIL();  // an equal key
+        items_.insert(at, v);
+    }
+    void insert_back(const T& v) {
+        if (items_.empty() || Order()(items_.back(), v)) return items_.push_back(v);
+        VX_ASSERT_FAIL();
+        insert(v);
+    }
+    void insert_front(const T& v) {
+        if (items_.empty() || Order()(v, items_.front())) return items_.push_front(v);
+        VX_ASSERT_FAIL();
+        insert(v);
+    }
+    void erase(size_t pos) {
+        if (pos < items_.size()) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
+        else VX_ASSERT_FAIL();
+    }
+    // Removes the element with the key of `v`; false when there is none.
+    bool eraseKey(const T& v) {
+        const size_t at = find(v);
+        if (at == items_.size()) return false;
+        erase(at);
+        return true;
+    }
+
+    bool isSorted() const { return std::is_sorted(items_.begin(), items_.end(), Order()); }
+    void sort() { std::stable_sort(items_.begin(), items_.end(), Order()); }
+    std::vector<T> copy() const { return std::vector<T>(items_.begin(), items_.end()); }
+    void clear() { items_.clear(); }
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const T& operator[](size_t i) const { return items_[i]; }
+    // The elements themselves: whoever edits them keeps the order.
+    Items& items() { return items_; }
+    const Items& items() const { return items_; }
+
+private:
+    Items items_;
+};
+
+// The same container read newest first (GreaterKey orders).
+template <typename T, typename Cmp>
+using DequeOrder = ContainerOrderBase<T, GreaterKey<Cmp>>;

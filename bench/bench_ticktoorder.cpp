@@ -14,7 +14,9 @@
 // The orders rest far below the book, so the broker's book grows as
 // a day's would. The transport and the broker behind the stamp are
 // bench_simorders' figures; a report and a trade routed through the tree are
-// bench_orderrouting's.
+// bench_orderrouting's. The condition orders' tick-to-order starts earlier:
+// at a pushed quote entering the quote service, which fires an armed price
+// rule; beside it, what armed rules that do not fire cost every quote.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -44,11 +46,14 @@
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
+#include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/TradeAppBase.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/QuoteTriggers.h"
+#include "VXQuotation/VXQuotation.h"
 #include "VXUtility/Json/Json.h"
 #include "bench/support/ScratchDir.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
@@ -61,6 +66,7 @@ class InlineTradeApp : public TradeAppBase {
 protected:
     void queueUiTask(UiTask task) override { task(); }
     void addSettlementAccount(const std::shared_ptr<AccountBase>&, bool) override {}
+    void confirmConvertToConditionRule(const std::shared_ptr<RootSmartOrderBase>&) override {}
 };
 
 template <class Pred>
@@ -488,6 +494,103 @@ BENCHMARK(BM_RoutingWhileTheStoreSavesA100PartTree)
     ->ArgName("saving")
     ->Iterations(1000)
     ->UseRealTime();
+
+// A condition order's buy of rb2410 far below the book, fired by the first
+// last price at or above `trigger`.
+ConditionRuleRef armedPriceRule(World& w, double trigger) {
+    auto rule = std::make_shared<ConditionRule>(SelAccGroupKey(SelAccGroupKeyView::kAccount, w.account->getID()));
+    rule->codeKey = w.code;
+    rule->hedge = '1';
+    rule->direction = '0';
+    rule->offset = '0';
+    rule->priceType = static_cast<uint8_t>(PriceType::Limit);
+    rule->price = 3300;
+    rule->volume = 1;
+    rule->triggerType = ConditionRule::kTriggerPrice;
+    rule->triggerCount = 1;
+    rule->triggerPrice = trigger;
+    ConditionRules::getInstance().addRule(rule, 3314, true);
+    return rule;
+}
+
+// A pushed snapshot of rb2410 with a new trade; no trading day, so the
+// day guard has nothing to weigh.
+QuoteDataPtr lastPrice(const CodeKey& code, double last, double volume) {
+    auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
+    q->codeKey = code;
+    q->volume = volume;
+    q->lastPrice = last;
+    return q;
+}
+
+// Tick-to-order: a pushed quote into the quote service fires an armed price
+// rule, which sends its order through order entry, until the library's
+// ReqOrderInsert is stamped. Beside BM_StartOrderWithSystemSplitToStampedInsert,
+// the difference is the quote road, the trigger and the rule's firing.
+void BM_QuoteToConditionOrderStampedInsert(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    Figures figures;
+    double volume = 1e6;
+    for (auto _ : state) {
+        state.PauseTiming();
+        armedPriceRule(*w, 3500);
+        const QuoteDataPtr quote = lastPrice(w->code, 3500, ++volume);
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const Clock::time_point asked = Clock::now();
+        VXQuotation::getInstance().onPushedQuote(quote);
+        if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
+    }
+    report(state, figures);
+    std::vector<std::shared_ptr<RootSmartOrderBase>> roots;
+    {
+        ConditionRules& rules = ConditionRules::getInstance();
+        std::unique_lock lock(rules.lock());
+        for (const ConditionRuleRef& rule : rules.getRulesUnsafe(ConditionRules::kFinishedRules))
+            if (auto root = rule->getRootOrder()) roots.push_back(root);
+        rules.getRulesUnsafe(ConditionRules::kFinishedRules).clear();
+    }
+    for (auto& r : roots) {
+        std::unique_lock lock(r->rootLock());
+        r->getOrder()->release();
+    }
+}
+BENCHMARK(BM_QuoteToConditionOrderStampedInsert)->Iterations(2000)->UseRealTime();
+
+// What armed rules that do not fire cost each quote of their instrument:
+// 1, 1,000 and 10,000 price rules waiting for a price the quotes never
+// reach, per quote and per rule.
+void BM_QuoteThroughArmedRules(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    const auto count = static_cast<size_t>(state.range(0));
+    std::vector<ConditionRuleRef> rules;
+    for (size_t i = 0; i < count; ++i) rules.push_back(armedPriceRule(*w, 1e9));
+    double volume = 1e7;
+    std::vector<QuoteDataPtr> quotes;
+    for (int i = 0; i < 4096; ++i) quotes.push_back(lastPrice(w->code, 3500 + i % 7, ++volume));
+    size_t next = 0;
+    for (auto _ : state) {
+        // Each quote carries a new trade, so every trigger counts it.
+        QuoteTriggers::getInstance().onQuote(quotes[next++ % quotes.size()]);
+        if (next % quotes.size() == 0) {
+            state.PauseTiming();
+            for (auto& q : quotes) q = lastPrice(w->code, q->lastPrice, ++volume);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["ns_per_rule"] = benchmark::Counter(static_cast<double>(count) * state.iterations(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ConditionRules::getInstance().delRules(rules);
+}
+BENCHMARK(BM_QuoteThroughArmedRules)->Arg(1)->Arg(1000)->Arg(10000)->ArgName("rules")->UseRealTime();
 
 }  // namespace
 

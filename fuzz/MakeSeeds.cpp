@@ -172,6 +172,11 @@ void storedRuleSeeds() {
         R"({"or0":"拆单","or1":43,"j":1,"rs0":[2,8,3,1500,true]})");
     put("stored_rules", "package.json",
         R"({"rp0":[{"or0":"pp","or1":0,"j":3,"rpp0":[true,0,1,2,3]}],"rp1":{"or0":"ru","or1":0,"j":2,"ru0":[1,2,500,2,0]},"rp2":[1,true]})");
+    // A condition order as the rule writes it, and one of an older, shorter "cr0".
+    put("stored_conditions", "price_rule.json",
+        R"({"crk0":[7,1728871200],"cr0":[3500.0,2,48,48,49,1,5,1,3510.0,2,93000,5,2,6,2,1,0,2,0,0,0,""],)"
+        R"("ck":[2,"rb2410"],"agk0":1,"agk2":2,"rp0":[],"rp2":[0,false]})");
+    put("stored_conditions", "short_cr0.json", R"({"crk0":[8,1728871300],"cr0":[1,4,49],"agk0":2,"agk2":5})");
 }
 
 void iniSeeds() {

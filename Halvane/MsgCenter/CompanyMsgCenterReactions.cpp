@@ -11,6 +11,7 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
+#include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteData/OptionInfoManager.h"
@@ -36,12 +37,13 @@ void CompanyMsgCenter::installReactions() {
 
 void CompanyMsgCenter::onTradingDayChanged(uint32_t newDay) {
     // Spread orders end with their day; spread detail positions start over
-    // with their trade ids, the empty ones leave. Condition orders join here
-    // once they exist.
+    // with their trade ids, the empty ones leave; condition orders valid for
+    // the day that ended go.
     ArbPositions& arb = ArbPositions::getInstance();
     arb.clearOrders();
     arb.details().onNewTradingDay();
     _post(kMsgSpreadOrdersChanged);
+    ConditionRules::getInstance().onNewTradingDay();
     Logs::getInstance().onTradingDayChanged(static_cast<int32_t>(newDay));
     LastOrderInfos::getInstance().clear();
     OptionInfoManager::getInstance().reset();

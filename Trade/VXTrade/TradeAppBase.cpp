@@ -16,6 +16,12 @@ void TradeAppBase::onSettlementInfo(const std::shared_ptr<AccountBase>& account,
     queueUiTask([this, account, confirmedAutomatically] { addSettlementAccount(account, confirmedAutomatically); });
 }
 
+void TradeAppBase::onOrderOutsideTradingTime(const std::shared_ptr<RootSmartOrderBase>& root) {
+    if (!root) return;
+    std::lock_guard lock(m_lock);
+    queueUiTask([this, root] { confirmConvertToConditionRule(root); });
+}
+
 void TradeAppBase::reloginAccounts() {
     for (const AccountRef& account : AccountMgr::getInstance().getLogoutAccRefs())
         if (!account->isDisabled()) account->login();

@@ -8,6 +8,7 @@
 #include <mutex>
 
 class AccountBase;
+class RootSmartOrderBase;
 
 class TradeAppBase {
 public:
@@ -23,6 +24,10 @@ public:
     // confirmed yet: the UI thread adds the account to the settlement dialog,
     // confirmed automatically or not.
     void onSettlementInfo(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically);
+    // The broker refused an order of a root the user placed as outside
+    // trading hours: the UI thread offers to send it as a condition order at
+    // the next continuous trading. Nothing for an empty root.
+    void onOrderOutsideTradingTime(const std::shared_ptr<RootSmartOrderBase>& root);
     // Every account that is neither disabled nor logged in is started and connects.
     static void reloginAccounts();
 
@@ -31,6 +36,9 @@ protected:
     virtual void queueUiTask(UiTask task) = 0;
     // On the UI thread: the settlement dialog takes the account.
     virtual void addSettlementAccount(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically) = 0;
+    // On the UI thread: asks whether the refused order becomes a condition
+    // order (ConditionRules::addOutOfHoursRule) and tells the outcome.
+    virtual void confirmConvertToConditionRule(const std::shared_ptr<RootSmartOrderBase>& root) = 0;
 
 private:
     std::mutex m_lock;  // queued tasks keep their posting order

@@ -22,6 +22,7 @@
 class AccountBase;
 class ArbCodeInfo;
 class CodeInfo;
+class ConditionRule;
 class JObjMut;
 class JValue;
 class OrderInfo;
@@ -133,6 +134,9 @@ struct InsertOrderInfoEx : InsertOrderInfo {
     RulePackage rules;                            // what the order's root builds its chain from
     // Set on a group order that trades only this member; empty normally.
     std::shared_ptr<AccountBase> memberAccount;
+    // The condition order sending it: order entry links it with the root
+    // before the root starts, so that it sees the first report.
+    std::shared_ptr<ConditionRule> conditionRule;
 };
 
 // A spread order's request: direction, offset, price and volume are the

@@ -6,8 +6,10 @@
 
 #include "Halvane/LocalData/LocalData.h"
 #include "Include/VXLog.h"
-#include "Trade/VXTrade/Strategy/ConditionRule.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Position/OrderInfo.h"
+#include "Trade/VXTrade/Strategy/ConditionRule.h"
+#include "Trade/VXTrade/TradeAppBase.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
 
@@ -99,11 +101,30 @@ void RootSmartOrderBase::setConditionRule(std::shared_ptr<ConditionRule> rule, u
 }
 
 void RootSmartOrderBase::onOrdering(std::wstring_view errorText) {
-    if (m_rule) m_rule->onOrdering_rs(errorText);
+    if (const std::shared_ptr<ConditionRule> rule = m_rule.lock()) rule->onOrdering_rs(errorText);
+}
+
+namespace {
+
+// The exchanges' refusal of an order while the product does not trade.
+bool isOutOfHoursRefusal(std::wstring_view text) {
+    return text.find(L"当前状态禁止此项操作") != std::wstring_view::npos ||
+           text.find(L"非交易时间") != std::wstring_view::npos;
+}
+
+}  // namespace
+
+void RootSmartOrderBase::onOrderReport(const OrderInfo& report) {
+    if (report.status != OrderStatus::Rejected) return onOrdering({});
+    const std::shared_ptr<const std::wstring> reason = report.getStatusMsg();
+    const std::wstring_view text = reason ? std::wstring_view(*reason) : std::wstring_view();
+    onOrdering(text);
+    if (m_rule.lock() || !isOutOfHoursRefusal(text) || m_outOfHoursOffered.exchange(true)) return;
+    if (TradeAppBase* app = TradeAppBase::get()) app->onOrderOutsideTradingTime(getOrder()->getRootRef());
 }
 
 void RootSmartOrderBase::onOrderTimeOut() {
-    if (m_rule) m_rule->onOrderTimeout_rs();
+    if (const std::shared_ptr<ConditionRule> rule = m_rule.lock()) rule->onOrderTimeout_rs();
 }
 
 FieldValue RootSmartOrderBase::getValue(int field) const {

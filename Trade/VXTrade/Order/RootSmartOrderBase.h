@@ -56,13 +56,18 @@ public:
     // The rules the order was placed with; set before the root is shared.
     void setRulePackage(RulePackage package) { m_rulePackage = std::move(package); }
 
-    // The condition order that placed this root, set by it after the start; not saved.
+    // The condition order that placed this root, set before the start; not
+    // saved. A weak link: the rule holds the root.
     void setConditionRule(std::shared_ptr<ConditionRule> rule, uint32_t ruleId);
-    const std::shared_ptr<ConditionRule>& getConditionRule() const { return m_rule; }
+    std::shared_ptr<ConditionRule> getConditionRule() const { return m_rule.lock(); }
     uint32_t getConditionRuleID() const { return m_ruleId; }
     // Tells the placing condition order what its order did (under the root lock).
     void onOrdering(std::wstring_view errorText);
     void onOrderTimeOut();
+    // An order report passed the root: a refusal by the exchange carries its
+    // reason only here. One refused as outside trading hours, under a root
+    // the user placed, is offered once as a condition order.
+    void onOrderReport(const OrderInfo& report);
 
     // Adds to a group root's total volume; other roots have none.
     virtual void addTotalVolume(int32_t volume) { (void)volume; }
@@ -114,8 +119,9 @@ private:
     CodeKey m_tradeCode;
     RulePackage m_rulePackage;  // read-only once the root is shared
     uint32_t m_logType = 0;
-    std::shared_ptr<ConditionRule> m_rule;  // set once after the start, before reports route here
+    std::weak_ptr<ConditionRule> m_rule;  // set once before the start, read under the root lock
     uint32_t m_ruleId = 0;
+    std::atomic<bool> m_outOfHoursOffered{false};
 };
 
 // A root class: node class T joined with the root part.
@@ -157,7 +163,7 @@ public:
     }
     void onRtnOrder_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report) override {
         T::onRtnOrder_rw(child, final, report);
-        onOrdering({});
+        onOrderReport(report);
     }
     void onRtnTrade_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade) override {
         T::onRtnTrade_rw(child, final, trade);

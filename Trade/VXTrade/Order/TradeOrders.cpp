@@ -14,6 +14,7 @@
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Order/TradeOrderHooks.h"
+#include "Trade/VXTrade/Strategy/ConditionRule.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/TradeType.h"
 #include "VXQuotation/CodeInfo.h"
@@ -60,6 +61,18 @@ void TradeOrders::addSystemSplit(InsertOrderInfoEx& request) {
     request.rules.addRule(std::make_shared<OrderRuleSplit>(static_cast<uint32_t>(maximum)));
 }
 
+namespace {
+
+// Both links of a condition order and the root it places, set before the
+// start: its first report may come before startOrder returns.
+void linkConditionRule(const std::shared_ptr<RootSmartOrderBase>& root, const InsertOrderInfoEx& request) {
+    if (!request.conditionRule) return;
+    root->setConditionRule(request.conditionRule, static_cast<uint32_t>(request.conditionRule->getID()));
+    request.conditionRule->setRootOrder(root);
+}
+
+}  // namespace
+
 bool TradeOrders::initInfo(InsertOrderInfoEx& request, uint32_t logType) {
     Configs& configs = Configs::getInstance();
     // A month roll closes and opens in one go: pending closes stay.
@@ -93,6 +106,7 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& r
     Logs::getInstance().logSmartOrder(root->getID(), acc->getShowName(), toLogParams(request.code, request),
                                       static_cast<int32_t>(logType));
     std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
+    linkConditionRule(part, request);
     if (!part->start({})) {
         if (keepFailedRoot(*part)) acc->addOrder(part);
         return nullptr;
@@ -111,6 +125,7 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startGroupOrder(InsertOrderInfo
     Logs::getInstance().logSmartOrder(root->getID(), group->getShowName(), toLogParams(request.code, request),
                                       static_cast<int32_t>(logType));
     std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
+    linkConditionRule(part, request);
     const bool started = part->start({1, &request});
     if (!started && !keepFailedRoot(*part)) return nullptr;
     {

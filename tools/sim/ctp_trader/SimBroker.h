@@ -343,6 +343,8 @@ private:
     // Lots of the position that live closing orders hold.
     int frozenCloseUnsafe(const std::string& account, const std::string& instrument, char side, bool closeToday) const;
     bool continuousUnsafe(const CTP_677::CThostFtdcInstrumentField& inst) const;
+    // The last status pushed for the instrument, else for its product; 0 for none.
+    char phaseUnsafe(const CTP_677::CThostFtdcInstrumentField& inst) const;
     // The price limits of an instrument: the book's, else from the set prices.
     std::optional<std::pair<double, double>> limitsUnsafe(const std::string& instrument) const;
     // Prices of the two legs of a combination fill at `spread`.

@@ -212,10 +212,15 @@ std::vector<Reply> SimBroker::setPhase(const std::string& instrumentOrProduct, c
     return out;
 }
 
-bool SimBroker::continuousUnsafe(const CThostFtdcInstrumentField& inst) const {
+char SimBroker::phaseUnsafe(const CThostFtdcInstrumentField& inst) const {
     auto it = m_phases.find(textOf(inst.InstrumentID));
     if (it == m_phases.end()) it = m_phases.find(textOf(inst.ProductID));
-    return it == m_phases.end() || it->second == THOST_FTDC_IS_Continous;
+    return it == m_phases.end() ? 0 : it->second;
+}
+
+bool SimBroker::continuousUnsafe(const CThostFtdcInstrumentField& inst) const {
+    const char phase = phaseUnsafe(inst);
+    return phase == 0 || phase == THOST_FTDC_IS_Continous;
 }
 
 std::optional<std::pair<double, double>> SimBroker::limitsUnsafe(const std::string& instrument) const {
@@ -401,6 +406,14 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
         ((limits->first > 0 && in.LimitPrice > limits->first + 1e-9) ||
          (limits->second > 0 && in.LimitPrice < limits->second - 1e-9))) {
         rejectUnsafe(stored, fmt::format("已撤单报单被拒绝{}:价格超出涨跌停板", exchange), out);
+        return out;
+    }
+    // Before trading, between sessions and after the close ('0', '1', '6')
+    // the exchange takes no order; in the call auction and continuous
+    // trading it does.
+    const char phase = phaseUnsafe(*inst);
+    if (s.frontId != kRiskFront && (phase == '0' || phase == '1' || phase == '6')) {
+        rejectUnsafe(stored, fmt::format("已撤单报单被拒绝{}:当前状态禁止此项操作", exchange), out);
         return out;
     }
     stored.rec.OrderSubmitStatus = THOST_FTDC_OSS_Accepted;

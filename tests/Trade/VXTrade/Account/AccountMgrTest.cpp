@@ -273,9 +273,14 @@ TEST_F(AccountMgrTest, DeletedAccountsConditionOrdersLeaveEveryListAndAreAnnounc
     const AccountRef& acc = accs[0];
     const AccountRef& other = accs[1];
     auto& rules = ConditionRules::getInstance();
-    auto mine = std::make_shared<ConditionRule>(1, 100, SelAccGroupKey(1, acc->getID()));
-    auto theirs = std::make_shared<ConditionRule>(2, 101, SelAccGroupKey(1, other->getID()));
-    auto groupsWithMyId = std::make_shared<ConditionRule>(3, 102, SelAccGroupKey(2, acc->getID()));
+    const auto ruleOf = [](int32_t id, int64_t created, SelAccGroupKey key) {
+        auto rule = std::make_shared<ConditionRule>(key);
+        rule->setKey(id, created);
+        return rule;
+    };
+    auto mine = ruleOf(1, 100, SelAccGroupKey(1, acc->getID()));
+    auto theirs = ruleOf(2, 101, SelAccGroupKey(1, other->getID()));
+    auto groupsWithMyId = ruleOf(3, 102, SelAccGroupKey(2, acc->getID()));
     mine->setState(ConditionRule::kRunning);
     {
         std::unique_lock lock(rules.lock());

@@ -32,7 +32,7 @@ TEST_F(SettlementDecisionTest, ConditionOrdersWithT15OrAWatcher) {
         if (c.conditionOrder) {
             std::unique_lock lock(rules.lock());
             rules.getRulesUnsafe(ConditionRules::kRules)
-                .push_back(std::make_shared<ConditionRule>(1, 0, SelAccGroupKey(*account)));
+                .push_back(std::make_shared<ConditionRule>(SelAccGroupKey(*account)));
         }
         if (c.watcher)
             account->stopProfitLosses().addSPL(

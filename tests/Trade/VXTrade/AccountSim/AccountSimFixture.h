@@ -64,6 +64,11 @@ public:
         std::lock_guard g(m_lock);
         return m_settlements;
     }
+    // The roots whose out-of-hours offer reached the UI thread.
+    std::vector<std::shared_ptr<RootSmartOrderBase>> offers() const {
+        std::lock_guard g(m_lock);
+        return m_offers;
+    }
 
 protected:
     void queueUiTask(UiTask task) override { task(); }
@@ -71,10 +76,15 @@ protected:
         std::lock_guard g(m_lock);
         m_settlements.push_back({account->getUserId(), automatically});
     }
+    void confirmConvertToConditionRule(const std::shared_ptr<RootSmartOrderBase>& root) override {
+        std::lock_guard g(m_lock);
+        m_offers.push_back(root);
+    }
 
 private:
     mutable std::mutex m_lock;
     std::vector<Settlement> m_settlements;
+    std::vector<std::shared_ptr<RootSmartOrderBase>> m_offers;
 };
 
 // The binding fixture's front, data folder and shortened timings; the request

@@ -501,7 +501,8 @@ TEST_F(SimOrders, CombinationFillsAsTwoLegTrades) {
 // A product's status replaces what its instruments were told before.
 TEST_F(SimOrders, InstrumentStatusPushGatesMatching) {
     auto s = login("u1");
-    front.pushInstrumentStatus("SHFE", "rb", THOST_FTDC_IS_NoTrading);
+    // The call auction takes orders; they match only in continuous trading.
+    front.pushInstrumentStatus("SHFE", "rb", THOST_FTDC_IS_AuctionOrdering);
     insert(*s, {.price = 3501, .volume = 2, .ref = "1"}, 1);
     insert(*s, {.price = 3501, .time = THOST_FTDC_TC_IOC, .ref = "2"}, 2);
     auto reports = lastReports(*s);
@@ -522,9 +523,17 @@ TEST_F(SimOrders, InstrumentStatusPushGatesMatching) {
     EXPECT_EQ(after, (std::vector<std::string>{"OnRtnInstrumentStatus", "OnRtnTrade"}));
     EXPECT_EQ(lastReports(*s).begin()->second.OrderStatus, THOST_FTDC_OST_AllTraded);
 
-    front.pushInstrumentStatus("SHFE", "rb", THOST_FTDC_IS_Closed);
-    insert(*s, {.price = 3501, .ref = "3"}, 3);
-    EXPECT_EQ(lastReports(*s).rbegin()->second.OrderStatus, THOST_FTDC_OST_NoTradeQueueing);
+    // Closed, before trading or between sessions the exchange refuses an
+    // insert as outside trading hours.
+    for (char closed : {THOST_FTDC_IS_Closed, THOST_FTDC_IS_BeforeTrading, THOST_FTDC_IS_NoTrading}) {
+        front.pushInstrumentStatus("SHFE", "rb", closed);
+        const std::string ref = std::string("3") + closed;
+        insert(*s, {.price = 3501, .ref = ref.c_str()}, 3);
+        const auto refused = lastReports(*s).rbegin()->second;
+        EXPECT_EQ(refused.OrderStatus, THOST_FTDC_OST_Canceled) << closed;
+        EXPECT_EQ(refused.OrderSubmitStatus, THOST_FTDC_OSS_InsertRejected) << closed;
+        EXPECT_EQ(from_gbk(refused.StatusMsg), L"已撤单报单被拒绝SHFE:当前状态禁止此项操作") << closed;
+    }
     EXPECT_EQ(s->spi->count("OnRtnTrade"), 1u) << "the book's 3501 stays untouched while the product is closed";
 }
 

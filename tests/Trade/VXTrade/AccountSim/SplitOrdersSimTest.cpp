@@ -142,6 +142,48 @@ TEST_F(SplitSimTest, OrderEntrysSplitSendsEachPartAfterThePreviousOneIsPlaced) {
     }
 }
 
+// A pause of 0, the user's rule's or the system split's: each part goes out
+// from the route of the report that placed the one before, on the library's
+// thread, with no timer between; every part reaches the broker once and in
+// order, and the last one placed completes the container.
+TEST_F(SplitSimTest, APauseOfZeroSendsEachPartOnceThePreviousOneIsPlaced) {
+    auto a = ready(2, "u1");
+    limitTo(10);
+    struct Case {
+        const char* name;
+        bool systemSplit;
+    } cases[] = {{"the rule's interval 0", false}, {"the system split's pause 0", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const size_t before = brokerVolumes().size();
+        InsertOrderInfoEx r = buy(a, 25, 3490);
+        if (k.systemSplit) {
+            TimingProfile::getInstance().splitPause = ms(0);
+        } else {
+            auto rule = std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 10);
+            rule->interval = 0;
+            r.rules.addRule(rule);
+        }
+        auto root = keep(TradeOrders::startOrder(r, 3306));
+        ASSERT_TRUE(root);
+        auto split = std::dynamic_pointer_cast<SplitOrderedOrders>(root->getChild());
+        ASSERT_TRUE(split);
+        EXPECT_EQ(split->getInterval(), 0u);
+        EXPECT_EQ(split->getRule()->isSystemSplit(), k.systemSplit);
+        for (size_t sent = 2; sent <= 3; ++sent) {
+            ASSERT_TRUE(eventually([&] { return brokerVolumes().size() >= before + sent; })) << sent;
+            EXPECT_TRUE(partFinal(*split, sent - 2)->getFlags() & SmartOrderBase::kPlaced) << sent;
+        }
+        ASSERT_TRUE(eventually([&] { return (split->getFlags() & SmartOrderBase::kPlaced) != 0; }));
+        ASSERT_TRUE(front.quiesce());
+        const std::vector<int> all = brokerVolumes();
+        EXPECT_EQ(std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+                  (std::vector<int>{10, 10, 5}));
+        EXPECT_EQ(split->getCurrentIndex(), 3);
+        TimingProfile::getInstance().splitPause = ms(20);
+    }
+}
+
 // As an iceberg each part waits for the full fill of the one before: part 2
 // rests unfilled and part 3 stays unsent until part 2 trades.
 TEST_F(SplitSimTest, AnIcebergSendsEachPartAfterThePreviousOneTradedFully) {

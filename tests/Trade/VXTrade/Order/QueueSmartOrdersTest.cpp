@@ -3,6 +3,7 @@
 // resume wakes. The children are probes whose answers and flags the test
 // sets, below an account root on rb2410.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -298,6 +299,32 @@ TEST_F(QueueTest, ASplitsPauseStartsTheNextPartUnlessTheContainerOrRootStopped) 
     ASSERT_TRUE(eventually([&] { return probes[1]->started.load() == 1; }));
     EXPECT_EQ(probes[3]->started.load(), 0);
     EXPECT_EQ(probes[5]->started.load(), 0);
+}
+
+// Without a pause the next part starts inside the route of the report that
+// placed the one before: the test holds the root lock a timer's task would
+// wait for, so a part that went through a timer would still be unsent. A
+// repeated report starts nothing twice, and no part is skipped.
+TEST_F(QueueTest, ASplitWithoutPauseStartsEachPartAtOnceAndLosesNone) {
+    auto split = std::make_shared<OrderRuleSplit>(L"s", OrderRuleSplit::kFixed, 1);
+    split->interval = 0;
+    auto q = container<SplitOrderedOrders>(3, split);
+    std::unique_lock lock(m_root->rootLock());
+    ASSERT_TRUE(m_root->setRootAction_rw(RootSmartOrderBase::kRunning));
+    vxtest::AssertCounter asserts;
+    ASSERT_TRUE(q->doOrder_rw(3306));
+    for (size_t i = 0; i < probes.size(); ++i) {
+        std::vector<int> expected(probes.size(), 0);
+        std::fill(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(i) + 1, 1);
+        EXPECT_EQ(startedCounts(), expected) << i;
+        probes[i]->setFlags(SmartOrderBase::kPlaced);
+        q->onRtnOrder_rw(*probes[i], anyFinal(), anyReport());
+        q->onRtnOrder_rw(*probes[i], anyFinal(), anyReport());
+    }
+    EXPECT_EQ(startedCounts(), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(q->getCurrentIndex(), 3);
+    EXPECT_TRUE(q->getFlags() & SmartOrderBase::kPlaced);
+    EXPECT_EQ(asserts.delta(), 0u);
 }
 
 // Erasing takes one child out; a child that is not there is a record and

@@ -150,6 +150,8 @@ protected:
     virtual void onRtnOrder_rw_w(const OrderInfo& report) { (void)report; }
     // The replaced exchange orders; the caller holds the own lock.
     const std::vector<int32_t>& earlierOrderIDsUnsafe() const { return m_earlierIds; }
+    // A change of price or volume waits for its cancellation; the caller holds the own lock.
+    bool hasPendingActionUnsafe() const { return m_action != nullptr; }
 
 private:
     // Sends the order parameters; under a stopped or completed root only a

@@ -104,6 +104,9 @@ void PursueFinalOrder::onRtnOrder_rw_w(const OrderInfo& report) {
 
 void PursueFinalOrder::startOrderOrTimer_rs_w() {
     if (m_timerPending.load()) return;
+    // One chase per exchange order: a later report of an order whose re-price
+    // or closing cancel is already on its way spends nothing more.
+    if (hasPendingActionUnsafe() || getFinalAction() == kClosed) return;
     if (!m_rule) {
         VX_ASSERT_FAIL();
         return;

@@ -57,13 +57,6 @@ protected:
         r.priceType = PriceType::Limit;
         return r;
     }
-    std::shared_ptr<AccSmartOrder> startKept(InsertOrderInfoEx& r) {
-        auto root = TradeOrders::startOrder(r, 3306);
-        if (!root) return nullptr;
-        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
-        roots.push_back(node);
-        return node;
-    }
     // u1's orders at the broker from the `from`-th on, as (offset, volume).
     Sent brokerOrders(size_t from, const char* code) {
         Sent out;
@@ -169,7 +162,11 @@ protected:
         m_three = startKept(three);
         m_two = startKept(two);
         EXPECT_TRUE(m_three && m_two);
-        EXPECT_TRUE(eventually([&] { return available(*a, "m2409", 0, 4); }));
+        // The books move before the report links its final order: wait for both.
+        EXPECT_TRUE(eventually([&] {
+            return available(*a, "m2409", 0, 4) && finalOf(*m_two)->getOrderKey() != 0 &&
+                   finalOf(*m_three)->getOrderKey() != 0;
+        }));
         m_twoKey = finalOf(*m_two)->getOrderKey();
         return a;
     }

@@ -23,9 +23,8 @@ TEST_F(LineSimTest, TheLadderIsSentLevelByLevel) {
     r.volume = 5;
     r.priceType = PriceType::Limit;
     r.rules.addRule(std::make_shared<OrderRuleLine>(L"线", 2, 2, 1));
-    auto root = TradeOrders::startOrder(r, 3306);
+    auto root = startKept(r);
     ASSERT_TRUE(root);
-    roots.push_back(std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this()));
     const auto sent = [&] {
         std::vector<std::pair<double, int>> out;
         for (const auto& o : front.broker().orders())
@@ -34,7 +33,7 @@ TEST_F(LineSimTest, TheLadderIsSentLevelByLevel) {
     };
     ASSERT_TRUE(eventually([&] { return sent().size() == 3; }));
     EXPECT_EQ(sent(), (std::vector<std::pair<double, int>>{{3470, 5}, {3468, 6}, {3466, 7}}));
-    roots.back()->stop();
+    root->stop();
 }
 
 }  // namespace

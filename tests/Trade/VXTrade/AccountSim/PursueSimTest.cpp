@@ -72,11 +72,7 @@ protected:
         r.volume = volume;
         r.priceType = PriceType::Limit;
         r.rules.addRule(std::make_shared<OrderRulePursue>(L"追", overTicks, count, interval, PriceType::Counter, maxTicks));
-        auto root = TradeOrders::startOrder(r, 3306);
-        if (!root) return nullptr;
-        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
-        roots.push_back(node);
-        return node;
+        return startKept(r);
     }
     static std::shared_ptr<PursueFinalOrder> chaserOf(const AccSmartOrder& r) {
         return std::dynamic_pointer_cast<PursueFinalOrder>(r.getChild());

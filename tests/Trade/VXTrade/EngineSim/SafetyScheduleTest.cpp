@@ -56,13 +56,6 @@ TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) {
         r.volume = volume;
         return r;
     };
-    const auto startKept = [&](InsertOrderInfoEx& r) -> std::shared_ptr<AccSmartOrder> {
-        auto root = TradeOrders::startOrder(r, 3306);
-        if (!root) return nullptr;
-        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
-        roots.push_back(node);
-        return node;
-    };
     const auto placePriced = [&](char direction, int volume, PriceType type) {
         InsertOrderInfoEx r = opening(direction, volume);
         r.priceType = type;

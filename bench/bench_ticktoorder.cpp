@@ -40,11 +40,13 @@
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
+#include "Trade/VXTrade/Position/LocalPosInfo.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
@@ -591,6 +593,95 @@ void BM_QuoteThroughArmedRules(benchmark::State& state) {
     ConditionRules::getInstance().delRules(rules);
 }
 BENCHMARK(BM_QuoteThroughArmedRules)->Arg(1)->Arg(1000)->Arg(10000)->ArgName("rules")->UseRealTime();
+
+// Order entry's close fitting of a sell close on a position that 24 pending
+// closes of mixed volumes (1 to 4 lots) partly hold: 40 lots free, 43 asked
+// with cancelling first, so the fitting sizes a free part and runs the
+// search for the smallest set of pending closes that frees the other 3 lots.
+// One fitting (under the root lock, as a root builds its tree) and the
+// release of the parts it made per iteration. Beside it, the subset search
+// alone over 24 volumes where no subset meets the need exactly, so that it
+// walks until its pruning or its step budget ends it: the search's bound.
+struct CloseWorld {
+    std::shared_ptr<AccSmartOrder> root;  // the close to fit, never started
+    bool ready = false;
+};
+
+CloseWorld* closeWorld() {
+    static CloseWorld* made = [] {
+        auto* c = new CloseWorld;
+        World* w = world();
+        if (!w) return c;
+        AccountBase& a = *w->account;
+        const CodeKey m = CodeInfos::getInstance().getOrNewTradeCodeKey("m2409");
+        w->front.broker().setBook("m2409", {{2900, 500}}, {{3000, 500}}, 3500, 2500);
+        InsertOrderInfoEx open = w->request();
+        open.code = m;
+        open.price = 3000;
+        open.volume = 100;
+        if (!TradeOrders::startOrder(open, 3306)) return c;
+        const PosKey pos(m, DirectionType::Buy, HedgeType::Speculation);
+        if (!waitFor([&] { return a.getPosInfo(pos) && a.getPosInfo(pos)->getAvailable() == 100; })) return c;
+        int32_t pending = 0;
+        for (int i = 0; i < 24; ++i) {
+            InsertOrderInfoEx close = open;
+            close.direction = '1';
+            close.offsetFlag = '1';
+            close.price = 3400;
+            close.volume = 1 + (i * 7) % 4;
+            pending += close.volume;
+            if (!TradeOrders::startOrder(close, 3306)) return c;
+        }
+        if (!waitFor([&] { return a.getPosInfo(pos)->getAvailable() == 100 - pending; })) return c;
+        InsertOrderInfoEx fit = open;
+        fit.direction = '1';
+        fit.offsetFlag = '1';
+        fit.price = 3400;
+        fit.volume = 100 - pending + 3;
+        fit.rules.setCancelBeforeClose(true);
+        c->root = std::make_shared<AccSmartOrder>(fit, 3306);
+        c->ready = true;
+        return c;
+    }();
+    return made;
+}
+
+void BM_CloseFittingWith24PendingCloses(benchmark::State& state) {
+    CloseWorld* c = closeWorld();
+    if (!c->ready) {
+        state.SkipWithError("no position with pending closes on the simulated front");
+        return;
+    }
+    const RulePackage& package = c->root->getRulePackage();
+    std::vector<double> times;
+    size_t parts = 0;
+    for (auto _ : state) {
+        std::unique_lock lock(c->root->rootLock());
+        const InsertOrderInfo kept = c->root->insertOrderInfo();
+        const Clock::time_point asked = Clock::now();
+        CloseSmartOrders::Fitting fitting = CloseSmartOrders::genOrder_rw(package, *c->root);
+        times.push_back(micros(Clock::now() - asked));
+        state.PauseTiming();
+        parts = fitting.orders ? fitting.orders->getOrderCount() : 0;
+        if (fitting.orders) fitting.orders->release();
+        c->root->insertOrderInfo() = kept;
+        state.ResumeTiming();
+    }
+    state.counters["parts"] = static_cast<double>(parts);
+    addPercentiles(state, "", times);
+}
+BENCHMARK(BM_CloseFittingWith24PendingCloses)->Iterations(2000)->UseRealTime();
+
+void BM_CloseSubsetSearchWithoutAnExactSet(benchmark::State& state) {
+    // Even volumes and an odd need: no subset frees it exactly.
+    std::vector<int32_t> volumes;
+    for (int i = 0; i < 24; ++i) volumes.push_back(2 * (1 + (i * 7) % 4));
+    std::vector<size_t> all(volumes.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(searchCloseSubset(volumes, 41, all, CloseSmartOrders::kSearchBudget));
+}
+BENCHMARK(BM_CloseSubsetSearchWithoutAnExactSet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -245,6 +245,8 @@ void JArrMut::addUInt(uint32_t value) {
     if (Node* n = append(Type::UInt)) n->num.u = value;
 }
 
+void JArrMut::addNull() { append(Type::Null); }
+
 void JArrMut::addDouble(double value) {
     if (Node* n = append(Type::Real)) n->num.d = value;
 }

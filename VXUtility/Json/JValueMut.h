@@ -153,6 +153,8 @@ public:
     void addInt64(int64_t value);
     void addUInt(uint32_t value);
     void addDouble(double value);
+    // An absent value in a fixed-position array.
+    void addNull();
 
 private:
     vxjson::Node* append(vxjson::Type type);

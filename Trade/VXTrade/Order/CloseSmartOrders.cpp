@@ -1,7 +1,423 @@
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
 
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include <fmt/xchar.h>
+
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+#include "Trade/VXTrade/Position/LocalPosInfo.h"
+#include "Trade/VXTrade/Position/OrderInfo.h"
+#include "Trade/VXTrade/Strategy/RulePackage.h"
+#include "VXQuotation/CodeInfo.h"
+#include "VXUtility/Json/Json.h"
+
+// ---- the subset search ----
+
+namespace {
+
+struct SubsetSearch {
+    SubsetSearch(const std::vector<int32_t>& remaining_, int64_t needed_, size_t budget_, std::vector<size_t> best_)
+        : remaining(remaining_), needed(needed_), budget(budget_), best(std::move(best_)) {}
+
+    const std::vector<int32_t>& remaining;
+    int64_t needed;
+    size_t budget;
+    std::vector<size_t> best;
+    int64_t bestTotal = 0;
+    size_t steps = 0;
+    bool done = false;
+    std::vector<size_t> current;
+
+    // From the subset `current` (total `total`), each later order in turn,
+    // the nearer first: taken before left out.
+    void walk(size_t from, int64_t total) {
+        for (size_t j = from; j < remaining.size() && !done; ++j) {
+            if (++steps > budget) {
+                done = true;
+                return;
+            }
+            const int64_t with = total + remaining[j];
+            if (with >= bestTotal) continue;
+            current.push_back(j);
+            if (with >= needed) {
+                best = current;
+                bestTotal = with;
+                done = with == needed;
+            } else {
+                walk(j + 1, with);
+            }
+            current.pop_back();
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<size_t> searchCloseSubset(const std::vector<int32_t>& remaining, int64_t needed, std::vector<size_t> best,
+                                      size_t budget) {
+    SubsetSearch search(remaining, needed, budget, std::move(best));
+    for (size_t at : search.best) search.bestTotal += at < remaining.size() ? remaining[at] : 0;
+    if (search.bestTotal < needed) VX_ASSERT_FAIL();
+    if (search.bestTotal == needed) return std::move(search.best);
+    search.walk(0, 0);
+    return std::move(search.best);
+}
+
+// ---- the fitting ----
+
+namespace {
+
+int32_t remainingOf(const OrderInfo& o) { return std::max(0, o.volume - o.tradedVolume); }
+
+// What the fitting is building: the container, made with its first part.
+class PartsBuilder {
+public:
+    PartsBuilder(SmartOrderBase& node, const InsertOrderInfo& info) : m_node(node), m_info(info) {}
+
+    void addFree(char offset, int32_t volume) { add(offset, volume, 0); }
+    void addCancel(char offset, int32_t volume, int32_t target) { add(offset, volume, target); }
+    std::shared_ptr<CloseSmartOrders> take() { return std::move(m_orders); }
+
+private:
+    void add(char offset, int32_t volume, int32_t target) {
+        if (!m_orders) m_orders = std::make_shared<CloseSmartOrders>(m_node.shared_from_this());
+        InsertOrderInfo part = m_info;
+        part.offsetFlag = offset;
+        part.volume = volume;
+        if (target != 0)
+            m_orders->addOrder(std::make_shared<AutoCancelSubCloseSmartOrderEx>(part, m_orders, target, volume));
+        else
+            m_orders->addOrder(std::make_shared<SubCloseSmartOrderEx>(part, m_orders));
+    }
+
+    SmartOrderBase& m_node;
+    const InsertOrderInfo& m_info;
+    std::shared_ptr<CloseSmartOrders> m_orders;
+};
+
+// The subset search's answer as orders, from the positions of `list`.
+std::vector<OrderInfoPtr> pick(const std::vector<OrderInfoPtr>& list, const std::vector<size_t>& at) {
+    std::vector<OrderInfoPtr> out;
+    out.reserve(at.size());
+    for (size_t i : at) out.push_back(list[i]);
+    return out;
+}
+
+std::vector<int32_t> remainders(const std::vector<OrderInfoPtr>& list) {
+    std::vector<int32_t> out;
+    out.reserve(list.size());
+    for (const OrderInfoPtr& o : list) out.push_back(remainingOf(*o));
+    return out;
+}
+
+// First pass over the pending closes: orders of the preferred offset, taken
+// in list order; past the need, the smallest sufficient subset of them.
+// Orders of other offsets go to `rest`.
+std::vector<OrderInfoPtr> firstPass(const std::vector<OrderInfoPtr>& candidates, char preferred, int64_t needed,
+                                    std::vector<OrderInfoPtr>& rest) {
+    std::vector<OrderInfoPtr> kept;
+    size_t taken = 0;
+    int64_t total = 0;
+    bool exact = false, over = false;
+    for (const OrderInfoPtr& o : candidates) {
+        if (o->offsetFlag != preferred) {
+            rest.push_back(o);
+            continue;
+        }
+        kept.push_back(o);
+        if (exact || over) continue;
+        ++taken;
+        total += remainingOf(*o);
+        exact = total == needed;
+        over = total > needed;
+        if (exact) break;
+    }
+    if (exact) {
+        rest.clear();
+        return kept;
+    }
+    if (!over) return std::vector<OrderInfoPtr>(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(taken));
+    std::vector<size_t> start(taken);
+    for (size_t i = 0; i < taken; ++i) start[i] = i;
+    return pick(kept, searchCloseSubset(remainders(kept), needed, std::move(start), CloseSmartOrders::kSearchBudget));
+}
+
+// Second pass: orders of any offset in list order until the need is met;
+// past it, the smallest sufficient subset.
+std::vector<OrderInfoPtr> secondPass(const std::vector<OrderInfoPtr>& list, int64_t needed) {
+    int64_t total = 0;
+    size_t taken = 0;
+    while (taken < list.size() && total < needed) total += remainingOf(*list[taken++]);
+    if (total <= needed) return std::vector<OrderInfoPtr>(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(taken));
+    std::vector<size_t> start(taken);
+    for (size_t i = 0; i < taken; ++i) start[i] = i;
+    return pick(list, searchCloseSubset(remainders(list), needed, std::move(start), CloseSmartOrders::kSearchBudget));
+}
+
+}  // namespace
+
 CloseSmartOrders::Fitting CloseSmartOrders::genOrder_rw(const RulePackage& package, SmartOrderBase& node) {
-    (void)package, (void)node;
-    // Opening and closing orders alike go on with their own chain.
-    return {};
+    InsertOrderInfo& info = node.getInsertOrderInfo();
+    if (info.offsetFlag <= '0' && !info.swapOrder) return {};
+    const auto refuse = [&node](const wchar_t* text) {
+        node.logErrorText(kLogTypeFitting, text);
+        return Fitting{nullptr, false};
+    };
+    const std::shared_ptr<AccountBase> acc = node.getAccRef();
+    if (!acc) {
+        VX_ASSERT_FAIL();
+        return refuse(L"账号未找到");
+    }
+    CodeKey code = node.getTradeCodeKey();
+    if (!code) {
+        VX_ASSERT_FAIL();
+        return refuse(L"代码为空");
+    }
+    if (info.swapOrder) {
+        const TradeCodeKey* trade = code.asTradeCodeKey();
+        if (!trade || trade->text().find('&') == std::string_view::npos) return refuse(L"换仓只支持多腿合约");
+        const int leg = info.offsetFlag == '0' ? 1 : 0;
+        code = trade->getLegTradeCodeKey(leg);
+        if (!code) {
+            node.logErrorText(kLogTypeFitting, fmt::format(L"获取{}腿代码失败", leg + 1));
+            return {nullptr, false};
+        }
+    }
+    const CodeInfoPtr record = code.getCodeInfo();
+    if (!record) return refuse(L"获取合约信息失败");
+
+    // A close closes the other side; an opening swap's leg closes its own side.
+    const bool closing = info.offsetFlag > '0';
+    const char side = closing ? (info.direction == '0' ? '1' : '0') : info.direction;
+    const PosKey posKey(code, static_cast<DirectionType>(side), static_cast<HedgeType>(info.hedgeFlag));
+    int32_t today = 0, yesterday = 0;
+    if (const LocalPosInfoPtr pos = acc->getPosInfo(posKey)) {
+        today = std::max(0, pos->getTdAvailable());
+        yesterday = std::max(0, pos->getYdAvailable());
+    }
+    const int32_t volume = info.volume;
+    int64_t rest = volume;
+    PartsBuilder parts(node, info);
+    const bool dated = record->useHistory;
+    const uint8_t closeType = package.getCloseType();
+    if (dated && closeType != RulePackage::kCloseTodayFirst && closeType != RulePackage::kCloseYesterdayFirst)
+        return refuse(L"错误的closeType");
+    if (today + yesterday > 0) {
+        if (dated) {
+            const bool todayFirst = closeType == RulePackage::kCloseTodayFirst;
+            const int32_t first = todayFirst ? today : yesterday, second = todayFirst ? yesterday : today;
+            const char firstOffset = todayFirst ? '3' : '4', secondOffset = todayFirst ? '4' : '3';
+            if (first >= volume) {
+                info.offsetFlag = firstOffset;
+                return {};
+            }
+            if (first == 0 && second >= volume) {
+                info.offsetFlag = secondOffset;
+                return {};
+            }
+            if (first > 0) {
+                parts.addFree(firstOffset, first);
+                rest -= first;
+            }
+            if (second > 0) {
+                const auto part = static_cast<int32_t>(std::min<int64_t>(second, rest));
+                parts.addFree(secondOffset, part);
+                rest -= part;
+            }
+        } else {
+            if (today + yesterday >= volume) return {};
+            parts.addFree(info.offsetFlag, today + yesterday);
+            rest -= today + yesterday;
+        }
+    }
+
+    if (rest > 0 && package.isCancelBeforeClose()) {
+        // Closes of this same tree are never cancelled to make room for it.
+        const int32_t rootId = node.getRootID();
+        std::vector<OrderInfoPtr> candidates = acc->positionSuit().orders().getCloseOrderInfos(posKey);
+        std::erase_if(candidates, [&](const OrderInfoPtr& o) {
+            if (!o) return true;
+            const std::shared_ptr<FinalOrderBase> final = acc->getFinalOrder(o->orderKey);
+            return final && final->getRootID() == rootId;
+        });
+        std::vector<OrderInfoPtr> others;
+        const std::vector<OrderInfoPtr>* second = &candidates;
+        if (dated) {
+            const char preferred = closeType == RulePackage::kCloseYesterdayFirst ? '4' : '3';
+            for (const OrderInfoPtr& o : firstPass(candidates, preferred, rest, others)) {
+                const auto part = static_cast<int32_t>(std::min<int64_t>(remainingOf(*o), rest));
+                if (part <= 0) continue;
+                parts.addCancel(preferred, part, o->orderKey);
+                rest -= part;
+            }
+            second = &others;
+        }
+        if (rest > 0 && !second->empty()) {
+            for (const OrderInfoPtr& o : secondPass(*second, rest)) {
+                const auto part = static_cast<int32_t>(std::min<int64_t>(remainingOf(*o), rest));
+                if (part <= 0) continue;
+                parts.addCancel(o->offsetFlag, part, o->orderKey);
+                rest -= part;
+            }
+        }
+    }
+
+    if (rest > 0) {
+        const TradeCodeKey* trade = code.asTradeCodeKey();
+        node.logErrorText(kLogTypeFitting,
+                          fmt::format(L"{}{}平仓{}手，可用{}手，平仓数量不合法，{}手无法平仓",
+                                      trade ? trade->getTradeCodeW() : L"", info.direction == '0' ? L"买" : L"卖",
+                                      volume, today + yesterday, rest));
+    }
+    return {parts.take(), true};
+}
+
+// ---- the cancel part ----
+
+AutoCancelSubCloseSmartOrderEx::AutoCancelSubCloseSmartOrderEx(const InsertOrderInfo& info,
+                                                               const std::shared_ptr<SmartOrderBase>& parent,
+                                                               int32_t cancelTarget, int32_t plannedVolume)
+    : SubCloseSmartOrderEx(info, parent), m_cancelTarget(cancelTarget), m_plannedVolume(plannedVolume) {}
+
+AutoCancelSubCloseSmartOrderEx::AutoCancelSubCloseSmartOrderEx(const std::shared_ptr<SmartOrderBase>& parent,
+                                                               const JValue& obj)
+    : SubCloseSmartOrderEx(parent, obj) {
+    const JValue aco0 = obj.get("aco0");
+    const JArr arr = aco0.isArr() ? JArr(aco0) : JArr();
+    if (!aco0.isArr()) VX_ASSERT_FAIL();
+    m_cancelTarget = arr.get(0).toInt(0);
+    const uint64_t planned = arr.get(1).toUInt(0);
+    m_plannedVolume = planned <= static_cast<uint64_t>(INT32_MAX) ? static_cast<int32_t>(planned) : 0;
+}
+
+AutoCancelSubCloseSmartOrderEx::~AutoCancelSubCloseSmartOrderEx() {
+    if (m_notifyId != 0) unregOrderNotify();
+}
+
+void AutoCancelSubCloseSmartOrderEx::save_rr(JObjMut& obj) const {
+    JArrMut aco0 = obj.addArr("aco0");
+    aco0.addInt(m_cancelTarget);
+    aco0.addUInt(static_cast<uint32_t>(std::max(0, m_plannedVolume)));
+    SubCloseSmartOrderEx::save_rr(obj);
+}
+
+void AutoCancelSubCloseSmartOrderEx::release() {
+    unregOrderNotify();
+    SubCloseSmartOrderEx::release();
+}
+
+void AutoCancelSubCloseSmartOrderEx::stop_rw() {
+    // Nothing the cancellation frees goes out under a stopped tree.
+    unregOrderNotify();
+    SubCloseSmartOrderEx::stop_rw();
+}
+
+bool AutoCancelSubCloseSmartOrderEx::doOrder_rw(uint32_t logType) { return cancelPart_rw(logType); }
+
+bool AutoCancelSubCloseSmartOrderEx::cancelPart_rw(uint32_t logType) {
+    const std::shared_ptr<AccountBase> acc = getAccRef();
+    if (!acc) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    regOrderNotify(logType);
+    acc->cancelOrderByOrderKey(m_cancelTarget, kLogTypeAutoCancel);
+    // Cancelled or filled before the request: no report will come for it.
+    if (const OrderInfoPtr target = acc->positionSuit().orders().getOrderInfo(m_cancelTarget);
+        target && !target->isRevocable())
+        sendFreed_rw(*target, logType);
+    return true;
+}
+
+bool AutoCancelSubCloseSmartOrderEx::resume_rw(uint32_t logType) {
+    if (getChild() && getChild()->hasSentOrder_s()) return SubCloseSmartOrderEx::resume_rw(logType);
+    if (isEnd_s()) return true;
+    const std::shared_ptr<AccountBase> acc = getAccRef();
+    if (!acc) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    const OrderInfoPtr target = acc->positionSuit().orders().getOrderInfo(m_cancelTarget);
+    // Still pending: the cancel may have been lost with the process that asked.
+    if (!target || target->isRevocable()) return cancelPart_rw(logType);
+    sendFreed_rw(*target, logType);
+    return true;
+}
+
+bool AutoCancelSubCloseSmartOrderEx::loadOrder(AccSmartOrderBase& accNode, const JValue& obj) {
+    const bool loaded = SubCloseSmartOrderEx::loadOrder(accNode, obj);
+    // Reports of a target still pending must reach the rebuilt part.
+    if (!isEnd_s() && !(getChild() && getChild()->hasSentOrder_s())) regOrderNotify(getLogType());
+    return loaded;
+}
+
+void AutoCancelSubCloseSmartOrderEx::regOrderNotify(uint32_t logType) {
+    if (m_notifyId != 0) return;
+    const std::shared_ptr<AccountBase> acc = getAccRef();
+    if (!acc) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    std::weak_ptr<SmartOrderBase> weak = weak_from_this();
+    m_notifyId = acc->orderNotifys().regOrderNotify(m_cancelTarget, [weak, logType](const OrderInfoPtr& order) {
+        auto self = std::static_pointer_cast<AutoCancelSubCloseSmartOrderEx>(weak.lock());
+        if (self && order) self->onTargetReport(order, logType);
+    });
+}
+
+void AutoCancelSubCloseSmartOrderEx::unregOrderNotify() {
+    if (m_notifyId == 0) return;
+    const std::shared_ptr<AccountBase> acc = getAccRef();
+    if (!acc) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    acc->orderNotifys().unregOrderNotify(m_notifyId);
+    m_notifyId = 0;
+}
+
+void AutoCancelSubCloseSmartOrderEx::onTargetReport(const OrderInfoPtr& order, uint32_t logType) {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    std::unique_lock lock(root->rootLock());
+    if (isReleased()) return;
+    const OrderStatus status = order->status;
+    // A paused tree sends on its resume, from the target's record then.
+    if (root->getRootAction() == RootSmartOrderBase::kRunning) sendFreed_rw(*order, logType);
+    if (status == OrderStatus::AllTraded || status == OrderStatus::Canceled || status == OrderStatus::Rejected)
+        unregOrderNotify();
+}
+
+void AutoCancelSubCloseSmartOrderEx::sendFreed_rw(const OrderInfo& target, uint32_t logType) {
+    if (isEnd_s() || (getChild() && getChild()->hasSentOrder_s())) return;
+    const auto endUnsent = [this] {
+        setFlags(kFinished | kCancelled);
+        onFinished_rw();
+        if (const SmartOrderRef& parent = getParent()) parent->onSubOrderFinishedRoute_rw(*this, 0, {});
+    };
+    if (target.isCanceled()) {
+        const int32_t freed = target.volume - target.tradedVolume;
+        if (freed <= 0) {
+            VX_ASSERT_FAIL();
+            endUnsent();
+            return;
+        }
+        InsertOrderInfo& info = insertOrderInfo();
+        info.volume = std::min(info.volume, freed);
+        if (info.volume < m_plannedVolume)
+            logErrorText(kLogTypeAutoCancel, fmt::format(L"撤单手数不足，预撤{}，实撤{}", m_plannedVolume, freed));
+        SubCloseSmartOrderEx::doOrder_rw(logType);
+        return;
+    }
+    // Filled (or refused) instead of cancelled: nothing was freed for this part.
+    if (target.status == OrderStatus::AllTraded || target.status == OrderStatus::Rejected) endUnsent();
 }

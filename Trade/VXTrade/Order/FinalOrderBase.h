@@ -133,7 +133,7 @@ public:
     bool doOrder_rw_w(uint32_t logType);
     bool cancelOrder_rs_w(uint32_t logType);
     // Forgets the current exchange order before a re-send.
-    void resetOrder_rw_w();
+    virtual void resetOrder_rw_w();
     bool setFinalAction(uint8_t action);
     uint8_t getFinalAction() const { return m_finalAction.load(); }
     std::shared_mutex& ownLock() const { return m_lock; }
@@ -148,6 +148,10 @@ public:
 protected:
     // Every report of this final order, under its own lock; nothing here.
     virtual void onRtnOrder_rw_w(const OrderInfo& report) { (void)report; }
+    // The replaced exchange orders; the caller holds the own lock.
+    const std::vector<int32_t>& earlierOrderIDsUnsafe() const { return m_earlierIds; }
+    // A change of price or volume waits for its cancellation; the caller holds the own lock.
+    bool hasPendingActionUnsafe() const { return m_action != nullptr; }
 
 private:
     // Sends the order parameters; under a stopped or completed root only a

@@ -1,6 +1,7 @@
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Strategy/RulePackage.h"
 #include "VXQuotation/CodeInfos.h"
@@ -37,6 +38,7 @@ void SmartOrderExBaseT<B>::save_rr(JObjMut& obj) const {
 }
 
 template class SmartOrderExBaseT<SmartOrderBase>;
+template class SmartOrderExBaseT<CloseSmartOrders>;
 
 template <class B>
 SmartOrderFullBaseT<B>::SmartOrderFullBaseT(const AccKey& account, CodeKey tradeCode, const InsertOrderInfo& info,

@@ -5,9 +5,11 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/OrderRuleExe.h"
+#include "Trade/VXTrade/Order/PursueFinalOrder.h"
 #include "Trade/VXTrade/Order/QueueSmartOrders.h"
 #include "Trade/VXTrade/Order/TransMonthAccSmartOrder.h"
 #include "VXUtility/Json/Json.h"
@@ -25,6 +27,11 @@ SmartOrderRef _newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& paren
     case SplitOrderedOrders::kType: return std::make_shared<SplitOrderedOrders>(parent, obj);
     case OneChildSmartOrderFull::kType: return std::make_shared<OneChildSmartOrderFull>(parent, obj);
     case SplitAllTradedOrders::kType: return std::make_shared<SplitAllTradedOrders>(parent, obj);
+    case PursueFinalOrder::kType: return std::make_shared<PursueFinalOrder>(&root, parent, obj);
+    case CloseSmartOrders::kType: return std::make_shared<CloseSmartOrders>(parent, obj);
+    case SubCloseSmartOrderEx::kType: return std::make_shared<SubCloseSmartOrderEx>(parent, obj);
+    case AutoCancelSubCloseSmartOrderEx::kType: return std::make_shared<AutoCancelSubCloseSmartOrderEx>(parent, obj);
+    case CloseSmartOrdersEx::kType: return std::make_shared<CloseSmartOrdersEx>(parent, obj);
     default: VX_ASSERT_FAIL(); return nullptr;
     }
 }

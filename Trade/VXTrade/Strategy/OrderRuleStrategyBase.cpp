@@ -5,6 +5,7 @@
 
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
+#include "Trade/VXTrade/Strategy/OrderRuleLine.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "VXUtility/Json/Json.h"
 
@@ -27,6 +28,7 @@ constexpr RuleTypeEntry kRuleTypes[] = {
     {OrderRulePursue::kType, &loadRule<OrderRulePursue>},
     {OrderRulePingPong::kType, &loadRule<OrderRulePingPong>},
     {OrderRuleSPL::kType, &loadRule<OrderRuleSPL>},
+    {OrderRuleLine::kType, &loadRule<OrderRuleLine>},
 };
 
 // A code point's rank in UTF-16 code-unit order: characters above U+FFFF are

@@ -6,6 +6,7 @@
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/PursueFinalOrder.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/Strategy/OrderRuleStrategyBase.h"
 #include "VXUtility/Json/Json.h"
@@ -203,7 +204,7 @@ std::shared_ptr<SmartOrderBase> RulePackage::newFinalOrder(AccSmartOrderBase& ac
         VX_ASSERT_FAIL();
         return nullptr;
     }
-    // The chasing final order that a pursue rule asks for does not exist yet:
-    // until it does, the bottom order of every chain is a plain one.
+    // An order with a pursue rule chases at the bottom of every chain.
+    if (m_pursue) return std::make_shared<PursueFinalOrder>(&accNode, node, m_pursue);
     return std::make_shared<PlainFinalOrder>(&accNode, node);
 }

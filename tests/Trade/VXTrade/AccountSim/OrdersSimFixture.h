@@ -69,6 +69,15 @@ protected:
         if (node) roots.push_back(node);
         return node;
     }
+    // A request started as order entry starts it, its root kept for the
+    // tear-down; null when it did not start.
+    std::shared_ptr<AccSmartOrder> startKept(InsertOrderInfoEx& r) {
+        auto root = TradeOrders::startOrder(r, 3306);
+        if (!root) return nullptr;
+        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
+        roots.push_back(node);
+        return node;
+    }
     static std::shared_ptr<FinalOrderBase> finalOf(const AccSmartOrder& r) {
         return std::static_pointer_cast<FinalOrderBase>(r.getChild());
     }

@@ -4,8 +4,9 @@
 // (split, duplicated and early trades, lost first reports, late answers,
 // rejected inserts, other traders crossing the book, quotes with absent
 // prices, limit moves, dropped connections, pauses and resumes, split and
-// iceberg orders, and the loss of every tree with its reload from what was
-// saved, as after a kill), and after every step, once the account agrees
+// iceberg orders, chased orders, closes that cancel pending closes first,
+// and the loss of every tree with its reload from what was saved, as after
+// a kill), and after every step, once the account agrees
 // with the broker, checks what must always hold, across reloads too:
 //   1. no insert for a root after its stop returned;
 //   2. at most one exchange order of a final order in the book;
@@ -61,6 +62,9 @@ public:
         std::function<std::shared_ptr<AccSmartOrder>(char direction, int volume, double price, const RulePackage& rules,
                                                      std::shared_ptr<const OrderSPLInfo> stops)>
             startWithRules;
+        // Starts a sell close of u1's m2409 position with the given rules
+        // (close type, pending closes cancelled first); null when refused.
+        std::function<std::shared_ptr<AccSmartOrder>(int volume, double price, const RulePackage& rules)> startClose;
     };
 
     // The schedule is the trade module's quote source while it lives.
@@ -129,7 +133,7 @@ private:
     std::string step() {
         auto& front = m_world.front;
         AccountBase& a = *m_world.account;
-        switch (pick(0, 19)) {
+        switch (pick(0, 21)) {
         case 0:
         case 1:
         case 2: {
@@ -236,6 +240,8 @@ private:
         case 17: return ruledOrder();
         case 18: return splitOrder();
         case 19: return reload();
+        case 20: return chasedOrder();
+        case 21: return closeOrder();
         case 8: front.delay("ReqOrderInsert", pick(50, 250)); return "late insert answer";
         default: front.delay("ReqOrderAction", pick(50, 250)); return "late cancel answer";
         }
@@ -320,6 +326,44 @@ private:
         if (auto r = m_world.startWithRules(direction, volume, price, rules, nullptr)) add(r, volume);
         return fmt::format("order {} {}@{} split by {}{}{}", direction, volume, price, rule->a,
                            rule->iceberg ? " iceberg" : "", rule->interval ? " with pauses" : "");
+    }
+    // An order chased 0 to 3 times, its timer short enough to meet stops,
+    // cancels, fills and disconnects of the steps that follow.
+    std::string chasedOrder() {
+        {
+            std::lock_guard lock(m_quoteLock);
+            if (!m_quote) {
+                auto q = std::make_shared<QuoteData>(QS_CTP_MD);
+                q->codeKey = CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410");
+                q->volume = 1;
+                q->lastPrice = 3500;
+                q->askBid[0] = {5, 5, 3495, 3505};
+                m_quote = q;
+            }
+        }
+        const auto over = static_cast<uint32_t>(pick(0, 2)), count = static_cast<uint32_t>(pick(0, 3));
+        const auto interval = static_cast<uint32_t>(pick(0, 1) ? pick(5, 60) : 0);
+        RulePackage rules;
+        rules.addRule(std::make_shared<OrderRulePursue>(L"追", over, count, interval, PriceType::Counter,
+                                                        static_cast<uint32_t>(pick(0, 1) ? 0 : 20)));
+        const char direction = pick(0, 1) ? '0' : '1';
+        const int volume = pick(1, 5);
+        const double price = 3480 + pick(0, 40);
+        if (auto r = m_world.startWithRules(direction, volume, price, rules, nullptr)) add(r, volume);
+        return fmt::format("order {} {}@{} chased {} times every {} ms by {} ticks", direction, volume, price, count,
+                           interval, over);
+    }
+    // A sell close of the m2409 position, cancelling pending closes first
+    // when the free lots fall short; its cancel parts send on the reports of
+    // their targets, which the other steps fill, cancel and disconnect.
+    std::string closeOrder() {
+        RulePackage rules;
+        rules.setCloseType(static_cast<uint8_t>(pick(0, 1)));
+        rules.setCancelBeforeClose(pick(0, 3) != 0);
+        const int volume = pick(1, 6);
+        const double price = 3090 + pick(0, 20);
+        if (auto r = m_world.startClose(volume, price, rules)) add(r, volume);
+        return fmt::format("close {}@{}{}", volume, price, rules.isCancelBeforeClose() ? " cancelling first" : "");
     }
     // Every tree is lost as a killed process loses it and comes back from
     // what it saved: paused where it ran, its final orders filed again by

@@ -1,11 +1,12 @@
-// The safety schedule over account roots, some carrying rules and stop
-// parameters, on fixed seeds (about a minute of CI
+// The safety schedule over account roots, some carrying rules, chases and stop
+// parameters, some closing a position, on fixed seeds (about a minute of CI
 // in all). VX_SCHEDULE_SEED replays one seed; VX_SCHEDULE_RUNS adds that many
 // seeds after the fixed ones.
 
 #include <cstdlib>
 #include <iostream>
 
+#include "AccountSim/SimHoldings.h"
 #include "EngineSim/SafetySchedule.h"
 
 namespace vxtest {
@@ -32,6 +33,11 @@ protected:
         t.finalOrderTimeout = ms(100);
         t.finalCancelTimeout = ms(100);
         front.broker().setBook("rb2410", {{3495, 3}}, {{3505, 3}}, 3800, 3200);
+        // A position the schedule's closes work on, apart from the stop watchers of rb2410.
+        front.broker().setBook("m2409", {{3095, 3}}, {{3105, 3}}, 3400, 2800);
+        auto u1 = *front.broker().account("9999", "u1");
+        hold(u1, {"m2409", "DCE", THOST_FTDC_D_Buy, 20, 3100, "      31"});
+        front.broker().addAccount(u1);
     }
 };
 
@@ -50,13 +56,6 @@ TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) {
         r.volume = volume;
         return r;
     };
-    const auto startKept = [&](InsertOrderInfoEx& r) -> std::shared_ptr<AccSmartOrder> {
-        auto root = TradeOrders::startOrder(r, 3306);
-        if (!root) return nullptr;
-        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
-        roots.push_back(node);
-        return node;
-    };
     const auto placePriced = [&](char direction, int volume, PriceType type) {
         InsertOrderInfoEx r = opening(direction, volume);
         r.priceType = type;
@@ -71,7 +70,17 @@ TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) {
         r.splInfo = std::move(stops);
         return startKept(r);
     };
-    SafetySchedule schedule({front, a, place, placePriced, placeWithRules}, seed);
+    const auto placeClose = [&](int volume, double price, const RulePackage& rules) {
+        InsertOrderInfoEx r(key("m2409"), SelAccGroup(a));
+        r.direction = '1';
+        r.offsetFlag = '1';
+        r.volume = volume;
+        r.price = price;
+        r.priceType = PriceType::Limit;
+        r.rules = rules;
+        return startKept(r);
+    };
+    SafetySchedule schedule({front, a, place, placePriced, placeWithRules, placeClose}, seed);
     const std::string broken = schedule.run(60);
     EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
 }

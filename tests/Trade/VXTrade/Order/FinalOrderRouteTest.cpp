@@ -121,8 +121,12 @@ TEST_F(RouteTest, AnOrderWhoseAccountIsGoneRefusesEachRequestWithOneRecord) {
     auto gone = std::make_shared<Account>(AccountMgr::newAccID(), "u9", L"", "pw");
     auto r = request(2, '1', '1');
     r.target = SelAccGroup(gone);
+    // Built while the account exists: a close is fitted to its account's position.
+    AccountMgr::getInstance().addAcc(gone, nullptr);
     auto made = root(r);
+    ASSERT_EQ(AccountMgr::getInstance().delAcc(gone), L"");
     auto f = finalOf(*made);
+    ASSERT_TRUE(f);
     f->setOrderID(57);
     const std::pair<const char*, std::function<bool()>> requests[] = {
         {"send", [&] { return f->doOrder_rw(3306); }},

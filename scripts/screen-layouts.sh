@@ -24,6 +24,8 @@ OUT=${2:-/tmp/halvane-layouts}
 INST=$BUILD/inst-layouts
 source scripts/screen-login-lib.sh
 start_demo
+# Below ctest's time-out: a command that never returns is named and ended.
+guard_time 540
 make_refs
 
 # The user's settings before the first start: changed layouts are asked about.
@@ -57,7 +59,7 @@ answer_yes() {
   local box=$WIN
   focus_on "$box" || fail "the question $1 did not take the keyboard"
   shot "$1"
-  xdotool key Return
+  timeout 20 xdotool key Return
   wait_for "[ -z \"\$(window_named 操作提示)\" ]" 100 || fail "the question $1 stayed open"
 }
 DOCK_TITLE=行情
@@ -66,37 +68,56 @@ dock_window() { { xdotool search --onlyvisible --name "^$DOCK_TITLE\$" 2>/dev/nu
 # never arrives ends the script on its line.
 move_to() { timeout 20 xdotool mousemove --sync "$1" "$2"; }
 # Drags with the left button through the screen points given, a few steps each.
+# The program and the window manager take the motions in order, so no step
+# waits for them; the caller waits for what the drag must show.
 drag() {
   local x y px py i
   read -r px py <<< "$1"
   move_to "$px" "$py"
-  xdotool mousedown 1
+  timeout 20 xdotool mousedown 1
   shift
   for p in "$@"; do
     read -r x y <<< "$p"
     for i in 1 2 3 4; do
       move_to $((px + (x - px) * i / 4)) $((py + (y - py) * i / 4))
-      sleep 0.05
     done
     px=$x; py=$y
   done
-  sleep 0.2
-  xdotool mouseup 1
+  timeout 20 xdotool mouseup 1
+}
+# Waits until window $1 stands still: the same placement read ten times in a
+# row, a second of polls; the placement goes to PLACED.
+still_step() {
+  local p
+  p=$(placement "$1")
+  if [ "$p" = "$PLACED" ]; then STILL=$((STILL + 1)); else PLACED=$p STILL=0; fi
+  [ "$STILL" -ge 10 ]
+}
+still() { PLACED="" STILL=0; wait_for "still_step $1" "${2:-100}"; }
+# A screenshot once the screen is drawn and no longer changes (two dumps alike).
+settled_step() {
+  xwd -root -silent > "$OUT/settle.xwd"
+  cmp -s "$OUT/settle.xwd" "$OUT/settled.xwd" && return 0
+  mv "$OUT/settle.xwd" "$OUT/settled.xwd"
+  return 1
+}
+shot_settled() {
+  rm -f "$OUT/settled.xwd"
+  wait_for settled_step 100 || fail "the screen did not settle for $1"
+  shot "$1"
 }
 # Closes the main window as the window manager does (Alt+F4), answers "是" to
 # the question (asked when the layout changed; "yes" as the second argument:
 # it must come) and waits for the program's end with 0.
 close_main() {
   timeout 20 xdotool windowactivate --sync "$MAIN" || true
-  xdotool key alt+F4
+  timeout 20 xdotool key alt+F4
   wait_for '[ -n "$(window_named 操作提示)" ] || ! app_running' 300 || fail "the close did nothing"
   if [ -n "$(window_named 操作提示)" ]; then answer_yes "$1"
   elif [ "${2:-}" = yes ]; then fail "the close asked nothing"; fi
-  code=0; wait "$APP_PID" || code=$?; APP_PID=""
-  [ "$code" = 0 ] || fail "the program ended with $code"
+  wait_app_end 300 || fail "the program did not end after the close"
+  [ "$APP_CODE" = 0 ] || fail "the program ended with $APP_CODE"
 }
-# The program has not ended (an ended child stays a zombie until waited for).
-app_running() { local s; s=$(ps -o stat= -p "$APP_PID" 2>/dev/null) && [[ $s != Z* ]]; }
 layout_dir() { find "$INST/User" -type d -name Layout | head -n 1; }
 
 # 1. The shipped layout; a panel's tab is torn off and moved.
@@ -105,8 +126,7 @@ log_in first
 echo "main window $MAIN at $(placement "$MAIN")"
 wait_for '[ "$(placement "$MAIN" | cut -d" " -f3)" -ge 1000 ]' 100 || fail "the main window is not maximised"
 move_to 800 5
-sleep 0.5
-shot 1-shipped-layout
+shot_settled 1-shipped-layout
 read -r MX MY MW MH <<< "$(placement "$MAIN")"
 # The first panel's tab strip (20 high) stands at the top left of the docking
 # area, under the 30-high band; its only tab starts at the strip's left.
@@ -115,16 +135,17 @@ read -r MX MY MW MH <<< "$(placement "$MAIN")"
 drag "$((MX + 25)) $((MY + 40))" "$((MX + 25)) $((MY + 120))" "$((MX + 160)) $((MY + 200))" "$((MX + 260)) $((MY + 300))"
 wait_for '[ -n "$(dock_window)" ]' 100 || fail "no floating window after the tear-off"
 DOCK=$(dock_window)
-TORN=$(placement "$DOCK")
+still "$DOCK" || fail "the floating window did not come to rest"
+TORN=$PLACED
 echo "torn off: $DOCK_TITLE at $TORN"
 # Moved by its title bar, above the client area, as the window manager moves it.
 read -r DX DY _ _ <<< "$TORN"
 drag "$((DX + 150)) $((DY - 8))" "$((DX + 250)) $((DY + 30))" "$((DX + 330)) $((DY + 70))"
 wait_for '[ "$(placement "$DOCK")" != "$TORN" ]' 100 || fail "the floating window did not move"
-sleep 0.5
-DOCK_AT=$(placement "$DOCK")
+still "$DOCK" || fail "the floating window did not come to rest after the move"
+DOCK_AT=$PLACED
 echo "moved to $DOCK_AT"
-shot 2-torn-off-and-moved
+shot_settled 2-torn-off-and-moved
 
 # 2. "+": the question about the changed shipped layout, then the name box.
 idshot "$MAIN" band
@@ -139,7 +160,7 @@ answer_yes 3-save-shipped-layout
 wait_window 新建布局 100 || fail "no name box"
 NAME=$WIN
 focus_on "$NAME" || fail "the name box did not take the keyboard"
-xdotool type --delay 40 "A"
+timeout 20 xdotool type --delay 40 "A"
 shot 4-name-box
 # "确定": 58 wide and 20 high, 8 left of "取消" at the right margin, 8 below
 # the 28-high name row.
@@ -147,16 +168,15 @@ click_in "$NAME" $((380 - 8 - 58 - 8 - 29)) $((8 + 28 + 8 + 10))
 wait_for '[ -z "$(window_named 新建布局)" ]' 100 || fail "the name box stayed open"
 wait_for '[ -z "$(dock_window)" ]' 100 || fail "the floating window of the shipped layout stayed"
 move_to 800 5
-sleep 0.5
-shot 5-layout-A
+shot_settled 5-layout-A
 
 # 3. Restored, then closed by the window manager: the question, "是".
 click_in "$MAIN" $((MW - 33 - 16)) 12
 wait_for '[ "$(placement "$MAIN" | cut -d" " -f3)" -lt "$MW" ]' 100 || fail "the main window was not restored"
-sleep 0.5
-MAIN_AT=$(placement "$MAIN")
+still "$MAIN" || fail "the restored main window did not come to rest"
+MAIN_AT=$PLACED
 echo "layout A, main window restored to $MAIN_AT"
-shot 6-restored
+shot_settled 6-restored
 close_main 7-save-A yes
 LAYOUT=$(layout_dir)
 [ -n "$LAYOUT" ] || fail "no Layout folder"
@@ -189,8 +209,7 @@ wait_for '[ "$(placement "$MAIN")" = "$MAIN_AT" ]' 100 ||
   fail "A opened at $(placement "$MAIN"), left at $MAIN_AT"
 [ -z "$(dock_window)" ] || fail "a floating window in A"
 move_to 800 5
-sleep 0.5
-shot 8-restart-A
+shot_settled 8-restart-A
 echo "restart: A at $MAIN_AT"
 # The first tab: the shipped layout, 20 into the tab strip.
 click_in "$MAIN" $((288 + 20)) 15
@@ -201,8 +220,7 @@ wait_for '[ -n "$(dock_window)" ]' 100 || fail "no floating window in the shippe
 DOCK=$(dock_window)
 wait_for '[ "$(placement "$DOCK")" = "$DOCK_AT" ]' 100 ||
   fail "the floating window came back at $(placement "$DOCK"), left at $DOCK_AT"
-sleep 0.5
-shot 10-shipped-layout-again
+shot_settled 10-shipped-layout-again
 echo "restart: the floating window back at $DOCK_AT"
 close_main 11-close-again
 echo "all checks passed"

@@ -5,7 +5,8 @@
 #   start_demo; make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
 #   window_named TITLE; wait_window TITLE [BOUND] (its id in WIN);
 #   error_box [BOUND] (its id in BOX); close_box; fail TEXT; click_in WINDOW X Y;
-#   idshot WINDOW NAME
+#   idshot WINDOW NAME; app_running; wait_app_end [BOUND] (the exit code in APP_CODE);
+#   guard_time SECONDS
 source scripts/screen-display.sh
 
 # The demo installation INST laid out from BUILD with the simulators, on a
@@ -27,6 +28,7 @@ stop_demo() {
     tail -n 30 "$INST"/Log/Halvane_*.log 2>/dev/null || true
   fi
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "${GUARD_PID:-}" ] && kill "$GUARD_PID" 2>/dev/null || true
   bash "$ROOT/scripts/demo-stop.sh" "$INST"
   stop_display
 }
@@ -36,13 +38,23 @@ make_refs() {
   export FONTCONFIG_FILE=$ROOT/cfg/fonts.conf
   REF=$OUT/ref
   mkdir -p "$REF"
+  # A face a job; digits drawn by an earlier run into the same folder are kept.
+  local face tag jobs=()
   for face in Sans "Liberation Sans" "WenQuanYi Zen Hei" "DejaVu Sans"; do
     tag=$(echo "$face" | tr -d ' ')
-    for d in 0 1 2 3 4 5 6 7 8 9; do
-      pango-view -q --font="$face 40" --text="$d" --output="$REF/$d-$tag.png"
-      convert "$REF/$d-$tag.png" ppm:- > "$REF/$d-$tag.ppm"
-    done
+    (
+      for d in 0 1 2 3 4 5 6 7 8 9; do
+        [ -s "$REF/$d-$tag.ppm" ] && continue
+        pango-view -q --font="$face 40" --text="$d" --output="$REF/$d-$tag.png"
+        convert "$REF/$d-$tag.png" ppm:- > "$REF/$d-$tag.ppm.part"
+        mv "$REF/$d-$tag.ppm.part" "$REF/$d-$tag.ppm"
+      done
+    ) &
+    jobs+=($!)
   done
+  local j code=0
+  for j in "${jobs[@]}"; do wait "$j" || code=1; done
+  return "$code"
 }
 
 # Empty, not a failure, when no such window shows: a window found a moment ago
@@ -120,7 +132,8 @@ type_login() {  # password, in a form whose user field holds u1 or has the focus
   w=$(login_window)
   code=$(captcha "$w")
   echo "captcha read: $code"
-  xdotool windowactivate --sync "$w" || true
+  # Bounded: an activation the window manager never makes would hold the script.
+  timeout 20 xdotool windowactivate --sync "$w" || true
   if [ "${2:-}" = first ]; then xdotool type --delay 40 "u1"; xdotool key Tab; fi
   xdotool type --delay 40 "$pw"
   xdotool key Tab
@@ -129,3 +142,41 @@ type_login() {  # password, in a form whose user field holds u1 or has the focus
   T_ENTER=$(date +%s.%N)
 }
 
+
+# The program has not ended (an ended child stays a zombie until waited for).
+app_running() { local s; s=$(ps -o stat= -p "$APP_PID" 2>/dev/null) && [[ $s != Z* ]]; }
+# Waits (bound in tenths, default 20 s) for the program's end; its exit code goes
+# to APP_CODE. A program that does not end is a failure that names where it
+# stands: its threads' stacks go to $OUT/stacks.txt and their tops to stderr.
+wait_app_end() {
+  if ! wait_for '! app_running' "${1:-200}"; then
+    app_stacks
+    return 1
+  fi
+  APP_CODE=0; wait "$APP_PID" || APP_CODE=$?; APP_PID=""
+}
+app_stacks() {
+  timeout 120 gdb -p "$APP_PID" -batch -nx -ex "thread apply all bt" > "$OUT/stacks.txt" 2>&1 || true
+  echo "== the program's threads (all of it in $OUT/stacks.txt):" >&2
+  grep -E '^(Thread |#[0-9] )' "$OUT/stacks.txt" | head -n 120 >&2 || true
+}
+# A last guard below ctest's time-out: after SECONDS the commands the script is
+# still running are named, the program's stacks kept, and those commands
+# ended, so that the ERR trap names the line of the one that never returned.
+guard_time() {
+  local script=$$
+  (
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    sleep "$1" >/dev/null 2>&1 &
+    nap=$!
+    wait "$nap"
+    echo "== the script still runs after $1 s; its commands:" >&2
+    ps -o pid=,etime=,args= --ppid "$script" >&2 || true
+    for p in $(pgrep -P "$script"); do
+      [ "$p" = "$BASHPID" ] && continue
+      [ "$(ps -o comm= -p "$p")" = Halvane ] && APP_PID=$p app_stacks
+      kill "$p" 2>/dev/null || true
+    done
+  ) &
+  GUARD_PID=$!
+}

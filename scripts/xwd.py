@@ -23,11 +23,29 @@ def _rows(data, lay, x, y, w, h):
             yield tuple((v & m) >> s for m, s in zip(masks, shifts))
 
 
+def _rgb_fast(data, lay):
+    """The picture's RGB bytes by slicing, for the X server's usual layout (four
+    bytes a pixel, little-endian, 8 bits a channel); None for any other. Pixel by
+    pixel, a whole screen costs seconds, and the scripts read many."""
+    if lay['step'] != 4 or lay['order'] != 'little' or tuple(lay['masks']) != (0xff0000, 0xff00, 0xff):
+        return None
+    w, h, stride, pos = lay['w'], lay['h'], lay['stride'], lay['pos']
+    rows = b''.join(data[pos + r * stride:pos + r * stride + 4 * w] for r in range(h))
+    if len(rows) != 4 * w * h:
+        return None
+    out = bytearray(3 * w * h)
+    out[0::3], out[1::3], out[2::3] = rows[2::4], rows[1::4], rows[0::4]
+    return bytes(out)
+
+
 def read(path):
     """The whole picture: width, height and its RGB bytes."""
     with open(path, 'rb') as f:
         data = f.read()
     lay = _layout(data)
+    fast = _rgb_fast(data, lay)
+    if fast is not None:
+        return lay['w'], lay['h'], fast
     out = bytearray()
     for p in _rows(data, lay, 0, 0, lay['w'], lay['h']):
         out.extend(p)

@@ -6,6 +6,15 @@
 bool UIPlatform::beginMoveLoop(HWND hwnd) {
     WindowRec* rec = find(hwnd);
     if (!rec || moveLoop_) return false;
+    // The press that asks for the loop is handled after input delivered since: on a
+    // loaded machine the release may be in already, its message queued behind. The drag
+    // is over then, and a loop started now would follow the pointer with no button held
+    // until some later release. The window hears a drag that ends where it began.
+    if (translator_.getAsyncKeyState(VK_LBUTTON) >= 0) {
+        sendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+        if (find(hwnd)) sendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
+        return false;
+    }
     POINT p = pointerScreen_;
     moveLoop_ = MoveLoop{hwnd, {p.x - rec->window.left, p.y - rec->window.top}};
     setCapture(hwnd);
@@ -33,7 +42,9 @@ bool UIPlatform::moveLoopButton(HWND hwnd, const NativeButtonEvent& e) {
     if (!moveLoop_) return false;
     if (e.root) pointerScreen_ = *e.root;
     else if (POINT p{e.x, e.y}; clientToScreen(hwnd, &p)) pointerScreen_ = p;
-    // Other buttons are swallowed while the window moves, as in the system's loop.
+    // Other buttons are swallowed while the window moves, as in the system's loop. A
+    // release still lets go of its button, so the next loop knows none is held.
+    if (e.kind == NativeButtonKind::Release) translator_.translateButton(e);
     if (e.kind == NativeButtonKind::Release && e.button == 1) endMoveLoop();
     return true;
 }

@@ -76,10 +76,15 @@ protected:
         hp->injectMotion(h, screen);
         hp->dispatchPending();
     }
+    // The left button goes down on the caption (above the client area) and stays down,
+    // as in a user's drag.
     void pressCaption(VXDockWnd* wnd) {
         RECT r{};
         UIPlatform::get().getWindowRect(wnd->getHWND(), &r);
-        pointerTo(wnd->getHWND(), {r.left + 60, r.top + 40});
+        POINT caption{r.left + 60, r.top + 20};
+        UIPlatform::get().screenToClient(wnd->getHWND(), &caption);
+        hp->injectButton(wnd->getHWND(), NativeButtonKind::Press, 1, caption);
+        hp->dispatchPending();
         UIPlatform::get().sendMessage(wnd->getHWND(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), 0);
         hp->dispatchPending();
     }
@@ -250,6 +255,34 @@ TEST_F(DockWindowTest, TabLeavesTheStripAsAFloatingWindow) {
     release(floating->getHWND());
     EXPECT_EQ(UIPlatform::get().moveLoopWindow(), nullptr);
     EXPECT_FALSE(floating->isMoving());
+}
+
+// On a loaded machine the whole drag can be delivered before the program handles its
+// first step: the release is in when the tab leaves the strip. The floating window
+// then stays where the drag ended; it must not follow the pointer with no button held.
+TEST_F(DockWindowTest, ATearOffHandledAfterItsReleaseEndsWhereTheDragEnded) {
+    loadMain(R"({"h":"T","Docks":[{"h":"A","UIBase":{"i":7},"i":101},{"h":"B","UIBase":{"i":7},"i":101}],"i":102})");
+    VXUIDock::DockTabStrip* strip = area->stripOf(&area->tree());
+    ASSERT_NE(strip, nullptr);
+    const RECT s = strip->getRect();
+    HWND h = main->getHWND();
+    hp->injectButton(h, NativeButtonKind::Press, 1, {s.left + 150, s.top + 5});
+    hp->injectMotion(h, {s.left + 150, s.top + 200});
+    hp->injectButton(h, NativeButtonKind::Release, 1, {s.left + 300, s.top + 300});
+    hp->dispatchPending();
+    ASSERT_EQ(VXDockWnds::getInstance().windows().size(), 1u);
+    VXDockWnd* floating = *VXDockWnds::getInstance().windows().begin();
+    EXPECT_EQ(floating->getTitle(), L"B");
+    EXPECT_EQ(UIPlatform::get().moveLoopWindow(), nullptr);
+    EXPECT_FALSE(floating->isMoving());
+    const RECT at = wndRect(floating->getHWND());
+    POINT released{s.left + 300, s.top + 300};
+    UIPlatform::get().clientToScreen(h, &released);
+    EXPECT_TRUE(::ptInRect(at, released)) << "the window stands where the drag ended";
+
+    hp->injectMotion(h, {s.left + 600, s.top + 400});
+    hp->dispatchPending();
+    EXPECT_EQ(wndRect(floating->getHWND()), at);
 }
 
 // The close button removes the current tab: the last tab of a floating window closes the

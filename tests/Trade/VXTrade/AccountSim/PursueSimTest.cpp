@@ -13,6 +13,7 @@
 
 #include "AccountSim/OrdersSimFixture.h"
 #include "Trade/VXTrade/Order/PursueFinalOrder.h"
+#include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "VXQuotation/QuoteData.h"

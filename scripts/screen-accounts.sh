@@ -107,7 +107,7 @@ open_dialog() {  # the page's button x; the dialog's window goes to DLG
   DH=$(xwininfo -id "$DLG" | sed -n 's/.*Height: *//p')
 }
 close_dialog() {
-  xdotool windowactivate --sync "$DLG" key --clearmodifiers alt+F4 || true
+  timeout 20 xdotool windowactivate --sync "$DLG" key --clearmodifiers alt+F4 || true
   wait_for '[ -z "$(window_named 多账号设置)" ]' 100 || fail "the dialog did not close"
 }
 grid_shot() {  # the dialog's grid without the pointer over it
@@ -144,8 +144,8 @@ wait_for '[ -z "$(window_named 多账号设置)" ]' 100 || fail "确定 did not 
 open_dialog "$BTN_ACCOUNTS_X"
 grid_shot 5-accounts-first-run
 close_dialog
-xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4 || true
-code=0; wait "$APP_PID" || code=$?; APP_PID=""
+timeout 20 xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4 || true
+wait_app_end 300 || fail "the program did not end"; code=$APP_CODE
 [ "$code" = 0 ] || fail "the program ended with $code"
 
 # 2. The files of the shutdown.
@@ -175,8 +175,8 @@ shot 6-next-start
 d=$(differing 5-accounts-first-run 6-accounts-next-start "$GRID")
 [ "$d" = 0 ] || fail "the next start lists the accounts otherwise ($d pixels differ)"
 close_dialog
-xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4 || true
-code=0; wait "$APP_PID" || code=$?; APP_PID=""
+timeout 20 xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4 || true
+wait_app_end 300 || fail "the program did not end"; code=$APP_CODE
 [ "$code" = 0 ] || fail "the second run ended with $code"
 if grep -h -e "^[EC] " -e ":assert" "$INST"/Log/Halvane_*.log; then fail "error or assert records above"; fi
 echo "all checks passed"

@@ -24,8 +24,6 @@ OUT=${2:-/tmp/halvane-layouts}
 INST=$BUILD/inst-layouts
 source scripts/screen-login-lib.sh
 start_demo
-# Below ctest's time-out: a command that never returns is named and ended.
-guard_time 540
 make_refs
 
 # The user's settings before the first start: changed layouts are asked about.

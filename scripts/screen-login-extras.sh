@@ -53,9 +53,9 @@ sleep 1
 [ "$(sibling_count "COD|")" = 0 ] || fail "the sibling's own selection came back"
 ! grep -h "sibling link" "$INST"/Log/Halvane_*.log || fail "the link wrote a warning"
 echo "sibling link: the sibling's selection was taken and not sent back"
-xdotool windowactivate --sync "$(main_window)" || true
+timeout 20 xdotool windowactivate --sync "$(main_window)" || true
 xdotool key alt+F4
-code=0; wait "$APP_PID" || code=$?; APP_PID=""
+wait_app_end 300 || fail "the program did not end"; code=$APP_CODE
 [ "$code" = 0 ] || fail "the program ended with $code"
 # The link's socket closed with the program: a check now reaches nobody.
 answers=$(sibling_count "ASR|")

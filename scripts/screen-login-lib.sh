@@ -18,6 +18,8 @@ start_demo() {
   APP_PID=""
   trap stop_demo EXIT
   start_display
+  # Below ctest's time-out: a command that never returns is named and ended.
+  guard_time 540
   bash scripts/demo-tree.sh "$BUILD" "$INST"
   CONTROL=$(cat "$INST/control.port")
 }

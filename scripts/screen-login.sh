@@ -53,9 +53,9 @@ wait_for 'in_log "first snapshot of rb2410 from source"' 300
 echo "quote server: logged in, server files, name tables; $(grep -h "first snapshot of rb2410" "$INST"/Log/Halvane_*.log | sed "s/.*first snapshot/first snapshot/" | tr "\n" ";")"
 
 # 2. Closing the main window ends the program with 0 and leaves its files.
-xdotool windowactivate --sync "$(main_window)" || true
+timeout 20 xdotool windowactivate --sync "$(main_window)" || true
 xdotool key alt+F4
-code=0; wait "$APP_PID" || code=$?; APP_PID=""
+wait_app_end 300 || fail "the program did not end"; code=$APP_CODE
 echo "exit code $code"
 [ "$code" = 0 ]
 ls "$INST"/User/Login.json

@@ -38,7 +38,7 @@ start() { (cd "$INST" && exec ./bin/Halvane) & }
 # Closes every login window as the user does (Alt+F4) and waits for the programs.
 close_logins() {
   for w in $(windows "Halvane 演示版"); do
-    xdotool windowactivate --sync "$w" 2>/dev/null || true
+    timeout 20 xdotool windowactivate --sync "$w" 2>/dev/null || true
     xdotool key alt+F4
     sleep 0.3
   done

@@ -163,7 +163,8 @@ TEST_F(OrderBooksSim, AClosingReportAsksOnceForPositionsAndOnceForMoney) {
 }
 
 // Close-all of the futures list: one closing order per position at the
-// counter price, under the close-all log type; the option keeps its lots.
+// counter price, fitted to the position, under the close-all log type; the
+// option keeps its lots.
 TEST_F(OrderBooksSim, CloseAllStartsOneClosingOrderPerPositionOfTheList) {
     using QryDepth = TradeRequestTradeCode<238, &CTP_677::CThostFtdcTraderApi::ReqQryDepthMarketData>;
     TradeQuotes::setLookup([](const CodeKey& k) { return VXQuotation::getInstance().getQuoteData(k); });
@@ -186,7 +187,8 @@ TEST_F(OrderBooksSim, CloseAllStartsOneClosingOrderPerPositionOfTheList) {
     }
     ASSERT_EQ(orders.size(), 2u);
     EXPECT_EQ(orders["rb2410"].Direction, '1');
-    EXPECT_EQ(orders["rb2410"].CombOffsetFlag[0], '1');
+    // The exchange dates rb2410's positions: its three lots of yesterday close as such.
+    EXPECT_EQ(orders["rb2410"].CombOffsetFlag[0], '4');
     EXPECT_EQ(orders["rb2410"].VolumeTotalOriginal, 3);
     EXPECT_EQ(orders["rb2410"].LimitPrice, 3498) << "the bid";
     EXPECT_EQ(orders["m2409"].Direction, '0');

@@ -145,7 +145,8 @@ void DlgMoneyHeader::onSize() {
     const int ql = x0 + (r.right - x0 - qw) / 2, qt = r.top + (rectHeight(r) - qh) / 2;
     m_query.setRect(RECT{ql, qt, ql + qw, qt + qh});
     m_arrow.setRect(RECT{x0 - X(kArrowWidth) + 1, r.top, x0, r.bottom});
-    m_header.setRect(RECT{r.left, r.top, x0 - X(kArrowWidth), r.bottom});
+    // A strip narrower than its buttons (a window still being made) leaves the header empty.
+    m_header.setRect(RECT{r.left, r.top, std::max(r.left, x0 - X(kArrowWidth)), r.bottom});
 }
 
 void DlgMoneyHeader::onPaint(VXDC& dc, const RECT&) {

@@ -73,8 +73,8 @@ EOF
 # Where the test page's buttons stand in the main window (the page's
 # controls are one row at its top left: two 200-unit combos, then the
 # buttons, 12 units apart), and the places inside the two 600 x 400 dialogs.
-PAGE_TOP=50       # under the band (30) and the dock's tab strip
-PAGE_LEFT=0
+PAGE_TOP=100      # under the band (30), the funds header (50) and the dock's tab strip
+PAGE_LEFT=288     # right of the accounts panel
 BTN_ACCOUNTS_X=$((PAGE_LEFT + 12 + 2 * 212 + 50)); BTN_Y=$((PAGE_TOP + 12 + 13))
 BTN_GROUPS_X=$((BTN_ACCOUNTS_X + 112))
 # "多账号设置": the grid at 11,11 under a 30-high header, rows 28 high;

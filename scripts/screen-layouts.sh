@@ -127,10 +127,12 @@ move_to 800 5
 shot_settled 1-shipped-layout
 read -r MX MY MW MH <<< "$(placement "$MAIN")"
 # The first panel's tab strip (20 high) stands at the top left of the docking
-# area, under the 30-high band; its only tab starts at the strip's left.
+# area, right of the 288-wide accounts panel and under the 30-high band and
+# the 50-high funds header; its only tab starts at the strip's left.
 # Leaving the strip downwards tears the tab off; the window follows the
 # pointer, which drops it away from the drop targets in the panels' centres.
-drag "$((MX + 25)) $((MY + 40))" "$((MX + 25)) $((MY + 120))" "$((MX + 160)) $((MY + 200))" "$((MX + 260)) $((MY + 300))"
+DOCK_X=$((MX + 288)) DOCK_Y=$((MY + 80))
+drag "$((DOCK_X + 25)) $((DOCK_Y + 10))" "$((DOCK_X + 25)) $((DOCK_Y + 90))" "$((DOCK_X + 160)) $((DOCK_Y + 170))" "$((DOCK_X + 260)) $((DOCK_Y + 270))"
 wait_for '[ -n "$(dock_window)" ]' 100 || fail "no floating window after the tear-off"
 DOCK=$(dock_window)
 still "$DOCK" || fail "the floating window did not come to rest"

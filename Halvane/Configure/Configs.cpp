@@ -215,6 +215,15 @@ bool Configs::loadModeFields(bool debugMode) {
     return m_modeFields.isValid();
 }
 
+bool Configs::setReportText(std::string_view json, bool debugMode) {
+    JDoc doc(json.data(), json.size());
+    if (!doc.isValid()) return false;
+    m_report = std::move(doc);
+    m_modeFields = JValue();
+    loadModeFields(debugMode);
+    return true;
+}
+
 const char* Configs::getFieldsStr(const char* headerKey) const {
     if (!headerKey) {
         VX_ASSERT_FAIL();

@@ -112,6 +112,10 @@ public:
     // The column-layout text of a grid: the mode object's, else the root's,
     // else "". Valid while the store lives.
     const char* getFieldsStr(const char* headerKey) const;
+    // Replaces the field lists by a document's text and selects its mode object
+    // again (tests and tools that build grids without an installation); false
+    // for a text that is no JSON.
+    bool setReportText(std::string_view json, bool debugMode = false);
 
     // ---- saved login accounts ----
     bool isRememberLogin() const { return m_rememberLogin; }

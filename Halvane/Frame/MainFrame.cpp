@@ -1,5 +1,7 @@
 #include "Halvane/Frame/MainFrame.h"
 
+#include <algorithm>
+
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Frame/DlgLayouts.h"
 #include "Halvane/Frame/DlgSetLayoutName.h"
@@ -27,8 +29,8 @@ constexpr LRESULT kHitTop = 12, kHitTopLeft = 13, kHitTopRight = 14;
 }  // namespace band
 }  // namespace
 
-MainFrame::MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWindow)
-    : m_layouts(layouts), m_owner(owner) {
+MainFrame::MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWindow, StatusSources status)
+    : m_layouts(layouts), m_owner(owner), m_status(std::move(status)) {
     VXAppBase* app = VXAppBase::getApp();
     // The program's icon is the installation's picture (the window icon is made from it).
     m_icon = VXGDIMgr::getInstance().getBitmap(L"Icon.png");
@@ -40,7 +42,12 @@ MainFrame::MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWind
     addChild(&m_close);
     addChild(&m_max);
     addChild(&m_min);
+    addChild(&m_accounts);
+    addChild(&m_money);
     addChild(&m_dock);
+    addChild(&m_status);
+    m_about.wnd().setTitle(DlgAbout::kTitle);
+    if (const JValue money = mainWindow.get("dlgMoney"); money.isObj()) m_money.loadLayout(JObj(money));
     if (VXUITheme* theme = getCurrentTheme()) {
         for (VXButtonView* b : {static_cast<VXButtonView*>(&m_close), static_cast<VXButtonView*>(&m_max),
                                 static_cast<VXButtonView*>(&m_min)})
@@ -50,6 +57,7 @@ MainFrame::MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWind
     if (mainWindow.get("i").isInt()) m_dock.loadLayout(mainWindow);
     const JValue show = mainWindow.get("ShowAccounts");
     m_showAccounts = !(show.isBool() && !show.toBool()) && !Configs::getInstance().singleMode;
+    if (!m_showAccounts) m_accounts.hide();
 }
 
 MainFrame::~MainFrame() {
@@ -85,9 +93,19 @@ void MainFrame::loadLayout(const JObj& mainWindow) {
 void MainFrame::saveLayout(JObjMut& mainWindow) {
     mainWindow.addBool("ShowAccounts", m_showAccounts);
     m_dock.saveLayout(mainWindow);
+    JObjMut money = mainWindow.addObj("dlgMoney");
+    m_money.saveLayout(money);
 }
 
-void MainFrame::setShowAccounts(bool show) { m_showAccounts = show && !Configs::getInstance().singleMode; }
+void MainFrame::setShowAccounts(bool show) {
+    m_showAccounts = show && !Configs::getInstance().singleMode;
+    if (m_showAccounts) m_accounts.show();
+    else m_accounts.hide();
+}
+
+void MainFrame::onUserWndMsg(uint32_t id, const void*) {
+    if ((id == 4106 || id == 4105 || id == 1068 || id == 1069) && m_status.isVisible()) m_status.repaint();
+}
 
 void MainFrame::resetLayoutViews() {
     setShowAccounts(true);
@@ -126,8 +144,21 @@ void MainFrame::onSize() {
         m_tabArea->setRect(RECT{x0, r.top, x0 + m_tabArea->wantedWidth(available), r.top + Y(kBandHeight)});
         m_tabArea->onSize();
     }
-    // The docking area takes everything below the band.
-    m_dock.setRect(RECT{r.left, r.top + Y(kBandHeight), r.right, r.bottom});
+    // 6: the status bar along the bottom.
+    const int statusTop = r.bottom - Y(kStatusHeight);
+    m_status.setRect(RECT{r.left, statusTop, r.right, r.bottom});
+    // 7: the accounts panel at the left, between the band and the status bar.
+    const int top = r.top + Y(kBandHeight);
+    int contentLeft = r.left;
+    if (m_showAccounts) {
+        const RECT panel{r.left, top, r.left + X(kAccountsWidth), statusTop};
+        m_accounts.setRect(panel);
+        // The panel's right edge and the content's left share one pixel column.
+        contentLeft = panel.right - 1;
+    }
+    // 8: the funds header over the docking area.
+    m_money.setRect(RECT{contentLeft, top, r.right, std::min(top + Y(kMoneyHeight), statusTop)});
+    m_dock.setRect(RECT{contentLeft, std::min(top + Y(kMoneyHeight), statusTop), r.right, statusTop});
 }
 
 void MainFrame::onPaint(VXDC& dc, const RECT&) {

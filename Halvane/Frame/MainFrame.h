@@ -1,7 +1,9 @@
 #pragma once
 // The root view of the main window: the window's own title band (icon, the
 // program's name, the layout tabs, the minimise, maximise and close buttons)
-// over the docking area that holds the panels of the current layout. The
+// over the accounts panel at the left, the funds header over the docking area
+// that holds the panels of the current layout, and the status bar at the
+// bottom. The
 // window has no system frame, so a press in the band becomes the system's
 // caption drag (the move loop) or, at its top edge, a sizing border.
 //
@@ -13,7 +15,11 @@
 
 #include <memory>
 
+#include "Halvane/Frame/DlgAbout.h"
+#include "Halvane/Frame/DlgAccounts.h"
+#include "Halvane/Frame/DlgMoneyHeader.h"
 #include "Halvane/Frame/LayoutManager.h"
+#include "Halvane/Frame/StatusBar.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
 #include "VXCtrl/Controls/ButtonClose.h"
 #include "VXCtrl/Controls/ButtonGlyphs.h"
@@ -60,11 +66,14 @@ public:
     // Sizes in 96-DPI units.
     static constexpr int kBandHeight = 30, kIconLeft = 8, kIconTop = 5, kIconBottom = 25, kTitleLeft = 36,
                          kTitleRight = 288, kButtonWidth = 33, kButtonBottom = 27, kSizingBorder = 4,
-                         kSizingCorner = 8, kTabsLeft = 288, kMenuGap = 4;
+                         kSizingCorner = 8, kTabsLeft = 288, kMenuGap = 4, kAccountsWidth = 288,
+                         kStatusHeight = 20, kMoneyHeight = 50;
 
     // Builds the band and the docking area from the layout's "MainWindow" object.
-    // The manager and the owner outlive the frame.
-    MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWindow);
+    // The manager and the owner outlive the frame. The status bar reads the
+    // program's state unless a host (a test, the gallery) gives its own.
+    MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWindow,
+              StatusSources status = StatusSources::program());
     ~MainFrame() override;
 
     void loadLayout(const JObj& mainWindow) override;
@@ -88,6 +97,10 @@ public:
     LayoutManager& layouts() const { return m_layouts; }
     LayoutInfoPtr currentLayout() const { return m_owner.getCurrentLayout(); }
     VXUIDock& dock() { return m_dock; }
+    DlgAccounts& accountsPanel() { return m_accounts; }
+    DlgMoneyHeader& moneyHeader() { return m_money; }
+    StatusBar& statusBar() { return m_status; }
+    VXWndUIBase<DlgAbout>& about() { return m_about; }
     TabLayoutsAdd& tabArea() { return *m_tabArea; }
     TabLayouts& tabs();
     ButtonClose& closeButton() { return m_close; }
@@ -104,6 +117,8 @@ public:
     HCURSOR getCursor(POINT pt) override;
 
     void onButtonClicked(VXButtonView* button) override;
+    // The market-data link and the accounts' logins: the status bar's icons.
+    void onUserWndMsg(uint32_t id, const void* payload) override;
     void onTabClicked(VXTabCtrlView* strip, int index, POINT pt, const RECT& tab) override;
 
 private:
@@ -122,7 +137,12 @@ private:
     ButtonClose m_close{nullptr, this};
     ButtonMax m_max{nullptr, this};
     ButtonMin m_min{nullptr, this};
+    DlgAccounts m_accounts;
+    DlgMoneyHeader m_money;
     VXUIDock m_dock;
+    StatusBar m_status;
+    // Shown over the main window from the help menu, never modal.
+    VXWndUIBase<DlgAbout> m_about;
     // "ShowAccounts": kept from the layout until the accounts panel takes it.
     bool m_showAccounts = true;
 };

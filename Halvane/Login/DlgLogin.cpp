@@ -232,8 +232,9 @@ void DlgLogin::onLoginDone() {
         AccountMgr& mgr = AccountMgr::getInstance();
         mgr.attachStore(&LocalData::getInstance());
         mgr.load(account);
-        if (HalvaneApp* app = HalvaneApp::get()) app->restoreAfterLogin();
+        // The mode's field lists first: the panels restored next read them.
         Configs::getInstance().loadModeFields(AppFlags::isDebugMode());
+        if (HalvaneApp* app = HalvaneApp::get()) app->restoreAfterLogin();
         if (auto self = weak.lock()) self->postToUI([](DlgLogin& dlg) { dlg.m_wnd.closeWnd(2); });
     });
 }

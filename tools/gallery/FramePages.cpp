@@ -1,6 +1,8 @@
 #include "tools/gallery/FramePages.h"
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "VXCtrl/Controls/ButtonKinds.h"
 #include "tools/gallery/DockPages.h"
 #include "tools/gallery/PageView.h"
+#include "VXQuotation/MarketClock.h"
 
 namespace gallery {
 namespace {
@@ -33,13 +36,37 @@ LayoutFolders galleryFolders() {
     return {(root / "account").string(), (root / "factory").string(), 1920};
 }
 
+// The status bar of a quiet installation: both feeds up, no account, no update.
+StatusSources quietStatus() {
+    StatusSources s;
+    s.ctpQuoteUp = [] { return true; };
+    s.ownQuoteUp = [] { return true; };
+    return s;
+}
+
+// Pictures show the clocks at one moment: 10:15:30 local of a fixed day.
+class PictureClock : public MarketClock {
+public:
+    time_point now() const override {
+        std::tm tm{};
+        tm.tm_year = 2026 - 1900;
+        tm.tm_mon = 11;
+        tm.tm_mday = 14;
+        tm.tm_hour = 10;
+        tm.tm_min = 15;
+        tm.tm_sec = 30;
+        tm.tm_isdst = -1;
+        return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+    }
+};
+
 // A frame on its own: the page is the owner and applies layouts in place.
 class FramePage : public PageView, public MainFrame::IOwner, public VXButtonView::INotify {
 public:
     FramePage() : m_layouts(galleryFolders()), m_doc(kMainWindow, std::strlen(kMainWindow)) {
         VXUIDock::setPanelFactory(makeNotePanel);
         m_current = m_layouts.load();
-        m_frame = place<MainFrame>({0, 0, 1000, 200}, m_layouts, *this, JObj(m_doc.root()));
+        m_frame = place<MainFrame>({0, 0, 1000, 200}, m_layouts, *this, JObj(m_doc.root()), quietStatus());
         m_manage = place<VXButtonText<VXButtonTextView>>({12, 210, 112, 236}, nullptr, this);
         m_manage->setText(L"管理布局…");
     }
@@ -101,6 +128,7 @@ bool writeFramePng(HeadlessPlatform& hp, const std::string& name, const std::str
     if (name != "frame" && name != "dlg-layouts") return false;
     const Page& page = framePages().front();
     const uint32_t dpi = hp.getDpiForSystem();
+    MarketClock::set(std::make_shared<PictureClock>());
     auto* view = static_cast<FramePage*>(page.make());
     VXWnd wnd(L"frame", 0u, view);
     const int w = page.size.cx * int(dpi) / 96, h = page.size.cy * int(dpi) / 96;
@@ -117,6 +145,7 @@ bool writeFramePng(HeadlessPlatform& hp, const std::string& name, const std::str
     }
     wnd.destroyWnd();
     hp.dispatchPending();
+    MarketClock::set(nullptr);
     return ok;
 }
 

@@ -282,7 +282,7 @@ CommissionRatePtr AccGroup::queryCommissionRate(const CodeKey& key) {
 // ---- the stored forms ----
 
 void AccGroup::save(JObjMut& obj) const {
-    obj.addBool("ismultiple", m_multiple);
+    obj.addBool("ismultiple", isMultiple());
     obj.addUInt("ID", getID());
     JArrMut accs = obj.addArr("accs");
     std::shared_lock lock(m_memberLock);

@@ -65,7 +65,10 @@ public:
     void setName(std::wstring_view name);
     // The pinyin initials of the name, for name search; set from the start.
     std::wstring getSearchKey() const;
-    bool isMultiple() const { return m_multiple; }
+    bool isMultiple() const { return m_multiple.load(std::memory_order_relaxed); }
+    // "倍数" (true) or "比例" (false) for the members' volumes; true when it
+    // changed. The caller queues the group for saving.
+    bool setMultiple(bool multiple) { return m_multiple.exchange(multiple, std::memory_order_relaxed) != multiple; }
     AccRefSet getAccs() const;
     size_t getAccCount() const;
     // The logged-in members, in member order (a group order's members).
@@ -195,7 +198,7 @@ private:
     mutable std::shared_mutex m_lock;  // name and search key
     std::wstring m_name;
     std::wstring m_searchKey;
-    const bool m_multiple = true;
+    std::atomic<bool> m_multiple{true};
 
     GroupOrders m_orders{*this};
     GroupTradedInfos m_trades;

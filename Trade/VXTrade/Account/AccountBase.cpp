@@ -129,6 +129,17 @@ void AccountBase::disable() {
     if (store && !weak_from_this().expired()) store->addAccRef(storedRef());
 }
 
+void AccountBase::enable() {
+    if (!m_disabled.load()) return;
+    // The record goes first, as for disable: the log shows who was enabled
+    // before anything can log the account in.
+    Logs::getInstance().ordinary().add(false, kLogTypeDisable, logSource(), kEnableText);
+    CompanyMsgCenter::getInstance()._post(kEventLogRecord);
+    m_disabled.store(false);
+    LocalData* store = AccountMgr::getStore();
+    if (store && !weak_from_this().expired()) store->addAccRef(storedRef());
+}
+
 std::shared_ptr<AccGroup> AccountBase::getGroup() const {
     std::shared_lock lock(m_lock);
     return m_group.lock();

@@ -51,6 +51,7 @@ class PosKey;
 class AccountBase : public AccAndGroupBase, public AccKey, public TradeBase, public VXQuoteHandler {
 public:
     static constexpr const wchar_t* kDisableText = L"禁用";
+    static constexpr const wchar_t* kEnableText = L"启用";
     static constexpr int32_t kLogTypeDisable = 3301;
     static constexpr uint32_t kEventLogRecord = 1031;
     static constexpr uint32_t kEventMaxOrderVolume = 1034;
@@ -83,6 +84,9 @@ public:
     // Stops the account for good: no login wanted, no library instance, no
     // reconnect. A second call does nothing.
     void disable();
+    // Lets the account log in again; it does not start the login (the user
+    // logs in from the accounts panel). A second call does nothing.
+    void enable();
     double getMultiple() const { return m_multiple.load(std::memory_order_relaxed); }
     double getScale() const { return m_scale.load(std::memory_order_relaxed); }
     void setMultiple(double multiple) { m_multiple.store(multiple, std::memory_order_relaxed); }

@@ -246,7 +246,7 @@ TEST_F(MainFrameTest, TheDockFollowsTheLayoutAndEmptiesOnReset) {
     VXUIDock::setPanelFactory([](const JObj&, std::wstring&) -> VXUIBase* { return new __NewLife<Panel>(); });
     open(kThreeSystem, kTwoPanels);
     EXPECT_EQ(frame->dock().tree().kind(), kDockTabs);
-    EXPECT_EQ(frame->dock().getRect(), (RECT{0, 30, 1000, 400})) << "everything below the band";
+    EXPECT_EQ(frame->dock().getRect(), (RECT{287, 80, 1000, 380})) << "below the funds header, right of the accounts";
 
     JDoc other(kTwoPanels, std::strlen(kTwoPanels));
     frame->loadLayout(JObj(other.root()));
@@ -260,6 +260,31 @@ TEST_F(MainFrameTest, TheDockFollowsTheLayoutAndEmptiesOnReset) {
     EXPECT_EQ(frame->dock().tree().kind(), kDockEmpty);
     EXPECT_TRUE(frame->showAccounts());
     VXUIDock::setPanelFactory(nullptr);
+}
+
+// The frame's own parts: the status bar along the bottom, the accounts panel at
+// the left between the band and the bar (its right edge shared with the
+// content), the funds header over the docking area; hidden, the panel leaves
+// its room to the content. The funds header's columns go with the layout.
+TEST_F(MainFrameTest, AccountsMoneyAndStatusStandAtTheirPlaces) {
+    open(kThreeSystem);
+    EXPECT_EQ(frame->statusBar().getRect(), (RECT{0, 380, 1000, 400}));
+    EXPECT_EQ(frame->accountsPanel().getRect(), (RECT{0, 30, 288, 380}));
+    EXPECT_EQ(frame->moneyHeader().getRect(), (RECT{287, 30, 1000, 80}));
+    EXPECT_EQ(frame->dock().getRect(), (RECT{287, 80, 1000, 380}));
+    frame->setShowAccounts(false);
+    frame->onSize();
+    EXPECT_TRUE(frame->accountsPanel().isHidden());
+    EXPECT_EQ(frame->moneyHeader().getRect(), (RECT{0, 30, 1000, 80}));
+    EXPECT_EQ(frame->dock().getRect(), (RECT{0, 80, 1000, 380}));
+
+    JDocMut out;
+    out.create();
+    frame->saveLayout(out);
+    JDoc back;
+    back = out;
+    EXPECT_FALSE(back["ShowAccounts"].toBool());
+    EXPECT_EQ(back["dlgMoney"]["i"].toInt(), 1001);
 }
 
 }  // namespace

@@ -138,9 +138,11 @@ DOCK=$(dock_window)
 still "$DOCK" || fail "the floating window did not come to rest"
 TORN=$PLACED
 echo "torn off: $DOCK_TITLE at $TORN"
-# Moved by its title bar, above the client area, as the window manager moves it.
+# Moved by its title bar, above the client area, as the window manager moves
+# it: down and to the left, so that it stays whole on the screen (a window
+# reaching past the edge is brought back inside when it is shown again).
 read -r DX DY _ _ <<< "$TORN"
-drag "$((DX + 150)) $((DY - 8))" "$((DX + 250)) $((DY + 30))" "$((DX + 330)) $((DY + 70))"
+drag "$((DX + 150)) $((DY - 8))" "$((DX + 100)) $((DY + 30))" "$((DX + 30)) $((DY + 70))"
 wait_for '[ "$(placement "$DOCK")" != "$TORN" ]' 100 || fail "the floating window did not move"
 still "$DOCK" || fail "the floating window did not come to rest after the move"
 DOCK_AT=$PLACED

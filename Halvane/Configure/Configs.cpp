@@ -207,11 +207,16 @@ bool Configs::loadModeFields(bool debugMode) {
         VX_ASSERT_FAIL();
         return false;
     }
-    if (m_modeFields.isValid()) {
+    if (m_modeLoaded) {
         VX_ASSERT_FAIL();
-        return true;
+        return m_modeFields.isValid();
     }
-    m_modeFields = m_report[debugMode ? "DebugMode" : singleMode ? "SingleMode" : "MultiMode"];
+    m_modeLoaded = true;
+    const char* mode = debugMode ? "DebugMode" : singleMode ? "SingleMode" : "MultiMode";
+    m_modeFields = m_report[mode];
+    // A file without the mode's section is the user's to mend, not the
+    // program's fault: the lists at the top level serve.
+    if (!m_modeFields.isValid()) VXLOG_WARN("Report.json has no \"{}\" section: the common field lists are used", mode);
     return m_modeFields.isValid();
 }
 
@@ -220,6 +225,7 @@ bool Configs::setReportText(std::string_view json, bool debugMode) {
     if (!doc.isValid()) return false;
     m_report = std::move(doc);
     m_modeFields = JValue();
+    m_modeLoaded = false;
     loadModeFields(debugMode);
     return true;
 }
@@ -229,7 +235,7 @@ const char* Configs::getFieldsStr(const char* headerKey) const {
         VX_ASSERT_FAIL();
         return "";
     }
-    if (!m_modeFields.isValid()) VX_ASSERT_FAIL();
+    if (!m_modeLoaded) VX_ASSERT_FAIL();  // read before the login chose the mode
     JValue field = m_modeFields[headerKey];
     if (!field.isValid()) field = m_report[headerKey];
     return field.isStr() ? field.toStr() : "";

@@ -226,6 +226,7 @@ private:
     JDoc m_installGlobal;
     JDoc m_report;
     JValue m_modeFields;
+    bool m_modeLoaded = false;  // loadModeFields ran, whether or not the file has the mode's section
 
     bool m_rememberLogin = true;
     std::wstring m_lastLoginAccount;

@@ -233,4 +233,14 @@ TEST_F(ConfigsLoad, ModeFieldListsOverrideTheRoot) {
     vxtest::AssertCounter asserts;
     EXPECT_STREQ(c.getFieldsStr("ReportOrder"), "root-order");
     EXPECT_EQ(asserts.delta(), 1u);
+
+    // A file without the mode's section is read from its top level once the
+    // mode is chosen: the user's file to mend, no fault of the program.
+    Configs bare(*m_paths);
+    ASSERT_EQ(loadAll(bare), L"");
+    ASSERT_TRUE(bare.setReportText(R"({"ReportOrder":"root-order"})", false));
+    vxtest::AssertCounter none;
+    EXPECT_STREQ(bare.getFieldsStr("ReportOrder"), "root-order");
+    EXPECT_STREQ(bare.getFieldsStr("ReportTrade"), "");
+    EXPECT_EQ(none.delta(), 0u);
 }

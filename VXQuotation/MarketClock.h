@@ -22,3 +22,16 @@ public:
     // pointer load (an atomic shared_ptr serialises the quote threads).
     static time_point current();
 };
+
+// A clock that stands still: pictures and checks of one moment.
+class FixedMarketClock : public MarketClock {
+public:
+    explicit FixedMarketClock(time_point at) : m_at(at) {}
+    time_point now() const override { return m_at; }
+
+    // The moment of a local date and time (month 1-12), as mktime reads it.
+    static time_point atLocal(int year, int month, int day, int hour, int minute, int second);
+
+private:
+    time_point m_at;
+};

@@ -48,19 +48,8 @@ std::shared_ptr<Account> member(int m) {
     World& w = world();
     while (static_cast<int>(w.accounts.size()) <= m) {
         const int n = static_cast<int>(w.accounts.size());
-        auto acc = std::make_shared<Account>(static_cast<uint32_t>(1000 + n), ("u" + std::to_string(n)).c_str(),
-                                             L"", "pw");
-        LocalPositionSuit& suit = acc->positionSuit();
-        for (int p = 0; p < kPositionsPerMember; ++p) {
-            const int i = (n * 25 + p) % kInstruments;
-            suit.dposInfos().onQryData(vxbench::yesterdayDetail(codeOf(i), n * kPositionsPerMember + p + 1, 3000 + n));
-        }
-        suit.dposInfos().onReceiveFinishing();
-        {
-            std::unique_lock lock(suit.positions().lock());
-            suit.positions().generateUnsafe(suit.dposInfos().getAll(), {});
-        }
-        w.accounts.push_back(acc);
+        w.accounts.push_back(
+            vxbench::memberHolding(n, "u" + std::to_string(n), kPositionsPerMember, kInstruments, codeOf));
     }
     return w.accounts[m];
 }

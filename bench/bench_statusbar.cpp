@@ -131,18 +131,7 @@ GroupWorld& groupWorld() {
         for (int i = 0; i < kInstruments; ++i) vxbench::addInstrument(codeOf(i));
         w->group = std::make_shared<AccGroup>(900u, L"组", true);
         for (int n = 0; n < 20; ++n) {
-            auto acc = std::make_shared<Account>(static_cast<uint32_t>(1000 + n), ("m" + std::to_string(n)).c_str(),
-                                                 L"", "pw");
-            LocalPositionSuit& suit = acc->positionSuit();
-            for (int p = 0; p < kPositionsPerMember; ++p) {
-                const int i = (n * 25 + p) % kInstruments;
-                suit.dposInfos().onQryData(vxbench::yesterdayDetail(codeOf(i), n * kPositionsPerMember + p + 1, 3000 + n));
-            }
-            suit.dposInfos().onReceiveFinishing();
-            {
-                std::unique_lock lock(suit.positions().lock());
-                suit.positions().generateUnsafe(suit.dposInfos().getAll(), {});
-            }
+            auto acc = vxbench::memberHolding(n, "m" + std::to_string(n), kPositionsPerMember, kInstruments, codeOf);
             CTP_677::CThostFtdcTradingAccountField rec{};
             rec.PreBalance = rec.Balance = 1e6 + n;
             rec.Available = 5e5;

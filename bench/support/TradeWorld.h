@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Position/LocalPositionSuit.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcUserApiStruct.h"
@@ -146,6 +147,24 @@ inline CTP_677::CThostFtdcInvestorPositionDetailField yesterdayDetail(const std:
     r.LastSettlementPrice = 3000;
     r.TradeType = '0';
     return r;
+}
+
+// Member n of a group: an account holding `positions` long positions of
+// yesterday on the instruments codeOf(25 n), codeOf(25 n + 1), ... (wrapping
+// at `instruments`), generated as the end of its start-up queries would.
+template <class CodeOf>
+std::shared_ptr<Account> memberHolding(int n, const std::string& user, int positions, int instruments,
+                                       CodeOf codeOf) {
+    auto acc = std::make_shared<Account>(static_cast<uint32_t>(1000 + n), user.c_str(), L"", "pw");
+    LocalPositionSuit& suit = acc->positionSuit();
+    for (int p = 0; p < positions; ++p) {
+        const int i = (n * 25 + p) % instruments;
+        suit.dposInfos().onQryData(yesterdayDetail(codeOf(i), n * positions + p + 1, 3000 + n));
+    }
+    suit.dposInfos().onReceiveFinishing();
+    std::unique_lock lock(suit.positions().lock());
+    suit.positions().generateUnsafe(suit.dposInfos().getAll(), {});
+    return acc;
 }
 
 // The suit's positions generated from the broker's details, as at the end of

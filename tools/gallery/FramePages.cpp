@@ -44,22 +44,6 @@ StatusSources quietStatus() {
     return s;
 }
 
-// Pictures show the clocks at one moment: 10:15:30 local of a fixed day.
-class PictureClock : public MarketClock {
-public:
-    time_point now() const override {
-        std::tm tm{};
-        tm.tm_year = 2026 - 1900;
-        tm.tm_mon = 11;
-        tm.tm_mday = 14;
-        tm.tm_hour = 10;
-        tm.tm_min = 15;
-        tm.tm_sec = 30;
-        tm.tm_isdst = -1;
-        return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-    }
-};
-
 // A frame on its own: the page is the owner and applies layouts in place.
 class FramePage : public PageView, public MainFrame::IOwner, public VXButtonView::INotify {
 public:
@@ -128,7 +112,7 @@ bool writeFramePng(HeadlessPlatform& hp, const std::string& name, const std::str
     if (name != "frame" && name != "dlg-layouts") return false;
     const Page& page = framePages().front();
     const uint32_t dpi = hp.getDpiForSystem();
-    MarketClock::set(std::make_shared<PictureClock>());
+    MarketClock::set(std::make_shared<FixedMarketClock>(FixedMarketClock::atLocal(2026, 12, 14, 10, 15, 30)));
     auto* view = static_cast<FramePage*>(page.make());
     VXWnd wnd(L"frame", 0u, view);
     const int w = page.size.cx * int(dpi) / 96, h = page.size.cy * int(dpi) / 96;

@@ -20,21 +20,6 @@
 
 namespace {
 
-class NoonClock : public MarketClock {
-public:
-    time_point now() const override {
-        std::tm tm{};
-        tm.tm_year = 2026 - 1900;
-        tm.tm_mon = 11;
-        tm.tm_mday = 14;
-        tm.tm_hour = 10;
-        tm.tm_min = 15;
-        tm.tm_sec = 30;
-        tm.tm_isdst = -1;
-        return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-    }
-};
-
 class PanelsPictureTest : public paneltest::PanelFixture, public ::testing::WithParamInterface<uint32_t> {
 protected:
     PanelsPictureTest() {
@@ -46,7 +31,7 @@ protected:
         hp->setSystemDpi(GetParam());
         hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, GetParam(), true}});
         PanelFixture::SetUp();
-        MarketClock::set(std::make_shared<NoonClock>());
+        MarketClock::set(std::make_shared<FixedMarketClock>(FixedMarketClock::atLocal(2026, 12, 14, 10, 15, 30)));
         savedName = Configs::getInstance().appName;
         savedCopy = Configs::getInstance().copyRight;
         Configs::getInstance().appName = L"Halvane 测试版";

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -162,13 +164,47 @@ const char* internName(std::string name) {
 }
 }  // namespace
 
+namespace {
+// The last record of each call site and the calls folded since.
+struct AssertSite {
+    std::chrono::steady_clock::time_point written;
+    uint64_t folded = 0;
+};
+struct AssertSites {
+    std::mutex mtx;
+    std::unordered_map<std::string_view, std::unordered_map<int, AssertSite>> byFile;
+};
+AssertSites& assertSites() {
+    static AssertSites sites;
+    return sites;
+}
+}  // namespace
+
 void assertRecord(const char* file, int line, const char* func) {
     g_assertCount.fetch_add(1, std::memory_order_relaxed);
+    const auto now = std::chrono::steady_clock::now();
+    uint64_t folded = 0;
+    {
+        AssertSites& sites = assertSites();
+        std::lock_guard<std::mutex> lock(sites.mtx);
+        auto [it, first] = sites.byFile[file ? file : ""].try_emplace(line);
+        AssertSite& site = it->second;
+        if (!first && now - site.written < TimingProfile::getInstance().assertRecordPeriod) {
+            ++site.folded;
+            return;
+        }
+        folded = site.folded;
+        site.folded = 0;
+        site.written = now;
+    }
     const char* name = internName(qualifiedName(func));
     auto* lg = spdlog::default_logger_raw();
     if (!lg) return;  // after shutdown
-    lg->log(spdlog::source_loc{file, line, name}, spdlog::level::warn,
-                                      "assert");
+    if (folded == 0)
+        lg->log(spdlog::source_loc{file, line, name}, spdlog::level::warn, "assert");
+    else
+        lg->log(spdlog::source_loc{file, line, name}, spdlog::level::warn, "assert ({} more since the last record)",
+                folded);
 }
 
 void touchRegistry() {

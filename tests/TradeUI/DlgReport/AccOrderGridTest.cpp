@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "ReportGridFixture.h"
+#include "VXUtility/Json/Json.h"
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 
 namespace {
@@ -167,6 +170,41 @@ TEST_F(AccOrderGridTest, TheCheckMarkFlipsOnlyWhileCancellable) {
         const auto order = account->getOrderInfoByKey({OrderRowKey::kExchange, seq, 0});
         ASSERT_TRUE(order);
         EXPECT_EQ(order->isChecked(), seq == 1) << seq;
+    }
+}
+
+// The column layout survives a save and a load ("q": id and width of each
+// shown column in order); a garbage text, an unknown id and an overlong
+// number change nothing.
+TEST_F(AccOrderGridTest, ColumnLayoutRoundTripAndGarbageText) {
+    AccOrderGrid grid;
+    grid.loadHeaderT(kColumns);
+    grid.toggleColItemVisible(1);  // 委托号 hidden
+    grid.moveCol(0, 2);
+    grid.setColWidth(0, 77);
+    JDocMut out;
+    out.create();
+    grid.saveLayout(out);
+    JDoc back;
+    back = out;
+    const std::string q = back["q"].toStr();
+    EXPECT_EQ(q, grid.toText());
+    AccOrderGrid again;
+    again.loadHeaderT(kColumns);
+    const std::string json = R"({"q":")" + q + R"("})";
+    JDoc doc(json.data(), json.size());
+    again.loadLayout(JObj(doc.root()));
+    EXPECT_EQ(again.toText(), q);
+    ASSERT_EQ(again.getColCount(), grid.getColCount());
+    for (int32_t c = 0; c < grid.getColCount(); ++c) EXPECT_EQ(again.getColFieldID(c), grid.getColFieldID(c));
+
+    for (const char* garbage : {R"({"q":"a,b|,,|9999999999,1|"})", R"({"q":"424242,50|"})", R"({"q":7})"}) {
+        AccOrderGrid g;
+        g.loadHeaderT(kColumns);
+        const std::string before = g.toText();
+        JDoc d(garbage, std::strlen(garbage));
+        g.loadLayout(JObj(d.root()));
+        EXPECT_EQ(g.toText(), before) << garbage;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 
+#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 
@@ -90,8 +91,12 @@ int AccOrderGridBase::cmpItem(int32_t fieldId, int32_t a, int32_t b) {
         VX_ASSERT_FAIL();
         return kCmpNoRows;
     }
-    const std::shared_ptr<OrderInfoBase> x = resolve(keyAt(a));
-    const std::shared_ptr<OrderInfoBase> y = resolve(keyAt(b));
+    auto rowOrder = [this](int32_t idx) -> std::shared_ptr<OrderInfoBase> {
+        if (m_sorting) return idx >= 0 && static_cast<size_t>(idx) < m_sortRows.size() ? m_sortRows[idx] : nullptr;
+        return resolve(keyAt(idx));
+    };
+    const std::shared_ptr<OrderInfoBase> x = rowOrder(a);
+    const std::shared_ptr<OrderInfoBase> y = rowOrder(b);
     auto decide = [](const FieldValue& u, const FieldValue& v) -> int {
         if (!u.isEmpty() && !v.isEmpty()) {
             const int c = FieldValue::compare(u, v);
@@ -113,6 +118,25 @@ int AccOrderGridBase::cmpItem(int32_t fieldId, int32_t a, int32_t b) {
     // The state and status-message columns have no order of their own.
     if (fieldId != 51 && fieldId != 8103) VX_ASSERT_FAIL();
     return kCmpUndecided;
+}
+
+void AccOrderGridBase::beginSort(int32_t n) {
+    m_sortRows.clear();
+    AccountBase::OrderKeyList keys;
+    if (m_rows.lock && m_rows.list) {
+        std::shared_lock lock(*m_rows.lock);
+        keys = *m_rows.list;
+    }
+    // Rows the list gained since the count stay unresolved, as a drawn row would.
+    keys.resize(static_cast<size_t>(std::max(n, 0)));
+    m_sortRows.reserve(keys.size());
+    for (const OrderRowKey& key : keys) m_sortRows.push_back(resolve(key));
+    m_sorting = true;
+}
+
+void AccOrderGridBase::endSort() {
+    m_sorting = false;
+    m_sortRows.clear();
 }
 
 bool AccOrderGridBase::onListViewRowSelectChanging(VXListRowContext& ctx, uint32_t code) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Halvane/Frame/HeaderData.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
@@ -73,6 +74,8 @@ public:
     int32_t getRowCount() override;
     const wchar_t* getCellText(int32_t row, int32_t fieldId, VXCellValue& value) override;
     int cmpItem(int32_t fieldId, int32_t a, int32_t b) override;
+    void beginSort(int32_t n) override;
+    void endSort() override;
     bool onListViewRowSelectChanging(VXListRowContext& ctx, uint32_t code) override;
     void prepareRow(VXListRowContext& ctx) override;
     void drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) override;
@@ -95,6 +98,10 @@ private:
     AccountBase::OrderKeysView m_rows;
     RowData m_rowData;
     ItemTextColor m_cell;  // the cell text being drawn
+    // During a sort: the order of each data row, resolved once for all the
+    // comparisons (a sort of 10,000 rows makes about 130,000).
+    std::vector<std::shared_ptr<OrderInfoBase>> m_sortRows;
+    bool m_sorting = false;
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
 };
 

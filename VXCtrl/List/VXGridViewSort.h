@@ -33,6 +33,11 @@ public:
     // The grid's order of data rows a and b for the column of field id fieldId.
     virtual int cmpItem(int32_t fieldId, int32_t a, int32_t b) = 0;
 
+    // Around one sort of n rows: a grid whose rows are costly to reach may
+    // reach each once here for all of its comparisons.
+    virtual void beginSort(int32_t /*n*/) {}
+    virtual void endSort() {}
+
     // Whether a row a whose comparison with b gave code goes before b.
     static bool goesBefore(int code, int32_t dir) {
         if (dir != kSortAsc && dir != kSortDesc) return false;
@@ -50,8 +55,10 @@ public:
         }
         m_sorted.resize(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) m_sorted[static_cast<size_t>(i)] = i;
+        beginSort(n);
         std::stable_sort(m_sorted.begin(), m_sorted.end(),
                          [this, id, dir](int32_t a, int32_t b) { return goesBefore(cmpItem(id, a, b), dir); });
+        endSort();
     }
 
     bool isSorted() const { return !m_sorted.empty(); }

@@ -11,6 +11,8 @@ DlgReportCodeList::DlgReportCodeList() : DlgReportCodeListGrid(nullptr, nullptr)
         setListStyle(&theme->gridStyle4.list);
         setHeaderStyle(&theme->gridStyle4.header);
     }
+    // A panel made after the login (a layout restored) shows the list at once.
+    updateRows();
 }
 
 void DlgReportCodeList::updateRows() {

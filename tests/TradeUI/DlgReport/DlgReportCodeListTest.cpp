@@ -48,6 +48,9 @@ TEST_F(DlgReportCodeListTest, EmptyBeforeTheTradeListFilledWhenShownAgain) {
     EXPECT_FALSE(cell(*panel, 0, 63).empty());
     // A row beyond a list replaced by a shorter one is empty.
     EXPECT_EQ(cell(*panel, panel->getRowCount() + 5, 63), L"");
+    // A panel made once the list is there shows it at once.
+    auto* later = parent.addNewChild<DlgReportCodeList>();
+    EXPECT_EQ(later->getRowCount(), static_cast<int32_t>(codes->codeCount()));
 }
 
 }  // namespace

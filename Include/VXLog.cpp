@@ -165,9 +165,13 @@ const char* internName(std::string name) {
 }  // namespace
 
 namespace {
-// The last record of each call site and the calls folded since.
+// Records a call site writes in one period before it folds its calls: a few
+// failures in a row each keep their record, a paint path's flood does not.
+constexpr uint32_t kAssertBurst = 8;
+// Each call site's current period and the calls folded since its last record.
 struct AssertSite {
-    std::chrono::steady_clock::time_point written;
+    std::chrono::steady_clock::time_point periodStart;
+    uint32_t written = 0;  // records in the current period
     uint64_t folded = 0;
 };
 struct AssertSites {
@@ -189,13 +193,17 @@ void assertRecord(const char* file, int line, const char* func) {
         std::lock_guard<std::mutex> lock(sites.mtx);
         auto [it, first] = sites.byFile[file ? file : ""].try_emplace(line);
         AssertSite& site = it->second;
-        if (!first && now - site.written < TimingProfile::getInstance().assertRecordPeriod) {
+        if (first || now - site.periodStart >= TimingProfile::getInstance().assertRecordPeriod) {
+            site.periodStart = now;
+            site.written = 0;
+        }
+        if (site.written >= kAssertBurst) {
             ++site.folded;
             return;
         }
+        ++site.written;
         folded = site.folded;
         site.folded = 0;
-        site.written = now;
     }
     const char* name = internName(qualifiedName(func));
     auto* lg = spdlog::default_logger_raw();

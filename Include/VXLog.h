@@ -38,10 +38,10 @@ bool createLogger(LoggerHolder& holder, const std::string& name, const std::stri
                   bool withLocation);
 
 // Writes the "assert" record; `func` may be a full signature, only the qualified
-// name is kept. A call site that fires again within the timing profile's
-// assert period writes nothing then: the next record after the period says how
-// many calls it stands for (a paint path would otherwise write one per cell per
-// repaint). Every call counts in assertCount.
+// name is kept. A call site writes at most a few records in one period of the
+// timing profile; further calls within it write nothing, and the site's next
+// record says how many calls it stands for (a paint path would otherwise write
+// one per cell per repaint). Every call counts in assertCount.
 void assertRecord(const char* file, int line, const char* func);
 
 // Builds the log registry now. A process-wide service that may write records

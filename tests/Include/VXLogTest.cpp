@@ -182,10 +182,10 @@ TEST(DiagLog, AssertMacroCountsOnlyFailures) {
     EXPECT_EQ(counter.delta(), 1u);
 }
 
-// A call site that fires on every repaint writes one record per period, the
-// next one carrying the folded calls; the count still sees every call, and
-// another call site is not folded with it.
-TEST(DiagLog, RepeatedAssertOfOneSiteWritesOnceAPeriod) {
+// A call site that fires on every repaint writes a few records a period, the
+// next one after it carrying the folded calls; the count still sees every
+// call, and another call site is not folded with it.
+TEST(DiagLog, RepeatedAssertOfOneSiteWritesAFewRecordsAPeriod) {
     TimingProfile& profile = TimingProfile::getInstance();
     const auto saved = profile.assertRecordPeriod;
     vxtest::TempDir dir;
@@ -194,17 +194,17 @@ TEST(DiagLog, RepeatedAssertOfOneSiteWritesOnceAPeriod) {
     vxtest::AssertCounter counter;
     auto paintSite = [] { VX_ASSERT_FAIL(); };
     profile.assertRecordPeriod = std::chrono::hours(1);
-    for (int i = 0; i < 50; ++i) paintSite();
+    for (int i = 0; i < 50; ++i) paintSite();  // 8 written, 42 folded
     VX_ASSERT_FAIL();  // a second site writes its own first record
     profile.assertRecordPeriod = std::chrono::milliseconds(0);
-    paintSite();  // the period is over: one record for itself and the 49 folded
+    paintSite();  // a new period: one record for itself and the 42 folded
     paintSite();
     profile.assertRecordPeriod = saved;
     finishLogging(holder);
     EXPECT_EQ(counter.delta(), 53u);
     const std::string text = vxtest::readFile(dir / todayFileName("Halvane"));
-    EXPECT_EQ(countLines(text, ":assert"), 4u) << text;
-    EXPECT_EQ(countLines(text, "assert (49 more since the last record)"), 1u) << text;
+    EXPECT_EQ(countLines(text, ":assert"), 11u) << text;
+    EXPECT_EQ(countLines(text, "assert (42 more since the last record)"), 1u) << text;
 }
 
 // The flush period comes from the timing profile: with a short period a

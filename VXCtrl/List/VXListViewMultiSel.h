@@ -14,6 +14,7 @@
 // right press on a selected row keeps the selection for a context menu.
 // Modifiers come from the message, else from the keyboard at that moment.
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 

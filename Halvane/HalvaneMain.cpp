@@ -12,6 +12,7 @@
 #include "Halvane/FailureHandlers.h"
 #include "Halvane/Frame/AccountsTestPage.h"
 #include "Halvane/Frame/DlgLogs.h"
+#include "TradeUI/DlgReport/DlgReportCodeList.h"
 #include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
 #include "Halvane/Frame/MainWnd.h"
@@ -293,6 +294,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     AccountMgr::getInstance().login();
     registerAccountsTestPage();
     registerLogPanels();
+    registerReportPanels();
     installUIBaseFactory();
     auto mainWnd = std::make_unique<MainWnd>(layout);
     mainWnd->showByLayout();

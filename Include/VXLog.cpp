@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -162,13 +164,55 @@ const char* internName(std::string name) {
 }
 }  // namespace
 
+namespace {
+// Records a call site writes in one period before it folds its calls: a few
+// failures in a row each keep their record, a paint path's flood does not.
+constexpr uint32_t kAssertBurst = 8;
+// Each call site's current period and the calls folded since its last record.
+struct AssertSite {
+    std::chrono::steady_clock::time_point periodStart;
+    uint32_t written = 0;  // records in the current period
+    uint64_t folded = 0;
+};
+struct AssertSites {
+    std::mutex mtx;
+    std::unordered_map<std::string_view, std::unordered_map<int, AssertSite>> byFile;
+};
+AssertSites& assertSites() {
+    static AssertSites sites;
+    return sites;
+}
+}  // namespace
+
 void assertRecord(const char* file, int line, const char* func) {
     g_assertCount.fetch_add(1, std::memory_order_relaxed);
+    const auto now = std::chrono::steady_clock::now();
+    uint64_t folded = 0;
+    {
+        AssertSites& sites = assertSites();
+        std::lock_guard<std::mutex> lock(sites.mtx);
+        auto [it, first] = sites.byFile[file ? file : ""].try_emplace(line);
+        AssertSite& site = it->second;
+        if (first || now - site.periodStart >= TimingProfile::getInstance().assertRecordPeriod) {
+            site.periodStart = now;
+            site.written = 0;
+        }
+        if (site.written >= kAssertBurst) {
+            ++site.folded;
+            return;
+        }
+        ++site.written;
+        folded = site.folded;
+        site.folded = 0;
+    }
     const char* name = internName(qualifiedName(func));
     auto* lg = spdlog::default_logger_raw();
     if (!lg) return;  // after shutdown
-    lg->log(spdlog::source_loc{file, line, name}, spdlog::level::warn,
-                                      "assert");
+    if (folded == 0)
+        lg->log(spdlog::source_loc{file, line, name}, spdlog::level::warn, "assert");
+    else
+        lg->log(spdlog::source_loc{file, line, name}, spdlog::level::warn, "assert ({} more since the last record)",
+                folded);
 }
 
 void touchRegistry() {

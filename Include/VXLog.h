@@ -38,7 +38,10 @@ bool createLogger(LoggerHolder& holder, const std::string& name, const std::stri
                   bool withLocation);
 
 // Writes the "assert" record; `func` may be a full signature, only the qualified
-// name is kept.
+// name is kept. A call site writes at most a few records in one period of the
+// timing profile; further calls within it write nothing, and the site's next
+// record says how many calls it stands for (a paint path would otherwise write
+// one per cell per repaint). Every call counts in assertCount.
 void assertRecord(const char* file, int line, const char* func);
 
 // Builds the log registry now. A process-wide service that may write records
@@ -46,7 +49,7 @@ void assertRecord(const char* file, int line, const char* func);
 // the registry is destroyed after it.
 void touchRegistry();
 
-// Number of "assert" records written by this process (tests read it).
+// Number of failed assertions in this process, written or folded (tests read it).
 uint64_t assertCount();
 
 // Strips return type and parameters from a compiler signature.

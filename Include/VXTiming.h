@@ -10,6 +10,7 @@ struct TimingProfile {
 
     // Add one member per constant, named for its use, with its real default.
     ms logFlushPeriod{5000};
+    ms assertRecordPeriod{1000};  // one call site writes at most one "assert" record this often, with a count
     ms uiDoubleClickTime{500};  // longest pause between the two presses of a double-click
     ms quoteReconnectPause{30000};  // between reconnect attempts of a quote/update socket
     ms quoteConnectTimeout{1000};  // one connect attempt of a quote connection (and its proxy handshake wait)

@@ -48,6 +48,7 @@ public:
     bool shift() { return read(2, VK_SHIFT); }
     bool alt() { return read(4, VK_MENU); }
     void setCtrl(bool down) { set(0, down); }
+    void setShift(bool down) { set(2, down); }
     uint32_t raw() const { return m_states; }
 
 private:

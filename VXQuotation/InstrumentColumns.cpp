@@ -101,7 +101,12 @@ FieldValue CodeInfo::getValue(int columnId) const {
     switch (columnId) {
     case 54: return narrowValue(exchangeId);
     case 55: return wideValue(CatalogueServices::getTradeExchangeName(exchangeId));
-    case 63: case 8308: return wideValue(tradeCodeText(tradeCodeKey));
+    case 63: case 8308: {
+        // Keys live for the whole run: their text is borrowed, which keeps a
+        // grid's repaint free of allocations.
+        const TradeCodeKey* tk = tradeCodeKey.asTradeCodeKey();
+        return tk ? FieldValue::ofWText(tk->getTradeCodeW()) : wideValue(std::wstring());
+    }
     case 64: return wideValue(getName());
     case 244: return FieldValue::ofUInt(FVT_UINT, static_cast<uint32_t>(volumeMultiple));
     case 269: return FieldValue::ofDouble(FVT_DOUBLE, strikePrice);

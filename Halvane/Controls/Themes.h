@@ -81,6 +81,7 @@ public:
     ButtonStyle linkText;
     ValueCellStyle valueCell;
     GridViewStyle appGrid1, appGrid2;
+    GridViewStyle gridStyle4;  // the plain lists of the trade panels (the instrument list)
     ListViewStyle appList;
     VXColor penColor;
     int32_t penWidth = 1;

@@ -40,6 +40,12 @@ public:
         dc.drawTextW(text, -1, &rect, h | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
 
+    // Places a cell's text, font and colour already chosen; a grid with a
+    // column drawn its own way overrides this.
+    virtual void drawCellText(VXDC& dc, const wchar_t* text, const VXGridCellContext& cell) {
+        getTextContext(dc, text, cell.contentRect, this->getColAlign(cell.col));
+    }
+
     // The width of the cell's text in the font at 96 DPI (units); 0 for none.
     int32_t getCellTextWidth(int32_t row, int32_t fieldId, const VXFont& font) {
         VXCellValue value;
@@ -73,7 +79,7 @@ public:
         const VXFontRes* old = nullptr;
         if (style) old = dc.selectFont((value.firstFont ? style->font : style->numericFont).getFont(dpi));
         const VXColor oldColour = dc.setTextColor(value.text);
-        getTextContext(dc, text, cell.contentRect, this->getColAlign(cell.col));
+        drawCellText(dc, text, cell);
         dc.setTextColor(oldColour);
         if (style) dc.selectFont(old);
     }

@@ -182,6 +182,31 @@ TEST(DiagLog, AssertMacroCountsOnlyFailures) {
     EXPECT_EQ(counter.delta(), 1u);
 }
 
+// A call site that fires on every repaint writes a few records a period, the
+// next one after it carrying the folded calls; the count still sees every
+// call, and another call site is not folded with it.
+TEST(DiagLog, RepeatedAssertOfOneSiteWritesAFewRecordsAPeriod) {
+    TimingProfile& profile = TimingProfile::getInstance();
+    const auto saved = profile.assertRecordPeriod;
+    vxtest::TempDir dir;
+    vx::log::LoggerHolder holder;
+    ASSERT_TRUE(vx::log::createLogger(holder, "Halvane", dir.str(), true)) << holder.error;
+    vxtest::AssertCounter counter;
+    auto paintSite = [] { VX_ASSERT_FAIL(); };
+    profile.assertRecordPeriod = std::chrono::hours(1);
+    for (int i = 0; i < 50; ++i) paintSite();  // 8 written, 42 folded
+    VX_ASSERT_FAIL();  // a second site writes its own first record
+    profile.assertRecordPeriod = std::chrono::milliseconds(0);
+    paintSite();  // a new period: one record for itself and the 42 folded
+    paintSite();
+    profile.assertRecordPeriod = saved;
+    finishLogging(holder);
+    EXPECT_EQ(counter.delta(), 53u);
+    const std::string text = vxtest::readFile(dir / todayFileName("Halvane"));
+    EXPECT_EQ(countLines(text, ":assert"), 11u) << text;
+    EXPECT_EQ(countLines(text, "assert (42 more since the last record)"), 1u) << text;
+}
+
 // The flush period comes from the timing profile: with a short period a
 // record reaches the file without any explicit flush or shutdown.
 TEST(DiagLog, RecordsReachTheFileWithinTheProfilesFlushPeriod) {

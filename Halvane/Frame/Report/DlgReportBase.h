@@ -7,20 +7,58 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "Halvane/Frame/Report/ReportExport.h"
+#include "Include/VXLog.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/List/VXGridViewTextT.h"
+#include "VXCtrl/Render/VXFont.h"
 #include "VXCtrl/Theme/StyleRecords.h"
+
+// The boxes of the buy/sell column: "买" right-aligned in the half left of the
+// cell's centre, "卖" left-aligned in the half right of it, each at most w (the
+// width of "中") wide and cut at the cell's edges, so the two words stand
+// staggered down the column. Null for any other text.
+struct DirectionBox {
+    RECT rect;
+    uint8_t align;  // 1 left, 2 right
+};
+inline std::optional<DirectionBox> directionTextBox(std::wstring_view text, const RECT& cell, int32_t w) {
+    const int32_t centre = (cell.left + cell.right) / 2;
+    if (text == L"买") return DirectionBox{RECT{std::max(centre - w, cell.left), cell.top, centre, cell.bottom}, 2};
+    if (text == L"卖") return DirectionBox{RECT{centre, cell.top, std::min(centre + w, cell.right), cell.bottom}, 1};
+    return std::nullopt;
+}
 
 template <class Grid>
 class DlgReportBase : public Grid {
 public:
     static constexpr int32_t kFitSpare = 24;  // units added to the widest content
+    static constexpr int32_t kDirectionField = 270;
 
     using Grid::Grid;
+
+    void drawCellText(VXDC& dc, const wchar_t* text, const VXGridCellContext& cell) override {
+        if (this->getColFieldID(cell.col) != kDirectionField) {
+            Grid::drawCellText(dc, text, cell);
+            return;
+        }
+        // The font measures "中" once and keeps it.
+        VXFontRes* font = const_cast<VXFontRes*>(dc.getFont());
+        const int32_t w = font ? font->getCJKCharSize().cx : 0;
+        const std::optional<DirectionBox> box = directionTextBox(text, cell.cellRect, w);
+        if (!box) {
+            // Only 买 and 卖 belong here; anything else is drawn plainly.
+            VX_ASSERT_FAIL();
+            Grid::drawCellText(dc, text, cell);
+            return;
+        }
+        this->getTextContext(dc, text, box->rect, box->align);
+    }
 
     // "自适应列宽": every column as wide as its widest content, title or
     // cell, plus 24 units.

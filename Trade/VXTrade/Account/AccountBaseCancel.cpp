@@ -126,7 +126,7 @@ bool AccountBase::cancelAllOrders(int32_t logType, bool rowCancel) {
             }
             // Rows the user checked are kept.
             const std::shared_ptr<OrderInfoBase> row = acc->getOrderInfoByKey(key);
-            if (!row || row->checked) continue;
+            if (!row || row->isChecked()) continue;
             if (auto order = std::dynamic_pointer_cast<OrderInfo>(row)) acc->doCancelOrder(*order, logType);
             else acc->cancelOrder(key, logType);
         }

@@ -38,8 +38,13 @@ public:
     virtual CodeInfoPtr getCodeInfo() const = 0;
     virtual bool isRevocable() const = 0;
 
-    // The row's check mark in the account order grid (UI thread only).
-    bool checked = false;
+    // The row's check mark in the account order grid: set on the UI thread, read
+    // by cancel-all on a pool thread. It orders nothing else, hence relaxed.
+    bool isChecked() const { return m_checked.load(std::memory_order_relaxed); }
+    void setChecked(bool on) { m_checked.store(on, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_checked{false};
 };
 
 // The price type of a CTP OrderPriceType: '1' market, '2' limit, '3' counter

@@ -110,7 +110,7 @@ TEST_F(CancelSimTest, CancelAllWithTheRowFlagSkipsCheckedRows) {
     auto kept = resting(a, 1, 3490);
     auto gone = resting(a, 1, 3491);
     ASSERT_TRUE(kept && gone);
-    a->getOrderInfoByKey({AccountBase::OrderListKey::kExchange, keyOf(*kept), 0})->checked = true;
+    a->getOrderInfoByKey({AccountBase::OrderListKey::kExchange, keyOf(*kept), 0})->setChecked(true);
     EXPECT_TRUE(a->cancelAllOrders(104, true));
     ASSERT_TRUE(eventually([&] { return finalOf(*gone)->isEnd_s(); }));
     EXPECT_FALSE(finalOf(*kept)->isEnd_s());

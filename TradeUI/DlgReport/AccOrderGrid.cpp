@@ -1,0 +1,219 @@
+#include "TradeUI/DlgReport/AccOrderGrid.h"
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
+#include "Halvane/Controls/Themes.h"
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Position/OrderInfo.h"
+#include "VXCtrl/Render/VXDC.h"
+#include "VXCtrl/VXWnd.h"
+
+AccOrderGridBase::AccOrderGridBase(int32_t listKind) : AccOrderGridStack(nullptr, nullptr), m_listKind(listKind) {
+    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
+        setListStyle(&theme->appGrid1.list);
+        setHeaderStyle(&theme->appGrid1.header);
+    }
+}
+
+void AccOrderGridBase::reloadOrders() {
+    m_account = getAccRef();
+    m_rows = m_account ? m_account->getOrderKeys(m_listKind) : AccountBase::OrderKeysView{};
+    clearSelection();
+    m_rowData.row = -1;
+    updateRows();
+}
+
+OrderRowKey AccOrderGridBase::keyAt(int32_t idx) const {
+    if (!m_rows.lock || !m_rows.list || idx < 0) return {};
+    std::shared_lock lock(*m_rows.lock);
+    return static_cast<size_t>(idx) < m_rows.list->size() ? (*m_rows.list)[static_cast<size_t>(idx)] : OrderRowKey{};
+}
+
+std::shared_ptr<OrderInfoBase> AccOrderGridBase::resolve(const OrderRowKey& key) const {
+    if (!m_account || isNoKey(key)) return nullptr;
+    return m_account->getOrderInfoByKey(key);
+}
+
+OrderRowKey AccOrderGridBase::getRowKey(int32_t row) { return keyAt(getRowItem(row)); }
+
+int32_t AccOrderGridBase::getRowCount() {
+    if (!m_rows.lock || !m_rows.list) return 0;
+    std::shared_lock lock(*m_rows.lock);
+    return static_cast<int32_t>(m_rows.list->size());
+}
+
+AccOrderGridBase::RowData& AccOrderGridBase::rowData(int32_t row) {
+    if (m_rowData.row == row) return m_rowData;
+    m_rowData.row = row;
+    m_rowData.account = m_account;
+    m_rowData.instrument.reset();
+    m_rowData.order = row >= 0 ? resolve(getRowKey(row)) : nullptr;
+    return m_rowData;
+}
+
+void AccOrderGridBase::prepareRow(VXListRowContext& ctx) {
+    AccOrderGridStack::prepareRow(ctx);
+    // Each painted row resolves its order once for all of its cells.
+    m_rowData.row = -1;
+}
+
+const wchar_t* AccOrderGridBase::getCellText(int32_t row, int32_t fieldId, VXCellValue& value) {
+    // The check column is a box, not a text (drawItem1).
+    if (fieldId == kColCheck) return nullptr;
+    RowData& data = rowData(row);
+    if (!data.order) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    m_cell.reset();
+    m_cell.color = value.text.toUInt();
+    // Some columns the order formats itself (the price in its instrument's
+    // decimals) without a value: a text answers as well.
+    auto answered = [this](const wchar_t* t) { return (t && *t) || !m_cell.value.isEmpty(); };
+    const wchar_t* text = data.order->getText(fieldId, m_cell);
+    if (!answered(text)) {
+        if (!data.instrument) data.instrument = data.order->getCodeInfo();
+        if (data.instrument) text = m_cell.set(data.instrument->getValue(fieldId));
+    }
+    if (!answered(text)) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    value.text = VXColor::fromUInt(m_cell.color);
+    value.firstFont = m_cell.valueClass != FieldValue::NumberLike;
+    return text;
+}
+
+int AccOrderGridBase::cmpItem(int32_t fieldId, int32_t a, int32_t b) {
+    if (!m_account || !m_rows.list) {
+        VX_ASSERT_FAIL();
+        return kCmpNoRows;
+    }
+    auto rowOrder = [this](int32_t idx) -> std::shared_ptr<OrderInfoBase> {
+        if (m_sorting) return idx >= 0 && static_cast<size_t>(idx) < m_sortRows.size() ? m_sortRows[idx] : nullptr;
+        return resolve(keyAt(idx));
+    };
+    const std::shared_ptr<OrderInfoBase> x = rowOrder(a);
+    const std::shared_ptr<OrderInfoBase> y = rowOrder(b);
+    auto decide = [](const FieldValue& u, const FieldValue& v) -> int {
+        if (!u.isEmpty() && !v.isEmpty()) {
+            const int c = FieldValue::compare(u, v);
+            return c < 0 && c != FieldValue::kNotComparable ? kCmpLess : c > 0 ? kCmpGreater : c;
+        }
+        if (!u.isEmpty()) return kCmpOnlyFirst;
+        if (!v.isEmpty()) return kCmpOnlySecond;
+        return kCmpUndecided;
+    };
+    int code = kCmpUndecided;
+    if (x && y) code = decide(x->getValue(fieldId), y->getValue(fieldId));
+    else if (x && !x->getValue(fieldId).isEmpty()) code = kCmpOnlyFirst;
+    else if (y && !y->getValue(fieldId).isEmpty()) code = kCmpOnlySecond;
+    if (code != kCmpUndecided) return code;
+    const CodeInfoPtr ix = x ? x->getCodeInfo() : nullptr;
+    const CodeInfoPtr iy = y ? y->getCodeInfo() : nullptr;
+    code = decide(ix ? ix->getValue(fieldId) : FieldValue(), iy ? iy->getValue(fieldId) : FieldValue());
+    if (code != kCmpUndecided) return code;
+    // The state and status-message columns have no order of their own.
+    if (fieldId != 51 && fieldId != 8103) VX_ASSERT_FAIL();
+    return kCmpUndecided;
+}
+
+void AccOrderGridBase::beginSort(int32_t n) {
+    m_sortRows.clear();
+    AccountBase::OrderKeyList keys;
+    if (m_rows.lock && m_rows.list) {
+        std::shared_lock lock(*m_rows.lock);
+        keys = *m_rows.list;
+    }
+    // Rows the list gained since the count stay unresolved, as a drawn row would.
+    keys.resize(static_cast<size_t>(std::max(n, 0)));
+    m_sortRows.reserve(keys.size());
+    for (const OrderRowKey& key : keys) m_sortRows.push_back(resolve(key));
+    m_sorting = true;
+}
+
+void AccOrderGridBase::endSort() {
+    m_sorting = false;
+    m_sortRows.clear();
+}
+
+bool AccOrderGridBase::onListViewRowSelectChanging(VXListRowContext& ctx, uint32_t code) {
+    if (!m_rows.list && !selectedKeys().empty()) {
+        VX_ASSERT_FAIL();
+        clearSelection();
+        return true;
+    }
+    const bool changed = AccOrderGridStack::onListViewRowSelectChanging(ctx, code);
+    const OrderRowKey current = currentKey();
+    if (current.kind != OrderRowKey::kExchange) return changed;
+    if (!m_account) {
+        VX_ASSERT_FAIL();
+        return changed;
+    }
+    // The linked order-entry panels follow the clicked order.
+    if (auto order = std::dynamic_pointer_cast<OrderInfo>(resolve(current))) {
+        setGroupSelItem(order->codeKey);
+        setGroupSelItemHedgeType(static_cast<HedgeType>(order->hedgeFlag));
+    }
+    return changed;
+}
+
+void AccOrderGridBase::drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) {
+    if (getColFieldID(cell.col) != kColCheck) {
+        AccOrderGridStack::drawItem1(dc, row, cell);
+        return;
+    }
+    const RowData& data = rowData(row.row);
+    if (!data.order) return;
+    const ListViewStyle* style = listStyle();
+    if (!style) return;
+    const VXFontRes* font = style->font.getFont(getWnd() ? static_cast<int>(getWnd()->getDpiX()) : 96);
+    const SIZE box = font ? const_cast<VXFontRes*>(font)->getCJKCharSize() : SIZE{12, 12};
+    const int32_t left = (cell.cellRect.left + cell.cellRect.right - box.cx) / 2;
+    const int32_t top = (cell.cellRect.top + cell.cellRect.bottom - box.cy) / 2;
+    const bool ticked = data.order->isChecked();
+    dc.drawCheckBox(RECT{left, top, left + box.cx, top + box.cy}, ticked, ticked ? style->accentText : style->text);
+}
+
+void AccOrderGridBase::onItemMouse(VXListRowContext& row, VXGridCellContext& cell, uint32_t code, POINT pt) {
+    AccOrderGridStack::onItemMouse(row, cell, code, pt);
+    if (code != WndMsg::LButtonUp || row.row < 0 || getColFieldID(cell.col) != kColCheck) return;
+    const std::shared_ptr<OrderInfoBase> order = resolve(getRowKey(row.row));
+    if (!order) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    // An order that can no longer be cancelled keeps its mark.
+    if (!order->isRevocable()) return;
+    order->setChecked(!order->isChecked());
+    repaint();
+}
+
+void AccOrderGridBase::onVisibleChanged(bool shown) {
+    AccOrderGridStack::onVisibleChanged(shown);
+    if (shown) reloadOrders();
+}
+
+void AccOrderGridBase::onUserWndMsg(uint32_t id, const void*) {
+    if (id == kMsgSelAccGroup || id == kMsgOrders || id == kMsgNewDay || id == kMsgRepaint) reloadOrders();
+    if (id == kMsgSelAccGroup) {
+        clearSelection();
+        updateRows();
+    } else if (id == kMsgNewDay) {
+        updateRows();
+    } else if (id == kMsgRepaint) {
+        repaint();
+    }
+}
+
+void AccOrderGrid::toggleFilter(int32_t item) {
+    const int32_t all = allKind();
+    int32_t next = m_listKind;
+    if (item == 8) next = m_listKind == all + 1 ? all : all + 1;
+    else if (item == 9) next = m_listKind == all + 2 ? all : all + 2;
+    else return;
+    m_listKind = next;
+    reloadOrders();
+}

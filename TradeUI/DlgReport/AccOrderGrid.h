@@ -1,0 +1,128 @@
+#pragma once
+// The account order grids: the orders of the account selected in the window's
+// message group, all of them (AccOrderGrid) or the cancellable ones
+// (RevocableOrderGrid), sortable, with multiple selection by order key. The
+// grid keeps no copy of the orders: its rows are the account's live key list of
+// the grid's list kind, read under the account's lock held shared for a count
+// or one key, and each drawn row resolves its key to the order record. Any
+// change of the account's orders (1051) reloads the rows and clears the
+// selection; the sort stays. A hidden grid hears nothing and reloads when
+// shown. UI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Frame/Report/DlgReportBase.h"
+#include "Halvane/Frame/Report/MenuHeaderT.h"
+#include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
+#include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/FieldValue.h"
+#include "VXCtrl/List/VXGridViewHeader.h"
+#include "VXCtrl/List/VXGridViewSort.h"
+#include "VXCtrl/List/VXGridViewTextT.h"
+#include "VXCtrl/List/VXHeaderCtrlDataT.h"
+#include "VXCtrl/List/VXHeaderCtrlSort.h"
+#include "VXCtrl/List/VXHeaderFieldsLoaderT.h"
+#include "VXCtrl/List/VXListViewHover.h"
+#include "VXCtrl/List/VXListViewMultiSel.h"
+
+using OrderRowKey = AccountBase::OrderListKey;
+
+// The account's own order of its lists: ordering value, kind, id, each descending.
+struct OrderRowKeyLess {
+    bool operator()(const OrderRowKey& a, const OrderRowKey& b) const {
+        if (a.time != b.time) return a.time > b.time;
+        if (a.kind != b.kind) return a.kind > b.kind;
+        return a.id > b.id;
+    }
+};
+
+using AccOrderGridStack = VXUIBaseWndMsgGroup<
+    MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<VXGridViewSort<VXListViewMultiSel<
+        VXListViewHover<VXHeaderCtrlSort<VXHeaderFieldsLoaderT<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>,
+                                                               FK_ReportOrder>>>,
+        OrderRowKey, OrderRowKeyLess>>>>>>,
+    1051, 4102>;
+
+class AccOrderGridBase : public AccOrderGridStack {
+public:
+    static constexpr uint32_t kMsgSelAccGroup = 1047, kMsgOrders = 1051, kMsgNewDay = 1058, kMsgRepaint = 4102;
+    static constexpr int32_t kColPrice = 129, kColVolume = 684, kColCheck = 8071, kColDirection = 270;
+
+    // The row being drawn or compared; refilled in place, never reallocated.
+    struct RowData {
+        std::shared_ptr<OrderInfoBase> order;  // empty when the key no longer resolves
+        std::shared_ptr<Account> account;
+        CodeInfoPtr instrument;  // the order's, resolved on first use
+        int32_t row = -1;        // the display row it holds, -1 none
+    };
+
+    explicit AccOrderGridBase(int32_t listKind);
+
+    int32_t listKind() const { return m_listKind; }
+    // A new row source for the group's selected account (none for a group or
+    // nothing); the selection is cleared and the rows counted and sorted again.
+    void reloadOrders();
+    // The key at a display row; no key beyond the list.
+    OrderRowKey getRowKey(int32_t row) override;
+    bool isNoKey(const OrderRowKey& key) const override { return key.kind == 0 || key.id == 0; }
+    // Whether deferred work of this grid may still find it.
+    std::weak_ptr<const void> lifeToken() const { return m_life; }
+
+    int32_t getRowCount() override;
+    const wchar_t* getCellText(int32_t row, int32_t fieldId, VXCellValue& value) override;
+    int cmpItem(int32_t fieldId, int32_t a, int32_t b) override;
+    void beginSort(int32_t n) override;
+    void endSort() override;
+    bool onListViewRowSelectChanging(VXListRowContext& ctx, uint32_t code) override;
+    void prepareRow(VXListRowContext& ctx) override;
+    void drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) override;
+    void onItemMouse(VXListRowContext& row, VXGridCellContext& cell, uint32_t code, POINT pt) override;
+    void onVisibleChanged(bool shown) override;
+    void onUserWndMsg(uint32_t id, const void* payload) override;
+
+protected:
+    int32_t m_listKind;
+
+private:
+    // The order record of a key, from the row source's account.
+    std::shared_ptr<OrderInfoBase> resolve(const OrderRowKey& key) const;
+    // The row data of display row row, refilled when it held another row.
+    RowData& rowData(int32_t row);
+    // The key at data index idx, read under the list's lock; none beyond it.
+    OrderRowKey keyAt(int32_t idx) const;
+
+    std::shared_ptr<Account> m_account;
+    AccountBase::OrderKeysView m_rows;
+    RowData m_rowData;
+    ItemTextColor m_cell;  // the cell text being drawn
+    // During a sort: the order of each data row, resolved once for all the
+    // comparisons (a sort of 10,000 rows makes about 130,000).
+    std::vector<std::shared_ptr<OrderInfoBase>> m_sortRows;
+    bool m_sorting = false;
+    std::shared_ptr<const void> m_life = std::make_shared<int>(0);
+};
+
+// All orders (list kind 0), or only futures (1) or options (2).
+class AccOrderGrid : public AccOrderGridBase {
+public:
+    AccOrderGrid() : AccOrderGridBase(0) {}
+    // Menu items 8 (futures only) and 9 (options only) switch the filter on,
+    // or off again when it is on; then the rows reload.
+    void toggleFilter(int32_t item);
+
+protected:
+    AccOrderGrid(int32_t listKind) : AccOrderGridBase(listKind) {}
+    virtual int32_t allKind() const { return 0; }
+};
+
+// Cancellable orders (list kind 6), or only futures (7) or options (8).
+class RevocableOrderGrid : public AccOrderGrid {
+public:
+    RevocableOrderGrid() : AccOrderGrid(6) {}
+
+protected:
+    int32_t allKind() const override { return 6; }
+};

@@ -1,0 +1,56 @@
+// The instrument list panel: empty before any trade front answered, filled
+// from the trade list when shown again, its columns from the fixed field list
+// when the configuration has none, no sort and no header menu.
+
+#include "support/TradeCatalogue.h"
+#include "tests/Halvane/MsgCenter/HubFixture.h"
+#include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "VXQuotation/CodeInfos.h"
+
+namespace {
+
+class DlgReportCodeListTest : public hubtest::HubTest {
+protected:
+    DlgReportCodeListTest() { EXPECT_EQ(app->init(), 0); }
+    void TearDown() override { CodeInfos::getInstance().setTradeCodeInfos(0, nullptr); }
+    static std::wstring cell(DlgReportCodeList& grid, int32_t row, int32_t field) {
+        VXCellValue v;
+        const wchar_t* t = grid.getCellText(row, field, v);
+        return t ? t : L"";
+    }
+};
+
+TEST_F(DlgReportCodeListTest, EmptyBeforeTheTradeListFilledWhenShownAgain) {
+    CodeInfos::getInstance().setTradeCodeInfos(0, nullptr);
+    VXUIBase parent;
+    auto* panel = parent.addNewChild<DlgReportCodeList>();
+    panel->updateRows();
+    EXPECT_EQ(panel->getRowCount(), 0);
+    EXPECT_EQ(cell(*panel, 0, 63), L"");
+    // The three columns of the fixed list: code, name, market.
+    ASSERT_EQ(panel->getColCount(), 3);
+    EXPECT_EQ(panel->getColFieldID(0), 63);
+    EXPECT_EQ(panel->getColFieldID(1), 64);
+    EXPECT_EQ(panel->getColFieldID(2), 54);
+    EXPECT_EQ(panel->getCol(2)->caption, L"市场代码");
+    EXPECT_EQ(panel->getColAlign(0), 2);
+
+    vxtest::setCatalogueTradingDay();
+    auto codes = vxtest::buildTradeCatalogue();
+    vxtest::installTradeCatalogue(codes);
+    EXPECT_EQ(panel->getRowCount(), 0) << "counted when shown, not when the list arrives";
+    panel->hide();
+    panel->show();
+    ASSERT_EQ(panel->getRowCount(), static_cast<int32_t>(codes->codeCount()));
+    const CodeInfoPtr first = codes->getCodeInfo(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(cell(*panel, 0, 63), first->getCellText(63));
+    EXPECT_FALSE(cell(*panel, 0, 63).empty());
+    // A row beyond a list replaced by a shorter one is empty.
+    EXPECT_EQ(cell(*panel, panel->getRowCount() + 5, 63), L"");
+    // A panel made once the list is there shows it at once.
+    auto* later = parent.addNewChild<DlgReportCodeList>();
+    EXPECT_EQ(later->getRowCount(), static_cast<int32_t>(codes->codeCount()));
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// A steady repaint of the order grid allocates nothing: the row data and the
+// cell value are reused, keys are read in place. A counting operator new for
+// this test program proves it (the text layout's own mallocs are not ours).
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <cairo.h>
+
+#include "ReportGridFixture.h"
+#include "TradeUI/DlgReport/AccOrderGrid.h"
+#include "VXCtrl/Render/VXDC.h"
+#include "VXCtrl/VXWnd.h"
+
+namespace {
+thread_local bool t_counting = false;
+std::atomic<size_t> g_allocations{0};
+
+void* counted(std::size_t size) {
+    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* countedAligned(std::size_t size, std::align_val_t align) {
+    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    std::size_t a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
+void* operator new(std::size_t size, std::align_val_t a) { return countedAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return countedAligned(size, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using reportgrid::ReportGridTest;
+
+class OrderGridAllocationTest : public ReportGridTest {};
+
+TEST_F(OrderGridAllocationTest, ASteadyRepaintAllocatesNothing) {
+    for (int seq = 1; seq <= 30; ++seq)
+        book({.seq = seq, .direction = seq % 2 ? '0' : '1', .status = seq % 3 ? '3' : '5', .price = 3500.0 + seq});
+    VXUIBase root;
+    VXWnd wnd(L"orders", 0u, &root);
+    auto* grid = root.addNewChild<AccOrderGrid>();
+    grid->loadHeaderT("选,8071,30,0|委托号,65,70,2|合约,63,90,1|买卖,270,40,0|开平,118,40,0|价格,129,80,2|"
+                      "委托量,130,60,2|成交量,113,60,2|未成交,684,60,2|状态,157,90,1|委托时间,159,80,2|投保,348,50,0|");
+    wnd.show(nullptr, RECT{0, 0, 1000, 600}, 0);
+    root.setRect({0, 0, 1000, 600});
+    grid->setRect({0, 0, 1000, 600});
+    grid->reloadOrders();
+    grid->setSort(5, kSortDesc);
+    ASSERT_EQ(grid->getRowCount(), 30);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 600);
+    cairo_t* cr = cairo_create(surface);
+    {
+        VXDC dc(cr);
+        grid->paint(dc, RECT{0, 0, 1000, 600});  // fonts and caches made once
+        const size_t before = g_allocations.load();
+        t_counting = true;
+        grid->paint(dc, RECT{0, 0, 1000, 600});
+        t_counting = false;
+        EXPECT_EQ(g_allocations.load() - before, 0u);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    wnd.destroyWnd();
+}
+
+}  // namespace

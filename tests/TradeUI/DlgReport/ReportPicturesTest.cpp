@@ -1,0 +1,93 @@
+// The order grid (sorted by price, two orders selected, one hovered, one
+// ticked) and the instrument list painted headless at 96 and 144 DPI against
+// reference pictures (tests/TradeUI/DlgReport/golden; VX_UPDATE_GOLDEN=1
+// rewrites them).
+
+#include <memory>
+#include <string>
+
+#include "Halvane/Controls/Themes.h"
+#include "Platform/UI/HeadlessPlatform.h"
+#include "ReportGridFixture.h"
+#include "support/TradeCatalogue.h"
+#include "tests/VXCtrl/GoldenImage.h"
+#include "TradeUI/DlgReport/AccOrderGrid.h"
+#include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "VXCtrl/VXWnd.h"
+#include "VXQuotation/CodeInfos.h"
+
+namespace {
+
+using reportgrid::ReportGridTest;
+
+class ReportPicturesTest : public ReportGridTest, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override {
+        hp().setSystemDpi(GetParam());
+        hp().setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, GetParam(), true}});
+        MainThemes::load(theme, "/nonexistent/Themes.json");
+        ReportGridTest::SetUp();
+    }
+    void TearDown() override {
+        if (wnd) wnd->destroyWnd();
+        wnd.reset();
+        ReportGridTest::TearDown();
+        CodeInfos::getInstance().setTradeCodeInfos(0, nullptr);
+        MainThemes::release(theme);
+    }
+    static HeadlessPlatform& hp() { return static_cast<HeadlessPlatform&>(UIPlatform::get()); }
+    int px(int units) const { return units * static_cast<int>(GetParam()) / 96; }
+    // Shows the view alone in a window of w × h units.
+    template <class View>
+    View* open(int w, int h) {
+        wnd = std::make_unique<VXWnd>(L"report", 0u, &root);
+        View* view = root.addNewChild<View>();
+        wnd->show(nullptr, RECT{0, 0, px(w), px(h)}, 0);
+        root.setRect({0, 0, px(w), px(h)});
+        view->setRect({0, 0, px(w), px(h)});
+        hp().dispatchPending();
+        return view;
+    }
+    bool matches(const std::string& name) {
+        root.repaint();
+        hp().dispatchPending();
+        return vxtest::matchesGolden(hp().surface(wnd->getHWND()), name + "-" + std::to_string(GetParam()), 8);
+    }
+
+    std::unique_ptr<MainThemes> theme;
+    VXUIBase root;
+    std::unique_ptr<VXWnd> wnd;
+};
+
+TEST_P(ReportPicturesTest, OrderGridSortedSelectedHoveredTicked) {
+    const char* times[] = {"09:30:01", "09:30:02", "09:30:03", "09:30:04", "09:30:05", "09:30:06"};
+    for (int seq = 1; seq <= 6; ++seq)
+        book({.seq = seq, .code = seq == 6 ? "m2409" : "rb2410", .direction = seq % 2 ? '0' : '1',
+              .status = seq == 3 ? '5' : '3', .traded = seq == 2 ? 2 : 0, .price = 3500.0 + (seq * 7) % 10,
+              .time = times[seq - 1], .exchange = seq == 6 ? "DCE" : "SHFE"});
+    auto* grid = open<AccOrderGrid>(640, 240);
+    grid->loadHeaderT("选,8071,30,0|委托号,65,60,2|合约,63,80,1|买卖,270,50,0|价格,129,70,2|委托量,130,60,2|"
+                      "成交量,113,60,2|状态,157,100,1|");
+    grid->reloadOrders();
+    grid->setSort(4, kSortDesc);
+    grid->selectAt(1, WndMsg::LButtonDown, false, false);
+    grid->selectAt(2, WndMsg::LButtonDown, true, false);
+    account->getOrderInfoByKey(grid->getRowKey(0))->setChecked(true);
+    hp().injectMotion(wnd->getHWND(), {px(200), px(30) + px(28) * 3 + px(14)});  // the fourth row
+    hp().dispatchPending();
+    EXPECT_EQ(grid->hoverRow(), 3);
+    EXPECT_TRUE(matches("order-grid"));
+}
+
+TEST_P(ReportPicturesTest, InstrumentList) {
+    vxtest::setCatalogueTradingDay();
+    static const std::shared_ptr<TradeCodeInfos> codes = vxtest::buildTradeCatalogue();
+    vxtest::installTradeCatalogue(codes);
+    open<DlgReportCodeList>(420, 220);
+    EXPECT_TRUE(matches("code-list"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, ReportPicturesTest, ::testing::Values(96u, 144u),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+}  // namespace

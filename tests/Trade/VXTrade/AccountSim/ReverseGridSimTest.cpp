@@ -263,6 +263,24 @@ TEST_F(GridSimTest, UserCancelOfAGridOrderStopsTheRoot) {
     EXPECT_EQ(grid->getFlags() & 0x89, 0x89);
     EXPECT_TRUE(grid->hasStoppedRoot());
     EXPECT_STREQ(toText(static_cast<uint8_t>(root->getFlags()), root->getRootAction()), L"错误");
+    ASSERT_EQ(grid->getCancelledIds(), std::vector<int32_t>{followUp->getOrderKey()});
+
+    // Reloaded, the grid keeps the cancelled id, and with it its decision:
+    // no follow-up comes after it stopped its root.
+    std::string json;
+    {
+        std::shared_lock lock(root->rootLock());
+        json = ruletest::jsonOf([&](JObjMut& o) { root->save(o); });
+    }
+    JDoc doc(json.data(), json.size());
+    const std::shared_ptr<RootSmartOrderBase> part = loadOrder(doc.root());
+    ASSERT_TRUE(part);
+    auto back = std::static_pointer_cast<AccSmartOrder>(part->getOrder()->shared_from_this());
+    roots.push_back(back);
+    auto reloaded = gridOf(*back);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->getCancelledIds(), grid->getCancelledIds());
+    EXPECT_TRUE(reloaded->hasStoppedRoot());
 }
 
 // Kill between a fill and its follow-up's report: the stored tree reloads

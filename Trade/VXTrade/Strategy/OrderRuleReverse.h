@@ -75,22 +75,24 @@ private:
     bool repriceLeg_rw(SmartOrderBase& leg);
 };
 
-class ReverseOrderCloseFirst : public ReverseOrderBase {
+// A reverse of a fixed type code whose legs go in the given offsets' order.
+template <uint16_t Type, char First, char Second>
+class ReverseOrderT : public ReverseOrderBase {
 public:
-    static constexpr uint16_t kType = 81;
+    static constexpr uint16_t kType = Type;
     using ReverseOrderBase::ReverseOrderBase;
     uint16_t getType() const override { return kType; }
     bool genOrderEx_rw(AccSmartOrderBase& accNode, const RulePackage& package, size_t ruleIndex) override {
-        return appendLegs_rw(accNode, package, ruleIndex, '1', '0');
+        return appendLegs_rw(accNode, package, ruleIndex, First, Second);
     }
 };
 
-class ReverseOrderOpenFirst : public ReverseOrderBase {
+class ReverseOrderCloseFirst : public ReverseOrderT<81, '1', '0'> {
 public:
-    static constexpr uint16_t kType = 82;
-    using ReverseOrderBase::ReverseOrderBase;
-    uint16_t getType() const override { return kType; }
-    bool genOrderEx_rw(AccSmartOrderBase& accNode, const RulePackage& package, size_t ruleIndex) override {
-        return appendLegs_rw(accNode, package, ruleIndex, '0', '1');
-    }
+    using ReverseOrderT::ReverseOrderT;
+};
+
+class ReverseOrderOpenFirst : public ReverseOrderT<82, '0', '1'> {
+public:
+    using ReverseOrderT::ReverseOrderT;
 };

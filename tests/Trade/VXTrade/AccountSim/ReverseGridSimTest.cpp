@@ -18,6 +18,8 @@
 #include "Trade/VXTrade/Strategy/GridStrategyOrder.h"
 #include "Trade/VXTrade/Strategy/GridStrategyRule.h"
 #include "Trade/VXTrade/Strategy/OrderRuleReverse.h"
+#include "Trade/VXTrade/Order/PursueFinalOrder.h"
+#include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "VXQuotation/QuoteData.h"
 #include "VXUtility/Json/Json.h"
@@ -140,6 +142,39 @@ TEST_F(ReverseGridSimTest, ReverseOpensFirstAndEachLegIsSplit) {
     ASSERT_TRUE(eventually([&] { return root->isEnd_s(); }));
     EXPECT_EQ(sent(before),
               (std::vector<Sent>{{'1', '0', 2, 3490}, {'1', '0', 1, 3490}, {'1', '3', 1, 3470}, {'1', '4', 2, 3470}}));
+}
+
+// The bottom order of every node below `node` that has no children, by type code.
+void bottomTypes(const SmartOrderBase& node, std::vector<uint16_t>& out) {
+    if (node.isFinalOrder()) {
+        out.push_back(node.getType());
+    } else if (const auto* one = dynamic_cast<const OneChildSmartOrderBaseT<SmartOrderExBase>*>(&node)) {
+        if (one->getChild()) bottomTypes(*one->getChild(), out);
+    } else if (const auto* many = dynamic_cast<const SmartOrdersBase*>(&node)) {
+        for (const SmartOrderRef& child : many->getOrders().orders())
+            if (child) bottomTypes(*child, out);
+    }
+}
+
+// With a pursue rule every leg chases: the close leg's two dated parts and
+// the open leg each end in a chasing final order.
+TEST_F(ReverseGridSimTest, ReverseWithAPursueRuleChasesEachLeg) {
+    auto a = longThree();
+    front.broker().setBook("rb2410", {{3480, 20}}, {{3500, 1}}, 3800, 3200);
+    InsertOrderInfoEx r = reverseRequest(a, OrderRuleReverse::kCloseFirst);
+    r.rules.addRule(std::make_shared<OrderRulePursue>(L"追", 1, 3, 500, PriceType::Counter, 0));
+    auto root = startKept(r);
+    ASSERT_TRUE(root);
+    root->stop();
+    std::shared_lock lock(root->rootLock());
+    auto container = std::dynamic_pointer_cast<ReverseOrderBase>(root->getChild());
+    ASSERT_TRUE(container);
+    ASSERT_EQ(container->getOrderCount(), 2u);
+    std::vector<uint16_t> closeLeg, openLeg;
+    bottomTypes(*container->getOrders().at(0), closeLeg);
+    bottomTypes(*container->getOrders().at(1), openLeg);
+    EXPECT_EQ(closeLeg, (std::vector<uint16_t>{PursueFinalOrder::kType, PursueFinalOrder::kType}));
+    EXPECT_EQ(openLeg, (std::vector<uint16_t>{PursueFinalOrder::kType}));
 }
 
 // A second leg whose price cannot be had (the quote's bid side is empty,

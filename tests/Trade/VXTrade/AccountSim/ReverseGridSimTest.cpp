@@ -232,6 +232,19 @@ protected:
         std::shared_lock lock(r.rootLock());
         return std::dynamic_pointer_cast<GridStrategyOrderBase>(r.getChild());
     }
+    // Whether the grid holds `count` closing grid orders and the account
+    // learnt that each rests in the book. Liquidity comes only then: the
+    // broker's trades must not overtake the reports of the insert.
+    static bool closesPlaced(const AccSmartOrder& r, size_t count) {
+        auto grid = gridOf(r);
+        std::shared_lock lock(r.rootLock());
+        const SmartOrderBasesReader children = grid ? grid->getOrders() : SmartOrderBasesReader();
+        if (children.size() != count) return false;
+        for (const SmartOrderRef& child : children.orders())
+            if (!child || child->getInsertOrderInfo().offsetFlag != '1' || !(child->getFlags() & SmartOrderBase::kPlaced))
+                return false;
+        return true;
+    }
     // Liquidity for m2501, then resting orders take what crosses them.
     void book(std::vector<simctp::SimLevel> bids, std::vector<simctp::SimLevel> asks) {
         front.broker().setBook("m2501", std::move(bids), std::move(asks), 3800, 3200);
@@ -246,7 +259,7 @@ TEST_F(GridSimTest, PartGridRunsItsLoopAgainstTheBroker) {
     book({}, {{3498, 2}});
     auto root = startGrid(a, std::make_shared<GridStrategyRule>(L"G", true, 1, 5, 3, 1, true), 2, 3500);
     ASSERT_TRUE(root);
-    ASSERT_TRUE(eventually([&] { return sent(0, "m2501").size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return closesPlaced(*root, 1); }));
     EXPECT_EQ(progress(*root), L"0/1");
     EXPECT_EQ(a->getStrategyOrders(101), std::vector<int32_t>{root->getID()});
     book({{3503, 2}}, {});
@@ -369,7 +382,7 @@ TEST_F(GridSimTest, FullGridLaysItsClosingLayer) {
     book({}, {{3499, 3}, {3500, 2}});
     auto root = startGrid(a, std::make_shared<GridStrategyRule>(L"G", false, 1, 5, 3, 1, true), 5, 3500);
     ASSERT_TRUE(root);
-    ASSERT_TRUE(eventually([&] { return sent(0, "m2501").size() == 3; }));
+    ASSERT_TRUE(eventually([&] { return closesPlaced(*root, 2); }));
     EXPECT_EQ(sent(0, "m2501"),
               (std::vector<Sent>{{'0', '0', 5, 3500}, {'1', '1', 3, 3504}, {'1', '1', 2, 3505}}));
     book({{3505, 5}}, {});

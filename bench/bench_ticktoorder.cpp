@@ -47,6 +47,10 @@
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
 #include "Trade/VXTrade/Position/LocalPosInfo.h"
+#include "Trade/VXTrade/Position/OrderInfo.h"
+#include "Trade/VXTrade/Position/TradedInfo.h"
+#include "Trade/VXTrade/Strategy/GridStrategyOrder.h"
+#include "Trade/VXTrade/Strategy/GridStrategyRule.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
@@ -337,6 +341,97 @@ void BM_StartOrderWithSystemSplitToStampedInsert(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartOrderWithSystemSplitToStampedInsert)->Iterations(2000)->UseRealTime();
+
+// A grid's fill-to-follow-up: the trade of a grid order climbing from its
+// final order through the grid, which prices the follow-up, builds its
+// chain and sends it, until the follow-up's insert is stamped. The grid
+// order is a sell of a one-way grid whose trade closes, so the follow-up is
+// a buy opening 3 ticks lower, resting far below the book. Beside
+// BM_DoOrderToStampedInsert, the difference is what the grid adds.
+template <size_t N>
+void putText(char (&field)[N], const char* text) {
+    std::snprintf(field, N, "%s", text);
+}
+
+void BM_GridFillToFollowUpStampedInsert(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    InsertOrderInfoEx request = w->request();
+    request.direction = '1';
+    request.price = 3300;
+    request.rules.addRule(std::make_shared<GridStrategyRule>(L"网格", true, 0, 5, 3, 5, true));
+    CTP_677::CThostFtdcOrderField orderField{};
+    putText(orderField.InstrumentID, "rb2410");
+    putText(orderField.ExchangeID, "SHFE");
+    putText(orderField.InvestorID, "u1");
+    orderField.Direction = '1';
+    orderField.CombOffsetFlag[0] = '1';
+    orderField.CombHedgeFlag[0] = '1';
+    orderField.OrderPriceType = '2';
+    orderField.LimitPrice = 3300;
+    orderField.VolumeTotalOriginal = 1;
+    orderField.VolumeTotal = 1;
+    orderField.OrderSubmitStatus = '3';
+    orderField.OrderStatus = '3';
+    auto order = std::make_shared<OrderInfo>(orderField);
+    Figures figures;
+    std::vector<std::shared_ptr<AccSmartOrder>> roots;
+    int tradeId = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto root = std::make_shared<AccSmartOrder>(request, 3306);
+        std::shared_ptr<FinalOrderBase> final;
+        std::shared_ptr<SubGridStrategyOrder_Part> gridOrder;
+        {
+            std::unique_lock lock(root->rootLock());
+            root->genOrder_rw();
+            root->setRootAction_rw(RootSmartOrderBase::kRunning);
+            auto grid = std::dynamic_pointer_cast<GridStrategyOrderBase>(root->getChild());
+            gridOrder = grid ? std::dynamic_pointer_cast<SubGridStrategyOrder_Part>(grid->getOrders().at(0)) : nullptr;
+            // The order it stands for closed: its fill brings the re-entry.
+            if (gridOrder) {
+                gridOrder->insertOrderInfo().offsetFlag = '1';
+                final = std::dynamic_pointer_cast<FinalOrderBase>(gridOrder->getChild());
+            }
+        }
+        if (!final) {
+            state.SkipWithError("the grid was not built");
+            break;
+        }
+        roots.push_back(root);
+        CTP_677::CThostFtdcTradeField tradeField{};
+        putText(tradeField.InstrumentID, "rb2410");
+        putText(tradeField.ExchangeID, "SHFE");
+        putText(tradeField.InvestorID, "u1");
+        putText(tradeField.TradeID, std::to_string(++tradeId).c_str());
+        putText(tradeField.TradeDate, "20240612");
+        putText(tradeField.TradingDay, "20240612");
+        putText(tradeField.TradeTime, "09:30:00");
+        tradeField.Direction = '1';
+        tradeField.OffsetFlag = '1';
+        tradeField.HedgeFlag = '1';
+        tradeField.Volume = 1;
+        tradeField.Price = 3300;
+        const TradedInfo trade(2, order, tradeField);
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const Clock::time_point asked = Clock::now();
+        {
+            std::unique_lock lock(root->rootLock());
+            gridOrder->onRtnTradeRoute_rw(*final, *final, trade);
+        }
+        if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
+    }
+    report(state, figures);
+    for (auto& r : roots) {
+        std::unique_lock lock(r->rootLock());
+        r->release();
+    }
+}
+BENCHMARK(BM_GridFillToFollowUpStampedInsert)->Iterations(2000)->UseRealTime();
 
 // The saved form of an order split into `parts` one-lot parts: root, split,
 // the parts with their final orders, as an ORDERS row holds it.

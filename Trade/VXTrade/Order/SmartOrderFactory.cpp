@@ -12,12 +12,28 @@
 #include "Trade/VXTrade/Order/PursueFinalOrder.h"
 #include "Trade/VXTrade/Order/QueueSmartOrders.h"
 #include "Trade/VXTrade/Order/TransMonthAccSmartOrder.h"
+#include "Trade/VXTrade/Strategy/GridStrategyOrder.h"
+#include "Trade/VXTrade/Strategy/OrderRuleReverse.h"
 #include "VXUtility/Json/Json.h"
 
 uint16_t readSmartOrderType(const JValue& obj) {
     const JValue code = obj.get("o0");
     return code.isUInt() ? static_cast<uint16_t>(code.toUInt() & 0xFFFF) : 0;
 }
+
+namespace {
+
+// A grid works only with its rule from the root's package; a row without
+// one is refused here rather than rebuilt as a grid that cannot go on.
+template <class G>
+SmartOrderRef makeGrid(const SmartOrderRef& parent, const JValue& obj) {
+    auto grid = std::make_shared<G>(parent, obj);
+    if (grid->getRule()) return grid;
+    grid->release();
+    return nullptr;
+}
+
+}  // namespace
 
 SmartOrderRef _newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& parent, const JValue& obj) {
     switch (readSmartOrderType(obj)) {
@@ -32,6 +48,12 @@ SmartOrderRef _newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& paren
     case SubCloseSmartOrderEx::kType: return std::make_shared<SubCloseSmartOrderEx>(parent, obj);
     case AutoCancelSubCloseSmartOrderEx::kType: return std::make_shared<AutoCancelSubCloseSmartOrderEx>(parent, obj);
     case CloseSmartOrdersEx::kType: return std::make_shared<CloseSmartOrdersEx>(parent, obj);
+    case ReverseOrderCloseFirst::kType: return std::make_shared<ReverseOrderCloseFirst>(parent, obj);
+    case ReverseOrderOpenFirst::kType: return std::make_shared<ReverseOrderOpenFirst>(parent, obj);
+    case GridStrategyOrder_Part::kType: return makeGrid<GridStrategyOrder_Part>(parent, obj);
+    case GridStrategyOrder_All::kType: return makeGrid<GridStrategyOrder_All>(parent, obj);
+    case SubGridStrategyOrder_Part::kType: return std::make_shared<SubGridStrategyOrder_Part>(parent, obj);
+    case SubGridStrategyOrder_All::kType: return std::make_shared<SubGridStrategyOrder_All>(parent, obj);
     default: VX_ASSERT_FAIL(); return nullptr;
     }
 }

@@ -129,9 +129,7 @@ void OrderRulePingPong::getDescribe(std::wstring& text) const {
 }
 
 bool OrderRulePingPong::checkInfo(const InsertOrderInfo& info, std::wstring& reason) const {
-    if (info.offsetFlag == '0') return true;
-    reason = L"不支持平仓";
-    return false;
+    return checkOpeningOrder(info, reason);
 }
 
 std::shared_ptr<SmartOrderBase> OrderRulePingPong::newOrder(const std::shared_ptr<SmartOrderBase>& parent,

@@ -6,6 +6,7 @@
 #include "Halvane/LocalData/LocalIds.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
@@ -47,6 +48,12 @@ bool OrderRuleBase::checkInfo(const InsertOrderInfo& info, std::wstring& reason)
     (void)info;
     (void)reason;
     return true;
+}
+
+bool checkOpeningOrder(const InsertOrderInfo& info, std::wstring& reason) {
+    if (info.offsetFlag == '0') return true;
+    reason = L"不支持平仓";
+    return false;
 }
 
 bool OrderRuleBase::getText(int field, std::wstring& text) const {

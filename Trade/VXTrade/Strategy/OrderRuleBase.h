@@ -99,6 +99,10 @@ public:
     uint32_t getType() const override { return N; }
 };
 
+// The check of rules that work on opening orders only: "不支持平仓" for
+// any other offset.
+bool checkOpeningOrder(const InsertOrderInfo& info, std::wstring& reason);
+
 // Reads a rule's own key: an array, or an empty view after a record (the
 // rule then keeps its defaults). `owner` is the rule's object.
 JValue readOwnRuleKey(const JValue& owner, const char* key);

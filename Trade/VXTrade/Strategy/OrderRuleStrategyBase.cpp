@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "Halvane/LocalData/LocalData.h"
+#include "Trade/VXTrade/Strategy/GridStrategyRule.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/Strategy/OrderRuleLine.h"
+#include "Trade/VXTrade/Strategy/OrderRuleReverse.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "VXUtility/Json/Json.h"
 
@@ -29,6 +31,8 @@ constexpr RuleTypeEntry kRuleTypes[] = {
     {OrderRulePingPong::kType, &loadRule<OrderRulePingPong>},
     {OrderRuleSPL::kType, &loadRule<OrderRuleSPL>},
     {OrderRuleLine::kType, &loadRule<OrderRuleLine>},
+    {OrderRuleReverse::kType, &loadRule<OrderRuleReverse>},
+    {GridStrategyRule::kType, &loadRule<GridStrategyRule>},
 };
 
 // A code point's rank in UTF-16 code-unit order: characters above U+FFFF are

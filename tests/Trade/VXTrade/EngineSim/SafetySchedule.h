@@ -15,6 +15,9 @@
 //   4. nothing in the book under a stopped or finished root;
 //   5. the account's stop watchers hold one entry per lot that roots with
 //      stop parameters opened: a fill is never fed twice, nor lost;
+//   6. with strategies: a grid never has more lots working than the user's
+//      order volume (one follow-up per trade, none twice), and a reverse
+//      trades at most its two legs;
 // and, as it starts them, that an order priced from a quote goes out only
 // at a valid price of that quote.
 // The seed is printed with every failure, so a run replays from it. Kinds of
@@ -40,6 +43,8 @@
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/GridStrategyRule.h"
+#include "Trade/VXTrade/Strategy/OrderRuleReverse.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "VXUtility/Json/Json.h"
@@ -65,6 +70,9 @@ public:
         // Starts a sell close of u1's m2409 position with the given rules
         // (close type, pending closes cancelled first); null when refused.
         std::function<std::shared_ptr<AccSmartOrder>(int volume, double price, const RulePackage& rules)> startClose;
+        // Also reverse orders and grids (rb2410 held from yesterday both ways,
+        // so that their closes find lots); runs without them stay as they were.
+        bool strategies = false;
     };
 
     // The schedule is the trade module's quote source while it lives.
@@ -133,7 +141,7 @@ private:
     std::string step() {
         auto& front = m_world.front;
         AccountBase& a = *m_world.account;
-        switch (pick(0, 21)) {
+        switch (pick(0, m_world.strategies ? 23 : 21)) {
         case 0:
         case 1:
         case 2: {
@@ -242,6 +250,8 @@ private:
         case 19: return reload();
         case 20: return chasedOrder();
         case 21: return closeOrder();
+        case 22: return reverseOrder();
+        case 23: return gridOrder();
         case 8: front.delay("ReqOrderInsert", pick(50, 250)); return "late insert answer";
         default: front.delay("ReqOrderAction", pick(50, 250)); return "late cancel answer";
         }
@@ -365,6 +375,36 @@ private:
         if (auto r = m_world.startClose(volume, price, rules)) add(r, volume);
         return fmt::format("close {}@{}{}", volume, price, rules.isCancelBeforeClose() ? " cancelling first" : "");
     }
+    // A reverse, close or open first: its legs trade at most twice its volume.
+    std::string reverseOrder() {
+        const auto type = static_cast<uint8_t>(pick(0, 1));
+        RulePackage rules;
+        rules.addRule(std::make_shared<OrderRuleReverse>(type));
+        const char direction = pick(0, 1) ? '0' : '1';
+        const int volume = pick(1, 4);
+        const double price = 3490 + pick(0, 20);
+        if (auto r = m_world.startWithRules(direction, volume, price, rules, nullptr)) add(r, 2 * volume);
+        return fmt::format("reverse {} {} {}@{}", type == 0 ? "close first" : "open first", direction, volume, price);
+    }
+    // A grid of 1 or 2 loops, either mode, one or two ways: a loop trades at
+    // most four times the volume (two-way: open, close, open, close).
+    std::string gridOrder() {
+        const bool partFills = pick(0, 1) != 0, oneWay = pick(0, 1) != 0;
+        const auto loops = static_cast<uint32_t>(pick(1, 2));
+        RulePackage rules;
+        rules.addRule(std::make_shared<GridStrategyRule>(L"网", partFills, static_cast<uint8_t>(pick(0, 1)),
+                                                         static_cast<uint32_t>(pick(1, 5)),
+                                                         static_cast<uint32_t>(pick(1, 5)), loops, oneWay));
+        const char direction = pick(0, 1) ? '0' : '1';
+        const int volume = pick(1, 3);
+        const double price = 3490 + pick(0, 20);
+        if (auto r = m_world.startWithRules(direction, volume, price, rules, nullptr)) {
+            add(r, 4 * static_cast<int>(loops) * volume);
+            m_gridVolume[r->getID()] = volume;
+        }
+        return fmt::format("grid {} {} loops {} {} {}@{}", partFills ? "part" : "full", oneWay ? "one way" : "two way",
+                           loops, direction, volume, price);
+    }
     // Every tree is lost as a killed process loses it and comes back from
     // what it saved: paused where it ran, its final orders filed again by
     // order key or request id, and what the account booked meanwhile routed.
@@ -444,6 +484,11 @@ private:
             for (const Final& f : finalsOf(*r))
                 for (int32_t key : orderKeys(*f))
                     if (auto rec = record(key)) out[rec->orderSysID.c_str()] = rec;
+        // Grids release the grid orders that finished, and their final
+        // orders with them: the account's records stand for those.
+        if (m_world.strategies)
+            for (const auto& rec : m_world.account->positionSuit().orders().getOrderInfos())
+                if (rec) out.emplace(rec->orderSysID.c_str(), rec);
         return out;
     }
     static std::vector<int32_t> orderKeys(const FinalOrderBase& f) {
@@ -525,6 +570,9 @@ private:
             if (r->recorder().getTradedVolume() > asked) return "root " + id + " traded more than asked";
             if (working + r->recorder().getTradedVolume() > asked)
                 return "root " + id + " works and traded more than asked";
+            // 6. a grid's lots are in one place at a time.
+            if (const auto grid = m_gridVolume.find(r->getID()); grid != m_gridVolume.end() && working > grid->second)
+                return "grid " + id + " works more lots than the user's order";
             // 4. nothing working under a stopped or finished root.
             const uint8_t action = r->getRootAction();
             if ((action == RootSmartOrderBase::kStopped || action == RootSmartOrderBase::kCompleted) && inBook > 0)
@@ -556,6 +604,7 @@ private:
     // By root id, then final order id: ids survive a reload, objects do not.
     std::map<int32_t, std::map<int32_t, StopMark>> m_stopped;
     std::map<int32_t, int> m_requested;  // what each root asked for
+    std::map<int32_t, int> m_gridVolume;  // the user's volume of each grid root
     std::vector<std::string> m_log;
     std::string m_broken;  // a promise a step saw broken itself
     std::mutex m_quoteLock;

@@ -39,50 +39,63 @@ protected:
         hold(u1, {"m2409", "DCE", THOST_FTDC_D_Buy, 20, 3100, "      31"});
         front.broker().addAccount(u1);
     }
+
+    // One run of the schedule on the seed; with strategies, reverse orders
+    // and grids join the roots.
+    void runSchedule(uint32_t seed, bool strategies) {
+        std::cout << "schedule seed " << seed << std::endl;
+        auto a = ready(2, "u1");
+        makeTradable();
+        const auto place = [&](char direction, int volume, double price) { return start(a, direction, volume, price); };
+        // An opening request of u1 started as order entry starts it; the root is
+        // released by the fixture.
+        const auto opening = [&](char direction, int volume) {
+            InsertOrderInfoEx r(key("rb2410"), SelAccGroup(a));
+            r.direction = direction;
+            r.offsetFlag = '0';
+            r.volume = volume;
+            return r;
+        };
+        const auto placePriced = [&](char direction, int volume, PriceType type) {
+            InsertOrderInfoEx r = opening(direction, volume);
+            r.priceType = type;
+            return startKept(r);
+        };
+        const auto placeWithRules = [&](char direction, int volume, double price, const RulePackage& rules,
+                                        std::shared_ptr<const OrderSPLInfo> stops) {
+            InsertOrderInfoEx r = opening(direction, volume);
+            r.price = price;
+            r.priceType = PriceType::Limit;
+            r.rules = rules;
+            r.splInfo = std::move(stops);
+            return startKept(r);
+        };
+        const auto placeClose = [&](int volume, double price, const RulePackage& rules) {
+            InsertOrderInfoEx r(key("m2409"), SelAccGroup(a));
+            r.direction = '1';
+            r.offsetFlag = '1';
+            r.volume = volume;
+            r.price = price;
+            r.priceType = PriceType::Limit;
+            r.rules = rules;
+            return startKept(r);
+        };
+        SafetySchedule schedule({front, a, place, placePriced, placeWithRules, placeClose, strategies}, seed);
+        const std::string broken = schedule.run(60);
+        EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
+    }
 };
 
-TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) {
-    const uint32_t seed = GetParam();
-    std::cout << "schedule seed " << seed << std::endl;
-    auto a = ready(2, "u1");
-    makeTradable();
-    const auto place = [&](char direction, int volume, double price) { return start(a, direction, volume, price); };
-    // An opening request of u1 started as order entry starts it; the root is
-    // released by the fixture.
-    const auto opening = [&](char direction, int volume) {
-        InsertOrderInfoEx r(key("rb2410"), SelAccGroup(a));
-        r.direction = direction;
-        r.offsetFlag = '0';
-        r.volume = volume;
-        return r;
-    };
-    const auto placePriced = [&](char direction, int volume, PriceType type) {
-        InsertOrderInfoEx r = opening(direction, volume);
-        r.priceType = type;
-        return startKept(r);
-    };
-    const auto placeWithRules = [&](char direction, int volume, double price, const RulePackage& rules,
-                                    std::shared_ptr<const OrderSPLInfo> stops) {
-        InsertOrderInfoEx r = opening(direction, volume);
-        r.price = price;
-        r.priceType = PriceType::Limit;
-        r.rules = rules;
-        r.splInfo = std::move(stops);
-        return startKept(r);
-    };
-    const auto placeClose = [&](int volume, double price, const RulePackage& rules) {
-        InsertOrderInfoEx r(key("m2409"), SelAccGroup(a));
-        r.direction = '1';
-        r.offsetFlag = '1';
-        r.volume = volume;
-        r.price = price;
-        r.priceType = PriceType::Limit;
-        r.rules = rules;
-        return startKept(r);
-    };
-    SafetySchedule schedule({front, a, place, placePriced, placeWithRules, placeClose}, seed);
-    const std::string broken = schedule.run(60);
-    EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
+TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) { runSchedule(GetParam(), false); }
+
+// The same with reverse orders and grids among the roots; rb2410 is held
+// from yesterday both ways, so that their closes find lots.
+TEST_P(SafetyScheduleTest, StrategyRootsKeepTheirPromisesUnderFaults) {
+    auto u1 = *front.broker().account("9999", "u1");
+    hold(u1, {"rb2410", "SHFE", THOST_FTDC_D_Buy, 20, 3500, "      41"});
+    hold(u1, {"rb2410", "SHFE", THOST_FTDC_D_Sell, 20, 3500, "      42"});
+    front.broker().addAccount(u1);
+    runSchedule(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SafetyScheduleTest, ::testing::ValuesIn(scheduleSeeds()));

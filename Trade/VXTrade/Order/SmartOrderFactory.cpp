@@ -5,6 +5,8 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/ArbSmartOrder.h"
+#include "Trade/VXTrade/Order/ArbSmartOrderParts.h"
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
@@ -32,6 +34,7 @@ SmartOrderRef _newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& paren
     case SubCloseSmartOrderEx::kType: return std::make_shared<SubCloseSmartOrderEx>(parent, obj);
     case AutoCancelSubCloseSmartOrderEx::kType: return std::make_shared<AutoCancelSubCloseSmartOrderEx>(parent, obj);
     case CloseSmartOrdersEx::kType: return std::make_shared<CloseSmartOrdersEx>(parent, obj);
+    case ArbLegSmartOrdersPriority::kType: return std::make_shared<ArbLegSmartOrdersPriority>(parent, obj);
     default: VX_ASSERT_FAIL(); return nullptr;
     }
 }
@@ -94,6 +97,7 @@ std::shared_ptr<RootSmartOrderBase> loadOrder(const JValue& obj) {
     switch (readSmartOrderType(obj)) {
     case AccSmartOrder::kType: return makeOrderRef<AccSmartOrder>(obj);
     case TransMonthAccSmartOrder::kType: return makeOrderRef<TransMonthAccSmartOrder>(obj);
+    case RCArbSmartOrder::kType: return makeOrderRef<RCArbSmartOrder>(obj);
     default: VX_ASSERT_FAIL(); return nullptr;
     }
 }

@@ -11,6 +11,7 @@
 #include "VXQuotation/QuoteData.h"
 #include "VXQuotation/QuoteTriggers.h"
 #include "VXQuotation/VXQuotation.h"
+#include "VXUtility/Json/Json.h"
 
 namespace vxtest {
 namespace {
@@ -189,6 +190,8 @@ TEST_F(ArbOrdersSim, PriorityLegFillsTopTheOtherLegUp) {
     ASSERT_TRUE(brokerHas("m2409", 1));
     EXPECT_EQ(brokerOrders("m2409")[0].VolumeTotalOriginal, 5);
     EXPECT_TRUE(brokerOrders("m2501").empty()) << "B waits for A's fills";
+    // The account has A's order report: the counterparty's trade finds its order.
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 5; }, ms(20000)));
 
     counterparty("m2409", '1', '0', 3001, 3);
     ASSERT_TRUE(brokerHas("m2501", 1));
@@ -221,6 +224,7 @@ TEST_F(ArbOrdersSim, PriorityFillAfterTheCancelSendsNoFollowUp) {
     const auto order = start(arb, '0', 2, 50, 1);
     ASSERT_TRUE(order);
     ASSERT_TRUE(brokerHas("m2409", 1));
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 2; }, ms(20000)));
     // The counterparty's sell comes right after the cancel: it meets A's
     // order at the broker when the cancel has not reached it yet, and the
     // fill then arrives at a root that reads cancelled.
@@ -255,6 +259,51 @@ TEST_F(ArbOrdersSim, CancelWhileWaitingRemovesTheTrigger) {
     quote("m2501", 2960, 2961);
     EXPECT_EQ(front.broker().orders().size(), before);
     EXPECT_FALSE(order->getChild());
+}
+
+// A waiting order saved as the store writes it comes back waiting without a
+// trigger; the post-login resume registers it again, and a spread already at
+// its price sends at once.
+TEST_F(ArbOrdersSim, ReloadedWaitingOrdersWatchAgainOrFireAtTheResume) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2920, 2921);  // ask 81: both wait
+    const auto saved = [](const std::shared_ptr<ArbSmartOrder>& o) {
+        JDocMut out;
+        out.create();
+        {
+            std::shared_lock lock(o->rootLock());
+            o->save_rr(out);
+        }
+        const std::string text = JsonText(out).text();
+        EXPECT_TRUE(o->cancel(ArbSmartOrder::kLogType)) << "the killed process's order leaves no trigger";
+        return text;
+    };
+    const std::string at50 = saved(start(arb, '0', 1, 50));
+    const std::string at70 = saved(start(arb, '0', 1, 70));
+    EXPECT_TRUE(brokerOrders("m2409").empty());
+
+    std::vector<std::shared_ptr<ArbSmartOrder>> back;
+    for (const std::string& text : {at50, at70}) {
+        JDoc doc(text.data(), text.size());
+        ASSERT_TRUE(doc.isValid());
+        back.push_back(ArbPositions::getInstance().newArbSmartOrder(doc.root()));
+        ASSERT_TRUE(back.back());
+        EXPECT_TRUE(back.back()->getFlags() & SmartOrderBase::kWaitTrigger);
+        EXPECT_EQ(back.back()->getTriggerID(), 0);
+        EXPECT_EQ(back.back()->getRootAction(), RootSmartOrderBase::kPaused);
+    }
+    quote("m2501", 2935, 2936);  // ask 66: the 70 order's price is reached meanwhile
+    ArbPositions::getInstance().resumeOrders();
+    EXPECT_NE(back[0]->getTriggerID(), 0) << "waits again";
+    EXPECT_EQ(back[1]->getTriggerID(), 0) << "sent at the resume";
+    ASSERT_TRUE(brokerHas("m2409", 1));
+    ASSERT_TRUE(brokerHas("m2501", 1));
+    EXPECT_DOUBLE_EQ(brokerOrders("m2501")[0].LimitPrice, 2931);
+    quote("m2501", 2951, 2952);
+    ASSERT_TRUE(brokerHas("m2501", 2));
+    EXPECT_DOUBLE_EQ(brokerOrders("m2501")[1].LimitPrice, 2951);
+    EXPECT_EQ(back[0]->getRootAction(), RootSmartOrderBase::kRunning);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // tree into the spread positions.
 
 #include <algorithm>
+#include <mutex>
 
 #include "AccountSim/ArbSimFixture.h"
+#include "Halvane/Logs/Logs.h"
+#include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Order/ArbSmartOrderParts.h"
 #include "Trade/VXTrade/Position/ArbDPosInfo.h"
 #include "VXQuotation/QuoteData.h"
@@ -32,13 +35,13 @@ protected:
     }
 
     // A leg snapshot through the quote service, as the quote thread delivers it.
-    static void quote(const char* code, double bid, double ask) {
+    static void quote(const char* code, double bid, double ask, double lowerLimit = 2700) {
         // No trading day: the quote's day guard has nothing to weigh.
         auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
         q->codeKey = key(code);
         q->lastPrice = (bid + ask) / 2;
         q->upperLimitPrice = 3300;
-        q->lowerLimitPrice = 2700;
+        q->lowerLimitPrice = lowerLimit;
         q->getAskBid(0) = {1, 1, bid, ask};
         VXQuotation::getInstance().onQuoteDataPush(q);
         CodeInfos::getInstance().onQuoteDataUpdated(true, q);
@@ -304,6 +307,53 @@ TEST_F(ArbOrdersSim, ReloadedWaitingOrdersWatchAgainOrFireAtTheResume) {
     ASSERT_TRUE(brokerHas("m2501", 2));
     EXPECT_DOUBLE_EQ(brokerOrders("m2501")[1].LimitPrice, 2951);
     EXPECT_EQ(back[0]->getRootAction(), RootSmartOrderBase::kRunning);
+}
+
+// Requests that cannot be sent: nothing reaches the broker, and what the user
+// must see is in the error records.
+TEST_F(ArbOrdersSim, LegsThatCannotBePricedOrPlacedSendNothing) {
+    std::vector<std::wstring> errors;
+    std::mutex errorsLock;
+    Logs::getInstance().setPopErrorSink([&](const Logs::LogMsgPtr& m) {
+        std::lock_guard lock(errorsLock);
+        errors.push_back(m->text);
+    });
+    struct Case {
+        const char* what;
+        int32_t accountB;        // 0: u2
+        uint32_t priorityLeg;    // 0 none
+        double lowerLimitB;      // INVALID_VALUE: none
+        double askA;             // INVALID_VALUE: an empty ask
+        const wchar_t* error;    // expected in a record; null for none
+        bool waits;
+    } cases[] = {
+        {"a sell last leg without a lower limit", 0, 0, INVALID_VALUE, 3001, L"B腿：无效的价格", false},
+        {"a leg account that does not exist", 99, 0, 2700, 3001, L"B腿：获取账号信息失败", false},
+        {"a priority leg the spread does not have", 0, 4, 2700, 3001, nullptr, false},
+        {"an empty ask", 0, 0, 2700, INVALID_VALUE, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t b = c.accountB ? c.accountB : a2->getAccountID();
+        const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), b}}, L"A-B");
+        quote("m2409", 3000, c.askA);
+        quote("m2501", 2951, 2952, c.lowerLimitB);
+        {
+            std::lock_guard lock(errorsLock);
+            errors.clear();
+        }
+        const size_t before = front.broker().orders().size();
+        const auto order = start(arb, '0', 1, 50, c.priorityLeg);
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->getTriggerID() != 0, c.waits);
+        EXPECT_EQ(front.broker().orders().size(), before);
+        std::lock_guard lock(errorsLock);
+        if (c.error)
+            EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                    [&](const std::wstring& e) { return e.find(c.error) != std::wstring::npos; }))
+                << to_utf8String(errors.empty() ? std::wstring() : errors.back());
+    }
+    Logs::getInstance().setPopErrorSink(nullptr);
 }
 
 }  // namespace

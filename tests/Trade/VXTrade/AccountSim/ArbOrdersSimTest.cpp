@@ -356,5 +356,49 @@ TEST_F(ArbOrdersSim, LegsThatCannotBePricedOrPlacedSendNothing) {
     Logs::getInstance().setPopErrorSink(nullptr);
 }
 
+// A priority spread cancelled after A filled 2 leaves its detail missing 2
+// lots of B; the leg repair order (3340) in B's account completes it, and its
+// trade goes to that spread position, not to the account's reconciliation.
+TEST_F(ArbOrdersSim, LegRepairOrderCompletesAMissingLeg) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2951, 2952);
+    const auto order = start(arb, '0', 2, 50, 1);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 2; }, ms(20000)));
+    counterparty("m2409", '1', '0', 3001, 2);
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(1) == 2; }, ms(20000)));
+    ASSERT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+    ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
+    const ArbDPosInfoRef d = ArbPositions::getInstance().details().getDPosInfoByID(order->getOpenArbDPosID_rs());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->getLegInfo(0)->getVolume(), 2);
+    EXPECT_EQ(d->getLegInfo(1)->getVolume(), 0);
+    EXPECT_EQ(d->getStatus(), APS_MISSING_LEG);
+
+    InsertOrderInfoEx repair(key("m2501"), SelAccGroup(a2));
+    repair.direction = '1';
+    repair.offsetFlag = '0';
+    repair.volume = 2;
+    repair.price = 2951;
+    repair.priceType = PriceType::Limit;
+    const ArbPosKey position(order->arbPosKeyView());
+    const auto root = TradeOrders::startOrder(repair, &position, RCArbSmartOrder::kLogTypeFill);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->getOrder()->getType(), RCArbSmartOrder::kType);
+    ASSERT_TRUE(eventually([&] {
+        const auto final = std::dynamic_pointer_cast<FinalOrderBase>(static_cast<AccSmartOrder*>(root->getOrder())->getChild());
+        return final && (final->getFlags() & SmartOrderBase::kPlaced);
+    }, ms(20000)));
+    counterparty("m2501", '0', '0', 2951, 2);
+    ASSERT_TRUE(eventually([&] { return d->getLegInfo(1)->getVolume() == 2; }, ms(20000)));
+    EXPECT_EQ(d->getStatus(), APS_NORMAL);
+    EXPECT_EQ(d->getPosVol(), 2);
+    {
+        std::unique_lock lock(root->rootLock());
+        root->getOrder()->release();
+    }
+}
+
 }  // namespace
 }  // namespace vxtest

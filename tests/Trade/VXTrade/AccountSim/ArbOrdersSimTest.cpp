@@ -400,5 +400,34 @@ TEST_F(ArbOrdersSim, LegRepairOrderCompletesAMissingLeg) {
     }
 }
 
+// The user deletes the spread while its order waits: the quote that reaches
+// the price finds no spread to price the legs from, and nothing is sent.
+TEST_F(ArbOrdersSim, SpreadDeletedBetweenTriggerAndSendSendsNothing) {
+    std::vector<std::wstring> errors;
+    std::mutex errorsLock;
+    Logs::getInstance().setPopErrorSink([&](const Logs::LogMsgPtr& m) {
+        std::lock_guard lock(errorsLock);
+        errors.push_back(m->text);
+    });
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2940, 2941);
+    const auto order = start(arb, '0', 1, 50);
+    ASSERT_TRUE(order);
+    ASSERT_NE(order->getTriggerID(), 0);
+    const size_t before = front.broker().orders().size();
+    arb->setDeleted(true);
+    quote("m2501", 2951, 2952);
+    EXPECT_EQ(order->getTriggerID(), 0) << "the trigger fired";
+    EXPECT_EQ(front.broker().orders().size(), before);
+    {
+        std::lock_guard lock(errorsLock);
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                [](const std::wstring& e) { return e.find(L"自定义套利已删除") != std::wstring::npos; }));
+    }
+    Logs::getInstance().setPopErrorSink(nullptr);
+    arb->setDeleted(false);
+}
+
 }  // namespace
 }  // namespace vxtest

@@ -74,6 +74,23 @@ void linkConditionRule(const std::shared_ptr<RootSmartOrderBase>& root, const In
     request.conditionRule->setRootOrder(root);
 }
 
+// Logs, links and starts a root of one account, then files it with the
+// account: a failed one too when it has orders at the broker to be seen.
+std::shared_ptr<RootSmartOrderBase> startAccountRoot(const std::shared_ptr<AccSmartOrder>& root,
+                                                     const std::shared_ptr<Account>& acc,
+                                                     const InsertOrderInfoEx& request, uint32_t logType) {
+    Logs::getInstance().logSmartOrder(root->getID(), acc->getShowName(), toLogParams(request.code, request),
+                                      static_cast<int32_t>(logType));
+    std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
+    linkConditionRule(part, request);
+    if (!part->start({})) {
+        if (keepFailedRoot(*part)) acc->addOrder(part);
+        return nullptr;
+    }
+    acc->addOrder(part);
+    return part;
+}
+
 }  // namespace
 
 bool TradeOrders::initInfo(InsertOrderInfoEx& request, uint32_t logType) {
@@ -105,17 +122,7 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& r
         VX_ASSERT_FAIL();
         return nullptr;
     }
-    auto root = std::make_shared<AccSmartOrder>(request, logType);
-    Logs::getInstance().logSmartOrder(root->getID(), acc->getShowName(), toLogParams(request.code, request),
-                                      static_cast<int32_t>(logType));
-    std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
-    linkConditionRule(part, request);
-    if (!part->start({})) {
-        if (keepFailedRoot(*part)) acc->addOrder(part);
-        return nullptr;
-    }
-    acc->addOrder(part);
-    return part;
+    return startAccountRoot(std::make_shared<AccSmartOrder>(request, logType), acc, request, logType);
 }
 
 std::shared_ptr<ArbSmartOrder> TradeOrders::startOrder(ArbInsertOrderInfoEx& request) {
@@ -137,16 +144,7 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& r
         VX_ASSERT_FAIL();
         return nullptr;
     }
-    auto root = std::make_shared<RCArbSmartOrder>(position, request, logType);
-    Logs::getInstance().logSmartOrder(root->getID(), acc->getShowName(), toLogParams(request.code, request),
-                                      static_cast<int32_t>(logType));
-    std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
-    if (!part->start({})) {
-        if (keepFailedRoot(*part)) acc->addOrder(part);
-        return nullptr;
-    }
-    acc->addOrder(part);
-    return part;
+    return startAccountRoot(std::make_shared<RCArbSmartOrder>(position, request, logType), acc, request, logType);
 }
 
 std::shared_ptr<RootSmartOrderBase> TradeOrders::startGroupOrder(InsertOrderInfoEx& request, uint32_t logType) {

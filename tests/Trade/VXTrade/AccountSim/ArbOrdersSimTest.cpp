@@ -75,6 +75,31 @@ protected:
         return eventually([&] { return brokerOrders(code).size() >= n; }, ms(20000));
     }
 
+    // The error records written while it lives.
+    class ErrorRecords {
+    public:
+        ErrorRecords() {
+            Logs::getInstance().setPopErrorSink([this](const Logs::LogMsgPtr& m) {
+                std::lock_guard lock(m_lock);
+                m_texts.push_back(m->text);
+            });
+        }
+        ~ErrorRecords() { Logs::getInstance().setPopErrorSink(nullptr); }
+        void clear() {
+            std::lock_guard lock(m_lock);
+            m_texts.clear();
+        }
+        bool has(const wchar_t* text) {
+            std::lock_guard lock(m_lock);
+            return std::any_of(m_texts.begin(), m_texts.end(),
+                               [&](const std::wstring& t) { return t.find(text) != std::wstring::npos; });
+        }
+
+    private:
+        std::mutex m_lock;
+        std::vector<std::wstring> m_texts;
+    };
+
     std::shared_ptr<Account> a1, a2;
     int spreads = 0;
 };
@@ -312,12 +337,7 @@ TEST_F(ArbOrdersSim, ReloadedWaitingOrdersWatchAgainOrFireAtTheResume) {
 // Requests that cannot be sent: nothing reaches the broker, and what the user
 // must see is in the error records.
 TEST_F(ArbOrdersSim, LegsThatCannotBePricedOrPlacedSendNothing) {
-    std::vector<std::wstring> errors;
-    std::mutex errorsLock;
-    Logs::getInstance().setPopErrorSink([&](const Logs::LogMsgPtr& m) {
-        std::lock_guard lock(errorsLock);
-        errors.push_back(m->text);
-    });
+    ErrorRecords records;
     struct Case {
         const char* what;
         int32_t accountB;        // 0: u2
@@ -338,22 +358,14 @@ TEST_F(ArbOrdersSim, LegsThatCannotBePricedOrPlacedSendNothing) {
         const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), b}}, L"A-B");
         quote("m2409", 3000, c.askA);
         quote("m2501", 2951, 2952, c.lowerLimitB);
-        {
-            std::lock_guard lock(errorsLock);
-            errors.clear();
-        }
+        records.clear();
         const size_t before = front.broker().orders().size();
         const auto order = start(arb, '0', 1, 50, c.priorityLeg);
         ASSERT_TRUE(order);
         EXPECT_EQ(order->getTriggerID() != 0, c.waits);
         EXPECT_EQ(front.broker().orders().size(), before);
-        std::lock_guard lock(errorsLock);
-        if (c.error)
-            EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
-                                    [&](const std::wstring& e) { return e.find(c.error) != std::wstring::npos; }))
-                << to_utf8String(errors.empty() ? std::wstring() : errors.back());
+        if (c.error) EXPECT_TRUE(records.has(c.error));
     }
-    Logs::getInstance().setPopErrorSink(nullptr);
 }
 
 // A priority spread cancelled after A filled 2 leaves its detail missing 2
@@ -403,12 +415,7 @@ TEST_F(ArbOrdersSim, LegRepairOrderCompletesAMissingLeg) {
 // The user deletes the spread while its order waits: the quote that reaches
 // the price finds no spread to price the legs from, and nothing is sent.
 TEST_F(ArbOrdersSim, SpreadDeletedBetweenTriggerAndSendSendsNothing) {
-    std::vector<std::wstring> errors;
-    std::mutex errorsLock;
-    Logs::getInstance().setPopErrorSink([&](const Logs::LogMsgPtr& m) {
-        std::lock_guard lock(errorsLock);
-        errors.push_back(m->text);
-    });
+    ErrorRecords records;
     const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
     quote("m2409", 3000, 3001);
     quote("m2501", 2940, 2941);
@@ -420,12 +427,7 @@ TEST_F(ArbOrdersSim, SpreadDeletedBetweenTriggerAndSendSendsNothing) {
     quote("m2501", 2951, 2952);
     EXPECT_EQ(order->getTriggerID(), 0) << "the trigger fired";
     EXPECT_EQ(front.broker().orders().size(), before);
-    {
-        std::lock_guard lock(errorsLock);
-        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
-                                [](const std::wstring& e) { return e.find(L"自定义套利已删除") != std::wstring::npos; }));
-    }
-    Logs::getInstance().setPopErrorSink(nullptr);
+    EXPECT_TRUE(records.has(L"自定义套利已删除"));
     arb->setDeleted(false);
 }
 

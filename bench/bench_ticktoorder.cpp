@@ -691,6 +691,60 @@ void BM_SpreadQuoteToLegsStampedInserts(benchmark::State& state) {
 }
 BENCHMARK(BM_SpreadQuoteToLegsStampedInserts)->Iterations(500)->UseRealTime();
 
+// Fill-to-hedge of a priority spread: the priority leg (rb2410, ratio 1) is
+// bought at the ask the broker's book offers, so it fills at once; the fill's
+// report reaches the account, climbs the tree to the priority part, which
+// prices and sends the follow-up on cu2409. Reported from the stamp of the
+// priority leg's ReqOrderInsert to the follow-up's ("median_us", "p99_us"):
+// the broker's match and the trade's way back are inside the figure.
+void BM_PriorityFillToFollowUpStampedInsert(benchmark::State& state) {
+    World* w = world();
+    const std::shared_ptr<ArbCodeInfo> arb = w ? benchSpread(*w) : nullptr;
+    if (!arb) {
+        state.SkipWithError("no account or spread on the simulated front");
+        return;
+    }
+    const CodeKey cu = arb->getLegKey(1);
+    Figures figures;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->front.broker().setBook("rb2410", {{3499, 50}}, {{3500, 50}}, 3800, 3200);
+        pushLegQuote(w->code, 3499, 3500);
+        pushLegQuote(cu, 3220, 3230);  // the spread's ask 280: the order's 290 is reached
+        ArbInsertOrderInfoEx request;
+        request.code = arb->getCodeKey();
+        request.direction = '0';
+        request.offsetFlag = '0';
+        request.volume = 1;
+        request.price = 290;
+        request.priceType = PriceType::Limit;
+        request.priorityLeg = 1;
+        request.legs = {{AccKey(w->account->getAccountID()), '1'}, {AccKey(w->account->getAccountID()), '1'}};
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const std::shared_ptr<ArbSmartOrder> order = TradeOrders::startOrder(request);
+        state.PauseTiming();
+        std::vector<Clock::time_point> stamps;
+        waitFor([&] {
+            stamps.clear();
+            for (size_t i = before; i < w->front.receivedCount(); ++i) {
+                const auto r = w->front.receivedAt(i);
+                if (r.name == "ReqOrderInsert") stamps.push_back(r.entered);
+            }
+            return stamps.size() >= 2;
+        });
+        if (!order || stamps.size() < 2) {
+            state.SkipWithError("the follow-up did not reach the front");
+            break;
+        }
+        figures.toStamp.push_back(micros(stamps[1] - stamps[0]));
+        state.ResumeTiming();
+    }
+    addPercentiles(state, "", figures.toStamp);
+    ArbPositions::getInstance().clearOrders();
+}
+BENCHMARK(BM_PriorityFillToFollowUpStampedInsert)->Iterations(300)->UseRealTime();
+
 // Order entry's close fitting of a sell close on a position that 24 pending
 // closes of mixed volumes (1 to 4 lots) partly hold: 40 lots free, 43 asked
 // with cancelling first, so the fitting sizes a free part and runs the

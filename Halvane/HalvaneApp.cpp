@@ -162,6 +162,9 @@ void HalvaneApp::restoreAfterLogin() {
     if (spls || conditions || accounts.hasUnfinishedStrategyOrders())
         VXLOG_INFO("start-up strategies to confirm (stop-profit/loss records: {}, condition orders: {})", spls,
                    conditions);
+    // Spread orders run on without the dialog: waiting ones watch the spread
+    // again, sent ones go on with their current part.
+    ArbPositions::getInstance().resumeOrders();
 }
 
 void HalvaneApp::queueUiTask(UiTask task) { uiThread().post(std::move(task)); }

@@ -159,6 +159,35 @@ bool PriceTimesTrigger<1, Cmp>::isNewData(const QuoteDataPtr& quote) {
     return PriceTimesTriggerBaseT<Cmp>::isNewData(quote);
 }
 
+// Compares a quote price with a target as triggers do: equal within 1e-6.
+struct TriggerPriceAtOrBelow {
+    bool operator()(double price, double target) const { return price <= target + 1e-6; }
+};
+struct TriggerPriceAtOrAbove {
+    bool operator()(double price, double target) const { return price >= target - 1e-6; }
+};
+
+// Fires on the first snapshot whose price of one type (for a direction)
+// compares with the target; an absent price (an empty book side) never fires.
+// A spread order waits on its counter price with this: a buy while the ask is
+// above its price, a sell while the bid is below it.
+template <class Cmp>
+class QuoteTriggerPriceTypeT : public QuoteTriggerFun {
+public:
+    QuoteTriggerPriceTypeT(const CodeKey& key, char direction, char priceType, double price, Fun fun)
+        : QuoteTriggerFun(key, std::move(fun)), m_price(price), m_direction(direction), m_priceType(priceType) {}
+    bool isNewData(const QuoteDataPtr& quote) override {
+        if (!quote) return false;
+        const double p = quote->getPrice(m_priceType, m_direction);
+        return isValidNumber(p) && Cmp()(p, m_price);
+    }
+
+private:
+    double m_price;
+    char m_direction;
+    char m_priceType;
+};
+
 class QuoteTriggerFactory {
 public:
     // kind 1: greater-or-equal, 2: less-or-equal. Price type 5 builds a

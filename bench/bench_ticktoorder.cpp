@@ -40,12 +40,14 @@
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/ArbSmartOrder.h"
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/Position/LocalPosInfo.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
@@ -57,6 +59,8 @@
 #include "Trade/VXTrade/TradeAppBase.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "VXConfig/Paths.h"
+#include "VXQuotation/ArbCodeInfo.h"
+#include "VXQuotation/ArbFormula.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteTriggers.h"
 #include "VXQuotation/VXQuotation.h"
@@ -688,6 +692,153 @@ void BM_QuoteThroughArmedRules(benchmark::State& state) {
     ConditionRules::getInstance().delRules(rules);
 }
 BENCHMARK(BM_QuoteThroughArmedRules)->Arg(1)->Arg(1000)->Arg(10000)->ArgName("rules")->UseRealTime();
+
+// Spread tick-to-order: a leg quote into the quote service brings the spread
+// A − B (rb2410 − cu2409, both legs of u1) to a waiting buy order's price; the
+// catalogue recomputes the spread's quote, the trigger fires on this thread,
+// the root builds its part and legs, prices the last leg from the formula
+// and sends both. Reported to the stamp of the first leg's ReqOrderInsert
+// ("median_us", "p99_us") and of the last leg's ("last_median_us",
+// "last_p99_us").
+std::shared_ptr<ArbCodeInfo> benchSpread(World& w) {
+    static std::shared_ptr<ArbCodeInfo> made = [&w]() -> std::shared_ptr<ArbCodeInfo> {
+        const CodeKey cu = CodeInfos::getInstance().getOrNewTradeCodeKey("cu2409");
+        w.front.broker().setBook("cu2409", {{1000, 50}}, {{9000, 50}}, 9900, 900);
+        auto arb = std::make_shared<ArbCodeInfo>();
+        arb->name = L"基准价差";
+        arb->setLegInfo(0, w.code, w.account->getAccountID(), '1', 1);
+        arb->setLegInfo(1, cu, w.account->getAccountID(), '1', 1);
+        ArbFormulaCheck check;
+        std::wstring error, warnings;
+        if (!check.validate(L"A-B", 2, error, warnings) || !arb->setFormula(check, 2)) return nullptr;
+        std::unique_lock lock(CodeInfos::getInstance().spreadLock());
+        if (!CodeInfos::getInstance().addArbCodeUnsafe(arb)) return nullptr;
+        return arb;
+    }();
+    return made;
+}
+
+void pushLegQuote(const CodeKey& code, double bid, double ask) {
+    auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
+    q->codeKey = code;
+    q->lastPrice = bid;
+    q->upperLimitPrice = 9900;
+    q->lowerLimitPrice = 900;
+    q->getAskBid(0) = {1, 1, bid, ask};
+    VXQuotation::getInstance().onQuoteDataPush(q);
+    CodeInfos::getInstance().onQuoteDataUpdated(true, q);
+}
+
+void BM_SpreadQuoteToLegsStampedInserts(benchmark::State& state) {
+    World* w = world();
+    const std::shared_ptr<ArbCodeInfo> arb = w ? benchSpread(*w) : nullptr;
+    if (!arb) {
+        state.SkipWithError("no account or spread on the simulated front");
+        return;
+    }
+    const CodeKey cu = arb->getLegKey(1);
+    Figures figures;
+    std::vector<double> lastLeg;
+    pushLegQuote(w->code, 3300, 3301);
+    for (auto _ : state) {
+        state.PauseTiming();
+        pushLegQuote(cu, 3200, 3210);  // the spread's ask 101: above the order's 90
+        ArbInsertOrderInfoEx request;
+        request.code = arb->getCodeKey();
+        request.direction = '0';
+        request.offsetFlag = '0';
+        request.volume = 1;
+        request.price = 90;
+        request.priceType = PriceType::Limit;
+        request.legs = {{AccKey(w->account->getAccountID()), '1'}, {AccKey(w->account->getAccountID()), '1'}};
+        const std::shared_ptr<ArbSmartOrder> order = TradeOrders::startOrder(request);
+        if (!order || order->getTriggerID() == 0) {
+            state.SkipWithError("the spread order did not wait");
+            break;
+        }
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const Clock::time_point asked = Clock::now();
+        pushLegQuote(cu, 3220, 3230);  // 3301 − 3220 = 81
+        const Clock::time_point returned = Clock::now();
+        state.PauseTiming();
+        std::vector<Clock::time_point> stamps;
+        waitFor([&] {
+            stamps.clear();
+            for (size_t i = before; i < w->front.receivedCount(); ++i) {
+                const auto r = w->front.receivedAt(i);
+                if (r.name == "ReqOrderInsert") stamps.push_back(r.entered);
+            }
+            return stamps.size() >= 2;
+        });
+        if (stamps.size() < 2) {
+            state.SkipWithError("the legs did not reach the front");
+            break;
+        }
+        figures.toStamp.push_back(micros(stamps[0] - asked));
+        figures.back.push_back(micros(returned - asked));
+        lastLeg.push_back(micros(stamps[1] - asked));
+        state.ResumeTiming();
+    }
+    report(state, figures);
+    addPercentiles(state, "last_", lastLeg);
+    ArbPositions::getInstance().clearOrders();
+}
+BENCHMARK(BM_SpreadQuoteToLegsStampedInserts)->Iterations(500)->UseRealTime();
+
+// Fill-to-hedge of a priority spread: the priority leg (rb2410, ratio 1) is
+// bought at the ask the broker's book offers, so it fills at once; the fill's
+// report reaches the account, climbs the tree to the priority part, which
+// prices and sends the follow-up on cu2409. Reported from the stamp of the
+// priority leg's ReqOrderInsert to the follow-up's ("median_us", "p99_us"):
+// the broker's match and the trade's way back are inside the figure.
+void BM_PriorityFillToFollowUpStampedInsert(benchmark::State& state) {
+    World* w = world();
+    const std::shared_ptr<ArbCodeInfo> arb = w ? benchSpread(*w) : nullptr;
+    if (!arb) {
+        state.SkipWithError("no account or spread on the simulated front");
+        return;
+    }
+    const CodeKey cu = arb->getLegKey(1);
+    Figures figures;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->front.broker().setBook("rb2410", {{3499, 50}}, {{3500, 50}}, 3800, 3200);
+        pushLegQuote(w->code, 3499, 3500);
+        pushLegQuote(cu, 3220, 3230);  // the spread's ask 280: the order's 290 is reached
+        ArbInsertOrderInfoEx request;
+        request.code = arb->getCodeKey();
+        request.direction = '0';
+        request.offsetFlag = '0';
+        request.volume = 1;
+        request.price = 290;
+        request.priceType = PriceType::Limit;
+        request.priorityLeg = 1;
+        request.legs = {{AccKey(w->account->getAccountID()), '1'}, {AccKey(w->account->getAccountID()), '1'}};
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const std::shared_ptr<ArbSmartOrder> order = TradeOrders::startOrder(request);
+        state.PauseTiming();
+        std::vector<Clock::time_point> stamps;
+        waitFor([&] {
+            stamps.clear();
+            for (size_t i = before; i < w->front.receivedCount(); ++i) {
+                const auto r = w->front.receivedAt(i);
+                if (r.name == "ReqOrderInsert") stamps.push_back(r.entered);
+            }
+            return stamps.size() >= 2;
+        });
+        if (!order || stamps.size() < 2) {
+            state.SkipWithError("the follow-up did not reach the front");
+            break;
+        }
+        figures.toStamp.push_back(micros(stamps[1] - stamps[0]));
+        state.ResumeTiming();
+    }
+    addPercentiles(state, "", figures.toStamp);
+    ArbPositions::getInstance().clearOrders();
+}
+BENCHMARK(BM_PriorityFillToFollowUpStampedInsert)->Iterations(300)->UseRealTime();
 
 // Order entry's close fitting of a sell close on a position that 24 pending
 // closes of mixed volumes (1 to 4 lots) partly hold: 40 lots free, 43 asked

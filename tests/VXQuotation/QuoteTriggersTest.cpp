@@ -174,3 +174,33 @@ TEST_F(Triggers, ADeletedTriggerNeverFiresLater) {
     EXPECT_FALSE(trigger->evaluate(q));
     EXPECT_EQ(fired.load(), 0);
 }
+
+// A spread order's counter-price trigger: a buy fires once the ask is at or
+// below its price, a sell once the bid is at or above it, both within 1e-6;
+// an empty side never fires.
+TEST_F(Triggers, CounterPriceTriggersCompareTheAskOrTheBidWithTheTarget) {
+    struct Case {
+        char direction;
+        double bid, ask;
+        bool fires;
+    } cases[] = {
+        {'0', 40, 50.0000005, true}, {'0', 40, 50, true},  {'0', 40, 50.01, false},
+        {'0', 40, INVALID_VALUE, false}, {'1', 49.9999995, 60, true}, {'1', 49.99, 60, false},
+        {'1', INVALID_VALUE, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.direction) + " " + std::to_string(c.bid) + "/" + std::to_string(c.ask));
+        auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
+        q->codeKey = key("rb2410");
+        q->getAskBid(0) = {1, 1, c.bid, c.ask};
+        int fired = 0;
+        const auto fun = [&fired](int32_t, const QuoteDataPtr&) { ++fired; };
+        std::shared_ptr<QuoteTrigger> t;
+        if (c.direction == '0')
+            t = std::make_shared<QuoteTriggerPriceTypeT<TriggerPriceAtOrBelow>>(key("rb2410"), '0', 2, 50, fun);
+        else
+            t = std::make_shared<QuoteTriggerPriceTypeT<TriggerPriceAtOrAbove>>(key("rb2410"), '1', 2, 50, fun);
+        EXPECT_EQ(t->evaluate(q), c.fires);
+        EXPECT_FALSE(t->evaluate(q)) << "fires at most once";
+    }
+}

@@ -234,9 +234,11 @@ void AccountBase::onTradeBooked(const std::shared_ptr<TradedInfo>& trade) {
     // repair or trim the spread positions holding this account's legs. The
     // start-up replay runs before the account is ready: the registry aligns
     // the account once after it.
-    const std::shared_ptr<SmartOrderBase> parent = final ? final->getParent() : nullptr;
-    const bool spreadLeg =
-        parent && parent->getType() >= kSpreadOrderTypeFirst && parent->getType() <= kSpreadOrderTypeLast;
+    // The tree's root decides: rule nodes may stand between a leg and its
+    // final orders.
+    const std::shared_ptr<RootSmartOrderBase> root = final ? final->getRootRef() : nullptr;
+    const SmartOrderBase* top = root ? root->getOrder() : nullptr;
+    const bool spreadLeg = top && top->getType() >= kSpreadOrderTypeFirst && top->getType() <= kSpreadOrderTypeLast;
     if (spreadLeg || !isReady()) return;
     if (ArbPositions::getInstance().details().onAccTraded_rs(*this, *trade, trade->volume))
         CompanyMsgCenter::getInstance()._post(kEventArbPositions);

@@ -139,6 +139,8 @@ void AccountMgr::attachStore(LocalData* store) {
             if (const AccountRef a = weak.lock()) a->loadOrder(doc.root());
         };
     };
+    // Spread orders belong to no account: the spread registry rebuilds them.
+    hooks.loadArbOrder = [](const JDoc& doc) { ArbPositions::getInstance().newArbSmartOrder(doc.root()); };
     // One catch-up per account after the whole load, not one per restored root.
     hooks.ordersLoaded = [this] {
         for (const AccountRef& account : copyAccs())

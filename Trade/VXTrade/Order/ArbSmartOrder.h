@@ -1,30 +1,43 @@
 #pragma once
-// Spread orders as the spread positions see them: the facts of a running
-// spread order (its spread instrument, direction and offset, volume, price,
-// creation time, id, legs with their account, hedge flag and ratio), the set
-// of spread detail positions it built or closed, and the frozen volume it
-// holds against its spread position. The engine that sends the leg orders
-// builds on these; here the facts are set by whoever creates the order.
+// Spread orders: one local order on a user spread, held by the spread
+// registry rather than an account. The root waits on the spread's quote; when
+// the spread reaches the order's price it builds one part (or one per split
+// piece), each part one leg node per leg, and sends the legs (the parts and
+// legs are in ArbSmartOrderParts.h). Its leg bookkeeping and the detail
+// positions it built or closed are what the spread positions read.
 //
-// The root lock guards the leg list, the detail ids and the frozen volume.
-// Operations ending in _s take it shared, _rs take it themselves (shared or
-// exclusive as stated); getLegCountUnsafe expects the caller to hold it.
+// Two locks: the root lock (every change of the tree, `_rw`) and the leg lock
+// below it, which guards the leg entries and the detail ids. The spread
+// positions take the leg lock while holding their own, so the root releases
+// the leg lock before it calls them.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "Trade/VXTrade/ArbPosKey.h"
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
+#include "Trade/VXTrade/Order/OneChildSmartOrder.h"
+#include "Trade/VXTrade/Order/RootSmartOrderBase.h"
 #include "Trade/VXTrade/TradeDataType.h"
 #include "Trade/VXTrade/TradeType.h"
+#include "VXQuotation/ArbFormula.h"
 #include "VXQuotation/CodeKey.h"
+#include "VXQuotation/QuoteData.h"
 
 class Account;
 class ArbCodeInfo;
+class ArbLegSmartOrder;
+class ArbSmartOrderPart;
 class JObjMut;
+class OrderRuleSplit;
 
 // Texts and colours of a spread position state (0 to 7).
 namespace arb_state {
@@ -34,75 +47,70 @@ const wchar_t* toText(uint8_t state);
 uint32_t toColor(uint8_t state);
 }  // namespace arb_state
 
-// What a spread order's part answers about its frozen contracts: the volume
-// and whether it is known yet.
+// What a spread order answers about its frozen contracts: the volume and
+// whether it is known yet.
 struct FrozenVolume {
     int32_t volume = 0;
     bool known = false;
 };
 
-// One leg order of a spread order.
-class ArbSmartOrderPart {
-public:
-    explicit ArbSmartOrderPart(uint32_t legIndex) : legIndex_(legIndex) {}
-    uint32_t getLegIndex() const { return legIndex_; }
+// The leg letter 'A' + index; 0 with a record from 26 on.
+wchar_t toLegSymW(uint32_t index);
 
-private:
-    uint32_t legIndex_;
+// One leg of a spread order.
+struct ArbLegOrderInfo {
+    AccKeyPtr account;
+    char hedgeFlag = '1';
+    OrderConditionType orderCondition = OrderConditionType::None;
+    int32_t tradedVolume = 0;             // all parts; saved
+    std::set<int32_t> reportedFinals;     // final orders counted in orderedVolume; not saved
+    int32_t orderedVolume = 0;            // not saved
 };
 
-class ArbSmartOrder : public std::enable_shared_from_this<ArbSmartOrder> {
+// The last leg's price from the spread price: numbers only on the send path.
+// A formula linear in the leg is solved from two evaluations; another shape
+// falls back to the symbolic solver.
+std::optional<double> solveLastLegPrice(const ArbFormula& bound, size_t leg, double spreadPrice);
+// A solved price on the tick by side (a buy down, a sell up) and within the
+// limit prices (absent limits leave a sell without a valid price).
+double roundLegPrice(double solved, char direction, double tick, double upperLimit, double lowerLimit);
+
+class ArbSmartOrder : public RootSmartOrderT<OneChildSmartOrderBaseT<SmartOrderExBase>> {
 public:
-    static constexpr int32_t kTypeNoPriority = 336;
-    static constexpr int32_t kTypePriority = 337;
+    using Base = RootSmartOrderT<OneChildSmartOrderBaseT<SmartOrderExBase>>;
+    static constexpr uint32_t kLogType = 3307;        // "用户：套利下单"
+    static constexpr uint32_t kLogTypeBuild = 3502;   // "生成：套利单"
+    static constexpr uint32_t kLogTypeSpread = 5012;  // "自定义套利"
+    static constexpr uint32_t kLogTypeStartup = 9;    // "启动程序"
 
-    struct Leg {
-        AccKeyPtr account;
-        HedgeType hedge = HedgeType::Speculation;
-        uint32_t ratio = 1;
-    };
+    explicit ArbSmartOrder(const ArbInsertOrderInfoEx& request);
+    explicit ArbSmartOrder(const JValue& obj);
+    ~ArbSmartOrder() override = default;
 
-    struct Params {
-        int32_t id = 0;
-        int32_t type = kTypeNoPriority;
-        CodeKey code;  // the spread instrument
-        DirectionType direction = DirectionType::Buy;
-        char offsetFlag = '0';
-        int32_t volume = 0;
-        double price = 0;
-        int64_t createTime = 0;  // seconds since 1970
-        std::vector<Leg> legs;
-    };
-
-    explicit ArbSmartOrder(Params params);
-    virtual ~ArbSmartOrder() = default;
-    ArbSmartOrder(const ArbSmartOrder&) = delete;
-    ArbSmartOrder& operator=(const ArbSmartOrder&) = delete;
-
-    std::shared_mutex& rootLock() const { return rootLock_; }
-
-    int32_t getID() const { return params_.id; }
-    int32_t getType() const { return params_.type; }
-    const CodeKey& getCodeKey() const { return params_.code; }
-    DirectionType getDirection() const { return params_.direction; }
-    char getOffsetFlag() const { return params_.offsetFlag; }
-    bool isOpen() const { return params_.offsetFlag == '0'; }
-    int32_t getVolume() const { return params_.volume; }
-    double getPrice() const { return params_.price; }
-    int64_t getCreateTime() const { return params_.createTime; }
-    // The spread instrument's record; empty when the catalogue lacks it.
+    // ---- facts the spread positions read ----
+    std::shared_mutex& legLock() const { return m_legLock; }
+    const CodeKey& getCodeKey() const { return getTradeCode(); }
+    DirectionType getDirection() const { return static_cast<DirectionType>(m_info.direction); }
+    char getOffsetFlag() const { return m_info.offsetFlag; }
+    bool isOpen() const { return m_info.offsetFlag == '0'; }
+    int32_t getVolume() const { return m_info.volume; }
+    double getPrice() const { return m_info.price; }
+    // The spread record; after a record a fresh look-up when none was found
+    // at construction.
     std::shared_ptr<ArbCodeInfo> getArbCodeInfo() const;
+    bool isEnd() const { return isEnd_s(); }
+    void setEnd(bool finished) { finished ? setFlags(kFinished) : clearFlags(kFinished); }
 
-    bool isEnd() const { return finished_.load(std::memory_order_acquire); }
-    void setEnd(bool finished) { finished_.store(finished, std::memory_order_release); }
-    bool isReleased() const { return released_.load(std::memory_order_acquire); }
-    void release() { released_.store(true, std::memory_order_release); }
-
-    uint32_t getLegCountUnsafe() const { return static_cast<uint32_t>(params_.legs.size()); }
-    // Hedge flag, account and ratio of a leg; 0, null and 0 out of range.
+    // The caller holds the leg lock; a record when it differs from the spread's.
+    uint32_t getLegCountUnsafe() const;
+    // Hedge flag, account and ratio of a leg; 0, null and 0 with a record out of range.
     HedgeType getLegHedgeType(uint32_t leg) const;
     AccKeyPtr getLegAccKey(uint32_t leg) const;
     uint32_t getLegScale(uint32_t leg) const;
+    char getLegHedgeFlag(uint32_t leg) const { return static_cast<char>(getLegHedgeType(leg)); }
+    OrderConditionType getLegOrderCondition(uint32_t leg) const;
+    int32_t getLegTradedVolume(uint32_t leg) const;
+    int32_t getLegOrderedVolume(uint32_t leg) const;
     // The leg position's direction: the spread instrument's leg direction,
     // swapped for a sell that opens or a buy that closes; 0 (with a record)
     // without the spread instrument.
@@ -118,17 +126,14 @@ public:
     void addCloseArbDPosID_rs(int32_t id);
     std::set<int32_t> getArbDPosIDs_s() const;
 
-    // The spread units this order holds frozen against its spread position.
-    FrozenVolume getFrozenVolume_rs() const;
-    void setFrozenVolume_rw(FrozenVolume frozen);
-
-    // The root keys every stored order carries ("o0" type, "o1" id, "o2"
-    // creation time); the engine's spread orders add their own. The caller
-    // holds the root lock shared.
-    virtual void save(JObjMut& obj) const;
-
-    // A spread order has no single account: a record and nothing.
-    virtual std::shared_ptr<Account> getAccRef() const;
+    // The spread units this order holds frozen against its spread position:
+    // unknown while the legs have not answered.
+    FrozenVolume getArbFrozenVolume_rs() const;
+    // The spread volume traded: the fewest whole spreads over the legs.
+    uint32_t getArbTradedVolume() const;
+    int32_t getTriggerID() const { return m_triggerId.load(std::memory_order_acquire); }
+    // The split rule the legs were generated with; none without.
+    const std::shared_ptr<OrderRuleSplit>& getSplitRule() const { return m_splitRule; }
 
     // This order seen as the key of the spread position it opens or closes:
     // a closing order addresses the position opposite to its direction.
@@ -136,7 +141,7 @@ public:
     public:
         explicit KeyView(const ArbSmartOrder& order) : order_(order) {}
         const char* getTradeCode() const override;
-        CodeKey getTradeCodeKey() const override { return order_.params_.code.getTradeCodeKey(); }
+        CodeKey getTradeCodeKey() const override { return order_.getCodeKey(); }
         DirectionType getDirection() const override;
         size_t getHedgeTypeCount() const override;
         HedgeType getHedgeType(size_t leg) const override;
@@ -148,29 +153,133 @@ public:
     };
     KeyView arbPosKeyView() const { return KeyView(*this); }
 
+    // ---- node ----
+    // The node keys and "pso0", the root part, then "aso3", "aso1", "aso4".
+    void save_rr(JObjMut& obj) const override;
+    // A spread order has no single account: a record and nothing.
+    std::shared_ptr<AccountBase> getAccRef() const override;
+    int32_t getAccID() const override { return 0; }
+    const wchar_t* getText(int field, ItemTextColor& cell) const override;
+    FieldValue getValue(int field) const override;
+    void onRtnTrade_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade) override;
+    void onFinished_rw() override;
+    bool cancelOrder_rw(uint32_t logType) override;
+    bool resume_rw(uint32_t logType) override;
+
+    // ---- engine ----
+    // Kind 2 with the request: waits on the trigger, or sends at once when the
+    // spread is at the price already. False only for another kind.
+    bool start_rw(const StartParam& param) override;
+    // Registers the price trigger; the current quote when the price is
+    // reached already (nothing registered then).
+    QuoteDataPtr startTrigger_rw();
+    // Builds the tree and sends it.
+    bool onTriggered_rw(const QuoteDataPtr& quote);
+    bool genOrder_rw(const QuoteDataPtr& quote);
+    // The root-level cancel: under the root lock; queued for saving when done.
+    bool cancel(uint32_t logType);
+    // Resumes after login: the trigger again, or the current part.
+    bool resumeAfterLogin();
+
+    // What the leg nodes report after their own routing.
+    void onLegFinalOrder_rw(ArbLegSmartOrder& leg, FinalOrderBase& final, const OrderInfo& report);
+    void onLegFinalTraded_rw(ArbLegSmartOrder& leg, const TradedInfo& trade);
+
+    // The variant's leg and part nodes.
+    virtual std::shared_ptr<ArbLegSmartOrder> newArbLegSmartOrder(const SmartOrderRef& part, uint32_t legIndex,
+                                                                  uint32_t ratio, const AccKey& account,
+                                                                  const CodeKey& legCode, const InsertOrderInfo& info);
+    virtual std::shared_ptr<ArbSmartOrderPart> newArbSmartOrderPart(const SmartOrderRef& parent) = 0;
+    // The priority leg's index; none for orders whose legs go together.
+    virtual std::optional<uint32_t> getPriorityLeg() const { return std::nullopt; }
+
+    // A parsed copy of the spread's formula, parsed once a record (the
+    // copies share the expression); none when it does not parse.
+    std::optional<ArbFormula> getFormula() const;
+
+    // Rebuilds the parts below the root from the saved object.
+    bool loadArbOrder(const JValue& obj);
+
+protected:
+    void saveArbKeys(JObjMut& obj) const;
+
 private:
-    const Params params_;
-    std::atomic<bool> finished_{false};
-    std::atomic<bool> released_{false};
-    mutable std::shared_mutex rootLock_;
-    std::set<int32_t> dposIds_;
-    FrozenVolume frozen_;
+    void addLeg(AccKeyPtr account, char hedge, OrderConditionType condition, int32_t traded);
+    // Status text of column 8030.
+    const wchar_t* statusText() const;
+    // "a : b : c" of one number a leg.
+    const wchar_t* perLegText(ItemTextColor& cell, int32_t (*value)(const ArbSmartOrder&, uint32_t)) const;
+
+    mutable std::shared_mutex m_legLock;
+    std::vector<ArbLegOrderInfo> m_legs;
+    std::set<int32_t> m_dposIds;
+    std::shared_ptr<OrderRuleSplit> m_splitRule;
+    std::shared_ptr<ArbCodeInfo> m_arb;  // looked up once; not saved
+    HedgeTypes m_hedgeTypes;
+    mutable std::once_flag m_hedgeTextOnce;
+    mutable std::wstring m_hedgeText;
+    AccKeys m_accounts;
+    std::wstring m_accountsText;
+    mutable std::once_flag m_formulaOnce;
+    mutable std::optional<ArbFormula> m_formula;
+    std::atomic<int32_t> m_triggerId{0};
 };
 
 using ArbSmartOrderRef = std::shared_ptr<ArbSmartOrder>;
 
-// An order of one account in one leg instrument, placed against a spread
-// position to fill its missing legs or close what a leg runs ahead by.
-class RCArbSmartOrder final : public ArbSmartOrder {
+// Legs are sent together.
+class ArbSmartOrderNoPriority final : public ArbSmartOrder {
 public:
-    static constexpr int32_t kType = 344;
+    static constexpr uint16_t kType = 336;
+    using ArbSmartOrder::ArbSmartOrder;
+    uint16_t getType() const override { return kType; }
+    std::shared_ptr<ArbSmartOrderPart> newArbSmartOrderPart(const SmartOrderRef& parent) override;
+};
 
-    RCArbSmartOrder(Params params, std::shared_ptr<Account> account, ArbPosKey key);
-
-    std::shared_ptr<Account> getAccRef() const override { return account_; }
-    const ArbPosKey& getArbPosKey() const { return key_; }
+// The priority leg goes first; the others follow its fills.
+class ArbSmartOrderPriority final : public ArbSmartOrder {
+public:
+    static constexpr uint16_t kType = 337;
+    ArbSmartOrderPriority(const ArbInsertOrderInfoEx& request, uint32_t priorityLeg);
+    explicit ArbSmartOrderPriority(const JValue& obj);
+    uint16_t getType() const override { return kType; }
+    // "31" first, then everything of the spread order.
+    void save_rr(JObjMut& obj) const override;
+    std::shared_ptr<ArbLegSmartOrder> newArbLegSmartOrder(const SmartOrderRef& part, uint32_t legIndex, uint32_t ratio,
+                                                          const AccKey& account, const CodeKey& legCode,
+                                                          const InsertOrderInfo& info) override;
+    std::shared_ptr<ArbSmartOrderPart> newArbSmartOrderPart(const SmartOrderRef& parent) override;
+    std::optional<uint32_t> getPriorityLeg() const override { return m_priorityLeg; }
 
 private:
-    std::shared_ptr<Account> account_;
-    ArbPosKey key_;
+    uint32_t m_priorityLeg = 0;
+};
+
+// A spread order, new or reloaded; 336 or 337 by "o0" (else a record and none).
+ArbSmartOrderRef newArbSmartOrder(const JValue& obj);
+// A spread order of a request: the priority variant when it names a leg.
+ArbSmartOrderRef newArbSmartOrder(const ArbInsertOrderInfoEx& request);
+
+// An order of one account in one leg instrument, placed against a spread
+// position to fill its missing legs (3340) or close what a leg runs ahead by
+// (3341). Its trades go to that spread position, not to the account's own.
+class RCArbSmartOrder final : public AccSmartOrder {
+public:
+    static constexpr uint16_t kType = 344;
+    static constexpr uint32_t kLogTypeFill = 3340;   // "用户：套利补腿"
+    static constexpr uint32_t kLogTypeClose = 3341;  // "用户：套利平腿"
+
+    // An empty key without a position.
+    RCArbSmartOrder(const ArbPosKeyView* position, const InsertOrderInfoEx& request, uint32_t logType);
+    explicit RCArbSmartOrder(const JValue& obj);
+
+    uint16_t getType() const override { return kType; }
+    // Its bases' keys and "apk".
+    void save_rr(JObjMut& obj) const override;
+    void onRtnTradeRoute_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade) override;
+    void onFinished_rw() override;
+    const ArbPosKey& getArbPosKey() const { return m_key; }
+
+private:
+    ArbPosKey m_key;
 };

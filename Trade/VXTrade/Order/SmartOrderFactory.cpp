@@ -5,6 +5,8 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/ArbSmartOrder.h"
+#include "Trade/VXTrade/Order/ArbSmartOrderParts.h"
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
@@ -54,6 +56,7 @@ SmartOrderRef _newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& paren
     case GridStrategyOrder_All::kType: return makeGrid<GridStrategyOrder_All>(parent, obj);
     case SubGridStrategyOrder_Part::kType: return std::make_shared<SubGridStrategyOrder_Part>(parent, obj);
     case SubGridStrategyOrder_All::kType: return std::make_shared<SubGridStrategyOrder_All>(parent, obj);
+    case ArbLegSmartOrdersPriority::kType: return std::make_shared<ArbLegSmartOrdersPriority>(parent, obj);
     default: VX_ASSERT_FAIL(); return nullptr;
     }
 }
@@ -116,6 +119,7 @@ std::shared_ptr<RootSmartOrderBase> loadOrder(const JValue& obj) {
     switch (readSmartOrderType(obj)) {
     case AccSmartOrder::kType: return makeOrderRef<AccSmartOrder>(obj);
     case TransMonthAccSmartOrder::kType: return makeOrderRef<TransMonthAccSmartOrder>(obj);
+    case RCArbSmartOrder::kType: return makeOrderRef<RCArbSmartOrder>(obj);
     default: VX_ASSERT_FAIL(); return nullptr;
     }
 }

@@ -7,11 +7,14 @@
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Logs/LogOrderInfo.h"
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "Trade/VXTrade/Order/ArbSmartOrder.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Order/TradeOrderHooks.h"
 #include "Trade/VXTrade/Strategy/ConditionRule.h"
@@ -71,6 +74,23 @@ void linkConditionRule(const std::shared_ptr<RootSmartOrderBase>& root, const In
     request.conditionRule->setRootOrder(root);
 }
 
+// Logs, links and starts a root of one account, then files it with the
+// account: a failed one too when it has orders at the broker to be seen.
+std::shared_ptr<RootSmartOrderBase> startAccountRoot(const std::shared_ptr<AccSmartOrder>& root,
+                                                     const std::shared_ptr<Account>& acc,
+                                                     const InsertOrderInfoEx& request, uint32_t logType) {
+    Logs::getInstance().logSmartOrder(root->getID(), acc->getShowName(), toLogParams(request.code, request),
+                                      static_cast<int32_t>(logType));
+    std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
+    linkConditionRule(part, request);
+    if (!part->start({})) {
+        if (keepFailedRoot(*part)) acc->addOrder(part);
+        return nullptr;
+    }
+    acc->addOrder(part);
+    return part;
+}
+
 }  // namespace
 
 bool TradeOrders::initInfo(InsertOrderInfoEx& request, uint32_t logType) {
@@ -102,17 +122,29 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& r
         VX_ASSERT_FAIL();
         return nullptr;
     }
-    auto root = std::make_shared<AccSmartOrder>(request, logType);
-    Logs::getInstance().logSmartOrder(root->getID(), acc->getShowName(), toLogParams(request.code, request),
-                                      static_cast<int32_t>(logType));
+    return startAccountRoot(std::make_shared<AccSmartOrder>(request, logType), acc, request, logType);
+}
+
+std::shared_ptr<ArbSmartOrder> TradeOrders::startOrder(ArbInsertOrderInfoEx& request) {
+    const std::shared_ptr<ArbSmartOrder> root = newArbSmartOrder(request);
     std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
     linkConditionRule(part, request);
-    if (!part->start({})) {
-        if (keepFailedRoot(*part)) acc->addOrder(part);
+    if (!part->start({2, &request})) return nullptr;
+    ArbPositions::getInstance().addOrder(root);
+    part->saveLater();
+    CompanyMsgCenter::getInstance()._post(CompanyMsgCenter::kMsgSpreadOrdersChanged);
+    return root;
+}
+
+std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& request, const ArbPosKeyView* position,
+                                                            uint32_t logType) {
+    if (!initInfo(request, logType)) return nullptr;
+    const std::shared_ptr<Account> acc = request.target.get() ? request.target.get()->toAccount() : nullptr;
+    if (!acc) {
+        VX_ASSERT_FAIL();
         return nullptr;
     }
-    acc->addOrder(part);
-    return part;
+    return startAccountRoot(std::make_shared<RCArbSmartOrder>(position, request, logType), acc, request, logType);
 }
 
 std::shared_ptr<RootSmartOrderBase> TradeOrders::startGroupOrder(InsertOrderInfoEx& request, uint32_t logType) {

@@ -11,6 +11,8 @@
 
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 
+class ArbPosKeyView;
+class ArbSmartOrder;
 class RootSmartOrderBase;
 class VXUIBase;
 
@@ -35,6 +37,13 @@ public:
     // exchange orders is filed and saved all the same, its error bit set, so
     // that they can be seen and stopped; the answer is still empty.
     static std::shared_ptr<RootSmartOrderBase> startOrder(InsertOrderInfoEx& request, uint32_t logType);
+    // A spread order (the priority variant when the request names a leg),
+    // started and filed with the spread registry; empty when it did not start.
+    static std::shared_ptr<ArbSmartOrder> startOrder(ArbInsertOrderInfoEx& request);
+    // A leg repair order (3340 completes a missing leg, 3341 closes a leg
+    // that runs ahead) of one account against a spread position.
+    static std::shared_ptr<RootSmartOrderBase> startOrder(InsertOrderInfoEx& request, const ArbPosKeyView* position,
+                                                          uint32_t logType);
     // The quick actions' start: the price, the confirmation by log type
     // ("t9" says whether to ask), then startOrder; true when a root started.
     // Failures are shown in error boxes on `panel`.

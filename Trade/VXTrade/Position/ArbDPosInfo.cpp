@@ -13,6 +13,7 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/FieldStyle.h"
 #include "Trade/VXTrade/Order/ArbSmartOrder.h"
+#include "Trade/VXTrade/Order/ArbSmartOrderParts.h"
 #include "Trade/VXTrade/Position/EventSound.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
@@ -46,7 +47,7 @@ ArbDPosInfo::ArbDPosInfo(const ArbSmartOrder& order)
     VX_ASSERT(arb);
     uint32_t count;
     {
-        std::shared_lock lock(order.rootLock());
+        std::shared_lock lock(order.legLock());
         count = std::min<uint32_t>(order.getLegCountUnsafe(), ArbFormula::kMaxLegs);
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -225,7 +226,7 @@ void ArbDPosInfo::onNewTradingDay() {
 // ---------------------------------------------------------------------------
 // Bookings
 
-std::pair<bool, int32_t> ArbDPosInfo::onLegOpenTraded_rs(const ArbSmartOrder& order, const ArbSmartOrderPart& part,
+std::pair<bool, int32_t> ArbDPosInfo::onLegOpenTraded_rs(const ArbSmartOrder& order, const ArbLegSmartOrder& part,
                                                          const TradedInfo& trade) {
     const LegRef leg = getLegInfo(part.getLegIndex());
     if (!VX_ASSERT(leg)) return {false, 0};
@@ -237,7 +238,7 @@ std::pair<bool, int32_t> ArbDPosInfo::onLegOpenTraded_rs(const ArbSmartOrder& or
     return {true, delta};
 }
 
-int32_t ArbDPosInfo::onLegCloseTraded_rs(ArbSmartOrder& order, const ArbSmartOrderPart& part, const TradedInfo& trade,
+int32_t ArbDPosInfo::onLegCloseTraded_rs(ArbSmartOrder& order, const ArbLegSmartOrder& part, const TradedInfo& trade,
                                          int32_t n) {
     const LegRef leg = getLegInfo(part.getLegIndex());
     if (!VX_ASSERT(leg)) return 0;
@@ -255,7 +256,7 @@ int32_t ArbDPosInfo::onLegCloseTraded_rs(ArbSmartOrder& order, const ArbSmartOrd
     return delta;
 }
 
-void ArbDPosInfo::onLegCloseOrder_rs(const ArbSmartOrder& order, const ArbSmartOrderPart& part, const OrderInfo& record) {
+void ArbDPosInfo::onLegCloseOrder_rs(const ArbSmartOrder& order, const ArbLegSmartOrder& part, const OrderInfo& record) {
     if (const LegRef leg = getLegInfo(part.getLegIndex()); VX_ASSERT(leg)) leg->onCloseOrder_rs(record);
     if (!order.isEnd()) return;
     closingOrders_.erase(order.getID());

@@ -34,7 +34,7 @@
 
 class ArbCodeInfo;
 class ArbSmartOrder;
-class ArbSmartOrderPart;
+class ArbLegSmartOrder;
 class JObj;
 class JValue;
 class OrderInfo;
@@ -118,12 +118,12 @@ public:
 
     // --- bookings (registry lock held exclusively) ---
     // {booked, volume delta}.
-    std::pair<bool, int32_t> onLegOpenTraded_rs(const ArbSmartOrder& order, const ArbSmartOrderPart& leg,
+    std::pair<bool, int32_t> onLegOpenTraded_rs(const ArbSmartOrder& order, const ArbLegSmartOrder& leg,
                                                 const TradedInfo& trade);
     // Volume delta (≤ 0) of closing n contracts of the trade's leg.
-    int32_t onLegCloseTraded_rs(ArbSmartOrder& order, const ArbSmartOrderPart& leg, const TradedInfo& trade,
+    int32_t onLegCloseTraded_rs(ArbSmartOrder& order, const ArbLegSmartOrder& leg, const TradedInfo& trade,
                                 int32_t n);
-    void onLegCloseOrder_rs(const ArbSmartOrder& order, const ArbSmartOrderPart& leg, const OrderInfo& record);
+    void onLegCloseOrder_rs(const ArbSmartOrder& order, const ArbLegSmartOrder& leg, const OrderInfo& record);
     Booking onRCOpenTrade_rs(size_t leg, const TradedInfo& trade, int32_t n);
     Booking onRCCloseTrade_rs(size_t leg, const TradedInfo& trade, int32_t n);
     Booking onRepairLegOpenTraded(const AccPosKey& legKey, const TradedInfo& trade, int32_t n);

@@ -12,6 +12,7 @@
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/ArbSmartOrder.h"
+#include "Trade/VXTrade/Order/ArbSmartOrderParts.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
 #include "VXUtility/Json/Json.h"
@@ -176,7 +177,7 @@ int32_t ArbDetailPositions::getAvailable(const CodeKey& code, DirectionType dire
 }
 
 ArbDPosInfoRef ArbDetailPositions::_getAvailableDPosInfoUnsafe_rs(const ArbSmartOrder& order,
-                                                                  const ArbSmartOrderPart& part) const {
+                                                                  const ArbLegSmartOrder& part) const {
     const ArbSmartOrder::KeyView key = order.arbPosKeyView();
     auto it = std::lower_bound(
         byKey_.begin(), byKey_.end(), key,
@@ -203,7 +204,7 @@ std::vector<int32_t> ArbDetailPositions::getIdsByKey() const {
 // ---------------------------------------------------------------------------
 // Routes of spread orders
 
-bool ArbDetailPositions::onLegTraded_rs(ArbSmartOrder& order, const ArbSmartOrderPart& leg, const TradedInfo& trade) {
+bool ArbDetailPositions::onLegTraded_rs(ArbSmartOrder& order, const ArbLegSmartOrder& leg, const TradedInfo& trade) {
     std::unique_lock lock(lock_);
     if (order.isOpen()) {
         const int32_t id = order.getOpenArbDPosID_rs();
@@ -245,7 +246,7 @@ bool ArbDetailPositions::onLegTraded_rs(ArbSmartOrder& order, const ArbSmartOrde
     return true;
 }
 
-void ArbDetailPositions::onLegOrder_rs(ArbSmartOrder& order, const ArbSmartOrderPart& leg, const OrderInfo& record) {
+void ArbDetailPositions::onLegOrder_rs(ArbSmartOrder& order, const ArbLegSmartOrder& leg, const OrderInfo& record) {
     if (record.offsetFlag == '0') {
         // Only a cancelled leg can settle the opening: its missing contracts
         // will not come any more.
@@ -261,7 +262,7 @@ void ArbDetailPositions::onLegOrder_rs(ArbSmartOrder& order, const ArbSmartOrder
     }
     if (record.offsetFlag < '0') VX_ASSERT_FAIL();
     std::unique_lock lock(lock_);
-    positions_.onDPosCloseOrder_rw(order.shared_from_this());
+    positions_.onDPosCloseOrder_rw(std::static_pointer_cast<ArbSmartOrder>(order.shared_from_this()));
     for (int32_t id : order.getArbDPosIDs_s()) {
         const ArbDPosInfoRef detail = getDPosInfoByIDUnsafe(id);
         if (!detail) break;
@@ -302,7 +303,7 @@ void ArbDetailPositions::onRCTrade_rs(const RCArbSmartOrder& order, const Traded
             VX_ASSERT_FAIL();
         }
     }
-    const std::shared_ptr<Account> account = order.getAccRef();
+    const std::shared_ptr<AccountBase> account = order.getAccRef();
     if (!VX_ASSERT(account)) return;
     onAccTraded_rs(*account, trade, rest);
 }

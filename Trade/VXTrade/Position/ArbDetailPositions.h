@@ -23,7 +23,7 @@
 class AccountBase;
 class ArbPositions;
 class ArbSmartOrder;
-class ArbSmartOrderPart;
+class ArbLegSmartOrder;
 class JDoc;
 class JObjMut;
 class LocalData;
@@ -63,13 +63,13 @@ public:
     // Closable spread units of the position the spread order panel is about to close.
     int32_t getAvailable(const CodeKey& code, DirectionType direction, const HedgeTypes& hedges,
                          const AccKeys& accounts) const;
-    ArbDPosInfoRef _getAvailableDPosInfoUnsafe_rs(const ArbSmartOrder& order, const ArbSmartOrderPart& leg) const;
+    ArbDPosInfoRef _getAvailableDPosInfoUnsafe_rs(const ArbSmartOrder& order, const ArbLegSmartOrder& leg) const;
 
     // --- routes (each takes the registry lock itself) ---
     // A leg trade of a spread order; true when booked (the caller posts 1041).
-    bool onLegTraded_rs(ArbSmartOrder& order, const ArbSmartOrderPart& leg, const TradedInfo& trade);
+    bool onLegTraded_rs(ArbSmartOrder& order, const ArbLegSmartOrder& leg, const TradedInfo& trade);
     // A leg order report of a spread order (the caller posts 1040).
-    void onLegOrder_rs(ArbSmartOrder& order, const ArbSmartOrderPart& leg, const OrderInfo& record);
+    void onLegOrder_rs(ArbSmartOrder& order, const ArbLegSmartOrder& leg, const OrderInfo& record);
     // A closing spread order started, reloaded, cancelled or finished.
     void onCloseOrder_rs(const std::shared_ptr<ArbSmartOrder>& order);
     // A trade of an RC order (the caller posts 1041).

@@ -20,7 +20,7 @@
 ArbPosInfo::ArbClosingOrderInfo::ArbClosingOrderInfo(const std::shared_ptr<ArbSmartOrder>& o)
     : order(o), orderId(o ? o->getID() : 0) {
     if (!o) return;
-    const FrozenVolume f = o->getFrozenVolume_rs();
+    const FrozenVolume f = o->getArbFrozenVolume_rs();
     frozen = f.volume;
     known = f.known;
     VX_ASSERT(!known || frozen >= 0);
@@ -29,7 +29,7 @@ ArbPosInfo::ArbClosingOrderInfo::ArbClosingOrderInfo(const std::shared_ptr<ArbSm
 bool ArbPosInfo::ArbClosingOrderInfo::onFrozenChanged_rs() {
     const std::shared_ptr<ArbSmartOrder> o = order.lock();
     if (!o) return false;
-    const FrozenVolume f = o->getFrozenVolume_rs();
+    const FrozenVolume f = o->getArbFrozenVolume_rs();
     if (!f.known) return false;
     frozen = f.volume;
     known = true;

@@ -47,6 +47,29 @@ std::vector<std::shared_ptr<ArbSmartOrder>> ArbPositions::getOrders() const {
     return m_orders;
 }
 
+std::shared_ptr<ArbSmartOrder> ArbPositions::newArbSmartOrder(const JValue& obj) {
+    std::shared_ptr<ArbSmartOrder> order = ::newArbSmartOrder(obj);
+    if (order) addOrder(order);
+    return order;
+}
+
+void ArbPositions::resumeOrders() {
+    // Resumed outside the list lock: a resume may send legs, whose reports
+    // reach the registry.
+    for (const std::shared_ptr<ArbSmartOrder>& o : getOrders())
+        if (o) o->resumeAfterLogin();
+}
+
+bool ArbPositions::cancelOrder(int32_t id, uint32_t logType) {
+    std::shared_ptr<ArbSmartOrder> order;
+    {
+        std::shared_lock lock(m_ordersLock);
+        auto at = std::lower_bound(m_orders.begin(), m_orders.end(), id, lessId);
+        if (at != m_orders.end() && (*at)->getID() == id) order = *at;
+    }
+    return order && order->cancel(logType);
+}
+
 void ArbPositions::clearOrders() {
     std::unique_lock lock(m_ordersLock);
     for (const std::shared_ptr<ArbSmartOrder>& o : m_orders) {

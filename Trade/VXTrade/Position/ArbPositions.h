@@ -19,6 +19,7 @@
 
 class AccKey;
 class ArbSmartOrder;
+class JValue;
 
 class ArbPositions {
 public:
@@ -39,6 +40,15 @@ public:
     // its volume in its spread position.
     void addOrder(const std::shared_ptr<ArbSmartOrder>& order);
     std::vector<std::shared_ptr<ArbSmartOrder>> getOrders() const;
+    // Rebuilds a saved spread order (a row of account 0) and files it; none
+    // (with a record) for a row that is not a spread order.
+    std::shared_ptr<ArbSmartOrder> newArbSmartOrder(const JValue& obj);
+    // After login: every filed spread order not stopped or finished is
+    // resumed (its trigger registered again, or sent when reached).
+    void resumeOrders();
+    // Cancels a spread order by id (the spread-order grid); false when none
+    // has the id or nothing was cancelled.
+    bool cancelOrder(int32_t id, uint32_t logType);
     // Releases and drops every spread order (day switch, exit).
     void clearOrders();
 

@@ -92,9 +92,9 @@ TEST_F(HubTest, TheDaySwitchResetsTheNewDaysStoresOnItsOwnThread) {
     options.getOptInfo(option->vxCodeKey);
     ASSERT_TRUE(options.isPending(kMarket));
     // A spread order of the old day.
-    ArbSmartOrder::Params params;
-    params.id = 7;
-    auto spread = std::make_shared<ArbSmartOrder>(params);
+    ArbInsertOrderInfoEx params;
+    params.volume = 1;
+    auto spread = std::make_shared<ArbSmartOrderNoPriority>(params);
     ArbPositions::getInstance().addOrder(spread);
 
     logstest::TestAccount::setDay(20240103);

@@ -29,7 +29,7 @@ protected:
     bool route(ArbPositions& reg, ArbSmartOrder& order, uint32_t leg, AccountBase& a) {
         const TradedInfoPtr t = nextTrade(a);
         EXPECT_TRUE(t);
-        return t && reg.details().onLegTraded_rs(order, ArbSmartOrderPart(leg), *t);
+        return t && reg.details().onLegTraded_rs(order, *arbtest::legNode(leg), *t);
     }
     static size_t sounds10() {
         const auto q = AudioPlayer::getInstance().queued();
@@ -89,7 +89,7 @@ TEST_F(ArbPositionsSim, OpeningClosingAndProfitOfASpreadOverTwoAccounts) {
         return cancelled && cancelled->isCanceled();
     }));
     open2->setEnd(true);
-    reg.details().onLegOrder_rs(*open2, ArbSmartOrderPart(1), *cancelled);
+    reg.details().onLegOrder_rs(*open2, *arbtest::legNode(1), *cancelled);
     const ArbDPosInfoRef second = reg.details().getDPosInfoByID(open2->getOpenArbDPosID_rs());
     ASSERT_TRUE(second);
     EXPECT_EQ(second->getStatus(), APS_MISSING_LEG);
@@ -134,7 +134,7 @@ TEST_F(ArbPositionsSim, OpeningClosingAndProfitOfASpreadOverTwoAccounts) {
 
     // --- a closing spread of 2: frozen while it runs, released at its finish ---
     const auto closing = spreadOrder(arb, '1', DirectionType::Sell, 2, {a1, a2});
-    closing->setFrozenVolume_rw({2, true});
+    arbtest::freeze(*closing, {2, true});
     reg.addOrder(closing);
     EXPECT_EQ(pos->getFrozenVolume(), 2);
     EXPECT_EQ(pos->getAvailable(), 1);
@@ -146,7 +146,7 @@ TEST_F(ArbPositionsSim, OpeningClosingAndProfitOfASpreadOverTwoAccounts) {
     ASSERT_TRUE(route(reg, *closing, 1, *a2));
     EXPECT_EQ(reg.details().getDPosInfoByID(first->getID()), nullptr) << "closed out, oldest first";
     EXPECT_EQ(pos->getPosVol(), 1);
-    closing->setFrozenVolume_rw({0, true});
+    arbtest::freeze(*closing, {0, true});
     closing->setEnd(true);
     reg.details().onCloseOrder_rs(closing);
     EXPECT_EQ(pos->getFrozenVolume(), 0);
@@ -189,7 +189,7 @@ TEST_F(ArbPositionsSim, ClosingLegTradeOfFiveTakesTheOlderFirstAndItsRowIsDelete
     const TradedInfoPtr five = nextTrade(*a1);
     ASSERT_TRUE(five);
     EXPECT_EQ(five->volume, 5) << "one trade";
-    EXPECT_TRUE(reg.details().onLegTraded_rs(*closing, ArbSmartOrderPart(0), *five));
+    EXPECT_TRUE(reg.details().onLegTraded_rs(*closing, *arbtest::legNode(0), *five));
     EXPECT_TRUE(older->isEmpty());
     EXPECT_EQ(newer->getLegInfo(0)->getVolume(), 2);
     EXPECT_EQ(reg.details().getDPosCount(), 1u);

@@ -37,7 +37,7 @@ public:
     static CodeKey key(const char* code) { return CodeInfos::getInstance().getOrNewTradeCodeKey(code); }
 
     std::shared_ptr<ArbSmartOrder> order(char offset, DirectionType dir, int volume) {
-        return arbtest::makeSpreadOrder(++ids, *arb, offset, dir, volume, {a1, a2});
+        return arbtest::makeSpreadOrder(*arb, offset, dir, volume, {a1, a2});
     }
     // A leg fill as the broker reports it.
     void fill(ArbSmartOrder& o, uint32_t leg, int volume, const std::string& id) {
@@ -55,7 +55,7 @@ public:
         r.Volume = volume;
         r.Price = leg ? 3020 : 3000;
         TradedInfo t(leg ? 3 : 2, nullptr, r);
-        ArbPositions::getInstance().details().onLegTraded_rs(o, ArbSmartOrderPart(leg), t);
+        ArbPositions::getInstance().details().onLegTraded_rs(o, *arbtest::legNode(leg), t);
     }
     std::string ids_of_registry() const {
         std::string out;
@@ -70,7 +70,6 @@ public:
 
     std::shared_ptr<Account> a1, a2;
     std::shared_ptr<ArbCodeInfo> arb;
-    int32_t ids = 500;
 };
 
 TEST(ArbRestartChild, BuildsThreeDetailsEmptiesOneAndIsKilled) {

@@ -84,7 +84,7 @@ protected:
     std::shared_ptr<ArbSmartOrder> spreadOrder(const std::shared_ptr<ArbCodeInfo>& arb, char offset,
                                                DirectionType dir, int volume,
                                                const std::vector<std::shared_ptr<Account>>& legs) {
-        return arbtest::makeSpreadOrder(++orderIds, *arb, offset, dir, volume, {legs.begin(), legs.end()});
+        return arbtest::makeSpreadOrder(*arb, offset, dir, volume, {legs.begin(), legs.end()});
     }
     // A plain order of a leg account, as a spread order's leg would be sent.
     std::shared_ptr<AccSmartOrder> sendLeg(const std::shared_ptr<Account>& a, const char* code, char direction,
@@ -131,7 +131,6 @@ protected:
 
     std::vector<std::shared_ptr<AccSmartOrder>> roots;
     std::set<std::string> seen;
-    int32_t orderIds = 1000;
 };
 
 }  // namespace vxtest

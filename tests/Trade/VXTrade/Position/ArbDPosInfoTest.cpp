@@ -187,7 +187,8 @@ TEST_F(ArbDPosInfoTest, LegTradeSequencesGiveUnitsStatusAndPriceAndReloadEqual) 
             ArbSmartOrder& order = st.offset == '0' ? *opening : *closing;
             order.setEnd(st.orderEnds);
             const auto t = legTrade(*d, st.leg, st.offset, st.volume, st.price, st.id);
-            const ArbSmartOrderPart part(st.leg);
+            const auto partNode = arbtest::legNode(st.leg);
+            const ArbLegSmartOrder& part = *partNode;
             vxtest::AssertCounter asserts;
             if (st.offset == '0') d->onLegOpenTraded_rs(order, part, *t);
             else d->onLegCloseTraded_rs(order, part, *t, st.volume);
@@ -219,7 +220,7 @@ TEST_F(ArbDPosInfoTest, NewDetailTakesTheOrdersFactsAndLegsFromTheSpread) {
     EXPECT_EQ(d.getStatus(), APS_OPENING);
     EXPECT_EQ(d.getTradingDay(), kDay);
     EXPECT_EQ(d.getOrderVolume(), 4);
-    EXPECT_EQ(d.getOpenTime(), 1718150000);
+    EXPECT_EQ(d.getOpenTime(), order->getCreateTime());
     EXPECT_EQ(d.getDirection(), DirectionType::Sell);
     ASSERT_EQ(d.getLegCount(), 2);
     // A short spread holds each leg the other way round.
@@ -238,9 +239,9 @@ TEST_F(ArbDPosInfoTest, FinishedOpeningMissingALegPlaysTheSoundOnceAndARepairMak
     const auto arb = addSpread(1, 1);
     const auto order = newOrder(arb);
     const auto d = std::make_shared<ArbDPosInfo>(*order);
-    d->onLegOpenTraded_rs(*order, ArbSmartOrderPart(0), *legTrade(*d, 0, '0', 2, 100, "1"));
+    d->onLegOpenTraded_rs(*order, *arbtest::legNode(0), *legTrade(*d, 0, '0', 2, 100, "1"));
     order->setEnd(true);
-    d->onLegOpenTraded_rs(*order, ArbSmartOrderPart(1), *legTrade(*d, 1, '0', 1, 90, "2"));
+    d->onLegOpenTraded_rs(*order, *arbtest::legNode(1), *legTrade(*d, 1, '0', 1, 90, "2"));
     EXPECT_EQ(d->getStatus(), APS_MISSING_LEG);
     EXPECT_EQ(d->getLegVolumeText(), L"2 : 1(-1)");
     EXPECT_EQ(player.queued(), std::vector<int32_t>{10});
@@ -259,16 +260,16 @@ TEST_F(ArbDPosInfoTest, FinishedClosingOrderLeavesOnItsNextLegReport) {
     const auto opening = newOrder(arb);
     const auto d = std::make_shared<ArbDPosInfo>(*opening);
     opening->setEnd(true);
-    d->onLegOpenTraded_rs(*opening, ArbSmartOrderPart(0), *legTrade(*d, 0, '0', 2, 100, "1"));
-    d->onLegOpenTraded_rs(*opening, ArbSmartOrderPart(1), *legTrade(*d, 1, '0', 2, 90, "2"));
+    d->onLegOpenTraded_rs(*opening, *arbtest::legNode(0), *legTrade(*d, 0, '0', 2, 100, "1"));
+    d->onLegOpenTraded_rs(*opening, *arbtest::legNode(1), *legTrade(*d, 1, '0', 2, 90, "2"));
     const auto closing = newOrder(arb, '1', DirectionType::Sell, 1);
-    d->onLegCloseTraded_rs(*closing, ArbSmartOrderPart(0), *legTrade(*d, 0, '1', 1, 99, "91"), 1);
+    d->onLegCloseTraded_rs(*closing, *arbtest::legNode(0), *legTrade(*d, 0, '1', 1, 99, "91"), 1);
     EXPECT_EQ(d->getStatus(), APS_CLOSING);
     EXPECT_EQ(closing->getArbDPosIDs_s(), std::set<int32_t>{d->getID()});
     closing->setEnd(true);  // cancelled before its B leg traded
     auto rec = books::orderReport({.seq = 9, .code = "m2501", .direction = '0', .offset = '1', .exchange = "DCE"});
     OrderInfo record(rec);
-    d->onLegCloseOrder_rs(*closing, ArbSmartOrderPart(1), record);
+    d->onLegCloseOrder_rs(*closing, *arbtest::legNode(1), record);
     EXPECT_TRUE(d->getClosingOrdersUnsafe().empty());
     EXPECT_EQ(d->getStatus(), APS_MISSING_LEG);
 }
@@ -294,7 +295,7 @@ TEST_F(ArbDPosInfoTest, TradeIdsStartOverWithTheTradingDay) {
     const auto order = newOrder(arb);
     const auto d = std::make_shared<ArbDPosInfo>(*order);
     const auto t = legTrade(*d, 0, '0', 1, 100, "1");
-    EXPECT_TRUE(d->onLegOpenTraded_rs(*order, ArbSmartOrderPart(0), *t).first);
+    EXPECT_TRUE(d->onLegOpenTraded_rs(*order, *arbtest::legNode(0), *t).first);
     d->onNewTradingDay();
     EXPECT_TRUE(d->getLegInfo(0)->getOpenTradeIDs().empty());
     EXPECT_EQ(d->getStatus(), APS_MISSING_LEG) << "a day switch settles the opening";
@@ -305,8 +306,8 @@ TEST_F(ArbDPosInfoTest, FloatingProfitFollowsTheLegQuotes) {
     const auto order = newOrder(arb);
     const auto d = std::make_shared<ArbDPosInfo>(*order);
     order->setEnd(true);
-    d->onLegOpenTraded_rs(*order, ArbSmartOrderPart(0), *legTrade(*d, 0, '0', 2, 100, "1"));
-    d->onLegOpenTraded_rs(*order, ArbSmartOrderPart(1), *legTrade(*d, 1, '0', 2, 90, "2"));
+    d->onLegOpenTraded_rs(*order, *arbtest::legNode(0), *legTrade(*d, 0, '0', 2, 100, "1"));
+    d->onLegOpenTraded_rs(*order, *arbtest::legNode(1), *legTrade(*d, 1, '0', 2, 90, "2"));
     EXPECT_EQ(d->getPFPL(), INVALID_VALUE) << "no quotes yet";
     setQuote(m09, 103);
     EXPECT_EQ(d->getPFPL(), INVALID_VALUE) << "one leg without a quote";
@@ -404,8 +405,8 @@ TEST_F(ArbDPosInfoTest, BadFillsWriteOneRecordEach) {
         const auto d = std::make_shared<ArbDPosInfo>(*order);
         const auto t = legTrade(*d, 0, '0', c.volume, c.price, "1");  // the trade record writes its own
         vxtest::AssertCounter asserts;
-        d->onLegOpenTraded_rs(*order, ArbSmartOrderPart(0), *t);
-        d->onLegOpenTraded_rs(*order, ArbSmartOrderPart(1), *legTrade(*d, 1, '0', 2, 90, "2"));
+        d->onLegOpenTraded_rs(*order, *arbtest::legNode(0), *t);
+        d->onLegOpenTraded_rs(*order, *arbtest::legNode(1), *legTrade(*d, 1, '0', 2, 90, "2"));
         EXPECT_EQ(asserts.delta(), 1u);
         EXPECT_EQ(d->getLegInfo(0)->getVolume(), c.legVolume);
         EXPECT_EQ(d->getAvgOpenPrice(), INVALID_VALUE) << "shown as a dash";
@@ -418,11 +419,11 @@ TEST_F(ArbDPosInfoTest, CloseOfNoContractsWritesOneRecordAndBooksNothing) {
     const auto arb = addSpread(1, 1);
     const auto opening = newOrder(arb);
     const auto d = std::make_shared<ArbDPosInfo>(*opening);
-    d->onLegOpenTraded_rs(*opening, ArbSmartOrderPart(0), *legTrade(*d, 0, '0', 2, 100, "1"));
+    d->onLegOpenTraded_rs(*opening, *arbtest::legNode(0), *legTrade(*d, 0, '0', 2, 100, "1"));
     const auto closing = newOrder(arb, '1', DirectionType::Sell, 1);
     const auto t = legTrade(*d, 0, '1', 1, 99, "91");
     vxtest::AssertCounter asserts;
-    EXPECT_EQ(d->onLegCloseTraded_rs(*closing, ArbSmartOrderPart(0), *t, 0), 0);
+    EXPECT_EQ(d->onLegCloseTraded_rs(*closing, *arbtest::legNode(0), *t, 0), 0);
     EXPECT_EQ(asserts.delta(), 1u);
     EXPECT_EQ(d->getLegInfo(0)->getVolume(), 2);
     EXPECT_TRUE(d->getClosingOrdersUnsafe().empty());

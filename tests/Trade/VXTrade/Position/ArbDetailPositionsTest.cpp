@@ -66,7 +66,7 @@ protected:
         const char posDir = order.getLegPosDirType_s(leg);
         const char dir = offset == '0' ? posDir : (posDir == '0' ? '1' : '0');
         auto t = trade(leg, leg ? "m2501" : "m2409", dir, offset, volume, price, id);
-        return reg().onLegTraded_rs(order, ArbSmartOrderPart(leg), *t);
+        return reg().onLegTraded_rs(order, *arbtest::legNode(leg), *t);
     }
     // A complete detail of the long spread: both legs filled with n.
     ArbDPosInfoRef openDetail(int n, const char* idA, const char* idB) {
@@ -184,7 +184,7 @@ TEST_F(ArbDetailPositionsTest, ReloadHoldsTheRowsNotDeletedAndTheCounterGoesOn) 
         auto o = opening(1);
         fill(*o, 0, 1, 100, "3");
         o->setEnd(true);
-        reg().onLegOrder_rs(*o, ArbSmartOrderPart(1),
+        reg().onLegOrder_rs(*o, *arbtest::legNode(1),
                             OrderInfo(books::orderReport({.seq = 4, .code = "m2501", .direction = '1', .offset = '0',
                                                           .status = '5', .exchange = "DCE"})));
         return reg().getDPosInfoByID(9);
@@ -390,11 +390,8 @@ TEST_F(ArbReconcileTest, RCTradeForAKeyWithoutDetailsGoesToTheAccount) {
     const ArbDPosInfoRef d = file(5, APS_MISSING_LEG, 1, 0);
     const ArbPosKey other(arb->getCodeKey(), DirectionType::Sell, {HedgeType::Speculation, HedgeType::Speculation},
                           {account, account2});
-    ArbSmartOrder::Params p;
-    p.id = 77;
-    p.type = RCArbSmartOrder::kType;
-    p.code = arb->getCodeKey();
-    RCArbSmartOrder rc(p, account2, other);
+    const auto rcOrder = makeRCOrder(other, account2, m01);
+    const RCArbSmartOrder& rc = *rcOrder;
     const auto t = manual(*account2, "m2501", '1', '0', 1, 92, "  41");
     vxtest::AssertCounter asserts;
     reg().onRCTrade_rs(rc, *t);
@@ -414,11 +411,8 @@ TEST_F(ArbReconcileTest, RCTradeFillsItsPositionAndHandsTheRestToTheAccount) {
         std::unique_lock lock(reg().lock());
         reg().addDPosUnsafe(elsewhere);
     }
-    ArbSmartOrder::Params p;
-    p.id = 77;
-    p.type = RCArbSmartOrder::kType;
-    p.code = arb->getCodeKey();
-    RCArbSmartOrder rc(p, account2, ArbPosKey(*own));
+    const auto rcOrder = makeRCOrder(ArbPosKey(*own), account2, m01);
+    const RCArbSmartOrder& rc = *rcOrder;
     const auto t = manual(*account2, "m2501", '1', '0', 4, 92, "  41");
     reg().onRCTrade_rs(rc, *t);
     EXPECT_EQ(own->getLegInfo(1)->getVolume(), 1);
@@ -434,7 +428,7 @@ TEST_F(ArbReconcileTest, RCTradeFillsItsPositionAndHandsTheRestToTheAccount) {
 TEST_F(ArbDetailPositionsTest, DaySwitchDropsEmptyDetailsAndForgetsClosingOrders) {
     const ArbDPosInfoRef kept = openDetail(2, "1", "2");
     auto closing = newOrder(arb, '1', DirectionType::Sell, 1);
-    closing->setFrozenVolume_rw({1, true});
+    freeze(*closing, {1, true});
     registry.addOrder(closing);
     EXPECT_EQ(position()->getFrozenVolume(), 1);
     ArbDPosInfoRef empty = storedDetail(arb, 3, 5, 0, 0);
@@ -507,7 +501,7 @@ TEST_F(ArbDetailPositionsTest, ExportsNameTheirFilesAndHoldTheRegistryAndTheOrde
     JDoc od(orders.data(), orders.size());
     ASSERT_TRUE(od.isValid()) << orders;
     EXPECT_EQ(JArr(od["ArbOrders"]).size(), 1u);
-    EXPECT_EQ(JArr(od["ArbOrders"])[0]["o0"].toInt(), ArbSmartOrder::kTypeNoPriority);
+    EXPECT_EQ(JArr(od["ArbOrders"])[0]["o0"].toInt(), ArbSmartOrderNoPriority::kType);
 }
 
 // A closing spread order freezes its volume in the spread position while it
@@ -515,7 +509,7 @@ TEST_F(ArbDetailPositionsTest, ExportsNameTheirFilesAndHoldTheRegistryAndTheOrde
 TEST_F(ArbDetailPositionsTest, ClosingOrderFreezesItsVolumeUntilItsFinish) {
     openDetail(2, "1", "2");
     auto closing = newOrder(arb, '1', DirectionType::Sell, 2);
-    closing->setFrozenVolume_rw({2, true});
+    freeze(*closing, {2, true});
     registry.addOrder(closing);
     EXPECT_EQ(position()->getAvailable(), 0);
     EXPECT_EQ(reg().getAvailable(arb->getCodeKey(), DirectionType::Buy,
@@ -523,13 +517,13 @@ TEST_F(ArbDetailPositionsTest, ClosingOrderFreezesItsVolumeUntilItsFinish) {
               0);
     fill(*closing, 0, 1, 99, "11");
     fill(*closing, 1, 1, 91, "12");
-    closing->setFrozenVolume_rw({1, true});
-    reg().onLegOrder_rs(*closing, ArbSmartOrderPart(1),
+    freeze(*closing, {1, true});
+    reg().onLegOrder_rs(*closing, *arbtest::legNode(1),
                         OrderInfo(books::orderReport({.seq = 9, .code = "m2501", .direction = '0', .offset = '1',
                                                       .exchange = "DCE"})));
     EXPECT_EQ(position()->getPosVol(), 1);
     EXPECT_EQ(position()->getAvailable(), 0);
-    closing->setFrozenVolume_rw({0, true});
+    freeze(*closing, {0, true});
     closing->setEnd(true);
     reg().onCloseOrder_rs(closing);
     EXPECT_EQ(position()->getAvailable(), 1);

@@ -47,7 +47,7 @@ protected:
                                             DirectionType dir = DirectionType::Buy, int32_t volume = 2) {
         std::vector<AccKeyPtr> accounts;
         for (uint32_t i = 0; i < arb->getLegCount(); ++i) accounts.push_back(accountOfLeg(i));
-        return makeSpreadOrder(++orderCount_, *arb, offset, dir, volume, accounts);
+        return makeSpreadOrder(*arb, offset, dir, volume, accounts);
     }
 
     AccKeyPtr accountOfLeg(uint32_t leg) const {
@@ -103,7 +103,6 @@ protected:
 
 private:
     int spreadCount_ = 0;
-    int32_t orderCount_ = 0;
 };
 
 }  // namespace arbtest

@@ -21,10 +21,11 @@ protected:
     }
     // A closing spread order of the long position freezing a volume.
     std::shared_ptr<ArbSmartOrder> closingOrder(FrozenVolume frozen) {
-        auto o = newOrder(arb, '1', DirectionType::Sell, frozen.volume);
-        o->setFrozenVolume_rw(frozen);
+        auto o = newOrder(arb, '1', DirectionType::Sell, frozen.volume ? frozen.volume : 1);
+        freeze(*o, frozen);
         return o;
     }
+
 
     std::shared_ptr<ArbCodeInfo> arb;
     ArbPosInfos list;
@@ -48,12 +49,12 @@ TEST_F(ArbPosInfoTest, ClosingOrdersFreezeAndAnUnknownFreezeKeepsThePreviousValu
     list.onDPosCloseOrder_rw(second);
     EXPECT_EQ(pos->getFrozenVolume(), 4);
     EXPECT_EQ(pos->getAvailable(), 1);
-    second->setFrozenVolume_rw({1, true});
+    freeze(*second, {1, true});
     EXPECT_EQ(pos->getFrozenVolume(), 5);
     EXPECT_EQ(pos->getAvailable(), 0);
 
     // A refreshed order changes the cache by its difference.
-    first->setFrozenVolume_rw({2, true});
+    freeze(*first, {2, true});
     list.onDPosCloseOrder_rw(first);
     EXPECT_EQ(pos->getFrozenVolume(), 3);
     EXPECT_EQ(pos->getAvailable(), 2);
@@ -88,7 +89,7 @@ TEST_F(ArbPosInfoTest, LastDetailClosedOutRemovesThePosition) {
     opening->setEnd(true);
     const auto d = std::make_shared<ArbDPosInfo>(*opening);
     for (uint32_t leg : {0u, 1u}) {
-        const auto [booked, delta] = d->onLegOpenTraded_rs(*opening, ArbSmartOrderPart(leg), *legTrade(*d, leg, '0', 1, 100, leg ? "2" : "1"));
+        const auto [booked, delta] = d->onLegOpenTraded_rs(*opening, *arbtest::legNode(leg), *legTrade(*d, leg, '0', 1, 100, leg ? "2" : "1"));
         ASSERT_TRUE(booked);
         list.onDPosOpenTraded(d, delta);
     }
@@ -96,11 +97,11 @@ TEST_F(ArbPosInfoTest, LastDetailClosedOutRemovesThePosition) {
     EXPECT_EQ(list[0]->getPosVol(), 1);
 
     const auto closing = newOrder(arb, '1', DirectionType::Sell, 1);
-    const int32_t deltaA = d->onLegCloseTraded_rs(*closing, ArbSmartOrderPart(0), *legTrade(*d, 0, '1', 1, 99, "3"), 1);
+    const int32_t deltaA = d->onLegCloseTraded_rs(*closing, *arbtest::legNode(0), *legTrade(*d, 0, '1', 1, 99, "3"), 1);
     list.onDPosCloseTraded(d, deltaA);
     EXPECT_EQ(list.size(), 1u) << "B is still held";
     closing->setEnd(true);
-    const int32_t deltaB = d->onLegCloseTraded_rs(*closing, ArbSmartOrderPart(1), *legTrade(*d, 1, '1', 1, 91, "4"), 1);
+    const int32_t deltaB = d->onLegCloseTraded_rs(*closing, *arbtest::legNode(1), *legTrade(*d, 1, '1', 1, 91, "4"), 1);
     EXPECT_TRUE(d->isEmpty());
     list.onDPosCloseTraded(d, deltaB);
     EXPECT_EQ(list.size(), 0u);

@@ -1,0 +1,435 @@
+// Spread orders against the simulated broker: the legs' quotes go through
+// the quote service, whose spread quote fires the order's trigger; the legs
+// go out in their accounts, and their trades come back through the order
+// tree into the spread positions.
+
+#include <algorithm>
+#include <mutex>
+
+#include "AccountSim/ArbSimFixture.h"
+#include "Halvane/Logs/Logs.h"
+#include "Include/VXFunctions.h"
+#include "Trade/VXTrade/Order/ArbSmartOrderParts.h"
+#include "Trade/VXTrade/Position/ArbDPosInfo.h"
+#include "VXQuotation/QuoteData.h"
+#include "VXQuotation/QuoteTriggers.h"
+#include "VXQuotation/VXQuotation.h"
+#include "VXUtility/Json/Json.h"
+
+namespace vxtest {
+namespace {
+
+class ArbOrdersSim : public ArbSimTest {
+protected:
+    void SetUp() override {
+        ArbSimTest::SetUp();
+        (void)VXQuotation::getInstance();  // the catalogue reads leg quotes through it
+        a1 = logIn(2, "u1");
+        a2 = logIn(3, "u2");
+    }
+    void TearDown() override {
+        for (const auto& o : ArbPositions::getInstance().getOrders()) o->cancel(ArbSmartOrder::kLogType);
+        a1.reset();
+        a2.reset();
+        ArbSimTest::TearDown();
+    }
+
+    // A leg snapshot through the quote service, as the quote thread delivers it.
+    static void quote(const char* code, double bid, double ask, double lowerLimit = 2700) {
+        // No trading day: the quote's day guard has nothing to weigh.
+        auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
+        q->codeKey = key(code);
+        q->lastPrice = (bid + ask) / 2;
+        q->upperLimitPrice = 3300;
+        q->lowerLimitPrice = lowerLimit;
+        q->getAskBid(0) = {1, 1, bid, ask};
+        VXQuotation::getInstance().onQuoteDataPush(q);
+        CodeInfos::getInstance().onQuoteDataUpdated(true, q);
+    }
+
+    std::shared_ptr<ArbCodeInfo> spread(std::vector<arbtest::SpreadLeg> legs, const wchar_t* formula) {
+        return arbtest::registerSpread(L"价差" + std::to_wstring(++spreads), legs, formula);
+    }
+    std::shared_ptr<ArbSmartOrder> start(const std::shared_ptr<ArbCodeInfo>& arb, char direction, int volume,
+                                         double price, uint32_t priorityLeg = 0) {
+        ArbInsertOrderInfoEx request;
+        request.code = arb->getCodeKey();
+        request.direction = direction;
+        request.offsetFlag = '0';
+        request.volume = volume;
+        request.price = price;
+        request.priceType = PriceType::Limit;
+        request.priorityLeg = priorityLeg;
+        for (uint32_t i = 0; i < arb->getLegCount(); ++i)
+            request.legs.push_back({AccKey(arb->getLegAccountId(i)), '1'});
+        return TradeOrders::startOrder(request);
+    }
+    // The broker's orders of an instrument, oldest first.
+    std::vector<CTP_677::CThostFtdcOrderField> brokerOrders(const char* code) {
+        std::vector<CTP_677::CThostFtdcOrderField> out;
+        for (const auto& o : front.broker().orders())
+            if (std::string(o.InstrumentID) == code) out.push_back(o);
+        return out;
+    }
+    bool brokerHas(const char* code, size_t n) {
+        return eventually([&] { return brokerOrders(code).size() >= n; }, ms(20000));
+    }
+
+    // The error records written while it lives.
+    class ErrorRecords {
+    public:
+        ErrorRecords() {
+            Logs::getInstance().setPopErrorSink([this](const Logs::LogMsgPtr& m) {
+                std::lock_guard lock(m_lock);
+                m_texts.push_back(m->text);
+            });
+        }
+        ~ErrorRecords() { Logs::getInstance().setPopErrorSink(nullptr); }
+        void clear() {
+            std::lock_guard lock(m_lock);
+            m_texts.clear();
+        }
+        bool has(const wchar_t* text) {
+            std::lock_guard lock(m_lock);
+            return std::any_of(m_texts.begin(), m_texts.end(),
+                               [&](const std::wstring& t) { return t.find(text) != std::wstring::npos; });
+        }
+
+    private:
+        std::mutex m_lock;
+        std::vector<std::wstring> m_texts;
+    };
+
+    std::shared_ptr<Account> a1, a2;
+    int spreads = 0;
+};
+
+// Buy A − B at 50: waits while the spread's ask is 61, the quote of B that
+// brings it to 50 fires the trigger and both legs reach the broker, A at its
+// ask and B solved from the formula. A sell spread reverses the directions.
+TEST_F(ArbOrdersSim, TwoLegSpreadWaitsForItsPriceThenSendsBothLegs) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2940, 2941);
+    const auto order = start(arb, '0', 2, 50);
+    ASSERT_TRUE(order);
+    EXPECT_NE(order->getTriggerID(), 0);
+    EXPECT_TRUE(order->getFlags() & SmartOrderBase::kWaitTrigger);
+    ItemTextColor cell;
+    EXPECT_STREQ(order->getText(8030, cell), L"等待触发");
+    quote("m2501", 2945, 2946);  // ask 3001 − 2945 = 56: still above
+    EXPECT_EQ(order->getTriggerID(), order->getTriggerID());
+    EXPECT_TRUE(order->getFlags() & SmartOrderBase::kWaitTrigger);
+
+    quote("m2501", 2951, 2952);  // 3001 − 2951 = 50
+    ASSERT_TRUE(brokerHas("m2409", 1));
+    ASSERT_TRUE(brokerHas("m2501", 1));
+    const auto a = brokerOrders("m2409")[0];
+    const auto b = brokerOrders("m2501")[0];
+    EXPECT_EQ(std::string(a.InvestorID), "u1");
+    EXPECT_EQ(a.Direction, '0');
+    EXPECT_DOUBLE_EQ(a.LimitPrice, 3001);
+    EXPECT_EQ(a.VolumeTotalOriginal, 2);
+    EXPECT_EQ(std::string(b.InvestorID), "u2");
+    EXPECT_EQ(b.Direction, '1');
+    EXPECT_DOUBLE_EQ(b.LimitPrice, 2951);
+    EXPECT_EQ(order->getTriggerID(), 0);
+    EXPECT_FALSE(order->getFlags() & SmartOrderBase::kWaitTrigger);
+
+    // A sell at 40 with the bid already there goes out at once, each leg
+    // reversed (the buy's legs cancelled first: the sell's would trade with them).
+    ASSERT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+    ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
+    const auto sell = start(arb, '1', 1, 40);  // bid 3000 − 2952 = 48 >= 40
+    ASSERT_TRUE(sell);
+    EXPECT_EQ(sell->getTriggerID(), 0);
+    ASSERT_TRUE(brokerHas("m2409", 2));
+    ASSERT_TRUE(brokerHas("m2501", 2));
+    EXPECT_EQ(brokerOrders("m2409")[1].Direction, '1');
+    EXPECT_DOUBLE_EQ(brokerOrders("m2409")[1].LimitPrice, 3000);
+    EXPECT_EQ(brokerOrders("m2501")[1].Direction, '0');
+    EXPECT_DOUBLE_EQ(brokerOrders("m2501")[1].LimitPrice, 2960) << "A − B = 40 with A at 3000";
+}
+
+// Three legs 1:2:1 and four legs 1:1:2:1: every leg its ratio × the volume,
+// the last one priced so that the formula gives the spread price.
+TEST_F(ArbOrdersSim, ThreeAndFourLegSpreadsSendEveryLegAtItsRatio) {
+    const int32_t u1 = a1->getAccountID(), u2 = a2->getAccountID();
+    const auto quotes = [] {
+        quote("m2409", 3000, 3001);
+        quote("m2501", 2940, 2941);
+        quote("SR409", 2990, 2991);
+        quote("rb2410", 3000, 3001);
+    };
+    struct Case {
+        std::vector<arbtest::SpreadLeg> legs;
+        const wchar_t* formula;
+        double price;
+        std::vector<std::pair<const char*, int>> volumes;  // instrument, lots a spread
+        double lastPrice;
+    } cases[] = {
+        {{{key("m2409"), u1, 1}, {key("m2501"), u2, 2}, {key("SR409"), u1, 1}}, L"A-B+C", 3060,
+         {{"m2409", 1}, {"m2501", 2}, {"SR409", 1}}, 3060 - 3001 + 2940},
+        {{{key("m2409"), u1, 1}, {key("m2501"), u2, 1}, {key("SR409"), u1, 2}, {key("rb2410"), u2, 1}},
+         L"A-B+C-D", 52, {{"m2409", 1}, {"m2501", 1}, {"SR409", 2}, {"rb2410", 1}}, 3000},
+    };
+    size_t before = front.broker().orders().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legs.size());
+        const auto arb = spread(c.legs, c.formula);
+        quotes();  // the new spread's quote
+        const auto order = start(arb, '0', 3, c.price);
+        ASSERT_TRUE(order);
+        ASSERT_TRUE(eventually([&] { return front.broker().orders().size() >= before + c.legs.size(); }, ms(20000)));
+        // The accounts' orders reach the broker in either order: each leg is
+        // found by its instrument and investor.
+        const auto all = front.broker().orders();
+        std::vector<double> prices;
+        for (size_t i = 0; i < c.legs.size(); ++i) {
+            const char* investor = c.legs[i].accountId == u1 ? "u1" : "u2";
+            const auto it = std::find_if(all.begin() + static_cast<long>(before), all.end(), [&](const auto& o) {
+                return std::string(o.InstrumentID) == c.volumes[i].first && std::string(o.InvestorID) == investor;
+            });
+            ASSERT_NE(it, all.end()) << i;
+            EXPECT_EQ(it->VolumeTotalOriginal, 3 * c.volumes[i].second) << i;
+            prices.push_back(it->LimitPrice);
+        }
+        EXPECT_DOUBLE_EQ(prices.back(), c.lastPrice);
+        // The legs' prices make the spread price.
+        ArbFormula f = arb->getFormula();
+        for (size_t i = 0; i < c.legs.size(); ++i) f.setLegValue(i, prices[i]);
+        ASSERT_TRUE(f.evaluate());
+        EXPECT_LE(*f.evaluate(), c.price + 1e-9);
+        EXPECT_GT(*f.evaluate(), c.price - 1.0) << "rounded down by less than a tick";
+        before += c.legs.size();
+    }
+}
+
+// Priority A (ratio 1) before B (ratio 2): A fills 3 of 5, B gets one
+// follow-up of 6; A fills the other 2, B gets 4 more. The trades of both legs
+// reach the spread positions once, through the root.
+TEST_F(ArbOrdersSim, PriorityLegFillsTopTheOtherLegUp) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID(), 1}, {key("m2501"), a2->getAccountID(), 2}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2951, 2952);
+    const auto order = start(arb, '0', 5, 50, 1);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(std::dynamic_pointer_cast<ArbSmartOrderPriority>(order));
+    ASSERT_TRUE(brokerHas("m2409", 1));
+    EXPECT_EQ(brokerOrders("m2409")[0].VolumeTotalOriginal, 5);
+    EXPECT_TRUE(brokerOrders("m2501").empty()) << "B waits for A's fills";
+    // The account has A's order report: the counterparty's trade finds its order.
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 5; }, ms(20000)));
+
+    counterparty("m2409", '1', '0', 3001, 3);
+    ASSERT_TRUE(brokerHas("m2501", 1));
+    EXPECT_EQ(brokerOrders("m2501")[0].VolumeTotalOriginal, 6);
+    EXPECT_EQ(brokerOrders("m2501")[0].Direction, '1');
+    EXPECT_DOUBLE_EQ(brokerOrders("m2501")[0].LimitPrice, 2951) << "against A's order price 3001";
+    counterparty("m2409", '1', '0', 3001, 2);
+    ASSERT_TRUE(brokerHas("m2501", 2));
+    EXPECT_EQ(brokerOrders("m2501")[1].VolumeTotalOriginal, 4);
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(1) == 10; }, ms(20000)));
+
+    // B fills: the spread positions see each leg trade once.
+    counterparty("m2501", '0', '0', 2951, 10);
+    ASSERT_TRUE(eventually([&] { return order->getArbTradedVolume() == 5; }, ms(20000)));
+    EXPECT_EQ(order->getLegTradedVolume(0), 5);
+    EXPECT_EQ(order->getLegTradedVolume(1), 10);
+    const ArbDPosInfoRef d = ArbPositions::getInstance().details().getDPosInfoByID(order->getOpenArbDPosID_rs());
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(eventually([&] { return d->getLegInfo(1)->getVolume() == 10; }, ms(20000)));
+    EXPECT_EQ(d->getLegInfo(0)->getVolume(), 5);
+    EXPECT_EQ(d->getPosVol(), 5);
+}
+
+// A fill of the priority leg after the cancel sends nothing: the detail shows
+// the missing leg.
+TEST_F(ArbOrdersSim, PriorityFillAfterTheCancelSendsNoFollowUp) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID(), 1}, {key("m2501"), a2->getAccountID(), 1}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2951, 2952);
+    const auto order = start(arb, '0', 2, 50, 1);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(brokerHas("m2409", 1));
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 2; }, ms(20000)));
+    // The counterparty's sell comes right after the cancel: it meets A's
+    // order at the broker when the cancel has not reached it yet, and the
+    // fill then arrives at a root that reads cancelled.
+    EXPECT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+    counterparty("m2409", '1', '0', 3001, 1);
+    // A final order ends only once its trades are in: the fill, if any, was routed.
+    ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
+    EXPECT_TRUE(brokerOrders("m2501").empty()) << "no order after a cancel";
+    if (order->getLegTradedVolume(0) > 0) {
+        const ArbDPosInfoRef d = ArbPositions::getInstance().details().getDPosInfoByID(order->getOpenArbDPosID_rs());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->getStatus(), APS_MISSING_LEG);
+    }
+}
+
+// Cancelling a waiting order removes its trigger; a later quote at the price
+// sends nothing.
+TEST_F(ArbOrdersSim, CancelWhileWaitingRemovesTheTrigger) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2940, 2941);
+    const size_t triggers = QuoteTriggers::getInstance().size();
+    const auto order = start(arb, '0', 1, 50);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(QuoteTriggers::getInstance().size(), triggers + 1);
+    EXPECT_TRUE(ArbPositions::getInstance().cancelOrder(order->getID(), ArbSmartOrder::kLogType));
+    EXPECT_EQ(QuoteTriggers::getInstance().size(), triggers);
+    EXPECT_EQ(order->getTriggerID(), 0);
+    EXPECT_TRUE(order->getFlags() & SmartOrderBase::kCancelled);
+    EXPECT_FALSE(order->cancel(ArbSmartOrder::kLogType)) << "nothing left to cancel";
+    const size_t before = front.broker().orders().size();
+    quote("m2501", 2960, 2961);
+    EXPECT_EQ(front.broker().orders().size(), before);
+    EXPECT_FALSE(order->getChild());
+}
+
+// A waiting order saved as the store writes it comes back waiting without a
+// trigger; the post-login resume registers it again, and a spread already at
+// its price sends at once.
+TEST_F(ArbOrdersSim, ReloadedWaitingOrdersWatchAgainOrFireAtTheResume) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2920, 2921);  // ask 81: both wait
+    const auto saved = [](const std::shared_ptr<ArbSmartOrder>& o) {
+        JDocMut out;
+        out.create();
+        {
+            std::shared_lock lock(o->rootLock());
+            o->save_rr(out);
+        }
+        const std::string text = JsonText(out).text();
+        EXPECT_TRUE(o->cancel(ArbSmartOrder::kLogType)) << "the killed process's order leaves no trigger";
+        return text;
+    };
+    const std::string at50 = saved(start(arb, '0', 1, 50));
+    const std::string at70 = saved(start(arb, '0', 1, 70));
+    EXPECT_TRUE(brokerOrders("m2409").empty());
+
+    std::vector<std::shared_ptr<ArbSmartOrder>> back;
+    for (const std::string& text : {at50, at70}) {
+        JDoc doc(text.data(), text.size());
+        ASSERT_TRUE(doc.isValid());
+        back.push_back(ArbPositions::getInstance().newArbSmartOrder(doc.root()));
+        ASSERT_TRUE(back.back());
+        EXPECT_TRUE(back.back()->getFlags() & SmartOrderBase::kWaitTrigger);
+        EXPECT_EQ(back.back()->getTriggerID(), 0);
+        EXPECT_EQ(back.back()->getRootAction(), RootSmartOrderBase::kPaused);
+    }
+    quote("m2501", 2935, 2936);  // ask 66: the 70 order's price is reached meanwhile
+    ArbPositions::getInstance().resumeOrders();
+    EXPECT_NE(back[0]->getTriggerID(), 0) << "waits again";
+    EXPECT_EQ(back[1]->getTriggerID(), 0) << "sent at the resume";
+    ASSERT_TRUE(brokerHas("m2409", 1));
+    ASSERT_TRUE(brokerHas("m2501", 1));
+    EXPECT_DOUBLE_EQ(brokerOrders("m2501")[0].LimitPrice, 2931);
+    quote("m2501", 2951, 2952);
+    ASSERT_TRUE(brokerHas("m2501", 2));
+    EXPECT_DOUBLE_EQ(brokerOrders("m2501")[1].LimitPrice, 2951);
+    EXPECT_EQ(back[0]->getRootAction(), RootSmartOrderBase::kRunning);
+}
+
+// Requests that cannot be sent: nothing reaches the broker, and what the user
+// must see is in the error records.
+TEST_F(ArbOrdersSim, LegsThatCannotBePricedOrPlacedSendNothing) {
+    ErrorRecords records;
+    struct Case {
+        const char* what;
+        int32_t accountB;        // 0: u2
+        uint32_t priorityLeg;    // 0 none
+        double lowerLimitB;      // INVALID_VALUE: none
+        double askA;             // INVALID_VALUE: an empty ask
+        const wchar_t* error;    // expected in a record; null for none
+        bool waits;
+    } cases[] = {
+        {"a sell last leg without a lower limit", 0, 0, INVALID_VALUE, 3001, L"B腿：无效的价格", false},
+        {"a leg account that does not exist", 99, 0, 2700, 3001, L"B腿：获取账号信息失败", false},
+        {"a priority leg the spread does not have", 0, 4, 2700, 3001, nullptr, false},
+        {"an empty ask", 0, 0, 2700, INVALID_VALUE, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t b = c.accountB ? c.accountB : a2->getAccountID();
+        const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), b}}, L"A-B");
+        quote("m2409", 3000, c.askA);
+        quote("m2501", 2951, 2952, c.lowerLimitB);
+        records.clear();
+        const size_t before = front.broker().orders().size();
+        const auto order = start(arb, '0', 1, 50, c.priorityLeg);
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->getTriggerID() != 0, c.waits);
+        EXPECT_EQ(front.broker().orders().size(), before);
+        if (c.error) EXPECT_TRUE(records.has(c.error));
+    }
+}
+
+// A priority spread cancelled after A filled 2 leaves its detail missing 2
+// lots of B; the leg repair order (3340) in B's account completes it, and its
+// trade goes to that spread position, not to the account's reconciliation.
+TEST_F(ArbOrdersSim, LegRepairOrderCompletesAMissingLeg) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2951, 2952);
+    const auto order = start(arb, '0', 2, 50, 1);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 2; }, ms(20000)));
+    counterparty("m2409", '1', '0', 3001, 2);
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(1) == 2; }, ms(20000)));
+    ASSERT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+    ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
+    const ArbDPosInfoRef d = ArbPositions::getInstance().details().getDPosInfoByID(order->getOpenArbDPosID_rs());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->getLegInfo(0)->getVolume(), 2);
+    EXPECT_EQ(d->getLegInfo(1)->getVolume(), 0);
+    EXPECT_EQ(d->getStatus(), APS_MISSING_LEG);
+
+    InsertOrderInfoEx repair(key("m2501"), SelAccGroup(a2));
+    repair.direction = '1';
+    repair.offsetFlag = '0';
+    repair.volume = 2;
+    repair.price = 2951;
+    repair.priceType = PriceType::Limit;
+    const ArbPosKey position(order->arbPosKeyView());
+    const auto root = TradeOrders::startOrder(repair, &position, RCArbSmartOrder::kLogTypeFill);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->getOrder()->getType(), RCArbSmartOrder::kType);
+    ASSERT_TRUE(eventually([&] {
+        const auto final = std::dynamic_pointer_cast<FinalOrderBase>(static_cast<AccSmartOrder*>(root->getOrder())->getChild());
+        return final && (final->getFlags() & SmartOrderBase::kPlaced);
+    }, ms(20000)));
+    counterparty("m2501", '0', '0', 2951, 2);
+    ASSERT_TRUE(eventually([&] { return d->getLegInfo(1)->getVolume() == 2; }, ms(20000)));
+    EXPECT_EQ(d->getStatus(), APS_NORMAL);
+    EXPECT_EQ(d->getPosVol(), 2);
+    {
+        std::unique_lock lock(root->rootLock());
+        root->getOrder()->release();
+    }
+}
+
+// The user deletes the spread while its order waits: the quote that reaches
+// the price finds no spread to price the legs from, and nothing is sent.
+TEST_F(ArbOrdersSim, SpreadDeletedBetweenTriggerAndSendSendsNothing) {
+    ErrorRecords records;
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2940, 2941);
+    const auto order = start(arb, '0', 1, 50);
+    ASSERT_TRUE(order);
+    ASSERT_NE(order->getTriggerID(), 0);
+    const size_t before = front.broker().orders().size();
+    arb->setDeleted(true);
+    quote("m2501", 2951, 2952);
+    EXPECT_EQ(order->getTriggerID(), 0) << "the trigger fired";
+    EXPECT_EQ(front.broker().orders().size(), before);
+    EXPECT_TRUE(records.has(L"自定义套利已删除"));
+    arb->setDeleted(false);
+}
+
+}  // namespace
+}  // namespace vxtest

@@ -16,7 +16,8 @@
 // bench_simorders' figures; a report and a trade routed through the tree are
 // bench_orderrouting's. The condition orders' tick-to-order starts earlier:
 // at a pushed quote entering the quote service, which fires an armed price
-// rule; beside it, what armed rules that do not fire cost every quote.
+// rule; beside it, what armed rules that do not fire cost every quote. A
+// waiting spread roll's starts at a quote of its second month in the same way.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
@@ -47,6 +49,7 @@
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
+#include "Trade/VXTrade/Order/TransMonthAccSmartOrder.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/Position/LocalPosInfo.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
@@ -56,6 +59,8 @@
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
+#include "Trade/VXTrade/Strategy/TransMonthRule.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeAppBase.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "VXConfig/Paths.h"
@@ -108,6 +113,22 @@ struct World {
         investor.investorId = "u1";
         investor.password = "secret";
         investor.money.preBalance = 1e12;
+        // Yesterday's long m2409, which the spread rolls close a lot at a time.
+        simctp::SimDetail detail;
+        detail.instrument = "m2409";
+        detail.exchange = "DCE";
+        detail.openDate = "20240611";
+        detail.tradeId = "      12";
+        detail.volume = 100000;
+        detail.openPrice = detail.lastSettlement = 3000;
+        investor.details.push_back(detail);
+        simctp::SimPosition held;
+        held.instrument = "m2409";
+        held.exchange = "DCE";
+        held.yesterday = 100000;
+        held.openCost = 3000.0 * 10 * 100000;
+        held.preSettlement = 3000;
+        investor.positions.push_back(held);
         front.broker().addAccount(investor);
         front.broker().setBook("rb2410", {{3499, 50}}, {{3500, 50}}, 3800, 3200);
         namespace fs = std::filesystem;
@@ -128,7 +149,7 @@ struct World {
         code = CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410");
         if (!waitFor([&] { return account->isLogined() && code.getCodeInfo() != nullptr; })) return false;
         if (!waitFor([&] { return account->waitingCount() == 0 && !account->getCurrentRequest(0); })) return false;
-        account->positionSuit().setGenerated(true);
+        if (!waitFor([&] { return account->positionSuit().isGenerated(); })) return false;
         return true;
     }
     // Before the statics the account's library thread still uses go away.
@@ -661,6 +682,174 @@ void BM_QuoteToConditionOrderStampedInsert(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QuoteToConditionOrderStampedInsert)->Iterations(2000)->UseRealTime();
+
+// One month's best bid and ask, stored and delivered as the push decoder does.
+void pushBook(const CodeKey& code, double bid, double ask, double volume) {
+    auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
+    q->codeKey = code;
+    q->volume = volume;
+    q->lastPrice = bid;
+    q->askBid[0].bidPrice = bid;
+    q->askBid[0].askPrice = ask;
+    q->askBid[0].bidVolume = 10;
+    q->askBid[0].askVolume = 10;
+    VXQuotation::getInstance().onQuoteDataPush(q);
+    VXQuotation::getInstance().onPushedQuote(q);
+}
+
+// Tick-to-order of a spread roll: a waiting roll of m2409 into m2501 (sell,
+// limit 50) and a quote of the second month into the quote service that
+// brings the spread to the limit, until the close's ReqOrderInsert is
+// stamped. The roll is built on the quote thread, under the root lock, after
+// the watching is handed to the pool; the closes rest, as no one buys m2409.
+void BM_QuoteToSpreadRollStampedInsert(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    CodeInfos& infos = CodeInfos::getInstance();
+    const CodeKey roll = infos.getOrNewTradeCodeKey("SP m2409&m2501");
+    const CodeKey oldMonth = infos.getOrNewTradeCodeKey("m2409");
+    const CodeKey newMonth = infos.getOrNewTradeCodeKey("m2501");
+    // The legs are priced from the quote service, as the program prices them.
+    TradeQuotes::setLookup([](const CodeKey& k) { return VXQuotation::getInstance().getQuoteData(k); });
+    Figures figures;
+    std::vector<std::shared_ptr<RootSmartOrderBase>> roots;
+    double volume = 2e6;
+    pushBook(oldMonth, 3000, 3001, ++volume);
+    for (auto _ : state) {
+        state.PauseTiming();
+        pushBook(newMonth, 2959, 2960, ++volume);
+        InsertOrderInfoEx r;
+        r.code = roll;
+        r.target = SelAccGroup(w->account);
+        r.direction = '1';
+        r.offsetFlag = '1';
+        r.price = 50;
+        r.volume = 1;
+        r.priceType = PriceType::Limit;
+        auto rule = std::make_shared<TransMonthRule>();
+        rule->moveMode = TransMonthRule::kSpread;
+        // Opens only on a close trade, and the closes rest: no opening
+        // insert of one iteration is taken for the next one's close.
+        rule->orderMode = TransMonthRule::kCloseFirst;
+        r.rules.addRule(rule);
+        auto root = TradeOrders::startOrder(r, 3358);
+        if (!root || !(root->getOrder()->getFlags() & SmartOrderBase::kWaitTrigger)) {
+            state.SkipWithError("the roll did not wait for its spread");
+            break;
+        }
+        roots.push_back(root);
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const Clock::time_point asked = Clock::now();
+        pushBook(newMonth, 2949, 2950, ++volume);
+        if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
+    }
+    report(state, figures);
+    for (auto& r : roots) {
+        std::unique_lock lock(r->rootLock());
+        r->getOrder()->release();
+    }
+    TradeQuotes::setLookup(nullptr);
+}
+BENCHMARK(BM_QuoteToSpreadRollStampedInsert)->Iterations(2000)->UseRealTime();
+
+// A group of 20 logged-in members on the same front (the first is the
+// world's account): a group order from startOrder until the last member's
+// ReqOrderInsert is stamped. The members send one after another on the
+// calling thread, so the figure grows with the group.
+constexpr int kGroupMembers = 20;
+
+struct GroupWorld {
+    std::vector<std::shared_ptr<Account>> members;
+    std::shared_ptr<AccGroup> group;
+};
+
+GroupWorld* groupWorld(World& w) {
+    static GroupWorld* made = nullptr;
+    static bool opened = false;
+    if (made) return opened ? made : nullptr;
+    made = new GroupWorld;
+    made->members.push_back(w.account);
+    for (int i = 2; i <= kGroupMembers; ++i) {
+        simctp::SimAccount investor;
+        investor.brokerId = "9999";
+        investor.investorId = "g" + std::to_string(i);
+        investor.password = "secret";
+        investor.money.preBalance = 1e12;
+        w.front.broker().addAccount(investor);
+        auto a = std::make_shared<Account>(static_cast<uint32_t>(100 + i), investor.investorId.c_str(), "secret", "",
+                                           "模拟", false, 1.0, 1.0);
+        AccountMgr::getInstance().addAcc(a, nullptr);
+        a->login();
+        made->members.push_back(a);
+    }
+    for (const auto& a : made->members)
+        if (!waitFor([&] { return a->isLogined() && a->waitingCount() == 0 && !a->getCurrentRequest(0); })) return nullptr;
+    made->group = std::make_shared<AccGroup>(AccountMgr::newAccID(), L"二十户", true);
+    for (const auto& a : made->members) {
+        a->setGroup(made->group);
+        made->group->_addAcc(a);
+    }
+    opened = true;
+    return made;
+}
+
+void BM_GroupOf20StartToLastMemberStampedInsert(benchmark::State& state) {
+    World* w = world();
+    GroupWorld* g = w ? groupWorld(*w) : nullptr;
+    if (!g) {
+        state.SkipWithError("no group of logged-in members on the simulated front");
+        return;
+    }
+    Figures figures;
+    std::vector<std::shared_ptr<RootSmartOrderBase>> roots;
+    for (auto _ : state) {
+        state.PauseTiming();
+        InsertOrderInfoEx r = w->request();
+        r.target = SelAccGroup(g->group);
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const Clock::time_point asked = Clock::now();
+        auto root = TradeOrders::startOrder(r, 3326);
+        const Clock::time_point returned = Clock::now();
+        state.PauseTiming();
+        if (!root) {
+            state.SkipWithError("the group order did not start");
+            break;
+        }
+        roots.push_back(root);
+        // The last of the members' inserts; other requests may come between.
+        std::optional<Clock::time_point> last;
+        size_t seen = before;
+        int inserts = 0;
+        waitFor([&] {
+            for (; seen < w->front.receivedCount(); ++seen) {
+                const auto rec = w->front.receivedAt(seen);
+                if (rec.name != "ReqOrderInsert") continue;
+                ++inserts;
+                if (!last || rec.entered > *last) last = rec.entered;
+            }
+            return inserts >= kGroupMembers;
+        });
+        if (inserts < kGroupMembers) {
+            state.SkipWithError("not every member's insert reached the front");
+            break;
+        }
+        figures.toStamp.push_back(micros(*last - asked));
+        figures.back.push_back(micros(returned - asked));
+        state.ResumeTiming();
+    }
+    report(state, figures);
+    for (auto& r : roots) {
+        std::unique_lock lock(r->rootLock());
+        r->getOrder()->release();
+    }
+    g->group->groupOrders().clear();
+}
+BENCHMARK(BM_GroupOf20StartToLastMemberStampedInsert)->Iterations(200)->UseRealTime();
 
 // What armed rules that do not fire cost each quote of their instrument:
 // 1, 1,000 and 10,000 price rules waiting for a price the quotes never

@@ -1,7 +1,8 @@
 // The saved group orders a group reads back from "local.db": the group root
-// with its parameters "e", its group id and flag ("g0", "g1"), its root part
-// ("a", "rob0") and its member sub-orders "ags", each an account node with
-// its recorder and its final order under "pso0", parsed by the program's JSON
+// with its parameters "e", its group id, flag and total ("g0", "go0", "go3"),
+// its root part ("a", "rob0") and its member sub-orders "go1", each an account
+// node with its recorder, its ratio "gao0" and its final order under "pso0",
+// parsed by the program's JSON
 // reader and rebuilt under a group.
 
 #include <mutex>

@@ -1,8 +1,9 @@
 // The saved smart-order trees an account reads back from "local.db": an
 // account root with its parameters "e", its recorder ("d", "aor0", "n"), its
 // root part ("a", "rob0"), its stop parameters ("ao0") and its final order
-// ("fo1", "fo2", "tiv0") under "pso0", parsed by the program's JSON reader and
-// rebuilt by the factory.
+// ("fo1", "fo2", "tiv0") under "pso0", or a month roll's container with its
+// opened-orders map ("tst0"), parsed by the program's JSON reader and rebuilt
+// by the factory.
 
 #include <mutex>
 

@@ -10,7 +10,9 @@
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/OrderType.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
+#include "Trade/VXTrade/Position/TradedInfo.h"
 #include "VXUtility/Json/Json.h"
 
 // ---- the member volumes ----
@@ -138,10 +140,30 @@ std::vector<int32_t> splitGroupVolume(bool opening, bool multipleFlag, int32_t v
 
 // ---- GroupAccSmartOrder ----
 
+GroupAccSmartOrder::GroupAccSmartOrder(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj)
+    : AccSmartOrderBase(parent, obj) {
+    // Anything but a finite real reads as the default.
+    const JValue ratio = obj.get("gao0");
+    if (ratio.isReal())
+        if (const std::optional<double> v = ratio.toDouble(); v && std::isfinite(*v)) m_ratio = *v;
+}
+
+void GroupAccSmartOrder::save_rr(JObjMut& obj) const {
+    AccSmartOrderBase::save_rr(obj);
+    obj.addDouble("gao0", m_ratio);
+}
+
 void GroupAccSmartOrder::onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& report) {
     AccSmartOrderBase::onFinalOrder_rw(final, report);
-    if (auto* group = dynamic_cast<GroupSmartOrderBase*>(getParent().get())) group->onAccFinalOrder_rw();
+    if (auto* group = dynamic_cast<GroupSmartOrderBase*>(getParent().get())) group->onFinalOrder_rw(final, report);
     else VX_ASSERT_FAIL();
+}
+
+bool GroupAccSmartOrder::onFinalTraded(const TradedInfo& trade) {
+    if (!AccSmartOrderBase::onFinalTraded(trade)) return false;
+    if (auto* group = dynamic_cast<GroupSmartOrderBase*>(getParent().get())) group->onFinalTraded(trade);
+    else VX_ASSERT_FAIL();
+    return true;
 }
 
 bool GroupAccSmartOrder::hasLiveFinalOrder() const {
@@ -160,13 +182,16 @@ GroupSmartOrderBase::GroupSmartOrderBase(const InsertOrderInfo& info, uint32_t g
 GroupSmartOrderBase::GroupSmartOrderBase(const JValue& obj)
     : SmartOrderExBase(nullptr, obj),
       m_groupId(static_cast<uint32_t>(obj.get("g0").toInt(0))),
-      m_multiple(!obj.get("g1").isBool() || obj.get("g1").toBool()) {}
+      m_multiple(obj.get("go0").toBool(false)),
+      m_totalVolume(static_cast<uint32_t>(obj.get("go3").toUInt(0))) {}
 
 void GroupSmartOrderBase::save_rr(JObjMut& obj) const {
     SmartOrderExBase::save_rr(obj);
     obj.addInt("g0", static_cast<int32_t>(m_groupId));
-    obj.addBool("g1", m_multiple);
-    JArrMut members = obj.addArr("ags");
+    obj.addBool("go0", m_multiple);
+    obj.addUInt("go3", getTotalVolume());
+    JArrMut members = obj.addArr("go1");
+    std::shared_lock lock(m_listLock);
     for (const GroupAccSmartOrderRef& m : m_members) {
         JObjMut one = members.addObj();
         m->save_rr(one);
@@ -175,9 +200,19 @@ void GroupSmartOrderBase::save_rr(JObjMut& obj) const {
 
 void GroupSmartOrderBase::release() {
     SmartOrderExBase::release();
-    for (const GroupAccSmartOrderRef& m : m_members)
+    std::vector<GroupAccSmartOrderRef> members;
+    {
+        std::unique_lock lock(m_listLock);
+        members.swap(m_members);
+    }
+    // Outside the list lock: a member's release may ask the group again.
+    for (const GroupAccSmartOrderRef& m : members)
         if (!m->isReleased()) m->release();
-    m_members.clear();
+}
+
+std::vector<GroupAccSmartOrderRef> GroupSmartOrderBase::getMembers() const {
+    std::shared_lock lock(m_listLock);
+    return m_members;
 }
 
 bool GroupSmartOrderBase::genAccOrders(const std::vector<std::shared_ptr<Account>>& members) {
@@ -208,6 +243,7 @@ bool GroupSmartOrderBase::genAccOrders(const std::vector<std::shared_ptr<Account
         shares.push_back(s);
     }
     const std::vector<int32_t> volumes = splitGroupVolume(opening, m_multiple, info.volume, shares);
+    m_totalVolume.exchange(static_cast<uint32_t>(std::max(info.volume, 0)), std::memory_order_acq_rel);
     int32_t total = 0;
     for (size_t i = 0; i < members.size(); ++i) {
         if (volumes[i] <= 0 || !members[i]) continue;
@@ -217,12 +253,16 @@ bool GroupSmartOrderBase::genAccOrders(const std::vector<std::shared_ptr<Account
         addMember(part, static_cast<int32_t>(members[i]->getID()));
     }
     // The group's volume is what its members were given.
-    if (opening && m_multiple) insertOrderInfo().volume = total;
+    if (opening && m_multiple) {
+        insertOrderInfo().volume = total;
+        m_totalVolume.exchange(static_cast<uint32_t>(total), std::memory_order_acq_rel);
+    }
     return !m_members.empty();
 }
 
 bool GroupSmartOrderBase::genMemberOrder(const AccountBase& member) {
     if (!m_members.empty()) VX_ASSERT_FAIL();
+    m_totalVolume.exchange(static_cast<uint32_t>(std::max(getInsertOrderInfo().volume, 0)), std::memory_order_acq_rel);
     return addMember(getInsertOrderInfo(), static_cast<int32_t>(member.getID()));
 }
 
@@ -232,12 +272,13 @@ bool GroupSmartOrderBase::addMember(const InsertOrderInfo& part, int32_t account
         member->release();
         return false;
     }
+    std::unique_lock lock(m_listLock);
     m_members.push_back(std::move(member));
     return true;
 }
 
 bool GroupSmartOrderBase::loadMembers(const JValue& obj) {
-    const JValue arr = obj.get("ags");
+    const JValue arr = obj.get("go1");
     if (!arr.isArr()) return true;
     bool all = true;
     const auto self = shared_from_this();
@@ -249,6 +290,7 @@ bool GroupSmartOrderBase::loadMembers(const JValue& obj) {
         }
         auto member = std::make_shared<GroupAccSmartOrder>(self, one);
         if (!member->loadOrder(*member, one)) all = false;
+        std::unique_lock lock(m_listLock);
         m_members.push_back(std::move(member));
     }
     return all;
@@ -314,17 +356,20 @@ bool GroupSmartOrderBase::onSubOrderFinished_rw(SmartOrderBase& child, int error
 }
 
 bool GroupSmartOrderBase::hasFinalOrder() const {
+    std::shared_lock lock(m_listLock);
     return std::any_of(m_members.begin(), m_members.end(),
                        [](const GroupAccSmartOrderRef& m) { return m->hasLiveFinalOrder(); });
 }
 
 bool GroupSmartOrderBase::hasSentOrder_s() const {
+    std::shared_lock lock(m_listLock);
     return std::any_of(m_members.begin(), m_members.end(),
                        [](const GroupAccSmartOrderRef& m) { return m->hasSentOrder_s(); });
 }
 
 std::pair<GroupAccSmartOrderRef, std::shared_ptr<OrderInfo>> GroupSmartOrderBase::memberOrderAt(size_t n,
                                                                                              bool revocable) const {
+    std::shared_lock lock(m_listLock);
     for (const GroupAccSmartOrderRef& m : m_members) {
         const std::deque<int32_t> ids = revocable ? m->recorder().getRevocableOrderIds() : m->recorder().getOrderIds();
         if (n >= ids.size()) {
@@ -334,11 +379,14 @@ std::pair<GroupAccSmartOrderRef, std::shared_ptr<OrderInfo>> GroupSmartOrderBase
         const std::shared_ptr<AccountBase> acc = m->getAccRef();
         return {m, acc ? acc->positionSuit().orders().getOrderInfo(ids[n]) : nullptr};
     }
+    // Past the last row.
+    VX_ASSERT_FAIL();
     return {};
 }
 
 size_t GroupSmartOrderBase::getAccOrderCount() const {
     size_t n = 0;
+    std::shared_lock lock(m_listLock);
     for (const GroupAccSmartOrderRef& m : m_members) n += m->recorder().getOrderIds().size();
     return n;
 }
@@ -350,6 +398,7 @@ std::pair<GroupAccSmartOrderRef, std::shared_ptr<OrderInfo>> GroupSmartOrderBase
 
 size_t GroupSmartOrderBase::getAccRevocableOrderCount() const {
     size_t n = 0;
+    std::shared_lock lock(m_listLock);
     for (const GroupAccSmartOrderRef& m : m_members) n += m->recorder().getRevocableOrderIds().size();
     return n;
 }
@@ -359,17 +408,84 @@ std::pair<GroupAccSmartOrderRef, std::shared_ptr<OrderInfo>> GroupSmartOrderBase
     return memberOrderAt(n, true);
 }
 
+void GroupSmartOrderBase::onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& report) {
+    if (report.status == OrderStatus::StatusUnknown) return;
+    onMemberReported_rw();
+    std::unique_lock lock(m_counterLock);
+    // Only the first exchange order of a final order counts: a re-sent one
+    // after a chase or a change of price adds nothing.
+    if (m_countedReports.emplace(report.orderKey, final.getID()).second && report.orderKey == final.getOriginOrderID())
+        m_orderedVolume += report.volume;
+}
+
+void GroupSmartOrderBase::onFinalTraded(const TradedInfo& trade) {
+    const CodeKey code = getTradeCodeKey();
+    std::unique_lock lock(m_counterLock);
+    const TradeCodeKey* key = code.asTradeCodeKey();
+    if (!key) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    const std::string_view text = key->text();
+    // A combination trades as two legs: its lots are those of the first.
+    if (text.find('&') != std::string_view::npos) {
+        const TradeCodeKey* leg = trade.code.asTradeCodeKey();
+        if (!leg || !isFirstLeg(text, leg->text())) return;
+    }
+    m_tradedVolume += trade.volume;
+}
+
+int32_t GroupSmartOrderBase::getOrderedVolume() const {
+    std::shared_lock lock(m_counterLock);
+    return m_orderedVolume;
+}
+
+int32_t GroupSmartOrderBase::getTradedVolume() const {
+    std::shared_lock lock(m_counterLock);
+    return m_tradedVolume;
+}
+
+FieldValue GroupSmartOrderBase::getValue(int field) const {
+    switch (field) {
+    case 113: return FieldValue::ofInt(FVT_INT, getTradedVolume());
+    case 130: return FieldValue::ofInt(FVT_INT, getOrderedVolume());
+    case 163: return FieldValue::ofWText(L"");
+    case 8104: return FieldValue::ofInt(FVT_INT, static_cast<int32_t>(getTotalVolume()));
+    default: return SmartOrderExBase::getValue(field);
+    }
+}
+
 // ---- GroupSmartOrder ----
 
 GroupSmartOrder::GroupSmartOrder(const InsertOrderInfoEx& request, uint32_t logType,
                                  const std::shared_ptr<AccGroup>& group)
     : RootSmartOrderT<GroupSmartOrderBase>(request.code, logType, request, group ? group->getID() : 0,
                                            group ? group->isMultiple() : true),
-      m_group(group) {}
+      m_group(group) {
+    // Every member builds its chain from these rules.
+    setRulePackage(request.rules);
+}
 
 GroupSmartOrder::GroupSmartOrder(const JValue& obj, const std::shared_ptr<AccGroup>& group)
     : RootSmartOrderT<GroupSmartOrderBase>(obj, obj), m_group(group) {
     if (group && group->getID() != getGroupID()) VX_ASSERT_FAIL();
+}
+
+FieldValue GroupSmartOrder::getValue(int field) const {
+    if (field == 157) {
+        uint32_t colour = 0;
+        return FieldValue::ofWText(statusText(getFlags(), getRootAction(), colour));
+    }
+    return RootSmartOrderT<GroupSmartOrderBase>::getValue(field);
+}
+
+const wchar_t* GroupSmartOrder::getText(int field, ItemTextColor& cell) const {
+    // The grids show the ordered lots in the total's column as well.
+    if (field == 8104) {
+        cell.set(FieldValue::ofInt(FVT_INT, getOrderedVolume()));
+        return cell.text;
+    }
+    return RootSmartOrderT<GroupSmartOrderBase>::getText(field, cell);
 }
 
 void GroupSmartOrder::save_rr(JObjMut& obj) const {
@@ -393,10 +509,15 @@ bool GroupSmartOrder::start_rw(const StartParam& param) {
     return doOrder_rw(getLogType());
 }
 
-void GroupSmartOrder::onAccFinalOrder_rw() {
-    if (const std::shared_ptr<AccGroup> group = m_group.lock())
-        group->groupOrders().addGroupSmartOrder(std::static_pointer_cast<GroupSmartOrder>(shared_from_this()));
+void GroupSmartOrder::onMemberReported_rw() {
+    const std::shared_ptr<AccGroup> group = m_group.lock();
+    if (!group) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    group->groupOrders().addGroupSmartOrder(std::static_pointer_cast<GroupSmartOrder>(shared_from_this()));
     saveLater();
+    group->postEvent(AccGroup::kEventOrders);
 }
 
 GroupSmartOrderRef __MakeOrderRef(const std::shared_ptr<AccGroup>& group, const JValue& obj) {

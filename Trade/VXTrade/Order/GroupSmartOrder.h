@@ -5,11 +5,17 @@
 // flag and the members' multiples or scales for an opening order, and from
 // the members' closable positions for a closing one.
 //
-// The member list changes only under the root lock held exclusively; the
-// member sub-orders' id lists are read by the grids under their own locks.
+// The member list changes only under the root lock held exclusively, and
+// under its own list lock, which the grids take shared to walk it without the
+// root lock; each member's id lists are read under that member's own lock.
+// The group totals (ordered and traded volume) have a counter lock of their
+// own and are not saved: after a reload only the reports routed since count.
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <set>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -40,13 +46,22 @@ public:
 
     GroupAccSmartOrder(const std::shared_ptr<SmartOrderBase>& parent, const InsertOrderInfo& info, int32_t accountId)
         : AccSmartOrderBase(parent, info, accountId) {}
-    GroupAccSmartOrder(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj)
-        : AccSmartOrderBase(parent, obj) {}
+    GroupAccSmartOrder(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj);
 
     uint16_t getType() const override { return kType; }
+    // The account node's keys, then "gao0" the ratio.
+    void save_rr(JObjMut& obj) const override;
+    // Recorded here first, then counted by the group.
     void onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& report) override;
+    // A trade already counted here reaches the group no more.
+    bool onFinalTraded(const TradedInfo& trade) override;
+    // Saved and read back; nothing depends on it.
+    double getRatio() const { return m_ratio; }
     // A final order below that is sent and not finished.
     bool hasLiveFinalOrder() const;
+
+private:
+    double m_ratio = 1.0;
 };
 
 using GroupAccSmartOrderRef = std::shared_ptr<GroupAccSmartOrder>;
@@ -56,7 +71,8 @@ public:
     GroupSmartOrderBase(const InsertOrderInfo& info, uint32_t groupId, bool multiple);
     explicit GroupSmartOrderBase(const JValue& obj);
 
-    // "e", the node keys, "g0" group id, "g1" multiple flag, "ags" the members.
+    // "e", the node keys, "g0" group id, "go0" multiple flag, "go3" total
+    // volume, "go1" the members.
     void save_rr(JObjMut& obj) const override;
     void release() override;
     // A group order names no single account.
@@ -66,7 +82,7 @@ public:
     bool genAccOrders(const std::vector<std::shared_ptr<Account>>& members);
     // Gives one member a sub-order with the group order's parameters unchanged.
     bool genMemberOrder(const AccountBase& member);
-    // Rebuilds the member sub-orders from "ags"; true when every one came back.
+    // Rebuilds the member sub-orders from "go1"; true when every one came back.
     bool loadMembers(const JValue& obj);
 
     bool doOrder_rw(uint32_t logType) override;
@@ -75,6 +91,23 @@ public:
     bool resume_rw(uint32_t logType) override;
     void onRtnOrder_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report) override;
     bool onSubOrderFinished_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText) override;
+
+    FieldValue getValue(int field) const override;
+
+    // Counts a member's order report: the lots of the first exchange order
+    // of each final order, once per (order, final order) pair, so that a
+    // chase's re-send adds nothing. Called by the member sub-orders.
+    void onFinalOrder_rw(FinalOrderBase& final, const OrderInfo& report);
+    // Counts a member's new trade; of a combination code only the first leg.
+    void onFinalTraded(const TradedInfo& trade);
+    int32_t getOrderedVolume() const;
+    int32_t getTradedVolume() const;
+    // Lots of the whole group order: the requested or multiplied volume, plus
+    // what rules added to the chains later.
+    uint32_t getTotalVolume() const { return m_totalVolume.load(std::memory_order_acquire); }
+    void addTotalVolumeLots(int32_t volume) {
+        m_totalVolume.fetch_add(static_cast<uint32_t>(volume), std::memory_order_acq_rel);
+    }
 
     // Any member sub-order holds a live final order (no root lock taken).
     bool hasFinalOrder() const;
@@ -89,9 +122,12 @@ public:
     bool isMultiple() const { return m_multiple; }
     // The member sub-orders; the caller holds the root lock at least shared.
     const std::vector<GroupAccSmartOrderRef>& membersUnsafe() const { return m_members; }
+    // A copy of the member list, taken under the list lock (no root lock needed).
+    std::vector<GroupAccSmartOrderRef> getMembers() const;
 
-    // A member sub-order routed a report of its exchange order.
-    virtual void onAccFinalOrder_rw() {}
+protected:
+    // A member's report was counted: the owner files and saves the order.
+    virtual void onMemberReported_rw() {}
 
 private:
     std::pair<GroupAccSmartOrderRef, std::shared_ptr<OrderInfo>> memberOrderAt(size_t n, bool revocable) const;
@@ -100,7 +136,13 @@ private:
 
     uint32_t m_groupId = 0;
     bool m_multiple = true;
+    std::atomic<uint32_t> m_totalVolume{0};
+    mutable std::shared_mutex m_listLock;  // m_members: exclusive to change, shared to walk
     std::vector<GroupAccSmartOrderRef> m_members;
+    mutable std::shared_mutex m_counterLock;  // the three fields below
+    int32_t m_orderedVolume = 0;
+    int32_t m_tradedVolume = 0;
+    std::set<std::pair<int32_t, int32_t>> m_countedReports;  // (order id, final order id)
 };
 
 class GroupSmartOrder : public RootSmartOrderT<GroupSmartOrderBase> {
@@ -114,10 +156,17 @@ public:
 
     uint16_t getType() const override { return kType; }
     void save_rr(JObjMut& obj) const override;
+    // 157 the status of the flags and the root action; then the member totals.
+    FieldValue getValue(int field) const override;
+    // 8104 shows the ordered lots; the rest as the root renders getValue.
+    const wchar_t* getText(int field, ItemTextColor& cell) const override;
     std::shared_ptr<AccGroup> getAccGroupRef() const override { return m_group.lock(); }
     int32_t getAccID() const override { return static_cast<int32_t>(getGroupID()); }
     bool start_rw(const StartParam& param) override;
-    void onAccFinalOrder_rw() override;
+    void addTotalVolume(int32_t volume) override { addTotalVolumeLots(volume); }
+
+protected:
+    void onMemberReported_rw() override;
 
 private:
     std::weak_ptr<AccGroup> m_group;

@@ -16,6 +16,7 @@
 #include "Trade/VXTrade/Order/TransMonthAccSmartOrder.h"
 #include "Trade/VXTrade/Strategy/GridStrategyOrder.h"
 #include "Trade/VXTrade/Strategy/OrderRuleReverse.h"
+#include "Trade/VXTrade/Order/TransMonthOrders.h"
 #include "VXUtility/Json/Json.h"
 
 uint16_t readSmartOrderType(const JValue& obj) {
@@ -57,6 +58,8 @@ SmartOrderRef _newSmartOrder(AccSmartOrderBase& root, const SmartOrderRef& paren
     case SubGridStrategyOrder_Part::kType: return std::make_shared<SubGridStrategyOrder_Part>(parent, obj);
     case SubGridStrategyOrder_All::kType: return std::make_shared<SubGridStrategyOrder_All>(parent, obj);
     case ArbLegSmartOrdersPriority::kType: return std::make_shared<ArbLegSmartOrdersPriority>(parent, obj);
+    case TransMonthOrderSameTime::kType: return std::make_shared<TransMonthOrderSameTime>(parent, obj);
+    case TransMonthOrderCloseFirst::kType: return std::make_shared<TransMonthOrderCloseFirst>(parent, obj);
     default: VX_ASSERT_FAIL(); return nullptr;
     }
 }

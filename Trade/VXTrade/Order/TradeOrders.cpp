@@ -17,8 +17,10 @@
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Order/TradeOrderHooks.h"
+#include "Trade/VXTrade/Order/TransMonthAccSmartOrder.h"
 #include "Trade/VXTrade/Strategy/ConditionRule.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
+#include "Trade/VXTrade/Strategy/TransMonthRule.h"
 #include "Trade/VXTrade/TradeType.h"
 #include "VXQuotation/CodeInfo.h"
 
@@ -122,7 +124,14 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& r
         VX_ASSERT_FAIL();
         return nullptr;
     }
-    return startAccountRoot(std::make_shared<AccSmartOrder>(request, logType), acc, request, logType);
+    // A month roll on a spread waits for it in a root of its own; the
+    // exchange's roll is one swap order, which must say so.
+    const std::shared_ptr<TransMonthRule> roll = request.rules.getTransMonthRule();
+    if (roll && roll->moveMode == TransMonthRule::kExchange && !request.swapOrder) VX_ASSERT_FAIL();
+    const std::shared_ptr<AccSmartOrder> root = roll && roll->moveMode == TransMonthRule::kSpread
+                                                    ? std::make_shared<TransMonthAccSmartOrder>(request, logType)
+                                                    : std::make_shared<AccSmartOrder>(request, logType);
+    return startAccountRoot(root, acc, request, logType);
 }
 
 std::shared_ptr<ArbSmartOrder> TradeOrders::startOrder(ArbInsertOrderInfoEx& request) {

@@ -5,15 +5,22 @@
 // orders through its order row (kind 2 in the order lists), and the position
 // it rolls reserves its volume while it waits.
 //
-// Only what the account's order lists use is here so far: the row, the
-// position key, the waiting bit and the stop. The quote trigger and the roll
-// chain come with the month-roll rule.
+// While it waits, a quote consumer of its own watches both months and calls
+// onQuote on the delivering thread, which takes the root lock. The watching
+// is never dropped on that thread: the pool drops it. The watching is not
+// saved; a waiting root read back watches again when it is resumed. A paused
+// root keeps waiting and fires on the first qualifying quote after resume.
 
 #include <memory>
+#include <vector>
 
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/PosKey.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
+#include "VXQuotation/QuoteData.h"
+
+class TransMonthRule;
+class VXQuoteHandlerWRefBase;
 
 class TransMonthAccSmartOrder : public AccSmartOrder {
 public:
@@ -39,10 +46,18 @@ public:
     explicit TransMonthAccSmartOrder(const JValue& obj);
 
     uint16_t getType() const override { return kType; }
-    // Armed: waits for its trigger (nothing is sent yet).
+    // Rolls at once when the spread is reached already (or the rule is not a
+    // spread roll); else watches both months and waits.
     bool start_rw(const StartParam& param) override;
-    // Passes the stop on; a roll not yet finished ends cancelled.
+    // Passes the stop on; a roll not yet finished ends cancelled, its
+    // watching dropped.
     void stop_rw() override;
+    // A waiting root watches again (after a reload nothing is watched).
+    bool resume_rw(uint32_t logType) override;
+    void release() override;
+    // Empty for the columns a roll has no value in; 157 the status, 8157
+    // (swap order) true, 3021 the rule's price type.
+    FieldValue getValue(int field) const override;
     // Files its row again under its kind-2 key and tells the account's windows.
     void onFinished_rw() override;
 
@@ -54,8 +69,30 @@ public:
     // The lots the position reserves: the order volume while armed.
     int32_t getReservedVolume() const;
 
+    // Whether the spread condition holds on the current quotes; the caller
+    // holds the root lock.
+    bool isTriggeredUnsafe() const;
+    // The spread condition alone: close minus open price against the limit,
+    // prices within 1e-6 counting as equal; a buy fires at or below the
+    // limit, a sell at or above. An absent price never fires.
+    static bool isSpreadReached(char direction, double closePrice, double openPrice, double limit);
+    // A quote of either month (on the delivering thread).
+    void onQuote(const QuoteDataPtr& quote);
+    // Clears the waiting bit; the pool drops the watched quotes.
+    void stopWatching();
+    // The watched months; empty when nothing is watched.
+    std::vector<CodeKey> getWatchedCodes() const;
+    const std::shared_ptr<TransMonthRule>& getRule() const { return m_rule; }
+
 private:
+    // Watches both months; false when a leg is missing.
+    bool watch();
+    // Builds the roll and sends it; false when it cannot be built or sent.
+    bool roll_rw();
+
     Row m_row{*this};
+    std::shared_ptr<TransMonthRule> m_rule;  // from the rule package, set at construction
+    std::shared_ptr<VXQuoteHandlerWRefBase> m_watch;  // made on first watch, under the root lock
 };
 
 using TransMonthAccSmartOrderRef = std::shared_ptr<TransMonthAccSmartOrder>;

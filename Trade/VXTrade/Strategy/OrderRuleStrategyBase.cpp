@@ -9,6 +9,7 @@
 #include "Trade/VXTrade/Strategy/OrderRuleLine.h"
 #include "Trade/VXTrade/Strategy/OrderRuleReverse.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
+#include "Trade/VXTrade/Strategy/TransMonthRule.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
@@ -33,6 +34,7 @@ constexpr RuleTypeEntry kRuleTypes[] = {
     {OrderRuleLine::kType, &loadRule<OrderRuleLine>},
     {OrderRuleReverse::kType, &loadRule<OrderRuleReverse>},
     {GridStrategyRule::kType, &loadRule<GridStrategyRule>},
+    {TransMonthRule::kType, &loadRule<TransMonthRule>},
 };
 
 // A code point's rank in UTF-16 code-unit order: characters above U+FFFF are

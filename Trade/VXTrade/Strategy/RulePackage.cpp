@@ -9,6 +9,7 @@
 #include "Trade/VXTrade/Order/PursueFinalOrder.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/Strategy/OrderRuleStrategyBase.h"
+#include "Trade/VXTrade/Strategy/TransMonthRule.h"
 #include "VXUtility/Json/Json.h"
 
 RulePackage::RulePackage(const JValue& obj) {
@@ -104,6 +105,8 @@ int RulePackage::getRuleIndex(uint32_t type) const {
     return -1;
 }
 
+std::shared_ptr<TransMonthRule> RulePackage::getTransMonthRule() const { return getFirstRule<TransMonthRule>(); }
+
 uint32_t RulePackage::getStrategyType() const {
     for (const OrderRuleRef& rule : m_rules)
         if (rule && rule->getType() > 100) return rule->getType();
@@ -137,6 +140,10 @@ std::shared_ptr<SmartOrderBase> RulePackage::newOrder(AccSmartOrderBase& accNode
         VX_ASSERT_FAIL();
         return nullptr;
     }
+    // A roll of months closes a leg of its combination code, which its own
+    // closing chain names: there is no position of the combination to fit.
+    if (const auto roll = getTransMonthRule(); roll && roll->moveMode != TransMonthRule::kExchange)
+        return newOrderNoCloseEx_rw(accNode, index, node);
     CloseSmartOrders::Fitting fitting = CloseSmartOrders::genOrder_rw(*this, *node);
     if (fitting.orders) {
         // Each close part builds its own chain; a part without one has logged why.

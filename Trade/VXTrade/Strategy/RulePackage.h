@@ -24,6 +24,7 @@ class OneChildSmartOrderEx;
 class OneChildSmartOrderFull;
 class OrderRulePursue;
 class SmartOrderBase;
+class TransMonthRule;
 struct InsertOrderInfo;
 
 class RulePackage {
@@ -68,6 +69,8 @@ public:
         const int at = getRuleIndex(R::kType);
         return at < 0 ? nullptr : std::dynamic_pointer_cast<R>(m_rules[static_cast<size_t>(at)]);
     }
+    // The first month-roll rule, or empty.
+    std::shared_ptr<TransMonthRule> getTransMonthRule() const;
     // The position of the first rule of a type; -1 when there is none.
     int getRuleIndex(uint32_t type) const;
     // The first rule type above 100 (a strategy's rule); 0 when there is none.

@@ -321,7 +321,10 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
         // less what pending closes hold.
         int volume = in.VolumeTotalOriginal;
         bool closeToday = offset == THOST_FTDC_OF_CloseToday;
-        for (const auto& [line, side] : closedLines(instrument, in.Direction)) {
+        auto lines = closedLines(instrument, in.Direction);
+        // A swap order (the exchange's roll) closes its first leg and opens the second.
+        if (in.IsSwapOrder && legs) lines.resize(1);
+        for (const auto& [line, side] : lines) {
             if (volume <= closableUnsafe(o.account, line, side, closeToday)) continue;
             if (legs || !twoRecordExchange(exchange)) return refuse(kCloseOverPosition, "CTP:平仓量超过持仓量");
             if (closeToday) return refuse(kCloseTodayShort, "CTP:平今仓位不足");
@@ -370,6 +373,7 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
     rec.MinVolume = in.MinVolume;
     rec.ContingentCondition = in.ContingentCondition;
     rec.ForceCloseReason = in.ForceCloseReason;
+    rec.IsSwapOrder = in.IsSwapOrder;
     rec.RequestID = requestId;
     setText(rec.ExchangeID, exchange);
     setText(rec.ClientID, s.userId);
@@ -635,6 +639,7 @@ void SimBroker::comboTradesUnsafe(SimOrder& o, const CThostFtdcTradeField& base,
         t.Direction = leg == 0 ? base.Direction : opposite(base.Direction);
         // Offset and hedge flags carry one character per leg; one given serves both.
         if (leg == 1 && o.rec.CombOffsetFlag[1]) t.OffsetFlag = o.rec.CombOffsetFlag[1];
+        if (leg == 1 && o.rec.IsSwapOrder) t.OffsetFlag = THOST_FTDC_OF_Open;
         if (leg == 1 && o.rec.CombHedgeFlag[1]) t.HedgeFlag = o.rec.CombHedgeFlag[1];
         t.Price = leg == 0 ? first : second;
         t.TradeType = kCombinationDerived;

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
 
 #include "Account/GroupFixture.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
+#include "Trade/VXTrade/Position/TradedInfo.h"
+#include "VXQuotation/CodeInfos.h"
 #include "support/TestSupport.h"
 
 namespace groups {
@@ -267,6 +270,12 @@ TEST_F(GroupOrdersTest, ASavedGroupOrderComesBackUnderTheGroupWithItsKeys) {
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->getAccGroupRef(), group);
         EXPECT_EQ(loaded->membersUnsafe().size(), 2u);
+        EXPECT_TRUE(loaded->isMultiple());
+        EXPECT_EQ(loaded->getTotalVolume(), 4u);
+        // The totals are not saved: only reports routed after the load count.
+        EXPECT_EQ(loaded->getOrderedVolume(), booked ? 2 : 0);
+        EXPECT_NE(text.find("\"go1\""), std::string::npos);
+        EXPECT_NE(text.find("\"gao0\":1.0"), std::string::npos);
         const std::vector<GroupSmartOrderRef> revocable{loaded};
         if (booked) EXPECT_EQ(group->groupOrders().getRevocableOrders(), revocable);
         else EXPECT_TRUE(group->groupOrders().getRevocableOrders().empty()) << "until its first exchange order reports";
@@ -277,6 +286,83 @@ TEST_F(GroupOrdersTest, ASavedGroupOrderComesBackUnderTheGroupWithItsKeys) {
         EXPECT_EQ(group->groupOrders().getRevocableOrders(), revocable);
         group->groupOrders().clear();
         account->clearOrders();
+    }
+}
+
+// The group totals: the ordered lots count the first exchange order of a
+// final order once however often it reports; a trade counts once however
+// often it arrives; the grids' columns show them.
+TEST_F(GroupOrdersTest, TheTotalsCountEachOrderAndTradeOnce) {
+    auto order = place();
+    EXPECT_EQ(order->getTotalVolume(), 4u);
+    auto f = sendFirst(order, 41);
+    account->onRtnOrder(report(12, 41, '3'));
+    account->onRtnOrder(report(12, 41, '3'));
+    account->onRtnOrder(report(12, 41, '1', 1));
+    EXPECT_EQ(order->getOrderedVolume(), 2);
+    auto t = fill("   1", 12);
+    account->onTradeReturn(&t);
+    account->onTradeReturn(&t);
+    EXPECT_EQ(order->getTradedVolume(), 1);
+
+    // The same final order sends again, as a chase does: nothing more is ordered.
+    account->onRtnOrder(report(12, 41, '5', 1));
+    {
+        std::unique_lock root(order->rootLock());
+        std::unique_lock own(f->ownLock());
+        f->resetOrder_rw_w();
+    }
+    f->setRequestID(42);
+    f->setSession(1, 100);
+    account->addFinalRequesting(f);
+    account->onRtnOrder(report(13, 42, '3'));
+    ASSERT_EQ(f->getOriginOrderID(), 12);
+    EXPECT_EQ(order->getOrderedVolume(), 2) << "a re-sent exchange order adds nothing";
+    EXPECT_EQ(order->getValue(113).getInt(), 1);
+    EXPECT_EQ(order->getValue(130).getInt(), 2);
+    EXPECT_EQ(order->getValue(8104).getInt(), 4);
+    ItemTextColor cell;
+    EXPECT_STREQ(order->getText(8104, cell), L"2") << "the column shows the ordered lots";
+    EXPECT_EQ(count(groupEvents(), AccGroup::kEventOrders) > 0, true);
+    order->addTotalVolume(3);
+    EXPECT_EQ(order->getValue(8104).getInt(), 7);
+}
+
+// A combination trades as two legs; the group counts the first leg's lots
+// only, or every roll would count twice.
+TEST_F(GroupOrdersTest, ACombinationCountsOnlyItsFirstLegsTrades) {
+    InsertOrderInfoEx r;
+    r.code = CodeInfos::getInstance().getOrNewTradeCodeKey("SP rb2410&rb2501");
+    r.target = SelAccGroup(group);
+    r.direction = '0';
+    r.offsetFlag = '0';
+    r.price = 10;
+    r.volume = 1;
+    r.priceType = PriceType::Limit;
+    auto order = std::make_shared<GroupSmartOrder>(r, 3306, group);
+    for (const char* leg : {"rb2410", "rb2501"}) {
+        Trade t;
+        t.code = leg;
+        t.volume = 3;
+        TradedInfo trade(static_cast<int32_t>(account->getID()), nullptr, tradeReport(t));
+        order->onFinalTraded(trade);
+    }
+    EXPECT_EQ(order->getTradedVolume(), 3);
+    order->release();
+}
+
+// The ratio carries no behaviour; anything but a finite real reads as 1.
+TEST_F(GroupOrdersTest, AMembersRatioReadsAsOneUnlessItIsAReal) {
+    auto order = place();
+    const std::pair<const char*, double> cases[] = {
+        {R"({"o1":90,"o2":1,"o0":3,"o5":[0],"gao0":0.5})", 0.5}, {R"({"o1":91,"o2":1,"o0":3,"o5":[0],"gao0":2})", 1.0},
+        {R"({"o1":92,"o2":1,"o0":3,"o5":[0],"gao0":"x"})", 1.0}, {R"({"o1":93,"o2":1,"o0":3,"o5":[0]})", 1.0}};
+    for (const auto& [json, ratio] : cases) {
+        SCOPED_TRACE(json);
+        JDoc doc(json, std::strlen(json));
+        auto member = std::make_shared<GroupAccSmartOrder>(order, doc.root());
+        EXPECT_DOUBLE_EQ(member->getRatio(), ratio);
+        member->release();
     }
 }
 

@@ -30,17 +30,7 @@ protected:
         hold(u1, {"m2409", "DCE", THOST_FTDC_D_Buy, 9, 3100, "      12"});
         front.broker().addAccount(u1);
     }
-    // Logged in with yesterday's positions generated from the broker's answers.
-    std::shared_ptr<Account> withPositions() {
-        auto a = makeAccount(2, "u1");
-        AccountMgr::getInstance().addAcc(a, nullptr);
-        a->login();
-        EXPECT_TRUE(waitLogined(*a));
-        EXPECT_TRUE(eventually([&] { return CodeInfos::getInstance().isTradeCodesOfToday(); }));
-        EXPECT_TRUE(eventually([&] { return a->positionSuit().isGenerated(); }));
-        EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
-        return a;
-    }
+    std::shared_ptr<Account> withPositions() { return readyWithPositions(2, "u1"); }
     static LocalPosInfoPtr longOf(const AccountBase& a, const char* code) {
         return a.getPosInfo(PosKey(key(code), DirectionType::Buy, HedgeType::Speculation));
     }

@@ -5,11 +5,13 @@
 // the group, and the members' money queries while the group is the default.
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 
 #include "AccountSim/OrdersSimFixture.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
+#include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/TradeQueryRequests.h"
 
 namespace vxtest {
@@ -41,6 +43,27 @@ protected:
     }
     std::shared_ptr<GroupSmartOrder> startGroup(char direction, char offset, int volume, double price) {
         return startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", direction, offset, volume, price);
+    }
+    // A limit buy of the group with rules or a single member, as order entry starts it.
+    std::shared_ptr<GroupSmartOrder> startGroupWith(int volume, const std::function<void(InsertOrderInfoEx&)>& fill) {
+        InsertOrderInfoEx r;
+        r.code = key("rb2410");
+        r.target = SelAccGroup(group);
+        r.direction = '0';
+        r.offsetFlag = '0';
+        r.price = 3490;
+        r.volume = volume;
+        r.priceType = PriceType::Limit;
+        fill(r);
+        auto root = TradeOrders::startOrder(r, 3326);
+        return root ? std::static_pointer_cast<GroupSmartOrder>(root->getOrder()->shared_from_this()) : nullptr;
+    }
+    // Lots of each exchange order the broker took from an investor, in order.
+    std::vector<int> brokerVolumes(const char* user) {
+        std::vector<int> v;
+        for (const auto& o : front.broker().orders())
+            if (std::string_view(o.InvestorID) == user) v.push_back(o.VolumeTotalOriginal);
+        return v;
     }
     static int memberVolume(const GroupSmartOrder& order, const AccountBase& a) {
         for (const auto& m : order.membersUnsafe())
@@ -168,6 +191,57 @@ TEST_F(GroupSimTest, AnOpeningOrderByScalesSharesTheVolume) {
     for (const auto& o : front.broker().orders()) volumes.push_back(o.VolumeTotalOriginal);
     std::sort(volumes.begin(), volumes.end());
     EXPECT_EQ(volumes, (std::vector<int>{1, 2}));
+}
+
+// Every member builds its chain from the group order's rules: a split of 2
+// lots cuts each member's share, not the group's volume.
+TEST_F(GroupSimTest, EveryMembersChainCarriesTheRootsRules) {
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    b->setMultiple(2);
+    makeGroup(a, b, true);
+    auto order = startGroupWith(3, [](InsertOrderInfoEx& r) {
+        r.rules.addRule(std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 2));
+    });
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->getTotalVolume(), 9u);
+    ASSERT_TRUE(eventually([&] { return !brokerVolumes("u1").empty() && !brokerVolumes("u2").empty(); }));
+    EXPECT_EQ(brokerVolumes("u1").front(), 2);
+    EXPECT_EQ(brokerVolumes("u2").front(), 2);
+    for (const char* user : {"u1", "u2"})
+        for (int v : brokerVolumes(user)) EXPECT_LE(v, 2) << user;
+}
+
+// A request naming one member: only that member trades, with the volume as requested.
+TEST_F(GroupSimTest, ARequestNamingOneMemberTradesOnlyThatMember) {
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    makeGroup(a, b, true);
+    auto order = startGroupWith(4, [&](InsertOrderInfoEx& r) { r.memberAccount = b; });
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return brokerVolumes("u2") == std::vector<int>{4}; }));
+    EXPECT_TRUE(brokerVolumes("u1").empty());
+    EXPECT_TRUE(eventually([&] { return order->getAccOrderCount() == 1; }));
+}
+
+// Partial fills of a group order: the ordered lots count each member's order
+// once, the traded lots follow the fills, and the columns show them.
+TEST_F(GroupSimTest, TheGroupTotalsFollowPartialFills) {
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    makeGroup(a, b, true);
+    auto order = startGroup('0', '0', 3, 3500);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return order->getOrderedVolume() == 6; }));
+    auto seller = ready(4, "u3");
+    ASSERT_TRUE(start(seller, '1', 4, 3500));
+    ASSERT_TRUE(eventually([&] { return order->getTradedVolume() == 4; }));
+    EXPECT_EQ(order->getValue(113).getInt(), 4);
+    EXPECT_EQ(order->getValue(130).getInt(), 6);
+    EXPECT_EQ(order->getValue(8104).getInt(), 6);
+    EXPECT_TRUE(group->cancelAllOrders(104));
+    ASSERT_TRUE(eventually([&] { return order->isEnd_s(); }));
+    EXPECT_EQ(order->getOrderedVolume(), 6) << "a cancel adds nothing";
 }
 
 TEST_F(GroupSimTest, AMembersOwnOrderNeverJoinsTheGroupsTrades) {

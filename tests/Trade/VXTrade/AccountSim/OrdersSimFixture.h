@@ -48,6 +48,17 @@ protected:
         a->positionSuit().setGenerated(true);
         return a;
     }
+    // Logged in with yesterday's positions generated from the broker's answers.
+    std::shared_ptr<Account> readyWithPositions(uint32_t id, const char* user) {
+        auto a = makeAccount(id, user);
+        AccountMgr::getInstance().addAcc(a, nullptr);
+        a->login();
+        EXPECT_TRUE(waitLogined(*a));
+        EXPECT_TRUE(eventually([&] { return CodeInfos::getInstance().isTradeCodesOfToday(); }));
+        EXPECT_TRUE(eventually([&] { return a->positionSuit().isGenerated(); }));
+        EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
+        return a;
+    }
     static CodeKey key(const char* code) { return CodeInfos::getInstance().getOrNewTradeCodeKey(code); }
     // rb2410 as the program knows it once the quote server's markets are in
     // too: its session group, its market and its product's status (pushed

@@ -4,6 +4,7 @@
 // come back from "local.db".
 
 #include "Order/OrderFixture.h"
+#include "Trade/VXTrade/Strategy/TransMonthRule.h"
 #include "VXUtility/Json/Json.h"
 
 namespace orders {
@@ -105,6 +106,10 @@ protected:
     std::shared_ptr<TransMonthAccSmartOrder> armedRoll(int volume) {
         InsertOrderInfoEx r = request(volume, '1', '1');  // sells the long position
         r.code = infos().getTradeCodeKey(std::string_view("SP rb2410&rb2501"));
+        // A spread roll with no quotes of the months yet: it waits, armed.
+        auto rule = std::make_shared<TransMonthRule>();
+        rule->moveMode = TransMonthRule::kSpread;
+        r.rules.addRule(rule);
         auto roll = root<TransMonthAccSmartOrder>(r);
         std::unique_lock lock(roll->rootLock());
         roll->setRootAction_rw(RootSmartOrderBase::kRunning);

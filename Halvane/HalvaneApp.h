@@ -73,6 +73,9 @@ public:
     void onSlaveReceived(const uint8_t head[2], const uint8_t* payload) override;
 
     AppPipe& pipe() { return m_pipe; }
+    // "升级" of the help menu: the master's updater checks now; another
+    // instance asks its master over the pipe.
+    void requestUpdateCheck();
 
 protected:
     // TradeAppBase: tasks for the UI thread, posted to its event queue.

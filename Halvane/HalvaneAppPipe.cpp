@@ -56,6 +56,11 @@ void HalvaneApp::queryMasterVersion() {
     if (m_pipe.state() == SocketPipe::Slave) m_pipe.sendToMaster(AppPipe::kVersion);
 }
 
+void HalvaneApp::requestUpdateCheck() {
+    if (m_pipe.state() == SocketPipe::Slave) m_pipe.sendToMaster(AppPipe::kCheck);
+    else VXUpdate::getInstance().startConnect();
+}
+
 void HalvaneApp::stopPipe() {
     if (!m_pipe.isStarted()) {
         VX_ASSERT_FAIL();

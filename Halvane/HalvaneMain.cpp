@@ -15,6 +15,8 @@
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
 #include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
+#include "Halvane/Frame/DlgAgreeWeb.h"
+#include "Halvane/Frame/MainMenus.h"
 #include "Halvane/Frame/MainWnd.h"
 #include "Halvane/HVClientLink/HVClientLink.h"
 #include "Halvane/HalvaneApp.h"
@@ -167,6 +169,21 @@ int earlyShutdown(HalvaneApp& app, ExitCallbacks& callbacks, int code) {
     return commonTail(app, callbacks, code);
 }
 
+// The user agreement of the help menu, until it is accepted once; accepting
+// saves the configuration, refusing ends the program.
+bool agreementAccepted() {
+    Configs& configs = Configs::getInstance();
+    const MenuHelp::Item* item = MenuHelp::getInstance().agreement();
+    if (!item || configs.isAgreementAccepted()) return true;
+    {
+        DlgAgreeWeb page(nullptr, item->text, item->link);
+        page.run();
+    }
+    if (!configs.isAgreementAccepted()) return false;
+    if (!configs.save()) VXLOG_WARN("the accepted agreement could not be saved");
+    return true;
+}
+
 int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<MainWnd>& mainWnd,
                    SleepWatch& sleepWatch, int code) {
     step("main window destroyed", [&] {
@@ -272,6 +289,8 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
             VX_ASSERT_FAIL();
             break;
     }
+
+    if (!agreementAccepted()) return earlyShutdown(app, callbacks, kExitOk);
 
     {
         TradeDates& dates = TradeDates::getInstance();

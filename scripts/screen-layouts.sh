@@ -151,9 +151,11 @@ shot_settled 2-torn-off-and-moved
 
 # 2. "+": the question about the changed shipped layout, then the name box.
 idshot "$MAIN" band
-# The "+" is the last thing drawn in the band between the tabs' start (288)
-# and the window buttons (3 x 33 at the right).
-PLUS=$(python3 "$ROOT/scripts/screen-picture.py" columns "$OUT/band.xwd" 288 4 $((MW - 288 - 110)) 22 | tail -n 1)
+# The "+" is the last thing drawn behind the tabs, which start at 288; the menu
+# bar's titles stand far to the right, left of the window buttons (3 x 33), so
+# the "+" is the run before the widest gap.
+PLUS=$(python3 "$ROOT/scripts/screen-picture.py" columns "$OUT/band.xwd" 288 4 $((MW - 288 - 110)) 22 |
+  awk 'NR > 1 && $1 - last > gap { gap = $1 - last; plus = prev } { prev = $0; last = $2 } END { print plus }')
 [ -n "$PLUS" ] || fail "nothing drawn in the band"
 read -r P0 P1 <<< "$PLUS"
 echo "\"+\" drawn at x $P0-$P1"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Halvane/Configure/Configs.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Halvane/Frame/DlgLayouts.h"
 #include "Halvane/Frame/DlgSetLayoutName.h"
 #include "Halvane/Frame/MainFrameTabs.h"
@@ -24,13 +25,16 @@ namespace {
 namespace band {
 // The band's fill, fixed by the application theme.
 constexpr VXColor kBandColour(232, 232, 232);
-// Hit codes of the band's top sizing border.
-constexpr LRESULT kHitTop = 12, kHitTopLeft = 13, kHitTopRight = 14;
 }  // namespace band
 }  // namespace
 
 MainFrame::MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWindow, StatusSources status)
-    : m_layouts(layouts), m_owner(owner), m_status(std::move(status)) {
+    : m_layouts(layouts),
+      m_owner(owner),
+      m_menuSys(AccountMgr::getInstance()),
+      m_menuHelp(&MenuHelp::getInstance()),
+      m_menuBar(this, MainMenuBar::Menus{&m_menuSys, &m_menuLayout, &m_menuFunction, m_menuHelp}),
+      m_status(std::move(status)) {
     VXAppBase* app = VXAppBase::getApp();
     // The program's icon is the installation's picture (the window icon is made from it).
     m_icon = VXGDIMgr::getInstance().getBitmap(L"Icon.png");
@@ -38,7 +42,11 @@ MainFrame::MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWind
     if (name.empty()) name = app && !app->getAppName().empty() ? app->getAppName() : Configs::kDefaultAppName;
     m_title.setText(std::move(name));
     addChild(&m_title);
+    m_titleLink.setText(Configs::getInstance().titleLinkName.empty() ? Configs::kDefaultTitleLinkName
+                                                                     : Configs::getInstance().titleLinkName);
+    addChild(&m_titleLink);
     m_tabArea = addNewChild<TabLayoutsAdd>(*this);
+    addChild(&m_menuBar);
     addChild(&m_close);
     addChild(&m_max);
     addChild(&m_min);
@@ -52,7 +60,11 @@ MainFrame::MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWind
         for (VXButtonView* b : {static_cast<VXButtonView*>(&m_close), static_cast<VXButtonView*>(&m_max),
                                 static_cast<VXButtonView*>(&m_min)})
             b->setButtonStyle(&theme->transparentButton);
+        m_titleLink.setButtonStyle(&theme->statusLink);
     }
+    // Only an explicit true shows the link: most editions have no report service.
+    const JValue showLink = Configs::getInstance().getLicense().root().get("ShowTitleLink");
+    if (!(showLink.isBool() && showLink.toBool())) m_titleLink.hide();
     // A layout never saved (a new one) has no dock tree yet.
     if (mainWindow.get("i").isInt()) m_dock.loadLayout(mainWindow);
     const JValue show = mainWindow.get("ShowAccounts");
@@ -133,10 +145,20 @@ void MainFrame::onSize() {
     if (m_max.isChecked() != maximized) m_max.setChecked(maximized);
     button = RECT{button.left - X(kButtonWidth), buttonTop, button.left, buttonBottom};
     m_min.setRect(button);
-    // 5: the tab area from the end of the name to the buttons (no menu bar or title
-    // link stands between yet).
+    // 3: the menu bar left of the buttons, as wide as its titles.
+    const int menuRight = button.left - X(kMenuGap);
+    const int menuLeft = menuRight - m_menuBar.getSize(0, 0).cx;
+    m_menuBar.setRect(RECT{menuLeft, buttonTop, menuRight, buttonBottom});
+    // 4: the title link left of the menu bar.
+    int limit = menuLeft;
+    if (!m_titleLink.isHidden()) {
+        const int width = m_titleLink.getSize(0, buttonBottom - buttonTop).cx;
+        m_titleLink.setRect(RECT{menuLeft - width, buttonTop, menuLeft, buttonBottom});
+        limit = menuLeft - width;
+    }
+    // 5: the tab area from the end of the name to the link or the menu bar.
     const int x0 = r.left + X(kTabsLeft);
-    const int available = button.left - X(kMenuGap) - x0;
+    const int available = limit - x0;
     if (available < 1) {
         m_tabArea->hide();
     } else {
@@ -174,9 +196,9 @@ int MainFrame::bandHitCode(POINT pt) const {
     const RECT r = getRect();
     if (pt.y < r.top || pt.y >= r.top + Y(kBandHeight)) return 0;
     if (isWndMaximized() || pt.y >= r.top + Y(kSizingBorder)) return static_cast<int>(HTCAPTION);
-    if (pt.x < r.left + X(kSizingCorner)) return static_cast<int>(band::kHitTopLeft);
-    if (pt.x > r.right - X(kSizingCorner)) return static_cast<int>(band::kHitTopRight);
-    return static_cast<int>(band::kHitTop);
+    if (pt.x < r.left + X(kSizingCorner)) return static_cast<int>(HTTOPLEFT);
+    if (pt.x > r.right - X(kSizingCorner)) return static_cast<int>(HTTOPRIGHT);
+    return static_cast<int>(HTTOP);
 }
 
 void MainFrame::onMouse(uint32_t code, POINT pt, MouseInfo*) {
@@ -192,9 +214,9 @@ void MainFrame::onMouse(uint32_t code, POINT pt, MouseInfo*) {
 HCURSOR MainFrame::getCursor(POINT pt) {
     const int hit = bandHitCode(pt);
     int id = 0;
-    if (hit == band::kHitTopLeft) id = IDC_SIZENWSE;
-    else if (hit == band::kHitTopRight) id = IDC_SIZENESW;
-    else if (hit == band::kHitTop) id = IDC_SIZENS;
+    if (hit == HTTOPLEFT) id = IDC_SIZENWSE;
+    else if (hit == HTTOPRIGHT) id = IDC_SIZENESW;
+    else if (hit == HTTOP) id = IDC_SIZENS;
     if (!id) return nullptr;
     std::shared_ptr<HCURSOR> cursor = VXCursorCache::getInstance().getCursor(id);
     return cursor ? *cursor : nullptr;
@@ -212,6 +234,8 @@ void MainFrame::onButtonClicked(VXButtonView* button) {
         m_owner.onFrameMaximize(maximize);
     } else if (button == &m_tabArea->addButton()) {
         onNewLayout();
+    } else if (button == &m_titleLink) {
+        openTitleLink();
     }
 }
 

@@ -19,10 +19,14 @@
 #include "Halvane/Frame/DlgAccounts.h"
 #include "Halvane/Frame/DlgMoneyHeader.h"
 #include "Halvane/Frame/LayoutManager.h"
+#include "Halvane/Frame/MainMenuBar.h"
 #include "Halvane/Frame/StatusBar.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
+#include "TradeUI/DlgAccountService/DlgChangeFundPassword.h"
+#include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"
 #include "VXCtrl/Controls/ButtonClose.h"
 #include "VXCtrl/Controls/ButtonGlyphs.h"
+#include "VXCtrl/Controls/ButtonTextKinds.h"
 #include "VXCtrl/Controls/VXLabelView.h"
 #include "VXCtrl/Controls/VXUIBaseMixins.h"
 #include "VXCtrl/Tab/VXTabCtrlView.h"
@@ -34,7 +38,10 @@ class VXBitmap;
 // account initialised or logged in, an account disconnected.
 using MainFrameBase = VXUIBaseWndMsg<VXUIBase, 4106, 4105, 1068, 1069>;
 
-class MainFrame : public MainFrameBase, public VXButtonView::INotify, public VXTabCtrlView::INotify {
+class MainFrame : public MainFrameBase,
+                  public VXButtonView::INotify,
+                  public VXListView::INotify,
+                  public VXTabCtrlView::INotify {
 public:
     // What the window hosting the frame does for it.
     class IOwner {
@@ -55,6 +62,13 @@ public:
         // The arrangement changed (the accounts panel shown or hidden).
         virtual void onFrameLayoutModified() = 0;
         virtual LayoutInfoPtr getCurrentLayout() = 0;
+        // The layout menu: write the current layout's file; make a new layout
+        // current without rebuilding the views and write it; take the factory copy.
+        virtual void onFrameSaveLayout() {}
+        virtual void onFrameSaveLayoutAs(const LayoutInfoPtr&) {}
+        virtual void onFrameRestoreLayout() {}
+        // "退出系统": the message loop ends with the code, no question asked.
+        virtual void onFrameQuit(int code);
 
     protected:
         ~IOwner() = default;
@@ -106,6 +120,13 @@ public:
     ButtonClose& closeButton() { return m_close; }
     ButtonMax& maxButton() { return m_max; }
     ButtonMin& minButton() { return m_min; }
+    MainMenuBar& menuBar() { return m_menuBar; }
+    VXButtonText<VXButtonLink>& titleLink() { return m_titleLink; }
+    MenuSys& menuSys() { return m_menuSys; }
+    MenuLayout& menuLayout() { return m_menuLayout; }
+    MenuHelp& menuHelp() { return *m_menuHelp; }
+    // The help menu of another configuration (tests); it outlives the frame.
+    void useHelpMenu(MenuHelp& menu);
     const std::wstring& title() const { return m_title.getText(); }
 
     void onPaint(VXDC& dc, const RECT& clip) override;
@@ -117,6 +138,11 @@ public:
     HCURSOR getCursor(POINT pt) override;
 
     void onButtonClicked(VXButtonView* button) override;
+    // A row of the menu bar's drop-down list (other lists are not the frame's).
+    void onListViewRowClicked(VXListView* list, int32_t row, POINT pt) override;
+    // A new floating window holding a new panel of the kind; nothing (and an
+    // "assert" record) when the factory makes none. The window, or null.
+    static VXWnd* showFunWnd(int32_t panelId);
     // The market-data link and the accounts' logins: the status bar's icons.
     void onUserWndMsg(uint32_t id, const void* payload) override;
     void onTabClicked(VXTabCtrlView* strip, int index, POINT pt, const RECT& tab) override;
@@ -127,13 +153,30 @@ private:
     bool isWndMaximized() const;
     // The hit code of a point of the band (0 outside it).
     int bandHitCode(POINT pt) const;
+    void runSysCommand(int32_t row);
+    void runLayoutCommand(int32_t row);
+    void runHelpCommand(int32_t row);
+    void saveLayoutAs();
+    // The title link: the report address with the sign-on token of the selected account.
+    void openTitleLink();
+    // A help item of kind 2 (a page in a web box) or 3 (the agreement).
+    void showHelpPage(const MenuHelp::Item& item);
+    // The main window over which the menus' boxes and dialogs stand.
+    VXWnd* ownerWnd() const;
 
     LayoutManager& m_layouts;
     IOwner& m_owner;
     std::shared_ptr<VXBitmap> m_icon;
     // Presses on the name drag the window like the rest of the band.
     VXUIBaseMouseLess<VXLabelText<DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX>> m_title;
+    // Shown only when the edition profile says "ShowTitleLink": true.
+    VXButtonText<VXButtonLink> m_titleLink{nullptr, this};
     TabLayoutsAdd* m_tabArea = nullptr;  // a heap child, released with this view
+    MenuSys m_menuSys;
+    MenuLayout m_menuLayout;
+    MenuFunction m_menuFunction;
+    MenuHelp* m_menuHelp;  // the process's unless a test gives its own
+    MainMenuBar m_menuBar;
     ButtonClose m_close{nullptr, this};
     ButtonMax m_max{nullptr, this};
     ButtonMin m_min{nullptr, this};
@@ -141,6 +184,8 @@ private:
     DlgMoneyHeader m_money;
     VXUIDock m_dock;
     StatusBar m_status;
+    DlgChangeTradePassword m_tradePassword;
+    DlgChangeFundPassword m_fundPassword;
     // Shown over the main window from the help menu, never modal.
     VXWndUIBase<DlgAbout> m_about;
     // "ShowAccounts": kept from the layout until the accounts panel takes it.

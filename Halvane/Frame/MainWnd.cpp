@@ -1,5 +1,7 @@
 #include "Halvane/Frame/MainWnd.h"
 
+#include "Halvane/Frame/DlgLock.h"
+
 #include <mutex>
 #include <utility>
 
@@ -60,6 +62,7 @@ MainWnd::MainWnd(LayoutInfoPtr layout, LayoutManager& layouts)
     if (m_hwnd) UIPlatform::get().setWindowText(m_hwnd, m_title);
     if (g_mainWnd) VX_ASSERT_FAIL();
     g_mainWnd = this;
+    DlgLock::setUnlockedHook(&MainWnd::onScreenUnlocked);
     IMainWndNotify::set(this);
     setRoot(&m_frame);
     loadDockWnds();
@@ -238,8 +241,26 @@ void MainWnd::postPopError(const Logs::LogMsgPtr& record) {
     if (!app || !record) return;
     // The window is looked up when the event runs: it may be gone by then.
     app->uiThread().post([record] {
-        if (MainWnd* wnd = MainWnd::get()) wnd->m_popError.showRecord(*record);
+        if (MainWnd* wnd = MainWnd::get()) wnd->showPopError(record);
     });
+}
+
+void MainWnd::showPopError(const Logs::LogMsgPtr& record) {
+    // A pop-up over the locked screen would show what the lock hides: the
+    // latest record waits for the unlock.
+    if (DlgLock::anyLocked()) {
+        m_deferredError = record;
+        return;
+    }
+    m_popError.showRecord(*record);
+}
+
+void MainWnd::onScreenUnlocked() {
+    if (MainWnd* wnd = MainWnd::get(); wnd && wnd->m_deferredError) {
+        const Logs::LogMsgPtr record = std::move(wnd->m_deferredError);
+        wnd->m_deferredError.reset();
+        wnd->m_popError.showRecord(*record);
+    }
 }
 
 void MainWnd::postPowerEvent(bool goingToSleep) {

@@ -68,6 +68,10 @@ public:
 
     // The log store's error sink: the record shows in the pop-up on the UI thread.
     static void postPopError(const Logs::LogMsgPtr& record);
+    // On the UI thread: shown now, or kept (the latest only) while the screen is locked.
+    void showPopError(const Logs::LogMsgPtr& record);
+    // The lock's unlock: the kept record shows.
+    static void onScreenUnlocked();
     // The sleep watch's notice: the power event reaches the main window on the UI thread.
     static void postPowerEvent(bool goingToSleep);
     // Where the resume's reconnect tasks go: the thread pool, or a test's queue.
@@ -89,6 +93,13 @@ public:
     void onFrameLayoutCreated(const LayoutInfoPtr& layout) override;
     void onFrameLayoutModified() override { m_modified = true; }
     LayoutInfoPtr getCurrentLayout() override { return m_layout; }
+    void onFrameSaveLayout() override { saveLayoutToFile(); }
+    // The arrangement on the screen is kept and saved under the new layout.
+    void onFrameSaveLayoutAs(const LayoutInfoPtr& layout) override {
+        setLayout(layout);
+        saveLayoutToFile();
+    }
+    void onFrameRestoreLayout() override { restoreLayout(); }
 
     WndPopError& popError() { return m_popError; }
     // The root view: the title band with the layout tabs over the docking area.
@@ -111,4 +122,5 @@ private:
     // The root view, a member: the window ends its life, never deletes it.
     MainFrame m_frame{m_layouts, *this, JObj()};
     WndPopError m_popError;
+    Logs::LogMsgPtr m_deferredError;  // raised while the screen was locked
 };

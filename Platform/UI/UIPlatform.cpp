@@ -560,6 +560,8 @@ LRESULT UIPlatform::defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
             return 1;  // MA_ACTIVATE
         case WM_NCLBUTTONDOWN:
             if (wParam == static_cast<WPARAM>(HTCAPTION)) beginMoveLoop(hwnd);
+            // A maximised window has no borders to drag.
+            else if (!isZoomed(hwnd)) beginSizeLoop(hwnd, static_cast<int>(wParam));
             return 0;
         default:
             return 0;

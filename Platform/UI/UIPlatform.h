@@ -126,7 +126,13 @@ public:
     // WM_MOVE, until the left button goes up, which ends it with WM_EXITSIZEMOVE. Ours,
     // not the window manager's, so the window hears every step and the release.
     bool beginMoveLoop(HWND hwnd);
+    // The same loop for a press on a sizing border (hit codes HTLEFT to
+    // HTBOTTOMRIGHT): the edges the code names follow the pointer, the window kept at
+    // least at the minimum its WM_GETMINMAXINFO answers.
+    bool beginSizeLoop(HWND hwnd, int hit);
     HWND moveLoopWindow() const { return moveLoop_ ? moveLoop_->hwnd : nullptr; }
+    // HTCAPTION while moving, the border's code while sizing, 0 without a loop.
+    int moveLoopHit() const { return moveLoop_ ? moveLoop_->hit : 0; }
 
     // Layered windows (drop targets): a constant alpha for the whole window and the
     // parts of its client area that show. Without a compositor nothing can blend, and
@@ -322,7 +328,11 @@ private:
     struct MoveLoop {
         HWND hwnd = nullptr;
         POINT offset;  // pointer position less the window's top-left corner
+        int hit = 2;   // HTCAPTION moves; a border code sizes
+        RECT start{};  // the window's rect when the loop began
+        POINT press{};  // the pointer then, in screen coordinates
     };
+    bool beginLoop(HWND hwnd, int hit);
     std::optional<MoveLoop> moveLoop_;
     WindowTable table_;
     QueueNative queueNative_{*this};

@@ -3,7 +3,33 @@
 
 #include "Platform/UI/UIPlatform.h"
 
-bool UIPlatform::beginMoveLoop(HWND hwnd) {
+#include <algorithm>
+
+namespace {
+// The rect after a border drag by (dx, dy): the named edges move, and a side
+// that would pass the minimum stops there with the opposite edge in place.
+RECT sizedRect(const RECT& start, int hit, int dx, int dy, SIZE min) {
+    RECT r = start;
+    const bool left = hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT;
+    const bool right = hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT;
+    const bool top = hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT;
+    const bool bottom = hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT;
+    if (left) r.left = std::min(start.left + dx, start.right - min.cx);
+    if (right) r.right = std::max(start.right + dx, start.left + min.cx);
+    if (top) r.top = std::min(start.top + dy, start.bottom - min.cy);
+    if (bottom) r.bottom = std::max(start.bottom + dy, start.top + min.cy);
+    return r;
+}
+}  // namespace
+
+bool UIPlatform::beginMoveLoop(HWND hwnd) { return beginLoop(hwnd, static_cast<int>(HTCAPTION)); }
+
+bool UIPlatform::beginSizeLoop(HWND hwnd, int hit) {
+    if (hit < HTLEFT || hit > HTBOTTOMRIGHT) return false;
+    return beginLoop(hwnd, hit);
+}
+
+bool UIPlatform::beginLoop(HWND hwnd, int hit) {
     WindowRec* rec = find(hwnd);
     if (!rec || moveLoop_) return false;
     // The press that asks for the loop is handled after input delivered since: on a
@@ -16,7 +42,7 @@ bool UIPlatform::beginMoveLoop(HWND hwnd) {
         return false;
     }
     POINT p = pointerScreen_;
-    moveLoop_ = MoveLoop{hwnd, {p.x - rec->window.left, p.y - rec->window.top}};
+    moveLoop_ = MoveLoop{hwnd, {p.x - rec->window.left, p.y - rec->window.top}, hit, rec->window, p};
     setCapture(hwnd);
     sendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
     return true;
@@ -33,8 +59,18 @@ bool UIPlatform::moveLoopMotion(HWND hwnd, const NativeMotionEvent& e) {
         moveLoop_.reset();
         return false;
     }
-    setWindowPos(moved, nullptr, screen.x - moveLoop_->offset.x, screen.y - moveLoop_->offset.y, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (moveLoop_->hit == HTCAPTION) {
+        setWindowPos(moved, nullptr, screen.x - moveLoop_->offset.x, screen.y - moveLoop_->offset.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return true;
+    }
+    MINMAXINFO mmi{};
+    sendMessage(moved, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    const SIZE min{std::max<int32_t>(mmi.ptMinTrackSize.x, 1), std::max<int32_t>(mmi.ptMinTrackSize.y, 1)};
+    const RECT r = sizedRect(moveLoop_->start, moveLoop_->hit, screen.x - moveLoop_->press.x,
+                             screen.y - moveLoop_->press.y, min);
+    if (!find(moved)) return true;
+    setWindowPos(moved, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
 }
 

@@ -73,7 +73,14 @@ void VXMenuView::drawRow1(VXDC& dc, VXListRowContext& ctx) {
         break;
     }
     const VXFontRes* old = dc.selectFont(m_menuStyle->font.getFont(dpi()));
-    drawItemText(dc, ctx.row, text);
+    if (isItemDisabled(ctx.row)) {
+        // Greyed like the separators, whatever the hover colour.
+        const VXColor before = dc.setTextColor(m_menuStyle->separator);
+        drawItemText(dc, ctx.row, text);
+        dc.setTextColor(before);
+    } else {
+        drawItemText(dc, ctx.row, text);
+    }
     dc.selectFont(old);
 }
 
@@ -88,6 +95,7 @@ void VXMenuView::onRowBKMouse(VXListRowContext& ctx, uint32_t code, POINT pt, Mo
         if (separator) return;
     } else if (code == WndMsg::LButtonUp) {
         if (separator || (ctx.row >= 0 && getItemType(ctx.row) == SubMenu)) return;
+        if (ctx.row >= 0 && isItemDisabled(ctx.row)) return;
         if (ctx.row != -1 && !isRowSelected(ctx)) VXPopWnd::closeRootPop(&wnd());
     }
     VXMenuViewBaseT::onRowBKMouse(ctx, code, pt, info);

@@ -24,6 +24,9 @@ public:
     virtual int32_t getMaxTextWidth(VXFontRes* font) = 0;
     virtual int32_t getItemType(int32_t) { return Item; }
     virtual bool isItemChecked(int32_t) { return false; }
+    // A disabled item is drawn greyed; a click on it neither closes the menu nor
+    // reaches the listener.
+    virtual bool isItemDisabled(int32_t) { return false; }
     virtual const wchar_t* getItemText(int32_t row, wchar_t* buffer, int32_t capacity) = 0;
     virtual bool hasCheckColumn() { return false; }
     virtual int32_t getSeparatorCount() { return 0; }

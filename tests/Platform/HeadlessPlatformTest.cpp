@@ -13,12 +13,14 @@ namespace {
 struct Recorder {
     std::vector<MSG> msgs;
     LRESULT closeAnswer = -1;  // -1: default processing
+    POINT minTrack{0, 0};      // the answer to WM_GETMINMAXINFO
 };
 Recorder* g_rec = nullptr;
 
 LRESULT recordingProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     if (g_rec) g_rec->msgs.push_back({hwnd, msg, w, l});
     if (msg == WM_CLOSE && g_rec && g_rec->closeAnswer >= 0) return g_rec->closeAnswer;
+    if (msg == WM_GETMINMAXINFO && g_rec && l) reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = g_rec->minTrack;
     return UIPlatform::get().defWindowProc(hwnd, msg, w, l);
 }
 
@@ -323,6 +325,71 @@ TEST_F(HeadlessPlatformTest, MonitorRemovedWhileWindowsAreOpen) {
         EXPECT_EQ(r, cases[i].restored) << cases[i].name;
         EXPECT_EQ(hp->getDpiForWindow(wnds[i]), 96u) << cases[i].name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A press on a sizing border (a frameless window's own hit code) starts the size
+// loop: the named edges follow the pointer, the others stay, and the window never
+// gets smaller than its minimum; the release ends the loop.
+TEST_F(HeadlessPlatformTest, BorderDragSizesTheNamedEdges) {
+    struct Case {
+        const char* name;
+        LRESULT hit;
+        POINT drag;
+        RECT after;
+    } cases[] = {
+        {"top", HTTOP, {-15, -20}, {100, 80, 400, 300}},
+        {"top left", HTTOPLEFT, {-15, -20}, {85, 80, 400, 300}},
+        {"top right", HTTOPRIGHT, {25, 10}, {100, 110, 425, 300}},
+        {"bottom right", HTBOTTOMRIGHT, {25, 10}, {100, 100, 425, 310}},
+        {"left", HTLEFT, {30, 30}, {130, 100, 400, 300}},
+        {"top past the minimum", HTTOP, {0, 500}, {100, 250, 400, 300}},
+        {"left past the minimum", HTLEFT, {500, 0}, {280, 100, 400, 300}},
+    };
+    rec.minTrack = {120, 50};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = make(WS_POPUP, {100, 100, 400, 300});
+        hp->showWindow(h, SW_SHOWNORMAL);
+        hp->dispatchPending();
+        const POINT press{50, 5};
+        hp->injectMotion(h, press);
+        hp->injectButton(h, NativeButtonKind::Press, 1, press);
+        hp->dispatchPending();
+        hp->sendMessage(h, WM_NCLBUTTONDOWN, static_cast<WPARAM>(c.hit), 0);
+        ASSERT_EQ(hp->moveLoopWindow(), h);
+        POINT to{press.x + c.drag.x, press.y + c.drag.y};
+        POINT screen = to;
+        hp->clientToScreen(h, &screen);
+        hp->injectMotion(h, to);
+        hp->dispatchPending();
+        // The release where the pointer is, in the window's new client coordinates.
+        to = screen;
+        hp->screenToClient(h, &to);
+        hp->injectButton(h, NativeButtonKind::Release, 1, to);
+        hp->dispatchPending();
+        EXPECT_EQ(hp->moveLoopWindow(), nullptr);
+        RECT r{};
+        hp->getWindowRect(h, &r);
+        EXPECT_EQ(r, c.after);
+        hp->destroyWindow(h);
+    }
+}
+
+// A maximised window has no borders: the press starts nothing.
+TEST_F(HeadlessPlatformTest, MaximisedWindowIgnoresBorderPresses) {
+    HWND h = make(WS_POPUP, {100, 100, 400, 300});
+    hp->showWindow(h, SW_SHOWMAXIMIZED);
+    hp->dispatchPending();
+    hp->injectButton(h, NativeButtonKind::Press, 1, {50, 2});
+    hp->dispatchPending();
+    hp->sendMessage(h, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTTOP), 0);
+    EXPECT_EQ(hp->moveLoopWindow(), nullptr);
+    hp->injectButton(h, NativeButtonKind::Release, 1, {50, 2});
+    hp->dispatchPending();
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ public:
     }
     void onFrameLayoutModified() override { calls.push_back("modified"); }
     LayoutInfoPtr getCurrentLayout() override { return current; }
+    void onFrameSaveLayout() override { calls.push_back("save"); }
+    void onFrameSaveLayoutAs(const LayoutInfoPtr& layout) override {
+        calls.push_back("save as " + to_utf8String(layout->getName()));
+        current = layout;
+    }
+    void onFrameRestoreLayout() override { calls.push_back("restore"); }
+    void onFrameQuit(int code) override { calls.push_back("quit " + std::to_string(code)); }
 
 private:
     void use(const LayoutInfoPtr& layout) {

@@ -150,15 +150,17 @@ TEST_F(MainFrameTest, LongNamesAreCutAtSevenCJKWidths) {
 TEST_F(MainFrameTest, TheTabAreaFitsTheBand) {
     open(kThreeSystem);
     const int32_t all = tabs().fitWidth(10000);
+    // The menu bar stands between the tabs and the window buttons.
+    const int32_t fixed = 288 + 3 * 33 + 4 + frame->menuBar().getSize(0, 0).cx;
     struct Case {
         int width;
         bool shown;
         bool allTabs;  // every tab fits beside the "+"
     } cases[] = {
-        {1000, true, true},
-        {288 + 3 * 33 + 4 + all + 30, true, true},  // just room for both
-        {288 + 3 * 33 + 4 + all + 29, true, false},  // the "+" stays, the last tab goes
-        {288 + 3 * 33 + 4, false, false},             // no room at all
+        {1200, true, true},
+        {fixed + all + 30, true, true},  // just room for both
+        {fixed + all + 29, true, false},  // the "+" stays, the last tab goes
+        {fixed, false, false},            // no room at all
     };
     for (const Case& c : cases) {
         frame->setRect({0, 0, c.width, 400});
@@ -168,7 +170,7 @@ TEST_F(MainFrameTest, TheTabAreaFitsTheBand) {
         EXPECT_TRUE(addShown()) << c.width;
         EXPECT_EQ(rectWidth(tabs().getRect()) == all, c.allTabs) << c.width;
         EXPECT_EQ(frame->tabArea().addButton().getRect().left, tabs().getRect().right) << c.width;
-        EXPECT_LE(frame->tabArea().addButton().getRect().right, frame->minButton().getRect().left - 4) << c.width;
+        EXPECT_LE(frame->tabArea().addButton().getRect().right, frame->menuBar().getRect().left) << c.width;
     }
 }
 
@@ -187,25 +189,27 @@ TEST_F(MainFrameTest, WindowButtonsAskTheOwner) {
     EXPECT_EQ(frame->minButton().getRect().right, frame->maxButton().getRect().left);
 }
 
-// A press in the band below its sizing border starts the move loop; a press on a
-// tab or below the band does not.
+// A press in the band below its sizing border starts the move loop, one on the
+// border the size loop; a press below the band starts neither.
 TEST_F(MainFrameTest, ThePressInTheBandMovesTheWindow) {
     open(kThreeSystem);
     const HWND h = wnd->getHWND();
     struct Case {
         POINT at;
-        bool moves;
+        int loop;  // the hit code of the loop the press starts, 0 for none
     } cases[] = {
-        {{150, 15}, true},   // on the name
-        {{900, 10}, true},   // between the tabs and the buttons
-        {{150, 2}, false},   // the top sizing border
-        {{400, 200}, false}, // the docking area
+        {{150, 15}, static_cast<int>(HTCAPTION)},  // on the name
+        {{900, 10}, static_cast<int>(HTCAPTION)},  // between the menu bar and the buttons
+        {{150, 2}, static_cast<int>(HTTOP)},       // the top sizing border sizes
+        {{3, 2}, static_cast<int>(HTTOPLEFT)},     // its left corner
+        {{400, 200}, 0},                           // the docking area
     };
     for (const Case& c : cases) {
         hp->injectMotion(h, c.at);
         hp->injectButton(h, NativeButtonKind::Press, 1, c.at);
         hp->dispatchPending();
-        EXPECT_EQ(UIPlatform::get().moveLoopWindow() == h, c.moves) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(UIPlatform::get().moveLoopWindow() == h, c.loop != 0) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(UIPlatform::get().moveLoopHit(), c.loop) << c.at.x << "," << c.at.y;
         hp->injectButton(h, NativeButtonKind::Release, 1, c.at);
         hp->dispatchPending();
         EXPECT_EQ(UIPlatform::get().moveLoopWindow(), nullptr);

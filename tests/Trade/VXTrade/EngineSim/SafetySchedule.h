@@ -18,7 +18,9 @@
 // and, as it starts them, that an order priced from a quote goes out only
 // at a valid price of that quote.
 // The seed is printed with every failure, so a run replays from it. Kinds of
-// roots and faults are added here; runs stay as they are.
+// roots and faults are added here; runs stay as they are. A world that names
+// an account for condition orders draws from more kinds (ConditionSteps.h):
+// its runs are its own, those of a world without stay as they were.
 
 #include <algorithm>
 #include <cstdint>
@@ -35,6 +37,7 @@
 #include <fmt/format.h>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "EngineSim/ConditionSteps.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
@@ -65,6 +68,8 @@ public:
         // Starts a sell close of u1's m2409 position with the given rules
         // (close type, pending closes cancelled first); null when refused.
         std::function<std::shared_ptr<AccSmartOrder>(int volume, double price, const RulePackage& rules)> startClose;
+        // When set, condition orders of this account join the schedule.
+        uint32_t conditionAccount = 0;
     };
 
     // The schedule is the trade module's quote source while it lives.
@@ -73,6 +78,10 @@ public:
             std::lock_guard lock(m_quoteLock);
             return m_quote;
         });
+        if (m_world.conditionAccount != 0)
+            m_conditions = std::make_unique<ConditionSteps>(
+                m_world.conditionAccount, [this](int low, int high) { return pick(low, high); },
+                [this](const std::shared_ptr<AccSmartOrder>& r, int volume) { add(r, volume); });
     }
     ~SafetySchedule() { TradeQuotes::setLookup(nullptr); }
     SafetySchedule(const SafetySchedule&) = delete;
@@ -133,7 +142,9 @@ private:
     std::string step() {
         auto& front = m_world.front;
         AccountBase& a = *m_world.account;
-        switch (pick(0, 21)) {
+        static_assert(ConditionSteps::kKinds == 7, "a case below for each kind of condition step");
+        const int kind = pick(0, 21 + (m_conditions ? ConditionSteps::kKinds : 0));
+        switch (kind) {
         case 0:
         case 1:
         case 2: {
@@ -242,6 +253,13 @@ private:
         case 19: return reload();
         case 20: return chasedOrder();
         case 21: return closeOrder();
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+        case 26:
+        case 27:
+        case 28: return m_conditions->step(kind - 22);
         case 8: front.delay("ReqOrderInsert", pick(50, 250)); return "late insert answer";
         default: front.delay("ReqOrderAction", pick(50, 250)); return "late cancel answer";
         }
@@ -491,7 +509,15 @@ private:
         }
         return brokerTraded() == treeTraded();
     }
-    bool quiescent() const { return eventually([&] { return m_world.front.quiesce() && agrees(); }, ms(20000)); }
+    bool quiescent() {
+        return eventually(
+            [&] {
+                // Rules fire on the quote, timer and front threads: their roots join as they come.
+                if (m_conditions && !m_conditions->adoptRoots()) return true;
+                return m_world.front.quiesce() && agrees();
+            },
+            ms(20000));
+    }
 
     std::string check() const {
         if (!m_broken.empty()) return m_broken;
@@ -538,6 +564,7 @@ private:
         if (watchedVolume() > stoppedOpenedVolume()) return "a fill fed the stop watchers twice";
         if (!eventually([&] { return watchedVolume() == stoppedOpenedVolume(); }, ms(5000)))
             return "a fill of a root with stop parameters fed no stop watcher";
+        if (m_conditions) return m_conditions->check();
         return {};
     }
 
@@ -560,6 +587,8 @@ private:
     std::string m_broken;  // a promise a step saw broken itself
     std::mutex m_quoteLock;
     QuoteDataPtr m_quote;  // what the trade module sees of rb2410's quote
+    // Last: it empties the registry while the schedule and its roots still live.
+    std::unique_ptr<ConditionSteps> m_conditions;
 };
 
 }  // namespace vxtest

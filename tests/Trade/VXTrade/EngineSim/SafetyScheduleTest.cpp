@@ -1,6 +1,6 @@
 // The safety schedule over account roots, some carrying rules, chases and stop
-// parameters, some closing a position, on fixed seeds (about a minute of CI
-// in all). VX_SCHEDULE_SEED replays one seed; VX_SCHEDULE_RUNS adds that many
+// parameters, some closing a position, and again with condition orders among
+// them, on fixed seeds (about two minutes of CI in all). VX_SCHEDULE_SEED replays one seed; VX_SCHEDULE_RUNS adds that many
 // seeds after the fixed ones.
 
 #include <cstdlib>
@@ -39,50 +39,64 @@ protected:
         hold(u1, {"m2409", "DCE", THOST_FTDC_D_Buy, 20, 3100, "      31"});
         front.broker().addAccount(u1);
     }
+
+    // The schedule's run on this seed; what it found broken, else empty.
+    std::string runSchedule(bool conditions) {
+        const uint32_t seed = GetParam();
+        std::cout << "schedule seed " << seed << std::endl;
+        auto a = ready(2, "u1");
+        makeTradable();
+        const auto place = [&](char direction, int volume, double price) { return start(a, direction, volume, price); };
+        // An opening request of u1 started as order entry starts it; the root is
+        // released by the fixture.
+        const auto opening = [&](char direction, int volume) {
+            InsertOrderInfoEx r(key("rb2410"), SelAccGroup(a));
+            r.direction = direction;
+            r.offsetFlag = '0';
+            r.volume = volume;
+            return r;
+        };
+        const auto placePriced = [&](char direction, int volume, PriceType type) {
+            InsertOrderInfoEx r = opening(direction, volume);
+            r.priceType = type;
+            return startKept(r);
+        };
+        const auto placeWithRules = [&](char direction, int volume, double price, const RulePackage& rules,
+                                        std::shared_ptr<const OrderSPLInfo> stops) {
+            InsertOrderInfoEx r = opening(direction, volume);
+            r.price = price;
+            r.priceType = PriceType::Limit;
+            r.rules = rules;
+            r.splInfo = std::move(stops);
+            return startKept(r);
+        };
+        const auto placeClose = [&](int volume, double price, const RulePackage& rules) {
+            InsertOrderInfoEx r(key("m2409"), SelAccGroup(a));
+            r.direction = '1';
+            r.offsetFlag = '1';
+            r.volume = volume;
+            r.price = price;
+            r.priceType = PriceType::Limit;
+            r.rules = rules;
+            return startKept(r);
+        };
+        SafetySchedule schedule({front, a, place, placePriced, placeWithRules, placeClose, conditions ? a->getID() : 0},
+                                seed);
+        const std::string broken = schedule.run(60);
+        return broken.empty() ? broken : broken + "\nreplay: VX_SCHEDULE_SEED=" + std::to_string(seed);
+    }
 };
 
 TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) {
-    const uint32_t seed = GetParam();
-    std::cout << "schedule seed " << seed << std::endl;
-    auto a = ready(2, "u1");
-    makeTradable();
-    const auto place = [&](char direction, int volume, double price) { return start(a, direction, volume, price); };
-    // An opening request of u1 started as order entry starts it; the root is
-    // released by the fixture.
-    const auto opening = [&](char direction, int volume) {
-        InsertOrderInfoEx r(key("rb2410"), SelAccGroup(a));
-        r.direction = direction;
-        r.offsetFlag = '0';
-        r.volume = volume;
-        return r;
-    };
-    const auto placePriced = [&](char direction, int volume, PriceType type) {
-        InsertOrderInfoEx r = opening(direction, volume);
-        r.priceType = type;
-        return startKept(r);
-    };
-    const auto placeWithRules = [&](char direction, int volume, double price, const RulePackage& rules,
-                                    std::shared_ptr<const OrderSPLInfo> stops) {
-        InsertOrderInfoEx r = opening(direction, volume);
-        r.price = price;
-        r.priceType = PriceType::Limit;
-        r.rules = rules;
-        r.splInfo = std::move(stops);
-        return startKept(r);
-    };
-    const auto placeClose = [&](int volume, double price, const RulePackage& rules) {
-        InsertOrderInfoEx r(key("m2409"), SelAccGroup(a));
-        r.direction = '1';
-        r.offsetFlag = '1';
-        r.volume = volume;
-        r.price = price;
-        r.priceType = PriceType::Limit;
-        r.rules = rules;
-        return startKept(r);
-    };
-    SafetySchedule schedule({front, a, place, placePriced, placeWithRules, placeClose}, seed);
-    const std::string broken = schedule.run(60);
-    EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
+    const std::string broken = runSchedule(false);
+    EXPECT_TRUE(broken.empty()) << broken;
+}
+
+// Condition orders armed among the roots: their triggers race the user's
+// pauses, manual sends and deletions, the day switch and a restart.
+TEST_P(SafetyScheduleTest, ConditionOrdersKeepTheirPromisesUnderFaults) {
+    const std::string broken = runSchedule(true);
+    EXPECT_TRUE(broken.empty()) << broken;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SafetyScheduleTest, ::testing::ValuesIn(scheduleSeeds()));

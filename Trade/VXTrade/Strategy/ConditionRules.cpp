@@ -129,7 +129,9 @@ bool ConditionRules::onRuleTriggered(const ConditionRuleRef& rule) {
         // Taken out by a deletion, a day switch or an account's removal that
         // won the lock: the firing lost, and nothing is sent.
         if (!m_rules.eraseKey(rule)) return false;
-        m_finished.insert_front(rule);
+        // Usually the newest; but two rules firing on different threads
+        // stamp their order times before they meet here, in either order.
+        m_finished.insert(rule);
         if (rule->getState() != ConditionRule::kStopped) VX_ASSERT_FAIL();
     }
     rule->saveLater();
@@ -241,7 +243,8 @@ bool ConditionRules::delRules(const std::vector<ConditionRuleRef>& rules) {
         std::unique_lock lock(m_lock);
         for (const ConditionRuleRef& rule : rules) {
             if (rule && removeLiveUnsafe(rule)) removed.push_back(rule);
-            else VX_ASSERT_FAIL();
+            // One that fired since the user chose it stays with the finished ones.
+            else if (!rule || rule->getState() != ConditionRule::kStopped) VX_ASSERT_FAIL();
         }
     }
     for (const ConditionRuleRef& rule : removed) {

@@ -21,7 +21,9 @@
 // and, as it starts them, that an order priced from a quote goes out only
 // at a valid price of that quote.
 // The seed is printed with every failure, so a run replays from it. Kinds of
-// roots and faults are added here; runs stay as they are.
+// roots and faults are added here; runs stay as they are. A world that names
+// an account for condition orders draws from more kinds (ConditionSteps.h):
+// its runs are its own, those of a world without stay as they were.
 
 #include <algorithm>
 #include <cstdint>
@@ -38,6 +40,7 @@
 #include <fmt/format.h>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "EngineSim/ConditionSteps.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
@@ -73,6 +76,8 @@ public:
         // Also reverse orders and grids (rb2410 held from yesterday both ways,
         // so that their closes find lots); runs without them stay as they were.
         bool strategies = false;
+        // When set, condition orders of this account join the schedule.
+        uint32_t conditionAccount = 0;
     };
 
     // The schedule is the trade module's quote source while it lives.
@@ -81,6 +86,10 @@ public:
             std::lock_guard lock(m_quoteLock);
             return m_quote;
         });
+        if (m_world.conditionAccount != 0)
+            m_conditions = std::make_unique<ConditionSteps>(
+                m_world.conditionAccount, [this](int low, int high) { return pick(low, high); },
+                [this](const std::shared_ptr<AccSmartOrder>& r, int volume) { add(r, volume); });
     }
     ~SafetySchedule() { TradeQuotes::setLookup(nullptr); }
     SafetySchedule(const SafetySchedule&) = delete;
@@ -141,7 +150,13 @@ private:
     std::string step() {
         auto& front = m_world.front;
         AccountBase& a = *m_world.account;
-        switch (pick(0, m_world.strategies ? 23 : 21)) {
+        static_assert(ConditionSteps::kKinds == 7, "a case below for each kind of condition step");
+        // The kinds of the condition orders follow the strategies' whether or
+        // not those run, so that each run draws as it did alone.
+        const int strategyKinds = m_world.strategies ? 2 : 0;
+        int kind = pick(0, 21 + strategyKinds + (m_conditions ? ConditionSteps::kKinds : 0));
+        if (kind > 21 + strategyKinds) kind += 2 - strategyKinds;
+        switch (kind) {
         case 0:
         case 1:
         case 2: {
@@ -252,6 +267,13 @@ private:
         case 21: return closeOrder();
         case 22: return reverseOrder();
         case 23: return gridOrder();
+        case 24:
+        case 25:
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+        case 30: return m_conditions->step(kind - 24);
         case 8: front.delay("ReqOrderInsert", pick(50, 250)); return "late insert answer";
         default: front.delay("ReqOrderAction", pick(50, 250)); return "late cancel answer";
         }
@@ -536,7 +558,15 @@ private:
         }
         return brokerTraded() == treeTraded();
     }
-    bool quiescent() const { return eventually([&] { return m_world.front.quiesce() && agrees(); }, ms(20000)); }
+    bool quiescent() {
+        return eventually(
+            [&] {
+                // Rules fire on the quote, timer and front threads: their roots join as they come.
+                if (m_conditions && !m_conditions->adoptRoots()) return true;
+                return m_world.front.quiesce() && agrees();
+            },
+            ms(20000));
+    }
 
     std::string check() const {
         if (!m_broken.empty()) return m_broken;
@@ -586,6 +616,7 @@ private:
         if (watchedVolume() > stoppedOpenedVolume()) return "a fill fed the stop watchers twice";
         if (!eventually([&] { return watchedVolume() == stoppedOpenedVolume(); }, ms(5000)))
             return "a fill of a root with stop parameters fed no stop watcher";
+        if (m_conditions) return m_conditions->check();
         return {};
     }
 
@@ -609,6 +640,8 @@ private:
     std::string m_broken;  // a promise a step saw broken itself
     std::mutex m_quoteLock;
     QuoteDataPtr m_quote;  // what the trade module sees of rb2410's quote
+    // Last: it empties the registry while the schedule and its roots still live.
+    std::unique_ptr<ConditionSteps> m_conditions;
 };
 
 }  // namespace vxtest

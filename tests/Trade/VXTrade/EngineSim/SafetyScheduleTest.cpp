@@ -1,6 +1,6 @@
 // The safety schedule over account roots, some carrying rules, chases and stop
-// parameters, some closing a position, on fixed seeds (about a minute of CI
-// in all). VX_SCHEDULE_SEED replays one seed; VX_SCHEDULE_RUNS adds that many
+// parameters, some closing a position, and again with condition orders among
+// them, on fixed seeds (about two minutes of CI in all). VX_SCHEDULE_SEED replays one seed; VX_SCHEDULE_RUNS adds that many
 // seeds after the fixed ones.
 
 #include <cstdlib>
@@ -41,8 +41,8 @@ protected:
     }
 
     // One run of the schedule on the seed; with strategies, reverse orders
-    // and grids join the roots.
-    void runSchedule(uint32_t seed, bool strategies) {
+    // and grids join the roots; with conditions, condition orders of u1.
+    void runSchedule(uint32_t seed, bool strategies, bool conditions) {
         std::cout << "schedule seed " << seed << std::endl;
         auto a = ready(2, "u1");
         makeTradable();
@@ -80,13 +80,14 @@ protected:
             r.rules = rules;
             return startKept(r);
         };
-        SafetySchedule schedule({front, a, place, placePriced, placeWithRules, placeClose, strategies}, seed);
+        SafetySchedule schedule(
+            {front, a, place, placePriced, placeWithRules, placeClose, strategies, conditions ? a->getID() : 0}, seed);
         const std::string broken = schedule.run(60);
         EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
     }
 };
 
-TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) { runSchedule(GetParam(), false); }
+TEST_P(SafetyScheduleTest, AccountRootsKeepTheirPromisesUnderFaults) { runSchedule(GetParam(), false, false); }
 
 // The same with reverse orders and grids among the roots; rb2410 is held
 // from yesterday both ways, so that their closes find lots.
@@ -95,7 +96,13 @@ TEST_P(SafetyScheduleTest, StrategyRootsKeepTheirPromisesUnderFaults) {
     hold(u1, {"rb2410", "SHFE", THOST_FTDC_D_Buy, 20, 3500, "      41"});
     hold(u1, {"rb2410", "SHFE", THOST_FTDC_D_Sell, 20, 3500, "      42"});
     front.broker().addAccount(u1);
-    runSchedule(GetParam(), true);
+    runSchedule(GetParam(), true, false);
+}
+
+// Condition orders armed among the roots: their triggers race the user's
+// pauses, manual sends and deletions, the day switch and a restart.
+TEST_P(SafetyScheduleTest, ConditionOrdersKeepTheirPromisesUnderFaults) {
+    runSchedule(GetParam(), false, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SafetyScheduleTest, ::testing::ValuesIn(scheduleSeeds()));

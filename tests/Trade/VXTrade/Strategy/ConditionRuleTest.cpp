@@ -702,6 +702,25 @@ TEST_F(ConditionRulesTest, DeletionLeavesNoListAndClearKeepsFinished) {
     EXPECT_TRUE(listOf(ConditionRules::kFinishedRules).empty());
 }
 
+// The user deletes a rule that fired after the grid showed it: it stays
+// finished, not deleted, beside the live rule deleted with it, and no
+// assertion record is written (the race is the user's, not a broken call).
+TEST_F(ConditionRulesTest, DeletingARuleThatJustFiredLeavesItFinished) {
+    auto fired = newRule(ConditionRule::kTriggerPreOrder);
+    auto live = newRule(ConditionRule::kTriggerPreOrder);
+    ASSERT_EQ(registry().addRule(fired, 3314, true), L"");
+    ASSERT_EQ(registry().addRule(live, 3314, true), L"");
+    ASSERT_TRUE(fired->orderNow());
+    AssertCounter asserts;
+    EXPECT_TRUE(registry().delRules({fired, live}));
+    EXPECT_EQ(asserts.delta(), 0u);
+    EXPECT_EQ(fired->getState(), ConditionRule::kStopped);
+    EXPECT_FALSE(fired->isDeleted());
+    EXPECT_EQ(listOf(ConditionRules::kFinishedRules), std::deque<ConditionRuleRef>{fired});
+    EXPECT_TRUE(live->isDeleted());
+    EXPECT_TRUE(listOf(ConditionRules::kRules).empty());
+}
+
 // A day switch removes expired day rules (running ones paused with log type
 // 4, all deleted, in no list) and keeps permanent ones.
 TEST_F(ConditionRulesTest, DaySwitchExpiresDayRules) {

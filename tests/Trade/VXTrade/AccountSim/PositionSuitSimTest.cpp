@@ -295,9 +295,10 @@ TEST_F(PositionSuitSim, SettlementDecisionAndStatement) {
     auto a = makeAccount(2, "u1");
     auto b = makeAccount(3, "u2");
     EXPECT_FALSE(a->isSettlementConfirmedAutomatically());
-    a->stopProfitLosses().addSPL(std::make_shared<StopProfitLoss>(
+    // A watcher restored from the store, as at start-up.
+    a->stopProfitLosses().loadStored({std::make_shared<StopProfitLoss>(
         *a, PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")), DirectionType::Buy,
-                   HedgeType::Speculation)));
+                   HedgeType::Speculation))});
     EXPECT_TRUE(a->isSettlementConfirmedAutomatically());
     for (const auto& acc : {a, b}) {
         AccountMgr::getInstance().addAcc(acc, nullptr);

@@ -23,9 +23,14 @@ namespace {
 class StopProfitLossSimTest : public OrdersSimTest {
 protected:
     void TearDown() override {
-        for (const AccountRef& a : AccountMgr::getInstance().copyAccs())
-            if (a) a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+        // Armed triggers would keep the watchers alive into the next test.
+        // The closes the watchers sent are filed by the account alone.
+        for (size_t i = 0; const AccountRef a = AccountMgr::getInstance().getAccRefByIndex(i); ++i) {
+            a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+            a->clearOrders();
+        }
         AccountMgr::getInstance().attachStore(nullptr);
+        TradeQuotes::setLookup(nullptr);
         OrdersSimTest::TearDown();
         store.reset();
     }
@@ -47,7 +52,16 @@ protected:
         r.volume = volume;
         r.priceType = PriceType::Limit;
         r.setSPLInfo(20, PriceType::Counter, 20, floatStep, PriceType::Counter);
-        return startKept(r);
+        return place(a, r);
+    }
+    // Started and filed as order entry does, kept for the tear-down.
+    std::shared_ptr<AccSmartOrder> place(const std::shared_ptr<Account>& a, const InsertOrderInfoEx& r) {
+        auto root = std::make_shared<AccSmartOrder>(r, 3306);
+        roots.push_back(root);
+        std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
+        if (!part->start({})) return nullptr;
+        a->addOrder(part);
+        return root;
     }
     StopProfitLossRef watcherOf(const std::shared_ptr<Account>& a, uint32_t lots) {
         StopProfitLossRef spl;
@@ -59,13 +73,17 @@ protected:
         }));
         return spl;
     }
-    static void push(double last, double volume) {
+    void push(double last, double volume) {
         auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
         q->codeKey = key("rb2410");
         q->tradingDay = static_cast<int32_t>(TradeDates::getInstance().getCurTradingDay());
         q->volume = volume;
         q->lastPrice = last;
         q->askBid[0] = {4, 4, last - 1, last + 1};
+        {
+            std::lock_guard lock(latestLock);
+            latest = q;
+        }
         VXQuotation::getInstance().onPushedQuote(q);
     }
     std::vector<CTP_677::CThostFtdcOrderField> brokerCloses() {
@@ -74,6 +92,13 @@ protected:
             if (o.CombOffsetFlag[0] != '0') out.push_back(o);
         return out;
     }
+    // Waits until every request sent before now reached the broker: it
+    // answers in order, so a new resting order's answer comes last.
+    void drain(const std::shared_ptr<Account>& a) {
+        auto marker = start(a, '0', 1, 3300);
+        ASSERT_TRUE(marker);
+        ASSERT_TRUE(eventually([&] { return marker->recorder().getOrderIds().size() == 1; }));
+    }
     static uint32_t watched(const StopProfitLossRef& spl) {
         std::shared_lock lock(spl->lock());
         return spl->getVolumeUnsafe();
@@ -81,6 +106,8 @@ protected:
 
     TempDir storeFolder;
     std::unique_ptr<LocalData> store;
+    std::mutex latestLock;
+    QuoteDataPtr latest;
 };
 
 // A fill at 3600 with 20/20 ticks gives 3620/3580; highs of 3604, 3605 and
@@ -88,7 +115,11 @@ protected:
 // new trade fires it: sound 7, one close at the bid less two over-price
 // ticks, the watcher leaves the list and 1071 is posted.
 TEST_F(StopProfitLossSimTest, TrailingStopFiresOneCloseAndLeavesTheList) {
-    attachStore();
+    // Closes are priced from the snapshot pushed last.
+    TradeQuotes::setLookup([this](const CodeKey&) {
+        std::lock_guard lock(latestLock);
+        return latest;
+    });
     front.broker().setBook("rb2410", {{3598, 10}}, {{3600, 5}}, 3800, 3200);
     auto a = ready(2, "u1");
     makeTradable();
@@ -113,7 +144,11 @@ TEST_F(StopProfitLossSimTest, TrailingStopFiresOneCloseAndLeavesTheList) {
     }
     EXPECT_TRUE(brokerCloses().empty());
     push(3589, ++volume);
-    ASSERT_TRUE(eventually([&] { return brokerCloses().size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return brokerCloses().size() == 1; })) << [&] {
+        std::string t;
+        for (const auto& r : records(*a)) t += std::to_string(r->type) + " " + to_utf8String(r->text) + "\n";
+        return t + std::to_string(spl->entryCount());
+    }();
     const auto close = brokerCloses()[0];
     EXPECT_EQ(close.Direction, '1');
     EXPECT_EQ(close.CombOffsetFlag[0], '3') << "today's lots close as today's on SHFE";
@@ -127,26 +162,30 @@ TEST_F(StopProfitLossSimTest, TrailingStopFiresOneCloseAndLeavesTheList) {
     // The line fired once: lower prices send nothing more.
     push(3570, ++volume);
     push(3560, ++volume);
-    drainQuotes();
+    drain(a);
     EXPECT_EQ(brokerCloses().size(), 1u);
 }
 
 // A close the user sends at the broker leaves 1 of the 5 lots: the watcher
 // is cut to that lot and stays listed.
 TEST_F(StopProfitLossSimTest, AUsersCloseCutsTheWatcherToTheRest) {
-    attachStore();
     front.broker().setBook("rb2410", {{3598, 10}}, {{3600, 5}}, 3800, 3200);
     auto a = ready(2, "u1");
     makeTradable();
     ASSERT_TRUE(openWithStops(a, 5, 0));
     const StopProfitLossRef spl = watcherOf(a, 5);
     ASSERT_TRUE(spl);
-    auto closing = startLimitOrder(SelAccGroup(a), "rb2410", '1', '3', 4, 3598);
-    ASSERT_TRUE(closing);
-    roots.push_back(closing);
+    InsertOrderInfoEx r(key("rb2410"), SelAccGroup(a));
+    r.direction = '1';
+    r.offsetFlag = '3';
+    r.price = 3598;
+    r.volume = 4;
+    r.priceType = PriceType::Limit;
+    ASSERT_TRUE(place(a, r));
     ASSERT_TRUE(eventually([&] { return watched(spl) == 1; }));
     EXPECT_EQ(a->stopProfitLosses().getSPL(longRb()), spl);
     EXPECT_EQ(recordsOfType(*a, AccStopProfitLosses::kLogTypeCloseCut).size(), 1u);
+    drain(a);
 }
 
 // The dialog's watcher covering more than the position is cut first with a

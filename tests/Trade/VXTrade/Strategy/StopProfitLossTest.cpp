@@ -472,3 +472,67 @@ TEST_F(StopProfitLossTest, StartArmsWhatFiredUnheardAndStopWithdraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a restart the stored rows come back unstarted; the fit at the end
+// of the start-up queries drops what was closed meanwhile and cuts the
+// rest; the start arms them with the stop a trail had moved. A second row
+// of one position is not taken.
+TEST_F(StopProfitLossTest, RestoredWatchersAreFittedThenArmedWithTheMovedStop) {
+    const CodeKey c10 = addInstrument("c2410", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = 1; });
+    auto stored = [&](const CodeKey& key, uint32_t volume, double stop) {
+        auto spl = watcher('0', key);
+        entry(spl, volume, INVALID_VALUE, stop, 5)->loss.floatApplied = 10;
+        JDocMut doc;
+        doc.create();
+        spl->save(doc);
+        const std::string text = JsonText(doc).text();
+        JDoc back(text.data(), text.size());
+        return StopProfitLoss::fromStored(AccKey(account->getAccountID()), back.root());
+    };
+    AccStopProfitLosses& list = account->stopProfitLosses();
+    auto kept = stored(c09, 3, 3590);
+    vxtest::AssertCounter asserts;
+    EXPECT_EQ(list.loadStored({kept, stored(c10, 2, 3590), stored(c09, 9, 3000)}), 2u);
+    EXPECT_EQ(list.getSPL(PosKey(c09, DirectionType::Buy, HedgeType::Speculation)), kept) << "the first row stays";
+    EXPECT_FALSE(kept->isRunning());
+    EXPECT_FALSE(kept->isDeleted());
+
+    // c2410 was closed while the program was away; c2409 holds 2 of 3 lots.
+    hold({held("c2409", '0', 2, "1")});
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.getSPL(PosKey(c09, DirectionType::Buy, HedgeType::Speculation)), kept);
+    std::vector<StopProfitLossInfoRef> entries = kept->getEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->volume, 2u);
+
+    const size_t armed = QuoteTriggers::getInstance().size();
+    list.startAll();
+    EXPECT_TRUE(kept->isRunning());
+    EXPECT_EQ(QuoteTriggers::getInstance().size(), armed + 1);
+    EXPECT_EQ(entries[0]->loss.price, 3590);
+    EXPECT_NE(entries[0]->loss.triggerID, 0);
+    EXPECT_EQ(asserts.delta(), 0u);
+    list.clearAll(AccStopProfitLosses::kLogTypeAccDeleted);
+    EXPECT_EQ(QuoteTriggers::getInstance().size(), armed);
+    EXPECT_TRUE(kept->isDeleted());
+}
+
+// A trading-day switch drops the entries dated after the new day and the
+// watchers they emptied; stored entries (day 0) and earlier days stay.
+TEST_F(StopProfitLossTest, DaySwitchDropsOnlyEntriesOfALaterDay) {
+    auto spl = watcher('0');
+    entry(spl, 1, 3620, INVALID_VALUE)->tradingDay = kDay + 1;
+    entry(spl, 1, 3620, INVALID_VALUE)->tradingDay = kDay;
+    entry(spl, 1, 3620, INVALID_VALUE);
+    auto later = watcher('1');
+    entry(later, 1, 3580, INVALID_VALUE)->tradingDay = kDay + 1;
+    account->stopProfitLosses().loadStored({spl, later});
+    account->stopProfitLosses().onNewTradingDay();
+    EXPECT_EQ(spl->entryCount(), 2u);
+    EXPECT_EQ(account->stopProfitLosses().size(), 1u);
+    EXPECT_TRUE(later->isDeleted());
+}
+
+}  // namespace

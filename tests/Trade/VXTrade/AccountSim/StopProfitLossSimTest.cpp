@@ -199,6 +199,9 @@ TEST_F(StopProfitLossSimTest, DialogAddCutsDisplacesAndEditKeepsTheStoredWatcher
     ASSERT_TRUE(openWithStops(a, 3, 0));
     const StopProfitLossRef first = watcherOf(a, 3);
     ASSERT_TRUE(first);
+    const auto rows = [&] { return saved.getMaxID("SELECT COUNT(*) FROM STOP_PROFIT_LOSS WHERE DELETED=0;", -1); };
+    // The fill's watcher is written at once, not with the next periodic save.
+    EXPECT_TRUE(eventually([&] { return rows() == 1; }));
 
     auto edited = std::make_shared<StopProfitLoss>(*first);
     auto extra = edited->addInfo(4);
@@ -214,7 +217,6 @@ TEST_F(StopProfitLossSimTest, DialogAddCutsDisplacesAndEditKeepsTheStoredWatcher
     EXPECT_TRUE(first->isDeleted());
 
     saved.saveAll();
-    const auto rows = [&] { return saved.getMaxID("SELECT COUNT(*) FROM STOP_PROFIT_LOSS WHERE DELETED=0;", -1); };
     EXPECT_EQ(rows(), 1);
     const StopProfitLossRef out = a->stopProfitLosses().modifySPL(longRb());
     ASSERT_EQ(out, edited);

@@ -73,13 +73,17 @@ protected:
         }));
         return spl;
     }
-    void push(double last, double volume) {
+    // A snapshot with a book around `last`; `bidSide` false: the bid side
+    // is empty (the price sits on the lower limit).
+    void push(double last, double volume, bool bidSide = true) {
         auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
         q->codeKey = key("rb2410");
         q->tradingDay = static_cast<int32_t>(TradeDates::getInstance().getCurTradingDay());
         q->volume = volume;
         q->lastPrice = last;
-        q->askBid[0] = {4, 4, last - 1, last + 1};
+        q->upperLimitPrice = 3800;
+        q->lowerLimitPrice = 3200;
+        q->askBid[0] = {bidSide ? 4 : 0, 4, bidSide ? last - 1 : INVALID_VALUE, last + 1};
         {
             std::lock_guard lock(latestLock);
             latest = q;
@@ -164,6 +168,25 @@ TEST_F(StopProfitLossSimTest, TrailingStopFiresOneCloseAndLeavesTheList) {
     push(3560, ++volume);
     drain(a);
     EXPECT_EQ(brokerCloses().size(), 1u);
+}
+
+// The stop fires while nobody bids: the close is not dropped but goes at
+// the lower limit price.
+TEST_F(StopProfitLossSimTest, AtALimitMoveTheCloseGoesAtTheLimitPrice) {
+    TradeQuotes::setLookup([this](const CodeKey&) {
+        std::lock_guard lock(latestLock);
+        return latest;
+    });
+    front.broker().setBook("rb2410", {{3598, 10}}, {{3600, 2}}, 3800, 3200);
+    auto a = ready(2, "u1");
+    makeTradable();
+    ASSERT_TRUE(openWithStops(a, 2, 0));
+    ASSERT_TRUE(watcherOf(a, 2));
+    push(3600, 1000);
+    push(3575, 1001, false);
+    ASSERT_TRUE(eventually([&] { return brokerCloses().size() == 1; }));
+    EXPECT_EQ(brokerCloses()[0].LimitPrice, 3200);
+    EXPECT_EQ(brokerCloses()[0].VolumeTotalOriginal, 2);
 }
 
 // A close the user sends at the broker leaves 1 of the 5 lots: the watcher

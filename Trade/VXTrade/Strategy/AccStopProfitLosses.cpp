@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include <fmt/xchar.h>
 
@@ -208,51 +209,39 @@ void AccStopProfitLosses::onCloseOrder(const OrderInfo& order) {
     }
 }
 
-void AccStopProfitLosses::shrinkAll() {
-    std::vector<StopProfitLossRef> gone;
-    {
-        std::unique_lock lock(m_lock);
-        for (auto it = m_list.begin(); it != m_list.end();) {
-            const StopProfitLossRef& spl = *it;
-            if (!VX_ASSERT(spl)) {
-                it = m_list.erase(it);
-                continue;
-            }
-            if (spl->shrinkVolume(kLogTypePositionUpdate, m_owner)) saveSPLSoon(spl);
-            if (spl->entryCount() != 0) {
-                ++it;
-                continue;
-            }
-            gone.push_back(spl);
-            retire(spl);
+template <class Fit>
+void AccStopProfitLosses::fitAll(Fit&& fit) {
+    std::vector<StopProfitLossRef> gone;  // let go after the lock
+    std::unique_lock lock(m_lock);
+    for (auto it = m_list.begin(); it != m_list.end();) {
+        const StopProfitLossRef spl = *it;
+        if (!VX_ASSERT(spl)) {
             it = m_list.erase(it);
+            continue;
         }
+        fit(spl);
+        if (spl->entryCount() != 0) {
+            ++it;
+            continue;
+        }
+        gone.push_back(spl);
+        retire(spl);
+        it = m_list.erase(it);
     }
-    // The emptied watchers go after the lock is released.
+}
+
+void AccStopProfitLosses::shrinkAll() {
+    fitAll([this](const StopProfitLossRef& spl) {
+        if (spl->shrinkVolume(kLogTypePositionUpdate, m_owner)) saveSPLSoon(spl);
+    });
 }
 
 void AccStopProfitLosses::onNewTradingDay() {
     const uint32_t day = TradeDates::getInstance().getCurTradingDay();
-    std::vector<StopProfitLossRef> gone;
-    {
-        std::unique_lock lock(m_lock);
-        for (auto it = m_list.begin(); it != m_list.end();) {
-            const StopProfitLossRef& spl = *it;
-            if (!VX_ASSERT(spl)) {
-                it = m_list.erase(it);
-                continue;
-            }
-            spl->onNewTradingDay(day);
-            if (spl->entryCount() != 0) {
-                saveSPLSoon(spl);
-                ++it;
-                continue;
-            }
-            gone.push_back(spl);
-            retire(spl);
-            it = m_list.erase(it);
-        }
-    }
+    fitAll([day](const StopProfitLossRef& spl) {
+        spl->onNewTradingDay(day);
+        saveSPLSoon(spl);
+    });
 }
 
 size_t AccStopProfitLosses::size() const {

@@ -88,6 +88,10 @@ private:
     };
     // Leaves the list for good: deleted and queued.
     static void retire(const StopProfitLossRef& spl);
+    // Runs `fit` on every listed watcher under the exclusive lock; the ones
+    // it leaves empty leave the list.
+    template <class Fit>
+    void fitAll(Fit&& fit);
 
     AccountBase& m_owner;  // owns this list
     mutable std::shared_mutex m_lock;

@@ -299,14 +299,13 @@ bool StopProfitLoss::onFloatPrice(uint32_t ticks, double tick) {
     return moved;
 }
 
-bool StopProfitLoss::tryFloatPrice(uint32_t ticks, double tick, bool* movedOut) {
+bool StopProfitLoss::tryFloatPrice(uint32_t ticks, double tick) {
     bool moved = false;
     {
         std::unique_lock guard(m_lock, std::try_to_lock);
         if (!guard.owns_lock()) return false;
         moved = onFloatPriceUnsafe(ticks, tick);
     }
-    if (movedOut) *movedOut = moved;
     if (moved) {
         postChanged();
         // A moved stop must survive a crash right after it.

@@ -93,7 +93,7 @@ public:
     // Trails every stop-loss line by `ticks` of favourable movement. Does not
     // wait: false without a move when the lock is busy, so that the quote
     // thread never blocks on it while it evaluates a trigger.
-    bool tryFloatPrice(uint32_t ticks, double tick, bool* moved = nullptr);
+    bool tryFloatPrice(uint32_t ticks, double tick);
     bool onFloatPrice(uint32_t ticks, double tick);
     // A line of `entry` fired (id 0: it held already at arming).
     void onTriggered(const StopProfitLossInfoRef& entry, int32_t triggerId, bool isStopProfit);

@@ -40,6 +40,12 @@ void withdraw(SPLInfoBase& line) {
     line.triggerID = 0;
 }
 
+// An ordinary record of the watcher's account.
+void logFor(const StopProfitLoss& watcher, int32_t type, std::wstring_view text) {
+    const AccountRef account = AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(watcher.getAccountID()));
+    Logs::getInstance().addLogText(type, account ? account->getShowName() : std::wstring(), text);
+}
+
 std::wstring tradeCodeText(const StopProfitLoss& watcher) {
     return to_wide(static_cast<const PosKey&>(watcher).getTradeCode());
 }
@@ -228,9 +234,7 @@ void StopProfitLossInfo::onTriggeredUnsafe(int32_t id, bool isStopProfit, const 
     fired.triggerID = 0;
     withdraw(sibling);
     state = kTriggered;
-    const AccountRef account = AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(watcher.getAccountID()));
-    Logs::getInstance().addLogText(StopProfitLoss::kLogTypeFired, account ? account->getShowName() : std::wstring(),
-                                   recordText(watcher));
+    logFor(watcher, StopProfitLoss::kLogTypeFired, recordText(watcher));
 }
 
 void StopProfitLossInfo::withdrawUnsafe() {
@@ -243,7 +247,5 @@ void StopProfitLossInfo::stopUnsafe(const StopProfitLoss& watcher, int32_t logTy
     // The moved price stays; the trail counts again from the next start.
     loss.floatApplied = 0;
     state = kClosed;
-    const AccountRef account = AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(watcher.getAccountID()));
-    Logs::getInstance().addLogText(logType, account ? account->getShowName() : std::wstring(),
-                                   L"关闭止损止盈：" + recordText(watcher));
+    logFor(watcher, logType, L"关闭止损止盈：" + recordText(watcher));
 }

@@ -8,7 +8,6 @@
 // watcher's exclusive lock; the readers under at least its shared lock.
 
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>

@@ -16,8 +16,10 @@
 // bench_simorders' figures; a report and a trade routed through the tree are
 // bench_orderrouting's. The condition orders' tick-to-order starts earlier:
 // at a pushed quote entering the quote service, which fires an armed price
-// rule; beside it, what armed rules that do not fire cost every quote. A
-// waiting spread roll's starts at a quote of its second month in the same way.
+// rule; beside it, what armed rules that do not fire cost every quote, and
+// what the stop-loss triggers of 1,000 watchers cost every quote, with the
+// heap allocations counted (there must be none). A waiting spread roll's
+// starts at a quote of its second month in the same way.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -61,6 +63,8 @@
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/Strategy/TransMonthRule.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
+#include "Trade/VXTrade/Strategy/StopProfitLoss.h"
+#include "Trade/VXTrade/Strategy/StopProfitLossTrigger.h"
 #include "Trade/VXTrade/TradeAppBase.h"
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "VXConfig/Paths.h"
@@ -71,6 +75,20 @@
 #include "VXQuotation/VXQuotation.h"
 #include "VXUtility/Json/Json.h"
 #include "bench/support/ScratchDir.h"
+
+// Every heap allocation of the program, counted so that a benchmark can show
+// how many its loop made. The library's operator delete frees what malloc
+// gave, so only new is replaced (kept out of line: inlined, the compiler
+// would pair the malloc with the library's delete and warn).
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    std::abort();
+}
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
 namespace {
@@ -1028,6 +1046,62 @@ void BM_PriorityFillToFollowUpStampedInsert(benchmark::State& state) {
     ArbPositions::getInstance().clearOrders();
 }
 BENCHMARK(BM_PriorityFillToFollowUpStampedInsert)->Iterations(300)->UseRealTime();
+// The stop-loss triggers of 1,000 watchers of one instrument, each asked
+// about every quote (last price, a new trade each, inside every line and
+// below the first price seen, so nothing fires and nothing trails), beside
+// the condition orders' last-price trigger asked the same: ns per trigger
+// and heap allocations per evaluation.
+template <class MakeTrigger>
+void evaluateTriggers(benchmark::State& state, MakeTrigger&& make) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    const auto count = static_cast<size_t>(state.range(0));
+    std::vector<std::shared_ptr<QuoteTrigger>> triggers;
+    for (size_t i = 0; i < count; ++i) triggers.push_back(make(*w));
+    double volume = 1e7;
+    std::vector<QuoteDataPtr> quotes;
+    for (int i = 0; i < 4096; ++i) quotes.push_back(lastPrice(w->code, 3500 - i % 7, ++volume));
+    for (const auto& t : triggers) t->isNewData(quotes[0]);  // the first price seen
+    size_t next = 1;
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        const QuoteDataPtr& q = quotes[next++ % quotes.size()];
+        const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        for (const auto& t : triggers) benchmark::DoNotOptimize(t->isNewData(q));
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        if (next % quotes.size() == 0) {
+            state.PauseTiming();
+            for (auto& quote : quotes) quote = lastPrice(w->code, quote->lastPrice, ++volume);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["ns_per_trigger"] = benchmark::Counter(static_cast<double>(count) * state.iterations(),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_eval"] =
+        static_cast<double>(allocations) / static_cast<double>(count * std::max<uint64_t>(state.iterations(), 1));
+}
+
+void BM_StopLossIsTriggered(benchmark::State& state) {
+    evaluateTriggers(state, [](World& w) -> std::shared_ptr<QuoteTrigger> {
+        auto spl = std::make_shared<StopProfitLoss>(AccKey(w.account->getAccountID()),
+                                                    PosKey(w.code, DirectionType::Buy, HedgeType::Speculation));
+        auto entry = spl->addInfo(1);
+        entry->loss.price = 3000;
+        entry->loss.floatStep = 5;
+        return spl->newLossTrigger(5, entry);
+    });
+}
+BENCHMARK(BM_StopLossIsTriggered)->Arg(1000)->ArgName("watchers")->UseRealTime();
+
+void BM_ConditionPriceTriggerIsTriggered(benchmark::State& state) {
+    evaluateTriggers(state, [](World& w) -> std::shared_ptr<QuoteTrigger> {
+        return QuoteTriggerFactory::createTrigger(w.code, '0', 5, 1, 2, 3000, [] {});
+    });
+}
+BENCHMARK(BM_ConditionPriceTriggerIsTriggered)->Arg(1000)->ArgName("rules")->UseRealTime();
 
 // Order entry's close fitting of a sell close on a position that 24 pending
 // closes of mixed volumes (1 to 4 lots) partly hold: 40 lots free, 43 asked

@@ -190,6 +190,15 @@ void storedRuleSeeds() {
         R"({"crk0":[7,1728871200],"cr0":[3500.0,2,48,48,49,1,5,1,3510.0,2,93000,5,2,6,2,1,0,2,0,0,0,""],)"
         R"("ck":[2,"rb2410"],"agk0":1,"agk2":2,"rp0":[],"rp2":[0,false]})");
     put("stored_conditions", "short_cr0.json", R"({"crk0":[8,1728871300],"cr0":[1,4,49],"agk0":2,"agk2":5})");
+    // A watcher of a long position with a trailing entry and one without a
+    // stop-profit, and a short one of an older form without settings.
+    put("stored_spl", "long.json",
+        R"({"r":2,"a":"rb2410","pok":[48,49],"spl0":[{"pli0":2,"pli1":1718150000,"pli4":1,)"
+        R"("pli2":{"spi0":3620.0,"spi1":2},"pli3":{"spi0":3585.0,"spi1":2,"sli0":5}},)"
+        R"({"pli0":3,"pli1":1718150100,"pli4":0,"pli2":{"spi0":1.7976931348623157e308,"spi1":3},)"
+        R"("pli3":{"spi0":3550.0,"spi1":5,"sli0":0}}],"spl1":[2,5,1,2,0,1],"rp0":[]})");
+    put("stored_spl", "short_old.json",
+        R"({"r":2,"a":"rb2410","pok":[49,49],"spl0":[{"pli0":1,"pli2":{"spi0":3580.0},"pli3":{"spi0":3620.0}}]})");
 }
 
 void iniSeeds() {

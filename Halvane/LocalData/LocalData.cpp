@@ -181,14 +181,24 @@ void LocalData::addOrderRef(std::shared_ptr<StoredRootOrder> order) { orders_.ad
 
 void LocalData::saveOrderSoon(std::shared_ptr<StoredRootOrder> order) {
     addOrderRef(std::move(order));
+    armSoonTimer();
+}
+
+void LocalData::saveSPLSoon(std::shared_ptr<StoredSPL> spl) {
+    addSPLRef(std::move(spl));
+    armSoonTimer();
+}
+
+void LocalData::armSoonTimer() {
     std::lock_guard<std::mutex> guard(timerLock_);
     if (timerStopped_) return;
-    // A write already pending takes this root too: no second timer.
+    // A write already pending takes this object too: no second timer.
     soonTimer_.start(
         0, 0,
         [this] {
             std::lock_guard<std::mutex> save(saveMutex_);
             saveOrders();
+            saveSPLs();
         },
         false);
 }

@@ -100,6 +100,9 @@ public:
     void addRuleRef(std::shared_ptr<StoredRule> rule);
     void addConditionRef(std::shared_ptr<StoredCondition> cond);
     void addSPLRef(std::shared_ptr<StoredSPL> spl);
+    // Queues the watcher and writes the queued ones soon, as saveOrderSoon
+    // does: a protection must outlive a crash shortly after it changed.
+    void saveSPLSoon(std::shared_ptr<StoredSPL> spl);
     void setDefAccChanged() { defAccChanged_.store(true); }
 
     // Writes everything pending, in the fixed order of kinds.
@@ -185,6 +188,8 @@ private:
 
     void load();
     void close();
+    // The one-shot early write of the queued roots and watchers.
+    void armSoonTimer();
 
     // Writers, in the order saveAll runs them.
     void saveAccs();
@@ -232,7 +237,7 @@ private:
     sqlite3* db_ = nullptr;
     std::wstring path_;
     Timer saveTimer_;
-    Timer soonTimer_;  // the next early write of the queued roots
+    Timer soonTimer_;  // the next early write of the queued roots and watchers
     std::mutex saveMutex_;
     std::mutex timerLock_;  // orders re-arming against the shutdown
     bool timerStopped_ = false;

@@ -19,6 +19,7 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Account/AccountTexts.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/SettlementNoticeHook.h"
@@ -210,7 +211,9 @@ void AccountBase::onInitialized() {
     // really holds, before any spread order acts on them.
     if (ArbPositions::getInstance().details().onAccPositionsInitialized(*this))
         CompanyMsgCenter::getInstance()._post(1041);  // spread positions changed
-    // The stop watchers join with the books.
+    // The stop watchers meet what the books hold now: what was closed
+    // while the program was away is no longer protected.
+    m_stopProfitLosses->shrinkAll();
     if (recalcMoney()) postEvent(1070);
     postEvent(1068);
 }
@@ -223,6 +226,7 @@ void AccountBase::onNewTradingDay() {
     // A cancel of yesterday's session will get no answer.
     failSyncCancels("交易日已切换");
     clearOrders();
+    m_stopProfitLosses->onNewTradingDay();
     if (const std::shared_ptr<AccGroup> group = getGroup()) group->onAccNewTradingDay(*this);
     for (uint32_t id : {1058u, 1051u, 1052u, 1055u, 1056u, 1057u, 1072u, 1053u}) postEvent(id);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include <fmt/xchar.h>
 
@@ -10,6 +11,7 @@
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
+#include "Trade/VXTrade/TradeDates.h"
 #include "VXUtility/Json/Json.h"
 
 bool AccStopProfitLosses::Less::operator()(const StopProfitLossRef& a, const StopProfitLossRef& b) const {
@@ -17,8 +19,17 @@ bool AccStopProfitLosses::Less::operator()(const StopProfitLossRef& a, const Sto
     return PosKey::compare(*a, *b) < 0;
 }
 
-void AccStopProfitLosses::queueSave(const StopProfitLossRef& spl) {
-    if (LocalData* store = AccountMgr::getStore()) store->addSPLRef(spl->storedRef());
+bool AccStopProfitLosses::Less::operator()(const StopProfitLossRef& a, const PosKey& b) const {
+    return !a || PosKey::compare(*a, b) < 0;
+}
+
+bool AccStopProfitLosses::Less::operator()(const PosKey& a, const StopProfitLossRef& b) const {
+    return b && PosKey::compare(a, *b) < 0;
+}
+
+void AccStopProfitLosses::retire(const StopProfitLossRef& spl) {
+    spl->setDeleted(true);
+    saveSPLSoon(spl);
 }
 
 size_t AccStopProfitLosses::loadStored(const std::vector<StopProfitLossRef>& stored) {
@@ -27,9 +38,11 @@ size_t AccStopProfitLosses::loadStored(const std::vector<StopProfitLossRef>& sto
     VX_ASSERT(m_list.empty());
     for (const StopProfitLossRef& spl : stored) {
         if (!VX_ASSERT(spl)) continue;
-        // A second row of one position: the later one stands, as addSPL does.
-        if (auto held = m_list.find(spl); held != m_list.end()) m_list.erase(held);
-        m_list.insert(spl);
+        // A second row of one position: the first one stays.
+        if (!m_list.insert(spl).second) {
+            VXLOG_WARN("SPL of {} loaded twice", spl->PosKey::getTradeCode());
+            continue;
+        }
         spl->setDeleted(false);
         ++taken;
     }
@@ -51,8 +64,7 @@ void AccStopProfitLosses::clearAll(int32_t logType) {
         for (const StopProfitLossRef& spl : m_list) {
             if (!VX_ASSERT(spl)) continue;
             spl->stop(logType);
-            spl->setDeleted(true);
-            queueSave(spl);
+            retire(spl);
         }
         old.swap(m_list);
     }
@@ -82,33 +94,51 @@ std::vector<StopProfitLossRef> AccStopProfitLosses::getSPLs() const {
 
 void AccStopProfitLosses::addSPL(const StopProfitLossRef& spl) {
     if (!VX_ASSERT(spl)) return;
-    std::unique_lock lock(m_lock);
-    auto held = m_list.find(spl);
-    if (held != m_list.end()) {
-        VXLOG_WARN("SPL already exists");
-        m_list.erase(held);
+    spl->shrinkVolume(kLogTypeUserAdd, m_owner);
+    if (spl->entryCount() == 0) {
+        Logs::getInstance().logError(kLogTypeUserAdd, m_owner.getShowName(), L"添加止损止盈失败，[{}]没有可用数量",
+                                     spl->keyText());
+        // An edited watcher left empty removes the position's row.
+        if (!getSPL(*spl)) retire(spl);
+        return;
     }
-    m_list.insert(spl);
-    spl->start(kLogTypeUserAdd);
-    spl->setDeleted(false);
-    queueSave(spl);
+    if (const wchar_t* failure = spl->checkCode()) {
+        Logs::getInstance().logError(kLogTypeUserAdd, m_owner.getShowName(), L"添加止损止盈失败，{}", failure);
+        return;
+    }
+    StopProfitLossRef displaced;
+    {
+        std::unique_lock lock(m_lock);
+        auto held = m_list.find(spl);
+        if (held != m_list.end() && *held != spl) {
+            VXLOG_WARN("SPL already exists");
+            displaced = *held;
+            // Two running watchers of one position would both close it.
+            displaced->stop(kLogTypeUserAdd);
+            displaced->setDeleted(true);
+            m_list.erase(held);
+        }
+        m_list.insert(spl);
+        spl->start(kLogTypeUserAdd);
+        spl->setDeleted(false);
+        // The pending set keeps the last of a key: the new watcher's row.
+        saveSPLSoon(spl);
+    }
+    spl->postChanged();
 }
 
 bool AccStopProfitLosses::addSPL(const PosKey& pos, const OrderSPLInfo& params, uint32_t volume, double fillPrice,
                                  int32_t logType) {
     std::unique_lock lock(m_lock);
-    // One watcher per position: a short list.
-    auto held = std::find_if(m_list.begin(), m_list.end(),
-                             [&](const StopProfitLossRef& spl) { return spl && PosKey::compare(*spl, pos) == 0; });
-    if (held != m_list.end()) {
+    if (auto held = m_list.find(pos); held != m_list.end()) {
         const StopProfitLossRef& spl = *held;
         if (!spl->addSPL(params, volume, fillPrice, logType)) return false;
         VX_ASSERT(!spl->isDeleted());
-        queueSave(spl);
+        saveSPLSoon(spl);
         return true;
     }
     auto spl = std::make_shared<StopProfitLoss>(AccKey(m_owner.getAccountID()), pos, params, volume, fillPrice);
-    if (spl->getEntries().empty()) return false;
+    if (spl->entryCount() == 0) return false;
     if (const wchar_t* failure = spl->checkCode()) {
         Logs::getInstance().addErrorText(logType, m_owner.getShowName(),
                                          fmt::format(L"添加止损止盈失败，{}", failure));
@@ -116,16 +146,53 @@ bool AccStopProfitLosses::addSPL(const PosKey& pos, const OrderSPLInfo& params, 
     }
     m_list.insert(spl);
     spl->setDeleted(false);
-    queueSave(spl);
+    saveSPLSoon(spl);
     spl->start(logType);
     return true;
 }
 
+StopProfitLossRef AccStopProfitLosses::modifySPL(const PosKey& key) {
+    std::unique_lock lock(m_lock);
+    auto held = m_list.find(key);
+    if (held == m_list.end()) return nullptr;
+    StopProfitLossRef spl = *held;
+    m_list.erase(held);
+    spl->stop(kLogTypeUserModify);
+    // Not queued: the store keeps this watcher until the edited one is
+    // handed back, so a crash while the dialog is open loses nothing.
+    return spl;
+}
+
+void AccStopProfitLosses::clearSPL(const PosKey& key) {
+    StopProfitLossRef gone;
+    {
+        std::unique_lock lock(m_lock);
+        auto held = m_list.find(key);
+        if (held == m_list.end()) {
+            VX_ASSERT_FAIL();
+            return;
+        }
+        if ((*held)->entryCount() != 0) return;
+        gone = *held;
+        m_list.erase(held);
+        retire(gone);
+    }
+}
+
+void AccStopProfitLosses::delSPL(const StopProfitLossRef& spl, const StopProfitLossInfoRef& entry) {
+    if (!spl || !entry) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    spl->delInfo(entry);
+    if (spl->entryCount() != 0) saveSPLSoon(spl);
+    else clearSPL(*spl);
+    spl->postChanged();
+}
+
 StopProfitLossRef AccStopProfitLosses::getSPL(const PosKey& key) const {
     std::shared_lock lock(m_lock);
-    // One watcher per position: a short list.
-    auto it = std::find_if(m_list.begin(), m_list.end(),
-                           [&](const StopProfitLossRef& spl) { return spl && PosKey::compare(*spl, key) == 0; });
+    auto it = m_list.find(key);
     return it == m_list.end() ? nullptr : *it;
 }
 
@@ -135,10 +202,46 @@ void AccStopProfitLosses::onCloseOrder(const OrderInfo& order) {
     const char side = order.offsetFlag <= '0' ? order.direction : (order.direction == '0' ? '1' : '0');
     const StopProfitLossRef spl = getSPL(
         PosKey(order.codeKey, static_cast<DirectionType>(side), static_cast<HedgeType>(order.hedgeFlag)));
-    // The watcher's entries, and their shrink to the position's available
-    // volume, join with the watchers' own work; until then a watcher protects
-    // no volume that a close could take away.
-    (void)spl;
+    if (!spl) return;
+    if (spl->shrinkVolume(kLogTypeCloseCut, m_owner)) {
+        saveSPLSoon(spl);
+        spl->postChanged();
+    }
+}
+
+template <class Fit>
+void AccStopProfitLosses::fitAll(Fit&& fit) {
+    std::vector<StopProfitLossRef> gone;  // let go after the lock
+    std::unique_lock lock(m_lock);
+    for (auto it = m_list.begin(); it != m_list.end();) {
+        const StopProfitLossRef spl = *it;
+        if (!VX_ASSERT(spl)) {
+            it = m_list.erase(it);
+            continue;
+        }
+        fit(spl);
+        if (spl->entryCount() != 0) {
+            ++it;
+            continue;
+        }
+        gone.push_back(spl);
+        retire(spl);
+        it = m_list.erase(it);
+    }
+}
+
+void AccStopProfitLosses::shrinkAll() {
+    fitAll([this](const StopProfitLossRef& spl) {
+        if (spl->shrinkVolume(kLogTypePositionUpdate, m_owner)) saveSPLSoon(spl);
+    });
+}
+
+void AccStopProfitLosses::onNewTradingDay() {
+    const uint32_t day = TradeDates::getInstance().getCurTradingDay();
+    fitAll([day](const StopProfitLossRef& spl) {
+        spl->onNewTradingDay(day);
+        saveSPLSoon(spl);
+    });
 }
 
 size_t AccStopProfitLosses::size() const {

@@ -21,9 +21,12 @@ class OrderInfo;
 
 class AccStopProfitLosses {
 public:
-    // Log types of who started or stopped the watchers.
+    // Log types of who started, stopped or cut the watchers.
+    static constexpr int32_t kLogTypePositionUpdate = 249;  // "交易：持仓更新"
     static constexpr int32_t kLogTypeStartUp = 5201;        // "止损止盈：起始页"
+    static constexpr int32_t kLogTypeCloseCut = 5203;       // "止损止盈：平仓调量"
     static constexpr int32_t kLogTypeUserAdd = 3349;        // "用户：止损止盈"
+    static constexpr int32_t kLogTypeUserModify = 3350;     // "用户：修改止损止盈"
     static constexpr int32_t kLogTypeAccDeleted = 3328;     // "用户：删除交易账号"
 
     explicit AccStopProfitLosses(AccountBase& owner) : m_owner(owner) {}
@@ -33,8 +36,8 @@ public:
     std::shared_mutex& lock() const { return m_lock; }
 
     // Takes the watchers read from the store into the list without starting
-    // them; a list that holds watchers already is reported and kept. The
-    // number taken.
+    // them; a list that holds watchers already is reported, and the first
+    // watcher of a position stays. The number taken.
     size_t loadStored(const std::vector<StopProfitLossRef>& stored);
     // Starts every watcher (the user ran the strategies found at start-up).
     void startAll();
@@ -44,28 +47,51 @@ public:
     // Appends "apl0": one object per watcher in list order.
     void save(JObjMut& obj) const;
     std::vector<StopProfitLossRef> getSPLs() const;
-    // Takes a watcher into the list (a watcher of the same position leaves
-    // it), starts it and queues it for saving.
+    // The dialog's watcher: cut to the available volume, checked, then
+    // listed and started; a listed watcher of the same position is stopped
+    // and leaves the list, so that one position never has two.
     void addSPL(const StopProfitLossRef& spl);
-    // A fill of an order with stop parameters: one entry on the position's
-    // watcher, a new watcher when there is none; the watcher is queued for
-    // saving. False when no entry came (no fill price, unknown instrument)
-    // or the instrument fails the tradability check (a new watcher writes
-    // the reason as an error record under `logType`).
+    // A fill of an order with stop parameters: one armed entry on the
+    // position's watcher, a new running watcher when there is none. False
+    // when no entry came (no fill price, unknown instrument) or the
+    // instrument fails the tradability check (a new watcher writes the
+    // reason as an error record under `logType`).
     bool addSPL(const PosKey& pos, const OrderSPLInfo& params, uint32_t volume, double fillPrice, int32_t logType);
+    // Takes the position's watcher out for editing: stopped, deleted and
+    // queued, so that the store holds the old watcher until the edited one
+    // comes back through addSPL. Empty when none.
+    StopProfitLossRef modifySPL(const PosKey& key);
+    // Drops the position's watcher when it has no entries left.
+    void clearSPL(const PosKey& key);
+    // Removes one entry of a watcher (the dialog); an emptied watcher goes.
+    void delSPL(const StopProfitLossRef& spl, const StopProfitLossInfoRef& entry);
     size_t size() const;
     // A report of a closing order: the watcher of the position it closes is
     // fitted to what the position still holds. The list's lock is held only
-    // for the look-up.
+    // for the look-up; an emptied watcher stays until the next fit.
     void onCloseOrder(const OrderInfo& order);
+    // Fits every watcher to the positions (the start-up queries are done);
+    // emptied watchers go.
+    void shrinkAll();
+    // The trading day switched: each watcher drops the entries of a later
+    // day; emptied watchers go.
+    void onNewTradingDay();
     // The watcher of a position; empty when none.
     StopProfitLossRef getSPL(const PosKey& key) const;
 
 private:
     struct Less {
+        using is_transparent = void;
         bool operator()(const StopProfitLossRef& a, const StopProfitLossRef& b) const;
+        bool operator()(const StopProfitLossRef& a, const PosKey& b) const;
+        bool operator()(const PosKey& a, const StopProfitLossRef& b) const;
     };
-    static void queueSave(const StopProfitLossRef& spl);
+    // Leaves the list for good: deleted and queued.
+    static void retire(const StopProfitLossRef& spl);
+    // Runs `fit` on every listed watcher under the exclusive lock; the ones
+    // it leaves empty leave the list.
+    template <class Fit>
+    void fitAll(Fit&& fit);
 
     AccountBase& m_owner;  // owns this list
     mutable std::shared_mutex m_lock;

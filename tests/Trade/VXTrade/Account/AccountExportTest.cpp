@@ -227,8 +227,7 @@ TEST_F(AccountExportTest, SPLsFileHasAnObjectForEveryAccount) {
     AccountRef login = run.login();
     AccountRef a = run.add("8001");
     run.add("8002");
-    a->stopProfitLosses().addSPL(splOn(a, "rb2410", DirectionType::Buy));
-    a->stopProfitLosses().addSPL(splOn(a, "ag2412", DirectionType::Sell));
+    a->stopProfitLosses().loadStored({splOn(a, "rb2410", DirectionType::Buy), splOn(a, "ag2412", DirectionType::Sell)});
     run.mgr.saveSPLs();
 
     const std::string text = readBytes(folder / "SPLs.json");
@@ -256,9 +255,11 @@ TEST_F(AccountExportTest, StoredWatchersLoadIdleThenStartOrClear) {
         AccountRef a = first.add("8001");
         AccountRef b = first.add("8002");
         first.add("8003");
-        a->stopProfitLosses().addSPL(splOn(a, "rb2410", DirectionType::Buy));
-        a->stopProfitLosses().addSPL(splOn(a, "rb2410", DirectionType::Sell));
-        b->stopProfitLosses().addSPL(splOn(b, "ag2412", DirectionType::Buy));
+        // Listed and queued as a run lists and queues them.
+        a->stopProfitLosses().loadStored({splOn(a, "rb2410", DirectionType::Buy), splOn(a, "rb2410", DirectionType::Sell)});
+        b->stopProfitLosses().loadStored({splOn(b, "ag2412", DirectionType::Buy)});
+        for (const AccountRef& acc : {a, b})
+            for (const StopProfitLossRef& spl : acc->stopProfitLosses().getSPLs()) first.store.addSPLRef(spl->storedRef());
         first.store.saveAll();
     }
     {

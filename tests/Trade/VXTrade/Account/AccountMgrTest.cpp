@@ -238,7 +238,8 @@ TEST_F(AccountMgrTest, AccountWithASpreadPositionIsNotDeletedAndKeepsEverything)
     const AccountRef& other = accs[1];
     auto spl = std::make_shared<StopProfitLoss>(*acc, PosKey(CodeInfos::getInstance().getTradeCodeKey("rb2410"),
                                                              DirectionType::Buy, HedgeType::Speculation));
-    acc->stopProfitLosses().addSPL(spl);
+    acc->stopProfitLosses().loadStored({spl});
+    acc->stopProfitLosses().startAll();
     acc->setStarted(true);  // a login is wanted
     auto& details = ArbPositions::getInstance().details();
     ArbDPosInfoRef pos = spreadOn(other->getID(), acc->getID());  // the account is the second leg

@@ -35,8 +35,8 @@ TEST_F(SettlementDecisionTest, ConditionOrdersWithT15OrAWatcher) {
                 .push_back(std::make_shared<ConditionRule>(SelAccGroupKey(*account)));
         }
         if (c.watcher)
-            account->stopProfitLosses().addSPL(
-                std::make_shared<StopProfitLoss>(*account, PosKey(rb, DirectionType::Buy, HedgeType::Speculation)));
+            account->stopProfitLosses().loadStored(
+                {std::make_shared<StopProfitLoss>(*account, PosKey(rb, DirectionType::Buy, HedgeType::Speculation))});
         EXPECT_EQ(account->isSettlementConfirmedAutomatically(), c.automatically) << c.conditionOrder << c.watcher;
         account->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
         std::unique_lock lock(rules.lock());

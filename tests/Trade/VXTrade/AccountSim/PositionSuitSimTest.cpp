@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "AccountSim/BrokerBooksFixture.h"
+#include "AccountSim/SimHoldings.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 #include "Trade/VXTrade/TradeDates.h"
@@ -295,9 +296,16 @@ TEST_F(PositionSuitSim, SettlementDecisionAndStatement) {
     auto a = makeAccount(2, "u1");
     auto b = makeAccount(3, "u2");
     EXPECT_FALSE(a->isSettlementConfirmedAutomatically());
-    a->stopProfitLosses().addSPL(std::make_shared<StopProfitLoss>(
+    // A watcher restored from the store, as at start-up, over a lot u1
+    // still holds: the fit at the end of the start-up queries keeps it.
+    auto u1 = *front.broker().account("9999", "u1");
+    hold(u1, {"rb2410", "SHFE", THOST_FTDC_D_Buy, 1, 3500, "      11"});
+    front.broker().addAccount(u1);
+    auto watcher = std::make_shared<StopProfitLoss>(
         *a, PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")), DirectionType::Buy,
-                   HedgeType::Speculation)));
+                   HedgeType::Speculation));
+    watcher->addInfo(1)->loss.price = 3400;
+    a->stopProfitLosses().loadStored({watcher});
     EXPECT_TRUE(a->isSettlementConfirmedAutomatically());
     for (const auto& acc : {a, b}) {
         AccountMgr::getInstance().addAcc(acc, nullptr);

@@ -175,19 +175,21 @@ TEST_F(RuleChainSimTest, OpeningFillsFeedOneWatcherOnceEach) {
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(entries[i]->volume, i == 0 ? 2u : 3u);
         EXPECT_EQ(entries[i]->fillPrice, 3600);
-        EXPECT_EQ(entries[i]->stopProfitPrice, 3620);
-        EXPECT_EQ(entries[i]->stopLossPrice, 3580);
+        EXPECT_EQ(entries[i]->profit.price, 3620);
+        EXPECT_EQ(entries[i]->loss.price, 3580);
     }
     saved.saveAll();
     EXPECT_EQ(saved.getMaxID("SELECT COUNT(*) FROM STOP_PROFIT_LOSS WHERE DELETED=0;", -1), 1);
 
-    // Closing today's 2 lots with stop parameters: no entry.
+    // Closing today's 2 lots with stop parameters: no entry, and the
+    // watcher is cut to the 3 lots left (the 2-lot entry goes).
     InsertOrderInfoEx close = request(a, '1', '3', 2, 3498);
     close.setSPLInfo(20, PriceType::Counter, 20, 0, PriceType::Counter);
     auto closing = placeStarted(a, close);
     ASSERT_TRUE(eventually([&] { return closing->recorder().getTradedVolume() == 2; }));
     drain(a);
-    EXPECT_EQ(spl->getEntries().size(), 2u);
+    ASSERT_EQ(spl->getEntries().size(), 1u);
+    EXPECT_EQ(spl->getEntries()[0]->volume, 3u);
 
     // Every trade return twice: the second counts for nothing.
     simctp::SimReportScript twice;
@@ -201,7 +203,7 @@ TEST_F(RuleChainSimTest, OpeningFillsFeedOneWatcherOnceEach) {
     drain(a);
     front.broker().setReportScript({});
     EXPECT_EQ(again->recorder().getTradedVolume(), 1);
-    EXPECT_EQ(spl->getEntries().size(), 3u);
+    EXPECT_EQ(spl->getEntries().size(), 2u);
     EXPECT_EQ(a->stopProfitLosses().size(), 1u);
 }
 

@@ -261,7 +261,7 @@ TEST_F(ParamsTest, AFillFeedsAWatcherOnlyWhenTheChecksPass) {
         const auto entries = spl->getEntries();
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0]->tradingDay, static_cast<uint32_t>(books::kDay));
-        EXPECT_EQ(entries[0]->stopProfitPrice, 3620);
+        EXPECT_EQ(entries[0]->profit.price, 3620);
     }
 
     // The product leaves the status table: the listed watcher refuses the

@@ -234,9 +234,12 @@ TEST_F(LocalPositionsTest, StopProfitLossCellsComeFromThePositionsWatcher) {
     auto other = std::make_shared<StopProfitLoss>(AccKey(account->getAccountID()),
                                                   PosKey(m09, DirectionType::Sell, HedgeType('1')));
     auto mine = std::make_shared<StopProfitLoss>(AccKey(account->getAccountID()), static_cast<const PosKey&>(*p));
-    account->stopProfitLosses().addSPL(other);
+    // Listed as the start-up load lists them (the dialog's add would fit
+    // them to the lots first).
+    account->stopProfitLosses().loadStored({other});
     EXPECT_EQ(p->getText(StopProfitLoss::kFieldStopProfit, cell), nullptr) << "the other side's watcher";
-    account->stopProfitLosses().addSPL(mine);
+    account->stopProfitLosses().clearAll(3328);
+    account->stopProfitLosses().loadStored({other, mine});
     for (int field : {StopProfitLoss::kFieldStopProfit, StopProfitLoss::kFieldStopLoss}) {
         cell.reset();
         EXPECT_NE(p->getText(field, cell), nullptr) << field;

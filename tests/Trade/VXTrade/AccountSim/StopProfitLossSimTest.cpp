@@ -1,0 +1,258 @@
+// Stop watchers against the simulated broker and quotes pushed into the
+// quote service: a trailing stop-loss that fires and closes once, a close
+// the user sends that cuts the watcher, and the dialog's add and edit with
+// what the store keeps across a kill.
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AccountSim/OrdersSimFixture.h"
+#include "Halvane/AudioPlayer.h"
+#include "Halvane/LocalData/LocalData.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/StopProfitLoss.h"
+#include "Trade/VXTrade/TradeDates.h"
+#include "VXQuotation/VXQuotation.h"
+
+namespace vxtest {
+namespace {
+
+class StopProfitLossSimTest : public OrdersSimTest {
+protected:
+    void TearDown() override {
+        // Armed triggers would keep the watchers alive into the next test.
+        // The closes the watchers sent are filed by the account alone.
+        for (size_t i = 0; const AccountRef a = AccountMgr::getInstance().getAccRefByIndex(i); ++i) {
+            a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+            a->clearOrders();
+        }
+        AccountMgr::getInstance().attachStore(nullptr);
+        TradeQuotes::setLookup(nullptr);
+        OrdersSimTest::TearDown();
+        store.reset();
+    }
+    LocalData& attachStore() {
+        store = std::make_unique<LocalData>(to_wideFromUtf8(storeFolder.str()));
+        AccountMgr::getInstance().attachStore(store.get());
+        return *store;
+    }
+    static PosKey longRb() { return PosKey(key("rb2410"), DirectionType::Buy, HedgeType::Speculation); }
+
+    // An opening buy at 3600 with stops 20 ticks away, trailing by `floatStep`.
+    std::shared_ptr<AccSmartOrder> openWithStops(const std::shared_ptr<Account>& a, int volume, uint32_t floatStep) {
+        InsertOrderInfoEx r;
+        r.code = key("rb2410");
+        r.target = SelAccGroup(a);
+        r.direction = '0';
+        r.offsetFlag = '0';
+        r.price = 3600;
+        r.volume = volume;
+        r.priceType = PriceType::Limit;
+        r.setSPLInfo(20, PriceType::Counter, 20, floatStep, PriceType::Counter);
+        return place(a, r);
+    }
+    // Started and filed as order entry does, kept for the tear-down.
+    std::shared_ptr<AccSmartOrder> place(const std::shared_ptr<Account>& a, const InsertOrderInfoEx& r) {
+        auto root = std::make_shared<AccSmartOrder>(r, 3306);
+        roots.push_back(root);
+        std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
+        if (!part->start({})) return nullptr;
+        a->addOrder(part);
+        return root;
+    }
+    StopProfitLossRef watcherOf(const std::shared_ptr<Account>& a, uint32_t lots) {
+        StopProfitLossRef spl;
+        EXPECT_TRUE(eventually([&] {
+            spl = a->stopProfitLosses().getSPL(longRb());
+            if (!spl) return false;
+            std::shared_lock lock(spl->lock());
+            return spl->getVolumeUnsafe() == lots;
+        }));
+        return spl;
+    }
+    // A snapshot with a book around `last`; `bidSide` false: the bid side
+    // is empty (the price sits on the lower limit).
+    void push(double last, double volume, bool bidSide = true) {
+        auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
+        q->codeKey = key("rb2410");
+        q->tradingDay = static_cast<int32_t>(TradeDates::getInstance().getCurTradingDay());
+        q->volume = volume;
+        q->lastPrice = last;
+        q->upperLimitPrice = 3800;
+        q->lowerLimitPrice = 3200;
+        q->askBid[0] = {bidSide ? 4 : 0, 4, bidSide ? last - 1 : INVALID_VALUE, last + 1};
+        {
+            std::lock_guard lock(latestLock);
+            latest = q;
+        }
+        VXQuotation::getInstance().onPushedQuote(q);
+    }
+    std::vector<CTP_677::CThostFtdcOrderField> brokerCloses() {
+        std::vector<CTP_677::CThostFtdcOrderField> out;
+        for (const auto& o : front.broker().orders())
+            if (o.CombOffsetFlag[0] != '0') out.push_back(o);
+        return out;
+    }
+    // Waits until every request sent before now reached the broker: it
+    // answers in order, so a new resting order's answer comes last.
+    void drain(const std::shared_ptr<Account>& a) {
+        auto marker = start(a, '0', 1, 3300);
+        ASSERT_TRUE(marker);
+        ASSERT_TRUE(eventually([&] { return marker->recorder().getOrderIds().size() == 1; }));
+    }
+    static uint32_t watched(const StopProfitLossRef& spl) {
+        std::shared_lock lock(spl->lock());
+        return spl->getVolumeUnsafe();
+    }
+
+    TempDir storeFolder;
+    std::unique_ptr<LocalData> store;
+    std::mutex latestLock;
+    QuoteDataPtr latest;
+};
+
+// A fill at 3600 with 20/20 ticks gives 3620/3580; highs of 3604, 3605 and
+// 3612 trail the stop to 3585 and 3590 (float step 5, tick 1); 3589 with a
+// new trade fires it: sound 7, one close at the bid less two over-price
+// ticks, the watcher leaves the list and 1071 is posted.
+TEST_F(StopProfitLossSimTest, TrailingStopFiresOneCloseAndLeavesTheList) {
+    // Closes are priced from the snapshot pushed last.
+    TradeQuotes::setLookup([this](const CodeKey&) {
+        std::lock_guard lock(latestLock);
+        return latest;
+    });
+    front.broker().setBook("rb2410", {{3598, 10}}, {{3600, 5}}, 3800, 3200);
+    auto a = ready(2, "u1");
+    makeTradable();
+    AudioPlayer::getInstance().clearQueued();
+    ASSERT_TRUE(openWithStops(a, 5, 5));
+    const StopProfitLossRef spl = watcherOf(a, 5);
+    ASSERT_TRUE(spl);
+    ASSERT_TRUE(spl->isRunning());
+    const StopProfitLossInfoRef entry = spl->getEntries().at(0);
+    EXPECT_EQ(entry->profit.price, 3620);
+    EXPECT_EQ(entry->loss.price, 3580);
+    {
+        std::unique_lock lock(spl->lock());
+        spl->settings.overTicksLong = 2;
+    }
+    double volume = 1000;
+    const std::pair<double, double> steps[] = {{3600, 3580}, {3604, 3580}, {3605, 3585}, {3612, 3590}, {3591, 3590}};
+    for (const auto& [last, stop] : steps) {
+        push(last, ++volume);
+        std::shared_lock lock(spl->lock());
+        EXPECT_EQ(entry->loss.price, stop) << last;
+    }
+    EXPECT_TRUE(brokerCloses().empty());
+    push(3589, ++volume);
+    ASSERT_TRUE(eventually([&] { return brokerCloses().size() == 1; })) << [&] {
+        std::string t;
+        for (const auto& r : records(*a)) t += std::to_string(r->type) + " " + to_utf8String(r->text) + "\n";
+        return t + std::to_string(spl->entryCount());
+    }();
+    const auto close = brokerCloses()[0];
+    EXPECT_EQ(close.Direction, '1');
+    EXPECT_EQ(close.CombOffsetFlag[0], '3') << "today's lots close as today's on SHFE";
+    EXPECT_EQ(close.VolumeTotalOriginal, 5);
+    EXPECT_EQ(close.LimitPrice, 3588 - 2);
+    const auto sounds = AudioPlayer::getInstance().queued();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), StopProfitLoss::kSoundStopLoss), sounds.end());
+    EXPECT_EQ(a->stopProfitLosses().size(), 0u);
+    EXPECT_TRUE(spl->isDeleted());
+    EXPECT_TRUE(waitEvent(*a, StopProfitLoss::kEventChanged));
+    // The line fired once: lower prices send nothing more.
+    push(3570, ++volume);
+    push(3560, ++volume);
+    drain(a);
+    EXPECT_EQ(brokerCloses().size(), 1u);
+}
+
+// The stop fires while nobody bids: the close is not dropped but goes at
+// the lower limit price.
+TEST_F(StopProfitLossSimTest, AtALimitMoveTheCloseGoesAtTheLimitPrice) {
+    TradeQuotes::setLookup([this](const CodeKey&) {
+        std::lock_guard lock(latestLock);
+        return latest;
+    });
+    front.broker().setBook("rb2410", {{3598, 10}}, {{3600, 2}}, 3800, 3200);
+    auto a = ready(2, "u1");
+    makeTradable();
+    ASSERT_TRUE(openWithStops(a, 2, 0));
+    ASSERT_TRUE(watcherOf(a, 2));
+    push(3600, 1000);
+    push(3575, 1001, false);
+    ASSERT_TRUE(eventually([&] { return brokerCloses().size() == 1; }));
+    EXPECT_EQ(brokerCloses()[0].LimitPrice, 3200);
+    EXPECT_EQ(brokerCloses()[0].VolumeTotalOriginal, 2);
+}
+
+// A close the user sends at the broker leaves 1 of the 5 lots: the watcher
+// is cut to that lot and stays listed.
+TEST_F(StopProfitLossSimTest, AUsersCloseCutsTheWatcherToTheRest) {
+    front.broker().setBook("rb2410", {{3598, 10}}, {{3600, 5}}, 3800, 3200);
+    auto a = ready(2, "u1");
+    makeTradable();
+    ASSERT_TRUE(openWithStops(a, 5, 0));
+    const StopProfitLossRef spl = watcherOf(a, 5);
+    ASSERT_TRUE(spl);
+    InsertOrderInfoEx r(key("rb2410"), SelAccGroup(a));
+    r.direction = '1';
+    r.offsetFlag = '3';
+    r.price = 3598;
+    r.volume = 4;
+    r.priceType = PriceType::Limit;
+    ASSERT_TRUE(place(a, r));
+    ASSERT_TRUE(eventually([&] { return watched(spl) == 1; }));
+    EXPECT_EQ(a->stopProfitLosses().getSPL(longRb()), spl);
+    EXPECT_EQ(recordsOfType(*a, AccStopProfitLosses::kLogTypeCloseCut).size(), 1u);
+    drain(a);
+}
+
+// The dialog's watcher covering more than the position is cut first with a
+// record; the listed watcher it displaces is stopped and deleted. A watcher
+// taken out for editing stays in the store until the edit comes back.
+TEST_F(StopProfitLossSimTest, DialogAddCutsDisplacesAndEditKeepsTheStoredWatcher) {
+    LocalData& saved = attachStore();
+    front.broker().setBook("rb2410", {{3598, 10}}, {{3600, 3}}, 3800, 3200);
+    auto a = ready(2, "u1");
+    makeTradable();
+    ASSERT_TRUE(openWithStops(a, 3, 0));
+    const StopProfitLossRef first = watcherOf(a, 3);
+    ASSERT_TRUE(first);
+    const auto rows = [&] { return saved.getMaxID("SELECT COUNT(*) FROM STOP_PROFIT_LOSS WHERE DELETED=0;", -1); };
+    // The fill's watcher is written at once, not with the next periodic save.
+    EXPECT_TRUE(eventually([&] { return rows() == 1; }));
+
+    auto edited = std::make_shared<StopProfitLoss>(*first);
+    auto extra = edited->addInfo(4);
+    extra->loss.price = 3500;
+    a->stopProfitLosses().addSPL(edited);
+    EXPECT_EQ(watched(edited), 3u);
+    const auto cut = recordsOfType(*a, AccStopProfitLosses::kLogTypeUserAdd);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(cut.front()->text, L"调整[" + edited->keyText() + L"]止损止盈数量：-4");
+    EXPECT_EQ(a->stopProfitLosses().getSPL(longRb()), edited);
+    EXPECT_TRUE(edited->isRunning());
+    EXPECT_FALSE(first->isRunning()) << "two watchers would close one position twice";
+    EXPECT_TRUE(first->isDeleted());
+
+    saved.saveAll();
+    EXPECT_EQ(rows(), 1);
+    const StopProfitLossRef out = a->stopProfitLosses().modifySPL(longRb());
+    ASSERT_EQ(out, edited);
+    EXPECT_FALSE(out->isRunning());
+    EXPECT_EQ(a->stopProfitLosses().size(), 0u);
+    saved.saveAll();
+    EXPECT_EQ(rows(), 1) << "a kill now keeps the old watcher";
+    // Handed back emptied: the row goes.
+    auto emptied = std::make_shared<StopProfitLoss>(AccKey(a->getAccountID()), longRb());
+    a->stopProfitLosses().addSPL(emptied);
+    saved.saveAll();
+    EXPECT_EQ(rows(), 0);
+}
+
+}  // namespace
+}  // namespace vxtest

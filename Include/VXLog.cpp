@@ -153,9 +153,10 @@ struct NameTable {
     std::mutex mtx;
     std::unordered_set<std::string> names;
 };
+// Never destroyed: destructors of other statics may still assert at exit.
 NameTable& nameTable() {
-    static NameTable table;
-    return table;
+    static NameTable* table = new NameTable;
+    return *table;
 }
 const char* internName(std::string name) {
     NameTable& t = nameTable();
@@ -178,9 +179,11 @@ struct AssertSites {
     std::mutex mtx;
     std::unordered_map<std::string_view, std::unordered_map<int, AssertSite>> byFile;
 };
+// Never destroyed, like the name table: a static's destructor that asserts
+// at exit (the thread pool's) still finds its call site.
 AssertSites& assertSites() {
-    static AssertSites sites;
-    return sites;
+    static AssertSites* sites = new AssertSites;
+    return *sites;
 }
 }  // namespace
 

@@ -324,16 +324,24 @@ private:
     std::string ruledOrder() {
         RulePackage rules;
         std::shared_ptr<const OrderSPLInfo> stops;
+        // The condition steps push quotes through the quote service, where the
+        // watchers' triggers hear them, and a watcher's close is no root of
+        // this schedule: there the lines stand beyond every quote pushed.
+        // The draws stay as they are.
+        const int beyond = m_conditions ? 1000 : 0;
+        const auto line = [beyond](int ticks) { return ticks == 0 ? 0 : ticks + beyond; };
         const bool own = pick(0, 1) != 0;
         if (own) {
             auto spl = std::make_shared<OrderSPLInfo>();
             spl->relative = true;
-            spl->stopProfit = pick(1, 30);
-            spl->stopLoss = pick(0, 30);
+            spl->stopProfit = line(pick(1, 30));
+            spl->stopLoss = line(pick(0, 30));
             stops = spl;
         } else {
-            rules.addRule(std::make_shared<OrderRuleSPL>(L"止", pick(0, 30), PriceType::Counter, pick(1, 30),
-                                                         PriceType::Last, pick(0, 5)));
+            const int profit = line(pick(0, 30));
+            const int loss = line(pick(1, 30));
+            rules.addRule(
+                std::make_shared<OrderRuleSPL>(L"止", profit, PriceType::Counter, loss, PriceType::Last, pick(0, 5)));
         }
         const char direction = pick(0, 1) ? '0' : '1';
         const int volume = pick(1, 5);

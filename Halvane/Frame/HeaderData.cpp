@@ -124,7 +124,6 @@ void HeaderData::loadList(const char* list, bool utf8) {
 }
 
 bool HeaderData::loadHeader(std::string_view stored) {
-    if (stored.empty()) return false;  // nothing stored: the columns stay
     if (m_cols.empty()) VX_ASSERT_FAIL();  // nothing can match
     std::vector<HeaderFieldPtr> pool = std::move(m_cols);
     m_cols.clear();
@@ -142,15 +141,17 @@ bool HeaderData::loadHeader(std::string_view stored) {
         (*it)->width = width ? clampWidth(*width, segment) : HeaderField::kDefaultWidth;
         shown.push_back(std::move(*it));  // leaves a hole in the pool, skipped by later ids
     }
-    // The stored text alone decides what shows: naming none of the columns
-    // hides them all, and the field list offers every one of them again.
-    if (shown.empty()) VXLOG_WARN("column layout: the stored layout \"{}\" names no column; all are hidden", stored);
+    if (shown.empty()) {
+        VXLOG_WARN("column layout: the stored layout \"{}\" names no column; the defaults stay", stored);
+        m_cols = std::move(pool);
+        return false;
+    }
     m_visible = 0;
     m_totalWidth = 0;
     for (HeaderFieldPtr& f : shown) addCol(std::move(f), true);
     for (HeaderFieldPtr& f : pool)
         if (f) addCol(std::move(f), false);
-    return !shown.empty();
+    return true;
 }
 
 std::string HeaderData::toText() const {

@@ -73,8 +73,8 @@ TEST_F(HeaderDataTest, AStoredLayoutMergesOverTheDefaults) {
         {"1,-5|2,99999|", true, "1,8|2,2000|/3"},     // widths clamped
         {"x,10|1,7|2,8|", true, "1,8|2,8|/3"},        // no id: skipped; 7 below the bound
         {"1,10||2,30|", true, "1,10|/23"},            // two bars end the text
-        {"9,40|", false, "/123"},                     // names nothing: all hidden
-        {"", false, "1,80|2,60|/3"},                  // nothing stored: as they were
+        {"9,40|", false, "1,80|2,60|/3"},             // names nothing: the defaults stay
+        {"", false, "1,80|2,60|/3"},
     };
     for (const auto& c : cases) {
         HeaderData h;

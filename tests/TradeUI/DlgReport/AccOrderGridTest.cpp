@@ -198,21 +198,13 @@ TEST_F(AccOrderGridTest, ColumnLayoutRoundTripAndGarbageText) {
     ASSERT_EQ(again.getColCount(), grid.getColCount());
     for (int32_t c = 0; c < grid.getColCount(); ++c) EXPECT_EQ(again.getColFieldID(c), grid.getColFieldID(c));
 
-    // A text naming none of the grid's ids hides every column (the field
-    // list offers them all again); a "q" that is no text is not read.
-    const struct {
-        const char* layout;
-        bool allHidden;
-    } garbage[] = {{R"({"q":"a,b|,,|9999999999,1|"})", true}, {R"({"q":"424242,50|"})", true}, {R"({"q":7})", false}};
-    for (const auto& c : garbage) {
+    for (const char* garbage : {R"({"q":"a,b|,,|9999999999,1|"})", R"({"q":"424242,50|"})", R"({"q":7})"}) {
         AccOrderGrid g;
         g.loadHeaderT(kColumns);
         const std::string before = g.toText();
-        const size_t columns = g.getItemCount();
-        JDoc d(c.layout, std::strlen(c.layout));
+        JDoc d(garbage, std::strlen(garbage));
         g.loadLayout(JObj(d.root()));
-        EXPECT_EQ(g.toText(), c.allHidden ? std::string() : before) << c.layout;
-        EXPECT_EQ(g.getItemCount(), columns) << c.layout;  // hidden, not lost
+        EXPECT_EQ(g.toText(), before) << garbage;
     }
 }
 

@@ -2,65 +2,12 @@
 // and a window forgets a removed subtree by walking parents, whatever its size. A
 // counting allocator for this test program proves it.
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "tests/VXCtrl/UITestSupport.h"
-
-namespace {
-// Counted only while a test asks, on the thread that asked.
-thread_local bool t_counting = false;
-std::atomic<size_t> g_allocations{0};
-
-void* counted(std::size_t size) {
-    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* countedAligned(std::size_t size, std::align_val_t align) {
-    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-
-// Counts the allocations of one scope.
-class AllocationCount {
-public:
-    AllocationCount() : m_start(g_allocations.load()) { t_counting = true; }
-    ~AllocationCount() { t_counting = false; }
-    size_t count() const { return g_allocations.load() - m_start; }
-
-private:
-    size_t m_start;
-};
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void* operator new(std::size_t size, std::align_val_t a) { return countedAligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return countedAligned(size, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "tests/support/CountingNew.h"
 
 namespace {
 
+using vxtest::AllocationCount;
 using vxtest::RecView;
 
 class ViewTreeAllocationTest : public vxtest::UIFixture {};

@@ -2,55 +2,14 @@
 // cell value are reused, keys are read in place. A counting operator new for
 // this test program proves it (the text layout's own mallocs are not ours).
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include <cairo.h>
 
 #include "ReportGridFixture.h"
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/VXWnd.h"
+#include "tests/support/CountingNew.h"
 
-namespace {
-thread_local bool t_counting = false;
-std::atomic<size_t> g_allocations{0};
-
-void* counted(std::size_t size) {
-    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* countedAligned(std::size_t size, std::align_val_t align) {
-    if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void* operator new(std::size_t size, std::align_val_t a) { return countedAligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return countedAligned(size, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -77,11 +36,13 @@ TEST_F(OrderGridAllocationTest, ASteadyRepaintAllocatesNothing) {
     {
         VXDC dc(cr);
         grid->paint(dc, RECT{0, 0, 1000, 600});  // fonts and caches made once
-        const size_t before = g_allocations.load();
-        t_counting = true;
-        grid->paint(dc, RECT{0, 0, 1000, 600});
-        t_counting = false;
-        EXPECT_EQ(g_allocations.load() - before, 0u);
+        size_t allocations = 0;
+        {
+            vxtest::AllocationCount count;
+            grid->paint(dc, RECT{0, 0, 1000, 600});
+            allocations = count.count();
+        }
+        EXPECT_EQ(allocations, 0u);
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

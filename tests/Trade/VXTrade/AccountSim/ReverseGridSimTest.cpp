@@ -208,9 +208,10 @@ TEST_F(ReverseGridSimTest, NoOpenLegAfterAStop) {
     root->stop();
     front.broker().setBook("rb2410", {{3495, 20}}, {{3500, 1}}, 3800, 3200);
     front.pushInstrumentStatus("SHFE", "rb2410", THOST_FTDC_IS_Continous);
-    ASSERT_TRUE(eventually([&] { return a->getPosInfo(PosKey(key("rb2410"), DirectionType::Buy,
-                                                             HedgeType::Speculation))
-                                        ->getTdAvailable() == 0; }));
+    ASSERT_TRUE(eventually([&] {
+        const auto pos = a->getPosInfo(PosKey(key("rb2410"), DirectionType::Buy, HedgeType::Speculation));
+        return !pos || pos->getTdAvailable() == 0;  // a position closed whole is gone from the books
+    }));
     EXPECT_TRUE(front.quiesce());
     EXPECT_EQ(sent(before).size(), 2u);
 }

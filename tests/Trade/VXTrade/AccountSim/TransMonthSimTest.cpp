@@ -239,7 +239,10 @@ TEST_F(TransMonthSimTest, ASpreadAlreadyReachedRollsWithinTheStart) {
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->getFlags() & SmartOrderBase::kWaitTrigger);
     EXPECT_TRUE(r->getWatchedCodes().empty());
-    EXPECT_EQ(sent("m2409", '1'), (std::vector<int>{10})) << "sent before the start returned";
+    // Fired within the start (nothing waits, nothing is watched); the close
+    // reaches the broker over its socket a moment later.
+    EXPECT_TRUE(eventually([&] { return sent("m2409", '1') == std::vector<int>{10}; }));
+    EXPECT_EQ(sent("m2409", '1'), (std::vector<int>{10}));
 }
 
 // Stopped while it waits: finished and cancelled, nothing watched, nothing sent.

@@ -136,10 +136,23 @@ void QuoteDataMgr::onCodesUpdated() {
     std::optional<std::shared_ptr<const std::vector<CodeKey>>> codes = blocks.masterBlockCodes();
     if (!codes) return;
     if (!*codes) {
-        VX_ASSERT_FAIL();
+        // The trade front's instrument list can be merged before the quote
+        // server's name tables arrive (a start with stored instruments): the
+        // main-contract block has nothing to list yet, which is no fault.
+        if (anyMarketHasCodes()) VX_ASSERT_FAIL();
+        else VXLOG_INFO("main contracts wait for the quote server's name tables");
         return;
     }
     updateMasterCodes(**codes);
+}
+
+bool QuoteDataMgr::anyMarketHasCodes() const {
+    std::shared_lock lock(marketLock_);
+    for (const QuoteMarketPtr& market : markets_) {
+        QuoteMarket::CodeListPtr codes = market->getCodes();
+        if (codes && !codes->empty()) return true;
+    }
+    return false;
 }
 
 void QuoteDataMgr::updateMasterCodes(const std::vector<CodeKey>& codes) {

@@ -73,6 +73,8 @@ public:
 
 private:
     QuoteDataMgr() = default;
+    // True once some market holds a name table.
+    bool anyMarketHasCodes() const;
 
     mutable std::mutex versionLock_;
     std::pair<int32_t, int32_t> marketsVersion_{0, 0};

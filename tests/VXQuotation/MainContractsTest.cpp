@@ -1,5 +1,6 @@
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,7 +57,28 @@ TEST_F(MainContractsTest, BlockOrderDecidesTheMainContract) {
 
     vxtest::AssertCounter asserts;
     EXPECT_EQ(mgr().getMajorCodeByVarietyCodeKey(CodeKey()), CodeKey());
-    block = nullptr;  // the block exists but gives no list
+    EXPECT_EQ(asserts.delta(), 1u);
+
+    // The block exists but gives no list. Before any market holds a name
+    // table (the trade front's list merged first at a start) that is normal.
+    block = nullptr;
+    mgr().onCodesUpdated();
+    EXPECT_EQ(masterType(rb2), 1);
+    EXPECT_EQ(asserts.delta(), 1u);
+
+    // Once the quote server's names are in, an empty main-contract block is a fault.
+    QuoteMarketFields f;
+    f.code = "SHFE";
+    f.id = 2000;
+    ASSERT_TRUE(mgr().newUpdateMarket(f, {}));
+    std::vector<CodeKey> names{rb1, rb2};
+    QuoteMarketPtr market;
+    {
+        std::shared_lock lock(mgr().marketLock());
+        market = mgr().getMarket(2000);
+    }
+    ASSERT_TRUE(market);
+    market->updateCodes(CodeListStamp{}, &names);
     mgr().onCodesUpdated();
     EXPECT_EQ(masterType(rb2), 1);
     EXPECT_EQ(asserts.delta(), 2u);

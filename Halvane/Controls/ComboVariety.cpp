@@ -51,6 +51,17 @@ int32_t VarietyListBase::getCurRow() {
     return -1;
 }
 
+VarietyPtr VarietyListBase::rowToDraw(const VXListRowContext& ctx, RECT& text) {
+    VarietyPtr v = getRowVariety(ctx.row);
+    if (!v) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    text = ctx.contentRect;
+    text.left += static_cast<int32_t>(4 * scaleX());
+    return v;
+}
+
 size_t ComboVarietyList::catalogueCount() {
     const auto codes = CodeInfos::getInstance().getTradeCodeInfos();
     return codes ? codes->varietys().futureVarieties().size() : 0;
@@ -63,13 +74,9 @@ std::vector<VarietyPtr> ComboVarietyList::find(const std::wstring& upper) {
 }
 
 void ComboVarietyList::drawRow1(VXDC& dc, VXListRowContext& ctx) {
-    const VarietyPtr v = getRowVariety(ctx.row);
-    if (!v) {
-        VX_ASSERT_FAIL();
-        return;
-    }
-    RECT r = ctx.contentRect;
-    r.left += static_cast<int32_t>(4 * scaleX());
+    RECT r;
+    const VarietyPtr v = rowToDraw(ctx, r);
+    if (!v) return;
     drawVarietyText(dc, listStyle(), r, v->getVarietyCode());
     r.left += static_cast<int32_t>(kNameOffset * scaleX());
     drawVarietyText(dc, listStyle(), r, v->getProductNameW());
@@ -87,13 +94,9 @@ std::vector<VarietyPtr> OptionVarietyList::find(const std::wstring& upper) {
 }
 
 void OptionVarietyList::drawRow1(VXDC& dc, VXListRowContext& ctx) {
-    const VarietyPtr v = getRowVariety(ctx.row);
-    if (!v) {
-        VX_ASSERT_FAIL();
-        return;
-    }
-    RECT r = ctx.contentRect;
-    r.left += static_cast<int32_t>(4 * scaleX());
+    RECT r;
+    const VarietyPtr v = rowToDraw(ctx, r);
+    if (!v) return;
     drawVarietyText(dc, listStyle(), r, v->getProductNameW());
 }
 

@@ -51,6 +51,9 @@ protected:
     virtual size_t catalogueCount() = 0;
     virtual VarietyPtr catalogueRow(size_t n) = 0;
     virtual std::vector<VarietyPtr> find(const std::wstring& upper) = 0;
+    // The variety of the row being drawn and where its text starts; null
+    // (with an assert record) for a row past the end.
+    VarietyPtr rowToDraw(const VXListRowContext& ctx, RECT& text);
 
 private:
     bool m_filtering = false;

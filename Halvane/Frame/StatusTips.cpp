@@ -165,7 +165,7 @@ std::vector<TipLine> QuoteNetToolTip::lines() const {
 
 SIZE QuoteNetToolTip::getSize(int32_t, int32_t) { return SIZE{X(kWidth), 3 * Y(kPad) + 2 * lineHeight() + 2}; }
 
-void QuoteNetToolTip::paintTip(VXDC& dc) { drawLines(dc, lines(), rectWidth(getRect())); }
+void LinesToolTip::paintTip(VXDC& dc) { drawLines(dc, lines(), rectWidth(getRect())); }
 
 // ---------------------------------------------------------------------------------------
 // The trading connections' tip
@@ -201,5 +201,3 @@ SIZE TradeNetToolTip::getSize(int32_t, int32_t) {
     const int32_t count = static_cast<int32_t>(lines().size());
     return SIZE{widest + 3 * cjkWidth() + 2 * X(kPad) + 2, count * (Y(kPad) + lineHeight()) + Y(kPad) + 2};
 }
-
-void TradeNetToolTip::paintTip(VXDC& dc) { drawLines(dc, lines(), rectWidth(getRect())); }

@@ -91,30 +91,30 @@ private:
     char m_status = 0;
 };
 
-class QuoteNetToolTip : public ToolTipView {
+// A tip that draws the lines it reads from the status sources at paint time.
+class LinesToolTip : public ToolTipView {
 public:
-    static constexpr int32_t kWidth = 128;
-
-    explicit QuoteNetToolTip(const StatusSources& sources) : m_sources(sources) {}
-    std::vector<TipLine> lines() const;
-    SIZE getSize(int32_t width, int32_t height) override;
+    explicit LinesToolTip(const StatusSources& sources) : m_sources(sources) {}
+    virtual std::vector<TipLine> lines() const = 0;
 
 protected:
     void paintTip(VXDC& dc) override;
 
-private:
     const StatusSources& m_sources;
 };
 
-class TradeNetToolTip : public ToolTipView {
+class QuoteNetToolTip : public LinesToolTip {
 public:
-    explicit TradeNetToolTip(const StatusSources& sources) : m_sources(sources) {}
-    std::vector<TipLine> lines() const;
+    static constexpr int32_t kWidth = 128;
+
+    using LinesToolTip::LinesToolTip;
+    std::vector<TipLine> lines() const override;
     SIZE getSize(int32_t width, int32_t height) override;
+};
 
-protected:
-    void paintTip(VXDC& dc) override;
-
-private:
-    const StatusSources& m_sources;
+class TradeNetToolTip : public LinesToolTip {
+public:
+    using LinesToolTip::LinesToolTip;
+    std::vector<TipLine> lines() const override;
+    SIZE getSize(int32_t width, int32_t height) override;
 };

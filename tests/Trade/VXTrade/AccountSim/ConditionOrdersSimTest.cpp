@@ -17,6 +17,7 @@
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
+#include "tests/Trade/VXTrade/EmptyConditionRules.h"
 #include "VXQuotation/VXQuotation.h"
 
 namespace vxtest {
@@ -26,7 +27,7 @@ class ConditionOrdersSimTest : public OrdersSimTest {
 protected:
     void SetUp() override {
         OrdersSimTest::SetUp();
-        emptyRegistry();
+        vxtest::emptyConditionRules();
         TimingProfile::getInstance().finalOrderTimeout = ms(300);
     }
     void TearDown() override {
@@ -35,17 +36,9 @@ protected:
             auto root = std::dynamic_pointer_cast<AccSmartOrder>(rule->getRootOrder());
             if (root) roots.push_back(root);
         }
-        emptyRegistry();
+        vxtest::emptyConditionRules();
         OrdersSimTest::TearDown();
     }
-    static void emptyRegistry() {
-        ConditionRules& r = ConditionRules::getInstance();
-        std::unique_lock lock(r.lock());
-        for (auto list : {ConditionRules::kRules, ConditionRules::kRunningRules, ConditionRules::kPausedRules,
-                          ConditionRules::kFinishedRules})
-            r.getRulesUnsafe(list).clear();
-    }
-
     ConditionRuleRef newRule(const std::shared_ptr<Account>& a, uint8_t type, double limitPrice) {
         auto rule = std::make_shared<ConditionRule>(SelAccGroupKey(SelAccGroupKeyView::kAccount, a->getID()));
         rule->codeKey = key("rb2410");

@@ -35,6 +35,7 @@
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
+#include "tests/Trade/VXTrade/EmptyConditionRules.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/VXQuotation.h"
@@ -49,7 +50,7 @@ public:
 
     ConditionSteps(uint32_t accountId, Pick pick, Adopt adopt)
         : m_accountId(accountId), m_pick(std::move(pick)), m_adopt(std::move(adopt)) {
-        emptyRegistry();
+        vxtest::emptyConditionRules();
         m_store = std::make_unique<LocalData>(to_wideFromUtf8(m_folder.str()));
         AccountMgr::getInstance().attachStore(m_store.get());
         registry().setTimeTriggers(&m_timeTriggers);
@@ -57,7 +58,7 @@ public:
     }
     ~ConditionSteps() {
         drainPool();
-        emptyRegistry();
+        vxtest::emptyConditionRules();
         registry().setTimeTriggers(nullptr);
         registry().setClock({});
         AccountMgr::getInstance().attachStore(nullptr);
@@ -129,12 +130,6 @@ private:
     };
 
     static ConditionRules& registry() { return ConditionRules::getInstance(); }
-    static void emptyRegistry() {
-        std::unique_lock lock(registry().lock());
-        for (auto list : {ConditionRules::kRules, ConditionRules::kRunningRules, ConditionRules::kPausedRules,
-                          ConditionRules::kFinishedRules})
-            registry().getRulesUnsafe(list).clear();
-    }
     int pick(int low, int high) { return m_pick(low, high); }
     static CodeKey rb() { return CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410"); }
 
@@ -311,7 +306,7 @@ private:
             for (const auto& r : registry().getRulesUnsafe(ConditionRules::kFinishedRules))
                 if (!r->isExpired()) finished[r->getID()] = {r->getState(), r->getOrderLID(), r->getOrderTime()};
         }
-        emptyRegistry();
+        vxtest::emptyConditionRules();
         // Nothing of the old process may fire into the new one: every old
         // live rule is gone once the lists let go of it (a finished one
         // lives on in its root's request, and fires no more).

@@ -30,6 +30,7 @@
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
+#include "tests/Trade/VXTrade/EmptyConditionRules.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/CodeInfos.h"
@@ -71,7 +72,7 @@ protected:
     void SetUp() override {
         setUpBooks();
         LocalIds::reset();
-        emptyRegistry();
+        vxtest::emptyConditionRules();
         registry().setTimeTriggers(&timeTriggers);
         registry().setClock([this] { return clock.load(); });
         // Two decimals, product "p", an exchange that keeps no today's position apart.
@@ -81,18 +82,12 @@ protected:
     void TearDown() override {
         AccountMgr::getInstance().attachStore(nullptr);
         store.reset();
-        emptyRegistry();
+        vxtest::emptyConditionRules();
         registry().setTimeTriggers(nullptr);
         registry().setClock({});
         tearDownBooks();
     }
     static ConditionRules& registry() { return ConditionRules::getInstance(); }
-    static void emptyRegistry() {
-        std::unique_lock lock(registry().lock());
-        for (auto list : {ConditionRules::kRules, ConditionRules::kRunningRules, ConditionRules::kPausedRules,
-                          ConditionRules::kFinishedRules})
-            registry().getRulesUnsafe(list).clear();
-    }
     std::deque<ConditionRuleRef> listOf(ConditionRules::List list) {
         std::shared_lock lock(registry().lock());
         return registry().getRulesUnsafe(list);
@@ -522,7 +517,7 @@ TEST_F(ConditionRulesTest, PhaseRulesFireOnTheirStatusChange) {
         EXPECT_EQ(continuous->getState() == ConditionRule::kStopped, c.continuous);
         registry().delRules({open, auction, continuous});  // the unfired ones; the others are finished
     }
-    emptyRegistry();
+    vxtest::emptyConditionRules();
     EXPECT_EQ(Triggers::getInstance().openSet.size(), 0u);
 }
 
@@ -778,7 +773,7 @@ TEST_F(ConditionRulesTest, LoadBringsRulesBackPausedOrFinished) {
     ASSERT_TRUE(registry().delRule(gone));
     store->saveAll();
     const int32_t last = ConditionRules::getLastID();
-    emptyRegistry();
+    vxtest::emptyConditionRules();
     LocalIds::reset();
 
     EXPECT_TRUE(registry().load());

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Halvane/Controls/Themes.h"
 #include "ReportGridFixture.h"
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 
@@ -99,6 +100,27 @@ TEST_F(OrderGridEdgesTest, ANewTradingDayAndANewSelectionReload) {
     grid.onUserWndMsg(AccOrderGridBase::kMsgSelAccGroup, nullptr);
     EXPECT_EQ(grid.getRowCount(), 0);
     EXPECT_TRUE(grid.selectedKeys().empty());
+}
+
+// "自适应列宽" from the header menu: a column as wide as its widest cell
+// when a cell is wider than the caption, else as its caption; 24 units spare.
+TEST_F(OrderGridEdgesTest, FittingMeasuresTheCellsAsWellAsTheCaptions) {
+    std::unique_ptr<MainThemes> theme;
+    MainThemes::load(theme, "/nonexistent/Themes.json");
+    book({.seq = 1, .code = "m2409-C-3000", .exchange = "DCE"});
+    {
+        AccOrderGrid grid;
+        grid.loadHeaderT("合约,63,10,1|委托号,65,10,2|");
+        grid.reloadOrders();
+        ASSERT_EQ(grid.getRowCount(), 1);
+        ASSERT_TRUE(grid.listStyle());
+        VXFontRes* font = const_cast<VXFontRes*>(grid.listStyle()->font.getFont(96));
+        ASSERT_TRUE(font);
+        grid.runItem(MenuHeaderBaseT<AccOrderGridStack>::kFit);
+        EXPECT_EQ(grid.getColWidth(0), font->getTextSize(L"m2409-C-3000").cx + 24) << "the cell is wider";
+        EXPECT_EQ(grid.getColWidth(1), font->getTextSize(L"委托号").cx + 24) << "the caption is wider than 1";
+    }
+    MainThemes::release(theme);
 }
 
 }  // namespace

@@ -160,11 +160,11 @@ void AccOrderGridBase::onVisibleChanged(bool shown) {
     if (shown) reloadOrders();
 }
 
-void AccOrderGridBase::onUserWndMsg(uint32_t id, const void* payload) {
+void AccOrderGridBase::onReportMsg(uint32_t id, const void* payload) {
     if (id == kMsgSelAccGroup || id == kMsgOrders || id == kMsgNewDay || id == kMsgRepaint) reloadOrders();
     // The reload cleared it already; a new selection of the group clears it again.
     if (id == kMsgSelAccGroup) clearSelection();
-    AccOrderGridStack::onUserWndMsg(id, payload);
+    AccOrderGridStack::onReportMsg(id, payload);
 }
 
 void AccOrderGrid::toggleFilter(int32_t item) {

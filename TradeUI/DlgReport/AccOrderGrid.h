@@ -86,7 +86,7 @@ public:
     bool isChecked(int32_t row) override;
     void onCheckClicked(int32_t row) override;
     void onVisibleChanged(bool shown) override;
-    void onUserWndMsg(uint32_t id, const void* payload) override;
+    void onReportMsg(uint32_t id, const void* payload) override;
 
 protected:
     int32_t m_listKind;

@@ -54,6 +54,23 @@ TEST_F(OrderGridEdgesTest, FieldListShowsEighteenRowsThenScrolls) {
     EXPECT_GT(at19.cx, at18.cx) << "room for the scroll bar";
 }
 
+// The pop-up is as wide as its widest title needs beside the check box: the
+// title's place in a row holds it whole.
+TEST_F(OrderGridEdgesTest, TheWidestTitleFitsTheFieldList) {
+    AccOrderGrid grid;
+    grid.loadHeaderT("选,8071,30,0|委托号,65,70,2|一列名字相当长的状态信息,8103,90,1|");
+    auto& fields = grid.menuFieldsList();
+    fields.resetRows();
+    ASSERT_TRUE(fields.listStyle());
+    VXFontRes* font = fields.listStyle()->font.getFont(96);
+    ASSERT_TRUE(font);
+    const SIZE size = fields.getSize(0, 0);
+    const RECT row{0, 0, size.cx, fields.getRowHeight(0)};
+    const RECT title = fields.titleRect(row);
+    EXPECT_GE(title.right - title.left, font->getTextSize(L"一列名字相当长的状态信息").cx);
+    EXPECT_GT(title.left, fields.checkBoxRect(row).right) << "after the box";
+}
+
 // The orders leave the cancellable list after the count: each counted row
 // reads either no key (an empty row) or a key that still resolves, never a
 // place beyond the list (the sanitizer watches), and a press on a row

@@ -92,18 +92,6 @@ still_step() {
   [ "$STILL" -ge 10 ]
 }
 still() { PLACED="" STILL=0; wait_for "still_step $1" "${2:-100}"; }
-# A screenshot once the screen is drawn and no longer changes (two dumps alike).
-settled_step() {
-  xwd -root -silent > "$OUT/settle.xwd"
-  cmp -s "$OUT/settle.xwd" "$OUT/settled.xwd" && return 0
-  mv "$OUT/settle.xwd" "$OUT/settled.xwd"
-  return 1
-}
-shot_settled() {
-  rm -f "$OUT/settled.xwd"
-  wait_for settled_step 100 || fail "the screen did not settle for $1"
-  shot "$1"
-}
 # Closes the main window as the window manager does (Alt+F4), answers "是" to
 # the question (asked when the layout changed; "yes" as the second argument:
 # it must come) and waits for the program's end with 0.

@@ -5,7 +5,7 @@
 #   start_demo; make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
 #   window_named TITLE; wait_window TITLE [BOUND] (its id in WIN);
 #   error_box [BOUND] (its id in BOX); close_box; fail TEXT; click_in WINDOW X Y;
-#   idshot WINDOW NAME; app_running; wait_app_end [BOUND] (the exit code in APP_CODE);
+#   idshot WINDOW NAME; shot_settled NAME; app_running; wait_app_end [BOUND] (the exit code in APP_CODE);
 #   guard_time SECONDS
 source scripts/screen-display.sh
 
@@ -89,6 +89,18 @@ click_in() {
   # Bounded: a move the server never reports would hold the script until ctest's end.
   timeout 20 xdotool mousemove --sync $((ax + $2)) $((ay + $3))
   xdotool click 1
+}
+# A screenshot once the screen is drawn and no longer changes (two dumps alike).
+settled_step() {
+  xwd -root -silent > "$OUT/settle.xwd"
+  cmp -s "$OUT/settle.xwd" "$OUT/settled.xwd" && return 0
+  mv "$OUT/settle.xwd" "$OUT/settled.xwd"
+  return 1
+}
+shot_settled() {
+  rm -f "$OUT/settled.xwd"
+  wait_for settled_step 100 || fail "the screen did not settle for $1"
+  shot "$1"
 }
 # The window's own picture as $OUT/NAME.xwd and .png, for checks on its regions
 # (the screen shows the same: `shown_as_drawn`).

@@ -5,6 +5,7 @@
 #include <shared_mutex>
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Frame/Report/ReportCells.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -60,29 +61,21 @@ void AccOrderGridBase::prepareRow(VXListRowContext& ctx) {
 }
 
 const wchar_t* AccOrderGridBase::getCellText(int32_t row, int32_t fieldId, VXCellValue& value) {
-    // The check column is a box, not a text (drawItem1).
+    // The check column is a box, not a text (the check layer draws it).
     if (fieldId == kColCheck) return nullptr;
     RowData& data = rowData(row);
     if (!data.order) {
         VX_ASSERT_FAIL();
         return nullptr;
     }
-    m_cell.reset();
-    m_cell.color = value.text.toUInt();
-    // Some columns the order formats itself (the price in its instrument's
-    // decimals) without a value: a text answers as well.
-    auto answered = [this](const wchar_t* t) { return (t && *t) || !m_cell.value.isEmpty(); };
-    const wchar_t* text = data.order->getText(fieldId, m_cell);
-    if (!answered(text)) {
-        if (!data.instrument) data.instrument = data.order->getCodeInfo();
-        if (data.instrument) text = m_cell.set(data.instrument->getValue(fieldId));
-    }
-    if (!answered(text)) {
-        VX_ASSERT_FAIL();
-        return nullptr;
-    }
-    value.text = VXColor::fromUInt(m_cell.color);
-    value.firstFont = m_cell.valueClass != FieldValue::NumberLike;
+    const wchar_t* text = reportcells::recordText(
+        *data.order,
+        [&data]() -> const CodeInfoPtr& {
+            if (!data.instrument) data.instrument = data.order->getCodeInfo();
+            return data.instrument;
+        },
+        fieldId, m_cell, value);
+    if (!text) VX_ASSERT_FAIL();
     return text;
 }
 
@@ -97,23 +90,8 @@ int AccOrderGridBase::cmpItem(int32_t fieldId, int32_t a, int32_t b) {
     };
     const std::shared_ptr<OrderInfoBase> x = rowOrder(a);
     const std::shared_ptr<OrderInfoBase> y = rowOrder(b);
-    auto decide = [](const FieldValue& u, const FieldValue& v) -> int {
-        if (!u.isEmpty() && !v.isEmpty()) {
-            const int c = FieldValue::compare(u, v);
-            return c < 0 && c != FieldValue::kNotComparable ? kCmpLess : c > 0 ? kCmpGreater : c;
-        }
-        if (!u.isEmpty()) return kCmpOnlyFirst;
-        if (!v.isEmpty()) return kCmpOnlySecond;
-        return kCmpUndecided;
-    };
-    int code = kCmpUndecided;
-    if (x && y) code = decide(x->getValue(fieldId), y->getValue(fieldId));
-    else if (x && !x->getValue(fieldId).isEmpty()) code = kCmpOnlyFirst;
-    else if (y && !y->getValue(fieldId).isEmpty()) code = kCmpOnlySecond;
-    if (code != kCmpUndecided) return code;
-    const CodeInfoPtr ix = x ? x->getCodeInfo() : nullptr;
-    const CodeInfoPtr iy = y ? y->getCodeInfo() : nullptr;
-    code = decide(ix ? ix->getValue(fieldId) : FieldValue(), iy ? iy->getValue(fieldId) : FieldValue());
+    const int code = reportcells::cmpRecords(x.get(), y.get(), fieldId,
+                                             [](const OrderInfoBase& o) { return o.getCodeInfo(); });
     if (code != kCmpUndecided) return code;
     // The state and status-message columns have no order of their own.
     if (fieldId != 51 && fieldId != 8103) VX_ASSERT_FAIL();
@@ -160,35 +138,21 @@ bool AccOrderGridBase::onListViewRowSelectChanging(VXListRowContext& ctx, uint32
     return changed;
 }
 
-void AccOrderGridBase::drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) {
-    if (getColFieldID(cell.col) != kColCheck) {
-        AccOrderGridStack::drawItem1(dc, row, cell);
-        return;
-    }
-    const RowData& data = rowData(row.row);
-    if (!data.order) return;
-    const ListViewStyle* style = listStyle();
-    if (!style) return;
-    const VXFontRes* font = style->font.getFont(getWnd() ? static_cast<int>(getWnd()->getDpiX()) : 96);
-    const SIZE box = font ? const_cast<VXFontRes*>(font)->getCJKCharSize() : SIZE{12, 12};
-    const int32_t left = (cell.cellRect.left + cell.cellRect.right - box.cx) / 2;
-    const int32_t top = (cell.cellRect.top + cell.cellRect.bottom - box.cy) / 2;
-    const bool ticked = data.order->isChecked();
-    dc.drawCheckBox(RECT{left, top, left + box.cx, top + box.cy}, ticked, ticked ? style->accentText : style->text);
+bool AccOrderGridBase::hasCheckBox(int32_t row) { return rowData(row).order != nullptr; }
+
+bool AccOrderGridBase::isChecked(int32_t row) {
+    const RowData& data = rowData(row);
+    return data.order && data.order->isChecked();
 }
 
-void AccOrderGridBase::onItemMouse(VXListRowContext& row, VXGridCellContext& cell, uint32_t code, POINT pt) {
-    AccOrderGridStack::onItemMouse(row, cell, code, pt);
-    if (code != WndMsg::LButtonUp || row.row < 0 || getColFieldID(cell.col) != kColCheck) return;
-    const std::shared_ptr<OrderInfoBase> order = resolve(getRowKey(row.row));
+void AccOrderGridBase::onCheckClicked(int32_t row) {
+    const std::shared_ptr<OrderInfoBase> order = resolve(getRowKey(row));
     if (!order) {
         VX_ASSERT_FAIL();
         return;
     }
     // An order that can no longer be cancelled keeps its mark.
-    if (!order->isRevocable()) return;
-    order->setChecked(!order->isChecked());
-    repaint();
+    if (order->isRevocable()) order->setChecked(!order->isChecked());
 }
 
 void AccOrderGridBase::onVisibleChanged(bool shown) {
@@ -196,16 +160,11 @@ void AccOrderGridBase::onVisibleChanged(bool shown) {
     if (shown) reloadOrders();
 }
 
-void AccOrderGridBase::onUserWndMsg(uint32_t id, const void*) {
+void AccOrderGridBase::onReportMsg(uint32_t id, const void* payload) {
     if (id == kMsgSelAccGroup || id == kMsgOrders || id == kMsgNewDay || id == kMsgRepaint) reloadOrders();
-    if (id == kMsgSelAccGroup) {
-        clearSelection();
-        updateRows();
-    } else if (id == kMsgNewDay) {
-        updateRows();
-    } else if (id == kMsgRepaint) {
-        repaint();
-    }
+    // The reload cleared it already; a new selection of the group clears it again.
+    if (id == kMsgSelAccGroup) clearSelection();
+    AccOrderGridStack::onReportMsg(id, payload);
 }
 
 void AccOrderGrid::toggleFilter(int32_t item) {

@@ -15,10 +15,11 @@
 
 #include "Halvane/Frame/HeaderData.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
+#include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
-#include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/FieldValue.h"
+#include "VXCtrl/List/VXGridViewCheckT.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
 #include "VXCtrl/List/VXGridViewSort.h"
 #include "VXCtrl/List/VXGridViewTextT.h"
@@ -39,16 +40,16 @@ struct OrderRowKeyLess {
     }
 };
 
-using AccOrderGridStack = VXUIBaseWndMsgGroup<
-    MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<VXGridViewSort<VXListViewMultiSel<
+using AccOrderGridStack = DlgReportBase_WndMsgGroup<
+    MenuHeaderT<MenuHeaderBaseT<VXGridViewCheckT<DlgReportBase<VXGridViewTextT<VXGridViewSort<VXListViewMultiSel<
         VXListViewHover<VXHeaderCtrlSort<VXHeaderFieldsLoaderT<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>,
                                                                FK_ReportOrder>>>,
-        OrderRowKey, OrderRowKeyLess>>>>>>,
+        OrderRowKey, OrderRowKeyLess>>>>>>>,
     1051, 4102>;
 
 class AccOrderGridBase : public AccOrderGridStack {
 public:
-    static constexpr uint32_t kMsgSelAccGroup = 1047, kMsgOrders = 1051, kMsgNewDay = 1058, kMsgRepaint = 4102;
+    static constexpr uint32_t kMsgOrders = 1051;
     static constexpr int32_t kColPrice = 129, kColVolume = 684, kColCheck = 8071, kColDirection = 270;
 
     // The row being drawn or compared; refilled in place, never reallocated.
@@ -78,10 +79,14 @@ public:
     void endSort() override;
     bool onListViewRowSelectChanging(VXListRowContext& ctx, uint32_t code) override;
     void prepareRow(VXListRowContext& ctx) override;
-    void drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) override;
-    void onItemMouse(VXListRowContext& row, VXGridCellContext& cell, uint32_t code, POINT pt) override;
+    // Column 8071: the order record's own check mark, flipped only while the
+    // order can be cancelled.
+    int32_t getCheckFieldId() const override { return kColCheck; }
+    bool hasCheckBox(int32_t row) override;
+    bool isChecked(int32_t row) override;
+    void onCheckClicked(int32_t row) override;
     void onVisibleChanged(bool shown) override;
-    void onUserWndMsg(uint32_t id, const void* payload) override;
+    void onReportMsg(uint32_t id, const void* payload) override;
 
 protected:
     int32_t m_listKind;

@@ -49,6 +49,25 @@ public:
                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
 
+    // The box, as wide as "中", at the row's content (4 units in); the title 8
+    // units after it, to the row's right edge: what getSize leaves beside the
+    // widest title, so that no title is cut.
+    RECT checkBoxRect(const RECT& row) {
+        const int32_t box = zhongWidth();
+        const int32_t left = row.left + static_cast<int32_t>(4 * scaleX());
+        const int32_t top = (row.top + row.bottom - box) / 2;
+        return RECT{left, top, left + box, top + box};
+    }
+    RECT titleRect(const RECT& row) {
+        const RECT box = checkBoxRect(row);
+        return RECT{box.right + static_cast<int32_t>(8 * scaleX()), row.top, row.right - 1, row.bottom};
+    }
+    void drawRow1(VXDC& dc, VXListRowContext& ctx) override {
+        const ListViewStyle* style = listStyle();
+        dc.drawCheckBox(checkBoxRect(ctx.rowRect), isChecked(ctx.row), style ? style->accentText : VXColor());
+        drawRowCheckText(dc, ctx.row, titleRect(ctx.rowRect));
+    }
+
     void onRowBKMouse(VXListRowContext& ctx, uint32_t code, POINT pt, MouseInfo* info) override {
         if (code == WndMsg::LButtonDown) {
             m_dragged = false;
@@ -66,16 +85,13 @@ public:
     // The widest caption, the check box and the frame; 18 rows at most, with
     // room for the scroll bar beyond them.
     SIZE getSize(int32_t, int32_t) override {
-        const ListViewStyle* style = listStyle();
-        const int dpi = getWnd() ? static_cast<int>(getWnd()->getDpiX()) : 96;
-        VXFontRes* font = style ? style->font.getFont(dpi) : nullptr;
+        VXFontRes* font = listFont();
         int32_t widest = 0;
         for (int32_t r = 0, n = getRowCount(); r < n; ++r) {
             const auto* col = m_header.getCol(static_cast<size_t>(r));
             if (col && font) widest = std::max(widest, static_cast<int32_t>(font->getTextSize(col->caption.c_str()).cx));
         }
-        const int32_t fontHeight = font ? font->getCJKCharSize().cy : 0;
-        int32_t w = widest + static_cast<int32_t>(3 * 4 * scaleX()) + fontHeight + 2;
+        int32_t w = widest + static_cast<int32_t>(3 * 4 * scaleX()) + zhongWidth() + 2;
         const int32_t rows = getRowCount();
         int32_t h = rows * getRowHeight(0) + 2;
         if (rows > kMaxShownRows) {
@@ -92,6 +108,15 @@ public:
     bool isDragging() const { return m_dragRow >= 0; }
 
 private:
+    VXFontRes* listFont() {
+        const ListViewStyle* style = listStyle();
+        const int dpi = getWnd() ? static_cast<int>(getWnd()->getDpiX()) : 96;
+        return style ? style->font.getFont(dpi) : nullptr;
+    }
+    int32_t zhongWidth() {
+        VXFontRes* font = listFont();
+        return font ? font->getCJKCharSize().cx : static_cast<int32_t>(14 * scaleX());
+    }
     int32_t visibleCount() const { return static_cast<int32_t>(m_header.getVisibleCount()); }
 
     // The header decides where the column may go; the list follows it.

@@ -79,7 +79,13 @@ public:
     }
 
     // "自适应列宽": each visible column its widest caption or content + 24.
+    // A report grid measures every row's cells too.
     void fitColumnWidths() {
+        if constexpr (requires(B& b) { b.autoFitColumns(); }) {
+            this->autoFitColumns();
+            this->updateHead();
+            return;
+        }
         std::vector<int32_t> widths(static_cast<size_t>(std::max(this->getColCount(), 0)), 0);
         this->calcHeadContentMaxWidths(widths);
         for (int32_t c = 0, n = this->getColCount(); c < n && static_cast<size_t>(c) < widths.size(); ++c)

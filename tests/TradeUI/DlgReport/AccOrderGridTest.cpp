@@ -138,6 +138,17 @@ TEST_F(AccOrderGridTest, AHiddenGridFollowsNothingAndReloadsWhenShown) {
     grid->show();
     EXPECT_TRUE(hub().wndMsgCenter().isRegistered(grid, AccOrderGridBase::kMsgOrders));
     EXPECT_EQ(grid->getRowCount(), 5);
+
+    // The group still hands its account's events to a hidden member: it
+    // drops them, so its selection stays until it is shown again.
+    grid->selectAt(0, WndMsg::LButtonDown, false, false);
+    grid->hide();
+    book({.seq = 6, .status = '3', .time = "09:30:06", .sysId = "      1006"});
+    run();
+    EXPECT_EQ(grid->selectedKeys().size(), 1u) << "a hidden grid reloads nothing";
+    grid->show();
+    EXPECT_TRUE(grid->selectedKeys().empty());
+    EXPECT_EQ(grid->getRowCount(), 6);
 }
 
 // A click on an exchange order hands its instrument and hedge to the group.

@@ -2,6 +2,8 @@
 // from the trade list when shown again, its columns from the fixed field list
 // when the configuration has none, no sort and no header menu.
 
+#include "Platform/UI/HeadlessPlatform.h"
+#include "VXCtrl/VXWnd.h"
 #include "support/TradeCatalogue.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
@@ -51,6 +53,41 @@ TEST_F(DlgReportCodeListTest, EmptyBeforeTheTradeListFilledWhenShownAgain) {
     // A panel made once the list is there shows it at once.
     auto* later = parent.addNewChild<DlgReportCodeList>();
     EXPECT_EQ(later->getRowCount(), static_cast<int32_t>(codes->codeCount()));
+}
+
+// Clicks on the captions, left and right, change neither the rows' order nor
+// open anything: the panel has no sort and no header menu.
+TEST_F(DlgReportCodeListTest, CaptionClicksNeitherSortNorOpenAMenu) {
+    vxtest::setCatalogueTradingDay();
+    auto codes = vxtest::buildTradeCatalogue();
+    vxtest::installTradeCatalogue(codes);
+    auto& hp = static_cast<HeadlessPlatform&>(UIPlatform::get());
+    VXUIBase root;
+    VXWnd wnd(L"codes", 0u, &root);
+    auto* panel = root.addNewChild<DlgReportCodeList>();
+    wnd.show(nullptr, RECT{0, 0, 600, 400}, 0);
+    root.setRect({0, 0, 600, 400});
+    panel->setRect({0, 0, 600, 400});
+    ASSERT_GT(panel->getRowCount(), 1);
+    auto firstColumn = [&] {
+        std::vector<std::wstring> out;
+        for (int32_t r = 0; r < panel->getRowCount(); ++r) out.push_back(cell(*panel, r, 63));
+        return out;
+    };
+    const std::vector<std::wstring> before = firstColumn();
+    const size_t windows = hp.stacking().size();
+    const RECT head = panel->getHeadRect();
+    const POINT caption{head.left + 40, (head.top + head.bottom) / 2};
+    for (int button : {1, 1, 3}) {
+        hp.injectMotion(wnd.getHWND(), caption);
+        hp.injectButton(wnd.getHWND(), NativeButtonKind::Press, button, caption);
+        hp.injectButton(wnd.getHWND(), NativeButtonKind::Release, button, caption);
+        hp.dispatchPending();
+        hp.advanceClock(1000);  // no double click
+    }
+    EXPECT_EQ(firstColumn(), before);
+    EXPECT_EQ(hp.stacking().size(), windows) << "no pop-up opened";
+    wnd.destroyWnd();
 }
 
 }  // namespace

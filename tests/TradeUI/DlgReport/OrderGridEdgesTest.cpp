@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Halvane/Controls/Themes.h"
 #include "ReportGridFixture.h"
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 
@@ -53,6 +54,23 @@ TEST_F(OrderGridEdgesTest, FieldListShowsEighteenRowsThenScrolls) {
     EXPECT_GT(at19.cx, at18.cx) << "room for the scroll bar";
 }
 
+// The pop-up is as wide as its widest title needs beside the check box: the
+// title's place in a row holds it whole.
+TEST_F(OrderGridEdgesTest, TheWidestTitleFitsTheFieldList) {
+    AccOrderGrid grid;
+    grid.loadHeaderT("选,8071,30,0|委托号,65,70,2|一列名字相当长的状态信息,8103,90,1|");
+    auto& fields = grid.menuFieldsList();
+    fields.resetRows();
+    ASSERT_TRUE(fields.listStyle());
+    VXFontRes* font = fields.listStyle()->font.getFont(96);
+    ASSERT_TRUE(font);
+    const SIZE size = fields.getSize(0, 0);
+    const RECT row{0, 0, size.cx, fields.getRowHeight(0)};
+    const RECT title = fields.titleRect(row);
+    EXPECT_GE(title.right - title.left, font->getTextSize(L"一列名字相当长的状态信息").cx);
+    EXPECT_GT(title.left, fields.checkBoxRect(row).right) << "after the box";
+}
+
 // The orders leave the cancellable list after the count: each counted row
 // reads either no key (an empty row) or a key that still resolves, never a
 // place beyond the list (the sanitizer watches), and a press on a row
@@ -99,6 +117,27 @@ TEST_F(OrderGridEdgesTest, ANewTradingDayAndANewSelectionReload) {
     grid.onUserWndMsg(AccOrderGridBase::kMsgSelAccGroup, nullptr);
     EXPECT_EQ(grid.getRowCount(), 0);
     EXPECT_TRUE(grid.selectedKeys().empty());
+}
+
+// "自适应列宽" from the header menu: a column as wide as its widest cell
+// when a cell is wider than the caption, else as its caption; 24 units spare.
+TEST_F(OrderGridEdgesTest, FittingMeasuresTheCellsAsWellAsTheCaptions) {
+    std::unique_ptr<MainThemes> theme;
+    MainThemes::load(theme, "/nonexistent/Themes.json");
+    book({.seq = 1, .code = "m2409-C-3000", .exchange = "DCE"});
+    {
+        AccOrderGrid grid;
+        grid.loadHeaderT("合约,63,10,1|委托号,65,10,2|");
+        grid.reloadOrders();
+        ASSERT_EQ(grid.getRowCount(), 1);
+        ASSERT_TRUE(grid.listStyle());
+        VXFontRes* font = const_cast<VXFontRes*>(grid.listStyle()->font.getFont(96));
+        ASSERT_TRUE(font);
+        grid.runItem(MenuHeaderBaseT<AccOrderGridStack>::kFit);
+        EXPECT_EQ(grid.getColWidth(0), font->getTextSize(L"m2409-C-3000").cx + 24) << "the cell is wider";
+        EXPECT_EQ(grid.getColWidth(1), font->getTextSize(L"委托号").cx + 24) << "the caption is wider than 1";
+    }
+    MainThemes::release(theme);
 }
 
 }  // namespace

@@ -172,4 +172,26 @@ TEST_F(DlgQuoteBoxesTest, LegButtonsFollowTheHeldPosition) {
     }
 }
 
+// A second click before the position is recomputed must not send the leg
+// again: the button stays disabled until 1041, 1051 or 1057 recomputes it.
+TEST_F(DlgQuoteBoxesTest, ASentLegWaitsForTheNextRecompute) {
+    ordertest::SpreadPosition pos({"m2505", 1, 1}, {"m2506", 2, 1}, '0');
+    DlgArbQuote box(nullptr, nullptr);
+    box.setRect({0, 0, 300, 312});
+    box.setSelItemKey(pos.item());
+    DlgArbQuote::Button& b = box.button(3);
+    ASSERT_FALSE(b.isHidden());
+    pos.accB.reset();
+    AccountMgr::getInstance().clear();  // the leg's account is gone: nothing is sent
+    box.onButtonClicked(&b);
+    EXPECT_TRUE(b.isDisabled());
+    for (uint32_t id : {1041u, 1051u, 1057u}) {
+        SCOPED_TRACE(id);
+        box.onUserWndMsg(id, nullptr);
+        EXPECT_FALSE(b.isDisabled());
+        box.onButtonClicked(&b);
+        EXPECT_TRUE(b.isDisabled());
+    }
+}
+
 }  // namespace

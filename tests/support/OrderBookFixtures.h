@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Include/VXBase.h"
+#include "Trade/VXTrade/SelItemKey.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteData.h"
 #include "VXQuotation/VXQuotation.h"
@@ -34,6 +35,14 @@ struct Book {
 };
 
 inline CodeKey tradeKey(const char* code) { return CodeInfos::getInstance().getTradeCodeKey(std::string_view(code)); }
+
+// The window group's item naming an instrument.
+inline SelItemKey codeItem(const char* code) {
+    SelItemKey k;
+    k.kind = SelItemKey::KindCode;
+    k.code = tradeKey(code);
+    return k;
+}
 
 inline std::shared_ptr<QuoteData> makeQuote(const char* code, const Book& b) {
     auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "Halvane/Controls/Themes.h"
-#include "VXConfig/Paths.h"
 #include "TradeUI/DlgTrade/DlgFiveQuote.h"
-#include "tests/Halvane/Controls/CatalogueEnv.h"
+#include "tests/TradeUI/DlgTrade/Unit/QuoteBoxFixture.h"
 #include "tests/support/OrderBookFixtures.h"
 #include "tests/VXCtrl/GoldenImage.h"
 #include "tests/VXCtrl/UITestSupport.h"
@@ -32,33 +31,13 @@ public:
     std::vector<Clicked> got;
 };
 
-class DlgFiveQuoteTest : public vxtest::UIFixture {
+class DlgFiveQuoteTest : public ordertest::QuoteBoxFixture {
 protected:
-    static void SetUpTestSuite() { vxtest::CatalogueEnv::setUp(); }
-    static void TearDownTestSuite() { vxtest::CatalogueEnv::tearDown(); }
-    void SetUp() override {
-        // The theme's limit images come from the installation's Res folder.
-        PathConfig::getInstance().setInstallFolders();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
-    }
-    void TearDown() override {
-        MainThemes::release(theme);
-        UIFixture::TearDown();
-    }
-
-    static SelItemKey item(const char* code) {
-        SelItemKey k;
-        k.kind = SelItemKey::KindCode;
-        k.code = ordertest::tradeKey(code);
-        return k;
-    }
     // A point in the middle of a row's price cell of a box at the origin.
     static POINT priceCell(const DlgFiveQuote& box, int row) {
         const auto [left, right] = box.priceColumn();
         return POINT{(left + right) / 2, (row - 1) * DlgFiveQuoteBase::kRowHeight + 12};
     }
-
-    std::unique_ptr<MainThemes> theme;
 };
 
 // One row as painted and as clicked: an empty text means an empty cell, and
@@ -120,7 +99,7 @@ TEST_F(DlgFiveQuoteTest, EachRowPaintsAndHandsOverTheSamePrice) {
         RecNotify notify;
         DlgFiveQuote box(nullptr, &notify);
         box.setRect(RECT{0, 0, box.getSize(0, 0).cx, 288});
-        box.setSelItemKey(item(c.code));
+        box.setSelItemKey(ordertest::codeItem(c.code));
         const std::optional<FiveQuoteLadder> ladder = box.currentLadder();
         ASSERT_TRUE(ladder);
         for (int row = 1; row <= 12; ++row) {
@@ -168,7 +147,7 @@ TEST_F(DlgFiveQuoteTest, OnlyPriceCellsOfTwelveRowsReact) {
     RecNotify notify;
     DlgFiveQuote box(nullptr, &notify);
     box.setRect(RECT{0, 0, box.getSize(0, 0).cx, 400});  // taller than twelve rows
-    box.setSelItemKey(item("rb2512"));
+    box.setSelItemKey(ordertest::codeItem("rb2512"));
     const auto [left, right] = box.priceColumn();
     struct Case {
         const char* where;
@@ -201,7 +180,7 @@ TEST_F(DlgFiveQuoteTest, OnlyPriceCellsOfTwelveRowsReact) {
 
     DlgFiveQuote noQuote(nullptr, &notify);
     noQuote.setRect(RECT{0, 0, 200, 288});
-    noQuote.setSelItemKey(item("rb2604"));  // no snapshot published
+    noQuote.setSelItemKey(ordertest::codeItem("rb2604"));  // no snapshot published
     EXPECT_EQ(noQuote.hitRow({left + 1, 30}), 0);
     EXPECT_FALSE(noQuote.currentLadder());
     SelItemKey unknown;
@@ -213,10 +192,7 @@ class DlgFiveQuotePictureTest : public DlgFiveQuoteTest, public ::testing::WithP
 
 TEST_P(DlgFiveQuotePictureTest, FullBookWithHoverMatchesTheReference) {
     const uint32_t dpi = GetParam();
-    hp->setSystemDpi(dpi);
-    hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi, true}});
-    MainThemes::release(theme);
-    MainThemes::load(theme, "/nonexistent/Themes.json");
+    useDpi(dpi);
     ASSERT_TRUE(MainThemes::getInstance().upperLimitImage);
     ASSERT_TRUE(ordertest::publish("rb2601", {3502, 3800, 3200, {{3500, 11, 3501, 10}, {3499, 12, 3502, 20},
                                                                   {3498, 13}, {3497, 14, 3504, 40}}}));
@@ -230,7 +206,7 @@ TEST_P(DlgFiveQuotePictureTest, FullBookWithHoverMatchesTheReference) {
     const SIZE size = box->getSize(0, 0);
     root.setRect({0, 0, 400, 500});
     box->setRect({0, 0, size.cx, size.cy});
-    box->setSelItemKey(item("rb2601"));
+    box->setSelItemKey(ordertest::codeItem("rb2601"));
     const auto [left, right] = box->priceColumn();
     const int32_t rowH = static_cast<int32_t>(24 * dpi / 96);
     box->onMouse(WndMsg::MouseMove, {left + 2, 4 * rowH + rowH / 2}, nullptr);

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "Halvane/Controls/Themes.h"
-#include "VXConfig/Paths.h"
 #include "TradeUI/DlgTrade/DlgArbQuote.h"
 #include "TradeUI/DlgTrade/DlgQuote2Code2Price.h"
 #include "VXCtrl/VXWnd.h"
-#include "tests/Halvane/Controls/CatalogueEnv.h"
+#include "tests/TradeUI/DlgTrade/Unit/QuoteBoxFixture.h"
 #include "tests/VXCtrl/GoldenImage.h"
 #include "tests/VXCtrl/UITestSupport.h"
 #include "tests/support/OrderBookFixtures.h"
@@ -19,27 +18,7 @@
 
 namespace {
 
-class DlgQuoteBoxesTest : public vxtest::UIFixture {
-protected:
-    static void SetUpTestSuite() { vxtest::CatalogueEnv::setUp(); }
-    static void TearDownTestSuite() { vxtest::CatalogueEnv::tearDown(); }
-    void SetUp() override {
-        // The theme's limit images come from the installation's Res folder.
-        PathConfig::getInstance().setInstallFolders();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
-    }
-    void TearDown() override {
-        MainThemes::release(theme);
-        UIFixture::TearDown();
-    }
-    static SelItemKey item(const char* code) {
-        SelItemKey k;
-        k.kind = SelItemKey::KindCode;
-        k.code = ordertest::tradeKey(code);
-        return k;
-    }
-    std::unique_ptr<MainThemes> theme;
-};
+using DlgQuoteBoxesTest = ordertest::QuoteBoxFixture;
 
 // An exchange combination shows its two legs; a plain instrument shows none,
 // and a selection without a spread position shows no leg button.
@@ -57,7 +36,7 @@ TEST_F(DlgQuoteBoxesTest, SpreadBoxShowsTheLegsOfACombination) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        box.setSelItemKey(c.code[0] ? item(c.code) : SelItemKey());
+        box.setSelItemKey(c.code[0] ? ordertest::codeItem(c.code) : SelItemKey());
         std::vector<CodeKey> want;
         for (const char* l : c.legs) want.push_back(ordertest::tradeKey(l));
         EXPECT_EQ(box.legKeys(), want);
@@ -86,7 +65,7 @@ TEST_F(DlgQuoteBoxesTest, LegButtonRefusesVolumesBelowOneLot) {
 
 TEST_F(DlgQuoteBoxesTest, MonthRollBoxHoldsTheTradeKeyAndWatchesTheRollTo) {
     DlgQuote2Code2Price box(nullptr, nullptr);
-    box.setSelItemKey(item("rb2505"));
+    box.setSelItemKey(ordertest::codeItem("rb2505"));
     EXPECT_EQ(box.heldCode(), ordertest::tradeKey("rb2505"));
     EXPECT_TRUE(box.getRegKeys().empty()) << "the frame watches the held instrument";
     box.setRollToCode(ordertest::tradeKey("rb2510"));
@@ -99,10 +78,7 @@ class QuoteBoxPictureTest : public DlgQuoteBoxesTest, public ::testing::WithPara
 
 TEST_P(QuoteBoxPictureTest, SpreadAndMonthRollBoxesMatchTheReference) {
     const uint32_t dpi = GetParam();
-    hp->setSystemDpi(dpi);
-    hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi, true}});
-    MainThemes::release(theme);
-    MainThemes::load(theme, "/nonexistent/Themes.json");
+    useDpi(dpi);
     ASSERT_TRUE(ordertest::publish("m2601", {2980, 3100, 2800, {{2979, 12, 2981, 30}}}));
     ASSERT_TRUE(ordertest::publish("m2602", {3010, 3150, 2850, {{3009, 5, 0, 0}}}));
     ASSERT_TRUE(ordertest::publish("rb2602", {3420, 3700, 3100, {{3419, 8, 3421, 9}}}));
@@ -117,8 +93,8 @@ TEST_P(QuoteBoxPictureTest, SpreadAndMonthRollBoxesMatchTheReference) {
     root.setRect({0, 0, 700, 500});
     spread->setRect({0, 0, a.cx, a.cy});
     roll->setRect({a.cx, 0, a.cx + b.cx, b.cy});
-    spread->setSelItemKey(item("SP m2601&m2602"));
-    roll->setSelItemKey(item("rb2602"));
+    spread->setSelItemKey(ordertest::codeItem("SP m2601&m2602"));
+    roll->setSelItemKey(ordertest::codeItem("rb2602"));
     roll->setRollToCode(ordertest::tradeKey("rb2603"));  // no quote yet: "-"
     root.repaint();
     hp->dispatchPending();

@@ -17,6 +17,7 @@
 #include "VXUtility/Json/JDoc.h"
 #include "tests/Halvane/Controls/CatalogueEnv.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
+#include "tests/support/OrderBookFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -66,12 +67,7 @@ protected:
     void SetUp() override { MainThemes::load(theme, "/nonexistent/Themes.json"); }
     void TearDown() override { MainThemes::release(theme); }
 
-    static SelItemKey item(const char* code) {
-        SelItemKey k;
-        k.kind = SelItemKey::KindCode;
-        k.code = CodeInfos::getInstance().getTradeCodeKey(std::string_view(code));
-        return k;
-    }
+    static SelItemKey item(const char* code) { return ordertest::codeItem(code); }
     bool registered(VXWndMsgHandler* h, uint32_t id) { return hub().wndMsgCenter().isRegistered(h, id); }
 
     std::unique_ptr<MainThemes> theme;

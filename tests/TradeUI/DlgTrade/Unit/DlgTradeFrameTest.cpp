@@ -11,8 +11,10 @@
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/TradeDates.h"
+#include "TradeUI/DlgTrade/DlgArbQuote.h"
 #include "TradeUI/DlgTrade/DlgFiveQuote.h"
 #include "TradeUI/DlgTrade/DlgTradeBaseT.h"
+#include "VXCtrl/IMainWndNotify.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXUtility/Json/JDoc.h"
 #include "tests/Halvane/Controls/CatalogueEnv.h"
@@ -242,6 +244,42 @@ TEST_F(DlgTradeFrameTest, PriceClickReachesTheForm) {
     TestFrame frame;
     static_cast<DlgFiveQuoteBase::INotify&>(frame).onPriceClicked(6, 3501);
     EXPECT_EQ(frame.subPanel().prices, (std::vector<double>{3501}));
+}
+
+}  // namespace
+
+namespace {
+
+// The button toggles the box and tells the main window that the layout changed.
+TEST_F(DlgTradeFrameTest, CollapseButtonTogglesTheBoxAndMarksTheLayout) {
+    struct Notice : IMainWndNotify {
+        void onLayoutChanged() override { ++changes; }
+        int changes = 0;
+    } notice;
+    IMainWndNotify::set(&notice);
+    TestFrame frame;
+    frame.showHideButton().onClicked();
+    EXPECT_FALSE(frame.isQuoteBoxShown());
+    EXPECT_STREQ(frame.showHideButton().imageName(), L"BtnExpand.png");
+    frame.showHideButton().onClicked();
+    EXPECT_TRUE(frame.isQuoteBoxShown());
+    EXPECT_EQ(notice.changes, 2);
+    IMainWndNotify::set(nullptr);
+}
+
+// Events that arrive without a payload (1034, 1041) and a deleted spread
+// (4103) pass through the frame to its parts; the spread box then takes the group's
+// item again.
+TEST_F(DlgTradeFrameTest, EventsWithoutPayloadReachTheParts) {
+    using SpreadFrame = DlgTradeBaseT<DlgArbQuote, TestSub, DlgRuleManagerBase>;
+    hubtest::RecGroupWnd other;
+    SpreadFrame frame;
+    other.setGroupSelItem(item("SP m2505&m2506"));
+    run();
+    EXPECT_EQ(frame.quoteBox().legKeys().size(), 2u);
+    for (uint32_t id : {1034u, 1041u, 4103u}) frame.onUserWndMsg(id, nullptr);
+    EXPECT_EQ(frame.subPanel().msgs, (std::vector<uint32_t>{1045, 1034, 1041, 4103}));
+    EXPECT_EQ(frame.quoteBox().legKeys().size(), 2u) << "the group still names the combination";
 }
 
 }  // namespace

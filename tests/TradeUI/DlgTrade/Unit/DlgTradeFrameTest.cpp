@@ -219,6 +219,7 @@ TEST_F(DlgTradeFrameTest, TradableOnlyUnexpiredWithALoggedInAccount) {
     other.setGroupSelAccGroup(SelAccGroup(a));
     a->setLogined(true);
     EXPECT_TRUE(frame.isTradable());
+    a->setLogined(false);  // an account goes only after its logout
     group->_clearAccs();
 }
 

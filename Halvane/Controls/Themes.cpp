@@ -276,6 +276,16 @@ void MainThemes::buildAppStyles(const JValue* keys) {
     keyboardKey.textPressed = rgb(255, 255, 255);
     keyboardKey.frame = keyboardKey.frameHot = keyboardKey.framePressed = stroke;
 
+    quoteBox = {};
+    quoteBox.background = rgb(255, 255, 255);
+    quoteBox.label = secondaryText;
+    quoteBox.volume = pal(Pal::ButtonText);
+    quoteBox.separator = pal(Pal::DividingLine);
+    quoteBox.hover = rgb(255, 240, 232);
+    quoteBox.labelFont = VXFont(textFamily, 14, 400);
+    quoteBox.numberFont = VXFont(numericFamily, 14, 400);
+    tradePanel = {rgb(255, 255, 255), pal(Pal::DividingLine)};
+
     about = {};
     about.background = rgb(232, 232, 232);
     about.title = VXFont(textFamily, 20, 700);

@@ -26,6 +26,18 @@ struct ValueCellStyle : ViewStyle {
     VXFont text, numeric;
 };
 
+// The order panels' quote boxes: one record shared by every box. A colour of 0
+// means none (no fill, no separator lines).
+struct QuoteBoxStyle : ViewStyle {
+    VXColor label, volume, separator, hover;
+    VXFont labelFont, numberFont;
+};
+
+// An order panel frame: its fill and the lines between its parts (0: none).
+struct PanelStyle {
+    VXColor background, line;
+};
+
 struct AboutStyle : ViewStyle {
     VXFont title, numeric, text;
 };
@@ -87,6 +99,8 @@ public:
     int32_t penWidth = 1;
     TextStyle text14, text16, text20, text24, text26, text30;
     AboutStyle about;
+    QuoteBoxStyle quoteBox;
+    PanelStyle tradePanel;
     // The password keyboard: its background and its keys (white, light orange
     // under the mouse, key-text colour while pressed with white text).
     VXColor keyboardBk;

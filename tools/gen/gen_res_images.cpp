@@ -3,7 +3,9 @@
 // a four-state tool button strip (normal, under the mouse, pressed, disabled; 81 by
 // 20), and the login window's background (720 by 440), field icons (32 by 32) and
 // three-state option button (54 by 18), and the update notice's two backgrounds
-// (520 by 420), and the row icons of the account dialogs (16 by 16). The build
+// (520 by 420), the row icons of the account dialogs (16 by 16), the order panels'
+// quote-box button (collapse and expand, 16 by 16) and the limit-price marks of the
+// quote boxes (14 by 14). The build
 // runs it into each Res folder.
 //   vx_gen_res_images <Res folder>
 
@@ -296,6 +298,44 @@ bool rowIcon(const std::string& dir, const char* name, bool pen) {
     return finish(cr, s, dir + "/" + name);
 }
 
+// The order panels' quote-box button: a chevron pointing left (the box can be
+// hidden) or right (it can be shown again).
+bool chevron(const std::string& dir, const char* name, bool left) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 16, 16);
+    cairo_set_source_rgb(cr, 0.45, 0.47, 0.51);
+    cairo_set_line_width(cr, 1.8);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    const double tip = left ? 5.5 : 10.5, back = left ? 10.5 : 5.5;
+    cairo_move_to(cr, back, 3.5);
+    cairo_line_to(cr, tip, 8);
+    cairo_line_to(cr, back, 12.5);
+    cairo_stroke(cr);
+    return finish(cr, s, dir + "/" + name);
+}
+
+// The limit-price marks: a red triangle up for the upper limit, a green one down
+// for the lower.
+bool limitMark(const std::string& dir, const char* name, bool up) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 14, 14);
+    if (up) {
+        cairo_set_source_rgb(cr, 0.90, 0.13, 0.13);
+        cairo_move_to(cr, 7, 2);
+        cairo_line_to(cr, 13, 12);
+        cairo_line_to(cr, 1, 12);
+    } else {
+        cairo_set_source_rgb(cr, 0.0, 0.63, 0.0);
+        cairo_move_to(cr, 1, 2);
+        cairo_line_to(cr, 13, 2);
+        cairo_line_to(cr, 7, 12);
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    return finish(cr, s, dir + "/" + name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,6 +349,8 @@ int main(int argc, char** argv) {
                     fieldIcon(dir, "LoginKeyboard.png", drawKeyboard) &&
                     fieldIcon(dir, "LoginCAPTCHA.png", drawShield) && optionButton(dir) &&
                     updateBackground(dir, "UpdateBK.png", true) && updateBackground(dir, "UpdateBKGood.png", false) &&
-                    rowIcon(dir, "BtnDel.png", false) && rowIcon(dir, "BtnMod.png", true);
+                    rowIcon(dir, "BtnDel.png", false) && rowIcon(dir, "BtnMod.png", true) &&
+                    chevron(dir, "BtnCollapse.png", true) && chevron(dir, "BtnExpand.png", false) &&
+                    limitMark(dir, "UpperLimit.png", true) && limitMark(dir, "LowerLimit.png", false);
     return ok ? 0 : 1;
 }

@@ -38,13 +38,7 @@ protected:
         emptyRegistry();
         OrdersSimTest::TearDown();
     }
-    static void emptyRegistry() {
-        ConditionRules& r = ConditionRules::getInstance();
-        std::unique_lock lock(r.lock());
-        for (auto list : {ConditionRules::kRules, ConditionRules::kRunningRules, ConditionRules::kPausedRules,
-                          ConditionRules::kFinishedRules})
-            r.getRulesUnsafe(list).clear();
-    }
+    static void emptyRegistry() { emptyConditionRegistry(); }
 
     ConditionRuleRef newRule(const std::shared_ptr<Account>& a, uint8_t type, double limitPrice) {
         auto rule = std::make_shared<ConditionRule>(SelAccGroupKey(SelAccGroupKeyView::kAccount, a->getID()));

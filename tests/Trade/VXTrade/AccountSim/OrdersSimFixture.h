@@ -13,9 +13,19 @@
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
+#include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "VXQuotation/CodeInfos.h"
 
 namespace vxtest {
+
+// Empties the condition-order registry, which outlives each test.
+inline void emptyConditionRegistry() {
+    ConditionRules& r = ConditionRules::getInstance();
+    std::unique_lock lock(r.lock());
+    for (auto list : {ConditionRules::kRules, ConditionRules::kRunningRules, ConditionRules::kPausedRules,
+                      ConditionRules::kFinishedRules})
+        r.getRulesUnsafe(list).clear();
+}
 
 class OrdersSimTest : public AccountSimFixture {
 protected:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ public:
     void answer(std::vector<std::wstring> captions) {
         m_captions = std::move(captions);
         m_answered = 0;
+        m_lastBox = nullptr;
+        m_lastBody = nullptr;
         postAnswer(0, ++m_generation);
     }
     size_t left() const { return m_captions.size() - m_answered; }
@@ -66,14 +69,15 @@ private:
         VXAppBase::getApp()->uiThread().post([this, tries, generation] {
             if (generation != m_generation) return;
             VXWnd* box = vxtest::topWnd(m_hp);
-            // A box already answered is closing (it has its result); look again once it
-            // is gone. Its handle may come back for the next box, so the handle alone
-            // does not tell.
-            auto* modal = dynamic_cast<VXDlgWndModal<VXWndConfirm>*>(box);
-            if (!box || (modal && modal->getResult() != DlgResult::None)) {
+            // Still the box just answered, closing: look again once it is gone. A box
+            // that follows may get the same handle back, so its body tells them apart.
+            if (!box || isAnswered(*box)) {
                 if (tries < 10000) postAnswer(tries + 1, generation);
                 return;
             }
+            m_lastBox = box->getHWND();
+            m_lastBody = box->getRoot();
+            m_lastBodyType = box->getRoot() ? &typeid(*box->getRoot()) : nullptr;
             const bool expected = m_answered < m_captions.size();
             seen.push_back({(expected ? L"" : L"unexpected ") + box->getTitle(), textOf(box->getRoot())});
             if (!expected) {
@@ -94,7 +98,15 @@ private:
         });
     }
 
+    bool isAnswered(VXWnd& box) const {
+        VXUIBase* body = box.getRoot();
+        return box.getHWND() == m_lastBox && body == m_lastBody && body && &typeid(*body) == m_lastBodyType;
+    }
+
     HeadlessPlatform& m_hp;
+    HWND m_lastBox = nullptr;
+    VXUIBase* m_lastBody = nullptr;
+    const std::type_info* m_lastBodyType = nullptr;
     std::vector<std::wstring> m_captions;
     size_t m_answered = 0;
     unsigned m_generation = 0;

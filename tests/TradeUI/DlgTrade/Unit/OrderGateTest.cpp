@@ -149,14 +149,12 @@ TEST_F(OrderGate, ChecksInOrderAndBoxesAsTheUserAnswers) {
              o.code = CodeKey();  // the question comes before the instrument check
          },
          true, {L"否"}, false, {{L"操作提示", L"有禁用/未登录账号，是否继续下单"}}},
-        {"a group with a member logged out: 是", "{}",
+        {"a group with a member logged out: 是 goes on", "{}",
          [](OrderGate& t, InsertOrderInfoEx& o) {
              t.makeGroup();
              o.target = SelAccGroup(t.group);
-             o.volume = 0;
          },
-         true, {L"是", L"确定"}, false,
-         {{L"操作提示", L"有禁用/未登录账号，是否继续下单"}, {L"错误提示", L"下单数量不能为0"}}},
+         false, {L"是"}, true, {{L"操作提示", L"有禁用/未登录账号，是否继续下单"}}},
         // Outside trading hours a group order goes unchanged, and so does one whose
         // conversion the user declines.
         {"out of hours, a group", "{}",

@@ -211,8 +211,8 @@ TEST_F(RiskWarnings, CloseAvailabilityFollowsCancelBeforeClose) {
         if (!c.message.empty()) {
             ASSERT_EQ(seen.size(), 1u);
             EXPECT_EQ(seen[0].title, L"错误提示");
-            // The box wraps at its line feeds.
-            EXPECT_EQ(seen[0].text, L"平仓操作失败，该合约可用数量为0，\n请撤销委托后重试。");
+            // The box breaks the line at the line feed.
+            EXPECT_EQ(seen[0].text, L"平仓操作失败，该合约可用数量为0，\r\n请撤销委托后重试。");
         }
     }
     // No account and no position: refused with their own messages.

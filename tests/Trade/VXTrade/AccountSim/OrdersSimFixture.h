@@ -83,6 +83,16 @@ protected:
             [&] { return CTPTradeStatusesGlobal::getInstance().getVarietyStatus(product) != nullptr; }));
     }
     TradableCodes tradable;
+    // The front pushes rb out of trading (status 6, closed); true once the
+    // program knows it.
+    bool closeRb() {
+        front.pushInstrumentStatus("SHFE", "rb", '6');
+        const CodeKey product = key("rb");
+        return eventually([&] {
+            auto status = CTPTradeStatusesGlobal::getInstance().getVarietyStatus(product);
+            return status && status->status == '6';
+        });
+    }
 
     std::shared_ptr<AccSmartOrder> start(const std::shared_ptr<Account>& a, char direction, int volume,
                                          double price = 3500, const char* code = "rb2410") {

@@ -55,12 +55,7 @@ protected:
 TEST_F(OutOfHoursGateSimTest, AnOrderOutOfHoursBecomesOneRuleThatSendsOnce) {
     auto a = ready(2, "u1");
     makeTradable();
-    front.pushInstrumentStatus("SHFE", "rb", '6');
-    const CodeKey product = key("rb");
-    ASSERT_TRUE(eventually([&] {
-        auto status = CTPTradeStatusesGlobal::getInstance().getVarietyStatus(product);
-        return status && status->status == '6';
-    }));
+    ASSERT_TRUE(closeRb());
     settings(R"({"t13":true,"t14":false})");
     InsertOrderInfoEx o(key("rb2410"), SelAccGroup(a));
     o.direction = '0';

@@ -23,7 +23,7 @@
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
 #include "TradeUI/DlgTrade/DlgOrderConfirm.h"
-#include "TradeUI/OrderConfirm/OrderConfirm.h"
+#include "TradeUI/DlgTrade/DlgTradeConfirm.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXQuotation/CodeInfos.h"
@@ -180,10 +180,8 @@ void HalvaneApp::confirmConvertToConditionRule(const std::shared_ptr<RootSmartOr
     std::shared_ptr<SelAccGroupBase> target = order.getAccRef();
     if (!target) target = order.getAccGroupRef();
     const InsertOrderInfo& info = order.getInsertOrderInfo();
-    std::wstring line;
-    getConfirmString(line, target.get(), code, info, info.volume, info.offsetFlag);
     MsgColorLines lines;
-    lines.pushLine(std::move(line));
+    getConfirmString(lines, SelAccGroup(target), code, info, info.volume, info.offsetFlag);
     MsgColorLines reasons;
     reasons.pushLine(L"非交易时间，报单失败");
     DlgOrderConfirm box(L"转条件单", owner, std::move(lines), std::move(reasons),

@@ -38,7 +38,7 @@
 #include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
 #include "Trade/VXTrade/TradeDates.h"
-#include "TradeUI/OrderConfirm/OrderConfirm.h"
+#include "TradeUI/DlgTrade/DlgTradeConfirm.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXQuotation/CTP/CTPQuota.h"

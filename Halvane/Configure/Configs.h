@@ -171,7 +171,8 @@ public:
     bool isLimitOpenOnMarginRate() const;  // "r15"
 
     // In-place access of the caller holding the lock ("r2", "r16", "t5",
-    // "t6"): a missing key or another JSON type gives the default.
+    // "t6"): a missing key or another JSON type gives the default; a real
+    // reads any JSON number.
     bool getTradeBoolUnsafe(std::string_view key, bool def) const;
     uint32_t getTradeUIntUnsafe(std::string_view key, uint32_t def = 0) const;
     double getTradeRealUnsafe(std::string_view key, double def = 0.0) const;

@@ -2,6 +2,8 @@
 // "Global.json", read from the live document at every call so that a change of
 // the settings pages takes effect at once. Types are exact: a value of another
 // JSON type reads as the key's default, silently (a missing key is normal).
+// Reals are the exception: the page writes 5.0, but a hand-edited 5 means the
+// same 5 %, and reading it as 0 would switch a risk limit off unseen.
 
 #include <mutex>
 
@@ -20,7 +22,10 @@ uint32_t Configs::getTradeUIntUnsafe(std::string_view key, uint32_t def) const {
 
 double Configs::getTradeRealUnsafe(std::string_view key, double def) const {
     const JsonMutBase v = m_trade.get(key);
-    return v.isReal() ? v.toDouble(def) : def;
+    if (v.isReal()) return v.toDouble(def);
+    if (v.isUInt()) return static_cast<double>(v.toUInt());
+    if (v.isSInt()) return static_cast<double>(v.toInt64());
+    return def;
 }
 
 void Configs::setTradeBoolUnsafe(const char* key, bool value) {

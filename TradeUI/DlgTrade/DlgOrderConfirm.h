@@ -21,6 +21,7 @@ public:
     DlgOk& okButton() { return m_ok; }
     DlgCancel& cancelButton() { return m_cancel; }
     const MsgColorLines& warnings() const { return m_warnings; }
+    const std::wstring& question() const { return m_question; }
 
 protected:
     int resultFor(VXButtonView* b) const override;

@@ -196,16 +196,19 @@ std::wstring ConditionRules::addOutOfHoursRule(const std::shared_ptr<RootSmartOr
         return L"参数错误";
     }
     const SmartOrderBase& order = *root->getOrder();
-    const CodeKey code = order.getTradeCodeKey();
+    std::shared_ptr<SelAccGroupBase> target = order.getAccRef();
+    if (!target) target = order.getAccGroupRef();
+    return addOutOfHoursRule(target, order.getTradeCodeKey(), order.getInsertOrderInfo(), root->getRulePackage());
+}
+
+std::wstring ConditionRules::addOutOfHoursRule(const std::shared_ptr<SelAccGroupBase>& target, const CodeKey& code,
+                                               const InsertOrderInfo& info, const RulePackage& rules) {
     if (!code) return L"交易代码为空";
     const auto [failure, day] = checkTradeCode(code);
     if (failure) return failure;
-    std::shared_ptr<SelAccGroupBase> target = order.getAccRef();
-    if (!target) target = order.getAccGroupRef();
-    auto rule = std::make_shared<ConditionRule>(target, code, order.getInsertOrderInfo(),
-                                                ConditionRule::kTriggerContinuous, ConditionRule::kValidToday,
-                                                static_cast<uint32_t>(day));
-    rule->rulePackage = root->getRulePackage();
+    auto rule = std::make_shared<ConditionRule>(target, code, info, ConditionRule::kTriggerContinuous,
+                                                ConditionRule::kValidToday, static_cast<uint32_t>(day));
+    rule->rulePackage = rules;
     return addRule(rule, kLogTypeOutOfHours, true);
 }
 

@@ -73,6 +73,10 @@ public:
     // the same order at the next continuous trading of its product (the
     // confirmed out-of-hours offer); "" or the reason it could not.
     std::wstring addOutOfHoursRule(const std::shared_ptr<RootSmartOrderBase>& root);
+    // The same for an order that was never sent (the submission gate's): the
+    // rule carries a copy of the order's rules.
+    std::wstring addOutOfHoursRule(const std::shared_ptr<SelAccGroupBase>& target, const CodeKey& code,
+                                   const InsertOrderInfo& info, const RulePackage& rules);
     // Starts every live rule (the start page); false when any failed.
     bool startAll();
     // Deletes every live rule (the start page's delete-all); finished ones stay.

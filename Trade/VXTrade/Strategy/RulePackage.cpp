@@ -8,6 +8,7 @@
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/PursueFinalOrder.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
+#include "Trade/VXTrade/Strategy/GridStrategyRule.h"
 #include "Trade/VXTrade/Strategy/OrderRuleStrategyBase.h"
 #include "Trade/VXTrade/Strategy/TransMonthRule.h"
 #include "VXUtility/Json/Json.h"
@@ -106,6 +107,7 @@ int RulePackage::getRuleIndex(uint32_t type) const {
 }
 
 std::shared_ptr<TransMonthRule> RulePackage::getTransMonthRule() const { return getFirstRule<TransMonthRule>(); }
+std::shared_ptr<GridStrategyRule> RulePackage::getGridRule() const { return getFirstRule<GridStrategyRule>(); }
 
 uint32_t RulePackage::getStrategyType() const {
     for (const OrderRuleRef& rule : m_rules)

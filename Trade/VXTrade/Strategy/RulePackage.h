@@ -24,6 +24,7 @@ class OneChildSmartOrderEx;
 class OneChildSmartOrderFull;
 class OrderRulePursue;
 class SmartOrderBase;
+class GridStrategyRule;
 class TransMonthRule;
 struct InsertOrderInfo;
 
@@ -71,6 +72,9 @@ public:
     }
     // The first month-roll rule, or empty.
     std::shared_ptr<TransMonthRule> getTransMonthRule() const;
+    // The first grid rule, or empty (also when the first rule of the grid type
+    // is of another class).
+    std::shared_ptr<GridStrategyRule> getGridRule() const;
     // The position of the first rule of a type; -1 when there is none.
     int getRuleIndex(uint32_t type) const;
     // The first rule type above 100 (a strategy's rule); 0 when there is none.

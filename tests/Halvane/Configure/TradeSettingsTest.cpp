@@ -47,7 +47,10 @@ TEST_F(TradeSettings, GettersReadExactTypesElseDefaults) {
     } cases[] = {
         {R"({"t8":"false"})", true, 0, 0.0, true, false},
         {R"({"t8":false,"t4":1,"r14":5.0,"r5":false,"r6":true})", false, 1, 5.0, false, true},
-        {R"({"t4":257,"r14":5})", true, 1, 0.0, true, false},
+        // A hand-typed integer limit is the same percentage, not 0 (a limit off).
+        {R"({"t4":257,"r14":5})", true, 1, 5.0, true, false},
+        {R"({"r14":-3})", true, 0, -3.0, true, false},
+        {R"({"r14":"5"})", true, 0, 0.0, true, false},
         {R"({"t4":-1,"r5":1,"r6":"true"})", true, 0, 0.0, true, false},
         {R"({"t4":1.0})", true, 0, 0.0, true, false},
         // The first of duplicate keys decides.

@@ -186,12 +186,7 @@ TEST_F(ConditionOrdersSimTest, StopLevelsRideOnTheOrder) {
 TEST_F(ConditionOrdersSimTest, OrderRefusedOutOfHoursBecomesAContinuousRule) {
     auto a = ready(2, "u1");
     makeTradable();
-    front.pushInstrumentStatus("SHFE", "rb", '6');
-    const CodeKey product = key("rb");
-    ASSERT_TRUE(eventually([&] {
-        auto status = CTPTradeStatusesGlobal::getInstance().getVarietyStatus(product);
-        return status && status->status == '6';
-    }));
+    ASSERT_TRUE(closeRb());
     auto root = start(a, '0', 1, 3400);
     ASSERT_TRUE(root);
     ASSERT_TRUE(eventually([&] { return app.offers().size() == 1; }));

@@ -13,7 +13,9 @@
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
+#include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "VXQuotation/CodeInfos.h"
+#include "tests/Trade/VXTrade/EmptyConditionRules.h"
 
 namespace vxtest {
 
@@ -73,6 +75,16 @@ protected:
             [&] { return CTPTradeStatusesGlobal::getInstance().getVarietyStatus(product) != nullptr; }));
     }
     TradableCodes tradable;
+    // The front pushes rb out of trading (status 6, closed); true once the
+    // program knows it.
+    bool closeRb() {
+        front.pushInstrumentStatus("SHFE", "rb", '6');
+        const CodeKey product = key("rb");
+        return eventually([&] {
+            auto status = CTPTradeStatusesGlobal::getInstance().getVarietyStatus(product);
+            return status && status->status == '6';
+        });
+    }
 
     std::shared_ptr<AccSmartOrder> start(const std::shared_ptr<Account>& a, char direction, int volume,
                                          double price = 3500, const char* code = "rb2410") {

@@ -1,0 +1,247 @@
+// The submission gate, its order descriptions, the quick reverse's question and
+// the hooks through which the trade layer reaches them.
+
+#include "TradeUI/DlgTrade/DlgTradeConfirm.h"
+
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+#include <fmt/xchar.h>
+
+#include "Halvane/Configure/Configs.h"
+#include "Halvane/Frame/Report/PriceText.h"
+#include "Include/VXBase.h"
+#include "Include/VXFunctions.h"
+#include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
+#include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/Order/TradeOrderHooks.h"
+#include "Trade/VXTrade/Position/PosInfoBase.h"
+#include "Trade/VXTrade/Strategy/ConditionRules.h"
+#include "Trade/VXTrade/Strategy/GridStrategyRule.h"
+#include "Trade/VXTrade/TradeType.h"
+#include "Trade/VXTrade/TradeViewType.h"
+#include "TradeUI/DlgTrade/DlgOrderConfirm.h"
+#include "TradeUI/DlgTrade/DlgOrderError.h"
+#include "TradeUI/DlgTrade/DlgTradeConfirmInternal.h"
+#include "VXCtrl/Dialogs/DlgConfirm.h"
+#include "VXQuotation/CodeInfo.h"
+#include "VXQuotation/CodeInfos.h"
+
+namespace {
+
+constexpr const wchar_t* kQuestion = L"请确认是否继续下单？";
+
+void error(VXUIBase* panel, const wchar_t* text) { showError(orderBoxParent(panel), text); }
+
+bool isSpread(const CodeKey& code) { return code && std::string_view(tradeCodeOf(code)).starts_with("!A"); }
+
+// A limit price the exchange takes: on the grid of a usable tick. The largest
+// double (an absent price), NaN and infinities are on no grid.
+bool isOnTickGrid(double price, double tick) {
+    if (!isValidValue(tick) || !isValidNumber(price)) return false;
+    const double steps = price / tick;
+    return std::fabs(steps - std::round(steps)) < 1e-6;
+}
+
+std::wstring priceText(const InsertOrderInfo& order, const CodeInfoBase& info) {
+    if (order.priceType == PriceType::Market) return L"市价";
+    wchar_t buf[kPriceTextChars];
+    return formatPriceText(buf, order.price, info.priceDecimals);
+}
+
+// The direction in the buy or sell colour, appended to the last line.
+void addDirection(MsgColorLines& lines, char direction) {
+    const TradeThemeColors colors = tradeThemeColors();
+    lines.addColorText(toText(static_cast<DirectionType>(direction)), direction == '0' ? colors.up : colors.down);
+}
+
+void addTail(MsgColorLines& lines, const std::wstring& tail) { lines.addColorText(tail.c_str(), tradeThemeColors().neutral); }
+
+// What the selection could close of a position; 0 when it holds nothing.
+int32_t availableOf(const SelAccGroup& selection, const PosKey& key) {
+    if (!selection) {
+        VX_ASSERT_FAIL();
+        return 0;
+    }
+    const std::shared_ptr<PosInfoBase> position = _positionOf(selection, key);
+    return position ? std::max(position->getAvailable(), 0) : 0;
+}
+
+// Steps A.12.2 to A.12.6: the order outside trading hours becomes a condition
+// order sending it at the next continuous trading, when the user agrees.
+// True: the order goes on unchanged; false: it was converted or refused.
+bool convertOutOfHours(const wchar_t* title, VXUIBase* panel, const InsertOrderInfoEx& order) {
+    const std::shared_ptr<SelAccGroupBase>& target = order.target.get();
+    if (!target || !target->toAccount()) return true;
+    if (Configs::getInstance().isAutoConfirmPopup()) {
+        MsgColorLines lines;
+        getConfirmString(lines, order.target, order.code, order, order.volume, order.offsetFlag);
+        MsgColorLines reason;
+        reason.pushLine(L"非交易时间，报单失败");
+        DlgOrderConfirm box(title ? title : L"", orderBoxParent(panel), std::move(lines), std::move(reason),
+                            L"是否转为“连续交易时自动发出委托”的条件单");
+        if (box.run() != OrderBoxResult::Ok) return true;
+    }
+    const std::wstring failure =
+        ConditionRules::getInstance().addOutOfHoursRule(target, order.code, order, order.rules);
+    if (!failure.empty()) {
+        showErrorEx(panel, failure.c_str());
+        return false;
+    }
+    showInfo(orderBoxParent(panel), L"添加条件单成功");
+    return false;
+}
+
+}  // namespace
+
+bool getConfirmString(MsgColorLines& lines, const SelAccGroup& selection, const CodeKey& code,
+                      const InsertOrderInfo& order, int32_t volume, char offsetFlag) {
+    const CodeInfoPtr info = code ? code->getCodeInfo() : nullptr;
+    if (!info) return false;
+    lines.pushLine(fmt::format(L"合约 {} 价格：{} ", from_gbk(tradeCodeOf(code)), priceText(order, *info)));
+    addDirection(lines, order.direction);
+    const wchar_t* offset = toText(static_cast<OCType>(offsetFlag));
+    const wchar_t* hedge = toText(static_cast<HedgeType>(order.hedgeFlag));
+    if (offsetFlag == '0') {
+        addTail(lines, fmt::format(L" {} {}手 {}", offset, volume, hedge));
+    } else {
+        const int32_t available =
+            availableOf(selection, _closeKey(code, order.hedgeFlag, _closedDirection(order.direction)));
+        addTail(lines, fmt::format(L" {} {}手 可用 {}手 {}", offset, volume, available, hedge));
+    }
+    return true;
+}
+
+void getArbConfirmString(MsgColorLines& lines, const CodeInfoBase& spread, const InsertOrderInfo& order,
+                         int32_t volume) {
+    lines.pushLine(fmt::format(L"合约 {} 价格：{} ", spread.getName(), priceText(order, spread)));
+    addDirection(lines, order.direction);
+    addTail(lines, fmt::format(L" {} {}手 {}", toText(static_cast<OCType>(order.offsetFlag)), volume,
+                               toText(static_cast<HedgeType>(order.hedgeFlag))));
+}
+
+bool confirmArbInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrderInfoEx& order, bool confirm) {
+    if (!order.code) {
+        error(panel, L"请选择合约");
+        return false;
+    }
+    if (order.volume <= 0) {
+        error(panel, L"下单数量不能为0");
+        return false;
+    }
+    const CodeInfos::ArbPtr spread = CodeInfos::getInstance().getArbCodeInfoByKey(order.code);
+    if (!spread) {
+        error(panel, L"获取合约信息失败");
+        return false;
+    }
+    if (!confirm) return true;
+    MsgColorLines lines;
+    getArbConfirmString(lines, *spread, order, order.volume);
+    DlgOrderConfirm box(title ? title : L"", orderBoxParent(panel), std::move(lines), MsgColorLines(), kQuestion);
+    return box.run() == OrderBoxResult::Ok;
+}
+
+bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrderInfoEx& order, bool confirm) {
+    if (isSpread(order.code)) return confirmArbInsertOrder(title, panel, order, confirm);
+    const std::shared_ptr<SelAccGroupBase>& target = order.target.get();
+    if (!target) {
+        error(panel, L"请选择账号");
+        return false;
+    }
+    if (order.priceType == PriceType::Market) {
+        const std::shared_ptr<GridStrategyRule> grid = order.rules.getGridRule();
+        if (grid && grid->basePriceType == GridStrategyRule::kOrderPrice) {
+            error(panel, L"网格交易：市价单无法获取委托价");
+            return false;
+        }
+    }
+    if (target->getType() == SelAccGroupKeyView::kGroup) {
+        const std::shared_ptr<AccGroup> group = target->toAccGroup();
+        if (!group) {
+            error(panel, L"组不存在");
+            return false;
+        }
+        if (!group->getLogoutAccKeys().empty() &&
+            !showConfirm(orderBoxParent(panel), L"有禁用/未登录账号，是否继续下单"))
+            return false;
+    }
+    if (!order.code) {
+        error(panel, L"请选择可交易合约");
+        return false;
+    }
+    // A negative volume is as unsendable as none.
+    if (order.volume <= 0) {
+        error(panel, L"下单数量不能为0");
+        return false;
+    }
+    const bool open = order.offsetFlag == '0';
+    const char posDirection = open ? 0 : _closedDirection(order.direction);
+    if (!open && !checkCloseAvailable(L"平仓", panel, order.target, _closeKey(order.code, order.hedgeFlag, posDirection)))
+        return false;
+    const CodeInfoPtr info = order.code->getCodeInfo();
+    if (!info) {
+        error(panel, L"获取合约信息失败");
+        return false;
+    }
+    if (order.priceType != PriceType::Market && !isOnTickGrid(order.price, info->priceTick)) {
+        error(panel, fmt::format(L"价格 {} 不合法，无法下单！", order.price).c_str());
+        return false;
+    }
+    if (MsgColorLines refusals = forbidOrderStr(order); !refusals.empty()) {
+        DlgOrderError(panel, std::move(refusals)).run();
+        return false;
+    }
+    MsgColorLines warnings = warnOrderStr(order, open, posDirection);
+    if (!warnings.empty() || confirm) {
+        MsgColorLines lines;
+        getConfirmString(lines, order.target, order.code, order, order.volume, order.offsetFlag);
+        DlgOrderConfirm box(title ? title : L"", orderBoxParent(panel), std::move(lines), std::move(warnings),
+                            kQuestion);
+        if (box.run() != OrderBoxResult::Ok) return false;
+    }
+    if (Configs::getInstance().isOutOfHoursToCondition() && !info->isTradingTime())
+        return convertOutOfHours(title, panel, order);
+    return true;
+}
+
+bool confirmReverse(const wchar_t* title, VXUIBase* view, const InsertOrderInfoEx& order, bool confirm) {
+    (void)title;  // the box's title is fixed
+    if (order.offsetFlag != '0') VX_ASSERT_FAIL();
+    if (MsgColorLines refusals = forbidOrderStr(order); !refusals.empty()) {
+        DlgOrderError(view, std::move(refusals)).run();
+        return false;
+    }
+    const uint8_t mode = Configs::getInstance().getReverseMode();
+    const char closed = _closedDirection(order.direction);
+    MsgColorLines warnings = warnOrderStr(order, true, mode == 0 ? closed : 0);
+    if (warnings.empty() && !confirm) return true;
+    MsgColorLines lines;
+    const auto closeLeg = [&] {
+        InsertOrderInfo close = order;
+        close.offsetFlag = '1';
+        getConfirmString(lines, order.target, order.code, close, order.volume, '1');
+    };
+    const auto openLeg = [&] { getConfirmString(lines, order.target, order.code, order, order.volume, '0'); };
+    if (mode == 0) {
+        closeLeg();
+        openLeg();
+    } else if (mode == 1) {
+        openLeg();
+        closeLeg();
+    }
+    DlgOrderConfirm box(L"下单确认：快捷反手", orderBoxParent(view), std::move(lines), std::move(warnings), kQuestion);
+    return box.run() == OrderBoxResult::Ok;
+}
+
+void installOrderConfirmHooks() {
+    TradeOrderHooks hooks;
+    hooks.confirmInsertOrder = &confirmInsertOrder;
+    hooks.confirmReverse = [](VXUIBase* panel, const InsertOrderInfoEx& request, bool ask) {
+        return confirmReverse(nullptr, panel, request, ask);
+    };
+    hooks.showError = [](VXUIBase* panel, const std::wstring& text) { showError(orderBoxParent(panel), text.c_str()); };
+    hooks.showErrorEx = [](VXUIBase* panel, const std::wstring& text) { showErrorEx(panel, text.c_str()); };
+    TradeOrderHooks::set(std::move(hooks));
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The one gate every order of the order-entry panels and of the position grids'
+// quick actions passes, and the questions before a reverse, a cancel or a
+// re-pricing. Each function only answers whether the caller may go ahead and
+// shows what the user must see; none of them sends, cancels or changes an order,
+// except that an order refused outside trading hours may become a condition
+// order here (the gate then answers false, so the caller sends nothing).
+//
+// The risk functions read the settings, the selection's money, positions,
+// orders and rates and the quote snapshot at the moment they are called; they
+// never show anything. UI thread only: the boxes are modal.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
+#include "Trade/VXTrade/PosKey.h"
+#include "Trade/VXTrade/TradeDataType.h"
+#include "TradeUI/DlgTrade/MsgColorLines.h"
+
+class CodeInfo;
+class CodeInfoBase;
+class GroupSmartOrder;
+class OrderInfo;
+class PosInfoBase;
+class VXUIBase;
+
+// ---- pre-order risk warnings ----
+
+// What a close can be placed against: the position and the volume that counts.
+struct CloseAvailable {
+    std::shared_ptr<PosInfoBase> position;
+    int32_t volume = 0;
+    explicit operator bool() const { return position && volume > 0; }
+};
+
+// The position a close order would close; empty (after an error box over the
+// view's window naming `operation`) when there is none or nothing to close.
+// With "t11" on the whole position counts (pending closes are cancelled first),
+// otherwise only what is not frozen.
+CloseAvailable checkCloseAvailable(const wchar_t* operation, VXUIBase* view, const SelAccGroup& selection,
+                                   const PosKey& key);
+// The account limits that refuse an opening order outright, numbered lines;
+// empty for a close or when nothing refuses.
+MsgColorLines forbidOrderStr(const InsertOrderInfoEx& order);
+// The margin-rate refusal numbered `lineNumber`, or empty.
+std::wstring forbidMarginOccupiedRate(const InsertOrderInfoEx& order, size_t lineNumber);
+// The warnings the user must consent to, numbered in the order of the checks
+// under the heading "下单风控提示："; empty when there are none. `posDirection`
+// is the direction of the position a close closes, 0 for an open.
+MsgColorLines warnOrderStr(const InsertOrderInfoEx& order, bool open, char posDirection);
+
+// ---- submission ----
+
+// True when the panel may start the order now. `confirm` asks for the box even
+// without warnings; `title` is the box's.
+bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrderInfoEx& order, bool confirm);
+// The same for a user spread ("!A…"): only instrument, volume and the box.
+bool confirmArbInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrderInfoEx& order, bool confirm);
+// Appends the description of one order leg; false (nothing appended) when the
+// instrument is empty or no exchange instrument.
+bool getConfirmString(MsgColorLines& lines, const SelAccGroup& selection, const CodeKey& code,
+                      const InsertOrderInfo& order, int32_t volume, char offsetFlag);
+// The description of a spread order under the spread's name.
+void getArbConfirmString(MsgColorLines& lines, const CodeInfoBase& spread, const InsertOrderInfo& order,
+                         int32_t volume);
+
+// ---- reverse, cancel and change ----
+
+// The quick reverse; `order` is its opening leg. The title is fixed.
+bool confirmReverse(const wchar_t* title, VXUIBase* view, const InsertOrderInfoEx& order, bool confirm);
+// Cancelling the latest order of an instrument.
+bool showConfirmCancelOrder(VXUIBase* view, const SelAccGroup& selection, const OrderKeyEx& key);
+// Cancelling the selected orders of an order grid.
+bool showConfirmCancelOrder(VXUIBase* view, const SelAccGroup& selection, const std::vector<OrderKeyEx>& keys);
+bool showConfirmCancelAll(VXUIBase* view);
+bool showConfirmChangePriceToOppo(VXUIBase* view, const std::shared_ptr<OrderInfo>& order);
+// One order's line: "合约 {} 价格：{} " after the prefix (none: a new line),
+// then direction, offset, volume and hedge.
+void getOrderConfirmString(MsgColorLines& lines, const wchar_t* prefix, const CodeInfo& info, const OrderInfo& order);
+// A group order's line, without a price.
+void getSmartOrderConfirmString(MsgColorLines& lines, const CodeInfo& info, const GroupSmartOrder& order);
+// "L17" for a group order's key, "17" for an account order's.
+std::wstring orderKeyText(const OrderKeyEx& key);
+
+// Installs the gate, the reverse question and the toolkit's error boxes as
+// order entry's hooks.
+void installOrderConfirmHooks();

@@ -99,6 +99,12 @@ protected:
             seed);
         const std::string broken = schedule.run(60);
         EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
+        // The trees the run reloaded are no roots of the fixture; month rolls
+        // are not in the account's lists that its clearing releases.
+        for (const auto& r : schedule.roots()) {
+            std::unique_lock lock(r->rootLock());
+            if (!r->isReleased()) r->release();
+        }
         // The watchers' lines stay armed in the quote service: the next
         // test's account of the same id must not hear them.
         a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);

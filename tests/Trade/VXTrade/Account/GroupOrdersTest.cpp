@@ -351,6 +351,27 @@ TEST_F(GroupOrdersTest, ACombinationCountsOnlyItsFirstLegsTrades) {
     order->release();
 }
 
+// The grids' status column reads the group root's own state (a finished
+// group in error shows as ended, not done); the cancel column of a group
+// row stays empty, as its members' rows carry their cancels.
+TEST_F(GroupOrdersTest, TheStatusColumnFollowsTheRootAndTheCancelColumnIsEmpty) {
+    const std::pair<uint16_t, const wchar_t*> cases[] = {
+        {SmartOrderBase::kFinished, L"已完成"},
+        {SmartOrderBase::kFinished | SmartOrderBase::kError, L"已终止"},
+    };
+    for (const auto& [flags, text] : cases) {
+        SCOPED_TRACE(flags);
+        auto order = place();
+        order->setFlags(flags);
+        const FieldValue status = order->getValue(157);
+        ASSERT_EQ(status.getType(), FVT_WTEXT);
+        EXPECT_STREQ(status.getWText(), text);
+        const FieldValue cancel = order->getValue(163);
+        ASSERT_EQ(cancel.getType(), FVT_WTEXT);
+        EXPECT_STREQ(cancel.getWText(), L"");
+    }
+}
+
 // The ratio carries no behaviour; anything but a finite real reads as 1.
 TEST_F(GroupOrdersTest, AMembersRatioReadsAsOneUnlessItIsAReal) {
     auto order = place();

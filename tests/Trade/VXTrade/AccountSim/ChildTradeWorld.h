@@ -4,12 +4,15 @@
 // codes folder, the application's trade side, and the local store of
 // "<data>/acc" attached to the account manager.
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "AccountSim/AccountSimFixture.h"
 #include "Halvane/LocalData/LocalData.h"
+#include "Trade/VXTrade/LastOrderInfos.h"
 #include "support/ChildProcess.h"
 
 namespace vxtest {
@@ -42,6 +45,16 @@ public:
         AccountMgr::getInstance().attachStore(nullptr);
         AccountMgr::getInstance().clear();
         TradeAppBase::set(nullptr);
+    }
+    // Ends the child once its accounts stopped: what is global lets go in
+    // order, the output is flushed, and no destructor of the process runs.
+    [[noreturn]] static void exitQuietly() {
+        LastOrderInfos::getInstance().clear();
+        AccountMgr::getInstance().attachStore(nullptr);
+        AccountMgr::getInstance().clear();
+        TradeAppBase::set(nullptr);
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
     ChildTradeWorld(const ChildTradeWorld&) = delete;
     ChildTradeWorld& operator=(const ChildTradeWorld&) = delete;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <iostream>
 
+#include <fmt/format.h>
+
 #include "AccountSim/OrdersSimFixture.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
@@ -102,6 +104,60 @@ protected:
         const auto t = group->getPosInfo(PosKey(key("rb2410"), DirectionType::Buy, HedgeType('1')));
         return t ? t->getVolume() : 0;
     }
+    // What befalls the member whose insert comes first.
+    enum class MemberFault { kInsertLost, kAnswerLost, kRefused };
+    // A group buy of 2 lots a member while the front drops the link of the
+    // member whose insert comes first, on receipt (the insert is lost) or
+    // after the broker took it (its answer is lost), or while the broker
+    // refuses u2's share for want of money. A dropped member logs in again
+    // on its own; a seller then fills what rests. Nothing is inserted twice;
+    // a member whose insert was lost or refused ends in error while the
+    // other trades on, a taken one is found again and trades.
+    void memberFault(MemberFault fault) {
+        const bool brokerTook = fault == MemberFault::kAnswerLost;
+        auto a = ready(2, "u1");
+        auto b = ready(3, "u2");
+        if (fault == MemberFault::kRefused) b->setMultiple(200);
+        makeGroup(a, b, true);
+        const auto logins = [&] {
+            size_t n = 0;
+            for (const auto& r : front.received()) n += r.name == "ReqUserLogin";
+            return n;
+        };
+        const size_t before = logins();
+        if (fault == MemberFault::kAnswerLost) front.disconnectAfter("ReqOrderInsert");
+        else if (fault == MemberFault::kInsertLost) front.disconnectOn("ReqOrderInsert");
+        auto order = startGroup('0', '0', 2, 3500);
+        ASSERT_TRUE(order);
+        if (fault != MemberFault::kRefused)
+            ASSERT_TRUE(
+                eventually([&] { return logins() > before && a->isLogined() && b->isLogined(); }, ms(20000)));
+        const size_t placed = brokerTook ? 2 : 1;
+        ASSERT_TRUE(eventually([&] { return brokerVolumes("u1").size() + brokerVolumes("u2").size() == placed; }));
+        auto seller = ready(4, "u3");
+        ASSERT_TRUE(start(seller, '1', 4, 3500));
+        const int traded = 2 * static_cast<int>(placed);
+        ASSERT_TRUE(eventually([&] { return order->getTradedVolume() == traded && order->isEnd_s(); }, ms(20000)))
+            << order->getTradedVolume() << " traded, flags " << order->getFlags() << [&] {
+                   std::string t;
+                   for (const auto& m : order->getMembers())
+                       t += fmt::format(", member of {} flags {:#x} child {:#x}", m->getAccountID(), m->getFlags(),
+                                        m->getChild() ? m->getChild()->getFlags() : 0);
+                   return t;
+               }();
+        EXPECT_EQ(brokerLong("u1") + brokerLong("u2"), traded);
+        for (const auto& m : order->getMembers()) {
+            const char* user = m->getAccountID() == static_cast<int32_t>(a->getID()) ? "u1" : "u2";
+            const bool atBroker = !brokerVolumes(user).empty();
+            EXPECT_EQ((m->getFlags() & SmartOrderBase::kError) != 0, !atBroker)
+                << user << ": only a member whose insert was lost or refused ends in error";
+        }
+        EXPECT_TRUE(front.quiesce());
+        EXPECT_LE(brokerVolumes("u1").size(), 1u);
+        EXPECT_LE(brokerVolumes("u2").size(), 1u);
+        EXPECT_TRUE(booksAgree(*a, "u1", *b, "u2"));
+    }
+
     // Each member's books equal the broker's, and the totals their sum.
     ::testing::AssertionResult booksAgree(AccountBase& a, const char* ua, AccountBase& b, const char* ub) {
         const bool ok = eventually([&] {
@@ -211,6 +267,10 @@ TEST_F(GroupSimTest, EveryMembersChainCarriesTheRootsRules) {
     for (const char* user : {"u1", "u2"})
         for (int v : brokerVolumes(user)) EXPECT_LE(v, 2) << user;
 }
+
+TEST_F(GroupSimTest, AMembersFrontDroppingItsInsertEndsThatMemberAlone) { memberFault(MemberFault::kInsertLost); }
+TEST_F(GroupSimTest, AMembersFrontDroppingTheAnswerFindsTheOrderAgain) { memberFault(MemberFault::kAnswerLost); }
+TEST_F(GroupSimTest, AMemberRefusedEndsInErrorWhileTheOtherTrades) { memberFault(MemberFault::kRefused); }
 
 // A request naming one member: only that member trades, with the volume as requested.
 TEST_F(GroupSimTest, ARequestNamingOneMemberTradesOnlyThatMember) {

@@ -40,12 +40,7 @@ public:
             root->getOrder()->release();
         }
         account->stop();
-        LastOrderInfos::getInstance().clear();
-        AccountMgr::getInstance().attachStore(nullptr);
-        AccountMgr::getInstance().clear();
-        TradeAppBase::set(nullptr);
-        std::fflush(nullptr);
-        std::_Exit(0);
+        exitQuietly();
     }
 
     std::shared_ptr<Account> account;

@@ -332,6 +332,167 @@ TEST_F(GridSimTest, UserCancelOfAGridOrderStopsTheRoot) {
     EXPECT_TRUE(reloaded->hasStoppedRoot());
 }
 
+// Part mode against the broker, one case a row: each step gives the
+// liquidity that fills the newest grid order, then the orders the broker
+// holds of the grid so far and its progress. Liquidity comes only once the
+// account knows the newest order rests, so that trades never overtake it.
+TEST_F(GridSimTest, PartModeCasesAgainstTheBroker) {
+    struct Step {
+        std::vector<simctp::SimLevel> bids, asks;
+        std::vector<Sent> sent;  // the grid's orders at the broker after the step
+        const wchar_t* progress;
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<GridStrategyRule> rule;
+        int volume;
+        std::vector<Step> steps;
+        bool ends;  // all traded and finished after the last step; else stopped by the test
+    };
+    const auto G = [](uint8_t base, uint32_t longStep, uint32_t shortStep, uint32_t loops, bool oneWay) {
+        return std::make_shared<GridStrategyRule>(L"G", true, base, longStep, shortStep, loops, oneWay);
+    };
+    const Case cases[] = {
+        {"one way, loops 1, trade price",
+         G(1, 5, 3, 1, true),
+         2,
+         {{{}, {{3498, 2}}, {{'0', '0', 2, 3500}, {'1', '1', 2, 3503}}, L"0/1"},
+          {{{3503, 2}}, {}, {{'0', '0', 2, 3500}, {'1', '1', 2, 3503}}, L"1/1"}},
+         true},
+        {"one way, loops 2, trade price",
+         G(1, 5, 3, 2, true),
+         2,
+         {{{}, {{3498, 2}}, {{'0', '0', 2, 3500}, {'1', '1', 2, 3503}}, L"0/2"},
+          {{{3503, 2}}, {}, {{'0', '0', 2, 3500}, {'1', '1', 2, 3503}, {'0', '0', 2, 3500}}, L"1/2"},
+          {{},
+           {{3500, 2}},
+           {{'0', '0', 2, 3500}, {'1', '1', 2, 3503}, {'0', '0', 2, 3500}, {'1', '1', 2, 3505}},
+           L"1/2"},
+          {{{3505, 2}},
+           {},
+           {{'0', '0', 2, 3500}, {'1', '1', 2, 3503}, {'0', '0', 2, 3500}, {'1', '1', 2, 3505}},
+           L"2/2"}},
+         true},
+        {"two way from a buy, order price, a short step of its own",
+         G(0, 2, 3, 1, false),
+         1,
+         {{{}, {{3500, 1}}, {{'0', '0', 1, 3500}, {'1', '1', 1, 3502}}, L"0/1"},
+          {{{3502, 1}}, {}, {{'0', '0', 1, 3500}, {'1', '1', 1, 3502}, {'1', '0', 1, 3502}}, L"1/1"},
+          {{{3502, 1}},
+           {},
+           {{'0', '0', 1, 3500}, {'1', '1', 1, 3502}, {'1', '0', 1, 3502}, {'0', '1', 1, 3499}},
+           L"1/1"},
+          {{},
+           {{3499, 1}},
+           {{'0', '0', 1, 3500}, {'1', '1', 1, 3502}, {'1', '0', 1, 3502}, {'0', '1', 1, 3499}},
+           L"1/1"}},
+         true},
+        {"fills of 2 and 3 give two follow-ups, each from its own trade",
+         G(1, 5, 3, 1, true),
+         5,
+         {{{}, {{3498, 2}}, {{'0', '0', 5, 3500}, {'1', '1', 2, 3503}}, L"0/1"},
+          {{}, {{3497, 3}}, {{'0', '0', 5, 3500}, {'1', '1', 2, 3503}, {'1', '1', 3, 3502}}, L"0/1"}},
+         false},
+        {"loops 0 runs without end",
+         G(1, 5, 3, 0, true),
+         2,
+         {{{}, {{3498, 2}}, {{'0', '0', 2, 3500}, {'1', '1', 2, 3503}}, L"0/连续"},
+          {{{3503, 2}}, {}, {{'0', '0', 2, 3500}, {'1', '1', 2, 3503}, {'0', '0', 2, 3500}}, L"0/连续"}},
+         false},
+    };
+    auto a = ready(2, "u1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        book({}, {});
+        const size_t from = sent(0, "m2501").size();
+        auto root = startGrid(a, c.rule, c.volume, 3500);
+        ASSERT_TRUE(root);
+        auto grid = gridOf(*root);
+        ASSERT_TRUE(grid);
+        // The newest grid order rests and the account knows it.
+        const auto newestPlaced = [&] {
+            std::shared_lock lock(root->rootLock());
+            const SmartOrderBasesReader children = grid->getOrders();
+            return children.size() > 0 && children.orders().back() &&
+                   (children.orders().back()->getFlags() & SmartOrderBase::kPlaced);
+        };
+        ASSERT_TRUE(eventually(newestPlaced));
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            SCOPED_TRACE(i);
+            book(s.bids, s.asks);
+            const bool last = i + 1 == c.steps.size();
+            ASSERT_TRUE(eventually([&] {
+                return sent(from, "m2501").size() == s.sent.size() &&
+                       (last && c.ends ? root->isEnd_s() : newestPlaced());
+            })) << sent(from, "m2501").size();
+            EXPECT_EQ(sent(from, "m2501"), s.sent);
+            EXPECT_EQ(progress(*root), s.progress);
+        }
+        if (c.ends) {
+            EXPECT_EQ(grid->getOrderCount(), 0u);
+            EXPECT_EQ(root->getFlags() & 0xA1, 0xA0) << std::hex << root->getFlags();
+        } else {
+            // What still rests must not meet the next case's liquidity.
+            root->stop();
+            ASSERT_TRUE(eventually([&] {
+                for (const auto& o : front.broker().orders())
+                    if (o.OrderStatus == THOST_FTDC_OST_NoTradeQueueing ||
+                        o.OrderStatus == THOST_FTDC_OST_PartTradedQueueing)
+                        return false;
+                return true;
+            }));
+        }
+        EXPECT_TRUE(front.quiesce());
+        EXPECT_EQ(sent(from, "m2501"), c.steps.back().sent) << "nothing more after the last step";
+    }
+}
+
+// A kill in the exact gap between a fill and its follow-up: the store holds
+// the tree as it was before the trade, and the trade reaches the account
+// while no tree lives (the start-up queries of the next process). The
+// reloaded grid makes the follow-up from that trade on resume, once.
+TEST_F(GridSimTest, AKillBetweenAFillAndItsFollowUpMakesTheFollowUpOnceAfterTheReload) {
+    auto a = ready(2, "u1");
+    book({}, {});
+    auto root = startGrid(a, std::make_shared<GridStrategyRule>(L"G", true, 1, 5, 3, 2, true), 2, 3500);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(eventually([&] { return (root->getFlags() & SmartOrderBase::kPlaced) != 0; }));
+    std::string json;
+    {
+        std::shared_lock lock(root->rootLock());
+        json = ruletest::jsonOf([&](JObjMut& o) { root->save(o); });
+    }
+    // The process dies with the buy resting: its tree goes, the account's books stay.
+    {
+        std::unique_lock lock(root->rootLock());
+        root->release();
+    }
+    a->clearOrders();
+    book({}, {{3498, 2}});
+    const PosKey held(key("m2501"), DirectionType::Buy, HedgeType::Speculation);
+    ASSERT_TRUE(eventually([&] {
+        const LocalPosInfoPtr p = a->getPosInfo(held);
+        return p && p->getAvailable() == 2;
+    }));
+    EXPECT_EQ(sent(0, "m2501").size(), 1u) << "no tree, no follow-up";
+
+    JDoc doc(json.data(), json.size());
+    const std::shared_ptr<RootSmartOrderBase> part = loadOrder(doc.root());
+    ASSERT_TRUE(part);
+    auto back = std::static_pointer_cast<AccSmartOrder>(part->getOrder()->shared_from_this());
+    roots.push_back(back);
+    a->addOrder(part);
+    a->catchUpRestored();
+    EXPECT_EQ(back->getRootAction(), RootSmartOrderBase::kPaused);
+    EXPECT_TRUE(front.quiesce());
+    EXPECT_EQ(sent(0, "m2501").size(), 1u) << "paused: nothing sent before the resume";
+    ASSERT_TRUE(back->resume(3306));
+    ASSERT_TRUE(eventually([&] { return sent(0, "m2501").size() == 2; }));
+    EXPECT_TRUE(front.quiesce());
+    EXPECT_EQ(sent(0, "m2501"), (std::vector<Sent>{{'0', '0', 2, 3500}, {'1', '1', 2, 3503}}));
+}
+
 // Kill between a fill and its follow-up's report: the stored tree reloads
 // paused with the follow-up filed and sent; the resume neither sends it
 // again nor makes a second one.

@@ -4,12 +4,14 @@
 // what the store keeps across a kill.
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "AccountSim/SimHoldings.h"
 #include "Halvane/AudioPlayer.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
@@ -187,6 +189,46 @@ TEST_F(StopProfitLossSimTest, AtALimitMoveTheCloseGoesAtTheLimitPrice) {
     ASSERT_TRUE(eventually([&] { return brokerCloses().size() == 1; }));
     EXPECT_EQ(brokerCloses()[0].LimitPrice, 3200);
     EXPECT_EQ(brokerCloses()[0].VolumeTotalOriginal, 2);
+}
+
+// SHFE closes today's and yesterday's lots under separate flags: a watcher
+// of 5 lots over a long of today 2 and yesterday 3 fires one close that
+// reaches the broker as '3' x 2 and '4' x 3, nothing more.
+TEST_F(StopProfitLossSimTest, AShfeStopClosesTodayAndYesterdayUnderTheirOwnFlags) {
+    TradeQuotes::setLookup([this](const CodeKey&) {
+        std::lock_guard lock(latestLock);
+        return latest;
+    });
+    auto u1 = *front.broker().account("9999", "u1");
+    hold(u1, {"rb2410", "SHFE", THOST_FTDC_D_Buy, 3, 3600, "      51"});
+    front.broker().addAccount(u1);
+    front.broker().setBook("rb2410", {{3598, 10}}, {{3600, 2}}, 3800, 3200);
+    auto a = readyWithPositions(2, "u1");
+    makeTradable();
+    auto bought = start(a, '0', 2, 3600);
+    ASSERT_TRUE(bought);
+    ASSERT_TRUE(eventually([&] {
+        const LocalPosInfoPtr p = a->getPosInfo(longRb());
+        std::shared_lock lock(a->positionSuit().positions().lock());
+        return p && p->getAvailable() == 5;
+    }));
+    auto spl = std::make_shared<StopProfitLoss>(AccKey(a->getAccountID()), longRb());
+    spl->addInfo(5)->loss.price = 3580;
+    a->stopProfitLosses().addSPL(spl);
+    ASSERT_EQ(watched(spl), 5u);
+    ASSERT_TRUE(spl->isRunning());
+    push(3600, 1000);
+    push(3579, 1001);
+    ASSERT_TRUE(eventually([&] { return brokerCloses().size() == 2; }));
+    std::map<char, int> byFlag;
+    for (const auto& o : brokerCloses()) {
+        EXPECT_EQ(o.Direction, '1');
+        byFlag[o.CombOffsetFlag[0]] += o.VolumeTotalOriginal;
+    }
+    EXPECT_EQ(byFlag, (std::map<char, int>{{'3', 2}, {'4', 3}}));
+    push(3570, 1002);
+    drain(a);
+    EXPECT_EQ(brokerCloses().size(), 2u) << "the line fired once";
 }
 
 // A close the user sends at the broker leaves 1 of the 5 lots: the watcher

@@ -23,7 +23,9 @@
 // The seed is printed with every failure, so a run replays from it. Kinds of
 // roots and faults are added here; runs stay as they are. A world that names
 // an account for condition orders draws from more kinds (ConditionSteps.h):
-// its runs are its own, those of a world without stay as they were.
+// its runs are its own, those of a world without stay as they were; so do
+// the worlds with stop watchers (WatcherSteps.h) and with month rolls
+// (GroupRollSteps.h), whose kinds come from 50.
 
 #include <algorithm>
 #include <cstdint>
@@ -41,6 +43,8 @@
 
 #include "AccountSim/OrdersSimFixture.h"
 #include "EngineSim/ConditionSteps.h"
+#include "EngineSim/GroupRollSteps.h"
+#include "EngineSim/WatcherSteps.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
@@ -78,6 +82,12 @@ public:
         bool strategies = false;
         // When set, condition orders of this account join the schedule.
         uint32_t conditionAccount = 0;
+        // When set, the market moves through the quote service and the user
+        // works the stop watchers: their closes join the broker's orders.
+        bool watchers = false;
+        // When set, u1's m2409 lots roll into m2501 among the other roots, and
+        // this group of u1 and u4 (each of multiple 1) sends group orders.
+        std::shared_ptr<AccGroup> rollsGroup;
     };
 
     // The schedule is the trade module's quote source while it lives.
@@ -90,6 +100,37 @@ public:
             m_conditions = std::make_unique<ConditionSteps>(
                 m_world.conditionAccount, [this](int low, int high) { return pick(low, high); },
                 [this](const std::shared_ptr<AccSmartOrder>& r, int volume) { add(r, volume); });
+        if (m_world.watchers)
+            m_watchers = std::make_unique<WatcherSteps>(
+                *m_world.account, m_world.front, [this](int low, int high) { return pick(low, high); },
+                [this](const QuoteDataPtr& q) {
+                    std::lock_guard lock(m_quoteLock);
+                    m_quote = q;
+                });
+        if (m_world.rollsGroup) {
+            // The months' legs price from the quote service; rb2410 as before.
+            TradeQuotes::setLookup([this](const CodeKey& k) {
+                if (k == CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410")) {
+                    std::lock_guard lock(m_quoteLock);
+                    return m_quote;
+                }
+                return VXQuotation::getInstance().getQuoteData(k);
+            });
+            m_rolls = std::make_unique<GroupRollSteps>(
+                m_world.account, m_world.rollsGroup, m_world.front, [this](int low, int high) { return pick(low, high); },
+                [this](const std::shared_ptr<AccSmartOrder>& r, int volume) { add(r, volume); },
+                [](const SmartOrderBase& r) {
+                    std::vector<int32_t> keys;
+                    for (const Final& f : finalsOf(r))
+                        for (int32_t key : orderKeys(*f)) keys.push_back(key);
+                    return keys;
+                },
+                [](const SmartOrderBase& r) {
+                    std::vector<std::pair<Final, std::vector<int32_t>>> out;
+                    for (const Final& f : finalsOf(r)) out.emplace_back(f, orderKeys(*f));
+                    return out;
+                });
+        }
     }
     ~SafetySchedule() { TradeQuotes::setLookup(nullptr); }
     SafetySchedule(const SafetySchedule&) = delete;
@@ -132,6 +173,9 @@ private:
                 std::const_pointer_cast<SmartOrderBase>(node.shared_from_this())));
         } else if (const auto* one = dynamic_cast<const OneChildSmartOrderBaseT<SmartOrderExBase>*>(&node)) {
             if (one->getChild()) collectFinals(*one->getChild(), out);
+        } else if (const auto* leg = dynamic_cast<const OneChildSmartOrderFull*>(&node)) {
+            // A roll's legs.
+            if (leg->getChild()) collectFinals(*leg->getChild(), out);
         } else if (const auto* many = dynamic_cast<const SmartOrdersBase*>(&node)) {
             for (const SmartOrderRef& child : many->getOrders().orders())
                 if (child) collectFinals(*child, out);
@@ -148,14 +192,21 @@ private:
 
     // One step of the generator; returns what it did.
     std::string step() {
+        static_assert(WatcherSteps::kKinds == 5, "a case below for each kind of watcher step");
+        static_assert(GroupRollSteps::kKinds == 8, "a case below for each kind of group and roll step");
         auto& front = m_world.front;
         AccountBase& a = *m_world.account;
         static_assert(ConditionSteps::kKinds == 7, "a case below for each kind of condition step");
         // The kinds of the condition orders follow the strategies' whether or
         // not those run, so that each run draws as it did alone.
         const int strategyKinds = m_world.strategies ? 2 : 0;
-        int kind = pick(0, 21 + strategyKinds + (m_conditions ? ConditionSteps::kKinds : 0));
-        if (kind > 21 + strategyKinds) kind += 2 - strategyKinds;
+        const int last = 21 + strategyKinds + (m_conditions ? ConditionSteps::kKinds : 0);
+        const int watcherKinds = m_watchers ? WatcherSteps::kKinds : 0;
+        int kind = pick(0, last + watcherKinds + (m_rolls ? GroupRollSteps::kKinds : 0));
+        // Kinds added later draw beyond the earlier ones and take numbers of their own.
+        if (kind > last + watcherKinds) kind = 60 + kind - last - watcherKinds - 1;
+        else if (kind > last) kind = 50 + kind - last - 1;
+        else if (kind > 21 + strategyKinds) kind += 2 - strategyKinds;
         switch (kind) {
         case 0:
         case 1:
@@ -274,6 +325,19 @@ private:
         case 28:
         case 29:
         case 30: return m_conditions->step(kind - 24);
+        case 50:
+        case 51:
+        case 52:
+        case 53:
+        case 54: return m_watchers->step(kind - 50);
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 64:
+        case 65:
+        case 66:
+        case 67: return m_rolls->step(kind - 60);
         case 8: front.delay("ReqOrderInsert", pick(50, 250)); return "late insert answer";
         default: front.delay("ReqOrderAction", pick(50, 250)); return "late cancel answer";
         }
@@ -440,6 +504,7 @@ private:
     // order key or request id, and what the account booked meanwhile routed.
     std::string reload() {
         AccountBase& a = *m_world.account;
+        if (m_rolls) m_rolls->beforeReload();
         std::vector<std::string> rows;
         for (const auto& r : m_roots) {
             JDocMut doc;
@@ -516,7 +581,7 @@ private:
                     if (auto rec = record(key)) out[rec->orderSysID.c_str()] = rec;
         // Grids release the grid orders that finished, and their final
         // orders with them: the account's records stand for those.
-        if (m_world.strategies)
+        if (m_world.strategies || m_watchers || m_rolls)
             for (const auto& rec : m_world.account->positionSuit().orders().getOrderInfos())
                 if (rec) out.emplace(rec->orderSysID.c_str(), rec);
         return out;
@@ -537,7 +602,10 @@ private:
     int brokerTraded() const {
         int traded = 0;
         for (const auto& t : m_world.front.broker().trades())
-            if (std::string(t.InvestorID) == "u1") traded += t.Volume;
+            if (std::string(t.InvestorID) == "u1" &&
+                !(m_watchers && WatcherSteps::isWatcherClose(t.InstrumentID, t.OffsetFlag)) &&
+                !(m_rolls && GroupRollSteps::isGroupTrade(t.InstrumentID)))
+                traded += t.Volume;
         return traded;
     }
     int treeTraded() const {
@@ -620,6 +688,10 @@ private:
         // quiescence and this count: the trees catch up with the broker, or a fill was lost.
         if (!eventually([&] { return brokerTraded() == treeTraded(); }, ms(5000)))
             return "the trees' traded volume is not the broker's";
+        if (m_rolls)
+            if (std::string broken = m_rolls->check(m_roots); !broken.empty()) return broken;
+        // 5. with the market moving, lines fire and the user clears watchers.
+        if (m_watchers) return m_watchers->check(stoppedOpenedVolume());
         // 5. a trade is counted before its entry is added, on the same thread.
         if (watchedVolume() > stoppedOpenedVolume()) return "a fill fed the stop watchers twice";
         if (!eventually([&] { return watchedVolume() == stoppedOpenedVolume(); }, ms(5000)))
@@ -650,6 +722,8 @@ private:
     QuoteDataPtr m_quote;  // what the trade module sees of rb2410's quote
     // Last: it empties the registry while the schedule and its roots still live.
     std::unique_ptr<ConditionSteps> m_conditions;
+    std::unique_ptr<WatcherSteps> m_watchers;
+    std::unique_ptr<GroupRollSteps> m_rolls;
 };
 
 }  // namespace vxtest

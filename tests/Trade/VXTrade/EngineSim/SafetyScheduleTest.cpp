@@ -1,12 +1,15 @@
 // The safety schedule over account roots, some carrying rules, chases and stop
 // parameters, some closing a position, and again with condition orders among
-// them, on fixed seeds (about two minutes of CI in all). VX_SCHEDULE_SEED replays one seed; VX_SCHEDULE_RUNS adds that many
-// seeds after the fixed ones.
+// them, with the market moving the stop watchers, and with month rolls, on
+// fixed seeds. VX_SCHEDULE_SEED replays one seed; VX_SCHEDULE_RUNS adds that
+// many seeds after the fixed ones.
 
 #include <cstdlib>
 #include <iostream>
 
 #include "AccountSim/SimHoldings.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "EngineSim/SafetySchedule.h"
 
 namespace vxtest {
@@ -42,7 +45,8 @@ protected:
 
     // One run of the schedule on the seed; with strategies, reverse orders
     // and grids join the roots; with conditions, condition orders of u1.
-    void runSchedule(uint32_t seed, bool strategies, bool conditions) {
+    void runSchedule(uint32_t seed, bool strategies, bool conditions, bool watchers = false,
+                     bool groupRolls = false) {
         std::cout << "schedule seed " << seed << std::endl;
         auto a = ready(2, "u1");
         makeTradable();
@@ -80,10 +84,35 @@ protected:
             r.rules = rules;
             return startKept(r);
         };
+        // u1 and u4 in a group of multiples 1, kept by the test.
+        std::shared_ptr<AccGroup> group;
+        if (groupRolls) {
+            group = std::make_shared<AccGroup>(AccountMgr::newAccID(), L"组", true);
+            for (const auto& m : {a, ready(3, "u4")}) {
+                m->setGroup(group);
+                group->_addAcc(m);
+            }
+        }
         SafetySchedule schedule(
-            {front, a, place, placePriced, placeWithRules, placeClose, strategies, conditions ? a->getID() : 0}, seed);
+            {front, a, place, placePriced, placeWithRules, placeClose, strategies, conditions ? a->getID() : 0, watchers,
+             group},
+            seed);
         const std::string broken = schedule.run(60);
         EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
+        // The trees the run reloaded are no roots of the fixture; month rolls
+        // are not in the account's lists that its clearing releases.
+        for (const auto& r : schedule.roots()) {
+            std::unique_lock lock(r->rootLock());
+            if (!r->isReleased()) r->release();
+        }
+        // The watchers' lines stay armed in the quote service: the next
+        // test's account of the same id must not hear them.
+        a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+        if (group) {
+            group->groupOrders().clear();
+            for (const auto& m : group->getAccs())
+                if (m) m->setGroup(nullptr);
+        }
     }
 };
 
@@ -103,6 +132,20 @@ TEST_P(SafetyScheduleTest, StrategyRootsKeepTheirPromisesUnderFaults) {
 // pauses, manual sends and deletions, the day switch and a restart.
 TEST_P(SafetyScheduleTest, ConditionOrdersKeepTheirPromisesUnderFaults) {
     runSchedule(GetParam(), false, true);
+}
+
+// The market moves through the quote service: the lines of the roots with
+// stop parameters trail and fire while the user stops, edits and clears the
+// watchers, and the process dies with what the early saves wrote.
+TEST_P(SafetyScheduleTest, StopWatchersKeepTheirPromisesUnderFaults) { runSchedule(GetParam(), false, false, true); }
+
+// u1's m2409 lots roll into m2501 at once, close first, on the spread and
+// as swap orders among the roots, the spread moving through the quote
+// service; group orders of u1 and u2 meet dropped links and refusals.
+TEST_P(SafetyScheduleTest, GroupOrdersAndMonthRollsKeepTheirPromisesUnderFaults) {
+    addInvestor("u3");  // crosses the group orders
+    addInvestor("u4");  // u1's partner in the group
+    runSchedule(GetParam(), false, false, false, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SafetyScheduleTest, ::testing::ValuesIn(scheduleSeeds()));

@@ -166,6 +166,39 @@ TEST_F(TransMonthOrdersTest, TheOpeningLegTurnsTheClosesParameters) {
     roll->release();
 }
 
+// A roll's row in the order grids: its status column reads the root's
+// flags (waiting shows as waiting, an error wins over the rest), it is a
+// swap order, its price type is its rule's, and the order columns a roll
+// has no value in stay empty instead of showing the close's.
+TEST_F(TransMonthOrdersTest, ARollsRowShowsItsOwnStateAndNoOrderColumns) {
+    const std::pair<uint16_t, const wchar_t*> states[] = {
+        {0, L"进行中"},
+        {SmartOrderBase::kWaitTrigger, L"等待触发"},
+        {SmartOrderBase::kFinished | SmartOrderBase::kCancelled, L"已撤单"},
+        {SmartOrderBase::kFinished, L"已完成"},
+        {SmartOrderBase::kFinished | SmartOrderBase::kError | SmartOrderBase::kWaitTrigger, L"错误"},
+    };
+    for (const auto& [flags, text] : states) {
+        SCOPED_TRACE(flags);
+        auto r = root<TransMonthAccSmartOrder>(rollRequest(rollRule(TransMonthRule::kSpread, 0, 4)));
+        r->setFlags(flags);
+        const FieldValue status = r->getValue(157);
+        ASSERT_EQ(status.getType(), FVT_WTEXT);
+        EXPECT_STREQ(status.getWText(), text);
+    }
+    auto r = root<TransMonthAccSmartOrder>(rollRequest(rollRule(TransMonthRule::kSpread, 0, 4)));
+    EXPECT_EQ(r->getValue(8157).getType(), FVT_BOOL);
+    EXPECT_EQ(r->getValue(8157).getByte(), 1);
+    EXPECT_EQ(r->getValue(3021).getByte(), 4);
+    for (const int field : {5, 20, 21, 113, 137, 163, 684, 8058, 8059, 8307}) {
+        SCOPED_TRACE(field);
+        EXPECT_TRUE(r->getValue(field).isEmpty());
+    }
+    EXPECT_EQ(r->getValue(24).getInt(), r->getID()) << "the rest reads as an order's";
+    EXPECT_TRUE(root<TransMonthAccSmartOrder>(rollRequest(nullptr))->getValue(3021).isEmpty())
+        << "no rule, no price type";
+}
+
 // Rows that cannot roll: each builds nothing, with its record.
 TEST_F(TransMonthOrdersTest, ARollThatCannotBeBuiltBuildsNothing) {
     {

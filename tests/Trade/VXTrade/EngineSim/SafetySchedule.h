@@ -23,7 +23,8 @@
 // The seed is printed with every failure, so a run replays from it. Kinds of
 // roots and faults are added here; runs stay as they are. A world that names
 // an account for condition orders draws from more kinds (ConditionSteps.h):
-// its runs are its own, those of a world without stay as they were.
+// its runs are its own, those of a world without stay as they were; so are
+// those of a world that names an account for spread orders (SpreadSteps.h).
 
 #include <algorithm>
 #include <cstdint>
@@ -41,6 +42,7 @@
 
 #include "AccountSim/OrdersSimFixture.h"
 #include "EngineSim/ConditionSteps.h"
+#include "EngineSim/SpreadSteps.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
@@ -78,6 +80,8 @@ public:
         bool strategies = false;
         // When set, condition orders of this account join the schedule.
         uint32_t conditionAccount = 0;
+        // When set, spread orders of this account (investor u3) join the schedule.
+        std::shared_ptr<Account> spreadAccount;
     };
 
     // The schedule is the trade module's quote source while it lives.
@@ -90,6 +94,9 @@ public:
             m_conditions = std::make_unique<ConditionSteps>(
                 m_world.conditionAccount, [this](int low, int high) { return pick(low, high); },
                 [this](const std::shared_ptr<AccSmartOrder>& r, int volume) { add(r, volume); });
+        if (m_world.spreadAccount)
+            m_spreads = std::make_unique<SpreadSteps>(m_world.front, m_world.spreadAccount, m_world.account,
+                                                      [this](int low, int high) { return pick(low, high); });
     }
     ~SafetySchedule() { TradeQuotes::setLookup(nullptr); }
     SafetySchedule(const SafetySchedule&) = delete;
@@ -151,11 +158,15 @@ private:
         auto& front = m_world.front;
         AccountBase& a = *m_world.account;
         static_assert(ConditionSteps::kKinds == 7, "a case below for each kind of condition step");
+        static_assert(SpreadSteps::kKinds == 8, "a case below for each kind of spread step");
         // The kinds of the condition orders follow the strategies' whether or
         // not those run, so that each run draws as it did alone.
         const int strategyKinds = m_world.strategies ? 2 : 0;
-        int kind = pick(0, 21 + strategyKinds + (m_conditions ? ConditionSteps::kKinds : 0));
-        if (kind > 21 + strategyKinds) kind += 2 - strategyKinds;
+        const int conditionKinds = m_conditions ? ConditionSteps::kKinds : 0;
+        // Spread kinds come after every other and are numbered from 40.
+        int kind = pick(0, 21 + strategyKinds + conditionKinds + (m_spreads ? SpreadSteps::kKinds : 0));
+        if (kind > 21 + strategyKinds + conditionKinds) kind += 40 - (22 + strategyKinds + conditionKinds);
+        else if (kind > 21 + strategyKinds) kind += 2 - strategyKinds;
         switch (kind) {
         case 0:
         case 1:
@@ -274,6 +285,14 @@ private:
         case 28:
         case 29:
         case 30: return m_conditions->step(kind - 24);
+        case 40:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47: return m_spreads->step(kind - 40);
         case 8: front.delay("ReqOrderInsert", pick(50, 250)); return "late insert answer";
         default: front.delay("ReqOrderAction", pick(50, 250)); return "late cancel answer";
         }
@@ -571,7 +590,7 @@ private:
             [&] {
                 // Rules fire on the quote, timer and front threads: their roots join as they come.
                 if (m_conditions && !m_conditions->adoptRoots()) return true;
-                return m_world.front.quiesce() && agrees();
+                return m_world.front.quiesce() && agrees() && (!m_spreads || m_spreads->agrees());
             },
             ms(20000));
     }
@@ -624,6 +643,8 @@ private:
         if (watchedVolume() > stoppedOpenedVolume()) return "a fill fed the stop watchers twice";
         if (!eventually([&] { return watchedVolume() == stoppedOpenedVolume(); }, ms(5000)))
             return "a fill of a root with stop parameters fed no stop watcher";
+        if (m_spreads)
+            if (std::string broken = m_spreads->check(); !broken.empty()) return broken;
         if (m_conditions) return m_conditions->check();
         return {};
     }
@@ -648,6 +669,8 @@ private:
     std::string m_broken;  // a promise a step saw broken itself
     std::mutex m_quoteLock;
     QuoteDataPtr m_quote;  // what the trade module sees of rb2410's quote
+    // Cancels and releases its spread orders while the accounts still live.
+    std::unique_ptr<SpreadSteps> m_spreads;
     // Last: it empties the registry while the schedule and its roots still live.
     std::unique_ptr<ConditionSteps> m_conditions;
 };

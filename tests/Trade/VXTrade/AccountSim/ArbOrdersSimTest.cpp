@@ -4,6 +4,7 @@
 // tree into the spread positions.
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "AccountSim/ArbSimFixture.h"
@@ -453,6 +454,8 @@ TEST_F(ArbOrdersSim, LegsThatCannotBePricedOrPlacedSendNothing) {
         {"leg A locked at its upper limit", 0, 0, 2700, INVALID_VALUE, nullptr, true, 2951},
         {"leg B locked at its lower limit", 0, 0, 2952, 3001, nullptr, true, INVALID_VALUE},
         {"a priority spread with leg B locked at its lower limit", 0, 1, 2952, 3001, nullptr, true, INVALID_VALUE},
+        {"a NaN ask of A", 0, 0, 2700, std::numeric_limits<double>::quiet_NaN(), nullptr, true},
+        {"a NaN bid of B", 0, 0, 2700, 3001, nullptr, true, std::numeric_limits<double>::quiet_NaN()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -467,6 +470,8 @@ TEST_F(ArbOrdersSim, LegsThatCannotBePricedOrPlacedSendNothing) {
         EXPECT_EQ(order->getTriggerID() != 0, c.waits);
         EXPECT_EQ(front.broker().orders().size(), before);
         if (c.error) EXPECT_TRUE(records.has(c.error));
+        // A waiting order would fire on the next case's leg quotes.
+        order->cancel(ArbSmartOrder::kLogType);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Order/ArbSmartOrderParts.h"
+#include "Trade/VXTrade/Order/OrderRuleExe.h"
 #include "Trade/VXTrade/Position/ArbDPosInfo.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
@@ -311,6 +312,59 @@ TEST_F(ArbOrdersSim, SplitSpreadSendsWholeSetsOfLegsPartByPart) {
         EXPECT_DOUBLE_EQ(last("m2501"), iceberg ? 2961 : 2951);
         ASSERT_TRUE(order->cancel(ArbSmartOrder::kLogType));
         ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
+    }
+}
+
+// A split spread saved while its first part works comes back with its
+// container and pieces. The resume after login resumes that part only (no
+// leg goes out again), and the next part goes out after its fills, priced at
+// its own send.
+TEST_F(ArbOrdersSim, ReloadedSplitSpreadResumesOnlyItsCurrentPart) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2951, 2952);
+    auto split = std::make_shared<OrderRuleSplit>(L"拆", OrderRuleSplit::kFixed, 1);
+    split->iceberg = true;
+    RulePackage rules;
+    rules.addRule(split);
+    const auto order = start(arb, '0', 2, 50, 0, rules);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 1 && order->getLegOrderedVolume(1) == 1; },
+                           ms(20000)));
+    JDocMut out;
+    out.create();
+    {
+        std::shared_lock lock(order->rootLock());
+        order->save_rr(out);
+    }
+    const std::string text = JsonText(out).text();
+    // The tree is lost as a killed process loses it; its legs stay in the book.
+    ArbPositions::getInstance().clearOrders();
+    a1->clearOrders();
+    a2->clearOrders();
+    JDoc doc(text.data(), text.size());
+    const auto back = ArbPositions::getInstance().newArbSmartOrder(doc.root());
+    ASSERT_TRUE(back);
+    a1->catchUpRestored();
+    a2->catchUpRestored();
+    EXPECT_TRUE(back->getSplitRule());
+    ASSERT_TRUE(back->getChild());
+    EXPECT_EQ(back->getChild()->getType(), SplitAllTradedOrders::kType);
+
+    const size_t before = ours().size();
+    quote("m2409", 3010, 3011);
+    quote("m2501", 2960, 2961);
+    ArbPositions::getInstance().resumeOrders();
+    ASSERT_TRUE(front.quiesce());
+    EXPECT_EQ(ours().size(), before) << "part 1 works on, part 2 waits for its fills";
+    counterparty("m2409", '1', '0', 3001, 1);
+    counterparty("m2501", '0', '0', 2951, 1);
+    ASSERT_TRUE(eventually([&] { return ours().size() >= before + 2; }, ms(20000)));
+    const auto all = ours();
+    for (size_t i = before; i < before + 2; ++i) {
+        const bool a = std::string(all[i].InstrumentID) == "m2409";
+        EXPECT_EQ(all[i].VolumeTotalOriginal, 1);
+        EXPECT_DOUBLE_EQ(all[i].LimitPrice, a ? 3011 : 2961) << all[i].InstrumentID;
     }
 }
 

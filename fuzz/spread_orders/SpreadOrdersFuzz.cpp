@@ -1,9 +1,9 @@
 // The saved spread orders the spread registry reads back from "local.db"
 // (rows of account 0): the spread root with its parameters "e", its root part
 // ("a", "rob0"), its legs "aso4", detail ids "aso1", split rule "aso3", the
-// priority leg "31" and its part under "pso0" with the leg nodes ("alo0") and
-// their chains, parsed by the program's JSON reader, rebuilt, written again
-// and released.
+// priority leg "31" and its part under "pso0" (or its split container with a
+// part in each piece) with the leg nodes ("alo0") and their chains, parsed by
+// the program's JSON reader, rebuilt, written again and released.
 
 #include <mutex>
 

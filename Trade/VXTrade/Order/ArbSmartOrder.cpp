@@ -13,6 +13,7 @@
 #include "Trade/VXTrade/FieldStyle.h"
 #include "Trade/VXTrade/Order/ArbSmartOrderParts.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/OrderRuleExe.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
@@ -517,14 +518,40 @@ bool ArbSmartOrder::genOrder_rw(const QuoteDataPtr& quote) {
         VX_ASSERT_FAIL();
         return false;
     }
-    // Split pieces are not built for spreads here: the package's split rule
-    // is left to the legs' own chains.
-    std::shared_ptr<ArbSmartOrderPart> part = newArbSmartOrderPart(shared_from_this());
-    if (!part) {
+    // A split cuts the spread volume, not each leg's: every piece is a whole
+    // set of legs, priced at its own send.
+    if (OrderRuleRef rule = rulePackage_rw().removeSplitRule()) {
+        auto split = std::dynamic_pointer_cast<OrderRuleSplit>(rule);
+        if (!split) {
+            VX_ASSERT_FAIL();
+            return false;
+        }
+        {
+            std::unique_lock lock(m_legLock);
+            m_splitRule = split;
+        }
+        bool error = false;
+        InsertOrderInfo info = m_info;
+        const SmartOrderRef container = split->newOrder(shared_from_this(), info, error, split);
+        if (error) return false;
+        if (auto* pieces = dynamic_cast<SmartOrdersBase*>(container.get())) {
+            setOrder(container);
+            for (const SmartOrderRef& piece : pieces->getOrders().orders())
+                if (!genPart_rw(piece, quote)) return false;
+            return true;
+        }
+    }
+    return genPart_rw(shared_from_this(), quote);
+}
+
+bool ArbSmartOrder::genPart_rw(const SmartOrderRef& parent, const QuoteDataPtr& quote) {
+    auto* holder = dynamic_cast<OneChildSmartOrderBaseT<SmartOrderExBase>*>(parent.get());
+    std::shared_ptr<ArbSmartOrderPart> part = newArbSmartOrderPart(parent);
+    if (!holder || !part) {
         VX_ASSERT_FAIL();
         return false;
     }
-    setOrder(part);
+    holder->setOrder(part);
     return part->genOrder_rw(*this, getRulePackage(), quote);
 }
 
@@ -631,21 +658,52 @@ void ArbSmartOrder::onLegFinalTraded_rw(ArbLegSmartOrder& leg, const TradedInfo&
 
 // ---- reload ----
 
+std::shared_ptr<ArbSmartOrderPart> ArbSmartOrder::loadPart(const SmartOrderRef& parent, const JValue& obj) {
+    const uint16_t type = static_cast<uint16_t>(obj.get("o0").toUInt(0));
+    std::shared_ptr<ArbSmartOrderPart> part;
+    if (type == ArbSmartOrderPartNoPriority::kType)
+        part = std::make_shared<ArbSmartOrderPartNoPriority>(this, parent, obj);
+    else if (type == ArbSmartOrderPartPriority::kType)
+        part = std::make_shared<ArbSmartOrderPartPriority>(this, parent, obj);
+    if (!part) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    part->loadLegs(obj);
+    return part;
+}
+
 bool ArbSmartOrder::loadArbOrder(const JValue& obj) {
     const JValue child = obj.get("pso0");
     if (!child.isObj()) return true;  // never triggered
     const uint16_t type = static_cast<uint16_t>(child.get("o0").toUInt(0));
-    std::shared_ptr<ArbSmartOrderPart> part;
-    if (type == ArbSmartOrderPartNoPriority::kType)
-        part = std::make_shared<ArbSmartOrderPartNoPriority>(this, shared_from_this(), child);
-    else if (type == ArbSmartOrderPartPriority::kType)
-        part = std::make_shared<ArbSmartOrderPartPriority>(this, shared_from_this(), child);
-    if (!part) {
-        VX_ASSERT_FAIL();
-        return false;
+    if (type != SplitOrderedOrders::kType && type != SplitAllTradedOrders::kType) {
+        std::shared_ptr<ArbSmartOrderPart> part = loadPart(shared_from_this(), child);
+        if (!part) return false;
+        setOrder(part);
+        return true;
     }
-    setOrder(part);
-    return part->loadLegs(child);
+    // The split container and its pieces, each piece holding its part.
+    std::shared_ptr<SmartOrdersBase> container;
+    if (type == SplitOrderedOrders::kType) container = std::make_shared<SplitOrderedOrders>(shared_from_this(), child);
+    else container = std::make_shared<SplitAllTradedOrders>(shared_from_this(), child);
+    setOrder(container);
+    const JValue pieces = child.get("obs0");
+    if (!pieces.isArr()) return true;
+    for (const JValue pieceObj : JArr(pieces)) {
+        if (pieceObj.get("o0").toUInt(0) != OneChildSmartOrderEx::kType) {
+            VX_ASSERT_FAIL();
+            return false;
+        }
+        auto piece = std::make_shared<OneChildSmartOrderEx>(container, pieceObj);
+        container->addOrder(piece);
+        if (const JValue partObj = pieceObj.get("pso0"); partObj.isObj()) {
+            std::shared_ptr<ArbSmartOrderPart> part = loadPart(piece, partObj);
+            if (!part) return false;
+            piece->setOrder(part);
+        }
+    }
+    return true;
 }
 
 // ---- priority ----

@@ -197,13 +197,18 @@ public:
     // copies share the expression); none when it does not parse.
     std::optional<ArbFormula> getFormula() const;
 
-    // Rebuilds the parts below the root from the saved object.
+    // Rebuilds the parts below the root from the saved object, with the
+    // split container and its pieces when the order was split.
     bool loadArbOrder(const JValue& obj);
 
 protected:
     void saveArbKeys(JObjMut& obj) const;
 
 private:
+    // Makes the part below `parent` (the root, or a piece of the split) and
+    // builds its legs.
+    bool genPart_rw(const SmartOrderRef& parent, const QuoteDataPtr& quote);
+    std::shared_ptr<ArbSmartOrderPart> loadPart(const SmartOrderRef& parent, const JValue& obj);
     void addLeg(AccKeyPtr account, char hedge, OrderConditionType condition, int32_t traded);
     // Status text of column 8030.
     const wchar_t* statusText() const;

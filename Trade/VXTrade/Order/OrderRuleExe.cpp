@@ -5,6 +5,7 @@
 #include "Include/Thread/Timer.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
+#include "Trade/VXTrade/Order/ArbSmartOrder.h"
 #include "Trade/VXTrade/Order/RootSmartOrderBase.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 
@@ -16,7 +17,10 @@ std::shared_ptr<const OrderRuleSplit> splitRuleOfRoot(const SmartOrderBase& node
         VX_ASSERT_FAIL();
         return nullptr;
     }
-    std::shared_ptr<const OrderRuleSplit> rule = root->getRulePackage().getFirstRule<OrderRuleSplit>();
+    // A spread order took its split rule out of its package and keeps it itself.
+    const auto* spread = dynamic_cast<const ArbSmartOrder*>(root->getOrder());
+    std::shared_ptr<const OrderRuleSplit> rule =
+        spread ? spread->getSplitRule() : root->getRulePackage().getFirstRule<OrderRuleSplit>();
     if (!rule) VX_ASSERT_FAIL();
     return rule;
 }

@@ -111,13 +111,17 @@ public:
 
 protected:
     void stampFinish();
+    // A spread root takes its split rule out of its package when it builds
+    // its parts (under the root lock held exclusively; the store saves under
+    // it held shared).
+    RulePackage& rulePackage_rw() { return m_rulePackage; }
 
 private:
     mutable std::shared_mutex m_lock;
     std::atomic<uint8_t> m_action{kNew};
     std::atomic<int64_t> m_finishTime{0};
     CodeKey m_tradeCode;
-    RulePackage m_rulePackage;  // read-only once the root is shared
+    RulePackage m_rulePackage;  // changed only under the root lock held exclusively once shared
     uint32_t m_logType = 0;
     std::weak_ptr<ConditionRule> m_rule;  // set once before the start, read under the root lock
     uint32_t m_ruleId = 0;

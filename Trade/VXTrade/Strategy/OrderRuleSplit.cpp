@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <random>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/OrderRuleExe.h"
 #include "Trade/VXTrade/Strategy/OrderRuleStrategyBase.h"
+#include "VXQuotation/ArbCodeInfo.h"
 #include "VXQuotation/CodeInfo.h"
 #include "VXUtility/Json/Json.h"
 
@@ -196,6 +198,24 @@ OrderRuleSplit::Limits OrderRuleSplit::getLimits(const CodeInfo& info, uint8_t p
     return limits;
 }
 
+std::optional<OrderRuleSplit::Limits> OrderRuleSplit::getSpreadLimits(const ArbCodeInfo& spread, uint8_t priceType,
+                                                                       uint32_t volume) {
+    if (spread.getLegCount() == 0) return std::nullopt;
+    Limits limits{1, std::numeric_limits<uint32_t>::max()};
+    for (uint32_t i = 0; i < spread.getLegCount(); ++i) {
+        const CodeInfoPtr leg = spread.getLegKey(i).getCodeInfo();
+        if (!leg) return std::nullopt;
+        const uint32_t ratio = std::max(1u, spread.getLegScale(i));
+        const Limits one = getLimits(*leg, priceType, volume * ratio);
+        // A spread unit sends ratio lots of the leg: the leg's bounds in units.
+        limits.maximum = std::min(limits.maximum, one.maximum / ratio);
+        limits.minimum = std::max(limits.minimum, (one.minimum + ratio - 1) / ratio);
+    }
+    // A ratio above the leg's maximum still sends one unit at a time.
+    limits.maximum = std::max(limits.maximum, limits.minimum);
+    return limits;
+}
+
 std::wstring OrderRuleSplit::checkLimits(uint32_t volume, uint32_t minimum, uint32_t maximum) const {
     switch (mode) {
     case kFixed:
@@ -230,13 +250,17 @@ std::shared_ptr<SmartOrderBase> OrderRuleSplit::newOrder(const std::shared_ptr<S
         return nullptr;
     }
     error = true;
-    const CodeInfoPtr record = parent->getCodeInfo();
-    if (!record) {
+    const uint32_t volume = info.volume > 0 ? static_cast<uint32_t>(info.volume) : 0;
+    std::optional<Limits> found;
+    if (const CodeInfoPtr record = parent->getCodeInfo())
+        found = getLimits(*record, static_cast<uint8_t>(info.priceType), volume);
+    else if (const std::shared_ptr<ArbCodeInfo> spread = parent->getArbCode())
+        found = getSpreadLimits(*spread, static_cast<uint8_t>(info.priceType), volume);
+    if (!found) {
         VX_ASSERT_FAIL();
         return nullptr;
     }
-    const uint32_t volume = info.volume > 0 ? static_cast<uint32_t>(info.volume) : 0;
-    const Limits limits = getLimits(*record, static_cast<uint8_t>(info.priceType), volume);
+    const Limits limits = *found;
     if (limits.maximum < limits.minimum || volume == 0) VX_ASSERT_FAIL();
     // A size outside the limits is told to the user; the parts are bounded anyway.
     if (const std::wstring complaint = checkLimits(volume, limits.minimum, limits.maximum); !complaint.empty())

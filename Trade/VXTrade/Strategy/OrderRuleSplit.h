@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Trade/VXTrade/Strategy/OrderRuleBase.h"
 
+class ArbCodeInfo;
 class CodeInfo;
 
 class OrderRuleSplit : public OrderRuleBaseType<static_cast<uint32_t>(OrderRuleType::Split)> {
@@ -68,6 +70,10 @@ public:
         uint32_t maximum = 0;
     };
     static Limits getLimits(const CodeInfo& info, uint8_t priceType, uint32_t volume);
+    // The limits of one part of a spread order, in spread units: the
+    // tightest of its legs' limits divided by each leg's ratio; none when a
+    // leg has no instrument record.
+    static std::optional<Limits> getSpreadLimits(const ArbCodeInfo& spread, uint8_t priceType, uint32_t volume);
 
     // Seeds the calling thread's generator of random sizes.
     static void seedRandom(uint32_t seed);

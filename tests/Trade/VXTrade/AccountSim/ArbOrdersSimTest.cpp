@@ -4,13 +4,18 @@
 // tree into the spread positions.
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "AccountSim/ArbSimFixture.h"
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Order/ArbSmartOrderParts.h"
+#include "Trade/VXTrade/Order/OrderRuleExe.h"
 #include "Trade/VXTrade/Position/ArbDPosInfo.h"
+#include "Trade/VXTrade/Strategy/OrderRule.h"
+#include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
 #include "VXQuotation/QuoteData.h"
 #include "VXQuotation/QuoteTriggers.h"
 #include "VXQuotation/VXQuotation.h"
@@ -34,41 +39,29 @@ protected:
         ArbSimTest::TearDown();
     }
 
-    // A leg snapshot through the quote service, as the quote thread delivers it.
     static void quote(const char* code, double bid, double ask, double lowerLimit = 2700) {
-        // No trading day: the quote's day guard has nothing to weigh.
-        auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
-        q->codeKey = key(code);
-        q->lastPrice = (bid + ask) / 2;
-        q->upperLimitPrice = 3300;
-        q->lowerLimitPrice = lowerLimit;
-        q->getAskBid(0) = {1, 1, bid, ask};
-        VXQuotation::getInstance().onQuoteDataPush(q);
-        CodeInfos::getInstance().onQuoteDataUpdated(true, q);
+        pushLegQuote(code, bid, ask, lowerLimit);
     }
 
     std::shared_ptr<ArbCodeInfo> spread(std::vector<arbtest::SpreadLeg> legs, const wchar_t* formula) {
         return arbtest::registerSpread(L"价差" + std::to_wstring(++spreads), legs, formula);
     }
     std::shared_ptr<ArbSmartOrder> start(const std::shared_ptr<ArbCodeInfo>& arb, char direction, int volume,
-                                         double price, uint32_t priorityLeg = 0) {
-        ArbInsertOrderInfoEx request;
-        request.code = arb->getCodeKey();
-        request.direction = direction;
-        request.offsetFlag = '0';
-        request.volume = volume;
-        request.price = price;
-        request.priceType = PriceType::Limit;
-        request.priorityLeg = priorityLeg;
-        for (uint32_t i = 0; i < arb->getLegCount(); ++i)
-            request.legs.push_back({AccKey(arb->getLegAccountId(i)), '1'});
-        return TradeOrders::startOrder(request);
+                                         double price, uint32_t priorityLeg = 0, const RulePackage& rules = {}) {
+        return startSpreadOrder(*arb, direction, volume, price, priorityLeg, rules);
     }
     // The broker's orders of an instrument, oldest first.
     std::vector<CTP_677::CThostFtdcOrderField> brokerOrders(const char* code) {
         std::vector<CTP_677::CThostFtdcOrderField> out;
         for (const auto& o : front.broker().orders())
             if (std::string(o.InstrumentID) == code) out.push_back(o);
+        return out;
+    }
+    // The broker's orders of the spread's accounts (not the counterparty's), oldest first.
+    std::vector<CTP_677::CThostFtdcOrderField> ours() {
+        std::vector<CTP_677::CThostFtdcOrderField> out;
+        for (const auto& o : front.broker().orders())
+            if (std::string(o.InvestorID) != "u3") out.push_back(o);
         return out;
     }
     bool brokerHas(const char* code, size_t n) {
@@ -268,6 +261,164 @@ TEST_F(ArbOrdersSim, PriorityFillAfterTheCancelSendsNoFollowUp) {
     }
 }
 
+// A split cuts the spread volume: each part sends a whole set of legs. In
+// sequence the next part goes out once every leg of the one before is in the
+// book (a leg held back at the front holds the next part back too); as an
+// iceberg once it traded fully, each part priced at its own send.
+TEST_F(ArbOrdersSim, SplitSpreadSendsWholeSetsOfLegsPartByPart) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID(), 2}}, L"A-B");
+    for (const bool iceberg : {false, true}) {
+        SCOPED_TRACE(iceberg ? "iceberg" : "in sequence");
+        quote("m2409", 3000, 3001);
+        quote("m2501", 2951, 2952);
+        auto split = std::make_shared<OrderRuleSplit>(L"拆", OrderRuleSplit::kFixed, 2);
+        split->interval = 0;
+        split->iceberg = iceberg;
+        RulePackage rules;
+        rules.addRule(split);
+        const size_t before = ours().size();
+        // The first leg's insert waits at the front: its part is not in the book meanwhile.
+        if (!iceberg) front.delay("ReqOrderInsert", 300);
+        const auto order = start(arb, '0', 3, 50, 0, rules);
+        ASSERT_TRUE(order);
+        EXPECT_TRUE(order->getSplitRule()) << "the order keeps the split it took out of its rules";
+        EXPECT_EQ(order->getRulePackage().getRuleIndex(OrderRuleSplit::kType), -1) << "the legs are not split again";
+        if (iceberg) {
+            ASSERT_TRUE(eventually([&] { return ours().size() >= before + 2; }, ms(20000)));
+            ASSERT_TRUE(front.quiesce());
+            ASSERT_EQ(ours().size(), before + 2) << "part 2 waits for part 1's fills";
+            quote("m2409", 3010, 3011);
+            quote("m2501", 2960, 2961);
+            ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(1) == 4; }, ms(20000)));
+            counterparty("m2409", '1', '0', 3001, 2);
+            counterparty("m2501", '0', '0', 2951, 4);
+        }
+        ASSERT_TRUE(eventually([&] { return ours().size() >= before + 4; }, ms(20000)));
+        const auto all = ours();
+        // In the order the broker took them: part 1's two legs, then part 2's.
+        std::vector<std::pair<std::string, int>> seen;
+        for (size_t i = before; i < before + 4; ++i) seen.emplace_back(all[i].InstrumentID, all[i].VolumeTotalOriginal);
+        std::sort(seen.begin(), seen.begin() + 2);
+        std::sort(seen.begin() + 2, seen.end());
+        const std::vector<std::pair<std::string, int>> expected{{"m2409", 2}, {"m2501", 4}, {"m2409", 1}, {"m2501", 2}};
+        EXPECT_EQ(seen, expected);
+        const auto last = [&](const char* code) {
+            for (size_t i = before + 4; i-- > before;)
+                if (std::string(all[i].InstrumentID) == code) return all[i].LimitPrice;
+            return 0.0;
+        };
+        // Part 2 priced from the quotes at its own send.
+        EXPECT_DOUBLE_EQ(last("m2409"), iceberg ? 3011 : 3001);
+        EXPECT_DOUBLE_EQ(last("m2501"), iceberg ? 2961 : 2951);
+        ASSERT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+        ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
+    }
+}
+
+// A split spread saved while its first part works comes back with its
+// container and pieces. The resume after login resumes that part only (no
+// leg goes out again), and the next part goes out after its fills, priced at
+// its own send.
+TEST_F(ArbOrdersSim, ReloadedSplitSpreadResumesOnlyItsCurrentPart) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2951, 2952);
+    auto split = std::make_shared<OrderRuleSplit>(L"拆", OrderRuleSplit::kFixed, 1);
+    split->iceberg = true;
+    RulePackage rules;
+    rules.addRule(split);
+    const auto order = start(arb, '0', 2, 50, 0, rules);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 1 && order->getLegOrderedVolume(1) == 1; },
+                           ms(20000)));
+    JDocMut out;
+    out.create();
+    {
+        std::shared_lock lock(order->rootLock());
+        order->save_rr(out);
+    }
+    const std::string text = JsonText(out).text();
+    // The tree is lost as a killed process loses it; its legs stay in the book.
+    ArbPositions::getInstance().clearOrders();
+    a1->clearOrders();
+    a2->clearOrders();
+    JDoc doc(text.data(), text.size());
+    const auto back = ArbPositions::getInstance().newArbSmartOrder(doc.root());
+    ASSERT_TRUE(back);
+    a1->catchUpRestored();
+    a2->catchUpRestored();
+    EXPECT_TRUE(back->getSplitRule());
+    ASSERT_TRUE(back->getChild());
+    EXPECT_EQ(back->getChild()->getType(), SplitAllTradedOrders::kType);
+
+    const size_t before = ours().size();
+    quote("m2409", 3010, 3011);
+    quote("m2501", 2960, 2961);
+    ArbPositions::getInstance().resumeOrders();
+    ASSERT_TRUE(front.quiesce());
+    EXPECT_EQ(ours().size(), before) << "part 1 works on, part 2 waits for its fills";
+    counterparty("m2409", '1', '0', 3001, 1);
+    counterparty("m2501", '0', '0', 2951, 1);
+    ASSERT_TRUE(eventually([&] { return ours().size() >= before + 2; }, ms(20000)));
+    const auto all = ours();
+    for (size_t i = before; i < before + 2; ++i) {
+        const bool a = std::string(all[i].InstrumentID) == "m2409";
+        EXPECT_EQ(all[i].VolumeTotalOriginal, 1);
+        EXPECT_DOUBLE_EQ(all[i].LimitPrice, a ? 3011 : 2961) << all[i].InstrumentID;
+    }
+}
+
+// The follow-up orders of a priority spread chase with the order's pursue
+// rule until they fill; A bought below its order price does not move B's.
+TEST_F(ArbOrdersSim, PriorityFollowUpIsChasedFromThePriorityLegsOrderPrice) {
+    struct Quotes {
+        Quotes() { TradeQuotes::useQuotation(); }
+        ~Quotes() { TradeQuotes::setLookup(nullptr); }
+    } quotes;
+    const auto arb = spread({{key("m2409"), a1->getAccountID(), 1}, {key("m2501"), a2->getAccountID(), 2}}, L"A-B");
+    // Three lots offered below A's price: A buys them at 2998 at once.
+    front.broker().setBook("m2409", {{2900, 1}}, {{2998, 3}}, 3300, 2700);
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2951, 2952);
+    RulePackage rules;
+    rules.addRule(std::make_shared<OrderRulePursue>(L"追", 0, 20, 50, PriceType::Counter, 0));
+    const auto order = start(arb, '0', 5, 50, 1, rules);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(brokerHas("m2501", 1));
+    const auto firstB = brokerOrders("m2501")[0];
+    EXPECT_EQ(firstB.VolumeTotalOriginal, 6);
+    EXPECT_DOUBLE_EQ(firstB.LimitPrice, 2951) << "3001 − 50: A's order price, not its fill at 2998";
+    // B's bid falls to where buyers wait: the chase sells there.
+    front.broker().setBook("m2501", {{2940, 10}}, {{3100, 1}}, 3300, 2700);
+    quote("m2501", 2940, 2941);
+    ASSERT_TRUE(eventually([&] { return order->getLegTradedVolume(1) == 6; }, ms(20000)));
+    const auto b = brokerOrders("m2501");
+    EXPECT_GE(b.size(), 2u) << "re-priced";
+    EXPECT_DOUBLE_EQ(b.back().LimitPrice, 2940);
+    EXPECT_EQ(order->getLegTradedVolume(0), 3);
+}
+
+// A leg that has filled refuses the cancel; the legs after it are asked
+// all the same, so none is left working under a root that reads cancelled.
+TEST_F(ArbOrdersSim, CancelReachesEveryLegAfterOneRefuses) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2951, 2952);
+    const auto order = start(arb, '0', 2, 50);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 2 && order->getLegOrderedVolume(1) == 2; },
+                           ms(20000)));
+    counterparty("m2409", '1', '0', 3001, 2);
+    ASSERT_TRUE(eventually([&] { return order->getLegTradedVolume(0) == 2; }, ms(20000)));
+    ASSERT_TRUE(front.quiesce());  // A's order has ended: it has nothing left to cancel
+    EXPECT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+    ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
+    ASSERT_EQ(brokerOrders("m2501").size(), 1u);
+    EXPECT_EQ(brokerOrders("m2501")[0].OrderStatus, THOST_FTDC_OST_Canceled);
+    ItemTextColor cell;
+    EXPECT_STREQ(order->getText(8030, cell), L"已撤单");
+}
+
 // Cancelling a waiting order removes its trigger; a later quote at the price
 // sends nothing.
 TEST_F(ArbOrdersSim, CancelWhileWaitingRemovesTheTrigger) {
@@ -346,18 +497,26 @@ TEST_F(ArbOrdersSim, LegsThatCannotBePricedOrPlacedSendNothing) {
         double askA;             // INVALID_VALUE: an empty ask
         const wchar_t* error;    // expected in a record; null for none
         bool waits;
+        double bidB = 2951;      // INVALID_VALUE: an empty bid
     } cases[] = {
         {"a sell last leg without a lower limit", 0, 0, INVALID_VALUE, 3001, L"B腿：无效的价格", false},
         {"a leg account that does not exist", 99, 0, 2700, 3001, L"B腿：获取账号信息失败", false},
         {"a priority leg the spread does not have", 0, 4, 2700, 3001, nullptr, false},
         {"an empty ask", 0, 0, 2700, INVALID_VALUE, nullptr, true},
+        // Locked at a limit, a leg has no counter price to sell or buy at:
+        // the spread has none either, and the order waits.
+        {"leg A locked at its upper limit", 0, 0, 2700, INVALID_VALUE, nullptr, true, 2951},
+        {"leg B locked at its lower limit", 0, 0, 2952, 3001, nullptr, true, INVALID_VALUE},
+        {"a priority spread with leg B locked at its lower limit", 0, 1, 2952, 3001, nullptr, true, INVALID_VALUE},
+        {"a NaN ask of A", 0, 0, 2700, std::numeric_limits<double>::quiet_NaN(), nullptr, true},
+        {"a NaN bid of B", 0, 0, 2700, 3001, nullptr, true, std::numeric_limits<double>::quiet_NaN()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int32_t b = c.accountB ? c.accountB : a2->getAccountID();
         const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), b}}, L"A-B");
         quote("m2409", 3000, c.askA);
-        quote("m2501", 2951, 2952, c.lowerLimitB);
+        quote("m2501", c.bidB, 2952, c.lowerLimitB);
         records.clear();
         const size_t before = front.broker().orders().size();
         const auto order = start(arb, '0', 1, 50, c.priorityLeg);
@@ -365,6 +524,8 @@ TEST_F(ArbOrdersSim, LegsThatCannotBePricedOrPlacedSendNothing) {
         EXPECT_EQ(order->getTriggerID() != 0, c.waits);
         EXPECT_EQ(front.broker().orders().size(), before);
         if (c.error) EXPECT_TRUE(records.has(c.error));
+        // A waiting order would fire on the next case's leg quotes.
+        order->cancel(ArbSmartOrder::kLogType);
     }
 }
 

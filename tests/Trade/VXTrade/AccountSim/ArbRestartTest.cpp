@@ -1,6 +1,6 @@
-// Spread detail positions across a SIGKILL: the first process builds three
-// details through a spread order's routes, empties one, lets the write-behind
-// cycle commit and is killed. The next process reloads the registry from
+// Spread detail positions and spread orders across a SIGKILL. Details: the
+// first process builds three details through a spread order's routes,
+// empties one, lets the write-behind cycle commit and is killed. The next process reloads the registry from
 // "local.db" (exactly the rows not DELETED, newest first, the counter going
 // on), logs the leg accounts in, and the broker's answer holding one lot of
 // leg A fewer than claimed trims the oldest detail holding it while the
@@ -10,13 +10,18 @@
 #include <filesystem>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "AccountSim/ArbSimFixture.h"
 #include "AccountSim/ChildTradeWorld.h"
+#include "Trade/VXTrade/Order/ArbSmartOrderParts.h"
+#include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/LocalData/LocalIds.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "support/ChildProcess.h"
+#include "VXQuotation/VXQuotation.h"
 
 namespace vxtest {
 namespace {
@@ -115,6 +120,94 @@ TEST(ArbRestartChild, ReloadsAndTrimsAtTheAccountsStart) {
     std::_Exit(0);
 }
 
+// Spread orders across a SIGKILL: the first process leaves a spread order
+// waiting on its price and a priority spread whose leg A filled 3 of 5 (B
+// followed with 3); the next process loads both (account 0 rows), logs the
+// leg accounts in and resumes them after the login.
+class ChildSpreadOrders : public ChildSpreads {
+public:
+    ChildSpreadOrders() { (void)VXQuotation::getInstance(); }
+    // Logged in, start-up answered, the legs' instrument records in.
+    bool logInAll() {
+        for (auto& a : {a1, a2}) a->login();
+        for (auto& a : {a1, a2})
+            if (!eventually([&] { return a->positionSuit().isGenerated(); }, ms(20000))) return false;
+        return eventually([&] { return key("m2409").getCodeInfo() && key("m2501").getCodeInfo(); }, ms(20000));
+    }
+    static void quotes() {
+        pushLegQuote("m2409", 3000, 3001);
+        pushLegQuote("m2501", 2951, 2952);  // the spread's ask: 50
+    }
+    [[noreturn]] void end() {
+        for (auto& a : {a1, a2}) a->stop();
+        AccountMgr::getInstance().attachStore(nullptr);
+        AccountMgr::getInstance().clear();
+        TradeAppBase::set(nullptr);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+};
+
+TEST(ArbRestartChild, LeavesAWaitingAndAHalfFilledPrioritySpreadAndIsKilled) {
+    CHILD_ONLY();
+    ChildSpreadOrders c;
+    ASSERT_TRUE(c.logInAll());
+    ChildSpreadOrders::quotes();
+    const auto waiting = startSpreadOrder(*c.arb, '0', 1, 40);
+    ASSERT_TRUE(waiting);
+    ASSERT_NE(waiting->getTriggerID(), 0);
+    const auto priority = startSpreadOrder(*c.arb, '0', 5, 50, 1);
+    ASSERT_TRUE(priority);
+    ASSERT_TRUE(eventually([&] { return priority->getLegOrderedVolume(0) == 5; }, ms(20000)));
+    child::report("placed");
+    ASSERT_TRUE(eventually([&] { return priority->getLegOrderedVolume(1) == 3; }, ms(20000)));
+    c.store->saveAll();
+    child::report("saved " + std::to_string(waiting->getID()) + " " + std::to_string(priority->getID()) + " " +
+                  std::to_string(priority->getLegTradedVolume(0)) + "/" + std::to_string(priority->getLegTradedVolume(1)));
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    FAIL() << "not killed";
+}
+
+TEST(ArbRestartChild, ReloadsResumesAndFollowsTheRestOfTheFill) {
+    CHILD_ONLY();
+    ChildSpreadOrders c;
+    // As the program does after the login account: details, stored orders,
+    // then the resume once the leg accounts are up.
+    ArbPositions::getInstance().details().load(*c.store);
+    c.store->loadOrders();
+    const auto orders = ArbPositions::getInstance().getOrders();
+    ASSERT_EQ(orders.size(), 2u);
+    const auto& waiting = orders[0];
+    const auto& priority = orders[1];
+    child::report("loaded " + std::to_string(waiting->getID()) + " " + std::to_string(priority->getID()) + " " +
+                  std::to_string(priority->getLegTradedVolume(0)) + "/" + std::to_string(priority->getLegTradedVolume(1)) +
+                  " waits " + std::to_string((waiting->getFlags() & SmartOrderBase::kWaitTrigger) != 0));
+    ASSERT_TRUE(c.logInAll());
+    ChildSpreadOrders::quotes();
+    ArbPositions::getInstance().resumeOrders();
+    // The replay of the day's reports counts no trade twice.
+    child::report("resumed trigger " + std::to_string(waiting->getTriggerID() != 0) + " " +
+                  std::to_string(priority->getLegTradedVolume(0)) + "/" + std::to_string(priority->getLegTradedVolume(1)));
+    ASSERT_TRUE(eventually([&] { return priority->getLegTradedVolume(0) == 5; }, ms(20000)));
+    // B's follow-ups ordered 5 in all, each known at the broker by its key.
+    const auto followedUp = [&] {
+        std::shared_lock lock(priority->rootLock());
+        const auto* part = dynamic_cast<const ArbSmartOrderPart*>(priority->getChild().get());
+        const auto* leg = part ? dynamic_cast<const ArbLegSmartOrder*>(part->getOrders().at(1).get()) : nullptr;
+        const auto followUps = leg ? std::dynamic_pointer_cast<ArbLegSmartOrdersPriority>(leg->getChild()) : nullptr;
+        if (!followUps || followUps->getOrderedVolume() != 5) return false;
+        for (const SmartOrderRef& one : followUps->getOrders().orders()) {
+            const auto* carrier = dynamic_cast<const OneChildSmartOrderEx*>(one.get());
+            const auto final = carrier ? std::dynamic_pointer_cast<FinalOrderBase>(carrier->getChild()) : nullptr;
+            if (!final || final->getOrderKey() == 0) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(eventually(followedUp, ms(20000)));
+    child::report("followed");
+    c.end();
+}
+
 // ---- the parent's side ----
 
 class ArbRestartTest : public ArbSimTest {};
@@ -145,6 +238,51 @@ TEST_F(ArbRestartTest, RowsNotDeletedComeBackNewestFirstAndTheAccountsTrimAtStar
     // up and now misses a leg.
     EXPECT_EQ(*started, "started 3:1/1,2:1/2 3");
     EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
+}
+
+TEST_F(ArbRestartTest, SpreadOrdersComeBackAfterAKillWaitingAgainAndFollowingTheirPriorityLeg) {
+    TempDir data;
+    const std::map<std::string, std::string> env{{"VX_DATA", data.str()}, {"VX_FRONT", front.address()}};
+    // The volumes of the spread's orders of a leg (the counterparty u3's left out).
+    const auto legOrders = [&](const char* code) {
+        std::vector<int> volumes;
+        for (const auto& o : front.broker().orders())
+            if (std::string(o.InstrumentID) == code && std::string(o.InvestorID) != "u3")
+                volumes.push_back(o.VolumeTotalOriginal);
+        return volumes;
+    };
+    const auto brokerB = [&] { return legOrders("m2501"); };
+
+    ChildProcess first("ArbRestartChild.LeavesAWaitingAndAHalfFilledPrioritySpreadAndIsKilled", env);
+    ASSERT_TRUE(first.started());
+    const auto placed = first.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(placed) << first.output();
+    ASSERT_EQ(*placed, "placed");
+    counterparty("m2409", '1', '0', 3001, 3);
+    const auto saved = first.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(saved) << first.output();
+    int waitingId = 0, priorityId = 0;
+    ASSERT_EQ(std::sscanf(saved->c_str(), "saved %d %d", &waitingId, &priorityId), 2) << *saved;
+    EXPECT_NE(saved->find(" 3/0"), std::string::npos) << *saved;
+    first.kill9();
+    EXPECT_EQ(first.wait(), -SIGKILL);
+    EXPECT_EQ(brokerB(), std::vector<int>{3});
+
+    ChildProcess second("ArbRestartChild.ReloadsResumesAndFollowsTheRestOfTheFill", env);
+    const auto loaded = second.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(loaded) << second.output();
+    // Per-leg traded volumes are saved; the waiting order comes back waiting.
+    EXPECT_EQ(*loaded, fmt::format("loaded {} {} 3/0 waits 1", waitingId, priorityId));
+    const auto resumed = second.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(resumed) << second.output();
+    EXPECT_EQ(*resumed, "resumed trigger 1 3/0");
+    // A's last 2 lots fill in the new process: B follows with 2, and only 2.
+    counterparty("m2409", '1', '0', 3001, 2);
+    const auto followed = second.nextLine(std::chrono::seconds(60));
+    ASSERT_TRUE(followed) << second.output();
+    EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
+    EXPECT_EQ(brokerB(), (std::vector<int>{3, 2}));
+    EXPECT_EQ(legOrders("m2409"), std::vector<int>{5}) << "the resume sends the priority leg no second time";
 }
 
 }  // namespace

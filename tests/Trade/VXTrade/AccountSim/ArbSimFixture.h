@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AccountSim/AccountSimFixture.h"
+#include "AccountSim/ArbOrderSupport.h"
 #include "AccountSim/LimitOrder.h"
 #include "AccountSim/SimHoldings.h"
 #include "Position/ArbTestSpreads.h"

@@ -25,7 +25,8 @@
 // an account for condition orders draws from more kinds (ConditionSteps.h):
 // its runs are its own, those of a world without stay as they were; so do
 // the worlds with stop watchers (WatcherSteps.h) and with month rolls
-// (GroupRollSteps.h), whose kinds come from 50.
+// (GroupRollSteps.h), whose kinds come from 50, and those with spread orders
+// (SpreadSteps.h), whose kinds come from 40.
 
 #include <algorithm>
 #include <cstdint>
@@ -45,6 +46,7 @@
 #include "EngineSim/ConditionSteps.h"
 #include "EngineSim/GroupRollSteps.h"
 #include "EngineSim/WatcherSteps.h"
+#include "EngineSim/SpreadSteps.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
@@ -88,6 +90,8 @@ public:
         // When set, u1's m2409 lots roll into m2501 among the other roots, and
         // this group of u1 and u4 (each of multiple 1) sends group orders.
         std::shared_ptr<AccGroup> rollsGroup;
+        // When set, spread orders of this account (investor u3) join the schedule.
+        std::shared_ptr<Account> spreadAccount;
     };
 
     // The schedule is the trade module's quote source while it lives.
@@ -131,6 +135,9 @@ public:
                     return out;
                 });
         }
+        if (m_world.spreadAccount)
+            m_spreads = std::make_unique<SpreadSteps>(m_world.front, m_world.spreadAccount, m_world.account,
+                                                      [this](int low, int high) { return pick(low, high); });
     }
     ~SafetySchedule() { TradeQuotes::setLookup(nullptr); }
     SafetySchedule(const SafetySchedule&) = delete;
@@ -197,14 +204,17 @@ private:
         auto& front = m_world.front;
         AccountBase& a = *m_world.account;
         static_assert(ConditionSteps::kKinds == 7, "a case below for each kind of condition step");
+        static_assert(SpreadSteps::kKinds == 8, "a case below for each kind of spread step");
         // The kinds of the condition orders follow the strategies' whether or
         // not those run, so that each run draws as it did alone.
         const int strategyKinds = m_world.strategies ? 2 : 0;
         const int last = 21 + strategyKinds + (m_conditions ? ConditionSteps::kKinds : 0);
         const int watcherKinds = m_watchers ? WatcherSteps::kKinds : 0;
-        int kind = pick(0, last + watcherKinds + (m_rolls ? GroupRollSteps::kKinds : 0));
+        const int rollKinds = m_rolls ? GroupRollSteps::kKinds : 0;
+        int kind = pick(0, last + watcherKinds + rollKinds + (m_spreads ? SpreadSteps::kKinds : 0));
         // Kinds added later draw beyond the earlier ones and take numbers of their own.
-        if (kind > last + watcherKinds) kind = 60 + kind - last - watcherKinds - 1;
+        if (kind > last + watcherKinds + rollKinds) kind = 40 + kind - last - watcherKinds - rollKinds - 1;
+        else if (kind > last + watcherKinds) kind = 60 + kind - last - watcherKinds - 1;
         else if (kind > last) kind = 50 + kind - last - 1;
         else if (kind > 21 + strategyKinds) kind += 2 - strategyKinds;
         switch (kind) {
@@ -325,6 +335,14 @@ private:
         case 28:
         case 29:
         case 30: return m_conditions->step(kind - 24);
+        case 40:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47: return m_spreads->step(kind - 40);
         case 50:
         case 51:
         case 52:
@@ -639,7 +657,7 @@ private:
             [&] {
                 // Rules fire on the quote, timer and front threads: their roots join as they come.
                 if (m_conditions && !m_conditions->adoptRoots()) return true;
-                return m_world.front.quiesce() && agrees();
+                return m_world.front.quiesce() && agrees() && (!m_spreads || m_spreads->agrees());
             },
             ms(20000));
     }
@@ -696,6 +714,8 @@ private:
         if (watchedVolume() > stoppedOpenedVolume()) return "a fill fed the stop watchers twice";
         if (!eventually([&] { return watchedVolume() == stoppedOpenedVolume(); }, ms(5000)))
             return "a fill of a root with stop parameters fed no stop watcher";
+        if (m_spreads)
+            if (std::string broken = m_spreads->check(); !broken.empty()) return broken;
         if (m_conditions) return m_conditions->check();
         return {};
     }
@@ -720,6 +740,8 @@ private:
     std::string m_broken;  // a promise a step saw broken itself
     std::mutex m_quoteLock;
     QuoteDataPtr m_quote;  // what the trade module sees of rb2410's quote
+    // Cancels and releases its spread orders while the accounts still live.
+    std::unique_ptr<SpreadSteps> m_spreads;
     // Last: it empties the registry while the schedule and its roots still live.
     std::unique_ptr<ConditionSteps> m_conditions;
     std::unique_ptr<WatcherSteps> m_watchers;

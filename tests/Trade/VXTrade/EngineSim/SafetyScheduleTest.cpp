@@ -1,8 +1,8 @@
 // The safety schedule over account roots, some carrying rules, chases and stop
 // parameters, some closing a position, and again with condition orders among
-// them, with the market moving the stop watchers, and with month rolls, on
-// fixed seeds. VX_SCHEDULE_SEED replays one seed; VX_SCHEDULE_RUNS adds that
-// many seeds after the fixed ones.
+// them, with the market moving the stop watchers, with month rolls, and
+// with spread orders, on fixed seeds. VX_SCHEDULE_SEED replays one seed;
+// VX_SCHEDULE_RUNS adds that many seeds after the fixed ones.
 
 #include <cstdlib>
 #include <iostream>
@@ -46,9 +46,11 @@ protected:
     // One run of the schedule on the seed; with strategies, reverse orders
     // and grids join the roots; with conditions, condition orders of u1.
     void runSchedule(uint32_t seed, bool strategies, bool conditions, bool watchers = false,
-                     bool groupRolls = false) {
+                     bool groupRolls = false, bool spreads = false) {
         std::cout << "schedule seed " << seed << std::endl;
+        if (spreads) addInvestor("u3");
         auto a = ready(2, "u1");
+        const std::shared_ptr<Account> u3 = spreads ? ready(4, "u3") : nullptr;
         makeTradable();
         const auto place = [&](char direction, int volume, double price) { return start(a, direction, volume, price); };
         // An opening request of u1 started as order entry starts it; the root is
@@ -95,7 +97,7 @@ protected:
         }
         SafetySchedule schedule(
             {front, a, place, placePriced, placeWithRules, placeClose, strategies, conditions ? a->getID() : 0, watchers,
-             group},
+             group, u3},
             seed);
         const std::string broken = schedule.run(60);
         EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
@@ -146,6 +148,12 @@ TEST_P(SafetyScheduleTest, GroupOrdersAndMonthRollsKeepTheirPromisesUnderFaults)
     addInvestor("u3");  // crosses the group orders
     addInvestor("u4");  // u1's partner in the group
     runSchedule(GetParam(), false, false, false, true);
+}
+// Spread orders of u3 among the roots: their triggers race quotes and
+// cancels, their priority fills race cancels, their legs meet rejections and
+// dropped connections.
+TEST_P(SafetyScheduleTest, SpreadOrdersKeepTheirPromisesUnderFaults) {
+    runSchedule(GetParam(), false, false, false, false, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SafetyScheduleTest, ::testing::ValuesIn(scheduleSeeds()));

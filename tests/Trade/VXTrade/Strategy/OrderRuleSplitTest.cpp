@@ -10,6 +10,8 @@
 #include "Trade/VXTrade/Order/OrderRuleExe.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/Strategy/OrderRuleStrategyBase.h"
+#include "VXQuotation/ArbCodeInfo.h"
+#include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
 
 namespace orders {
@@ -160,6 +162,38 @@ TEST_F(SplitTest, AMaximumOfZeroTakesTheOrderVolumeAndAMinimumOfZeroCountsAsOne)
     const Cut out = cut(fixed(3), 7, {0, 100});
     EXPECT_EQ(out.parts, (std::vector<int32_t>{3, 3, 1}));
     EXPECT_EQ(asserts.delta(), 1u);
+}
+
+// A spread part sends ratio lots of each leg a spread unit: its bounds are
+// the tightest of the legs' bounds in units, and a leg without an instrument
+// record leaves none.
+TEST_F(SplitTest, SpreadLimitsAreTheTightestLegLimitsInSpreadUnits) {
+    struct Case {
+        Limits b;
+        uint32_t ratioB;
+        uint32_t minimum, maximum;
+    } cases[] = {
+        {{1, 20}, 3, 1, 6},     // 20 lots of B make 6 whole units
+        {{4, 100}, 2, 2, 50},   // 4 lots of B at least: 2 units
+        {{5, 100}, 2, 3, 50},   // 5 lots: 3 units, never fewer
+        {{1, 2}, 3, 1, 1},      // a ratio above B's maximum still sends one unit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ratioB);
+        ArbCodeInfo spread;
+        spread.legCount = 2;
+        spread.setLegInfo(0, instrument({1, 100}), 0, '1', 1);
+        spread.setLegInfo(1, instrument(c.b), 0, '1', c.ratioB);
+        const auto limits = OrderRuleSplit::getSpreadLimits(spread, static_cast<uint8_t>(PriceType::Limit), 10);
+        ASSERT_TRUE(limits);
+        EXPECT_EQ(limits->minimum, c.minimum);
+        EXPECT_EQ(limits->maximum, c.maximum);
+    }
+    ArbCodeInfo unknown;
+    unknown.legCount = 2;
+    unknown.setLegInfo(0, instrument({1, 100}), 0, '1', 1);
+    unknown.setLegInfo(1, CodeInfos::getInstance().getOrNewTradeCodeKey("nosuch1"), 0, '1', 1);
+    EXPECT_FALSE(OrderRuleSplit::getSpreadLimits(unknown, static_cast<uint8_t>(PriceType::Limit), 10));
 }
 
 // Random sizes lie between the bounds (the last part may be smaller), add up

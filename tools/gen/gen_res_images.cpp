@@ -3,7 +3,9 @@
 // a four-state tool button strip (normal, under the mouse, pressed, disabled; 81 by
 // 20), and the login window's background (720 by 440), field icons (32 by 32) and
 // three-state option button (54 by 18), and the update notice's two backgrounds
-// (520 by 420), and the row icons of the account dialogs (16 by 16). The build
+// (520 by 420), the row icons of the account dialogs (16 by 16) and the main
+// frame's two half buttons (four 20 by 46 states: normal, disabled, pressed,
+// under the mouse). The build
 // runs it into each Res folder.
 //   vx_gen_res_images <Res folder>
 
@@ -296,6 +298,42 @@ bool rowIcon(const std::string& dir, const char* name, bool pen) {
     return finish(cr, s, dir + "/" + name);
 }
 
+// The half buttons at the accounts panel's edge: a grey tab with an arrow
+// pointing where the panel goes (left: hide it; right: show it).
+bool halfButton(const std::string& dir, const char* name, bool left) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 80, 46);
+    // In the order the drawing context picks the states.
+    const double fill[4] = {0.80, 0.90, 0.62, 0.70};
+    for (int i = 0; i < 4; ++i) {
+        const double x = i * 20;
+        cairo_new_path(cr);
+        if (left) {
+            cairo_move_to(cr, x + 20, 0);
+            cairo_arc_negative(cr, x + 20, 6, 6, -M_PI / 2, M_PI);
+            cairo_line_to(cr, x + 14, 40);
+            cairo_arc_negative(cr, x + 20, 40, 6, M_PI, M_PI / 2);
+        } else {
+            cairo_move_to(cr, x, 0);
+            cairo_arc(cr, x, 6, 6, -M_PI / 2, 0);
+            cairo_line_to(cr, x + 6, 40);
+            cairo_arc(cr, x, 40, 6, 0, M_PI / 2);
+        }
+        cairo_close_path(cr);
+        cairo_rectangle(cr, left ? x + 8 : x, 4, 12, 38);
+        cairo_set_source_rgb(cr, fill[i], fill[i], fill[i]);
+        cairo_fill(cr);
+        const double cx = x + 10, tip = left ? -3 : 3;
+        cairo_move_to(cr, cx - tip, 18);
+        cairo_line_to(cr, cx + tip, 23);
+        cairo_line_to(cr, cx - tip, 28);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0.30, 0.32, 0.36);
+        cairo_fill(cr);
+    }
+    return finish(cr, s, dir + "/" + name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,6 +347,7 @@ int main(int argc, char** argv) {
                     fieldIcon(dir, "LoginKeyboard.png", drawKeyboard) &&
                     fieldIcon(dir, "LoginCAPTCHA.png", drawShield) && optionButton(dir) &&
                     updateBackground(dir, "UpdateBK.png", true) && updateBackground(dir, "UpdateBKGood.png", false) &&
-                    rowIcon(dir, "BtnDel.png", false) && rowIcon(dir, "BtnMod.png", true);
+                    rowIcon(dir, "BtnDel.png", false) && rowIcon(dir, "BtnMod.png", true) &&
+                    halfButton(dir, "BtnHalfLeft.png", true) && halfButton(dir, "BtnHalfRight.png", false);
     return ok ? 0 : 1;
 }

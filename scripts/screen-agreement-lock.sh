@@ -9,7 +9,7 @@
 #   2. the next start asks again; with "我已知晓并同意，不再提示" checked,
 #      "同意" saves "c13" in the user's "Global.json" and the main window
 #      follows;
-#   3. "行情" of the function menu opens a floating window; "锁定软件" of the
+#   3. "日志" of the function menu opens a floating window; "锁定软件" of the
 #      system menu hides it and the main window behind the lock window; a
 #      wrong password shows "密码错误" and unlocks nothing; the login's
 #      password brings both back, the main window maximised as it was;
@@ -103,15 +103,15 @@ menu_row() {
     fail "menu $1 did not open"
   click_in "$MAIN" "$x" "$y"
 }
-menu_row 2 0    # 功能: 行情
-wait_for 'shown_named 行情' 100 || fail "行情 opened no window"
+menu_row 2 17   # 功能: 日志 (a panel this build has)
+wait_for 'shown_named 日志' 100 || fail "日志 opened no window"
 # Out of the band's way, wherever the window manager put it.
-timeout 20 xdotool windowmove --sync "$(window_named '^行情$')" $((MX + 300)) $((MY + 300)) || true
+timeout 20 xdotool windowmove --sync "$(window_named '^日志$')" $((MX + 300)) $((MY + 300)) || true
 shot 3-function-window
 menu_row 0 9    # 系统: 锁定软件
 wait_window 解锁软件 100 || fail "锁定软件 showed no lock window"
 LOCK=$WIN
-wait_for '[ -z "$(main_window)" ] && ! shown_named 行情' 100 || fail "the lock left windows shown"
+wait_for '[ -z "$(main_window)" ] && ! shown_named 日志' 100 || fail "the lock left windows shown"
 shot 3-locked
 # The lock window (388 by 80): the password field right of its label in the
 # first row, "解锁" 80 wide at the right of the second.
@@ -126,7 +126,7 @@ click_in "$LOCK" 200 21
 xdotool key --delay 20 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
 xdotool type --delay 40 "secret"
 click_in "$LOCK" 340 55
-wait_for '[ -n "$(main_window)" ] && shown_named 行情 && [ -z "$(window_named 解锁软件)" ]' 100 ||
+wait_for '[ -n "$(main_window)" ] && shown_named 日志 && [ -z "$(window_named 解锁软件)" ]' 100 ||
   fail "the password did not bring the windows back"
 MAIN=$(main_window)
 wait_for "[ \"\$(placement $MAIN)\" = '$MX $MY $W $H' ]" 100 || fail "the main window came back at $(placement "$MAIN")"

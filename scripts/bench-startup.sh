@@ -3,8 +3,9 @@
 # openbox when none is set) against the simulators, at each broker instrument
 # list length of COUNTS (default 2,000, 20,000 and 200,000, so growth shows):
 # from starting the program to its login window (goal 0.5 s) and from Enter on
-# the login form to the main window (goal 2 s at 20,000), read from the
-# program's diagnostic log. For each length the simulators start afresh with
+# the login form to the complete main window, its first picture with the
+# shipped layout's panels (goal 2 s at 20,000), read from the program's
+# diagnostic log. For each length the simulators start afresh with
 # that list, and each of RUNS starts, logs in and closes the main window; the
 # figures of every run, their medians, the list length the broker really
 # served and each login median as a multiple of the shorter list's are printed.
@@ -21,6 +22,8 @@ source scripts/screen-login-lib.sh
 trap 'stop_demo; rm -rf "$OUT"' EXIT
 make_refs
 
+# The main window's first pictures in the program's log so far (one a start).
+drawn_count() { cat "$INST"/Log/Halvane_*.log 2>/dev/null | grep -c "main window drawn" || true; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 summary=""
 previous=""  # "count median" of the length before, for the growth factor
@@ -31,11 +34,13 @@ for count in $COUNTS; do
   trap 'stop_demo; rm -rf "$OUT"' EXIT
   : > "$OUT/window" ; : > "$OUT/login"
   for run in $(seq 1 "$RUNS"); do
+    drawn_before=$(drawn_count)
     start_app
     if [ "$run" = 1 ]; then type_login secret first; else type_login secret; fi
     wait_for '[ -z "$(login_window)" ] && [ -n "$(main_window)" ]' 600
+    wait_for '[ "$(drawn_count)" -gt "$drawn_before" ]' 600
     window=$(echo "$(log_time 'login window shown') - $T_START" | bc)
-    login=$(echo "$(log_time 'main window shown') - $T_ENTER" | bc)
+    login=$(echo "$(log_time 'main window drawn') - $T_ENTER" | bc)
     echo "$count instruments, run $run: start to login window $window s, login to main window $login s"
     echo "$window" >> "$OUT/window"; echo "$login" >> "$OUT/login"
     xdotool windowactivate --sync "$(main_window)" || true

@@ -10,6 +10,10 @@
 # SIM_INSTRUMENTS=N makes the broker's instrument list N long (timings);
 # SIM_ACCOUNTS=FILE gives the broker other funded accounts than the demo's.
 # DEMO_KEEP_DATA=1 keeps the program's data of an earlier run (below).
+# The simulated web server serves the demo's pages (cfg/demo/web: the user
+# agreement and the help menu's manual); DEMO_AGREEMENT=0 leaves the agreement
+# out of the help menu, so that the start-up goes from the login straight to
+# the main window (the screen scripts that are not about it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$1
@@ -74,6 +78,10 @@ echo $! >> "$INST/sim.pids"
 mkdir -p "$INST/releases"
 "$BUILD/tools/sim/update/sim_update_server" --releases "$INST/releases" > "$INST/sim-update.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
+# The web pages; each request is a line of sim-web.log ("GET /agreement.html").
+cp -r "$DEMO/web" "$INST/web"
+"$BUILD/tools/sim/web/sim_web_server" --pages "$INST/web" > "$INST/sim-web.log" 2>&1 &
+echo $! >> "$INST/sim.pids"
 
 quote=$(first_line "$INST/sim-quote.log")
 QUOTE_PORT=$(echo "$quote" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\),.*/\1/p')
@@ -83,6 +91,7 @@ TRADE_FRONT=$(first_line "$INST/sim-trade.log")
 CERT_FRONT=$(first_line "$INST/sim-cert.log")
 LINK_PORT=$(first_line "$INST/sim-sibling.log" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p')
 UPDATE_PORT=$(first_line "$INST/sim-update.log" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\),.*/\1/p')
+WEB_PORT=$(first_line "$INST/sim-web.log" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\),.*/\1/p')
 for _ in $(seq 1 50); do grep -q '^control ' "$INST/sim-trade.log" && break; sleep 0.1; done
 CONTROL_PORT=$(sed -n 's/^control \([0-9]*\)/\1/p' "$INST/sim-trade.log")
 echo "$CONTROL_PORT" > "$INST/control.port"
@@ -90,9 +99,17 @@ echo "$CONTROL_PORT" > "$INST/control.port"
 fill() {
   sed -e "s#@MD_FRONT@#$MD_FRONT#g" -e "s#@TRADE_FRONT@#$TRADE_FRONT#g" -e "s#@CERT_FRONT@#$CERT_FRONT#g" \
       -e "s#@LINK_PORT@#$LINK_PORT#g" \
-      -e "s#@QUOTE_PORT@#$QUOTE_PORT#g" -e "s#@PUSH_PORT@#$PUSH_PORT#g" -e "s#@UPDATE_PORT@#$UPDATE_PORT#g" "$1"
+      -e "s#@QUOTE_PORT@#$QUOTE_PORT#g" -e "s#@PUSH_PORT@#$PUSH_PORT#g" -e "s#@UPDATE_PORT@#$UPDATE_PORT#g" -e "s#@WEB_PORT@#$WEB_PORT#g" "$1"
 }
 fill "$DEMO/License.json" > "$INST/License.json.tmp"
+if [ "${DEMO_AGREEMENT:-1}" = 0 ]; then
+  python3 - "$INST/License.json.tmp" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+doc["HelpMenus"] = [item for item in doc.get("HelpMenus", []) if item[1:2] != [3]]
+json.dump(doc, open(sys.argv[1], "w", encoding="utf-8"), ensure_ascii=False)
+PY
+fi
 fill "$DEMO/Server.json" > "$INST/Server.json.tmp"
 fill "$DEMO/VXTrade.json" > "$INST/VXTrade.json.tmp"
 "$BUILD/tools/scramble" enc "$INST/License.json.tmp" "$INST/cfg/License"
@@ -107,4 +124,4 @@ cp "$DEMO/Report.json" "$INST/cfg/Report/Report.json"
 cp "$DEMO/Layouts.json" "$INST/cfg/UICfg/Layouts.json"
 cp "$DEMO"/UICfg/* "$INST/cfg/UICfg/"  # factory copies of the system layouts
 cp "$DEMO/Themes.json" "$INST/cfg/UICfg/Themes.json"
-echo "quote server 127.0.0.1:$QUOTE_PORT (push $PUSH_PORT), market data $MD_FRONT, broker $TRADE_FRONT (control $CONTROL_PORT), certificate broker $CERT_FRONT, sibling 127.0.0.1:$LINK_PORT, updates 127.0.0.1:$UPDATE_PORT"
+echo "quote server 127.0.0.1:$QUOTE_PORT (push $PUSH_PORT), market data $MD_FRONT, broker $TRADE_FRONT (control $CONTROL_PORT), certificate broker $CERT_FRONT, sibling 127.0.0.1:$LINK_PORT, updates 127.0.0.1:$UPDATE_PORT, web pages 127.0.0.1:$WEB_PORT"

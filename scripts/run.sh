@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Release build, lays out the demo
-# installation with the simulated quote server, market-data front and broker
-# on loopback, and runs the terminal from it; the simulators stop with it.
+# installation with the simulated quote server, market-data front, broker and
+# web server on loopback, and runs the terminal from it (the user agreement
+# shows after the first login); the simulators stop with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD

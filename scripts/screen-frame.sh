@@ -10,7 +10,12 @@
 #      icon turns bad and hovering it opens the tip that names it;
 #   3. stopping the simulated quote server turns the quote icon bad;
 #   4. a newer release on the simulated update server lights the link
-#      ("发现新版本"); a click on it opens the update notice ("升级").
+#      ("发现新版本"); a click on it opens the update notice ("升级");
+#   5. the window buttons and the band: the maximise button restores the
+#      window, a drag on the band moves it by the drag's distance, a drag on
+#      its top border moves the top edge alone, "-" minimises it (activated,
+#      it comes back as it was) and the maximise button fills the screen
+#      again (geometry read from the X server).
 # No assert record is written. Screenshots go to OUT (default
 # /tmp/halvane-frame).
 # Usage: scripts/screen-frame.sh [BUILD_DIR] [OUT]
@@ -151,6 +156,40 @@ shot 6-notice
 xdotool windowactivate --sync "$WIN" key --clearmodifiers alt+F4 || true
 wait_for '[ -z "$(window_named 升级)" ]' 100 || fail "the notice did not close"
 echo "4. the update link lit and opened the notice"
+
+# 5. The band (96 DPI): the buttons 33 wide at the right edge (close, maximise,
+# "-"), the program's name from x 36 to 288 between y 5 and 25, the sizing
+# border the top 4 rows.
+away
+read -r X0 Y0 W0 H0 <<< "$(placement "$MAIN")"
+click_in "$MAIN" $((W0 - 33 - 16)) 14
+wait_for "read -r X1 Y1 W1 H1 <<< \"\$(placement $MAIN)\"; [ \"\$W1\" -lt $W0 ]" 100 ||
+  fail "the maximise button did not restore the window"
+still "$MAIN"
+read -r X1 Y1 W1 H1 <<< "$(placement "$MAIN")"
+shot 7-restored
+drag "$((X1 + 150)) $((Y1 + 15))" "$((X1 + 250)) $((Y1 + 75))"
+wait_for "[ \"\$(placement $MAIN)\" = '$((X1 + 100)) $((Y1 + 60)) $W1 $H1' ]" 100 ||
+  fail "the band drag did not move the window by 100,60: $(placement "$MAIN") from $X1 $Y1 $W1 $H1"
+read -r X2 Y2 W2 H2 <<< "$(placement "$MAIN")"
+drag "$((X2 + 150)) $((Y2 + 1))" "$((X2 + 150)) $((Y2 - 39))"
+wait_for "[ \"\$(placement $MAIN)\" = '$X2 $((Y2 - 40)) $W2 $((H2 + 40))' ]" 100 ||
+  fail "the top border did not move the top edge alone by 40: $(placement "$MAIN") from $X2 $Y2 $W2 $H2"
+shot 7-sized
+# "-" minimises; the window comes back as a task bar brings it (activated), as
+# large as it was.
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"; }
+click_in "$MAIN" $((W2 - 66 - 16)) 14
+wait_for "! viewable $MAIN" 100 || fail "- did not minimise the window"
+timeout 20 xdotool windowactivate "$MAIN" || true
+wait_for "viewable $MAIN" 100 || fail "the minimised window did not come back"
+wait_for "[ \"\$(placement $MAIN)\" = '$X2 $((Y2 - 40)) $W2 $((H2 + 40))' ]" 100 ||
+  fail "the window came back from - at $(placement "$MAIN")"
+click_in "$MAIN" $((W2 - 33 - 16)) 14
+wait_for "[ \"\$(placement $MAIN)\" = '$X0 $Y0 $W0 $H0' ]" 100 ||
+  fail "the maximise button did not fill the screen again: $(placement "$MAIN")"
+shot 7-maximised
+echo "5. restored, moved by the band, sized by the top border, minimised and back, maximised again"
 
 xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4 || true
 code=0; wait "$APP_PID" || code=$?; APP_PID=""

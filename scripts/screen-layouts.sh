@@ -30,12 +30,6 @@ make_refs
 mkdir -p "$INST/User"
 echo '{"c4":false}' > "$INST/User/Global.json"
 
-# A window's client area on the screen: "X Y W H" (the window manager's frame
-# is not in it).
-placement() {
-  xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p; s/.*Absolute upper-left Y: *//p;
-                               s/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' ' | sed 's/ $//'
-}
 # The program's window that is not the login window: the main window.
 MAIN_TITLE="Halvane 演示版"
 other_window() {
@@ -62,36 +56,6 @@ answer_yes() {
 }
 DOCK_TITLE=行情
 dock_window() { { xdotool search --onlyvisible --name "^$DOCK_TITLE\$" 2>/dev/null || true; } | head -n 1; }
-# The pointer moved and the move seen by the server; bounded, so that a move that
-# never arrives ends the script on its line.
-move_to() { timeout 20 xdotool mousemove --sync "$1" "$2"; }
-# Drags with the left button through the screen points given, a few steps each.
-# The program and the window manager take the motions in order, so no step
-# waits for them; the caller waits for what the drag must show.
-drag() {
-  local x y px py i
-  read -r px py <<< "$1"
-  move_to "$px" "$py"
-  timeout 20 xdotool mousedown 1
-  shift
-  for p in "$@"; do
-    read -r x y <<< "$p"
-    for i in 1 2 3 4; do
-      move_to $((px + (x - px) * i / 4)) $((py + (y - py) * i / 4))
-    done
-    px=$x; py=$y
-  done
-  timeout 20 xdotool mouseup 1
-}
-# Waits until window $1 stands still: the same placement read ten times in a
-# row, a second of polls; the placement goes to PLACED.
-still_step() {
-  local p
-  p=$(placement "$1")
-  if [ "$p" = "$PLACED" ]; then STILL=$((STILL + 1)); else PLACED=$p STILL=0; fi
-  [ "$STILL" -ge 10 ]
-}
-still() { PLACED="" STILL=0; wait_for "still_step $1" "${2:-100}"; }
 # Closes the main window as the window manager does (Alt+F4), answers "是" to
 # the question (asked when the layout changed; "yes" as the second argument:
 # it must come) and waits for the program's end with 0.

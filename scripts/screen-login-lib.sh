@@ -6,14 +6,18 @@
 #   window_named TITLE; wait_window TITLE [BOUND] (its id in WIN);
 #   error_box [BOUND] (its id in BOX); close_box; fail TEXT; click_in WINDOW X Y;
 #   idshot WINDOW NAME; shot_settled NAME; app_running; wait_app_end [BOUND] (the exit code in APP_CODE);
-#   guard_time SECONDS
+#   guard_time SECONDS; placement WINDOW; move_to X Y; drag "X Y" "X Y"...;
+#   still WINDOW [BOUND] (its placement in PLACED)
 source scripts/screen-display.sh
 
 # The demo installation INST laid out from BUILD with the simulators, on a
 # display; the program, the simulators and the display stop when the script
-# ends. CONTROL is the simulated broker's control port.
+# ends. CONTROL is the simulated broker's control port. The user agreement is
+# left out of the help menu unless DEMO_AGREEMENT=1: the login leads straight
+# to the main window.
 start_demo() {
   mkdir -p "$OUT"
+  export DEMO_AGREEMENT=${DEMO_AGREEMENT:-0}
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
   APP_PID=""
   trap stop_demo EXIT
@@ -194,3 +198,40 @@ guard_time() {
   ) &
   GUARD_PID=$!
 }
+
+# A window's client area on the screen: "X Y W H" (the window manager's frame
+# is not in it).
+placement() {
+  xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p; s/.*Absolute upper-left Y: *//p;
+                               s/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' ' | sed 's/ $//'
+}
+# The pointer moved and the move seen by the server; bounded, so that a move that
+# never arrives ends the script on its line.
+move_to() { timeout 20 xdotool mousemove --sync "$1" "$2"; }
+# Drags with the left button through the screen points given, a few steps each.
+# The program and the window manager take the motions in order, so no step
+# waits for them; the caller waits for what the drag must show.
+drag() {
+  local x y px py i
+  read -r px py <<< "$1"
+  move_to "$px" "$py"
+  timeout 20 xdotool mousedown 1
+  shift
+  for p in "$@"; do
+    read -r x y <<< "$p"
+    for i in 1 2 3 4; do
+      move_to $((px + (x - px) * i / 4)) $((py + (y - py) * i / 4))
+    done
+    px=$x; py=$y
+  done
+  timeout 20 xdotool mouseup 1
+}
+# Waits until window $1 stands still: the same placement read ten times in a
+# row, a second of polls; the placement goes to PLACED.
+still_step() {
+  local p
+  p=$(placement "$1")
+  if [ "$p" = "$PLACED" ]; then STILL=$((STILL + 1)); else PLACED=$p STILL=0; fi
+  [ "$STILL" -ge 10 ]
+}
+still() { PLACED="" STILL=0; wait_for "still_step $1" "${2:-100}"; }

@@ -26,7 +26,12 @@ DlgLockView::DlgLockView(AccountMgr& accounts) : m_accounts(accounts) {
     addChild(&m_label);
     addChild(&m_edit);
     addChild(&m_unlock);
-    if (VXUITheme* theme = getCurrentTheme()) m_edit.setStyle(&theme->dialogPanel);
+    if (VXUITheme* theme = getCurrentTheme()) {
+        // The window has nothing else behind the views: without its panel
+        // colour the lock shows black.
+        setStyle(&theme->dialogPanel);
+        m_edit.setStyle(&theme->dialogPanel);
+    }
 }
 
 SIZE DlgLockView::getSize(int32_t, int32_t) {

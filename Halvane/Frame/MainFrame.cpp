@@ -51,9 +51,15 @@ MainFrame::MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWind
     addChild(&m_max);
     addChild(&m_min);
     addChild(&m_accounts);
+    m_hideAccounts.setImage(VXBitmapMultiState::create(L"BtnHalfLeft.png", 4));
+    m_accounts.addChild(&m_hideAccounts);
     addChild(&m_money);
     addChild(&m_dock);
     addChild(&m_status);
+    // Over the docking area's left edge: the last child takes the press first.
+    m_showAccountsButton.setImage(VXBitmapMultiState::create(L"BtnHalfRight.png", 4));
+    addChild(&m_showAccountsButton);
+    m_showAccountsButton.hide();
     m_about.wnd().setTitle(DlgAbout::kTitle);
     if (const JValue money = mainWindow.get("dlgMoney"); money.isObj()) m_money.loadLayout(JObj(money));
     if (VXUITheme* theme = getCurrentTheme()) {
@@ -68,8 +74,7 @@ MainFrame::MainFrame(LayoutManager& layouts, IOwner& owner, const JObj& mainWind
     // A layout never saved (a new one) has no dock tree yet.
     if (mainWindow.get("i").isInt()) m_dock.loadLayout(mainWindow);
     const JValue show = mainWindow.get("ShowAccounts");
-    m_showAccounts = !(show.isBool() && !show.toBool()) && !Configs::getInstance().singleMode;
-    if (!m_showAccounts) m_accounts.hide();
+    if (Configs::getInstance().singleMode || (show.isBool() && !show.toBool())) hideAccounts();
 }
 
 MainFrame::~MainFrame() {
@@ -110,9 +115,22 @@ void MainFrame::saveLayout(JObjMut& mainWindow) {
 }
 
 void MainFrame::setShowAccounts(bool show) {
-    m_showAccounts = show && !Configs::getInstance().singleMode;
-    if (m_showAccounts) m_accounts.show();
-    else m_accounts.hide();
+    if (!show || Configs::getInstance().singleMode) {
+        hideAccounts();
+        return;
+    }
+    m_showAccounts = true;
+    m_showAccountsButton.hide();
+    m_hideAccounts.show();
+    m_accounts.show();
+}
+
+void MainFrame::hideAccounts() {
+    m_showAccounts = false;
+    m_hideAccounts.hide();
+    if (Configs::getInstance().singleMode) m_showAccountsButton.hide();
+    else m_showAccountsButton.show();
+    m_accounts.hide();
 }
 
 void MainFrame::onUserWndMsg(uint32_t id, const void*) {
@@ -181,6 +199,15 @@ void MainFrame::onSize() {
     // 8: the funds header over the docking area.
     m_money.setRect(RECT{contentLeft, top, r.right, std::min(top + Y(kMoneyHeight), statusTop)});
     m_dock.setRect(RECT{contentLeft, std::min(top + Y(kMoneyHeight), statusTop), r.right, statusTop});
+    // 9: the half buttons, centred on the panel's right edge or the frame's left one.
+    const int halfW = X(kHalfButtonWidth), halfH = Y(kHalfButtonHeight);
+    if (m_showAccounts) {
+        const int y = (top + statusTop - halfH) / 2, right = r.left + X(kAccountsWidth);
+        m_hideAccounts.setRect(RECT{right - halfW, y, right, y + halfH});
+    } else {
+        const int y = (r.top + r.bottom - halfH) / 2;
+        m_showAccountsButton.setRect(RECT{r.left, y, r.left + halfW, y + halfH});
+    }
 }
 
 void MainFrame::onPaint(VXDC& dc, const RECT&) {
@@ -236,6 +263,11 @@ void MainFrame::onButtonClicked(VXButtonView* button) {
         onNewLayout();
     } else if (button == &m_titleLink) {
         openTitleLink();
+    } else if (button == &m_hideAccounts || button == &m_showAccountsButton) {
+        setShowAccounts(button == &m_showAccountsButton);
+        onSize();
+        repaint();
+        m_owner.onFrameLayoutModified();
     }
 }
 

@@ -26,6 +26,7 @@
 #include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"
 #include "VXCtrl/Controls/ButtonClose.h"
 #include "VXCtrl/Controls/ButtonGlyphs.h"
+#include "VXCtrl/Controls/ButtonImage.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"
 #include "VXCtrl/Controls/VXLabelView.h"
 #include "VXCtrl/Controls/VXUIBaseMixins.h"
@@ -81,7 +82,7 @@ public:
     static constexpr int kBandHeight = 30, kIconLeft = 8, kIconTop = 5, kIconBottom = 25, kTitleLeft = 36,
                          kTitleRight = 288, kButtonWidth = 33, kButtonBottom = 27, kSizingBorder = 4,
                          kSizingCorner = 8, kTabsLeft = 288, kMenuGap = 4, kAccountsWidth = 288,
-                         kStatusHeight = 20, kMoneyHeight = 50;
+                         kStatusHeight = 20, kMoneyHeight = 50, kHalfButtonWidth = 20, kHalfButtonHeight = 46;
 
     // Builds the band and the docking area from the layout's "MainWindow" object.
     // The manager and the owner outlive the frame. The status bar reads the
@@ -106,7 +107,12 @@ public:
     void chooseLayoutTab(int index);
 
     bool showAccounts() const { return m_showAccounts; }
+    // Shows the accounts panel with its hide button, or hides it as hideAccounts;
+    // the single-account edition never shows it.
     void setShowAccounts(bool show);
+    // Hides the panel and its hide button; the show button stands at the left
+    // edge instead, except in the single-account edition.
+    void hideAccounts();
 
     LayoutManager& layouts() const { return m_layouts; }
     LayoutInfoPtr currentLayout() const { return m_owner.getCurrentLayout(); }
@@ -120,6 +126,8 @@ public:
     ButtonClose& closeButton() { return m_close; }
     ButtonMax& maxButton() { return m_max; }
     ButtonMin& minButton() { return m_min; }
+    VXButtonView& hideAccountsButton() { return m_hideAccounts; }
+    VXButtonView& showAccountsButton() { return m_showAccountsButton; }
     MainMenuBar& menuBar() { return m_menuBar; }
     VXButtonText<VXButtonLink>& titleLink() { return m_titleLink; }
     MenuSys& menuSys() { return m_menuSys; }
@@ -181,6 +189,10 @@ private:
     ButtonMax m_max{nullptr, this};
     ButtonMin m_min{nullptr, this};
     DlgAccounts m_accounts;
+    // The half buttons: the first stands inside the accounts panel (a child of
+    // it), the second at the frame's left edge while the panel is hidden.
+    ButtonImageIrregular m_hideAccounts{nullptr, this};
+    ButtonImageIrregular m_showAccountsButton{nullptr, this};
     DlgMoneyHeader m_money;
     VXUIDock m_dock;
     StatusBar m_status;

@@ -1,6 +1,8 @@
 // The commands of the main frame's menu bar and of its title link.
 
+#include <cctype>
 #include <ctime>
+#include <string_view>
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Configure/TradeServerInfo/TradeServerInfo.h"
@@ -44,6 +46,20 @@ AccountRef selectedAccount() {
     AccountMgr& mgr = AccountMgr::getInstance();
     const SelAccGroup sel = mgr.getDefSelAccGroup();
     return sel.getType() == SelAccGroupKeyView::kAccount ? mgr.getAccRef(sel.getID()) : nullptr;
+}
+
+// The report is a web page: http or https in any letter case, with something
+// after the scheme. A file address (even "FILE:") would hand the signed token
+// to a local program.
+bool isWebAddress(const std::string& address) {
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (address.size() <= scheme.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < scheme.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(address[i])) == scheme[i];
+        if (same) return true;
+    }
+    return false;
 }
 
 void launchOrSay(VXWnd* owner, const std::string& uri) {
@@ -223,7 +239,7 @@ void MainFrame::openTitleLink() {
         VXLOG_WARN("Halvane/Frame/MainFrame: no report address and no local account report");
         return;
     }
-    if (!UriLauncher::isLaunchable(address) || address.rfind("file:", 0) == 0) {
+    if (!menus::isWebAddress(address)) {
         showError(ownerWnd(), menus::kLinkRefused);
         return;
     }

@@ -302,6 +302,13 @@ void MainWnd::onDestroy() {
     UIPlatform::get().postQuitMessage(0);
 }
 
+void MainWnd::onPaint(HDC hdc, const RECT& paint) {
+    VXSizeBoxWnd::onPaint(hdc, paint);
+    if (m_drawn) return;
+    m_drawn = true;
+    VXLOG_INFO("main window drawn");
+}
+
 void MainWnd::postClose() {
     if (saveAllLayoutsConfirm()) VXSizeBoxWnd::postClose();
 }

@@ -83,6 +83,9 @@ public:
     void onDestroy() override;
     // Saves or asks first; closes only when that agreed.
     void postClose() override;
+    // The first picture of the whole window is written to the log ("main
+    // window drawn"): the start-up's timing ends there, not at the show.
+    void onPaint(HDC hdc, const RECT& paint) override;
 
     // The frame's requests.
     void onFrameClose() override { postClose(); }
@@ -118,6 +121,7 @@ private:
 
     LayoutManager& m_layouts;
     bool m_modified = false;
+    bool m_drawn = false;
     LayoutInfoPtr m_layout;
     // The root view, a member: the window ends its life, never deletes it.
     MainFrame m_frame{m_layouts, *this, JObj()};

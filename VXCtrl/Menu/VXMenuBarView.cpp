@@ -85,6 +85,10 @@ bool VXMenuBarView::dropDownShown() {
 }
 
 void VXMenuBarView::onMouse(uint32_t code, POINT pt, MouseInfo*) {
+    // The list closes itself on a picked row or a click elsewhere; the bar is
+    // open only while it shows, or the next click would only close it and a
+    // mere hover would open it.
+    if (m_open && !dropDownShown()) m_open = false;
     RECT titleRect{};
     int32_t t = titleAt(pt, &titleRect);
     const bool press = code == WndMsg::LButtonDown;

@@ -224,4 +224,26 @@ TEST_F(MenuTest, MenuBarClickTogglesAndMovingSwitchesTheDropDown) {
     EXPECT_FALSE(shown(bar->dropDown().wnd()));
 }
 
+// A picked row closes the list and the bar with it: hovering another title
+// opens nothing, and the next click on a title opens the list at once.
+TEST_F(MenuTest, MenuBarIsClosedOnceAPickedRowClosedItsList) {
+    auto* bar = root.addNewChild<VXMenuBarViewConstT<BarMenus>>(&root, &clicks);
+    bar->setRect({0, 0, 600, 30});
+    const int32_t w = bar->getTitleWidth(0);
+    HWND h = owner.getHWND();
+    moveIn(h, {5, 10});
+    click(h, {5, 10});
+    ASSERT_TRUE(shown(bar->dropDown().wnd()));
+    HWND list = bar->dropDown().wnd().getHWND();
+    moveIn(list, {20, 12});
+    click(list, {20, 12});
+    EXPECT_EQ(clicks.rows, std::vector<int32_t>{0});
+    EXPECT_FALSE(shown(bar->dropDown().wnd()));
+    moveIn(h, {w + 5, 10});
+    EXPECT_FALSE(shown(bar->dropDown().wnd())) << "a hover after the pick opened the list";
+    click(h, {w + 5, 10});
+    EXPECT_TRUE(shown(bar->dropDown().wnd())) << "one click did not open the list again";
+    EXPECT_TRUE(bar->isOpen());
+}
+
 }  // namespace

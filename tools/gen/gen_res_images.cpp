@@ -4,8 +4,9 @@
 // 20), and the login window's background (720 by 440), field icons (32 by 32) and
 // three-state option button (54 by 18), and the update notice's two backgrounds
 // (520 by 420), the row icons of the account dialogs (16 by 16), the order panels'
-// quote-box button (collapse and expand, 16 by 16) and the limit-price marks of the
-// quote boxes (14 by 14). The build
+// quote-box button (collapse and expand, 16 by 16), the limit-price marks of the
+// quote boxes (14 by 14) and the main frame's two half buttons (four 20 by 46
+// states: normal, disabled, pressed, under the mouse). The build
 // runs it into each Res folder.
 //   vx_gen_res_images <Res folder>
 
@@ -336,6 +337,42 @@ bool limitMark(const std::string& dir, const char* name, bool up) {
     return finish(cr, s, dir + "/" + name);
 }
 
+// The half buttons at the accounts panel's edge: a grey tab with an arrow
+// pointing where the panel goes (left: hide it; right: show it).
+bool halfButton(const std::string& dir, const char* name, bool left) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 80, 46);
+    // In the order the drawing context picks the states.
+    const double fill[4] = {0.80, 0.90, 0.62, 0.70};
+    for (int i = 0; i < 4; ++i) {
+        const double x = i * 20;
+        cairo_new_path(cr);
+        if (left) {
+            cairo_move_to(cr, x + 20, 0);
+            cairo_arc_negative(cr, x + 20, 6, 6, -M_PI / 2, M_PI);
+            cairo_line_to(cr, x + 14, 40);
+            cairo_arc_negative(cr, x + 20, 40, 6, M_PI, M_PI / 2);
+        } else {
+            cairo_move_to(cr, x, 0);
+            cairo_arc(cr, x, 6, 6, -M_PI / 2, 0);
+            cairo_line_to(cr, x + 6, 40);
+            cairo_arc(cr, x, 40, 6, 0, M_PI / 2);
+        }
+        cairo_close_path(cr);
+        cairo_rectangle(cr, left ? x + 8 : x, 4, 12, 38);
+        cairo_set_source_rgb(cr, fill[i], fill[i], fill[i]);
+        cairo_fill(cr);
+        const double cx = x + 10, tip = left ? -3 : 3;
+        cairo_move_to(cr, cx - tip, 18);
+        cairo_line_to(cr, cx + tip, 23);
+        cairo_line_to(cr, cx - tip, 28);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0.30, 0.32, 0.36);
+        cairo_fill(cr);
+    }
+    return finish(cr, s, dir + "/" + name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -351,6 +388,7 @@ int main(int argc, char** argv) {
                     updateBackground(dir, "UpdateBK.png", true) && updateBackground(dir, "UpdateBKGood.png", false) &&
                     rowIcon(dir, "BtnDel.png", false) && rowIcon(dir, "BtnMod.png", true) &&
                     chevron(dir, "BtnCollapse.png", true) && chevron(dir, "BtnExpand.png", false) &&
-                    limitMark(dir, "UpperLimit.png", true) && limitMark(dir, "LowerLimit.png", false);
+                    limitMark(dir, "UpperLimit.png", true) && limitMark(dir, "LowerLimit.png", false) &&
+                    halfButton(dir, "BtnHalfLeft.png", true) && halfButton(dir, "BtnHalfRight.png", false);
     return ok ? 0 : 1;
 }

@@ -158,6 +158,21 @@ inline bool& closeMainWindowByUser() {
     return byUser;
 }
 
+// Set before runProgram: once the main window has shown (and atMainWindow has
+// run), the child picks "退出系统" in the frame's system menu, as the user
+// does, instead of ending the loop with the quit code.
+inline bool& quitThroughMenu() {
+    static bool byMenu = false;
+    return byMenu;
+}
+
+// Set before runProgram: the result the child closes the toolkit's boxes with
+// (4, "否" or "取消", unless a case needs "是": 2).
+inline int& boxAnswer() {
+    static int answer = 4;
+    return answer;
+}
+
 namespace detail {
 
 // Password dialogs the answerer has seen and closed in this child.
@@ -192,10 +207,14 @@ inline void answer(HeadlessPlatform* hp, ChildResult* out, LoginAction login, in
         }
     }
     if (top) {
-        if (auto* body = dynamic_cast<DlgConfirmMultiLineBase*>(top->getRoot())) {
-            out->boxes.push_back(to_utf8String(top->getTitle()) + "|" + joinLines(*body));
+        auto* single = dynamic_cast<DlgConfirmSingleLineBase*>(top->getRoot());
+        auto* multi = dynamic_cast<DlgConfirmMultiLineBase*>(top->getRoot());
+        if (single || multi) {
+            const std::string text =
+                multi ? joinLines(*multi) : to_utf8String(std::wstring(single->text() ? single->text() : L""));
+            out->boxes.push_back(to_utf8String(top->getTitle()) + "|" + text);
             // Closed at once: the box's loop sees it gone when this event returns.
-            top->closeWnd(4);
+            top->closeWnd(boxAnswer());
             top->destroyWnd();
         } else if (auto* pw = dynamic_cast<DlgChangePasswordBase*>(top->getRoot())) {
             if (!closedPasswordDialogs().insert(topHwnd).second) return;
@@ -210,7 +229,13 @@ inline void answer(HeadlessPlatform* hp, ChildResult* out, LoginAction login, in
             const bool first = !out->mainWndShown;
             if (first && atMainWindow()) atMainWindow()(out->notes);
             out->mainWndShown = true;
-            if (!closeMainWindowByUser()) {
+            if (quitThroughMenu()) {
+                if (first) {
+                    MainFrame& frame = MainWnd::get()->frame();
+                    frame.menuBar().menus().onBarTitleChanged(MainMenuBar::kSys);
+                    frame.onListViewRowClicked(&frame.menuBar().menus(), MenuSys::kQuit, POINT{});
+                }
+            } else if (!closeMainWindowByUser()) {
                 UIPlatform::get().postQuitMessage(quitCode);
             } else if (!first) {
                 // A hand-over later than the one that noted: what it changed has settled.

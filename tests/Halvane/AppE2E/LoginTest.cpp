@@ -14,6 +14,7 @@
 
 #include "App/AppTree.h"
 #include "Halvane/Configure/Proxy/ProxyConfigure.h"
+#include "Halvane/Frame/DlgAgreeWeb.h"
 #include "Halvane/Login/DlgCertTipBase.h"
 #include "Halvane/Login/DlgProxyConfigure.h"
 #include "Halvane/Login/DlgSetPinBase.h"
@@ -264,6 +265,19 @@ std::string layoutAsserts(const AppTree& tree) {
     return bad;
 }
 
+// Notes the main window's layout and where the window stands: "maximised" or
+// "x,y wxh".
+void noteMainWindow(std::vector<std::string>& notes) {
+    MainWnd* wnd = MainWnd::get();
+    UIPlatform& p = UIPlatform::get();
+    RECT r{};
+    p.getWindowRect(wnd->getHWND(), &r);
+    notes.push_back(to_utf8String(wnd->getLayout()->getName()));
+    notes.push_back(p.isZoomed(wnd->getHWND())
+                        ? "maximised"
+                        : fmt::format("{},{} {}x{}", r.left, r.top, r.right - r.left, r.bottom - r.top));
+}
+
 // A new account opens the installation's current layout maximised, with its panels
 // (only registered ones: nothing is refused). The user restores the window to a size
 // of their own and closes it: the layout is saved ("c4" is on by default) and the
@@ -273,14 +287,9 @@ TEST_F(LoginE2E, AFreshAccountOpensTheShippedLayoutMaximisedAndTheClosedLayoutCo
     closeMainWindowByUser() = true;
     static bool resize = true;  // the first start only
     atMainWindow() = [](std::vector<std::string>& notes) {
+        noteMainWindow(notes);
         MainWnd* wnd = MainWnd::get();
         UIPlatform& p = UIPlatform::get();
-        RECT r{};
-        p.getWindowRect(wnd->getHWND(), &r);
-        notes.push_back(to_utf8String(wnd->getLayout()->getName()));
-        notes.push_back(p.isZoomed(wnd->getHWND()) ? "maximised"
-                                                    : fmt::format("{},{} {}x{}", r.left, r.top, r.right - r.left,
-                                                                  r.bottom - r.top));
         notes.push_back("root " + std::to_string(wnd->frame().dock().tree().kind()));
         if (!resize) return;
         p.showWindow(wnd->getHWND(), SW_SHOWNORMAL);
@@ -308,6 +317,108 @@ TEST_F(LoginE2E, AFreshAccountOpensTheShippedLayoutMaximisedAndTheClosedLayoutCo
     atMainWindow() = nullptr;
     EXPECT_EQ(second.code, 0);
     EXPECT_EQ(second.notes, (std::vector<std::string>{"started", "默认布局", "50,60 1000x700", "root 104"}));
+}
+
+// "退出系统" ends the program with 10 after the full shutdown, without the
+// layout question: the layout the user switched to and saved is the one the
+// next start opens, where it was saved; a change made after the save (the
+// accounts panel hidden) is not written, since nobody was asked.
+TEST_F(LoginE2E, QuitFromTheSystemMenuEndsWithTenAndTheNextStartRestoresTheLayout) {
+    shipDemoLayouts(*tree);
+    quitThroughMenu() = true;
+    static bool change = true;  // the first start only
+    atMainWindow() = [](std::vector<std::string>& notes) {
+        noteMainWindow(notes);
+        MainWnd* wnd = MainWnd::get();
+        UIPlatform& p = UIPlatform::get();
+        notes.push_back(wnd->frame().showAccounts() ? "accounts shown" : "accounts hidden");
+        if (!change) return;
+        wnd->frame().chooseLayoutTab(1);
+        p.showWindow(wnd->getHWND(), SW_SHOWNORMAL);
+        p.moveWindow(wnd->getHWND(), 50, 60, 1000, 700, true);
+        wnd->saveLayoutToFile();
+        wnd->frame().hideAccountsButton().onClicked();
+        notes.push_back(to_utf8String(wnd->getLayout()->getName()) +
+                        (wnd->frame().showAccounts() ? ", accounts shown" : ", accounts hidden"));
+    };
+    ChildResult first = run(logIn(L"u1", L"secret", true), 0);
+    EXPECT_EQ(first.code, 10);
+    EXPECT_TRUE(first.boxes.empty()) << first.boxes.front();
+    EXPECT_EQ(first.steps, kNormalShutdown);
+    EXPECT_EQ(first.notes, (std::vector<std::string>{"started", "默认布局", "maximised", "accounts shown",
+                                                     "交易布局, accounts hidden"}));
+    const fs::path list = findFile(tree->local, "Layouts.json");
+    ASSERT_FALSE(list.empty()) << "the layout list was not written at the shutdown";
+    const std::string listText = readText(list);
+    JDoc listDoc(listText.data(), listText.size());
+    EXPECT_STREQ(listDoc.root().getStr("LastLayout"), "交易布局") << listText;
+    EXPECT_EQ(layoutAsserts(*tree), "");
+
+    change = false;
+    fs::remove(tree->inst / "bin" / "thostmduserapi_se.so");  // each run links it again
+    ChildResult second = run(logIn(L"u1", L"secret", true), 0);
+    change = true;
+    quitThroughMenu() = false;
+    atMainWindow() = nullptr;
+    EXPECT_EQ(second.code, 10);
+    EXPECT_EQ(second.notes,
+              (std::vector<std::string>{"started", "交易布局", "50,60 1000x700", "accounts shown"}));
+}
+
+// The help menu's agreement comes after the login and before the main window
+// until it is accepted: "不同意" and "是" end the start with 0 (no main window,
+// nothing accepted); the next start asks again, and "同意" with the box
+// checked saves "c13" before the main window shows; the start after that does
+// not ask. The page's address answers nothing: the decision works regardless.
+TEST_F(LoginE2E, TheAgreementComesBeforeTheMainWindowUntilAccepted) {
+    tree->license = R"({"SoftType":1,"AppName":"测试终端","TradeServerOnLineTimes":[[800,1600]],)"
+                    R"("HelpMenus":[["用户协议",3,"http://127.0.0.1:1/agreement.html"]]})";
+    static bool accept = false;
+    otherAction() = [](VXWnd& top, std::vector<std::string>& notes) {
+        // Once per child: the page stays on top until its loop sees the decision.
+        static bool decided = false;
+        auto* page = dynamic_cast<DlgAgreeWeb*>(top.getRoot());
+        if (!page || decided) return;
+        decided = true;
+        notes.push_back("agreement " + to_utf8String(top.getTitle()) + (MainWnd::get() ? " after" : " before") +
+                        " the main window, 同意 " + (page->agreeButton().isDisabled() ? "disabled" : "enabled"));
+        if (accept) {
+            page->checkBox().onClicked();
+            page->agreeButton().onClicked();
+        } else {
+            page->refuseButton().onClicked();
+        }
+    };
+    const auto acceptedInSettings = [&] {
+        const fs::path global = tree->local / "Halvane" / "User" / "Global.json";
+        return readText(global).find("\"c13\":true") != std::string::npos;
+    };
+    boxAnswer() = 2;  // "是" to the quit question
+    ChildResult refused = run(logIn(L"u1", L"secret", true), 10);
+    boxAnswer() = 4;
+    EXPECT_EQ(refused.code, 0);
+    EXPECT_FALSE(refused.mainWndShown);
+    EXPECT_EQ(refused.boxes, std::vector<std::string>{"操作提示|未确认用户协议，是否确认退出软件？"});
+    EXPECT_EQ(refused.notes,
+              (std::vector<std::string>{"started", "agreement 用户协议 before the main window, 同意 disabled"}));
+    EXPECT_FALSE(acceptedInSettings());
+
+    accept = true;
+    fs::remove(tree->inst / "bin" / "thostmduserapi_se.so");  // each run links it again
+    ChildResult accepted = run(logIn(L"u1", L"secret", true), 10);
+    EXPECT_EQ(accepted.code, 10);
+    EXPECT_TRUE(accepted.mainWndShown);
+    EXPECT_TRUE(accepted.boxes.empty()) << accepted.boxes.front();
+    EXPECT_EQ(accepted.notes,
+              (std::vector<std::string>{"started", "agreement 用户协议 before the main window, 同意 disabled"}));
+    EXPECT_TRUE(acceptedInSettings());
+
+    fs::remove(tree->inst / "bin" / "thostmduserapi_se.so");
+    ChildResult again = run(logIn(L"u1", L"secret", true), 10);
+    accept = false;
+    otherAction() = nullptr;
+    EXPECT_EQ(again.code, 10);
+    EXPECT_EQ(again.notes, std::vector<std::string>{"started"}) << "the accepted agreement was asked again";
 }
 
 // A plain login with nothing wrong, through the full shutdown, leaves no

@@ -2,8 +2,10 @@
 // painted headless at 96 and 144 DPI as the gallery paints them, against
 // reference pictures (tests/Halvane/Frame/golden; VX_UPDATE_GOLDEN=1 rewrites them).
 
+#include <filesystem>
 #include <string>
 
+#include "VXConfig/Paths.h"
 #include "tests/VXCtrl/GoldenImage.h"
 #include "tests/VXCtrl/UITestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -13,7 +15,13 @@ namespace {
 
 class FramePictureTest : public vxtest::UIFixture, public ::testing::WithParamInterface<uint32_t> {
 protected:
-    FramePictureTest() { gallery::installTheme(*app); }
+    FramePictureTest() {
+        gallery::installTheme(*app);
+        // The half buttons' images come from the Res folder beside this
+        // program, whichever suite ran before in the process.
+        PathConfig::getInstance().resetToExecutable(std::filesystem::read_symlink("/proc/self/exe").wstring());
+        PathConfig::getInstance().setInstallFolders();
+    }
 };
 
 TEST_P(FramePictureTest, BandAndManageDialogMatchTheReferences) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "Halvane/Configure/Configs.h"
 #include "VXCtrl/Render/VXFont.h"
 #include "tests/Halvane/Frame/FrameFixture.h"
 
@@ -289,6 +290,40 @@ TEST_F(MainFrameTest, AccountsMoneyAndStatusStandAtTheirPlaces) {
     back = out;
     EXPECT_FALSE(back["ShowAccounts"].toBool());
     EXPECT_EQ(back["dlgMoney"]["i"].toInt(), 1001);
+}
+
+// The half buttons, pressed where they stand: the hide button on the accounts
+// panel's right edge (over the panel's own views) hides the panel and leaves
+// the show button at the frame's left edge; each press marks the layout
+// modified. The single-account edition shows neither button nor the panel.
+TEST_F(MainFrameTest, HalfButtonsHideAndShowTheAccountsAndMarkTheLayoutModified) {
+    open(kThreeSystem);
+    const HWND h = wnd->getHWND();
+    EXPECT_FALSE(frame->hideAccountsButton().isHidden());
+    EXPECT_TRUE(frame->showAccountsButton().isHidden());
+    // 20 by 46, centred between the band and the status bar.
+    EXPECT_EQ(frame->hideAccountsButton().getRect(), (RECT{268, 182, 288, 228}));
+    press(h, {278, 205});
+    EXPECT_TRUE(frame->accountsPanel().isHidden());
+    EXPECT_FALSE(frame->showAccounts());
+    EXPECT_EQ(frame->dock().getRect().left, 0);
+    EXPECT_FALSE(frame->showAccountsButton().isHidden());
+    EXPECT_EQ(frame->showAccountsButton().getRect(), (RECT{0, 177, 20, 223}));
+    EXPECT_EQ(owner.calls, std::vector<std::string>{"modified"});
+    press(h, {10, 200});
+    EXPECT_FALSE(frame->accountsPanel().isHidden());
+    EXPECT_TRUE(frame->showAccountsButton().isHidden());
+    EXPECT_EQ(frame->dock().getRect().left, 287);
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"modified", "modified"}));
+    wnd->destroyWnd();
+    wnd.reset();
+
+    Configs::getInstance().singleMode = true;
+    open(kThreeSystem);
+    Configs::getInstance().singleMode = false;
+    EXPECT_TRUE(frame->accountsPanel().isHidden());
+    EXPECT_TRUE(frame->showAccountsButton().isHidden());
+    EXPECT_TRUE(frame->hideAccountsButton().isHidden());
 }
 
 }  // namespace

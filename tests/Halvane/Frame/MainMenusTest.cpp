@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Configure/TradeServerInfo/TradeServerInfo.h"
 #include "Halvane/UIBaseFactory.h"
+#include "Include/VXSecret.h"
 #include "Platform/Shell/UriLauncher.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -108,6 +110,25 @@ TEST_F(MainMenusTest, AccountRowsNeedOneLoggedInAccount) {
     EXPECT_EQ(clickBoxes(MainMenuBar::kSys, MenuSys::kMarginCentre), std::vector<std::string>{"请选择交易账户"});
     // A disabled row that reaches the frame anyway does nothing.
     EXPECT_TRUE(clickBoxes(MainMenuBar::kSys, MenuSys::kTradePassword).empty());
+}
+
+// The settlement, margin-centre and bank-transfer windows are not in this
+// build: for a logged-in account their rows raise no box and open no window,
+// and each leaves one record naming its row, so a user's report can be traced.
+TEST_F(MainMenusTest, RowsOfWindowsNotBuiltOpenNothingAndSaySo) {
+    open(kOneSystem);
+    const AccountRef acc = account("a1");
+    acc->setLogined(true);
+    AccountMgr::getInstance().setDefSelAccGroup(SelAccGroup(acc));
+    for (int32_t row : {MenuSys::kSettlement, MenuSys::kMarginCentre, MenuSys::kBankTransfer}) {
+        SCOPED_TRACE(row);
+        ASSERT_FALSE(frame->menuSys().isDisabled(row));
+        const vxtest::LogCapture records;
+        EXPECT_TRUE(clickBoxes(MainMenuBar::kSys, row).empty());
+        EXPECT_EQ(vxtest::topWnd(*hp), wnd.get()) << "no window opened";
+        EXPECT_EQ(records.count("system row " + std::to_string(row) + " is not in this build"), 1u) << records.text();
+    }
+    acc->setLogined(false);
 }
 
 // The single-account edition has no account dialogs: rows 6 and 7 are
@@ -339,6 +360,58 @@ TEST_F(MainMenusTest, TitleLinkTakesTheAccountOrTheGroupsFirstMember) {
         EXPECT_EQ(m.boxes, std::vector<std::string>{c.box});
     }
     EXPECT_TRUE(launched.empty());
+}
+
+// The report address of the edition profile, for an account with a trade
+// server: absent, not text or empty opens nothing (the local report is not in
+// this build); anything but an http or https address, "FILE:" too, is refused
+// with a box before a token is made; a good one is launched with the token
+// (whole cipher blocks of hex) right after it.
+TEST_F(MainMenusTest, TitleLinkOpensOnlyAWebReportAddress) {
+    open(kOneSystem);
+    const AccountRef acc = account("a1");
+    const std::string server = R"({"Name":"S","BrokerID":"9999","AppID":"app","IPs":["tcp://127.0.0.1:1"]})";
+    JDoc serverDoc(server.data(), server.size());
+    acc->serverLink().setServer(std::make_shared<TradeServerInfo>(JObj(serverDoc.root())));
+    AccountMgr::getInstance().setDefSelAccGroup(SelAccGroup(acc));
+    const auto useProfile = [&](const std::string& json) {
+        std::string scrambled(json.size(), '\0');
+        VXSecret().encode(reinterpret_cast<const uint8_t*>(json.data()), json.size(),
+                          reinterpret_cast<uint8_t*>(scrambled.data()));
+        vxtest::writeFile(dir / "License", scrambled);
+        ASSERT_TRUE(Configs::getInstance().loadLicense((dir / "License").c_str()));
+    };
+    const struct {
+        const char* name;
+        std::string profile;
+        std::vector<std::string> boxes;
+        bool launched;
+    } cases[] = {
+        {"absent", "{}", {}, false},
+        {"not text", R"({"TitleLinkUrl":5})", {}, false},
+        {"empty", R"({"TitleLinkUrl":""})", {}, false},
+        {"ftp", R"({"TitleLinkUrl":"ftp://report/?t="})", {"报告地址无效"}, false},
+        {"file", R"({"TitleLinkUrl":"file:///tmp/r?t="})", {"报告地址无效"}, false},
+        {"FILE", R"({"TitleLinkUrl":"FILE:///tmp/r?t="})", {"报告地址无效"}, false},
+        {"scheme only", R"({"TitleLinkUrl":"https://"})", {"报告地址无效"}, false},
+        {"https", R"({"TitleLinkUrl":"HTTPS://report.example/a?token="})", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        launched.clear();
+        useProfile(c.profile);
+        Modal m;
+        runModal(m, [&] { frame->titleLink().onClicked(); });
+        EXPECT_EQ(m.boxes, c.boxes);
+        ASSERT_EQ(launched.size(), c.launched ? 1u : 0u);
+        if (!c.launched) continue;
+        const std::string prefix = "HTTPS://report.example/a?token=";
+        ASSERT_EQ(launched[0].rfind(prefix, 0), 0u) << launched[0];
+        const std::string token = launched[0].substr(prefix.size());
+        EXPECT_EQ(token.size() % 16, 0u) << token;
+        EXPECT_EQ(token.find_first_not_of("0123456789ABCDEF"), std::string::npos) << token;
+    }
+    useProfile("{}");
 }
 
 }  // namespace

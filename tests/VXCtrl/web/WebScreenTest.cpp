@@ -1,4 +1,4 @@
-// Web views on WebKitGTK under the X server, against a loopback HTTP server that
+// Web views on WebKitGTK under the X server, against the simulated web server, which
 // records every request (method, path, content type, body): when pages load, GET and
 // POST, the browser following the view's rectangle on the screen, and hosts destroyed
 // while their browser is on its way.
@@ -21,111 +21,28 @@
 #include "VXCtrl/Platform/WebView/WebEngineGtk.h"
 #include "VXCtrl/Platform/WebView/WebView.h"
 #include "VXCtrl/Platform/WebView/WebViewBase.h"
+#include "tools/sim/web/SimWebServer.h"
 
 namespace {
 
-// One request at a time, answered with a red page; "/slow" answers after a second.
-class HttpRecorder {
+// Every path answers a red page; "/slow" answers after a second.
+class RedPages : public vxsim::SimWebServer {
 public:
-    struct Request {
-        std::string method, path, contentType, body;
-    };
-    HttpRecorder() {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 16);
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~HttpRecorder() {
-        m_stop = true;
-        ::shutdown(m_fd, SHUT_RDWR);
-        ::close(m_fd);
-        m_thread.join();
+    RedPages() {
+        const std::string red = "<html><body style=\"margin:0;background:#ff0000\"></body></html>";
+        setDefaultPage({"text/html", red, {}});
+        setPage("/slow", {"text/html", red, std::chrono::milliseconds(1000)});
+        start();
     }
     std::wstring url(const std::string& path) const {
-        const std::string u = "http://127.0.0.1:" + std::to_string(m_port) + path;
+        const std::string u = SimWebServer::url(path);
         return std::wstring(u.begin(), u.end());
     }
-    std::vector<Request> requests() const {
-        std::lock_guard lock(m_lock);
-        return m_requests;
+    bool find(const std::string& path, vxsim::SimHttpRequest* out) const {
+        const auto r = SimWebServer::find(path);
+        if (r && out) *out = *r;
+        return r.has_value();
     }
-    // The first request for a path, if any.
-    bool find(const std::string& path, Request* out) const {
-        std::lock_guard lock(m_lock);
-        for (const Request& r : m_requests)
-            if (r.path == path) {
-                if (out) *out = r;
-                return true;
-            }
-        return false;
-    }
-
-private:
-    void run() {
-        while (!m_stop) {
-            int c = ::accept(m_fd, nullptr, nullptr);
-            if (c < 0) return;
-            std::string in;
-            char buf[4096];
-            size_t headerEnd = std::string::npos;
-            size_t length = 0;
-            while (true) {
-                ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                if (n <= 0) break;
-                in.append(buf, static_cast<size_t>(n));
-                if (headerEnd == std::string::npos && (headerEnd = in.find("\r\n\r\n")) != std::string::npos) {
-                    std::string h = lower(in.substr(0, headerEnd));
-                    if (size_t p = h.find("content-length:"); p != std::string::npos)
-                        length = std::strtoul(h.c_str() + p + 15, nullptr, 10);
-                }
-                if (headerEnd != std::string::npos && in.size() >= headerEnd + 4 + length) break;
-            }
-            if (headerEnd == std::string::npos) {
-                ::close(c);
-                continue;
-            }
-            Request r;
-            const std::string head = in.substr(0, headerEnd);
-            r.method = head.substr(0, head.find(' '));
-            const size_t p0 = head.find(' ') + 1;
-            r.path = head.substr(p0, head.find(' ', p0) - p0);
-            const std::string h = lower(head);
-            if (size_t p = h.find("content-type:"); p != std::string::npos) {
-                size_t e = h.find("\r\n", p);
-                r.contentType = head.substr(p + 13, e == std::string::npos ? std::string::npos : e - p - 13);
-                while (!r.contentType.empty() && r.contentType.front() == ' ') r.contentType.erase(0, 1);
-            }
-            r.body = in.substr(headerEnd + 4, length);
-            {
-                std::lock_guard lock(m_lock);
-                m_requests.push_back(r);
-            }
-            if (r.path == "/slow") std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            const std::string page = "<html><body style=\"margin:0;background:#ff0000\"></body></html>";
-            const std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                    std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
-            ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
-            ::close(c);
-        }
-    }
-    static std::string lower(std::string s) {
-        for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return s;
-    }
-
-    int m_fd = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_lock;
-    std::vector<Request> m_requests;
-    std::thread m_thread;
 };
 
 using Panel = vxtest::WebPanel;
@@ -166,7 +83,7 @@ protected:
         return is;
     }
 
-    HttpRecorder server;
+    RedPages server;
     int environments = 0;
 };
 
@@ -176,7 +93,7 @@ TEST_F(WebScreenTest, PageSetBeforeTheWindowLoadsWhenReady) {
     view->navigate();
     VXWnd wnd(L"web early", view);
     wnd.show(nullptr, {200, 200, 600, 500}, 0);
-    HttpRecorder::Request r;
+    vxsim::SimHttpRequest r;
     ASSERT_TRUE(pumpEventsUntil([&] { return server.find("/early", &r); })) << "the page never loaded";
     EXPECT_EQ(r.method, "GET");
 }
@@ -199,7 +116,7 @@ TEST_F(WebScreenTest, BodyIsPostedAndEmptyBodyIsAGet) {
         VXWnd wnd(L"web post", panel);
         wnd.show(nullptr, {200, 200, 600, 500}, 0);
         EXPECT_EQ(panel->createEnvironment(), kWebOk);
-        HttpRecorder::Request r;
+        vxsim::SimHttpRequest r;
         ASSERT_TRUE(pumpEventsUntil([&] { return server.find(c.path, &r); })) << "no request";
         EXPECT_EQ(r.method, c.method);
         EXPECT_EQ(r.body, c.body);

@@ -1,9 +1,9 @@
 // The simulated own quote server on its own, for the demo: listens on
 // 127.0.0.1 (--port, default a free one, printed, and a free push port that
-// pushes registered instruments twice a second), checks --user/--password,
-// and quotes a few instruments from a random walk (--seed), with
-// their minute trends and a few option series on two of them, under the two
-// markets its name tables list. With --files DIR it serves the server files of
+// pushes registered instruments --rate times a second, default twice),
+// checks --user/--password, and quotes the futures of the six exchanges from
+// a random walk (--seed), with their minute trends and a few option series on
+// two of them, under the markets its name tables list. With --files DIR it serves the server files of
 // DIR/cfg and DIR/block, its own reply templates as cfg/vxtransclnt.xml when
 // the folder has none.
 
@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -28,6 +29,7 @@ void onSignal(int) { g_stop.store(true); }
 int main(int argc, char** argv) {
     uint16_t port = 0;
     uint64_t seed = 1;
+    int rate = 2;
     vxsim::SimQuoteConfig config;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
@@ -37,17 +39,19 @@ int main(int argc, char** argv) {
         else if (key == "--password") config.password = value;
         else if (key == "--seed") seed = std::strtoull(value, nullptr, 10);
         else if (key == "--files") config.fileRoot = value;
+        else if (key == "--rate") rate = std::max(1, std::atoi(value));
         else {
-            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S] [--files DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S] [--files DIR] [--rate N]\n", argv[0]);
             return 2;
         }
     }
     // One table gives both the name tables and the quoted instruments, so the
     // client's snapshot and push requests name what the market model quotes.
     struct Listed {
-        const char* code;
+        std::string code;
         double price;
         double tick;
+        std::u16string name;
     };
     struct Exchange {
         vxsim::SimMarketDef def;
@@ -55,10 +59,31 @@ int main(int argc, char** argv) {
     };
     const vxsim::SimGroup night{"rb", u"螺纹", 100, 1, {{4500, 4700}, {5700, 5815}, {5830, 5930}, {6130, 6300}}};
     const vxsim::SimGroup day{"i", u"铁矿", 100, 1, {{900, 1015}, {1030, 1130}, {1330, 1500}}};
-    const std::vector<Exchange> exchanges = {
+    // Products of each exchange, four months each: the market-watch tabs show
+    // every exchange with a screenful of rows.
+    struct Product {
+        const char* code;
+        const char16_t* name;
+        double price;
+        double tick;
+    };
+    auto months = [](std::vector<Listed> listed, const std::vector<Product>& products) {
+        for (const Product& p : products)
+            for (const char* month : {"2505", "2506", "2509", "2601"})
+                listed.push_back({std::string(p.code) + month, p.price, p.tick, std::u16string(p.name) + std::u16string(month, month + 4)});
+        return listed;
+    };
+    std::vector<Exchange> exchanges = {
         {{2000, u"上海期货交易所", "SHFE", {night}},
-         {{"rb2410", 3500, 1}, {"rb2505", 3500, 1}, {"hc2505", 3600, 1}, {"au2506", 620, 0.02}}},
-        {{2100, u"大连商品交易所", "DCE", {day}}, {{"i2505", 800, 0.5}}},
+         months({{"rb2410", 3500, 1, u"螺纹钢2410"}, {"au2506", 620, 0.02, u"黄金2506"}},
+                {{"rb", u"螺纹钢", 3500, 1}, {"hc", u"热卷", 3600, 1}, {"cu", u"沪铜", 72000, 10},
+                 {"al", u"沪铝", 19000, 5}})},
+        {{2100, u"大连商品交易所", "DCE", {day}},
+         months({}, {{"i", u"铁矿石", 800, 0.5}, {"m", u"豆粕", 3100, 1}, {"y", u"豆油", 7600, 2}})},
+        {{2200, u"郑州商品交易所", "CZCE", {day}}, months({}, {{"SR", u"白糖", 6000, 1}, {"TA", u"PTA", 5800, 2}})},
+        {{2300, u"中国金融期货交易所", "CFFEX", {day}}, months({}, {{"IF", u"沪深300", 3500, 0.2}})},
+        {{2400, u"上海国际能源交易中心", "INE", {night}}, months({}, {{"sc", u"原油", 560, 0.1}})},
+        {{2500, u"广州期货交易所", "GFEX", {day}}, months({}, {{"si", u"工业硅", 12000, 5}})},
     };
     vxsim::SimMarket market(seed);
     vxsim::SimQuoteServer server(market, config);
@@ -68,7 +93,7 @@ int main(int argc, char** argv) {
             market.addInstrument(e.def.id, l.code, l.price, l.tick);
             vxsim::SimInstrument i;
             i.code = l.code;
-            i.name = u"合约";
+            i.name = l.name;
             table.push_back(i);
         }
         server.catalogue().addMarket(e.def, table);
@@ -108,7 +133,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("sim_quote_server listening on 127.0.0.1:%u, push port %u\n", server.port(), server.pushPort());
-    server.push().setRate(2);
+    server.push().setRate(rate);
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

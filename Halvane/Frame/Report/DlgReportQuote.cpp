@@ -1,5 +1,6 @@
 #include "Halvane/Frame/Report/DlgReportQuote.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
@@ -16,6 +17,7 @@ namespace {
 constexpr int32_t kStripHeight = 30;      // units
 constexpr int32_t kButtonArea = 136;      // units right of the strip
 constexpr int32_t kDropDownPad = 32, kPlainPad = 16, kChevron = 16;
+constexpr int32_t kMinColumn = 100, kCellPad = 4;  // the block menu's columns
 
 // Watch list i of the user (tabs from 8 on); empty when there is none.
 std::shared_ptr<NormalCustomBlock> watchList(int index) {
@@ -43,7 +45,68 @@ const std::array<DlgReportQuote::FixedTab, DlgReportQuote::kFixedTabs> DlgReport
     {L"广州期货交易所", L"SYSBLK_GFEX_ALL", true, {L"SYSBLK_GFEXQQ_ALL", L"SYSBLK_GFEX_GZTL"}},
 }};
 
-DlgReportQuote::TabCtrl::TabCtrl(DlgReportQuote& panel) : TabStack(&panel, &panel) {}
+void DlgReportQuote::MenuBlock::setNode(std::shared_ptr<const BlockMenu::MenuNodeParent> node) {
+    m_node = std::move(node);
+    resetRows();
+    adjustWidth();
+}
+
+int32_t DlgReportQuote::MenuBlock::getMenuItemCount() {
+    return m_node ? static_cast<int32_t>(m_node->children.size()) : 0;
+}
+
+int32_t DlgReportQuote::MenuBlock::getColWidth(int32_t col) {
+    return col >= 0 && static_cast<size_t>(col) < m_widths.size() ? m_widths[static_cast<size_t>(col)] : kMinColumn;
+}
+
+void DlgReportQuote::MenuBlock::adjustWidth() {
+    const int32_t cols = getColCount();
+    m_widths.assign(static_cast<size_t>(std::max(cols, 0)), kMinColumn);
+    const ListViewStyle* style = listStyle();
+    const VXFontRes* font = style ? style->font.getFont(96) : nullptr;
+    for (int32_t item = 0, n = getMenuItemCount(); item < n && font; ++item) {
+        const std::wstring text = m_node->children[static_cast<size_t>(item)]->getName();
+        const int32_t w = font->getTextSize(text.c_str()).cx + 2 * kCellPad + 8;
+        int32_t& col = m_widths[static_cast<size_t>(item / kRowsPerColumn)];
+        col = std::max(col, w);
+    }
+}
+
+void DlgReportQuote::MenuBlock::drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) {
+    const int32_t item = itemAt(row.row, cell.col);
+    if (item < 0) return;
+    if (!m_node || static_cast<size_t>(item) >= m_node->children.size() || !m_node->children[static_cast<size_t>(item)]) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    const std::wstring text = m_node->children[static_cast<size_t>(item)]->getName();
+    RECT r = cell.contentRect;
+    dc.drawTextW(text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+DlgReportQuote::TabCtrl::TabCtrl(DlgReportQuote& panel) : TabStack(&panel, &panel), m_panel(panel), m_menu(&panel) {}
+
+void DlgReportQuote::TabCtrl::onMouse(uint32_t code, POINT pt, MouseInfo* info) {
+    if (code == WndMsg::LButtonDown) {
+        RECT tab{};
+        const int index = getItem(pt, &tab);
+        const int32_t chevron = static_cast<int32_t>(std::lround(kChevron * scale()));
+        if (index >= 0 && index < kFixedTabs && kTabs[static_cast<size_t>(index)].dropDown && pt.x >= tab.right - chevron) {
+            auto node = std::dynamic_pointer_cast<const BlockMenu::MenuNodeParent>(
+                BlockMenu::getInstance().getMenuNode(kTabs[static_cast<size_t>(index)].title));
+            if (!node || node->children.empty()) {
+                // The server's block menu has no branch for this exchange.
+                VX_ASSERT_FAIL();
+                return;
+            }
+            m_panel.m_menuTab = index;
+            m_menu.setNode(std::move(node));
+            m_menu.popupAtCursor(getWnd());
+            return;
+        }
+    }
+    TabStack::onMouse(code, pt, info);
+}
 
 int DlgReportQuote::TabCtrl::getItemCount() { return kFixedTabs + static_cast<int>(watchListCount()); }
 
@@ -159,6 +222,15 @@ void DlgReportQuote::onPaint(VXDC& dc, const RECT& clip) {
     const TabStyle* style = m_tabCtrl.tabStyle();
     if (!style) return;
     dc.drawLine(strip.right, strip.top, getRect().right, strip.top, style->baseLine);
+}
+
+void DlgReportQuote::onGridMenuItemClicked(VXGridMenuView*, int32_t item) {
+    const auto& node = m_tabCtrl.blockMenu().node();
+    if (item < 0 || !node || static_cast<size_t>(item) >= node->children.size() || m_menuTab < 0) return;
+    const std::wstring id = node->children[static_cast<size_t>(item)]->getBlockId();
+    if (id.empty()) return;
+    m_tabCtrl.setTabBlock(m_menuTab, id);
+    if (id != sheet().getBlockId()) sheet().setBlockId(id);
 }
 
 void registerQuotePanels() {

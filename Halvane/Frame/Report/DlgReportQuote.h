@@ -6,13 +6,17 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "Halvane/Blocks/BlockMenu.h"
 #include "Halvane/Frame/Report/DlgReportQuoteBase.h"
+#include "VXCtrl/Menu/VXGridMenuView.h"
 #include "VXCtrl/Tab/VXTabCtrlView.h"
 #include "VXCtrl/Tab/VXTabCtrlViewMore.h"
 
-class DlgReportQuote : public DlgReportQuoteBase {
+class DlgReportQuote : public DlgReportQuoteBase, public VXGridMenuView::INotify {
 public:
     static constexpr int kTypeID = 2001;
     static constexpr int kFixedTabs = 8;
@@ -29,9 +33,30 @@ public:
 
     using TabStack = VXTabCtrlViewHoverT<VXTabCtrlViewMore<VXTabCtrlDownView<VXTabCtrlViewCur<VXTabCtrlView>>>>;
 
+    // The blocks of an exchange from the server's block menu, in columns of eight.
+    class MenuBlock : public VXGridMenuView {
+    public:
+        explicit MenuBlock(INotify* listener) : VXGridMenuView(listener) {}
+
+        // Shows the children of node; empty or childless nodes show nothing.
+        void setNode(std::shared_ptr<const BlockMenu::MenuNodeParent> node);
+        const std::shared_ptr<const BlockMenu::MenuNodeParent>& node() const { return m_node; }
+        // Each column as wide as its widest item text plus its padding, at least 100 units.
+        void adjustWidth();
+
+        int32_t getMenuItemCount() override;
+        int32_t getColWidth(int32_t col) override;
+        void drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) override;
+
+    private:
+        std::shared_ptr<const BlockMenu::MenuNodeParent> m_node;
+        std::vector<int32_t> m_widths;
+    };
+
     class TabCtrl : public TabStack, public TabCtrlBase {
     public:
         explicit TabCtrl(DlgReportQuote& panel);
+        MenuBlock& blockMenu() { return m_menu; }
 
         int getItemCount() override;
         int32_t getItemWidth(int index) override;
@@ -43,6 +68,8 @@ public:
         void showTab(int index) override;
         void rebuild() override;
         int currentTab() const override { return getCurItem(); }
+        // A press on a drop-down tab's chevron opens its block menu.
+        void onMouse(uint32_t code, POINT pt, MouseInfo* info) override;
 
         // A tab's block chosen in its drop-down; the default block clears the choice.
         void setTabBlock(int index, const std::wstring& blockId);
@@ -51,7 +78,9 @@ public:
         const std::wstring& chosenBlock(int index) const { return m_override[static_cast<size_t>(index)]; }
 
     private:
+        DlgReportQuote& m_panel;
         std::array<std::wstring, kFixedTabs> m_override;
+        MenuBlock m_menu;
     };
 
     DlgReportQuote();
@@ -59,6 +88,8 @@ public:
     int getTypeID() const override { return kTypeID; }
     RECT getTabRect() override;
     void onPaint(VXDC& dc, const RECT& clip) override;
+    // The block menu's choice for the tab whose menu was open.
+    void onGridMenuItemClicked(VXGridMenuView* menu, int32_t item) override;
     TabCtrl& tabs() { return m_tabCtrl; }
 
 protected:
@@ -66,6 +97,7 @@ protected:
 
 private:
     TabCtrl m_tabCtrl{*this};
+    int32_t m_menuTab = -1;  // the tab whose block menu is open
 };
 
 // Adds the quote panels to the program's panel table.

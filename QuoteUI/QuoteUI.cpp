@@ -119,7 +119,8 @@ void drawTrend(VXDC& dc, const RECT& rect, VXColor colour, const TrendSeries& se
     setColour(cr, colour);
     for (size_t i = s->first; i < s->first + s->count; ++i) {
         const TrendPoint& p = series.point(i);
-        const double x = s->mapX(p.x) + 0.5, y = s->mapY(p.y) + 0.5;
+        // On pixel centres: a one-pixel line that straddles two rows draws neither.
+        const double x = std::floor(s->mapX(p.x)) + 0.5, y = std::floor(s->mapY(p.y)) + 0.5;
         if (i == s->first) cairo_move_to(cr, x, y);
         else cairo_line_to(cr, x, y);
     }

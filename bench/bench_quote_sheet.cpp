@@ -37,10 +37,10 @@ class BenchApp : public VXAppBase {};
 constexpr int32_t kMarket = 2000;
 // Twenty columns: instrument texts, quote values and the two trends.
 constexpr const char* kColumns =
-    "代码,63,80,1,0,1|名称,64,90,1,0,1|最新价,2008,70,2,0,1|涨跌,2016,60,2,0,1|涨幅,2009,60,2,0,1|"
-    "买价,2015,70,2,0,1|卖价,2025,70,2,0,1|成交量,113,70,2,0,1|持仓量,499,70,2,0,1|开盘,2003,70,2,0,1|"
-    "最高,2004,70,2,0,1|最低,2005,70,2,0,1|买量,2016,60,2,0,1|卖量,2026,60,2,0,1|现量,133,60,2,0,1|"
-    "昨收,138,70,2,0,1|交易所,55,60,1,0,1|合约,8120,80,1,0,1|分时,8070,90,0,0,1|走势,8072,70,0,0,1|";
+    "代码,63,80,1,0,1|名称,64,90,1,0,1|最新价,138,70,2,0,1|涨跌,8201,60,2,0,1|涨幅,8200,60,2,0,1|"
+    "买价,2015,70,2,0,1|卖价,2025,70,2,0,1|成交量,113,70,2,0,1|持仓量,2008,70,2,0,1|开盘,2003,70,2,0,1|"
+    "最高,2004,70,2,0,1|最低,2005,70,2,0,1|买量,2016,60,2,0,1|卖量,2026,60,2,0,1|成交额,133,60,2,0,1|"
+    "昨结,499,70,2,0,1|交易所,55,60,1,0,1|合约,8120,80,1,0,1|分时,8070,90,0,0,1|走势,8072,70,0,0,1|";
 
 // n instruments with a snapshot each, filed as one block; its id.
 std::wstring fileBlock(int n) {
@@ -64,9 +64,13 @@ std::wstring fileBlock(int n) {
         record->vxCodeKey = infos.getVXCodeKey(kMarket, code);
         record->priceRate = 100;
         record->setName(L"品种");
+        record->setBRCode(code);
         {
             std::unique_lock lock(infos.keyLock());
             infos.addCodeInfoUnsafe(record);
+            // Both keys resolve to it, as after a catalogue update.
+            infos.linkCodeInfoUnsafe(record->vxCodeKey, record);
+            infos.linkCodeInfoUnsafe(record->tradeCodeKey, record);
         }
         auto q = std::make_shared<QuoteData>(QS_VEXO_REPLY);
         q->codeKey = record->tradeCodeKey;
@@ -144,7 +148,7 @@ BENCHMARK(BM_SheetFullRepaint)->Arg(96)->Arg(144)->Unit(benchmark::kMillisecond)
 
 void BM_SheetSortByLastPrice(benchmark::State& state) {
     SheetRig rig(96, static_cast<int>(state.range(0)));
-    const int32_t col = rig.colOf(2008);
+    const int32_t col = rig.colOf(138);
     int32_t dir = kSortDesc;
     for (auto _ : state) {
         rig.sheet->setSort(col, dir);

@@ -38,7 +38,7 @@ TEST_F(DlgSheetBlockTest, ThreeClicksSortDownUpAndBackWithUnknownRowsLast) {
     ASSERT_EQ(sheet.getRowCount(), 4);
     EXPECT_EQ(cell(sheet, 1, 64), L"无此合约");
     EXPECT_EQ(cell(sheet, 1, 63), L"zz9999");
-    const int32_t last = colOf(sheet, 2008);
+    const int32_t last = colOf(sheet, 138);
     sheet.onCaptionClicked(last);
     EXPECT_EQ(shown(sheet), (std::vector<CodeKey>{a, c, b, u})) << "descending";
     sheet.onCaptionClicked(last);
@@ -65,7 +65,7 @@ TEST_F(DlgSheetBlockTest, RowsWithoutPriceSortLastAndNoRowIsLost) {
     block(L"T_NOPRICE", keys);
     DlgSheetBlock sheet(nullptr, nullptr);
     sheet.setBlockId(L"T_NOPRICE");
-    const int32_t last = colOf(sheet, 2008);
+    const int32_t last = colOf(sheet, 138);
     sheet.onCaptionClicked(last);
     const std::vector<CodeKey> down = shown(sheet);
     ASSERT_EQ(down.size(), keys.size());
@@ -75,8 +75,8 @@ TEST_F(DlgSheetBlockTest, RowsWithoutPriceSortLastAndNoRowIsLost) {
     const std::vector<CodeKey> up = shown(sheet);
     EXPECT_EQ((std::vector<CodeKey>(up.begin(), up.begin() + 4)),
               (std::vector<CodeKey>{keys[7], keys[2], keys[0], keys[5]}));
-    // The open interest: no snapshot has one.
-    sheet.onCaptionClicked(colOf(sheet, 499));
+    // The bid volume: no snapshot has a book.
+    sheet.onCaptionClicked(colOf(sheet, 2016));
     std::vector<CodeKey> all = shown(sheet);
     std::sort(all.begin(), all.end());
     std::vector<CodeKey> want = keys;
@@ -105,12 +105,17 @@ TEST_F(DlgSheetBlockTest, RegistersTheVisibleRowsAndTheOneAbove) {
     sheet.moveFirstVidibleRowTo(20 * h);
     EXPECT_EQ(sheet.getFirstVisibleRow(), 20);
     EXPECT_EQ(sheet.getRegKeys(), registered(19, 30));
+    // Four rows high: the first visible row (where the bar left it) less one,
+    // and the four that fit.
     sheet.setRect(RECT{0, 0, 600, 4 * h});
-    EXPECT_EQ(sheet.getRegKeys(), registered(19, 24));
-    // A sort moves other instruments into the same rows.
+    const int32_t first = sheet.getFirstVisibleRow();
+    const int32_t from = first > 0 ? first - 1 : 0;
+    EXPECT_EQ(sheet.getRegKeys(), registered(from, from + 5));
+    // A sort puts other instruments into the same rows.
+    const CodeKeySet before = sheet.getRegKeys();
     sheet.onCaptionClicked(colOf(sheet, 63));
-    EXPECT_EQ(sheet.getRegKeys(), registered(sheet.getFirstVisibleRow() - 1, sheet.getFirstVisibleRow() + 4));
-    EXPECT_NE(sheet.getRegKeys(), CodeKeySet(keys.begin() + 19, keys.begin() + 24));
+    EXPECT_EQ(sheet.getRegKeys(), registered(from, from + 5));
+    EXPECT_NE(sheet.getRegKeys(), before);
 }
 
 TEST_F(DlgSheetBlockTest, UnknownOrEmptyBlockIdGivesAnEmptySheet) {

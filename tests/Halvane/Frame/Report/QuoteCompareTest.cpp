@@ -46,7 +46,7 @@ TEST(QuoteCompare, RowsWithoutValueSortLastInBothDirections) {
             return DlgSheetBlock::goesBefore(compareSortValues(rows[a], rows[b]), dir);
         });
         std::vector<double> shown;
-        for (int i = 0; i < 5; ++i) shown.push_back(rows[order[i]].getDouble());
+        for (int i = 0; i < 4; ++i) shown.push_back(rows[order[i]].getDouble());
         const std::vector<double> want =
             dir == kSortAsc ? std::vector<double>{1, 2, 3, 5} : std::vector<double>{5, 3, 2, 1};
         EXPECT_EQ(shown, want) << "direction " << dir;
@@ -55,7 +55,7 @@ TEST(QuoteCompare, RowsWithoutValueSortLastInBothDirections) {
 }
 
 TEST(QuoteCompare, MissingSnapshotsAreNoValue) {
-    EXPECT_EQ(compareQuoteColumn(2008, nullptr, nullptr), QuoteCmp::kUndecided);
+    EXPECT_EQ(compareQuoteColumn(138, nullptr, nullptr), QuoteCmp::kUndecided);
 }
 
 }  // namespace

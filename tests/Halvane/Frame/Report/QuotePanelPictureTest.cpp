@@ -26,6 +26,8 @@ protected:
         hp().setSystemDpi(GetParam());
         hp().setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, GetParam(), true}});
         QuoteSheetTest::SetUp();
+        // Windows need the application's window class.
+        ASSERT_EQ(app->init(), 0);
     }
     void TearDown() override {
         if (wnd) wnd->destroyWnd();
@@ -61,7 +63,7 @@ TEST_P(QuotePanelPictureTest, MainContractsWithMarksPricesAndTrends) {
     trend(down, 100, -0.2, 20);
     block(L"1000", {up, down, flat, unknown("zq9999")});
     auto* panel = new __NewLife<DlgReportQuote>();
-    const int w = 900 * static_cast<int>(GetParam()) / 96, h = 220 * static_cast<int>(GetParam()) / 96;
+    const int w = 1280 * static_cast<int>(GetParam()) / 96, h = 220 * static_cast<int>(GetParam()) / 96;
     wnd = std::make_unique<VXWnd>(L"panel", 0u, panel);
     wnd->show(nullptr, RECT{0, 0, w, h}, 0);
     panel->setRect(RECT{0, 0, w, h});

@@ -47,8 +47,12 @@ protected:
         record->vxCodeKey = infos.getVXCodeKey(kMarket, code);
         record->priceRate = 100;
         record->setName(name);
+        record->setBRCode(code);
         std::unique_lock lock(infos.keyLock());
         infos.addCodeInfoUnsafe(record);
+        // Both keys resolve to it, as after a catalogue update.
+        infos.linkCodeInfoUnsafe(record->vxCodeKey, record);
+        infos.linkCodeInfoUnsafe(record->tradeCodeKey, record);
         return record->vxCodeKey;
     }
     // A code the catalogue does not know.

@@ -26,30 +26,25 @@ differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$O
 drawn() { python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1.xwd" $2; }
 away() { xdotool mousemove --sync 5 5; }
 
-# The panel's places in the main window (96 DPI, the shipped "默认布局" and
-# the shipped "ReportQuote" columns): the sheet's top-left corner, its header
-# 28 high, rows 28 high; the code column 90 wide, the name 110, the last price
-# 80; the tab strip along the panel's bottom, 30 high.
-SHEET_X=${SHEET_X:-2}; SHEET_Y=${SHEET_Y:-112}
+# The panel's places in the main window of 1600 × 1000 (96 DPI, the shipped
+# "默认布局", the shipped "ReportQuote" columns): the sheet's top-left corner
+# right of the accounts panel and below the funds header and the dock's tab,
+# its header 28 high, rows 28 high; the code column 90 wide, the name 110, the
+# last price 80; the tab strip 30 high along the panel's bottom, its third tab
+# "上海期货交易所" after "我的自选" and "国内期货主力".
+SHEET_X=288; SHEET_Y=100
 ROW_H=28; HEAD_H=28
 ROWS_Y=$((SHEET_Y + HEAD_H)); ROWS_H=$((ROW_H * 6))
 CODE_COL="$((SHEET_X + 4)) $ROWS_Y 80 $ROWS_H"
 LAST_COL="$((SHEET_X + 200 + 4)) $ROWS_Y 72 $ROWS_H"
 LAST_CAPTION_X=$((SHEET_X + 240)); CAPTION_Y=$((SHEET_Y + HEAD_H / 2))
+TAB_Y=621; SHFE_TAB_X=$((SHEET_X + 212))
 
 start_app
 type_login secret first
 wait_for '[ -z "$(login_window)" ] && [ -n "$(main_window)" ]' 300 || fail "no main window after the login"
 MAIN=$(main_window)
 wait_for 'in_log "main window shown"' 100
-PANEL_H=${PANEL_H:-}
-if [ -z "$PANEL_H" ]; then
-  H=$(xwininfo -id "$MAIN" | sed -n 's/.*Height: *//p')
-  TAB_Y=${TAB_Y:-$((SHEET_Y + (H - SHEET_Y) * 62 / 100 - 40))}
-else
-  TAB_Y=$((SHEET_Y + PANEL_H - 15))
-fi
-SHFE_TAB_X=${SHFE_TAB_X:-$((SHEET_X + 200))}
 away
 
 # 1. The main contracts, filled.

@@ -221,6 +221,11 @@ void DlgReportQuote::onPaint(VXDC& dc, const RECT& clip) {
     const RECT strip = getTabRect();
     const TabStyle* style = m_tabCtrl.tabStyle();
     if (!style) return;
+    // The area beside the strip (the add button's) belongs to the strip's row.
+    const RECT beside{strip.right, strip.top, getRect().right, strip.bottom};
+    const ListViewStyle* rows = sheet().listStyle();
+    const VXColor fill = !style->background.isNone() ? style->background : rows ? rows->rowBackground : VXColor();
+    if (!fill.isNone()) dc.fillRectA(beside, fill);
     dc.drawLine(strip.right, strip.top, getRect().right, strip.top, style->baseLine);
 }
 

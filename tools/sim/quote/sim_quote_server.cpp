@@ -19,6 +19,7 @@
 #include <vector>
 #include <thread>
 
+#include "tools/sim/market/DemoFutures.h"
 #include "tools/sim/quote/SimQuoteServer.h"
 
 namespace {
@@ -59,32 +60,17 @@ int main(int argc, char** argv) {
     };
     const vxsim::SimGroup night{"rb", u"螺纹", 100, 1, {{4500, 4700}, {5700, 5815}, {5830, 5930}, {6130, 6300}}};
     const vxsim::SimGroup day{"i", u"铁矿", 100, 1, {{900, 1015}, {1030, 1130}, {1330, 1500}}};
-    // Products of each exchange, four months each: the market-watch tabs show
-    // every exchange with a screenful of rows.
-    struct Product {
-        const char* code;
-        const char16_t* name;
-        double price;
-        double tick;
-    };
-    auto months = [](std::vector<Listed> listed, const std::vector<Product>& products) {
-        for (const Product& p : products)
-            for (const char* month : {"2505", "2506", "2509", "2601"})
-                listed.push_back({std::string(p.code) + month, p.price, p.tick, std::u16string(p.name) + std::u16string(month, month + 4)});
-        return listed;
-    };
     std::vector<Exchange> exchanges = {
-        {{2000, u"上海期货交易所", "SHFE", {night}},
-         months({{"rb2410", 3500, 1, u"螺纹钢2410"}, {"au2506", 620, 0.02, u"黄金2506"}},
-                {{"rb", u"螺纹钢", 3500, 1}, {"hc", u"热卷", 3600, 1}, {"cu", u"沪铜", 72000, 10},
-                 {"al", u"沪铝", 19000, 5}})},
-        {{2100, u"大连商品交易所", "DCE", {day}},
-         months({}, {{"i", u"铁矿石", 800, 0.5}, {"m", u"豆粕", 3100, 1}, {"y", u"豆油", 7600, 2}})},
-        {{2200, u"郑州商品交易所", "CZCE", {day}}, months({}, {{"SR", u"白糖", 6000, 1}, {"TA", u"PTA", 5800, 2}})},
-        {{2300, u"中国金融期货交易所", "CFFEX", {day}}, months({}, {{"IF", u"沪深300", 3500, 0.2}})},
-        {{2400, u"上海国际能源交易中心", "INE", {night}}, months({}, {{"sc", u"原油", 560, 0.1}})},
-        {{2500, u"广州期货交易所", "GFEX", {day}}, months({}, {{"si", u"工业硅", 12000, 5}})},
+        {{2000, u"上海期货交易所", "SHFE", {night}}, {{"rb2410", 3500, 1, u"螺纹钢2410"}, {"au2506", 620, 0.02, u"黄金2506"}}},
+        {{2100, u"大连商品交易所", "DCE", {day}}, {}},
+        {{2200, u"郑州商品交易所", "CZCE", {day}}, {}},
+        {{2300, u"中国金融期货交易所", "CFFEX", {day}}, {}},
+        {{2400, u"上海国际能源交易中心", "INE", {night}}, {}},
+        {{2501, u"广州期货交易所", "GFEX", {day}}, {}},
     };
+    for (const vxsim::DemoFuture& f : vxsim::demoFutures())
+        for (Exchange& e : exchanges)
+            if (e.def.id == f.marketId) e.instruments.push_back({f.code, f.price, f.tick, f.name});
     vxsim::SimMarket market(seed);
     vxsim::SimQuoteServer server(market, config);
     for (const Exchange& e : exchanges) {

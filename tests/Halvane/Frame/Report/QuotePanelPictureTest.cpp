@@ -62,6 +62,13 @@ TEST_P(QuotePanelPictureTest, MainContractsWithMarksPricesAndTrends) {
     trend(up, 100, 0.1, 50);
     trend(down, 100, -0.2, 20);
     block(L"1000", {up, down, flat, unknown("zq9999")});
+    {
+        const auto holder = TrendDatasManager::getInstance().getTrendDatas(up);
+        const auto days = holder ? holder->getDayTrendDatas() : nullptr;
+        const auto day = days ? days->getCurrent() : nullptr;
+        ASSERT_TRUE(day) << "holder " << bool(holder) << " days " << bool(days);
+        ASSERT_EQ(day->datas.pointCount(), 50u);
+    }
     auto* panel = new __NewLife<DlgReportQuote>();
     const int w = 1280 * static_cast<int>(GetParam()) / 96, h = 220 * static_cast<int>(GetParam()) / 96;
     wnd = std::make_unique<VXWnd>(L"panel", 0u, panel);

@@ -39,13 +39,15 @@ protected:
         CodeInfos::getInstance().reset();
     }
 
-    // A quote-side record of market 2000 with its name; its quote key.
+    // A record of market 2000 that both the quote server and the trading front
+    // list, with its name; its quote key.
     static CodeKey instrument(const std::string& code, const wchar_t* name) {
         CodeInfos& infos = CodeInfos::getInstance();
         auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
         record->tradeCodeKey = infos.getTradeCodeKey(code);
         record->vxCodeKey = infos.getVXCodeKey(kMarket, code);
         record->priceRate = 100;
+        record->sources |= CIS_TRADE;  // the trading front lists it: it has trends
         record->setName(name);
         record->setBRCode(code);
         std::unique_lock lock(infos.keyLock());

@@ -12,6 +12,7 @@
 #include "Halvane/FailureHandlers.h"
 #include "Halvane/Frame/AccountsTestPage.h"
 #include "Halvane/Frame/DlgLogs.h"
+#include "Halvane/Frame/Report/DlgReportQuote.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
 #include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
@@ -314,6 +315,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     registerAccountsTestPage();
     registerLogPanels();
     registerReportPanels();
+    registerQuotePanels();
     installUIBaseFactory();
     auto mainWnd = std::make_unique<MainWnd>(layout);
     mainWnd->showByLayout();

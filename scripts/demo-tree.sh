@@ -9,6 +9,7 @@
 # INSTALL_DIR/sim-*.log; scripts/demo-stop.sh INSTALL_DIR ends them.
 # SIM_INSTRUMENTS=N makes the broker's instrument list N long (timings);
 # SIM_ACCOUNTS=FILE gives the broker other funded accounts than the demo's.
+# SIM_QUOTE_RATE=N has the quote server push N times a second (default 2).
 # DEMO_KEEP_DATA=1 keeps the program's data of an earlier run (below).
 # The simulated web server serves the demo's pages (cfg/demo/web: the user
 # agreement and the help menu's manual); DEMO_AGREEMENT=0 leaves the agreement
@@ -54,6 +55,7 @@ first_line() {
 mkdir -p "$INST/quote-files"
 cp -r "$DEMO/quote/." "$INST/quote-files/"
 "$BUILD/tools/sim/quote/sim_quote_server" --user demo --password demo --files "$INST/quote-files" \
+  ${SIM_QUOTE_RATE:+--rate "$SIM_QUOTE_RATE"} \
   > "$INST/sim-quote.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 "$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 > "$INST/sim-md.log" 2>&1 &

@@ -41,7 +41,7 @@ echo "login (Enter) to main window: $(echo "$(log_time 'main window shown') - $T
 # (the templates among them), the name tables, and a snapshot of a listed
 # instrument, as the program's log tells.
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
-wait_for 'in_log "[VXQuote] name tables of 2 markets read"' 300
+wait_for 'in_log "[VXQuote] name tables of 6 markets read"' 300
 for line in "[VXQuote] logged in to 127.0.0.1:" "[VXQuote] server file vxtransclnt.xml saved" \
     "[VXQuote] server file UserMarket.xml saved" "[VXQuote] server file ../block/block.ini saved" \
     "[VXQuote] server file PublicZEZAV.xml" "[VXQuote] server file forex.ini saved" \

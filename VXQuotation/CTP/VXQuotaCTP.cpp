@@ -140,11 +140,14 @@ void VXQuotaCTP::releaseUnsafe(bool subLockHeld) {
         return;
     }
     ++m_subscribeEpoch;  // a pending resend finds itself stale
+    // Answers of the released instance never arrive.
     if (subLockHeld) {
         m_subs.clear();
+        m_droppedUnanswered.clear();
     } else {
         std::unique_lock subLock(m_subLock);
         m_subs.clear();
+        m_droppedUnanswered.clear();
     }
     m_state.store(kIdle);
     m_current->release(m_current);

@@ -120,6 +120,9 @@ private:
 
     mutable std::shared_mutex m_subLock;  // guards m_subs
     SubscriptionMap m_subs;
+    // Ids dropped before the front answered their subscription: that answer
+    // still comes, and is no fault.
+    std::set<CodeKey> m_droppedUnanswered;
     std::atomic<uint64_t> m_subscribeEpoch{0};
     Timer m_subscribeTimer;
 };

@@ -112,6 +112,7 @@ void VXQuotaCTP::delRegCodeKeyUnsafe(const CodeKeySet& codes, std::vector<CodeKe
             return;
         }
         if (it->second.codes.empty()) {
+            if (!it->second.subscribed) m_droppedUnanswered.insert(instrument);
             m_subs.erase(it);
             removed.push_back(instrument);
         }
@@ -246,6 +247,9 @@ void VXQuotaCTP::onRspSubData(CTPQuota::VXQuotaCTPPrivate* instance, const CThos
         VX_ASSERT_FAIL();  // an id the catalogue does not know
         return;
     }
+    // Dropped while its subscription was on the way (a new subscription of
+    // the same id has an answer of its own, after this one).
+    if (m_droppedUnanswered.erase(key) > 0) return;
     auto it = m_subs.find(key);
     if (it == m_subs.end()) {
         VX_ASSERT_FAIL();  // an answer for an id never asked

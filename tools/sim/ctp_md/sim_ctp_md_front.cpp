@@ -1,5 +1,5 @@
 // Demo: runs a simulated CTP market-data front until interrupted, quoting a few
-// futures and publishing a depth record of each subscribed one every 500 ms.
+// futures and the demo quote server's futures and publishing a depth record of each subscribed one every 500 ms.
 // Usage: sim_ctp_md_front [port] [--delay ms]
 // Prints the front address.
 
@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "tools/sim/ctp_md/SimMdFront.h"
+#include "tools/sim/market/DemoFutures.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -45,6 +47,13 @@ int main(int argc, char** argv) {
                                    std::tuple{"au2506", 620.0, 0.02},
                                    std::tuple{"m2505", 2900.0, 1.0}, std::tuple{"IF2503", 3900.0, 0.2}})
         front.addInstrument(id, price, tick);
+    // The futures the demo's quote server lists, for the market-watch panel.
+    // Zhengzhou's trade codes carry three digits of the month ("SR509").
+    for (const vxsim::DemoFuture& f : vxsim::demoFutures()) {
+        std::string id = f.code;
+        if (f.marketId == 2200) id.erase(id.size() - 4, 1);
+        if (id != "rb2505") front.addInstrument(id, f.price, f.tick);
+    }
     front.setAcceptDelay(delay);
     if (!front.start(port)) {
         std::fprintf(stderr, "cannot listen on port %u\n", port);

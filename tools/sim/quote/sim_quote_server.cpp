@@ -1,9 +1,9 @@
 // The simulated own quote server on its own, for the demo: listens on
 // 127.0.0.1 (--port, default a free one, printed, and a free push port that
-// pushes registered instruments twice a second), checks --user/--password,
-// and quotes a few instruments from a random walk (--seed), with
-// their minute trends and a few option series on two of them, under the two
-// markets its name tables list. With --files DIR it serves the server files of
+// pushes registered instruments --rate times a second, default twice),
+// checks --user/--password, and quotes the futures of the six exchanges from
+// a random walk (--seed), with their minute trends and a few option series on
+// two of them, under the markets its name tables list. With --files DIR it serves the server files of
 // DIR/cfg and DIR/block, its own reply templates as cfg/vxtransclnt.xml when
 // the folder has none.
 
@@ -12,12 +12,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 #include <thread>
 
+#include "tools/sim/market/DemoFutures.h"
 #include "tools/sim/quote/SimQuoteServer.h"
 
 namespace {
@@ -28,6 +30,7 @@ void onSignal(int) { g_stop.store(true); }
 int main(int argc, char** argv) {
     uint16_t port = 0;
     uint64_t seed = 1;
+    int rate = 2;
     vxsim::SimQuoteConfig config;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
@@ -37,17 +40,19 @@ int main(int argc, char** argv) {
         else if (key == "--password") config.password = value;
         else if (key == "--seed") seed = std::strtoull(value, nullptr, 10);
         else if (key == "--files") config.fileRoot = value;
+        else if (key == "--rate") rate = std::max(1, std::atoi(value));
         else {
-            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S] [--files DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S] [--files DIR] [--rate N]\n", argv[0]);
             return 2;
         }
     }
     // One table gives both the name tables and the quoted instruments, so the
     // client's snapshot and push requests name what the market model quotes.
     struct Listed {
-        const char* code;
+        std::string code;
         double price;
         double tick;
+        std::u16string name;
     };
     struct Exchange {
         vxsim::SimMarketDef def;
@@ -55,11 +60,17 @@ int main(int argc, char** argv) {
     };
     const vxsim::SimGroup night{"rb", u"螺纹", 100, 1, {{4500, 4700}, {5700, 5815}, {5830, 5930}, {6130, 6300}}};
     const vxsim::SimGroup day{"i", u"铁矿", 100, 1, {{900, 1015}, {1030, 1130}, {1330, 1500}}};
-    const std::vector<Exchange> exchanges = {
-        {{2000, u"上海期货交易所", "SHFE", {night}},
-         {{"rb2410", 3500, 1}, {"rb2505", 3500, 1}, {"hc2505", 3600, 1}, {"au2506", 620, 0.02}}},
-        {{2100, u"大连商品交易所", "DCE", {day}}, {{"i2505", 800, 0.5}}},
+    std::vector<Exchange> exchanges = {
+        {{2000, u"上海期货交易所", "SHFE", {night}}, {{"rb2410", 3500, 1, u"螺纹钢2410"}, {"au2506", 620, 0.02, u"黄金2506"}}},
+        {{2100, u"大连商品交易所", "DCE", {day}}, {}},
+        {{2200, u"郑州商品交易所", "CZCE", {day}}, {}},
+        {{2300, u"中国金融期货交易所", "CFFEX", {day}}, {}},
+        {{2400, u"上海国际能源交易中心", "INE", {night}}, {}},
+        {{2501, u"广州期货交易所", "GFEX", {day}}, {}},
     };
+    for (const vxsim::DemoFuture& f : vxsim::demoFutures())
+        for (Exchange& e : exchanges)
+            if (e.def.id == f.marketId) e.instruments.push_back({f.code, f.price, f.tick, f.name});
     vxsim::SimMarket market(seed);
     vxsim::SimQuoteServer server(market, config);
     for (const Exchange& e : exchanges) {
@@ -68,7 +79,7 @@ int main(int argc, char** argv) {
             market.addInstrument(e.def.id, l.code, l.price, l.tick);
             vxsim::SimInstrument i;
             i.code = l.code;
-            i.name = u"合约";
+            i.name = l.name;
             table.push_back(i);
         }
         server.catalogue().addMarket(e.def, table);
@@ -108,7 +119,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("sim_quote_server listening on 127.0.0.1:%u, push port %u\n", server.port(), server.pushPort());
-    server.push().setRate(2);
+    server.push().setRate(rate);
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -4,6 +4,7 @@
 // the rest, the group's order and trade lists, the maximum order volume of
 // the group, and the members' money queries while the group is the default.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -271,6 +272,46 @@ TEST_F(GroupSimTest, EveryMembersChainCarriesTheRootsRules) {
 TEST_F(GroupSimTest, AMembersFrontDroppingItsInsertEndsThatMemberAlone) { memberFault(MemberFault::kInsertLost); }
 TEST_F(GroupSimTest, AMembersFrontDroppingTheAnswerFindsTheOrderAgain) { memberFault(MemberFault::kAnswerLost); }
 TEST_F(GroupSimTest, AMemberRefusedEndsInErrorWhileTheOtherTrades) { memberFault(MemberFault::kRefused); }
+
+// A member whose share is far above what one order of rb2410 may carry (a
+// multiple of 5000 against a limit of 500 lots): that member ends in error
+// with a record saying why, the other member trades, and the group finishes
+// once both have ended.
+TEST_F(GroupSimTest, AMemberRefusedBeforeSendingEndsInErrorAndTheGroupFinishes) {
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    b->setMultiple(5000);
+    makeGroup(a, b, true);
+    auto order = startGroup('0', '0', 2, 3500);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return brokerVolumes("u1") == std::vector<int>{2}; }));
+    auto seller = ready(4, "u3");
+    ASSERT_TRUE(start(seller, '1', 2, 3500));
+    const auto describe = [&] {
+        std::string t = fmt::format("group flags {:#x}", order->getFlags());
+        for (const auto& m : order->getMembers())
+            t += fmt::format(", member of {} flags {:#x} child {:#x}", m->getAccountID(), m->getFlags(),
+                             m->getChild() ? m->getChild()->getFlags() : 0);
+        return t;
+    };
+    ASSERT_TRUE(eventually([&] { return order->getTradedVolume() == 2 && order->isEnd_s(); })) << describe();
+    EXPECT_EQ(order->getRootAction(), RootSmartOrderBase::kCompleted);
+    for (const auto& m : order->getMembers()) {
+        const bool refused = m->getAccountID() == static_cast<int32_t>(b->getID());
+        EXPECT_TRUE(m->isEnd_s());
+        EXPECT_EQ((m->getFlags() & SmartOrderBase::kError) != 0, refused) << describe();
+    }
+    EXPECT_TRUE(brokerVolumes("u2").empty());
+    // Why: the broker's refusal of the first part, and the parts never sent.
+    const auto said = recordsOfType(*b, SmartOrderBase::kLogTypeOrder);
+    ASSERT_FALSE(said.empty());
+    EXPECT_TRUE(said.front()->isError);
+    EXPECT_NE(said.front()->text.find(L"[错误号"), std::wstring::npos) << to_utf8String(said.front()->text);
+    const auto unsent = records(*b);
+    EXPECT_TRUE(std::any_of(unsent.begin(), unsent.end(), [](const auto& r) {
+        return r->isError && r->text.find(L"其后19笔共9500手不再发送") != std::wstring::npos;
+    }));
+}
 
 // A request naming one member: only that member trades, with the volume as requested.
 TEST_F(GroupSimTest, ARequestNamingOneMemberTradesOnlyThatMember) {

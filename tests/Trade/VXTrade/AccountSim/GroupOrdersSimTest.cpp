@@ -139,13 +139,7 @@ protected:
         ASSERT_TRUE(start(seller, '1', 4, 3500));
         const int traded = 2 * static_cast<int>(placed);
         ASSERT_TRUE(eventually([&] { return order->getTradedVolume() == traded && order->isEnd_s(); }, ms(20000)))
-            << order->getTradedVolume() << " traded, flags " << order->getFlags() << [&] {
-                   std::string t;
-                   for (const auto& m : order->getMembers())
-                       t += fmt::format(", member of {} flags {:#x} child {:#x}", m->getAccountID(), m->getFlags(),
-                                        m->getChild() ? m->getChild()->getFlags() : 0);
-                   return t;
-               }();
+            << order->getTradedVolume() << " traded, " << flagsOf(*order);
         EXPECT_EQ(brokerLong("u1") + brokerLong("u2"), traded);
         for (const auto& m : order->getMembers()) {
             const char* user = m->getAccountID() == static_cast<int32_t>(a->getID()) ? "u1" : "u2";
@@ -157,6 +151,15 @@ protected:
         EXPECT_LE(brokerVolumes("u1").size(), 1u);
         EXPECT_LE(brokerVolumes("u2").size(), 1u);
         EXPECT_TRUE(booksAgree(*a, "u1", *b, "u2"));
+    }
+
+    // The flags of the group and of each member and its child, for a failure's message.
+    static std::string flagsOf(const GroupSmartOrder& order) {
+        std::string t = fmt::format("group flags {:#x}", order.getFlags());
+        for (const auto& m : order.getMembers())
+            t += fmt::format(", member of {} flags {:#x} child {:#x}", m->getAccountID(), m->getFlags(),
+                             m->getChild() ? m->getChild()->getFlags() : 0);
+        return t;
     }
 
     // Each member's books equal the broker's, and the totals their sum.
@@ -287,19 +290,12 @@ TEST_F(GroupSimTest, AMemberRefusedBeforeSendingEndsInErrorAndTheGroupFinishes) 
     ASSERT_TRUE(eventually([&] { return brokerVolumes("u1") == std::vector<int>{2}; }));
     auto seller = ready(4, "u3");
     ASSERT_TRUE(start(seller, '1', 2, 3500));
-    const auto describe = [&] {
-        std::string t = fmt::format("group flags {:#x}", order->getFlags());
-        for (const auto& m : order->getMembers())
-            t += fmt::format(", member of {} flags {:#x} child {:#x}", m->getAccountID(), m->getFlags(),
-                             m->getChild() ? m->getChild()->getFlags() : 0);
-        return t;
-    };
-    ASSERT_TRUE(eventually([&] { return order->getTradedVolume() == 2 && order->isEnd_s(); })) << describe();
+    ASSERT_TRUE(eventually([&] { return order->getTradedVolume() == 2 && order->isEnd_s(); })) << flagsOf(*order);
     EXPECT_EQ(order->getRootAction(), RootSmartOrderBase::kCompleted);
     for (const auto& m : order->getMembers()) {
         const bool refused = m->getAccountID() == static_cast<int32_t>(b->getID());
         EXPECT_TRUE(m->isEnd_s());
-        EXPECT_EQ((m->getFlags() & SmartOrderBase::kError) != 0, refused) << describe();
+        EXPECT_EQ((m->getFlags() & SmartOrderBase::kError) != 0, refused) << flagsOf(*order);
     }
     EXPECT_TRUE(brokerVolumes("u2").empty());
     // Why: the broker's refusal of the first part, and the parts never sent.

@@ -384,6 +384,12 @@ public:
                           bool isLast) override;
     void OnRspQryOrder(CTP_677::CThostFtdcOrderField* p, CThostFtdcRspInfoField* info, int requestId,
                        bool isLast) override;
+    // Takes the final order still waiting for its first answer under this
+    // request id out of the requesting table; null when none waits.
+    std::shared_ptr<FinalOrderBase> takeFinalRequesting(int32_t requestId);
+    // An insert refused by an answer (the insert's own or a general error):
+    // its final order ends in error. False when no final order waits for it.
+    bool refuseInsert(int32_t requestId, const CThostFtdcRspInfoField& info);
     void onTradeReturn(CTP_677::CThostFtdcTradeField* trade) override;
     void onQueriedTrade(CTP_677::CThostFtdcTradeField* trade, CThostFtdcRspInfoField* info, int requestId,
                         bool isLast) override;

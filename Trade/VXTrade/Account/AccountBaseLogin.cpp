@@ -22,6 +22,7 @@
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Account/AccountTexts.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
+#include "Trade/VXTrade/Position/EventSound.h"
 #include "Trade/VXTrade/SettlementNoticeHook.h"
 #include "Trade/VXTrade/TradeApi/TradeLoader.h"
 #include "Trade/VXTrade/TradeAppBase.h"
@@ -332,7 +333,12 @@ void AccountBase::OnRspError(CThostFtdcRspInfoField* info, int requestId, bool i
         VX_ASSERT_FAIL();
         return;
     }
-    if (isLast) {
+    // A front may refuse an order insert with a general error instead of the
+    // insert's own answer: the order ends refused, as with that answer, and
+    // no query waits for it.
+    const bool insertRefused = isLast && info->ErrorID != 0 && refuseInsert(requestId, *info);
+    if (insertRefused) event_sound::play(event_sound::kOrderRefused);
+    if (isLast && !insertRefused) {
         if (info->ErrorID != kErrorNotReady && !isLoginErrorId(info->ErrorID)) VX_ASSERT_FAIL();
         // Only the request the error names: a query is sent again, a transfer
         // or password change is closed with it.

@@ -182,27 +182,35 @@ void AccountBase::OnRspOrderInsert(CTP_677::CThostFtdcInputOrderField* p, CThost
     event_sound::play(event_sound::kOrderRefused);
     if (!info || info->ErrorID == 0 || !isLast) VX_ASSERT_FAIL();
     if (requestId == 0 || !p || p->RequestID != requestId) VX_ASSERT_FAIL();
-    std::shared_ptr<FinalOrderBase> final;
-    if (requestId != 0) {
-        std::unique_lock lock(m_requestingLock);
-        auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId,
-                                   [](const std::shared_ptr<FinalOrderBase>& f, int32_t id) {
-                                       return f->getRequestID() < id;
-                                   });
-        if (at != m_requesting.end() && (*at)->getRequestID() == requestId) {
-            final = *at;
-            m_requesting.erase(at);
-        }
-    }
-    if (!info || info->ErrorID == 0) return;
-    if (final) {
-        final->onErrOrderInsertRoute(info->ErrorID, account_texts::errorText(*info));
+    if (!info || info->ErrorID == 0) {
+        // Nothing refused: the final order waits on for its report.
         return;
     }
+    if (refuseInsert(requestId, *info)) return;
     LogBrokerError e;
     e.errorId = info->ErrorID;
     e.errorMsg = to_utf8String(account_texts::errorText(*info));
     Logs::getInstance().logError(Logs::RequestId{requestId}, logSource(), &e);
+}
+
+std::shared_ptr<FinalOrderBase> AccountBase::takeFinalRequesting(int32_t requestId) {
+    if (requestId == 0) return nullptr;
+    std::unique_lock lock(m_requestingLock);
+    auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId,
+                               [](const std::shared_ptr<FinalOrderBase>& f, int32_t id) {
+                                   return f->getRequestID() < id;
+                               });
+    if (at == m_requesting.end() || (*at)->getRequestID() != requestId) return nullptr;
+    std::shared_ptr<FinalOrderBase> final = *at;
+    m_requesting.erase(at);
+    return final;
+}
+
+bool AccountBase::refuseInsert(int32_t requestId, const CThostFtdcRspInfoField& info) {
+    const std::shared_ptr<FinalOrderBase> final = takeFinalRequesting(requestId);
+    if (!final) return false;
+    final->onErrOrderInsertRoute(info.ErrorID, account_texts::errorText(info));
+    return true;
 }
 
 void AccountBase::OnRspQryOrder(CTP_677::CThostFtdcOrderField* p, CThostFtdcRspInfoField* info, int requestId,

@@ -94,7 +94,11 @@ void SplitOrderedOrders::onPauseEnded(uint64_t arming, const SmartOrderRef& chil
     // with what it started.
     const uint8_t action = root->getRootAction();
     if (action != RootSmartOrderBase::kRunning && action != RootSmartOrderBase::kPaused) return;
-    OrderedQueueSmartOrdersBase::doNextOrder_rw(child, logType);
+    if (OrderedQueueSmartOrdersBase::doNextOrder_rw(child, logType) || !child) return;
+    // No report will come for this part: the split ends here, and its parent
+    // hears of it once the parts sent before have ended too.
+    onCurrentNotSent_rw(*child);
+    onSubOrderFinishedRoute_rw(*child, 0, {});
 }
 
 void SplitOrderedOrders::stop_rw() {

@@ -1,7 +1,10 @@
 #include "Trade/VXTrade/Order/QueueSmartOrders.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
+
+#include <fmt/xchar.h>
 
 #include "Include/VXLog.h"
 #include "VXUtility/Json/Json.h"
@@ -82,7 +85,38 @@ bool QueueSmartOrdersBase::startNextOrder_rw(uint32_t logType) {
         if (static_cast<size_t>(m_current) >= count) return true;
         next = ordersUnsafe().at(static_cast<size_t>(m_current));
     }
-    return doNextOrder_rw(next, logType);
+    if (doNextOrder_rw(next, logType)) return true;
+    if (next) onCurrentNotSent_rw(*next);
+    return false;
+}
+
+void QueueSmartOrdersBase::onCurrentNotSent_rw(SmartOrderBase& child) {
+    child.setFlags(kFinished | kError);
+    endChildrenBehind_rw();
+}
+
+void QueueSmartOrdersBase::endChildrenBehind_rw() {
+    int32_t lots = 0;
+    size_t count = 0;
+    {
+        std::shared_lock lock(listLock());
+        const auto& children = ordersUnsafe().orders();
+        for (size_t i = static_cast<size_t>(std::max(m_current, 0)) + 1; i < children.size(); ++i) {
+            const SmartOrderRef& one = children[i];
+            if (!one || one->isEnd_s() || one->hasSentOrder_s()) continue;
+            one->setFlags(kFinished);
+            lots += one->getInsertOrderInfo().volume;
+            ++count;
+        }
+    }
+    if (count > 0)
+        logErrorText(static_cast<int32_t>(getLogType()), fmt::format(L"前一笔未能下单，其后{}笔共{}手不再发送", count, lots));
+}
+
+bool QueueSmartOrdersBase::onSubOrderFinished_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText) {
+    // Only an insert error carries an id: the child never reached the book.
+    if (errorId != 0 && isCurrent(child)) endChildrenBehind_rw();
+    return SmartOrdersBase::onSubOrderFinished_rw(child, errorId, errorText);
 }
 
 bool QueueSmartOrdersBase::doNextOrder_rw(const SmartOrderRef& child, uint32_t logType) {

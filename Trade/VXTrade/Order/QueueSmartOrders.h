@@ -5,7 +5,10 @@
 // ordered queue starts the next child once the current one is in the book,
 // the all-traded queue once it is completely traded. A child that ends
 // without getting there (rejected, cancelled early) starts nothing: the queue
-// then waits, unfinished, until it is stopped.
+// then waits, unfinished, until it is stopped. A child that never reached the
+// broker (not sent, or its insert refused or lost) ends the children behind
+// it as well: they would never get their turn, and the queue's parent, a
+// group's member for one, must learn that it is done.
 
 #include <cstdint>
 
@@ -35,11 +38,21 @@ public:
 
     int32_t getCurrentIndex() const { return m_current; }
 
+    // An insert error of the current child ends the children behind it.
+    bool onSubOrderFinished_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText) override;
+
 protected:
     // Whether the child is the one that runs now.
     bool isCurrent(const SmartOrderBase& child) const;
+    // The current child, whose turn came, could not be sent: it ends in
+    // error and the children behind it end unsent. Whether the queue is then
+    // finished is left to the caller's route.
+    void onCurrentNotSent_rw(SmartOrderBase& child);
 
 private:
+    // Ends the children behind the current one that never started, with one record.
+    void endChildrenBehind_rw();
+
     int32_t m_current = 0;  // under the root lock
 };
 

@@ -95,6 +95,42 @@ TEST_F(OrdersSimTest, AFrontRefusalFinishesTheFinalOrderWithItsError) {
     EXPECT_TRUE(eventually([&] { return order->getRootAction() == RootSmartOrderBase::kCompleted; }));
 }
 
+// A front answering the insert with its general error instead of the
+// insert's own answer: the order ends refused all the same, with the front's
+// text, and nothing takes it for a broken query.
+TEST_F(OrdersSimTest, AGeneralErrorAnsweringTheInsertFinishesTheFinalOrder) {
+    auto a = ready(2, "u1");
+    const struct {
+        int id;
+        const char* text;
+    } cases[] = {{31, "CTP:资金不足"}, {90, "CTP:查询未就绪，请稍后重试"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        front.failWith("ReqOrderInsert", c.id, c.text);
+        AssertCounter asserts;
+        auto order = start(a, '0', 1);
+        ASSERT_TRUE(order);
+        auto final = finalOf(*order);
+        ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }));
+        EXPECT_EQ(final->getFlags() & (SmartOrderBase::kError | SmartOrderBase::kFinished),
+                  SmartOrderBase::kError | SmartOrderBase::kFinished);
+        EXPECT_TRUE(eventually([&] { return order->getRootAction() == RootSmartOrderBase::kCompleted; }));
+        EXPECT_EQ(a->requestingCount(), 0u);
+        EXPECT_EQ(a->orderingCount(), 0u);
+        EXPECT_EQ(asserts.delta(), 0u);
+        const auto refusals = recordsOfType(*a, SmartOrderBase::kLogTypeOrder);
+        ASSERT_FALSE(refusals.empty());
+        EXPECT_TRUE(refusals.back()->isError);
+        EXPECT_NE(refusals.back()->text.find(fmt::format(L"[错误号{}]{}", c.id, to_wideFromUtf8(c.text))),
+                  std::wstring::npos)
+            << to_utf8String(refusals.back()->text);
+    }
+    // The account goes on: the next insert is placed.
+    auto ok = start(a, '0', 1, 3498);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(eventually([&] { return finalOf(*ok)->getOrderKey() != 0; }));
+}
+
 TEST_F(OrdersSimTest, AnExchangeRejectionFinishesTheFinalOrderByItsReport) {
     auto a = ready(2, "u1");
     auto order = start(a, '0', 1, 3900);  // above the upper limit

@@ -4,6 +4,7 @@
 // the rest, the group's order and trade lists, the maximum order volume of
 // the group, and the members' money queries while the group is the default.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -138,13 +139,7 @@ protected:
         ASSERT_TRUE(start(seller, '1', 4, 3500));
         const int traded = 2 * static_cast<int>(placed);
         ASSERT_TRUE(eventually([&] { return order->getTradedVolume() == traded && order->isEnd_s(); }, ms(20000)))
-            << order->getTradedVolume() << " traded, flags " << order->getFlags() << [&] {
-                   std::string t;
-                   for (const auto& m : order->getMembers())
-                       t += fmt::format(", member of {} flags {:#x} child {:#x}", m->getAccountID(), m->getFlags(),
-                                        m->getChild() ? m->getChild()->getFlags() : 0);
-                   return t;
-               }();
+            << order->getTradedVolume() << " traded, " << flagsOf(*order);
         EXPECT_EQ(brokerLong("u1") + brokerLong("u2"), traded);
         for (const auto& m : order->getMembers()) {
             const char* user = m->getAccountID() == static_cast<int32_t>(a->getID()) ? "u1" : "u2";
@@ -156,6 +151,15 @@ protected:
         EXPECT_LE(brokerVolumes("u1").size(), 1u);
         EXPECT_LE(brokerVolumes("u2").size(), 1u);
         EXPECT_TRUE(booksAgree(*a, "u1", *b, "u2"));
+    }
+
+    // The flags of the group and of each member and its child, for a failure's message.
+    static std::string flagsOf(const GroupSmartOrder& order) {
+        std::string t = fmt::format("group flags {:#x}", order.getFlags());
+        for (const auto& m : order.getMembers())
+            t += fmt::format(", member of {} flags {:#x} child {:#x}", m->getAccountID(), m->getFlags(),
+                             m->getChild() ? m->getChild()->getFlags() : 0);
+        return t;
     }
 
     // Each member's books equal the broker's, and the totals their sum.
@@ -271,6 +275,39 @@ TEST_F(GroupSimTest, EveryMembersChainCarriesTheRootsRules) {
 TEST_F(GroupSimTest, AMembersFrontDroppingItsInsertEndsThatMemberAlone) { memberFault(MemberFault::kInsertLost); }
 TEST_F(GroupSimTest, AMembersFrontDroppingTheAnswerFindsTheOrderAgain) { memberFault(MemberFault::kAnswerLost); }
 TEST_F(GroupSimTest, AMemberRefusedEndsInErrorWhileTheOtherTrades) { memberFault(MemberFault::kRefused); }
+
+// A member whose share is far above what one order of rb2410 may carry (a
+// multiple of 5000 against a limit of 500 lots): that member ends in error
+// with a record saying why, the other member trades, and the group finishes
+// once both have ended.
+TEST_F(GroupSimTest, AMemberRefusedBeforeSendingEndsInErrorAndTheGroupFinishes) {
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    b->setMultiple(5000);
+    makeGroup(a, b, true);
+    auto order = startGroup('0', '0', 2, 3500);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return brokerVolumes("u1") == std::vector<int>{2}; }));
+    auto seller = ready(4, "u3");
+    ASSERT_TRUE(start(seller, '1', 2, 3500));
+    ASSERT_TRUE(eventually([&] { return order->getTradedVolume() == 2 && order->isEnd_s(); })) << flagsOf(*order);
+    EXPECT_EQ(order->getRootAction(), RootSmartOrderBase::kCompleted);
+    for (const auto& m : order->getMembers()) {
+        const bool refused = m->getAccountID() == static_cast<int32_t>(b->getID());
+        EXPECT_TRUE(m->isEnd_s());
+        EXPECT_EQ((m->getFlags() & SmartOrderBase::kError) != 0, refused) << flagsOf(*order);
+    }
+    EXPECT_TRUE(brokerVolumes("u2").empty());
+    // Why: the broker's refusal of the first part, and the parts never sent.
+    const auto said = recordsOfType(*b, SmartOrderBase::kLogTypeOrder);
+    ASSERT_FALSE(said.empty());
+    EXPECT_TRUE(said.front()->isError);
+    EXPECT_NE(said.front()->text.find(L"[错误号"), std::wstring::npos) << to_utf8String(said.front()->text);
+    const auto unsent = records(*b);
+    EXPECT_TRUE(std::any_of(unsent.begin(), unsent.end(), [](const auto& r) {
+        return r->isError && r->text.find(L"其后19笔共9500手不再发送") != std::wstring::npos;
+    }));
+}
 
 // A request naming one member: only that member trades, with the volume as requested.
 TEST_F(GroupSimTest, ARequestNamingOneMemberTradesOnlyThatMember) {

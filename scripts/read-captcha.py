@@ -7,7 +7,9 @@ output). Usage:
   read-captcha.py --png SHOT.xwd OUT.png    writes the screenshot as PNG
   read-captcha.py --differ ROOT.xwd WIN.xwd X Y
                                             prints how many pixels of a window's own
-                                            dump the screen's dump shows otherwise at X Y"""
+                                            dump the screen's dump shows otherwise at X Y
+  read-captcha.py --changed A.xwd B.xwd     prints the thousandths of two screen
+                                            dumps that differ"""
 import os
 import struct
 import sys
@@ -96,6 +98,25 @@ def glyphs(m):
 def main():
     if sys.argv[1] == '--png':
         write_png(sys.argv[3], *read_xwd(sys.argv[2]))
+        return
+    if sys.argv[1] == '--changed':
+        # The share (in thousandths) of 16-pixel row pieces that differ between
+        # two screen dumps of one size: live prices and clocks change a few
+        # percent, a window that moves or redraws changes most of the screen.
+        W, H, a = read_xwd(sys.argv[2])
+        w, h, b = read_xwd(sys.argv[3])
+        if (W, H) != (w, h):
+            print(1000)
+            return
+        step = 16 * 3
+        total = changed = 0
+        for y in range(H):
+            row = y * W * 3
+            for x in range(0, W * 3, step):
+                total += 1
+                if a[row + x:row + x + step] != b[row + x:row + x + step]:
+                    changed += 1
+        print(changed * 1000 // max(total, 1))
         return
     if sys.argv[1] == '--differ':
         W, H, screen = read_xwd(sys.argv[2])

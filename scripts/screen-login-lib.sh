@@ -94,10 +94,14 @@ click_in() {
   timeout 20 xdotool mousemove --sync $((ax + $2)) $((ay + $3))
   xdotool click 1
 }
-# A screenshot once the screen is drawn and no longer changes (two dumps alike).
+# A screenshot once the screen is drawn and no longer moves: two dumps alike
+# but for live prices and clocks (under 15 % of the screen changed).
 settled_step() {
   xwd -root -silent > "$OUT/settle.xwd"
-  cmp -s "$OUT/settle.xwd" "$OUT/settled.xwd" && return 0
+  if [ -f "$OUT/settled.xwd" ] &&
+     [ "$(python3 "$ROOT/scripts/read-captcha.py" --changed "$OUT/settle.xwd" "$OUT/settled.xwd")" -lt 150 ]; then
+    return 0
+  fi
   mv "$OUT/settle.xwd" "$OUT/settled.xwd"
   return 1
 }

@@ -16,6 +16,7 @@
 
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
+#include "VXQuotation/QuoteData.h"
 
 class ArbSmartOrder;
 

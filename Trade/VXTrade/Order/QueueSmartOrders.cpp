@@ -7,6 +7,7 @@
 #include <fmt/xchar.h>
 
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {

@@ -26,6 +26,9 @@ DEMO=cfg/demo
 # starts: saved logins, settings and layouts come back. Tests start afresh.
 if [ "${DEMO_KEEP_DATA:-}" = 1 ] && [ -d "$INST" ]; then
   find "$INST" -mindepth 1 -maxdepth 1 ! -name User ! -name Log ! -name Cache ! -name Dump -exec rm -rf {} +
+  # The server files the quote server sent name the last run's simulators,
+  # whose ports are gone: the login fetches them afresh.
+  rm -rf "$INST/Cache/cfg"
 else
   rm -rf "$INST"
 fi

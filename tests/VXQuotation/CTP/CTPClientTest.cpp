@@ -42,12 +42,12 @@ constexpr uint32_t kMsgLinkLost = 4106;
 }  // namespace
 
 // Probes measure the fronts' greeting delays: the 5 ms front is used. (The
-// slow fronts are far slower than 20 ms: a probe's time also spans the start
+// slow fronts are far slower than that: a probe's time also spans the start
 // of a library instance, which varies on a loaded machine.) After the
 // login the re-registration gives futures to CTP and the keys it cannot serve
 // (combination, Shanghai stock, quote-side only) to the push server.
 TEST_F(CTPClientTest, TheFastestFrontServesFuturesAndTheRestGoesToThePushServer) {
-    addFronts({100, 5, 100});
+    addFronts({400, 5, 400});
     const CodeKey future = addRecord("rb2505", ET_SHFE, CT_FUTURE);
     const CodeKey combo = addRecord("SP rb2505&rb2510", ET_SHFE, CT_COMBINATION);
     const CodeKey stock = addRecord("600000", ET_SHSE, 0);
@@ -93,11 +93,12 @@ TEST_F(CTPClientTest, DepthRecordsRunTheRoadAsSource34) {
 TEST_F(CTPClientTest, ADropOfTheLoggedInFrontIsReportedAndTheNextFrontTaken) {
     addFronts({5, 150});
     startClient();
-    ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));
+    ASSERT_TRUE(eventually([&] { return loggedIn(); }));
+    const size_t first = loggedInAt(0) ? 0 : 1;
     posted(kMsgLinkLost);  // drains what is pending
 
-    fronts[0]->dropAll();
-    ASSERT_TRUE(eventually([&] { return loggedInAt(1); }));
+    fronts[first]->dropAll();
+    ASSERT_TRUE(eventually([&] { return loggedInAt(1 - first); }));
     EXPECT_TRUE(log->contains("[CTP Quote] OnFrontDisconnected"));
     EXPECT_TRUE(posted(kMsgLinkLost));
 }
@@ -107,25 +108,24 @@ TEST_F(CTPClientTest, ADropOfTheLoggedInFrontIsReportedAndTheNextFrontTaken) {
 // the keys registered meanwhile from the push server to CTP.
 TEST_F(CTPClientTest, ASilentLoginTimesOutAndTheNextLoginTakesTheKeys) {
     addFronts({5, 150});
-    fronts[0]->setSilentLogin(true);
     const CodeKey future = addRecord("rb2505", ET_SHFE, CT_FUTURE);
     auto consumer = std::make_shared<Consumer>();
     consumer->_regQuote(std::vector<CodeKey>{future});
-    startClient();
+    const size_t next = 1 - startClientWithFaultOnFirst([](simmd::SimMdFront& f) { f.setSilentLogin(true); });
     ASSERT_TRUE(eventually([&] { return log->contains("[CTP Quote] Connect TimeOut"); }));
-    ASSERT_TRUE(eventually([&] { return loggedInAt(1); }));
+    ASSERT_TRUE(eventually([&] { return loggedInAt(next); }));
     EXPECT_FALSE(log->contains("[CTP Quote] OnFrontDisconnected"));  // no link was lost
     EXPECT_TRUE(eventually([&] { return push.keys().empty(); }));
-    EXPECT_TRUE(eventually([&] { return fronts[1]->subscribeCount("rb2505") == 1; }));
+    EXPECT_TRUE(eventually([&] { return fronts[next]->subscribeCount("rb2505") == 1; }));
 }
 
 // A login error moves on to the next front at once, without the link-lost
 // report that only a drop after login gives.
 TEST_F(CTPClientTest, ALoginErrorTakesTheNextFrontWithoutLinkLost) {
     addFronts({5, 150});
-    fronts[0]->setLoginError(3, "CTP:不合法的登录");
-    startClient();
-    ASSERT_TRUE(eventually([&] { return loggedInAt(1); }));
+    const size_t next =
+        1 - startClientWithFaultOnFirst([](simmd::SimMdFront& f) { f.setLoginError(3, "CTP:不合法的登录"); });
+    ASSERT_TRUE(eventually([&] { return loggedInAt(next); }));
     EXPECT_TRUE(log->contains("[CTP Quote] OnRspUserLogin"));
     EXPECT_FALSE(log->contains("[CTP Quote] OnFrontDisconnected"));
     EXPECT_FALSE(posted(kMsgLinkLost));
@@ -207,9 +207,10 @@ TEST_F(CTPClientTest, TheIdleClientConnectsOnceAFrontAnswers) {
 TEST_F(CTPClientTest, AfterAResumeANewInstanceLogsIn) {
     addFronts({5, 150});
     startClient();
-    ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));
+    ASSERT_TRUE(eventually([&] { return loggedIn(); }));
+    const size_t first = loggedInAt(0) ? 0 : 1;
     posted(kMsgLinkLost);
     VXQuotaCTP::getInstance().reconnectAfterResume();
-    ASSERT_TRUE(eventually([&] { return loggedInAt(1); }));
+    ASSERT_TRUE(eventually([&] { return loggedInAt(1 - first); }));
     EXPECT_FALSE(posted(kMsgLinkLost));
 }

@@ -134,13 +134,37 @@ protected:
     // As the shell does after loading the library: a probe pass, then the client.
     // The client starts once the pass has measured every front.
     void startClient() {
+        probeFronts();
+        ASSERT_TRUE(VXQuotaCTP::getInstance().start());
+    }
+    // The probe pass alone: the index of the front it ranked fastest, the one
+    // the client takes first (fronts.size() when none answered). Tests that
+    // give one front a fault give it to this one: on a loaded machine the
+    // quicker greeting does not always win.
+    size_t probeFronts() {
         CTPQuoteAddrs& list = CTPQuoteAddrs::getInstance();
         {
             std::lock_guard lock(list.mutex());
             list.startPings(false);
         }
-        ASSERT_TRUE(eventually([&] { return !list.isPinging(); }));
-        ASSERT_TRUE(VXQuotaCTP::getInstance().start());
+        EXPECT_TRUE(eventually([&] { return !list.isPinging(); }));
+        const std::vector<CTPAddrPtr> sorted = list.getSortedAddrs();
+        for (size_t i = 0; i < fronts.size() && !sorted.empty(); ++i)
+            if (fronts[i]->address() == sorted.back()->text()) return i;
+        return fronts.size();
+    }
+    // The probe pass, then the client started with the fault set on the
+    // front the probe ranked first; that front's index.
+    template <class Fault>
+    size_t startClientWithFaultOnFirst(Fault&& fault) {
+        const size_t first = probeFronts();
+        if (first == fronts.size()) {
+            ADD_FAILURE() << "no front answered the probe";
+            return 0;
+        }
+        fault(*fronts[first]);
+        EXPECT_TRUE(VXQuotaCTP::getInstance().start());
+        return first;
     }
     static bool loggedIn() { return VXQuotaCTP::getInstance().state() == VXQuotaCTP::kLoggedIn; }
     bool loggedInAt(size_t front) const {

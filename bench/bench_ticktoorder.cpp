@@ -994,11 +994,26 @@ void BM_SpreadQuoteToLegsStampedInserts(benchmark::State& state) {
 BENCHMARK(BM_SpreadQuoteToLegsStampedInserts)->Iterations(500)->UseRealTime();
 
 // Fill-to-hedge of a priority spread: the priority leg (rb2410, ratio 1) is
-// bought at the ask the broker's book offers, so it fills at once; the fill's
-// report reaches the account, climbs the tree to the priority part, which
-// prices and sends the follow-up on cu2409. Reported from the stamp of the
-// priority leg's ReqOrderInsert to the follow-up's ("median_us", "p99_us"):
-// the broker's match and the trade's way back are inside the figure.
+// sent and rests in the broker's book; a trade of it then reaches the account
+// (its route into the tree, as the account makes it from the broker's
+// report), climbs the tree to the priority part, which prices and sends the
+// follow-up on cu2409. Reported from the trade's route to the stamp of the
+// follow-up's ReqOrderInsert ("median_us", "p99_us"), as the grid's fill-to-
+// follow-up: the broker's match and the report's way over the wire are not
+// inside the figure.
+// The final orders below a node, depth first.
+void collectFinals(const SmartOrderBase& node, std::vector<std::shared_ptr<FinalOrderBase>>& out) {
+    if (node.isFinalOrder()) {
+        out.push_back(std::static_pointer_cast<FinalOrderBase>(
+            std::const_pointer_cast<SmartOrderBase>(node.shared_from_this())));
+    } else if (const auto* many = dynamic_cast<const SmartOrdersBase*>(&node)) {
+        for (const SmartOrderRef& child : many->getOrders().orders())
+            if (child) collectFinals(*child, out);
+    } else if (const auto* one = dynamic_cast<const OneChildSmartOrderBaseT<SmartOrderExBase>*>(&node)) {
+        if (one->getChild()) collectFinals(*one->getChild(), out);
+    }
+}
+
 void BM_PriorityFillToFollowUpStampedInsert(benchmark::State& state) {
     World* w = world();
     const std::shared_ptr<ArbCodeInfo> arb = w ? benchSpread(*w) : nullptr;
@@ -1007,10 +1022,12 @@ void BM_PriorityFillToFollowUpStampedInsert(benchmark::State& state) {
         return;
     }
     const CodeKey cu = arb->getLegKey(1);
+    // The priority leg's buy at 3500 rests: the book asks 3600.
+    w->front.broker().setBook("rb2410", {{3400, 50}}, {{3600, 50}}, 3800, 3200);
     Figures figures;
+    int tradeId = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        w->front.broker().setBook("rb2410", {{3499, 50}}, {{3500, 50}}, 3800, 3200);
         pushLegQuote(w->code, 3499, 3500);
         pushLegQuote(cu, 3220, 3230);  // the spread's ask 280: the order's 290 is reached
         ArbInsertOrderInfoEx request;
@@ -1022,27 +1039,50 @@ void BM_PriorityFillToFollowUpStampedInsert(benchmark::State& state) {
         request.priceType = PriceType::Limit;
         request.priorityLeg = 1;
         request.legs = {{AccKey(w->account->getAccountID()), '1'}, {AccKey(w->account->getAccountID()), '1'}};
-        const size_t before = w->front.receivedCount();
-        state.ResumeTiming();
         const std::shared_ptr<ArbSmartOrder> order = TradeOrders::startOrder(request);
-        state.PauseTiming();
-        std::vector<Clock::time_point> stamps;
+        // The priority leg's order, once the broker's report linked it.
+        std::shared_ptr<FinalOrderBase> leg;
+        std::shared_ptr<OrderInfo> record;
         waitFor([&] {
-            stamps.clear();
-            for (size_t i = before; i < w->front.receivedCount(); ++i) {
-                const auto r = w->front.receivedAt(i);
-                if (r.name == "ReqOrderInsert") stamps.push_back(r.entered);
+            if (!order) return false;
+            std::vector<std::shared_ptr<FinalOrderBase>> finals;
+            {
+                std::shared_lock lock(order->rootLock());
+                collectFinals(*order, finals);
             }
-            return stamps.size() >= 2;
+            for (const auto& f : finals)
+                if (f->getOrderKey() != 0) {
+                    leg = f;
+                    record = w->account->positionSuit().orders().getOrderInfo(f->getOrderKey());
+                }
+            return record != nullptr;
         });
-        if (!order || stamps.size() < 2) {
-            state.SkipWithError("the follow-up did not reach the front");
+        if (!record) {
+            state.SkipWithError("the priority leg was not sent or not linked");
             break;
         }
-        figures.toStamp.push_back(micros(stamps[1] - stamps[0]));
+        CTP_677::CThostFtdcTradeField tradeField{};
+        putText(tradeField.InstrumentID, "rb2410");
+        putText(tradeField.ExchangeID, "SHFE");
+        putText(tradeField.InvestorID, "u1");
+        putText(tradeField.OrderSysID, record->orderSysID.c_str());
+        putText(tradeField.TradeID, ("p" + std::to_string(++tradeId)).c_str());
+        putText(tradeField.TradeDate, "20240612");
+        putText(tradeField.TradingDay, "20240612");
+        putText(tradeField.TradeTime, "09:30:00");
+        tradeField.Direction = '0';
+        tradeField.OffsetFlag = '0';
+        tradeField.HedgeFlag = '1';
+        tradeField.Volume = 1;
+        tradeField.Price = 3500;
+        const TradedInfo trade(w->account->getAccountID(), record, tradeField);
+        const size_t before = w->front.receivedCount();
         state.ResumeTiming();
+        const Clock::time_point asked = Clock::now();
+        leg->onRtnTradeRoute(trade);
+        if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
-    addPercentiles(state, "", figures.toStamp);
+    report(state, figures);
     ArbPositions::getInstance().clearOrders();
 }
 BENCHMARK(BM_PriorityFillToFollowUpStampedInsert)->Iterations(300)->UseRealTime();
@@ -1122,8 +1162,9 @@ CloseWorld* closeWorld() {
         World* w = world();
         if (!w) return c;
         AccountBase& a = *w->account;
-        const CodeKey m = CodeInfos::getInstance().getOrNewTradeCodeKey("m2409");
-        w->front.broker().setBook("m2409", {{2900, 500}}, {{3000, 500}}, 3500, 2500);
+        // Not m2409: the spread rolls' world holds a large long position of it.
+        const CodeKey m = CodeInfos::getInstance().getOrNewTradeCodeKey("si2409");
+        w->front.broker().setBook("si2409", {{2900, 500}}, {{3000, 500}}, 3500, 2500);
         InsertOrderInfoEx open = w->request();
         open.code = m;
         open.price = 3000;

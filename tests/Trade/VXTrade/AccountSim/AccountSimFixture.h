@@ -150,7 +150,7 @@ protected:
             LastOrderInfos::getInstance().clear();
             deliveries();
             return a.use_count() == 1;
-        }));
+        })) << a->getAccountID() << " is still held " << a.use_count() - 1 << " times elsewhere";
         a.reset();
     }
     static bool waitLogined(const AccountBase& a) {

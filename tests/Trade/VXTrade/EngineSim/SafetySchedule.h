@@ -43,6 +43,7 @@
 #include <fmt/format.h>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "EngineSim/BrokerAgreement.h"
 #include "EngineSim/ConditionSteps.h"
 #include "EngineSim/GroupRollSteps.h"
 #include "EngineSim/WatcherSteps.h"
@@ -148,7 +149,7 @@ public:
         for (m_step = 0; m_step < steps; ++m_step) {
             const std::string what = step();
             m_log.push_back(what);
-            if (!quiescent()) return failure("no quiescence after " + what);
+            if (!quiescent()) return failure("no quiescence after " + what + ": " + unquiet());
             if (std::string broken = check(); !broken.empty()) return failure(broken + " after " + what);
         }
         return {};
@@ -523,19 +524,18 @@ private:
     std::string reload() {
         AccountBase& a = *m_world.account;
         if (m_rolls) m_rolls->beforeReload();
+        // The kill takes each tree as its last save left it: saved and
+        // released under one hold of its lock, so that no part a timer sends
+        // falls between the two (the program saves after every send; an
+        // order sent after the last save before a kill is no tree's).
         std::vector<std::string> rows;
         for (const auto& r : m_roots) {
             JDocMut doc;
             doc.create();
-            {
-                std::shared_lock lock(r->rootLock());
-                r->save(doc);
-            }
-            rows.push_back(JsonText(doc).text());
-        }
-        for (const auto& r : m_roots) {
             std::unique_lock lock(r->rootLock());
+            r->save(doc);
             r->release();
+            rows.push_back(JsonText(doc).text());
         }
         a.clearOrders();
         std::vector<std::shared_ptr<AccSmartOrder>> back;
@@ -604,18 +604,9 @@ private:
                 if (rec) out.emplace(rec->orderSysID.c_str(), rec);
         return out;
     }
-    static std::vector<int32_t> orderKeys(const FinalOrderBase& f) {
-        std::vector<int32_t> keys = f.getEarlierOrderIDs();
-        keys.push_back(f.getOrderKey());
-        std::erase(keys, 0);
-        return keys;
-    }
+    static std::vector<int32_t> orderKeys(const FinalOrderBase& f) { return orderKeysOf(f); }
     std::shared_ptr<OrderInfo> record(int32_t key) const {
         return m_world.account->positionSuit().orders().getOrderInfo(key);
-    }
-    static bool inBrokerBook(char status) {
-        return status == THOST_FTDC_OST_PartTradedQueueing || status == THOST_FTDC_OST_NoTradeQueueing ||
-               status == THOST_FTDC_OST_Unknown;
     }
     int brokerTraded() const {
         int traded = 0;
@@ -634,32 +625,30 @@ private:
 
     // The account agrees with the broker: every order of ours linked, every
     // broker order of u1 known with its traded volume and book state, every
-    // trade booked once.
-    bool agrees() const {
+    // trade booked once. Empty when it agrees, else the first difference.
+    std::string disagreement() const {
         for (const auto& r : m_roots)
-            for (const Final& f : finalsOf(*r))
-                if (f->getRequestID() != 0 && f->getOrderKey() == 0 && !f->isEnd_s()) return false;
-        const auto ours = ourRecords();
-        for (const auto& o : m_world.front.broker().orders()) {
-            if (std::string(o.InvestorID) != "u1") continue;
-            const auto it = ours.find(o.OrderSysID);
-            if (it == ours.end()) {
-                if (inBrokerBook(o.OrderStatus) || o.VolumeTraded > 0) return false;
-                continue;
-            }
-            if (it->second->tradedVolume != o.VolumeTraded) return false;
-            if (isOrderInBook(it->second->status) != inBrokerBook(o.OrderStatus)) return false;
-        }
-        return brokerTraded() == treeTraded();
+            if (std::string d = unlinkedFinal(finalsOf(*r), r->getID()); !d.empty()) return d;
+        if (std::string d = bookDisagreement(m_world.front.broker().orders(), "u1", ourRecords()); !d.empty()) return d;
+        if (brokerTraded() != treeTraded())
+            return fmt::format("broker traded {}, trees traded {}", brokerTraded(), treeTraded());
+        return {};
     }
     bool quiescent() {
         return eventually(
             [&] {
                 // Rules fire on the quote, timer and front threads: their roots join as they come.
                 if (m_conditions && !m_conditions->adoptRoots()) return true;
-                return m_world.front.quiesce() && agrees() && (!m_spreads || m_spreads->agrees());
+                return m_world.front.quiesce() && disagreement().empty() && (!m_spreads || m_spreads->disagreement().empty());
             },
             ms(20000));
+    }
+    // What still differs when quiescence never came.
+    std::string unquiet() const {
+        if (std::string d = disagreement(); !d.empty()) return d;
+        if (m_spreads)
+            if (std::string d = m_spreads->disagreement(); !d.empty()) return d;
+        return "the front never quiesced";
     }
 
     std::string check() const {

@@ -152,10 +152,7 @@ TEST_P(SafetyScheduleTest, GroupOrdersAndMonthRollsKeepTheirPromisesUnderFaults)
 // Spread orders of u3 among the roots: their triggers race quotes and
 // cancels, their priority fills race cancels, their legs meet rejections and
 // dropped connections.
-// Held back: seeds 4 and 8 sometimes end with "no quiescence after reload"
-// under load (a tree and the broker disagree after a reload that followed a
-// split order with pauses); the cause is being looked for in the program.
-TEST_P(SafetyScheduleTest, DISABLED_SpreadOrdersKeepTheirPromisesUnderFaults) {
+TEST_P(SafetyScheduleTest, SpreadOrdersKeepTheirPromisesUnderFaults) {
     runSchedule(GetParam(), false, false, false, false, true);
 }
 

@@ -28,6 +28,7 @@
 #include <fmt/format.h>
 
 #include "AccountSim/ArbOrderSupport.h"
+#include "EngineSim/BrokerAgreement.h"
 #include "Position/ArbTestSpreads.h"
 #include "Sim/SimOrderSupport.h"
 #include "Trade/VXTrade/Account/Account.h"
@@ -111,27 +112,20 @@ public:
 
     // The spread account agrees with the broker: every leg order linked,
     // every broker order of u3 known with its traded volume and book state,
-    // every trade counted once.
-    bool agrees() const {
-        for (const auto& r : m_roots)
-            for (const auto& f : finalsOf(*r))
-                if (f->getRequestID() != 0 && f->getOrderKey() == 0 && !f->isEnd_s()) return false;
+    // every trade counted once. Empty when it agrees, else the first difference.
+    std::string disagreement() const {
         std::map<std::string, std::shared_ptr<OrderInfo>> ours;
-        for (const auto& r : m_roots)
-            for (const auto& f : finalsOf(*r))
+        for (const auto& r : m_roots) {
+            const auto finals = finalsOf(*r);
+            if (std::string d = unlinkedFinal(finals, r->getID()); !d.empty()) return "spread " + d;
+            for (const auto& f : finals)
                 for (int32_t key : keysOf(*f))
                     if (auto rec = record(key)) ours[rec->orderSysID.c_str()] = rec;
-        for (const auto& o : m_front.broker().orders()) {
-            if (std::string(o.InvestorID) != "u3") continue;
-            const auto it = ours.find(o.OrderSysID);
-            if (it == ours.end()) {
-                if (inBook(o.OrderStatus) || o.VolumeTraded > 0) return false;
-                continue;
-            }
-            if (it->second->tradedVolume != o.VolumeTraded) return false;
-            if (isOrderInBook(it->second->status) != inBook(o.OrderStatus)) return false;
         }
-        return brokerTraded() == legsTraded();
+        if (std::string d = bookDisagreement(m_front.broker().orders(), "u3", ours); !d.empty()) return "spread " + d;
+        if (brokerTraded() != legsTraded())
+            return fmt::format("the spread legs traded {}, the broker {}", legsTraded(), brokerTraded());
+        return {};
     }
 
     std::string check() const {
@@ -253,17 +247,8 @@ private:
             if (const auto* leg = dynamic_cast<const ArbLegSmartOrder*>(n)) return leg->getLegIndex();
         return ~0u;
     }
-    static std::vector<int32_t> keysOf(const FinalOrderBase& f) {
-        std::vector<int32_t> keys = f.getEarlierOrderIDs();
-        keys.push_back(f.getOrderKey());
-        std::erase(keys, 0);
-        return keys;
-    }
+    static std::vector<int32_t> keysOf(const FinalOrderBase& f) { return orderKeysOf(f); }
     std::shared_ptr<OrderInfo> record(int32_t key) const { return m_account->positionSuit().orders().getOrderInfo(key); }
-    static bool inBook(char status) {
-        return status == THOST_FTDC_OST_PartTradedQueueing || status == THOST_FTDC_OST_NoTradeQueueing ||
-               status == THOST_FTDC_OST_Unknown;
-    }
     int brokerTraded() const {
         int traded = 0;
         for (const auto& t : m_front.broker().trades())

@@ -18,6 +18,7 @@
 #include "Halvane/Controls/PainterEx.h"
 #include "Halvane/Controls/Themes.h"
 #include "Platform/UI/HeadlessPlatform.h"
+#include "bench/support/HeadlessPaintRig.h"
 #include "Trade/VXTrade/FieldStyle.h"
 #include "Trade/VXTrade/TradeViewType.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-class BenchApp : public VXAppBase {};
 
 // The board drawn as the trade grids draw their cells: the shared value texts
 // into a stack buffer and the theme's colours against the previous close.
@@ -100,21 +100,13 @@ private:
 };
 
 // A headless window at a DPI holding the grid at 1600 × 900, and a back buffer.
-struct GridRig {
+struct GridRig : vxbench::HeadlessPaintRig {
     // mode 0 {fmt} texts, 1 value texts, 2 value texts and marks.
-    GridRig(uint32_t dpi, int mode) {
-        auto p = std::make_unique<HeadlessPlatform>();
-        p->setSystemDpi(dpi);
-        p->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi, true}});
-        UIPlatform::install(std::move(p));
-        app = std::make_unique<BenchApp>();
-        app->init();
+    GridRig(uint32_t dpi, int mode) : HeadlessPaintRig(dpi) {
         // The marks take their colours from the application theme; the grid
         // keeps the gallery's toolkit theme in every mode.
-        MainThemes::load(appTheme, "/nonexistent/Themes.json");
         gallery::installTheme(*app);
-        root = std::make_unique<VXUIBase>();
-        wnd = std::make_unique<VXWnd>(L"grid", 0u, root.get());
+        makeWindow(L"grid");
         if (mode == 2) {
             grid = root->addNewChild<MarkedTextGrid>(nullptr, &board);
         } else if (mode == 1) {
@@ -122,24 +114,9 @@ struct GridRig {
         } else {
             grid = root->addNewChild<gallery::QuoteGrid>(nullptr, &board);
         }
-        wnd->show(nullptr, RECT{0, 0, 1600, 900}, 0);
-        root->setRect(kArea);
-        grid->setRect(kArea);
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1600, 900);
-        cr = cairo_create(surface);
-        dc = std::make_unique<VXDC>(cr);
+        show(*grid);
     }
-    ~GridRig() {
-        dc.reset();
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        wnd->destroyWnd();
-        wnd.reset();
-        root.reset();
-        MainThemes::release(appTheme);
-        app.reset();
-        UIPlatform::install(nullptr);
-    }
+    ~GridRig() { destroyWindow(); }  // the grid paints from the board
     void paintAll() { grid->paint(*dc, kArea); }
     // The cells of the fields a quote moves, in the rows the update touched.
     int paintChanged(const std::vector<int32_t>& rows) {
@@ -159,16 +136,8 @@ struct GridRig {
         return cells;
     }
 
-    static constexpr RECT kArea{0, 0, 1600, 900};
     gallery::QuoteBoard board;
-    std::unique_ptr<BenchApp> app;
-    std::unique_ptr<MainThemes> appTheme;
-    std::unique_ptr<VXUIBase> root;
-    std::unique_ptr<VXWnd> wnd;
     gallery::QuoteGrid* grid = nullptr;
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
-    std::unique_ptr<VXDC> dc;
 };
 
 std::string labelOf(const benchmark::State& state) {

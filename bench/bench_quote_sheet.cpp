@@ -28,11 +28,11 @@
 #include "VXCtrl/VXWnd.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/VXQuotation.h"
+#include "bench/support/HeadlessPaintRig.h"
 #include "bench/support/ScratchDir.h"
 
 namespace {
 
-class BenchApp : public VXAppBase {};
 
 constexpr int32_t kMarket = 2000;
 // Twenty columns: instrument texts, quote values and the two trends.
@@ -87,37 +87,13 @@ std::wstring fileBlock(int n) {
 }
 
 // A headless window at a DPI holding the sheet at 1600 × 900 over a block.
-struct SheetRig {
-    SheetRig(uint32_t dpi, int rows) {
-        auto p = std::make_unique<HeadlessPlatform>();
-        p->setSystemDpi(dpi);
-        p->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi, true}});
-        UIPlatform::install(std::move(p));
-        app = std::make_unique<BenchApp>();
-        app->init();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
-        root = std::make_unique<VXUIBase>();
-        wnd = std::make_unique<VXWnd>(L"sheet", 0u, root.get());
+struct SheetRig : vxbench::HeadlessPaintRig {
+    SheetRig(uint32_t dpi, int rows) : HeadlessPaintRig(dpi) {
+        makeWindow(L"sheet");
         sheet = root->addNewChild<DlgSheetBlock>(nullptr, nullptr);
         sheet->loadHeaderTA(kColumns);
-        wnd->show(nullptr, kArea, 0);
-        root->setRect(kArea);
-        sheet->setRect(kArea);
+        show(*sheet);
         sheet->setBlockId(fileBlock(rows));
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1600, 900);
-        cr = cairo_create(surface);
-        dc = std::make_unique<VXDC>(cr);
-    }
-    ~SheetRig() {
-        dc.reset();
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        wnd->destroyWnd();
-        wnd.reset();
-        root.reset();
-        MainThemes::release(theme);
-        app.reset();
-        UIPlatform::install(nullptr);
     }
     int32_t colOf(int32_t fieldId) const {
         for (int32_t c = 0, n = sheet->getColCount(); c < n; ++c)
@@ -125,15 +101,7 @@ struct SheetRig {
         return -1;
     }
 
-    static constexpr RECT kArea{0, 0, 1600, 900};
-    std::unique_ptr<BenchApp> app;
-    std::unique_ptr<MainThemes> theme;
-    std::unique_ptr<VXUIBase> root;
-    std::unique_ptr<VXWnd> wnd;
     DlgSheetBlock* sheet = nullptr;
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
-    std::unique_ptr<VXDC> dc;
 };
 
 void BM_SheetFullRepaint(benchmark::State& state) {

@@ -396,6 +396,24 @@ void putText(char (&field)[N], const char* text) {
     std::snprintf(field, N, "%s", text);
 }
 
+// A one-lot trade of u1 in rb2410 as the broker reports it.
+CTP_677::CThostFtdcTradeField rb2410Trade(const std::string& tradeId, char direction, char offset, double price) {
+    CTP_677::CThostFtdcTradeField trade{};
+    putText(trade.InstrumentID, "rb2410");
+    putText(trade.ExchangeID, "SHFE");
+    putText(trade.InvestorID, "u1");
+    putText(trade.TradeID, tradeId.c_str());
+    putText(trade.TradeDate, "20240612");
+    putText(trade.TradingDay, "20240612");
+    putText(trade.TradeTime, "09:30:00");
+    trade.Direction = direction;
+    trade.OffsetFlag = offset;
+    trade.HedgeFlag = '1';
+    trade.Volume = 1;
+    trade.Price = price;
+    return trade;
+}
+
 void BM_GridFillToFollowUpStampedInsert(benchmark::State& state) {
     World* w = world();
     if (!w) {
@@ -445,20 +463,7 @@ void BM_GridFillToFollowUpStampedInsert(benchmark::State& state) {
             break;
         }
         roots.push_back(root);
-        CTP_677::CThostFtdcTradeField tradeField{};
-        putText(tradeField.InstrumentID, "rb2410");
-        putText(tradeField.ExchangeID, "SHFE");
-        putText(tradeField.InvestorID, "u1");
-        putText(tradeField.TradeID, std::to_string(++tradeId).c_str());
-        putText(tradeField.TradeDate, "20240612");
-        putText(tradeField.TradingDay, "20240612");
-        putText(tradeField.TradeTime, "09:30:00");
-        tradeField.Direction = '1';
-        tradeField.OffsetFlag = '1';
-        tradeField.HedgeFlag = '1';
-        tradeField.Volume = 1;
-        tradeField.Price = 3300;
-        const TradedInfo trade(2, order, tradeField);
+        const TradedInfo trade(2, order, rb2410Trade(std::to_string(++tradeId), '1', '1', 3300));
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
@@ -1061,20 +1066,8 @@ void BM_PriorityFillToFollowUpStampedInsert(benchmark::State& state) {
             state.SkipWithError("the priority leg was not sent or not linked");
             break;
         }
-        CTP_677::CThostFtdcTradeField tradeField{};
-        putText(tradeField.InstrumentID, "rb2410");
-        putText(tradeField.ExchangeID, "SHFE");
-        putText(tradeField.InvestorID, "u1");
+        CTP_677::CThostFtdcTradeField tradeField = rb2410Trade("p" + std::to_string(++tradeId), '0', '0', 3500);
         putText(tradeField.OrderSysID, record->orderSysID.c_str());
-        putText(tradeField.TradeID, ("p" + std::to_string(++tradeId)).c_str());
-        putText(tradeField.TradeDate, "20240612");
-        putText(tradeField.TradingDay, "20240612");
-        putText(tradeField.TradeTime, "09:30:00");
-        tradeField.Direction = '0';
-        tradeField.OffsetFlag = '0';
-        tradeField.HedgeFlag = '1';
-        tradeField.Volume = 1;
-        tradeField.Price = 3500;
         const TradedInfo trade(w->account->getAccountID(), record, tradeField);
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "AccountSim/RollRequest.h"
 #include "AccountSim/SimHoldings.h"
 #include "Halvane/Logs/Logs.h"
 #include "Include/Thread/ThreadPool.h"
@@ -78,19 +79,7 @@ protected:
     // Sells to close the old month and buys the new one, at counterparty prices.
     std::shared_ptr<AccSmartOrder> roll(const std::shared_ptr<Account>& a, uint8_t move, uint8_t order, int volume,
                                         double limit = 0, const OrderRuleRef& before = nullptr) {
-        InsertOrderInfoEx r(key(kRoll), SelAccGroup(a));
-        r.direction = '1';
-        r.offsetFlag = '1';
-        r.price = limit;
-        r.volume = volume;
-        r.priceType = PriceType::Limit;
-        r.swapOrder = move == TransMonthRule::kExchange;
-        if (before) r.rules.addRule(before);
-        auto rule = std::make_shared<TransMonthRule>();
-        rule->moveMode = move;
-        rule->orderMode = order;
-        rule->priceType = static_cast<uint8_t>(PriceType::Counter);
-        r.rules.addRule(rule);
+        InsertOrderInfoEx r = vxtest::rollRequest(key(kRoll), SelAccGroup(a), move, order, volume, limit, before);
         return startKept(r);
     }
     // u1's orders at the broker on one instrument: their requested lots in order.

@@ -30,6 +30,7 @@
 
 #include <fmt/format.h>
 
+#include "AccountSim/RollRequest.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
@@ -165,18 +166,7 @@ private:
 
     // A sell roll of 1 to 3 lots priced at the counterparty, with the rule given.
     std::shared_ptr<AccSmartOrder> roll(uint8_t move, uint8_t order, int volume, double limit) {
-        InsertOrderInfoEx r(key(kRoll), SelAccGroup(m_account));
-        r.direction = '1';
-        r.offsetFlag = '1';
-        r.price = limit;
-        r.volume = volume;
-        r.priceType = PriceType::Limit;
-        r.swapOrder = move == TransMonthRule::kExchange;
-        auto rule = std::make_shared<TransMonthRule>();
-        rule->moveMode = move;
-        rule->orderMode = order;
-        rule->priceType = static_cast<uint8_t>(PriceType::Counter);
-        r.rules.addRule(rule);
+        InsertOrderInfoEx r = rollRequest(key(kRoll), SelAccGroup(m_account), move, order, volume, limit);
         auto root = TradeOrders::startOrder(r, 3306);
         if (!root) return nullptr;
         auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());

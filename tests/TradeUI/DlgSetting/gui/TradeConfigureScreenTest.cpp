@@ -79,7 +79,7 @@ TEST_F(TradeConfigureScreen, ABoxAndATypedVolumeReachGlobalJson) {
     ASSERT_TRUE(pumpUntil([&] { return keyboardIsOn(h()); }, 10s));
     ASSERT_TRUE(run("type --delay 60 9", [&] { return grid.editor().edit().getText() == L"9"; }));
     pumpFor(200ms);
-    if (GdkPixbuf* shot = screenshot(0, 0, 1024, 768)) {
+    if (GdkPixbuf* shot = screenshot(0, 0, 1600, 1000)) {
         const std::string out = std::string(VX_SCREEN_OUT) + "/trade-configure-volume.png";
         gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr);
         g_object_unref(shot);

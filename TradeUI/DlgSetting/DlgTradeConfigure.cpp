@@ -115,12 +115,7 @@ DlgTradeConfigure::~DlgTradeConfigure() {
     m_wnd.destroyWnd();
 }
 
-int DlgTradeConfigure::run() {
-    if (!m_wnd.show(0)) return DlgResult::None;
-    const int result = m_wnd.doModal();
-    m_wnd.destroyWnd();
-    return result;
-}
+int DlgTradeConfigure::run() { return m_wnd.showModal(); }
 
 void DlgTradeConfigure::confirm() {
     for (int32_t i = 0; i < kPageCount; ++i)

@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "Platform/UI/HeadlessPlatform.h"
 #include "SettingsFixture.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigureRiskControl.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigure_Order.h"
@@ -271,4 +272,28 @@ TEST_F(OrderAndRiskPages, UnbuiltPagesKeepTheCurrentPage) {
     dialog->restore();
     EXPECT_FALSE(r.box("r1")->isChecked());
     EXPECT_FALSE(o.t1.isChecked()) << "the hidden order page is not restored";
+}
+
+// The modal run ends with the clicked button's result: 2 for "确定" (the pages
+// saved), 4 for "取消" (nothing saved).
+TEST_F(OrderAndRiskPages, RunEndsWithTheClickedButtonsResult) {
+    auto& hp = static_cast<HeadlessPlatform&>(UIPlatform::get());
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        withGlobal("");
+        open();
+        page<Order>(0).t1.onClicked();
+        app->uiThread().post([&] {
+            VXButtonView& button = ok ? dialog->okButton() : dialog->cancelButton();
+            const RECT r = button.getRect();
+            const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            hp.setForegroundWindow(dialog->wnd().getHWND());
+            hp.injectMotion(dialog->wnd().getHWND(), at);
+            hp.injectButton(dialog->wnd().getHWND(), NativeButtonKind::Press, 1, at);
+            hp.injectButton(dialog->wnd().getHWND(), NativeButtonKind::Release, 1, at);
+        });
+        EXPECT_EQ(dialog->run(), ok ? DlgResult::Yes : DlgResult::Dismiss);
+        EXPECT_EQ(dialog->wnd().getHWND(), nullptr);
+        EXPECT_EQ(configs->isAddToWatchListAfterOrder(), !ok);
+    }
 }

@@ -169,6 +169,13 @@ bool Configs::loadGlobal(const char* path) {
     }
     const JsonMutBase c13 = doc.get("c13");
     m_agreementAccepted = c13.isBool() && c13.toBool();
+    // A "Trade" of another kind would swallow every setting written later
+    // (writers refuse a non-object), so the settings start again from their
+    // defaults in a fresh object.
+    if (const JsonMutBase trade = doc.get("Trade"); trade.isValid() && !trade.isObj()) {
+        VXLOG_WARN("{}: \"Trade\" is not an object; the trade settings start from their defaults", path);
+        doc.remove("Trade");
+    }
     m_trade = doc.getnObj("Trade");
     readDefVolumes(m_trade.getnObj("c0"));
     readTradeKeyboardUnsafe(m_trade.getnObj("c1"));

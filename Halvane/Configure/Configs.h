@@ -141,7 +141,7 @@ public:
     bool isAddToWatchListAfterOrder();   // "t1"
     bool isResetPriceAfterOrder();       // "t2"
     bool isResetVolumeAfterOrder();      // "t3"
-    uint8_t getReverseMode();            // "t4"
+    uint8_t getReverseMode();            // "t4": 1 only for a stored 1, else 0
     bool isConfirmThreeKeyOrder();       // "t7"
     bool isConfirmCancel();              // "t8"
     bool isConfirmPositionQuickOrder();  // "t9"

@@ -104,7 +104,8 @@ void Configs::readDefVolumes(const JsonMutBase& c0) {
         return;
     }
     for (auto [name, value] : JObjMut(c0)) {
-        const int32_t volume = value.isInt() ? value.toInt(1) : (VX_ASSERT_FAIL(), 1);
+        int32_t volume = value.isInt() ? value.toInt(1) : (VX_ASSERT_FAIL(), 1);
+        if (volume < 1) volume = 1;  // an order of 0 or fewer lots cannot be sent
         CodeKey key = CodeInfos::getInstance().getTradeCodeKey(name);
         if (!key) continue;  // refused by the catalogue (recorded there)
         m_defVolumes.emplace(std::move(key), volume);  // the first member wins
@@ -127,7 +128,8 @@ void Configs::saveDefVolumes(JObjMut& c0) {
         // Member names are kept by reference: the document gets its own copy.
         const char* name = c0.store() ? c0.store()->copy(tk->text()) : nullptr;
         if (!name) continue;
-        c0.addUInt(name, static_cast<uint32_t>(volume));
+        // Below 1 stored unsigned would come back as some four billion lots.
+        c0.addUInt(name, static_cast<uint32_t>(volume < 1 ? 1 : volume));
     }
 }
 

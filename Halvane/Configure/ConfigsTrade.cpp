@@ -53,8 +53,11 @@ bool Configs::isResetPriceAfterOrder() { return tradeBool("t2", true); }
 bool Configs::isResetVolumeAfterOrder() { return tradeBool("t3", true); }
 
 uint8_t Configs::getReverseMode() {
+    // Only 1 opens first: any other stored number (257 cut to a byte reads 1)
+    // must not pick the risky mode nobody chose.
     std::shared_lock lock(m_tradeLock);
-    return static_cast<uint8_t>(getTradeUIntUnsafe("t4", 0));
+    const JsonMutBase v = m_trade.get("t4");
+    return v.isUInt() && v.toUInt() == 1 ? 1 : 0;
 }
 
 bool Configs::isConfirmThreeKeyOrder() { return tradeBool("t7", true); }

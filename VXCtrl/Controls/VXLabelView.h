@@ -57,6 +57,14 @@ protected:
     UINT format() const override { return Format; }
 };
 
+// A constant unit or caption beside a control, as wide as its text (getSize), single
+// line, vertically centred, no prefix processing.
+template <FixedStringT Text>
+class VXLabelContentConstT : public VXLabelConstT<Text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX> {
+public:
+    using VXLabelConstT<Text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX>::VXLabelConstT;
+};
+
 // A compile-time text given at construction.
 template <UINT Format>
 class VXLabelConstTextT : public VXLabelView {

@@ -73,6 +73,15 @@ public:
         next->onKeyboard(code, key, info);
     }
 
+    // Shows the window, runs its loop and destroys it: its result (1 when it
+    // could not be shown).
+    int showModal() {
+        if (!this->show(0)) return DlgResult::None;
+        const int result = doModal();
+        this->destroyWnd();
+        return result;
+    }
+
     int getResult() const { return m_result; }
     bool isRunning() const { return m_running; }
 

@@ -11,6 +11,7 @@
 #include "tests/VXCtrl/UITestSupport.h"
 #include "VXCtrl/Controls/VXEditPop.h"
 #include "VXCtrl/Controls/VXEditPrice.h"
+#include "VXCtrl/Controls/VXPopSpinEdit.h"
 
 namespace {
 
@@ -217,6 +218,10 @@ struct PopOwner : VXEditPopBase<VXEditNumeric>::INotify {
         offered.push_back(e->getValue());
         return accept;
     }
+    bool onPopModifiedSpin(VXSpinEditPopPartT<VXEditNumeric>* e) {
+        offered.push_back(e->getValue());
+        return accept;
+    }
 };
 
 TEST_F(NumericTest, PopEditEscapeAndUnchangedEnterReportNothing) {
@@ -262,6 +267,74 @@ TEST_F(NumericTest, RefusedInPlaceCommitKeepsTheFocus) {
     EXPECT_TRUE(other->setFocus());
     EXPECT_TRUE(ed->isHidden());
     EXPECT_EQ(owner.offered, (std::vector<double>{3851, 3851, 3851}));
+}
+
+// The spin edit as an in-place editor: its keys arrive in the edit part, yet
+// Enter commits, Escape closes unchanged, a refused value keeps the focus, a
+// press on its own buttons steps without committing and a press elsewhere
+// commits.
+TEST_F(NumericTest, SpinInPlaceEditorCommitsThroughItsEditPart) {
+    PopOwner owner;
+    using Editor = VXPopFocusSpinT<VXEditNumeric, PopOwner, &PopOwner::onPopModifiedSpin>;
+    auto* ed = root.addNewChild<Editor>(&root, &owner);
+    ed->setRect({10, 130, 260, 158});
+    hp->dispatchPending();
+    auto open = [&](double value) {
+        ed->setInitialValue(value);
+        ed->show();
+        ed->setValue(value);
+        ASSERT_TRUE(ed->setFocus());
+        EXPECT_TRUE(ed->edit().isFocus());
+        ed->selAll();
+    };
+    struct {
+        const wchar_t* typed;
+        uint32_t key;
+        std::vector<double> offered;
+    } cases[] = {
+        {L"", VK_RETURN, {}},          // unchanged
+        {L"7", VK_RETURN, {7}},
+        {L"7", VK_ESCAPE, {}},
+    };
+    for (auto& c : cases) {
+        owner.offered.clear();
+        open(42);
+        type(&ed->edit(), c.typed);
+        keyDown(&ed->edit(), c.key);
+        EXPECT_TRUE(ed->isHidden());
+        EXPECT_EQ(owner.offered, c.offered) << c.key;
+    }
+
+    // A refused value keeps the editor open and the focus in it.
+    owner.offered.clear();
+    open(5);
+    type(&ed->edit(), L"1");
+    owner.accept = false;
+    keyDown(&ed->edit(), VK_RETURN);
+    EXPECT_FALSE(ed->isHidden());
+    EXPECT_FALSE(other->setFocus());
+    EXPECT_TRUE(ed->edit().isFocus());
+    owner.accept = true;
+    keyDown(&ed->edit(), VK_ESCAPE);
+    EXPECT_TRUE(ed->isHidden());
+    EXPECT_EQ(owner.offered, (std::vector<double>{1, 1}));  // Enter, then the refused focus move
+
+    // Its own plus button steps and keeps the focus; a press elsewhere commits.
+    owner.offered.clear();
+    open(5);
+    const RECT plus = ed->plusButton().getRect();
+    const POINT at{(plus.left + plus.right) / 2, (plus.top + plus.bottom) / 2};
+    hp->setForegroundWindow(wnd.getHWND());
+    hp->injectMotion(wnd.getHWND(), at);
+    hp->injectButton(wnd.getHWND(), NativeButtonKind::Press, 1, at);
+    hp->injectButton(wnd.getHWND(), NativeButtonKind::Release, 1, at);
+    hp->dispatchPending();
+    EXPECT_EQ(ed->edit().getText(), L"6");
+    EXPECT_FALSE(ed->isHidden());
+    EXPECT_TRUE(owner.offered.empty());
+    EXPECT_TRUE(other->setFocus());
+    EXPECT_TRUE(ed->isHidden());
+    EXPECT_EQ(owner.offered, std::vector<double>{6});
 }
 
 }  // namespace

@@ -57,9 +57,11 @@ inline constexpr const char* kReport = R"({"ReportOrder":"root-order","ReportTra
     R"("MultiMode":{"ReportOrder":"multi-order"},"SingleMode":{"ReportTrade":"single-trade"},)"
     R"("DebugMode":{"ReportOrder":"debug-order"}})";
 
-class ConfigTree : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The installation tree itself, for fixtures that are tests of another kind
+// (the settings dialog's, over a headless UI).
+class ConfigInstall {
+public:
+    void setUpInstall() {
         m_inst = m_tmp.path() / "inst";
         fs::create_directories(m_inst / "bin");
         writeScrambled(cfg() / "License", kLicense);
@@ -93,6 +95,11 @@ protected:
     vxtest::TempDir m_tmp;
     fs::path m_inst;
     std::unique_ptr<PathConfig> m_paths;
+};
+
+class ConfigTree : public ::testing::Test, protected ConfigInstall {
+protected:
+    void SetUp() override { setUpInstall(); }
 };
 
 }  // namespace cfgtest

@@ -88,7 +88,10 @@ TEST_F(Shortcuts, ShortcutsAndDefaultVolumesRoundTripThroughGlobalJson) {
     EXPECT_EQ(c->getTradeShortKeys(),
               (std::vector<TradeShortKey>{shortKey(65, TradeShortKey::kCtrl | TradeShortKey::kAlt, 1, '1', '3'),
                                           shortKey(112, TradeShortKey::kShift, 13), shortKey(65, 0, 2)}));
-    EXPECT_EQ(c->getDefVolumes(), (Configs::DefVolumes{{key("rb"), 5}, {key("m"), 12}, {key("IF"), -1}}));
+    // Below 1 is saved as 1: stored unsigned, -1 would come back as some four
+    // billion lots (or, cut to 32 bits, as -1 again).
+    EXPECT_EQ(c->getDefVolumes(), (Configs::DefVolumes{{key("rb"), 5}, {key("m"), 12}, {key("IF"), 1}}));
+    EXPECT_NE(savedTrade().find(R"("IF":1)"), std::string::npos) << savedTrade();
 }
 
 TEST_F(Shortcuts, ReadingTheStoredForms) {
@@ -110,6 +113,8 @@ TEST_F(Shortcuts, ReadingTheStoredForms) {
          0},
         {R"({"c0":{"rb":5,"rb ":3,"rb":7}})", defaults, {{key("rb"), 5}, {key("rb "), 3}}, 0},
         {R"({"c0":{"rb":"5","m":2.5}})", defaults, {{key("rb"), 1}, {key("m"), 1}}, 2},
+        // No order has fewer than 1 lot; 4294967295 is an old file's unsigned -1.
+        {R"({"c0":{"rb":-3,"m":0,"IF":4294967295}})", defaults, {{key("rb"), 1}, {key("m"), 1}, {key("IF"), 1}}, 0},
     };
     // The fixture's other files write records of their own.
     uint64_t baseline = 0;

@@ -48,7 +48,9 @@ TEST_F(TradeSettings, GettersReadExactTypesElseDefaults) {
         {R"({"t8":"false"})", true, 0, 0.0, true, false},
         {R"({"t8":false,"t4":1,"r14":5.0,"r5":false,"r6":true})", false, 1, 5.0, false, true},
         // A hand-typed integer limit is the same percentage, not 0 (a limit off).
-        {R"({"t4":257,"r14":5})", true, 1, 5.0, true, false},
+        // Only 1 opens first: 257 (1 when cut to a byte) and 2 close first.
+        {R"({"t4":257,"r14":5})", true, 0, 5.0, true, false},
+        {R"({"t4":2})", true, 0, 0.0, true, false},
         {R"({"r14":-3})", true, 0, -3.0, true, false},
         {R"({"r14":"5"})", true, 0, 0.0, true, false},
         {R"({"t4":-1,"r5":1,"r6":"true"})", true, 0, 0.0, true, false},
@@ -186,4 +188,23 @@ TEST_F(TradeSettings, ReadersAndAWriterShareTheDocument) {
     EXPECT_FALSE(c.isConfirmCancel());  // the last write, i = 199
     std::shared_lock lock(c.tradeLock());
     EXPECT_EQ(c.getR14(), 99.5);
+}
+
+// A "Trade" that is no object would refuse every write of the settings pages
+// silently; it is replaced by an empty object, so what the user sets is saved.
+TEST_F(TradeSettings, ATradeOfAnotherKindIsReplacedSoSettingsAreSaved) {
+    for (const char* trade : {"[{\"t8\":false}]", "5", "\"x\""}) {
+        SCOPED_TRACE(trade);
+        auto c = withGlobal(std::string(R"({"Trade":)") + trade + R"(,"c13":true})");
+        EXPECT_TRUE(c->isConfirmCancel());
+        {
+            std::unique_lock lock(c->tradeLock());
+            c->setTradeBoolUnsafe("t8", false);
+        }
+        ASSERT_TRUE(c->save());
+        Configs again(*m_paths);
+        ASSERT_EQ(loadAll(again), L"");
+        EXPECT_FALSE(again.isConfirmCancel());
+        EXPECT_TRUE(again.isAgreementAccepted());
+    }
 }

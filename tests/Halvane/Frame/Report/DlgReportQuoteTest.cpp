@@ -272,7 +272,8 @@ TEST_F(ShownPanelTest, NarrowPanelKeepsItsHiddenTabsInTheDropDown) {
 
 // A click on a row publishes the instrument (1045); another panel of the
 // group that shows a block without it switches to the fixed tab that holds it
-// and scrolls it to the middle.
+// and scrolls it to the middle. An instrument only a watch list holds moves it
+// nowhere.
 TEST_F(ShownPanelTest, ARowClickBringsAnotherPanelToTheInstrumentScrolledToTheMiddle) {
     std::vector<CodeKey> exchange = instruments("rk", 60);
     block(L"SYSBLK_SHFE_ALL", exchange);
@@ -296,6 +297,20 @@ TEST_F(ShownPanelTest, ARowClickBringsAnotherPanelToTheInstrumentScrolledToTheMi
     EXPECT_NEAR(other.sheet().getFirstVisibleRow() + rows / 2, 45, 1);
     // The clicked panel stayed where it was.
     EXPECT_EQ(clicked.tabs().currentTab(), 2);
+
+    // An instrument that only a user watch list holds moves the other panel nowhere.
+    const CodeKey only = instrument("wl2509", L"仅自选");
+    const BlockPtr list = watchList(L"仅此自选", {only});
+    run();
+    clicked.tabs().setCurItem(clicked.tabs().tabCount() - 1);
+    ASSERT_EQ(sheet.getBlockId(), list->getId());
+    sheet.getRowRect(0, row);
+    click(*wnds.front(), centre(row));
+    run();
+    EXPECT_EQ(sheet.getSelectedIndex(), 0);
+    EXPECT_EQ(other.tabs().currentTab(), 2);
+    EXPECT_EQ(other.sheet().getBlockId(), L"SYSBLK_SHFE_ALL");
+    EXPECT_EQ(other.sheet().getSelectedIndex(), -1);
 }
 
 // "添加自定义板块" opens "自定义板块管理" modal over the panel's window.

@@ -11,6 +11,7 @@
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/FailureHandlers.h"
 #include "Halvane/Frame/AccountsTestPage.h"
+#include "Halvane/Frame/DlgBlockCustom.h"
 #include "Halvane/Frame/DlgLogs.h"
 #include "Halvane/Frame/Report/DlgReportQuote.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
@@ -316,6 +317,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     registerLogPanels();
     registerReportPanels();
     registerQuotePanels();
+    setBlockCustomOpener(&showBlockCustom);
     installUIBaseFactory();
     auto mainWnd = std::make_unique<MainWnd>(layout);
     mainWnd->showByLayout();

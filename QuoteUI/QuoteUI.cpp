@@ -110,7 +110,7 @@ void drawTrend(VXDC& dc, const RECT& rect, VXColor colour, const TrendSeries& se
         const double y = std::floor(s->mapY(*reference)) + 0.5;
         const double dash[] = {1, 2};
         cairo_set_dash(cr, dash, 2, 0);
-        setColour(cr, MainThemes::getInstance().secondaryText);
+        setColour(cr, MainThemes::getInstance().sheetBlock.trendReference);
         cairo_move_to(cr, rect.left, y);
         cairo_line_to(cr, rect.right, y);
         cairo_stroke(cr);

@@ -5,22 +5,34 @@
 //     bare toolkit grid of the same size);
 //   - sorting 500, 5,000 and 50,000 rows by the last price (aim: under 50 ms at
 //     5,000), beside std::stable_sort of the same prices as plain doubles, the
-//     floor a sort of the block could reach.
+//     floor a sort of the block could reach;
+//   - live quotes: 40 instruments in view, about 500 quotes a second pushed by
+//     an in-process simulated quote server through the whole road (push
+//     connection, the facade's store, the hub's coalesced 4104), while the UI
+//     thread runs its queue and paints once every 16.7 ms frame: the paints
+//     per frame (at most one) and the paint time per frame (goal: 60 frames a
+//     second, so well under 16.7 ms), beside the same paint with no quote.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include <cairo.h>
 
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/Report/DlgSheetBlock.h"
+#include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Halvane/MsgCenter/VXWndMsgHandler.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -30,6 +42,8 @@
 #include "VXQuotation/VXQuotation.h"
 #include "bench/support/HeadlessPaintRig.h"
 #include "bench/support/ScratchDir.h"
+#include "tests/Halvane/Frame/Report/QuoteRecords.h"
+#include "tests/VXQuotation/Vexo/Net/SimQuoteLink.h"
 
 namespace {
 
@@ -42,58 +56,50 @@ constexpr const char* kColumns =
     "最高,2004,70,2,0,1|最低,2005,70,2,0,1|买量,2016,60,2,0,1|卖量,2026,60,2,0,1|成交额,133,60,2,0,1|"
     "昨结,499,70,2,0,1|交易所,55,60,1,0,1|合约,8120,80,1,0,1|分时,8070,90,0,0,1|走势,8072,70,0,0,1|";
 
-// n instruments with a snapshot each, filed as one block; its id.
-std::wstring fileBlock(int n) {
-    static bool rootSet = false;
-    if (!rootSet) {
-        setenv("LOCALAPPDATA", vxbench::scratchDir("quote-sheet").c_str(), 1);
+// The run's data folder: the catalogue's store and the simulator's files.
+const std::string& dataRoot() {
+    static const std::string root = [] {
+        std::string dir = vxbench::scratchDir("quote-sheet");
+        setenv("LOCALAPPDATA", dir.c_str(), 1);
         PathConfig::getInstance().chooseDataRoot();
         PathConfig::getInstance().setDataRoot();
-        rootSet = true;
-    }
+        return dir;
+    }();
+    return root;
+}
+
+// n instruments with a snapshot each, filed as one block; its id.
+std::wstring fileBlock(int n) {
+    dataRoot();
     const std::wstring id = L"BENCH_" + std::to_wstring(n);
     if (Blocks::getInstance().findBlock(id)) return id;
-    CodeInfos& infos = CodeInfos::getInstance();
     auto block = std::make_shared<BlockItemKey>(id, L"bench", id);
     std::mt19937 rng(static_cast<uint32_t>(n));
     std::uniform_real_distribution<double> price(1000, 9000);
     for (int i = 0; i < n; ++i) {
-        const std::string code = "b" + std::to_string(n) + "x" + std::to_string(i);
-        auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
-        record->tradeCodeKey = infos.getTradeCodeKey(code);
-        record->vxCodeKey = infos.getVXCodeKey(kMarket, code);
-        record->priceRate = 100;
-        record->setName(L"品种");
-        record->setBRCode(code);
-        {
-            std::unique_lock lock(infos.keyLock());
-            infos.addCodeInfoUnsafe(record);
-            // Both keys resolve to it, as after a catalogue update.
-            infos.linkCodeInfoUnsafe(record->vxCodeKey, record);
-            infos.linkCodeInfoUnsafe(record->tradeCodeKey, record);
-        }
+        const CodeKey key = addQuoteRecord(kMarket, "b" + std::to_string(n) + "x" + std::to_string(i), L"品种");
         auto q = std::make_shared<QuoteData>(QS_VEXO_REPLY);
-        q->codeKey = record->tradeCodeKey;
+        q->codeKey = key.getTradeCodeKey();
         q->tradingDay = q->actionDay = 20250415;
         q->updateTime = 100000;
         q->lastPrice = price(rng);
         q->preClosePrice = 5000;
         q->volume = i;
         VXQuotation::getInstance().onQuoteDataReply(q);
-        block->append(record->vxCodeKey);
+        block->append(key);
     }
     Blocks::getInstance()._addBlock(block);
     return id;
 }
 
-// A headless window at a DPI holding the sheet at 1600 × 900 over a block.
+// A headless window at a DPI holding the sheet (1600 × 900 unless told) over a block.
 struct SheetRig : vxbench::HeadlessPaintRig {
-    SheetRig(uint32_t dpi, int rows) : HeadlessPaintRig(dpi) {
+    SheetRig(uint32_t dpi, int rows, RECT area = kArea) : SheetRig(dpi, area) { sheet->setBlockId(fileBlock(rows)); }
+    SheetRig(uint32_t dpi, RECT area) : HeadlessPaintRig(dpi, area) {
         makeWindow(L"sheet");
         sheet = root->addNewChild<DlgSheetBlock>(nullptr, nullptr);
         sheet->loadHeaderTA(kColumns);
         show(*sheet);
-        sheet->setBlockId(fileBlock(rows));
     }
     int32_t colOf(int32_t fieldId) const {
         for (int32_t c = 0, n = sheet->getColCount(); c < n; ++c)
@@ -146,5 +152,101 @@ void BM_PlainDoubleSort(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + " doubles");
 }
 BENCHMARK(BM_PlainDoubleSort)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The live-quote run: 40 instruments of the simulator's market, in the
+// catalogue and in one block, shown whole in a sheet of 40 rows (20 columns),
+// the facade connected to the in-process simulated quote server, the hub
+// delivering to this thread.
+constexpr int32_t kSimMarket = 1;
+constexpr int kLiveRows = 40;
+// Rounds of one quote per registered instrument a second: 13 × 40 = 520.
+constexpr int kLiveRounds = 13;
+
+class Count4104 : public VXWndMsgHandler {
+public:
+    Count4104() {
+        const uint32_t id = 4104;
+        regMsgs(&id, 1);
+    }
+    void onUserWndMsg(uint32_t, const void*) override { ++count; }
+    int64_t count = 0;
+};
+
+struct LiveRig {
+    LiveRig() : view(96, RECT{0, 0, 1600, 28 * (kLiveRows + 1)}) {
+        auto block = std::make_shared<BlockItemKey>(L"BENCH_LIVE", L"bench", L"BENCH_LIVE");
+        for (int i = 0; i < kLiveRows; ++i) {
+            const std::string code = fmt::format("lq{:04}", i);
+            market.addInstrument(kSimMarket, code, 3000 + 10 * i, 1);
+            block->append(addQuoteRecord(kSimMarket, code, L"品种"));
+        }
+        Blocks::getInstance()._addBlock(block);
+        sim = std::make_unique<vxsim::SimQuoteServer>(market);
+        CompanyMsgCenter::getInstance().attachUIThread(&view.app->uiThread());
+        connected = sim->start() && quotesim::connectFacade(dataRoot(), *sim);
+        if (!connected) return;
+        view.sheet->setBlockId(L"BENCH_LIVE");
+        connected = quotesim::waitUntil([&] { return sim->push().registered().size() == kLiveRows; });
+        sim->push().setRate(kLiveRounds);
+    }
+    ~LiveRig() {
+        sim->push().setRate(0);
+        QuoteServer& main = VXQuotation::getInstance().getQuoteServer();
+        main.getPushServer().stopAndWait();
+        main.stopAndWait();
+        CompanyMsgCenter::getInstance().attachUIThread(nullptr);
+        view.app->uiThread().clearEvents();
+        sim.reset();
+    }
+
+    SheetRig view;
+    vxsim::SimMarket market{5};
+    std::unique_ptr<vxsim::SimQuoteServer> sim;
+    bool connected = false;
+};
+
+// One second a round: 60 frames of 16.7 ms; in each the UI thread runs its
+// queue (the hub's 4104, coalesced, makes the sheet ask for a repaint) and the
+// window paints what was invalidated, once. Counters: the quotes pushed per
+// second, the 4104 deliveries and paints per frame (each at most one) and the
+// paint time per painted frame; BM_SheetFullRepaint/96 is the same paint
+// without quotes arriving.
+void BM_SheetLiveQuotesAt60Fps(benchmark::State& state) {
+    LiveRig rig;
+    if (!rig.connected) {
+        state.SkipWithError("the simulated quote server did not connect");
+        return;
+    }
+    Count4104 heard;
+    const HWND hwnd = rig.view.wnd->getHWND();
+    const auto frame = std::chrono::microseconds(16667);
+    int64_t frames = 0, paints = 0;
+    double paintSeconds = 0;
+    const size_t pushedBefore = rig.sim->push().pushedQuotes();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        auto due = std::chrono::steady_clock::now();
+        for (int f = 0; f < 60; ++f) {
+            due += frame;
+            std::this_thread::sleep_until(due);
+            rig.view.app->uiThread().processEvents();
+            const bool dirty = !rig.view.platform->dirtyRects(hwnd).empty();
+            const auto from = std::chrono::steady_clock::now();
+            rig.view.platform->dispatchPending();
+            if (dirty) {
+                ++paints;
+                paintSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+            }
+            ++frames;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["quotes_per_s"] = static_cast<double>(rig.sim->push().pushedQuotes() - pushedBefore) / seconds;
+    state.counters["4104_per_frame"] = static_cast<double>(heard.count) / static_cast<double>(frames);
+    state.counters["paints_per_frame"] = static_cast<double>(paints) / static_cast<double>(frames);
+    state.counters["paint_ms_per_painted_frame"] = paints ? 1000 * paintSeconds / static_cast<double>(paints) : 0;
+    state.SetLabel(std::to_string(rig.view.sheet->getRegKeys().size()) + " instruments registered");
+}
+BENCHMARK(BM_SheetLiveQuotesAt60Fps)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

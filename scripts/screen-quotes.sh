@@ -6,7 +6,9 @@
 #   2. live quotes: the last-price column changes while the code column stays
 #      (two pictures of the window, the second taken once the prices moved);
 #   3. a click on the tab "上海期货交易所" shows that exchange's block;
-#   4. a click on the last-price caption reorders the rows.
+#   4. a click on the last-price caption reorders the rows;
+#   5. the button "添加自定义板块" beside the tabs opens the watch-list editor
+#      "自定义板块管理", which Escape closes.
 # Screenshots go to OUT (default /tmp/halvane-quotes).
 # Usage: scripts/screen-quotes.sh [BUILD_DIR] [OUT]
 set -euo pipefail
@@ -39,6 +41,10 @@ CODE_COL="$((SHEET_X + 4)) $ROWS_Y 80 $ROWS_H"
 LAST_COL="$((SHEET_X + 200 + 4)) $ROWS_Y 72 $ROWS_H"
 LAST_CAPTION_X=$((SHEET_X + 240)); CAPTION_Y=$((SHEET_Y + HEAD_H / 2))
 TAB_Y=621; SHFE_TAB_X=$((SHEET_X + 212))
+# The panel ends at 1230 (72 % of the docking area); its add button spans from
+# 8 right of the tab strip (which stops 136 short of the panel's edge) to 8
+# short of the edge: centred 68 left of it.
+PANEL_RIGHT=1230; ADD_X=$((PANEL_RIGHT - 68))
 
 start_app
 type_login secret first
@@ -74,6 +80,17 @@ away
 wait_for "idshot $MAIN 4-sorted && [ \"\$(differing 4-before 4-sorted '$CODE_COL')\" != 0 ]" 100 ||
   fail "the caption click did not reorder the rows"
 echo "4. the caption click reordered the rows"
+
+# 5. The watch-list editor.
+click_in "$MAIN" "$ADD_X" "$TAB_Y"
+away
+wait_window 自定义板块管理 100 || fail "添加自定义板块 opened no 自定义板块管理"
+EDITOR=$WIN
+idshot "$EDITOR" 5-editor
+focus_on "$EDITOR"
+xdotool key Escape
+wait_for '[ -z "$(window_named 自定义板块管理)" ]' 100 || fail "自定义板块管理 did not close"
+echo "5. 添加自定义板块 opened 自定义板块管理, and Escape closed it"
 
 xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4 || true
 code=0; wait "$APP_PID" || code=$?; APP_PID=""

@@ -250,6 +250,9 @@ void MainThemes::buildAppStyles(const JValue* keys) {
     appGrid1.list.selBackground = rgb(250, 235, 231);
     appGrid1.list.accentText = rgb(235, 95, 24);
     appGrid2 = makeGridStyle();
+    // The quote sheet looks like the report grids, selection included.
+    sheetBlock.grid = appGrid1;
+    sheetBlock.trendReference = secondaryText;
     gridStyle4 = makeGridStyle();
     appList = makeListStyle(rgb(248, 248, 248));
     penColor = pal(Pal::DividingLine);

@@ -38,6 +38,13 @@ struct PanelStyle {
     VXColor background, line;
 };
 
+// The quote sheet: its grid (rows, header, fonts, the marks' small font) and
+// the dotted reference level of its trend cells.
+struct DlgSheetBlock_Style {
+    GridViewStyle grid;
+    VXColor trendReference;
+};
+
 struct AboutStyle : ViewStyle {
     VXFont title, numeric, text;
 };
@@ -94,6 +101,7 @@ public:
     ValueCellStyle valueCell;
     GridViewStyle appGrid1, appGrid2;
     GridViewStyle gridStyle4;  // the plain lists of the trade panels (the instrument list)
+    DlgSheetBlock_Style sheetBlock;
     ListViewStyle appList;
     VXColor penColor;
     int32_t penWidth = 1;

@@ -1,9 +1,10 @@
 #pragma once
 // What the paint benchmarks share: a headless platform at one DPI with an
-// application and the default theme, a window over a root view, and a
-// 1600 × 900 back buffer to paint into. A benchmark adds its view to `root`
+// application and the default theme, a window over a root view, and a back
+// buffer of the window's size (1600 × 900 unless told) to paint into. A benchmark adds its view to `root`
 // between `HeadlessPaintRig()` and `show()`; everything goes in reverse.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -23,10 +24,12 @@ class PaintBenchApp : public VXAppBase {};
 struct HeadlessPaintRig {
     static constexpr RECT kArea{0, 0, 1600, 900};
 
-    explicit HeadlessPaintRig(uint32_t dpi) {
+    explicit HeadlessPaintRig(uint32_t dpi, RECT area = kArea) : area(area) {
         auto p = std::make_unique<HeadlessPlatform>();
         p->setSystemDpi(dpi);
-        p->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi, true}});
+        const int32_t w = std::max<int32_t>(1920, area.right), h = std::max<int32_t>(1080, area.bottom + 40);
+        p->setMonitors({{{0, 0, w, h}, {0, 0, w, h - 40}, dpi, true}});
+        platform = p.get();
         UIPlatform::install(std::move(p));
         app = std::make_unique<PaintBenchApp>();
         app->init();
@@ -60,14 +63,16 @@ struct HeadlessPaintRig {
     }
     // Shows the window with the view filling it, and makes the back buffer.
     void show(VXUIBase& view) {
-        wnd->show(nullptr, kArea, 0);
-        root->setRect(kArea);
-        view.setRect(kArea);
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1600, 900);
+        wnd->show(nullptr, area, 0);
+        root->setRect(area);
+        view.setRect(area);
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.right, area.bottom);
         cr = cairo_create(surface);
         dc = std::make_unique<VXDC>(cr);
     }
 
+    const RECT area;  // the window's, the view's and the back buffer's
+    HeadlessPlatform* platform = nullptr;
     std::unique_ptr<PaintBenchApp> app;
     std::unique_ptr<MainThemes> theme;
     std::unique_ptr<VXUIBase> root;

@@ -18,6 +18,9 @@ constexpr int32_t kStripHeight = 30;      // units
 constexpr int32_t kButtonArea = 136;      // units right of the strip
 constexpr int32_t kDropDownPad = 32, kPlainPad = 16, kChevron = 16;
 constexpr int32_t kMinColumn = 100, kCellPad = 4;  // the block menu's columns
+constexpr int32_t kAddGap = 8, kAddHeight = 20;     // the add button beside the strip
+
+BlockCustomOpener g_blockCustomOpener = nullptr;  // UI thread
 
 // Watch list i of the user (tabs from 8 on); empty when there is none.
 std::shared_ptr<NormalCustomBlock> watchList(int index) {
@@ -215,6 +218,27 @@ RECT DlgReportQuote::getTabRect() {
     r.right = std::max(r.left, r.right - static_cast<int32_t>(std::lround(kButtonArea * s)));
     return r;
 }
+
+void DlgReportQuote::onSize() {
+    DlgReportQuoteBase::onSize();
+    const RECT strip = getTabRect();
+    const float s = scale();
+    const int32_t gap = static_cast<int32_t>(std::lround(kAddGap * s));
+    const int32_t h = static_cast<int32_t>(std::lround(kAddHeight * s));
+    const int32_t top = (strip.top + strip.bottom - h) / 2;
+    placeChild(m_add, RECT{strip.right + gap, top, std::max(strip.right + gap, getRect().right - gap), top + h});
+}
+
+void DlgReportQuote::onButtonClicked(VXButtonView* button) {
+    if (button != &m_add) return;
+    if (!g_blockCustomOpener) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    g_blockCustomOpener(this);
+}
+
+void setBlockCustomOpener(BlockCustomOpener opener) { g_blockCustomOpener = opener; }
 
 void DlgReportQuote::onPaint(VXDC& dc, const RECT& clip) {
     DlgReportQuoteBase::onPaint(dc, clip);

@@ -12,11 +12,12 @@
 
 #include "Halvane/Blocks/BlockMenu.h"
 #include "Halvane/Frame/Report/DlgReportQuoteBase.h"
+#include "VXCtrl/Controls/ButtonTextKinds.h"
 #include "VXCtrl/Menu/VXGridMenuView.h"
 #include "VXCtrl/Tab/VXTabCtrlView.h"
 #include "VXCtrl/Tab/VXTabCtrlViewMore.h"
 
-class DlgReportQuote : public DlgReportQuoteBase, public VXGridMenuView::INotify {
+class DlgReportQuote : public DlgReportQuoteBase, public VXGridMenuView::INotify, public VXButtonView::INotify {
 public:
     static constexpr int kTypeID = 2001;
     static constexpr int kFixedTabs = 8;
@@ -68,6 +69,7 @@ public:
         void showTab(int index) override;
         void rebuild() override;
         int currentTab() const override { return getCurItem(); }
+        int tabCount() override { return getItemCount(); }
         // A press on a drop-down tab's chevron opens its block menu.
         void onMouse(uint32_t code, POINT pt, MouseInfo* info) override;
 
@@ -87,10 +89,15 @@ public:
 
     int getTypeID() const override { return kTypeID; }
     RECT getTabRect() override;
+    void onSize() override;
     void onPaint(VXDC& dc, const RECT& clip) override;
+    // "添加自定义板块": the watch-list editor, modal; its changes come back as
+    // block messages.
+    void onButtonClicked(VXButtonView* button) override;
     // The block menu's choice for the tab whose menu was open.
     void onGridMenuItemClicked(VXGridMenuView* menu, int32_t item) override;
     TabCtrl& tabs() { return m_tabCtrl; }
+    VXButtonView& addButton() { return m_add; }
 
 protected:
     VXUIBase& tabView() override { return m_tabCtrl; }
@@ -98,7 +105,15 @@ protected:
 private:
     TabCtrl m_tabCtrl{*this};
     int32_t m_menuTab = -1;  // the tab whose block menu is open
+    VXButtonConstT<L"添加自定义板块", ButtonBorderRadiusView> m_add{this, this};
 };
 
 // Adds the quote panels to the program's panel table.
 void registerQuotePanels();
+
+// The watch-list editor ("自定义板块管理") that "添加自定义板块" opens modal
+// over the caller's window. It belongs to the main frame, a floor above this
+// library: the application installs it at start. Without one the button
+// writes an "assert" record and opens nothing.
+using BlockCustomOpener = void (*)(VXUIBase* caller);
+void setBlockCustomOpener(BlockCustomOpener opener);

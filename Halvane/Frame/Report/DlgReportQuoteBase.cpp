@@ -39,14 +39,31 @@ void DlgReportQuoteBase::onUserWndMsg(uint32_t id, const void*) {
     // 4097 (a server block loaded), 4099 (watch lists), 4100 (spread lists).
     if (id != 4097 && id != 4099 && id != 4100) return;
     if (m_tabs) m_tabs->rebuild();
-    // A tab whose block arrived only now shows it.
-    if (m_tabs && m_sheet.getBlockId().empty()) {
-        if (const BlockPtr block = m_tabs->getTabBlock(m_tabs->currentTab())) {
-            m_sheet.setBlockId(block->getId());
-            return;
-        }
-    }
     m_sheet.reloadBlock();
+    if (m_tabs) followShownBlock();
+}
+
+void DlgReportQuoteBase::followShownBlock() {
+    const int current = m_tabs->currentTab();
+    const BlockPtr tabBlock = m_tabs->getTabBlock(current);
+    const std::wstring& shown = m_sheet.getBlockId();
+    if (tabBlock && tabBlock->getId() == shown) return;
+    if (m_sheet.getBlock()) {
+        // A list added or deleted before the shown one moved it to another
+        // tab: the highlight follows it. A block that no tab names by default
+        // (one of a fixed tab's further blocks) keeps its tab.
+        for (int i = 0, n = m_tabs->tabCount(); i < n; ++i) {
+            const BlockPtr block = i == current ? nullptr : m_tabs->getTabBlock(i);
+            if (block && block->getId() == shown) {
+                m_tabs->showTab(i);
+                return;
+            }
+        }
+        return;
+    }
+    // The shown list was deleted (its tab now names the next one), or the
+    // tab's server block arrived only now.
+    if (tabBlock) m_sheet.setBlockId(tabBlock->getId());
 }
 
 void DlgReportQuoteBase::loadLayout(const JObj& obj) {

@@ -26,6 +26,7 @@ public:
         // Recounts and lays out the tabs; a current tab past the end becomes the last.
         virtual void rebuild() = 0;
         virtual int currentTab() const = 0;
+        virtual int tabCount() = 0;
 
     protected:
         ~TabCtrlBase() = default;
@@ -55,6 +56,9 @@ public:
 
 protected:
     float scale() const;
+    // After the tabs were rebuilt: the tab that names the shown block becomes
+    // current, and a shown block that is gone gives way to the current tab's.
+    void followShownBlock();
     // The sheet's and the strip's rects, each set only when it changed.
     void placeChild(VXUIBase& child, const RECT& rect);
     virtual VXUIBase& tabView() = 0;

@@ -51,8 +51,8 @@ SheetColumnKind sheetColumnKind(int32_t id) {
 DlgSheetBlock::DlgSheetBlock(VXUIBase* parent, DlgReportQuoteBase* owner)
     : DlgSheetBlockStack(parent, nullptr), m_owner(owner) {
     if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->appGrid1.list);
-        setHeaderStyle(&theme->appGrid1.header);
+        setListStyle(&theme->sheetBlock.grid.list);
+        setHeaderStyle(&theme->sheetBlock.grid.header);
     }
     setGroup();
     selectGroupCode(getGroupSelItemKey());
@@ -75,15 +75,18 @@ void DlgSheetBlock::setBlockId(const std::wstring& id) {
 void DlgSheetBlock::resetBlock() {
     // The old block's row positions mean nothing in the new one.
     m_row.idx = -1;
-    resetRows();
     reloadCodes();
-    updateRows();
+    // Back at the top, sorted again over the new list; only then is it known
+    // which instruments the visible rows show.
+    resetRows();
+    _regQuote();
     repaint();
 }
 
 void DlgSheetBlock::reloadBlock() {
     reloadCodes();
     updateRows();
+    _regQuote();
     repaint();
 }
 
@@ -98,8 +101,8 @@ void DlgSheetBlock::reloadCodes() {
     if (m_block) {
         m_codes = m_block->getCodes();
         selectGroupCode(getGroupSelItemKey());
+        // The registration waits for the rows' new order (the callers').
         if (m_codes && !m_codes->empty()) {
-            _regQuote();
             // Rows never shown still need their sort keys.
             VXQuotation::getInstance().getQuoteServer().requestDynData(*m_codes);
         } else {
@@ -109,7 +112,6 @@ void DlgSheetBlock::reloadCodes() {
         m_codes.reset();
         m_selIdx = -1;
         m_quotes.unregAll();
-        resetRows();
     }
     if (m_owner) m_owner->onSheetReloaded();
 }

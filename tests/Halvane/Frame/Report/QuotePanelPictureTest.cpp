@@ -19,21 +19,12 @@
 
 namespace {
 
-class QuotePanelPictureTest : public quotesheet::QuoteSheetTest, public ::testing::WithParamInterface<uint32_t> {
+class QuotePanelPictureTest : public quotesheet::ShownQuoteTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
-    HeadlessPlatform& hp() { return static_cast<HeadlessPlatform&>(UIPlatform::get()); }
     void SetUp() override {
         hp().setSystemDpi(GetParam());
         hp().setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, GetParam(), true}});
-        QuoteSheetTest::SetUp();
-        // Windows need the application's window class.
-        ASSERT_EQ(app->init(), 0);
-    }
-    void TearDown() override {
-        if (wnd) wnd->destroyWnd();
-        wnd.reset();
-        hp().dispatchPending();
-        QuoteSheetTest::TearDown();
+        ShownQuoteTest::SetUp();
     }
     // The instrument's day: closes from `from` rising by `step` a minute.
     static void trend(const CodeKey& key, double from, double step, int minutes) {
@@ -49,8 +40,6 @@ protected:
         }
         TrendDatasManager::getInstance().addDayTrendDatas(key, day, 0);
     }
-
-    std::unique_ptr<VXWnd> wnd;
 };
 
 TEST_P(QuotePanelPictureTest, MainContractsWithMarksPricesAndTrends) {
@@ -71,12 +60,9 @@ TEST_P(QuotePanelPictureTest, MainContractsWithMarksPricesAndTrends) {
     }
     auto* panel = new __NewLife<DlgReportQuote>();
     const int w = 1280 * static_cast<int>(GetParam()) / 96, h = 220 * static_cast<int>(GetParam()) / 96;
-    wnd = std::make_unique<VXWnd>(L"panel", 0u, panel);
-    wnd->show(nullptr, RECT{0, 0, w, h}, 0);
-    panel->setRect(RECT{0, 0, w, h});
-    hp().dispatchPending();
+    VXWnd& wnd = show(panel, RECT{0, 0, w, h});
     ASSERT_EQ(panel->sheet().getRowCount(), 4);
-    EXPECT_TRUE(vxtest::matchesGolden(hp().surface(wnd->getHWND()), "quote-panel-" + std::to_string(GetParam()), 8));
+    EXPECT_TRUE(vxtest::matchesGolden(hp().surface(wnd.getHWND()), "quote-panel-" + std::to_string(GetParam()), 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, QuotePanelPictureTest, ::testing::Values(96u, 144u));

@@ -1,9 +1,9 @@
 #pragma once
 // Quote views headless: the hub on a headless UI thread, the application
 // theme, a catalogue of quote-side futures (market 2000) with snapshots in
-// the quotation facade, and server blocks filed in the process's registry.
-// Each test names its own instruments and blocks: the facade's snapshots and
-// the registry's blocks outlive a test.
+// the quotation facade, and server blocks filed in the process's registry;
+// ShownQuoteTest puts views in windows. Each test names its own instruments
+// and blocks: the facade's snapshots and the registry's blocks outlive a test.
 
 #include <cstdlib>
 #include <memory>
@@ -13,11 +13,14 @@
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/Report/DlgSheetBlock.h"
+#include "Platform/UI/HeadlessPlatform.h"
 #include "VXConfig/Paths.h"
+#include "VXCtrl/VXWnd.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteDataMgr.h"
 #include "VXQuotation/VXQuotation.h"
 #include "support/TestSupport.h"
+#include "tests/Halvane/Frame/Report/QuoteRecords.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
 
 namespace quotesheet {
@@ -41,22 +44,7 @@ protected:
 
     // A record of market 2000 that both the quote server and the trading front
     // list, with its name; its quote key.
-    static CodeKey instrument(const std::string& code, const wchar_t* name) {
-        CodeInfos& infos = CodeInfos::getInstance();
-        auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
-        record->tradeCodeKey = infos.getTradeCodeKey(code);
-        record->vxCodeKey = infos.getVXCodeKey(kMarket, code);
-        record->priceRate = 100;
-        record->sources |= CIS_TRADE;  // the trading front lists it: it has trends
-        record->setName(name);
-        record->setBRCode(code);
-        std::unique_lock lock(infos.keyLock());
-        infos.addCodeInfoUnsafe(record);
-        // Both keys resolve to it, as after a catalogue update.
-        infos.linkCodeInfoUnsafe(record->vxCodeKey, record);
-        infos.linkCodeInfoUnsafe(record->tradeCodeKey, record);
-        return record->vxCodeKey;
-    }
+    static CodeKey instrument(const std::string& code, const wchar_t* name) { return addQuoteRecord(kMarket, code, name); }
     // A code the catalogue does not know.
     static CodeKey unknown(const std::string& code) {
         return CodeKey(std::make_shared<SingleTradeCodeKey>(code));
@@ -83,6 +71,13 @@ protected:
         for (int32_t r = 0, n = sheet.getRowCount(); r < n; ++r) out.push_back(sheet.getCodeKeyByIndex(sheet.getRowItem(r)));
         return out;
     }
+    // The visible column of a field id.
+    static int32_t colOf(DlgSheetBlock& sheet, int32_t fieldId) {
+        for (int32_t c = 0, n = sheet.getColCount(); c < n; ++c)
+            if (sheet.getColFieldID(c) == fieldId) return c;
+        ADD_FAILURE() << "no column " << fieldId;
+        return -1;
+    }
     static std::wstring cell(DlgSheetBlock& sheet, int32_t row, int32_t column) {
         VXCellValue v;
         const wchar_t* t = sheet.getCellText(row, column, v);
@@ -91,6 +86,42 @@ protected:
 
     vxtest::TempDir dir;
     std::unique_ptr<MainThemes> theme;
+};
+
+// Views in windows of their own on the headless platform (the application's
+// window class registered); the windows go at the end of the test.
+class ShownQuoteTest : public QuoteSheetTest {
+protected:
+    static HeadlessPlatform& hp() { return static_cast<HeadlessPlatform&>(UIPlatform::get()); }
+    void SetUp() override {
+        QuoteSheetTest::SetUp();
+        ASSERT_EQ(app->init(), 0);
+    }
+    void TearDown() override {
+        for (auto& w : wnds) w->destroyWnd();
+        wnds.clear();
+        hp().dispatchPending();
+        QuoteSheetTest::TearDown();
+    }
+    // A window over root (which it owns) showing it in rect, painted once.
+    VXWnd& show(VXUIBase* root, const RECT& rect) {
+        wnds.push_back(std::make_unique<VXWnd>(L"quotes", 0u, root));
+        wnds.back()->show(nullptr, rect, 0);
+        root->setRect(rect);
+        hp().dispatchPending();
+        return *wnds.back();
+    }
+
+    // A left click at a point of the window, delivered.
+    static void click(VXWnd& wnd, POINT pt) {
+        hp().injectMotion(wnd.getHWND(), pt);
+        hp().injectButton(wnd.getHWND(), NativeButtonKind::Press, 1, pt);
+        hp().injectButton(wnd.getHWND(), NativeButtonKind::Release, 1, pt);
+        hp().dispatchPending();
+    }
+    static POINT centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+    std::vector<std::unique_ptr<VXWnd>> wnds;
 };
 
 }  // namespace quotesheet

@@ -25,6 +25,7 @@
 #include "VXQuotation/Vexo/Parser/VexoProtocolParsers.h"
 #include "VXQuotation/Vexo/QuoteServer.h"
 #include "tests/VXQuotation/CatalogFixture.h"
+#include "tests/VXQuotation/Vexo/Net/SimQuoteLink.h"
 #include "tools/sim/quote/SimQuoteServer.h"
 
 namespace quotetest {
@@ -32,15 +33,7 @@ namespace quotetest {
 constexpr int32_t kMarket = 1;
 inline const std::vector<std::string> kCodes = {"rb2505", "hc2505", "i2505"};
 
-template <typename Pred>
-bool waitUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using quotesim::waitUntil;
 
 // Records of the main connection with this text in the user-visible log.
 inline size_t logCount(const std::wstring& text, bool error) {
@@ -93,8 +86,7 @@ protected:
         TimingProfile& t = TimingProfile::getInstance();
         t.quoteRequestTimeout = std::chrono::milliseconds(300);
         t.quoteReconnectPause = std::chrono::milliseconds(50);
-        vxtest::writeFile(dir / "vxtransclnt.xml", vxsim::kQuoteTemplates);
-        ASSERT_TRUE(VexoProtocolParsers::getInstance().load(true, dir.str(), dir.str()));
+        ASSERT_TRUE(quotesim::loadTemplates(dir.str()));
         double price = 3500;
         for (const std::string& code : kCodes) {
             auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
@@ -116,27 +108,14 @@ protected:
     vxsim::SimQuoteServer& addServer(vxsim::SimQuoteConfig config = {}) {
         sims.push_back(std::make_unique<vxsim::SimQuoteServer>(market, config));
         EXPECT_TRUE(sims.back()->start());
-        std::string xml = "<Root><Service type=\"RTData\"><CustomServers><ServerGroup><Servers>";
-        for (const auto& s : sims)
-            xml += "<Server><Name>s</Name><Address port=\"" + std::to_string(s->port()) +
-                   "\">127.0.0.1</Address><PushPort port=\"" + std::to_string(s->pushPort()) + "\"/></Server>";
-        xml += "</Servers></ServerGroup></CustomServers></Service></Root>";
-        const std::string path = (dir / "PublicZEZAV.xml").string();
-        vxtest::writeFile(path, xml);
-        EXPECT_TRUE(QuoteServerAddrs::getInstance().loadFiles(path.c_str(), path.c_str()));
+        std::vector<const vxsim::SimQuoteServer*> listed;
+        for (const auto& s : sims) listed.push_back(s.get());
+        EXPECT_TRUE(quotesim::listQuoteServers(dir.str(), listed));
         return *sims.back();
     }
 
     void setLogin(const std::string& user, const std::string& password) {
-        const std::string plain = "{\"VexoUser\":{\"UserName\":\"" + user + "\",\"Password\":\"" + password +
-                                  "\",\"BrokerID\":8000}}";
-        std::string out(plain.size(), '\0');
-        VXSecret secret;
-        secret.encode(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
-                      reinterpret_cast<uint8_t*>(out.data()));
-        const std::string path = (dir / "Server").string();
-        vxtest::writeFile(path, out);
-        ASSERT_TRUE(Configs::getInstance().loadServer(path.c_str()));
+        ASSERT_TRUE(quotesim::loadQuoteLogin(dir.str(), user, password));
     }
 
     // Logged in, and the requests that follow every login answered, so a

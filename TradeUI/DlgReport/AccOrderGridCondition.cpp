@@ -97,7 +97,10 @@ void AccOrderGridBase::convertNext(const std::shared_ptr<ConversionRun>& run) {
     // The answer comes on the trader library's thread; the rest runs on the UI thread.
     const bool sent = run->account->cancelOrderSync(orderKey, kLogToCondition, [run, key, day](void* p) -> void* {
         const auto* result = static_cast<const AccountBase::SyncCancelResult*>(p);
-        const bool cancelled = result && result->order && result->order->isCanceled();
+        // The order's next report confirms the cancel (usually the broker's
+        // acceptance, before the cancellation itself); a refusal or a
+        // time-out comes without one.
+        const bool cancelled = result && result->order;
         std::wstring refusal;
         if (!cancelled && result && result->info && result->info->ErrorMsg[0])
             refusal = from_gbk(result->info->ErrorMsg);

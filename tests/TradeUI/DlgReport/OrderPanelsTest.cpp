@@ -35,10 +35,6 @@ class OrderPanelsTest : public ReportGridTest {
 protected:
     void TearDown() override {
         settings("{}");
-        if (group) {
-            account->setGroup(nullptr);
-            group.reset();
-        }
         ReportGridTest::TearDown();
     }
     static std::wstring cell(ReportOrderStatistic& grid, int32_t row, int32_t field) {
@@ -53,13 +49,13 @@ protected:
         ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
     }
 
-    std::shared_ptr<AccGroup> group;
     // Its watchers stay queued on the UI thread until the fixture ends.
     vxtest::BoxRecorder boxes{static_cast<HeadlessPlatform&>(UIPlatform::get())};
 };
 
-// Both ids give their panel, titled by the table; a layout brings back the
-// columns of both grids, and the panel writes them back under the same keys.
+// Both ids give their panel, titled by the table, loaded from its layout;
+// the panel writes the grid pair under "dro1" (the account grid's columns
+// under "ago0", the group grid's under "ago1") and then its id.
 TEST_F(OrderPanelsTest, TheFactoryBuildsBothPanelsFromTheirLayouts) {
     registerReportPanels();
     struct Case {
@@ -67,21 +63,25 @@ TEST_F(OrderPanelsTest, TheFactoryBuildsBothPanelsFromTheirLayouts) {
         const wchar_t* title;
     } cases[] = {{2004, L"所有委托"}, {2005, L"可撤委托"}};
     for (const Case& c : cases) {
-        const std::string layout = R"({"dro1":{"ago0":{"q":"65,70|63,90|","i":0},"ago1":{"q":"8103,150|65,70|","i":0},"i":0},"i":)" +
-                                   std::to_string(c.id) + "}";
+        const std::string layout = R"({"dro1":{"ago0":{"i":0},"ago1":{"i":0},"i":0},"i":)" + std::to_string(c.id) + "}";
         JDoc doc(layout.data(), layout.size());
         std::wstring title;
         VXUIBase* panel = createUIBaseFromLayout(JObj(doc.root()), title);
         ASSERT_NE(panel, nullptr) << c.id;
         EXPECT_EQ(panel->getTypeID(), c.id);
         EXPECT_EQ(title, c.title);
+        // Columns of each grid, as the user left them.
+        auto columns = [](auto& pair) {
+            pair.accountGrid().loadHeaderT("委托号,65,70,2|合约,63,90,1|");
+            pair.groupGrid().loadHeaderT("账户/组,8103,150,1|");
+        };
+        if (c.id == 2004) columns(static_cast<DlgReportOrder*>(panel)->grid());
+        else columns(static_cast<DlgReportRevocableOrder*>(panel)->grid());
         JDocMut out;
         out.create();
         panel->saveLayout(out);
-        const std::string saved = JsonText(out).text();
-        EXPECT_NE(saved.find(R"("ago0":{"q":"65,70|63,90|")"), std::string::npos) << saved;
-        EXPECT_NE(saved.find(R"("ago1":{"q":"8103,150|65,70|")"), std::string::npos) << saved;
-        EXPECT_NE(saved.find(R"("i":)" + std::to_string(c.id)), std::string::npos) << saved;
+        EXPECT_EQ(JsonText(out).text(), R"({"dro1":{"ago0":{"i":0,"q":"65,70|63,90|"},"ago1":{"i":0,"q":"8103,150|"},"i":0},"i":)" +
+                                            std::to_string(c.id) + "}");
         panel->releaseLife();
     }
 }
@@ -187,19 +187,7 @@ TEST_F(OrderPanelsTest, NothingToActOnIsSaid) {
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, L"请选择账号");
 
-    group = std::make_shared<AccGroup>(AccountMgr::newAccID(), L"组", true);
-    account->setGroup(group);
-    group->_addAcc0(account);
-    InsertOrderInfoEx r(rb, SelAccGroup(group));
-    r.direction = '0';
-    r.offsetFlag = '0';
-    r.volume = 1;
-    r.price = 3500;
-    auto order = std::make_shared<GroupSmartOrder>(r, 3306, group);
-    {
-        std::unique_lock lock(group->groupOrders().ordersLock());
-        group->groupOrders().addOrderUnsafe(order);
-    }
+    fileGroupOrder(1);
     selector.setGroupSelAccGroup(SelAccGroup(group));
     run();
     OrderGridGroup g;

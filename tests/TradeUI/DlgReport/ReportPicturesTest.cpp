@@ -87,19 +87,7 @@ TEST_P(ReportPicturesTest, OrderGridSortedSelectedHoveredTicked) {
 // order yet: the minus box alone), then of the account with the order menu
 // open over two selected orders, one of them finished.
 TEST_P(ReportPicturesTest, OrderPanelGroupExpandedAndMenuOpen) {
-    auto group = std::make_shared<AccGroup>(L"一组");
-    account->setGroup(group);
-    group->_addAcc0(account);
-    InsertOrderInfoEx r(rb, SelAccGroup(group));
-    r.direction = '0';
-    r.offsetFlag = '0';
-    r.volume = 2;
-    r.price = 3500;
-    auto order = std::make_shared<GroupSmartOrder>(r, 3306, group);
-    {
-        std::unique_lock lock(group->groupOrders().ordersLock());
-        group->groupOrders().addOrderUnsafe(order);
-    }
+    const GroupSmartOrderRef order = fileGroupOrder(2);
     selector.setGroupSelAccGroup(SelAccGroup(group));
     run();
     auto* panel = open<DlgReportOrder>(640, 240);
@@ -126,8 +114,6 @@ TEST_P(ReportPicturesTest, OrderPanelGroupExpandedAndMenuOpen) {
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(vxtest::matchesGolden(hp().surface(menu), "order-menu-" + std::to_string(GetParam()), 8));
     grid.orderMenu().wnd().destroyWnd();
-    account->setGroup(nullptr);
-    group->groupOrders().clear();
 }
 
 TEST_P(ReportPicturesTest, InstrumentList) {

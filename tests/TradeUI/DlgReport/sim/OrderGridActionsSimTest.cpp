@@ -35,6 +35,7 @@ protected:
         settings(R"({"t8":true,"t12":false})");
     }
     void TearDown() override {
+        shown.reset();
         releaseGroup();
         TradeQuotes::setLookup(nullptr);
         settings("{}");
@@ -44,6 +45,15 @@ protected:
         const std::string path = (std::filesystem::path(settingsDir.path()) / "Global.json").string();
         std::ofstream(path) << R"({"Trade":)" << trade << "}";
         ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
+    }
+
+    // The all-orders grid of the account, selected in group 0.
+    AccOrderGrid& gridOf(const std::shared_ptr<Account>& a) {
+        selector->setGroupSelAccGroup(SelAccGroup(a));
+        shown = std::make_unique<AccOrderGrid>();
+        shown->loadHeaderT(kColumns);
+        shown->reloadOrders();
+        return *shown;
     }
 
     struct Resting {
@@ -130,6 +140,7 @@ protected:
     // Its watchers stay queued on the UI thread until the tear-down clears them.
     BoxRecorder boxes{static_cast<HeadlessPlatform&>(UIPlatform::get())};
     std::vector<std::shared_ptr<AccSmartOrder>> placed;
+    std::unique_ptr<AccOrderGrid> shown;  // made by gridOf
     std::shared_ptr<AccGroup> group;
     std::vector<std::shared_ptr<Account>> members;
 };
@@ -138,10 +149,7 @@ protected:
 // selection order; the reports' reload clears the selection.
 TEST_F(OrderGridActionsSim, MenuCancelAsksThenCancelsInSelectionOrder) {
     auto a = ready(2, "u1");
-    selector->setGroupSelAccGroup(SelAccGroup(a));
-    AccOrderGrid grid;
-    grid.loadHeaderT(kColumns);
-    grid.reloadOrders();
+    AccOrderGrid& grid = gridOf(a);
     ASSERT_TRUE(resting(a, grid, {{"rb2410", 3490}, {"rb2410", 3489}, {"rb2410", 3488}}));
     selectAll(grid);
     ASSERT_EQ(grid.selectedKeys().size(), 3u);
@@ -164,10 +172,7 @@ TEST_F(OrderGridActionsSim, MenuCancelAsksThenCancelsInSelectionOrder) {
 TEST_F(OrderGridActionsSim, WithoutTheQuestionChecksStillRunAndCancelAllEmptiesTheBook) {
     settings(R"({"t8":false})");
     auto a = ready(2, "u1");
-    selector->setGroupSelAccGroup(SelAccGroup(a));
-    AccOrderGrid grid;
-    grid.loadHeaderT(kColumns);
-    grid.reloadOrders();
+    AccOrderGrid& grid = gridOf(a);
     ASSERT_TRUE(tradeDay(a));
     ASSERT_TRUE(uiEventually([&] { return grid.getRowCount() == 5; }));
     // The cancelled order alone.
@@ -200,10 +205,7 @@ TEST_F(OrderGridActionsSim, WithoutTheQuestionChecksStillRunAndCancelAllEmptiesT
 // quote) ends the run with its box, the third is not touched.
 TEST_F(OrderGridActionsSim, CounterPartyRunStopsAtTheFirstFailure) {
     auto a = ready(2, "u1");
-    selector->setGroupSelAccGroup(SelAccGroup(a));
-    AccOrderGrid grid;
-    grid.loadHeaderT(kColumns);
-    grid.reloadOrders();
+    AccOrderGrid& grid = gridOf(a);
     ASSERT_TRUE(resting(a, grid, {{"rb2410", 3488}, {"m2409-C-3000", 50}, {"rb2410", 3490}}));
     selectAll(grid);
     std::vector<OrderRowKey> keys(grid.selectedKeys().begin(), grid.selectedKeys().end());
@@ -226,19 +228,15 @@ TEST_F(OrderGridActionsSim, CounterPartyRunStopsAtTheFirstFailure) {
     ASSERT_TRUE(uiEventually([&] { return insertPrices().size() == inserts + 1; }));
     EXPECT_EQ(insertPrices().back(), 3495) << "a buy takes the ask";
     EXPECT_EQ(cancelRefs(), std::vector<std::string>{first});
-    // The changed order left the selection; the failed and the untouched stay.
+    // The changed order left the selection (its reports' reload clears the rest).
     EXPECT_EQ(grid.selectedKeys().count(keys[0]), 0u);
-    EXPECT_EQ(grid.selectedKeys().size(), 2u);
     EXPECT_TRUE(logged(OrderGridBase::kLogOppoPrice));
 }
 
 // A quote whose ask is 0 gives no counter-party price: nothing is sent.
 TEST_F(OrderGridActionsSim, AnAskOfZeroIsNoCounterPartyPrice) {
     auto a = ready(2, "u1");
-    selector->setGroupSelAccGroup(SelAccGroup(a));
-    AccOrderGrid grid;
-    grid.loadHeaderT(kColumns);
-    grid.reloadOrders();
+    AccOrderGrid& grid = gridOf(a);
     ASSERT_TRUE(resting(a, grid, {{"rb2410", 3490}}));
     grid.selectAt(0, WndMsg::LButtonDown, false, false);
     TradeQuotes::setLookup([](const CodeKey& key) -> QuoteDataPtr {
@@ -261,10 +259,7 @@ TEST_F(OrderGridActionsSim, ConversionCancelsTheOrderBeforeArmingItsRest) {
     settings(R"({"t8":false})");
     emptyConditionRules();
     auto a = ready(2, "u1");
-    selector->setGroupSelAccGroup(SelAccGroup(a));
-    AccOrderGrid grid;
-    grid.loadHeaderT(kColumns);
-    grid.reloadOrders();
+    AccOrderGrid& grid = gridOf(a);
     ASSERT_TRUE(resting(a, grid, {{"rb2410", 3490}}));
     grid.selectAt(0, WndMsg::LButtonDown, false, false);
     const OrderRowKey key = grid.getRowKey(0);

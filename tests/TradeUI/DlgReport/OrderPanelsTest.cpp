@@ -142,6 +142,18 @@ TEST_F(OrderPanelsTest, StatisticsOfAnAccountAndOfAGroup) {
     EXPECT_EQ(cell(grid, 2, 8103), account->getShowName());
 }
 
+// "委托统计" opens the modal statistics of the selection over the panel;
+// "确定" closes it.
+TEST_F(OrderPanelsTest, TheStatisticsButtonOpensTheModalDialog) {
+    book({.seq = 1, .code = "rb2410", .status = '3'});
+    DlgReportOrder panel;
+    boxes.answer({L"确定"});
+    panel.onButtonClicked(&panel.statisticButton());
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].title, L"委托统计");
+    EXPECT_EQ(boxes.left(), 0u);
+}
+
 // A price typed between ticks or beyond the limits is refused, in a box
 // that opens only once the editor has closed; a volume of 0 does nothing.
 TEST_F(OrderPanelsTest, AnEditedPriceOffTheTicksOrLimitsIsRefusedAfterTheEditorClosed) {

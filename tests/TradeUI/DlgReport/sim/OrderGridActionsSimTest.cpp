@@ -233,6 +233,28 @@ TEST_F(OrderGridActionsSim, CounterPartyRunStopsAtTheFirstFailure) {
     EXPECT_TRUE(logged(OrderGridBase::kLogOppoPrice));
 }
 
+// A sell is re-priced at the bid: its cancel, then a sell at that price.
+TEST_F(OrderGridActionsSim, ASellIsRepricedAtTheBid) {
+    auto a = ready(2, "u1");
+    AccOrderGrid& grid = gridOf(a);
+    auto sell = start(a, '1', 1, 3510);
+    ASSERT_TRUE(sell);
+    placed.push_back(sell);
+    ASSERT_TRUE(uiEventually([&] { return grid.getRowCount() == 1 && (finalOf(*sell)->getFlags() & SmartOrderBase::kPlaced); }));
+    grid.selectAt(0, WndMsg::LButtonDown, false, false);
+    TradeQuotes::setLookup([](const CodeKey& key) -> QuoteDataPtr {
+        auto q = std::make_shared<QuoteData>(QS_CTP_MD);
+        q->codeKey = key;
+        q->askBid[0] = {5, 5, 3505, 3509};
+        return q;
+    });
+    const size_t inserts = insertPrices().size();
+    grid.runMenuItem(OrderGridBase::kOppoPrice);
+    ASSERT_TRUE(uiEventually([&] { return insertPrices().size() == inserts + 1; }));
+    EXPECT_EQ(insertPrices().back(), 3505);
+    EXPECT_EQ(cancelRefs().size(), 1u);
+}
+
 // A quote whose ask is 0 gives no counter-party price: nothing is sent.
 TEST_F(OrderGridActionsSim, AnAskOfZeroIsNoCounterPartyPrice) {
     auto a = ready(2, "u1");

@@ -128,6 +128,9 @@ public:
     static bool isValidEditorPrice(double price, double tick, double minimum, double maximum);
 
 protected:
+    // A change committed in an editor, run later from the UI queue.
+    struct EditorChange;
+    void postEditorChange(int32_t id, EditorChange change);
     // A conversion into condition orders waiting for its cancels (AccOrderGridCondition.cpp).
     struct ConversionRun;
     void convertNext(const std::shared_ptr<ConversionRun>& run);

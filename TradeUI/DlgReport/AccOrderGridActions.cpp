@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -242,33 +243,47 @@ bool AccOrderGridBase::onPopModifiedVolumeEdit(VXEditNumeric* edit) {
     return edit ? onPopModifiedVolume(static_cast<int32_t>(std::trunc(edit->getValue()))) : true;
 }
 
-bool AccOrderGridBase::onPopModifiedPrice(double price) {
-    const std::shared_ptr<Account> account = getAccRef();
-    if (!account || m_editKey.kind != OrderRowKey::kExchange) {
-        VX_ASSERT_FAIL();
-        return true;
-    }
-    std::wstring error;
-    if (!isValidEditorPrice(price, m_editTick, m_priceEditor.minimum(), m_priceEditor.maximum())) error = L"价格不合法";
-    const int32_t id = m_editKey.id;
-    // The editor closes and lets the focus go before any box opens.
-    VXAppBase::getApp()->uiThread().post([life = std::weak_ptr<const void>(m_life), this, account, error, price, id] {
+// The change an editor committed, as a task on the UI queue: the editor has
+// closed and let the focus go before any box opens, and a grid destroyed
+// meanwhile drops it. What the task holds of the grid is its life token.
+struct AccOrderGridBase::EditorChange {
+    std::wstring error;     // shown instead of any change
+    const wchar_t* title;   // of the question ("t12")
+    std::wstring line;      // the question's line
+    std::function<bool()> change;
+    const wchar_t* failed;  // the box of a refused change
+};
+
+void AccOrderGridBase::postEditorChange(int32_t id, EditorChange change) {
+    VXAppBase::getApp()->uiThread().post([life = std::weak_ptr<const void>(m_life), this, id, c = std::move(change)] {
         if (!life.lock()) return;
-        if (!error.empty()) {
-            showError(getWnd(), error.c_str());
+        if (!c.error.empty()) {
+            showError(getWnd(), c.error.c_str());
             return;
         }
         if (id == 0) {
             VX_ASSERT_FAIL();
             return;
         }
-        if (Configs::getInstance().isConfirmChangeOrder()) {
-            const std::wstring line = fmt::format(L"是否将委托号为{}的委托价格修改为：{}", id, price);
-            if (!showOrderConfirmLines(L"下单确认：改价", this, line.c_str(), L"撤单后重新委托，请确认是否继续下单？"))
-                return;
-        }
-        if (!account->changeOrderPrice(OrderKey(id), price, kLogChangePrice)) showError(getWnd(), L"改价失败");
+        if (Configs::getInstance().isConfirmChangeOrder() &&
+            !showOrderConfirmLines(c.title, this, c.line.c_str(), L"撤单后重新委托，请确认是否继续下单？"))
+            return;
+        if (!c.change()) showError(getWnd(), c.failed);
     });
+}
+
+bool AccOrderGridBase::onPopModifiedPrice(double price) {
+    const std::shared_ptr<Account> account = getAccRef();
+    if (!account || m_editKey.kind != OrderRowKey::kExchange) {
+        VX_ASSERT_FAIL();
+        return true;
+    }
+    const int32_t id = m_editKey.id;
+    EditorChange c{{}, L"下单确认：改价", fmt::format(L"是否将委托号为{}的委托价格修改为：{}", id, price),
+                   [account, id, price] { return account->changeOrderPrice(OrderKey(id), price, kLogChangePrice); },
+                   L"改价失败"};
+    if (!isValidEditorPrice(price, m_editTick, m_priceEditor.minimum(), m_priceEditor.maximum())) c.error = L"价格不合法";
+    postEditorChange(id, std::move(c));
     return true;
 }
 
@@ -280,18 +295,8 @@ bool AccOrderGridBase::onPopModifiedVolume(int32_t volume) {
     }
     if (volume == 0) return true;
     const int32_t id = m_editKey.id;
-    VXAppBase::getApp()->uiThread().post([life = std::weak_ptr<const void>(m_life), this, account, volume, id] {
-        if (!life.lock()) return;
-        if (id == 0) {
-            VX_ASSERT_FAIL();
-            return;
-        }
-        if (Configs::getInstance().isConfirmChangeOrder()) {
-            const std::wstring line = fmt::format(L"是否将委托号为{}的委托数量修改为：{}", id, volume);
-            if (!showOrderConfirmLines(L"下单确认：改量", this, line.c_str(), L"撤单后重新委托，请确认是否继续下单？"))
-                return;
-        }
-        if (!account->changeOrderVolume(OrderKey(id), volume)) showError(getWnd(), L"改量失败");
-    });
+    postEditorChange(id, {{}, L"下单确认：改量", fmt::format(L"是否将委托号为{}的委托数量修改为：{}", id, volume),
+                          [account, id, volume] { return account->changeOrderVolume(OrderKey(id), volume); },
+                          L"改量失败"});
     return true;
 }

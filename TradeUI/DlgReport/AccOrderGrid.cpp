@@ -1,6 +1,7 @@
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <shared_mutex>
 
@@ -9,6 +10,7 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "VXCtrl/Render/VXDC.h"
+#include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXWnd.h"
 
 AccOrderGridBase::AccOrderGridBase(int32_t listKind) : AccOrderGridStack(nullptr, nullptr), m_listKind(listKind) {
@@ -16,6 +18,18 @@ AccOrderGridBase::AccOrderGridBase(int32_t listKind) : AccOrderGridStack(nullptr
         setListStyle(&theme->appGrid1.list);
         setHeaderStyle(&theme->appGrid1.header);
     }
+    // The editors wait hidden over the grid until a cell opens one.
+    addChild(&m_priceEditor);
+    m_priceEditor.hide();
+    addChild(&m_volumeEditor);
+    m_volumeEditor.hide();
+    m_volumeEditor.setStep(1);
+    m_volumeEditor.setRange(1, std::numeric_limits<double>::max());
+}
+
+AccOrderGridBase::~AccOrderGridBase() {
+    VXUIBase* active = VXAppBase::getFloatingEditor();
+    if (active == &m_priceEditor || active == &m_volumeEditor) VXAppBase::setFloatingEditor(nullptr);
 }
 
 void AccOrderGridBase::reloadOrders() {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Halvane/Frame/HeaderData.h"
@@ -19,6 +20,9 @@
 #include "Halvane/Frame/Report/MenuHeaderT.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/FieldValue.h"
+#include "TradeUI/DlgReport/OrderGridBase.h"
+#include "VXCtrl/Controls/VXEditPop.h"
+#include "VXCtrl/Controls/VXEditPrice.h"
 #include "VXCtrl/List/VXGridViewCheckT.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
 #include "VXCtrl/List/VXGridViewSort.h"
@@ -47,7 +51,7 @@ using AccOrderGridStack = DlgReportBase_WndMsgGroup<
         OrderRowKey, OrderRowKeyLess>>>>>>>,
     1051, 4102>;
 
-class AccOrderGridBase : public AccOrderGridStack {
+class AccOrderGridBase : public AccOrderGridStack, public OrderGridBase {
 public:
     static constexpr uint32_t kMsgOrders = 1051;
     static constexpr int32_t kColPrice = 129, kColVolume = 684, kColCheck = 8071, kColDirection = 270;
@@ -61,6 +65,8 @@ public:
     };
 
     explicit AccOrderGridBase(int32_t listKind);
+    // An editor of the grid that is the application's active one is released from it.
+    ~AccOrderGridBase() override;
 
     int32_t listKind() const { return m_listKind; }
     // A new row source for the group's selected account (none for a group or
@@ -78,6 +84,8 @@ public:
     void beginSort(int32_t n) override;
     void endSort() override;
     bool onListViewRowSelectChanging(VXListRowContext& ctx, uint32_t code) override;
+    // The menu's listener question of the same name stays the default one.
+    using OrderGridBase::onListViewRowSelectChanging;
     void prepareRow(VXListRowContext& ctx) override;
     // Column 8071: the order record's own check mark, flipped only while the
     // order can be cancelled.
@@ -88,7 +96,52 @@ public:
     void onVisibleChanged(bool shown) override;
     void onReportMsg(uint32_t id, const void* payload) override;
 
+    // ---- actions on the selected orders (AccOrderGridActions.cpp) ----
+    // The selected orders after the cancel question, each to the account's cancel.
+    bool doCancel(int32_t logType);
+    // A double click on a row cancels the selection (3315).
+    void onListViewRowLDBDown(VXListRowContext& ctx, POINT pt, MouseInfo* info) override;
+    // Right release: the context menu; left press on price or volume: their editor.
+    void onItemMouse(VXListRowContext& row, VXGridCellContext& cell, uint32_t code, POINT pt) override;
+    // Opens the context menu for the current selection.
+    void openOrderMenu();
+    // Menu item 2: each selected order cancelled and placed again at the counter-party price.
+    void changeToOppoPrice();
+    // Menu items 4, 5 and 6: the selected orders become condition orders.
+    void toCondition(int32_t item);
+    // Menu item 10: the save dialog, then the export.
+    void exportFromMenu();
+
+    bool onPopModifiedPriceEdit(VXEditPrice* edit);
+    bool onPopModifiedVolumeEdit(VXEditNumeric* edit);
+    using PriceEditor = VXPopFocusT<VXEditPrice, AccOrderGridBase, &AccOrderGridBase::onPopModifiedPriceEdit>;
+    using VolumeEditor = VXPopFocusT<VXEditNumeric, AccOrderGridBase, &AccOrderGridBase::onPopModifiedVolumeEdit>;
+    // Opens the editor of column 129 or 684 over the cell of that row.
+    bool openEditor(int32_t row, int32_t fieldId, const RECT& cell);
+    // The commits: the change runs later as a task on the UI queue; true (the editor may close).
+    bool onPopModifiedPrice(double price);
+    bool onPopModifiedVolume(int32_t volume);
+    PriceEditor& priceEditor() { return m_priceEditor; }
+    VolumeEditor& volumeEditor() { return m_volumeEditor; }
+    // A price the editor may send: within [minimum, maximum] and on a tick (any
+    // price when the tick is not positive).
+    static bool isValidEditorPrice(double price, double tick, double minimum, double maximum);
+
 protected:
+    // A change committed in an editor, run later from the UI queue.
+    struct EditorChange;
+    void postEditorChange(int32_t id, EditorChange change);
+    // A conversion into condition orders waiting for its cancels (AccOrderGridCondition.cpp).
+    struct ConversionRun;
+    void convertNext(const std::shared_ptr<ConversionRun>& run);
+    void onConversionCancelled(const std::shared_ptr<ConversionRun>& run, const OrderRowKey& key, uint32_t day,
+                               bool cancelled, const std::wstring& refusal);
+    void endConversion(const std::shared_ptr<ConversionRun>& run, const std::wstring& error);
+
+    SelAccGroup orderSelection() override { return getGroupSelAccGroup(); }
+    std::vector<OrderRowKey> selectedOrderKeys() override;
+    VXUIBase* orderView() override { return this; }
+
     int32_t m_listKind;
 
 private:
@@ -108,6 +161,12 @@ private:
     std::vector<std::shared_ptr<OrderInfoBase>> m_sortRows;
     bool m_sorting = false;
     std::shared_ptr<const void> m_life = std::make_shared<int>(0);
+
+    // The editors and what each was opened for.
+    PriceEditor m_priceEditor{nullptr, this};
+    VolumeEditor m_volumeEditor{nullptr, this};
+    OrderRowKey m_editKey;
+    double m_editTick = 0;
 };
 
 // All orders (list kind 0), or only futures (1) or options (2).
@@ -117,6 +176,9 @@ public:
     // Menu items 8 (futures only) and 9 (options only) switch the filter on,
     // or off again when it is on; then the rows reload.
     void toggleFilter(int32_t item);
+    // A click on a row of the grid's own menu runs that item.
+    void onListViewRowClicked(VXListView* list, int32_t row, POINT pt) override;
+    void runMenuItem(int32_t item);
 
 protected:
     AccOrderGrid(int32_t listKind) : AccOrderGridBase(listKind) {}

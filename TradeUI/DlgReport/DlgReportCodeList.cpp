@@ -2,6 +2,7 @@
 
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/UIBaseFactory.h"
+#include "TradeUI/DlgReport/DlgReportOrder.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXQuotation/CodeInfos.h"
@@ -41,6 +42,9 @@ void DlgReportCodeList::onVisibleChanged(bool shown) {
 void registerReportPanels() {
     static const UIBaseCreator kCreators[] = {
         {DlgReportCodeList::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportCodeList>(); }},
+        {DlgReportOrder::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportOrder>(); }},
+        {DlgReportRevocableOrder::kTypeID, nullptr,
+         []() -> VXUIBase* { return new __NewLife<DlgReportRevocableOrder>(); }},
     };
     registerUIBases(kCreators);
 }

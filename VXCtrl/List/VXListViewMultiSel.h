@@ -34,6 +34,8 @@ public:
     const KeySet& selectedKeys() const { return m_selected; }
     const Key& currentKey() const { return m_current; }
     const Key& anchorKey() const { return m_anchor; }
+    // One key leaves the selection (its order was acted on); no repaint.
+    void deselect(const Key& key) { m_selected.erase(key); }
     // Selection, current row and anchor forgotten (a reload); no repaint.
     void clearSelection() {
         m_selected.clear();

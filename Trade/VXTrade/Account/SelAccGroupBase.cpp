@@ -28,7 +28,7 @@ bool SelAccGroupBase::queryMaxOrderVolume(const CodeKey& code, char direction, c
     return queryMaxOrderVolume(std::string(key->text()), direction, '0', hedgeFlag);
 }
 
-std::pair<const wchar_t*, int32_t> checkTradeCode(const CodeKey& code) {
+std::pair<const wchar_t*, int32_t> checkTradeCode(const CodeKey& code, uint32_t sessionFlags) {
     if (!code) return {L"交易代码为空", 0};
     CodeInfoPtr info = code.getCodeInfo();
     // A combination trades on the sessions of its first leg.
@@ -48,7 +48,7 @@ std::pair<const wchar_t*, int32_t> checkTradeCode(const CodeKey& code) {
     if (!status) return {L"没有找到品种状态信息", 0};
     auto day = static_cast<int32_t>(TradeDates::getInstance().getCurTradingDay());
     // Without a current trading day there is none to move on from.
-    if (day > 0 && !group->alsoHasTradingToday(2, status->enterTime)) {
+    if (day > 0 && !group->alsoHasTradingToday(sessionFlags, status->enterTime)) {
         // At most a year ahead: a market without trading days ends the search.
         for (int i = 0; i < 366; ++i) {
             addDays(day, 1);

@@ -53,7 +53,9 @@ private:
 // the next trading day of its market when its session group has no trading
 // left after the product's current status began. Used before an order outside
 // trading hours and before condition orders and watchers take their day.
-std::pair<const wchar_t*, int32_t> checkTradeCode(const CodeKey& code);
+// `sessionFlags` names what must still lie ahead today: bit 0 the last call
+// auction, bit 1 the last continuous session (the default).
+std::pair<const wchar_t*, int32_t> checkTradeCode(const CodeKey& code, uint32_t sessionFlags = 2);
 
 // A copyable handle on an account or group; copies share the object.
 class SelAccGroup : public SelAccGroupKeyView {

@@ -3,8 +3,11 @@
 // account) over the books of one account whose orders are booked by hand.
 
 #include <memory>
+#include <mutex>
 
 #include "Position/BooksFixture.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
+#include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
 
 namespace reportgrid {
@@ -21,8 +24,31 @@ protected:
     }
     void TearDown() override {
         selector.setGroupSelAccGroup(SelAccGroup());
+        if (group) {
+            group->groupOrders().clear();
+            account->setGroup(nullptr);
+            group.reset();
+        }
         account->clearOrders();
         tearDownBooks();
+    }
+    // A group order of the books' account's group (made at the first call),
+    // filed in the group's lists without members: a buy of rb2410.
+    GroupSmartOrderRef fileGroupOrder(int volume) {
+        if (!group) {
+            group = std::make_shared<AccGroup>(L"一组");
+            account->setGroup(group);
+            group->_addAcc0(account);
+        }
+        InsertOrderInfoEx r(rb, SelAccGroup(group));
+        r.direction = '0';
+        r.offsetFlag = '0';
+        r.volume = volume;
+        r.price = 3500;
+        auto order = std::make_shared<GroupSmartOrder>(r, 3306, group);
+        std::unique_lock lock(group->groupOrders().ordersLock());
+        group->groupOrders().addOrderUnsafe(order);
+        return order;
     }
     // One order report of the books' account, as the front sends it.
     void book(const books::Order& o, const char* statusMsg = "") {
@@ -32,6 +58,7 @@ protected:
     }
 
     hubtest::RecGroupWnd selector;  // changes group 0's selection
+    std::shared_ptr<AccGroup> group;  // made by fileGroupOrder
 };
 
 }  // namespace reportgrid

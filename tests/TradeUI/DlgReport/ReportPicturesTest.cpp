@@ -1,5 +1,6 @@
 // The order grid (sorted by price, two orders selected, one hovered, one
-// ticked) and the instrument list painted headless at 96 and 144 DPI against
+// ticked), the all-orders panel of a group and its order menu, and the
+// instrument list painted headless at 96 and 144 DPI against
 // reference pictures (tests/TradeUI/DlgReport/golden; VX_UPDATE_GOLDEN=1
 // rewrites them).
 
@@ -13,6 +14,9 @@
 #include "tests/VXCtrl/GoldenImage.h"
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "TradeUI/DlgReport/DlgReportOrder.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
+#include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXQuotation/CodeInfos.h"
 
@@ -77,6 +81,39 @@ TEST_P(ReportPicturesTest, OrderGridSortedSelectedHoveredTicked) {
     hp().dispatchPending();
     EXPECT_EQ(grid->hoverRow(), 3);
     EXPECT_TRUE(matches("order-grid"));
+}
+
+// The all-orders panel of a group with its group order expanded (no member
+// order yet: the minus box alone), then of the account with the order menu
+// open over two selected orders, one of them finished.
+TEST_P(ReportPicturesTest, OrderPanelGroupExpandedAndMenuOpen) {
+    const GroupSmartOrderRef order = fileGroupOrder(2);
+    selector.setGroupSelAccGroup(SelAccGroup(group));
+    run();
+    auto* panel = open<DlgReportOrder>(640, 240);
+    ASSERT_TRUE(panel->grid().isGroupGridVisible());
+    panel->grid().groupGrid().loadHeaderT("账户/组,8103,150,1|合约,63,80,1|买卖,270,50,0|委托量,130,60,2|");
+    panel->grid().groupGrid().toggle(order->getID());
+    EXPECT_TRUE(matches("order-panel-group"));
+
+    book({.seq = 1, .status = '3', .time = "09:30:01"});
+    book({.seq = 2, .direction = '1', .status = '5', .time = "09:30:02"});
+    selector.setGroupSelAccGroup(SelAccGroup(account));
+    run();
+    hp().dispatchPending();
+    ASSERT_TRUE(panel->grid().isAccountGridVisible());
+    AccOrderGrid& grid = panel->grid().accountGrid();
+    grid.loadHeaderT("选,8071,30,0|委托号,65,60,2|合约,63,80,1|买卖,270,50,0|价格,129,70,2|状态,157,100,1|");
+    grid.reloadOrders();
+    grid.selectAt(0, WndMsg::LButtonDown, false, false);
+    grid.selectAt(1, WndMsg::LButtonDown, true, false);
+    hp().injectMotion(wnd->getHWND(), {px(120), px(60)});
+    grid.openOrderMenu();
+    hp().dispatchPending();
+    HWND menu = grid.orderMenu().wnd().getHWND();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(vxtest::matchesGolden(hp().surface(menu), "order-menu-" + std::to_string(GetParam()), 8));
+    grid.orderMenu().wnd().destroyWnd();
 }
 
 TEST_P(ReportPicturesTest, InstrumentList) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "Account/TradableCodes.h"
@@ -75,6 +78,28 @@ TEST_F(CheckTradeCodeTest, DayAfterTheSessionsEndIsTheMarketsNextTradingDay) {
         EXPECT_EQ(text, nullptr) << c.enterTime;
         EXPECT_EQ(day, c.day) << c.enterTime;
     }
+}
+
+// The conversion of an order into a call-auction condition order asks for
+// the last auction window instead: past it (and past the session start), a
+// Friday moves to Monday, or to Tuesday when Monday is a holiday of the market.
+TEST_F(CheckTradeCodeTest, TheCallAuctionDayPassesWeekendAndHoliday) {
+    TradeDates::getInstance().startNewTradingDayUnsafe(20241011);  // a Friday
+    CodeKey code = instrument("rb2410", true, true);
+    status("08:30:00");
+    EXPECT_EQ(checkTradeCode(code, 1).second, 20241011) << "the auction before 09:00 lies ahead";
+    status("10:00:00");
+    EXPECT_EQ(checkTradeCode(code, 1).second, 20241014);
+    auto calendar = std::make_shared<HolidayInfo>("CN-2024", 2024);
+    calendar->_addDay(20241014);
+    auto holidays = std::make_shared<MarketHolidayInfos>("SHFE");
+    holidays->add(calendar);
+    {
+        QuoteDataMgr& mgr = QuoteDataMgr::getInstance();
+        std::shared_lock lock(mgr.marketLock());
+        mgr.getMarket(vxtest::TradableCodes::kMarket)->setHolidays(holidays);
+    }
+    EXPECT_EQ(checkTradeCode(code, 1).second, 20241015);
 }
 
 }  // namespace

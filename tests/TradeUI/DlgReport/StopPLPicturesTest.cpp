@@ -3,12 +3,14 @@
 // reference pictures (tests/TradeUI/DlgReport/golden; VX_UPDATE_GOLDEN=1
 // rewrites them).
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "Halvane/Controls/Themes.h"
 #include "StopPLFixture.h"
+#include "VXConfig/Paths.h"
 #include "TradeUI/DlgReport/DlgReportStrategyStartup.h"
 #include "TradeUI/DlgReport/DlgStopProfitLoss.h"
 #include "tests/VXCtrl/GoldenImage.h"
@@ -20,6 +22,12 @@ constexpr int64_t kSetTime = 1718155800;  // 2024-06-12 09:30:00 in Shanghai
 class StopPLPicturesTest : public splfix::StopPLTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override {
+        // The delete icons come from the build's Res folder in tests/, two
+        // levels above this program: its installation root as if it ran one
+        // folder higher.
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+        PathConfig::getInstance().resetToExecutable((exe.parent_path().parent_path() / exe.filename()).wstring());
+        PathConfig::getInstance().setInstallFolders();
         hp().setSystemDpi(GetParam());
         hp().setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, GetParam(), true}});
         MainThemes::load(theme, "/nonexistent/Themes.json");

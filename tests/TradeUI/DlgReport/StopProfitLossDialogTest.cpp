@@ -109,6 +109,7 @@ TEST_F(StopProfitLossDialogTest, BatchRefusesCountsBelowOneAndMissingRecordsOrQu
     orphan->tdVolume = 5;
     DlgStopProfitLoss other;
     ASSERT_EQ(other.prepare(orphan), 0);
+    setSpin(other.batchVolume(), L"3");
     answerBox(4);
     other.createLines();
     EXPECT_EQ(boxes.back(), "没有找到合约信息");

@@ -22,6 +22,7 @@
 #include "Include/Thread/Timer.h"
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
+#include "TradeUI/DlgReport/DlgReportStrategyStartup.h"
 #include "TradeUI/DlgTrade/DlgOrderConfirm.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
 #include "VXConfig/Paths.h"
@@ -153,18 +154,27 @@ void HalvaneApp::restoreAfterLogin() {
     // The login account may have replayed the broker's answers already; its
     // restored final orders then catch up with what it booked meanwhile.
     LocalData::getInstance().loadOrders();
-    // Restored stop-profit/loss watchers and strategy orders stay idle until
-    // the user confirms them in the start-up strategies dialog, which comes
-    // with the trade reports; until then the need for it is recorded.
-    AccountMgr& accounts = AccountMgr::getInstance();
-    const bool spls = accounts.loadSPLs();
-    const bool conditions = ConditionRules::getInstance().load();
-    if (spls || conditions || accounts.hasUnfinishedStrategyOrders())
-        VXLOG_INFO("start-up strategies to confirm (stop-profit/loss records: {}, condition orders: {})", spls,
-                   conditions);
-    // Spread orders run on without the dialog: waiting ones watch the spread
-    // again, sent ones go on with their current part.
+    // Spread orders run on without confirmation: waiting ones watch the
+    // spread again, sent ones go on with their current part.
     ArbPositions::getInstance().resumeOrders();
+    // Restored stop-profit/loss watchers, condition orders and strategy
+    // orders stay idle until the user runs or deletes them in the start-up
+    // window, which opens once the UI thread's current work is done.
+    if (loadStartupStrategies()) uiThread().post([this] { showStrategyStartup(); });
+}
+
+void HalvaneApp::showStrategyStartup() {
+    MainWnd* owner = MainWnd::get();
+    if (!owner || !owner->getHWND()) {
+        m_startupPending = true;
+        return;
+    }
+    m_startupPending = false;
+    runStrategyStartup(owner);
+}
+
+void HalvaneApp::onMainWndShown() {
+    if (m_startupPending) uiThread().post([this] { showStrategyStartup(); });
 }
 
 void HalvaneApp::queueUiTask(UiTask task) { uiThread().post(std::move(task)); }

@@ -66,6 +66,11 @@ public:
     // Once, on the login flow's worker after the login: the user's
     // instruments and today's orders come back from the account's folder.
     void restoreAfterLogin();
+    // The start-up confirmation over the main window. Asked for before the
+    // main window exists (the login window's loop runs the queued task), it
+    // waits for onMainWndShown. UI thread.
+    void showStrategyStartup();
+    void onMainWndShown();
 
     // SocketPipe::INotify: the pipe's callbacks, forwarded to the pipe's
     // application messages.
@@ -98,6 +103,7 @@ private:
     std::wstring m_appVersionText;
     std::atomic<bool> m_newVersionInstalled{false};
     std::atomic<bool> m_restartRequested{false};
+    bool m_startupPending = false;  // the start-up window waits for the main window; UI thread
     // Closes of clients and restarts go through the ordered event worker.
     AppPipe m_pipe;
     // The application theme, from onInit to freeTheme; the toolkit's current

@@ -322,6 +322,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     auto mainWnd = std::make_unique<MainWnd>(layout);
     mainWnd->showByLayout();
     VXLOG_INFO("main window shown");
+    app.onMainWndShown();
     HVClientLink::getInstance().start();
     // The main window hears of sleep and resume; after a resume the quotes and
     // every account reconnect. Without a system bus there is no notice and the

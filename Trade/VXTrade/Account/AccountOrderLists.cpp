@@ -361,6 +361,9 @@ std::vector<std::shared_ptr<RootSmartOrderBase>> AccountBase::getUnfinishedStrat
             VX_ASSERT_FAIL();
             continue;
         }
+        // A deleted root stays listed until the lists are next rebuilt, but
+        // has nothing left to resume.
+        if (root->isMainOrderReleased()) continue;
         if (root->getRootAction() != RootSmartOrderBase::kStopped && !root->getOrder()->isEnd_s()) out.push_back(root);
     }
     return out;

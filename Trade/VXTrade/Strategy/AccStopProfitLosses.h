@@ -57,9 +57,9 @@ public:
     // instrument fails the tradability check (a new watcher writes the
     // reason as an error record under `logType`).
     bool addSPL(const PosKey& pos, const OrderSPLInfo& params, uint32_t volume, double fillPrice, int32_t logType);
-    // Takes the position's watcher out for editing: stopped, deleted and
-    // queued, so that the store holds the old watcher until the edited one
-    // comes back through addSPL. Empty when none.
+    // Takes the position's watcher out for editing: stopped and out of the
+    // list, in memory only, so that the store holds the old watcher until
+    // the edited one comes back through addSPL. Empty when none.
     StopProfitLossRef modifySPL(const PosKey& key);
     // Drops the position's watcher when it has no entries left.
     void clearSPL(const PosKey& key);

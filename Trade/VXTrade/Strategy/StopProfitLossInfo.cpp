@@ -125,6 +125,7 @@ StopProfitLossInfo::StopProfitLossInfo(const JValue& obj, char direction) : loss
 StopProfitLossInfo::StopProfitLossInfo(const StopProfitLossInfo& other)
     : volume(other.volume),
       creationTime(other.creationTime),
+      validity(other.validity),
       fillPrice(other.fillPrice),
       profit(other.profit),
       loss(other.loss) {}

@@ -73,7 +73,8 @@ public:
     StopProfitLossInfo(const OrderSPLInfo& params, char direction, uint32_t volume, double fillPrice, double tick);
     // From the stored form; missing keys take their defaults.
     StopProfitLossInfo(const JValue& obj, char direction);
-    // For editing: the copy is valid for good, new, and of no trading day.
+    // For editing: the copy keeps the volume, the times, the validity and
+    // both lines; it is new, unarmed and of no trading day.
     StopProfitLossInfo(const StopProfitLossInfo& other);
     StopProfitLossInfo& operator=(const StopProfitLossInfo&) = delete;
 

@@ -92,6 +92,13 @@ protected:
         if (node) roots.push_back(node);
         return node;
     }
+    // Waits until every request sent before now has reached the broker: it
+    // answers in order, so a new resting order's answer comes last.
+    void drain(const std::shared_ptr<Account>& a) {
+        auto marker = start(a, '0', 1, 3300);
+        ASSERT_TRUE(marker);
+        ASSERT_TRUE(eventually([&] { return marker->recorder().getOrderIds().size() == 1; }));
+    }
     // A request started as order entry starts it, its root kept for the
     // tear-down; null when it did not start.
     std::shared_ptr<AccSmartOrder> startKept(InsertOrderInfoEx& r) {

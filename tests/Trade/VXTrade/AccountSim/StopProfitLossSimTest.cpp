@@ -12,6 +12,7 @@
 
 #include "AccountSim/OrdersSimFixture.h"
 #include "AccountSim/SimHoldings.h"
+#include "AccountSim/WatcherQuotes.h"
 #include "Halvane/AudioPlayer.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
@@ -78,33 +79,14 @@ protected:
     // A snapshot with a book around `last`; `bidSide` false: the bid side
     // is empty (the price sits on the lower limit).
     void push(double last, double volume, bool bidSide = true) {
-        auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
-        q->codeKey = key("rb2410");
-        q->tradingDay = static_cast<int32_t>(TradeDates::getInstance().getCurTradingDay());
-        q->volume = volume;
-        q->lastPrice = last;
-        q->upperLimitPrice = 3800;
-        q->lowerLimitPrice = 3200;
-        q->askBid[0] = {bidSide ? 4 : 0, 4, bidSide ? last - 1 : INVALID_VALUE, last + 1};
+        const QuoteDataPtr q = WatcherQuotes::snapshot(last, volume, bidSide);
         {
             std::lock_guard lock(latestLock);
             latest = q;
         }
         VXQuotation::getInstance().onPushedQuote(q);
     }
-    std::vector<CTP_677::CThostFtdcOrderField> brokerCloses() {
-        std::vector<CTP_677::CThostFtdcOrderField> out;
-        for (const auto& o : front.broker().orders())
-            if (o.CombOffsetFlag[0] != '0') out.push_back(o);
-        return out;
-    }
-    // Waits until every request sent before now reached the broker: it
-    // answers in order, so a new resting order's answer comes last.
-    void drain(const std::shared_ptr<Account>& a) {
-        auto marker = start(a, '0', 1, 3300);
-        ASSERT_TRUE(marker);
-        ASSERT_TRUE(eventually([&] { return marker->recorder().getOrderIds().size() == 1; }));
-    }
+    std::vector<CTP_677::CThostFtdcOrderField> brokerCloses() { return WatcherQuotes::closes(front.broker()); }
     static uint32_t watched(const StopProfitLossRef& spl) {
         std::shared_lock lock(spl->lock());
         return spl->getVolumeUnsafe();

@@ -48,6 +48,7 @@ protected:
     void TearDown() override {
         if (!app) return;
         if (mgr) closeManager();
+        root.reset();
         const std::vector<OrderRuleRef> all = OrderRules::getInstance().getRules();
         for (const OrderRuleRef& r : all) OrderRules::getInstance().delRule(r);
         hub().stop();
@@ -61,20 +62,23 @@ protected:
 
     // A window holding a lock manager of the three-key panel's kind, shown and placed.
     void openManager() {
-        wnd = std::make_unique<VXWnd>(L"rule manager", 1u, &root);
-        mgr = root.addNewChild<DlgLockRuleManagerT<0>>(&root);
+        if (!root) root = std::make_unique<VXUIBase>();
+        wnd = std::make_unique<VXWnd>(L"rule manager", 1u, root.get());
+        mgr = root->addNewChild<DlgLockRuleManagerT<0>>(root.get());
         wnd->show(nullptr, RECT{200, 200, 200 + 420, 200 + 260}, 0);
         ASSERT_TRUE(pumpUntil([&] { return wnd->getHWND() && placed(wnd->getHWND()); }));
         RECT client{};
         UIPlatform::get().getClientRect(wnd->getHWND(), &client);
-        root.setRect(client);
+        root->setRect(client);
         mgr->setRect(client);
         pumpFor(100ms);
+        // The window takes clicks once the window manager has activated it.
+        ASSERT_TRUE(giveKeyboard(wnd->getHWND(), centre(mgr->list()), "rule manager"));
     }
     void closeManager() {
         wnd->destroyWnd();
         pumpFor(50ms);
-        root.removeChild(mgr, true);
+        root->removeChild(mgr, true);
         mgr->releaseLife();
         mgr = nullptr;
         wnd.reset();
@@ -99,7 +103,7 @@ protected:
     }
 
     std::unique_ptr<MainThemes> theme;
-    VXUIBase root;
+    std::unique_ptr<VXUIBase> root;  // made once the theme is current
     std::unique_ptr<VXWnd> wnd;
     DlgLockRuleManagerT<0>* mgr = nullptr;
 };
@@ -109,11 +113,10 @@ TEST_F(RuleDialogScreen, CreatedRuleTickedWithTheLockSurvivesARebuild) {
     ASSERT_NE(mgr, nullptr);
     DlgSetOrderRuleStrategyBase& dlg = mgr->list().dialog();
     VXWnd& dlgWnd = mgr->list().dialogWnd();
-    const auto dialogShown = [&] {
-        return dlgWnd.getHWND() && UIPlatform::get().isWindowVisible(dlgWnd.getHWND()) && placed(dlgWnd.getHWND());
-    };
+    const auto dialogShown = [&] { return dlgWnd.getHWND() && UIPlatform::get().isWindowVisible(dlgWnd.getHWND()); };
     ASSERT_TRUE(runWhilePumping(click(centre(*mgr->addButton())), dialogShown) == 0 && dialogShown())
         << "no dialog window after a click on 创建";
+    ASSERT_TRUE(pumpUntil([&] { return placed(dlgWnd.getHWND()); }));
     EXPECT_NE(dlgWnd.getHWND(), wnd->getHWND());
     EXPECT_EQ(dlgWnd.getTitle(), L"辅助条件设置");
 

@@ -25,17 +25,21 @@ namespace ruleui {
 
 class TestApp : public VXAppBase {};
 
+// The process's data folders in a private folder, with an account folder for
+// the local store, and the installation's Res folder for images.
+inline void useRuleDataFolder(const wchar_t* account) {
+    static vxtest::TempDir data;
+    setenv("LOCALAPPDATA", data.str().c_str(), 1);
+    PathConfig& paths = PathConfig::getInstance();
+    ASSERT_TRUE(paths.chooseDataRoot());
+    ASSERT_TRUE(paths.setDataRoot());
+    ASSERT_TRUE(paths.setAccount(account));
+    paths.setInstallFolders();
+}
+
 class RuleFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static vxtest::TempDir data;
-        setenv("LOCALAPPDATA", data.str().c_str(), 1);
-        PathConfig& paths = PathConfig::getInstance();
-        ASSERT_TRUE(paths.chooseDataRoot());
-        ASSERT_TRUE(paths.setDataRoot());
-        ASSERT_TRUE(paths.setAccount(L"rules"));
-        paths.setInstallFolders();
-    }
+    static void SetUpTestSuite() { useRuleDataFolder(L"rules"); }
 
     RuleFixture() {
         auto p = std::make_unique<HeadlessPlatform>();

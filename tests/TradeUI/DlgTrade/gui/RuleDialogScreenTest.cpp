@@ -21,6 +21,7 @@
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/Json/JValue.h"
 #include "VXUtility/Json/JValueMut.h"
+#include "tests/TradeUI/DlgTrade/Unit/RuleFixture.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
 
 namespace {
@@ -29,15 +30,7 @@ using namespace std::chrono_literals;
 
 class RuleDialogScreen : public vxgui::GuiFixture {
 protected:
-    static void SetUpTestSuite() {
-        static vxtest::TempDir data;
-        setenv("LOCALAPPDATA", data.str().c_str(), 1);
-        PathConfig& paths = PathConfig::getInstance();
-        ASSERT_TRUE(paths.chooseDataRoot());
-        ASSERT_TRUE(paths.setDataRoot());
-        ASSERT_TRUE(paths.setAccount(L"screen"));
-        paths.setInstallFolders();
-    }
+    static void SetUpTestSuite() { ruleui::useRuleDataFolder(L"screen"); }
     void SetUp() override {
         GuiFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;

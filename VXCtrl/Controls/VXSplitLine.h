@@ -1,11 +1,19 @@
 #pragma once
-// A one-pixel horizontal rule between groups of a settings page, drawn along the top
-// edge of its rectangle in the theme's dialog border colour.
+// A one-pixel divider: a view that fills its rectangle with the theme's divider
+// colour. Dialogs place it 1 unit high (horizontal) or 1 unit wide (vertical)
+// between groups of fields.
 
+#include "VXCtrl/Render/VXDC.h"
+#include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXUIBase.h"
 
 class VXSplitLine : public VXUIBase {
 public:
-    explicit VXSplitLine(VXUIBase* parent = nullptr);
-    void onPaint(VXDC& dc, const RECT& clip) override;
+    using VXUIBase::VXUIBase;
+    void onPaint(VXDC& dc, const RECT&) override {
+        const VXUITheme* theme = getCurrentTheme();
+        dc.fillRectA(getRect(), theme ? theme->dividerPen : VXColor{221, 221, 221});
+    }
+    // Never the target of a click: a divider between two buttons passes it on.
+    bool hitTest(POINT) override { return false; }
 };

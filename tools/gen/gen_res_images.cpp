@@ -6,7 +6,8 @@
 // (520 by 420), the row icons of the account dialogs (16 by 16), the order panels'
 // quote-box button (collapse and expand, 16 by 16), the limit-price marks of the
 // quote boxes (14 by 14) and the main frame's two half buttons (four 20 by 46
-// states: normal, disabled, pressed, under the mouse). The build
+// states: normal, disabled, pressed, under the mouse), and the rule manager's three
+// compact buttons (three 20 by 20 states). The build
 // runs it into each Res folder.
 //   vx_gen_res_images <Res folder>
 
@@ -373,6 +374,41 @@ bool halfButton(const std::string& dir, const char* name, bool left) {
     return finish(cr, s, dir + "/" + name);
 }
 
+// The rule manager's compact buttons: three 20-pixel states (normal, disabled,
+// pressed) of a plus ("add"), a pen ("modify") and a cross ("delete").
+bool ruleButton(const std::string& dir, const char* name, char glyph) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 60, 20);
+    const double grey[3] = {0.35, 0.70, 0.15};
+    cairo_set_line_width(cr, 1.8);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int i = 0; i < 3; ++i) {
+        const double x = i * 20;
+        cairo_set_source_rgb(cr, grey[i], grey[i], grey[i]);
+        cairo_new_path(cr);
+        if (glyph == '+') {
+            cairo_move_to(cr, x + 10, 4.5);
+            cairo_line_to(cr, x + 10, 15.5);
+            cairo_move_to(cr, x + 4.5, 10);
+            cairo_line_to(cr, x + 15.5, 10);
+        } else if (glyph == 'x') {
+            cairo_move_to(cr, x + 5.5, 5.5);
+            cairo_line_to(cr, x + 14.5, 14.5);
+            cairo_move_to(cr, x + 14.5, 5.5);
+            cairo_line_to(cr, x + 5.5, 14.5);
+        } else {
+            cairo_move_to(cr, x + 5, 15);
+            cairo_line_to(cr, x + 6, 12);
+            cairo_line_to(cr, x + 13, 5);
+            cairo_line_to(cr, x + 15, 7);
+            cairo_line_to(cr, x + 8, 14);
+            cairo_close_path(cr);
+        }
+        cairo_stroke(cr);
+    }
+    return finish(cr, s, dir + "/" + name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -389,6 +425,8 @@ int main(int argc, char** argv) {
                     rowIcon(dir, "BtnDel.png", false) && rowIcon(dir, "BtnMod.png", true) &&
                     chevron(dir, "BtnCollapse.png", true) && chevron(dir, "BtnExpand.png", false) &&
                     limitMark(dir, "UpperLimit.png", true) && limitMark(dir, "LowerLimit.png", false) &&
-                    halfButton(dir, "BtnHalfLeft.png", true) && halfButton(dir, "BtnHalfRight.png", false);
+                    halfButton(dir, "BtnHalfLeft.png", true) && halfButton(dir, "BtnHalfRight.png", false) &&
+                    ruleButton(dir, "BtnRuleAdd3.png", '+') && ruleButton(dir, "BtnRuleMod3.png", '/') &&
+                    ruleButton(dir, "BtnRuleDel3.png", 'x');
     return ok ? 0 : 1;
 }

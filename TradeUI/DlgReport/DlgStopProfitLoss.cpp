@@ -166,7 +166,7 @@ void DlgStopProfitLoss::showSettings() {
     // A buying close closes a short position, a selling one a long position.
     setSpin(m_buyAdjust, s.overTicksShort);
     setSpin(m_sellAdjust, s.overTicksLong);
-    m_rules.setRules(rules);
+    m_rules.list().setRules(rules);
 }
 
 void DlgStopProfitLoss::storeSettings() {
@@ -177,7 +177,7 @@ void DlgStopProfitLoss::storeSettings() {
     s.profitPriceType = m_profitType.getPriceType();
     s.overTicksShort = static_cast<uint32_t>(spinInt(m_buyAdjust, 0, kMaxU32));
     s.overTicksLong = static_cast<uint32_t>(spinInt(m_sellAdjust, 0, kMaxU32));
-    const RulePackage::Rules rules = m_rules.getRulesChecked();
+    const RulePackage::Rules rules = m_rules.list().getRulesChecked();
     std::unique_lock lock(m_edited->lock());
     m_edited->settings = s;
     m_edited->rules.setRules(rules);

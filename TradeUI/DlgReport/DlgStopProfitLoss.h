@@ -16,7 +16,7 @@
 #include "Trade/VXTrade/Position/LocalPosInfo.h"
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 #include "TradeUI/DlgReport/GridStopPL.h"
-#include "TradeUI/DlgTrade/DlgRuleManagerAux.h"
+#include "TradeUI/DlgTrade/DlgRuleManagerBase.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"
 #include "VXCtrl/Controls/VXButtonView.h"
 #include "VXCtrl/Controls/VXEdit.h"

@@ -16,10 +16,12 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/TradeOrderHooks.h"
 #include "Trade/VXTrade/Position/PosInfoBase.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/Strategy/GridStrategyRule.h"
+#include "Trade/VXTrade/TradeBase.h"
 #include "Trade/VXTrade/TradeType.h"
 #include "Trade/VXTrade/TradeViewType.h"
 #include "TradeUI/DlgTrade/DlgOrderConfirm.h"
@@ -69,6 +71,42 @@ int32_t availableOf(const SelAccGroup& selection, const PosKey& key) {
     return position ? std::max(position->getAvailable(), 0) : 0;
 }
 
+// A panel keeps its selection while the user deletes that account or group
+// in the accounts dialog: the object lives on in the selection, but orders of
+// it would go to nobody (a deleted group has no members) or to an account
+// that is stopped. Null while the manager still holds it, else why not.
+const wchar_t* deletedSelection(SelAccGroupBase& target) {
+    AccountMgr& accounts = AccountMgr::getInstance();
+    if (const std::shared_ptr<Account> account = target.toAccount())
+        return accounts.getAccRef(account->getID()) == account ? nullptr : L"该用户不存在";
+    if (const std::shared_ptr<AccGroup> group = target.toAccGroup())
+        return accounts.getAccGroupRefByID(group->getID()) == group ? nullptr : L"组不存在";
+    return L"请选择账号";
+}
+
+// A modal box runs the message loop: while it was open the account may have
+// been deleted or logged out, or the position a close takes may have gone.
+// The user agreed to an order that can no longer go as shown: say why and
+// send nothing. `wasLogined` is the selection's state before the box.
+bool stillSendable(VXUIBase* panel, const InsertOrderInfoEx& order, bool wasLogined) {
+    const std::shared_ptr<SelAccGroupBase>& target = order.target.get();
+    if (!target) {
+        error(panel, L"请选择账号");
+        return false;
+    }
+    if (const wchar_t* gone = deletedSelection(*target)) {
+        error(panel, gone);
+        return false;
+    }
+    if (wasLogined && !target->isLogined()) {
+        error(panel, TradeBase::kNotLogined);
+        return false;
+    }
+    if (order.offsetFlag == '0') return true;
+    const PosKey key = _closeKey(order.code, order.hedgeFlag, _closedDirection(order.direction));
+    return static_cast<bool>(checkCloseAvailable(L"平仓", panel, order.target, key));
+}
+
 // Steps A.12.2 to A.12.6: the order outside trading hours becomes a condition
 // order sending it at the next continuous trading, when the user agrees.
 // True: the order goes on unchanged; false: it was converted or refused.
@@ -76,13 +114,16 @@ bool convertOutOfHours(const wchar_t* title, VXUIBase* panel, const InsertOrderI
     const std::shared_ptr<SelAccGroupBase>& target = order.target.get();
     if (!target || !target->toAccount()) return true;
     if (Configs::getInstance().isAutoConfirmPopup()) {
+        const bool wasLogined = target->isLogined();
         MsgColorLines lines;
         getConfirmString(lines, order.target, order.code, order, order.volume, order.offsetFlag);
         MsgColorLines reason;
         reason.pushLine(L"非交易时间，报单失败");
         DlgOrderConfirm box(title ? title : L"", orderBoxParent(panel), std::move(lines), std::move(reason),
                             L"是否转为“连续交易时自动发出委托”的条件单");
-        if (box.run() != OrderBoxResult::Ok) return true;
+        const bool convert = box.run() == OrderBoxResult::Ok;
+        if (!stillSendable(panel, order, wasLogined)) return false;
+        if (!convert) return true;
     }
     const std::wstring failure =
         ConditionRules::getInstance().addOutOfHoursRule(target, order.code, order, order.rules);
@@ -150,6 +191,14 @@ bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrder
         error(panel, L"请选择账号");
         return false;
     }
+    if (target->getType() == SelAccGroupKeyView::kAccount) {
+        if (const wchar_t* gone = deletedSelection(*target)) {
+            error(panel, gone);
+            return false;
+        }
+    }
+    const bool wasLogined = target->isLogined();
+    bool boxShown = false;
     if (order.priceType == PriceType::Market) {
         const std::shared_ptr<GridStrategyRule> grid = order.rules.getGridRule();
         if (grid && grid->basePriceType == GridStrategyRule::kOrderPrice) {
@@ -159,13 +208,14 @@ bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrder
     }
     if (target->getType() == SelAccGroupKeyView::kGroup) {
         const std::shared_ptr<AccGroup> group = target->toAccGroup();
-        if (!group) {
+        if (!group || deletedSelection(*target)) {
             error(panel, L"组不存在");
             return false;
         }
-        if (!group->getLogoutAccKeys().empty() &&
-            !showConfirm(orderBoxParent(panel), L"有禁用/未登录账号，是否继续下单"))
-            return false;
+        if (!group->getLogoutAccKeys().empty()) {
+            boxShown = true;
+            if (!showConfirm(orderBoxParent(panel), L"有禁用/未登录账号，是否继续下单")) return false;
+        }
     }
     if (!order.code) {
         error(panel, L"请选择可交易合约");
@@ -200,7 +250,9 @@ bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrder
         DlgOrderConfirm box(title ? title : L"", orderBoxParent(panel), std::move(lines), std::move(warnings),
                             kQuestion);
         if (box.run() != OrderBoxResult::Ok) return false;
+        boxShown = true;
     }
+    if (boxShown && !stillSendable(panel, order, wasLogined)) return false;
     if (Configs::getInstance().isOutOfHoursToCondition() && !info->isTradingTime())
         return convertOutOfHours(title, panel, order);
     return true;
@@ -231,8 +283,14 @@ bool confirmReverse(const wchar_t* title, VXUIBase* view, const InsertOrderInfoE
         openLeg();
         closeLeg();
     }
+    const bool wasLogined = order.target && order.target.get()->isLogined();
     DlgOrderConfirm box(L"下单确认：快捷反手", orderBoxParent(view), std::move(lines), std::move(warnings), kQuestion);
-    return box.run() == OrderBoxResult::Ok;
+    if (box.run() != OrderBoxResult::Ok) return false;
+    // The reverse closes the position the box showed: gone meanwhile, it
+    // would only open.
+    InsertOrderInfoEx close = order;
+    close.offsetFlag = '1';
+    return stillSendable(view, close, wasLogined);
 }
 
 void installOrderConfirmHooks() {

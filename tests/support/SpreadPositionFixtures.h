@@ -27,11 +27,13 @@ class SpreadPosition {
 public:
     // Registers the spread ("A-B": leg A bought, leg B sold by a long spread)
     // and files one detail of `direction` ('0' long, '1' short).
-    SpreadPosition(const SpreadLegHeld& a, const SpreadLegHeld& b, char direction, int32_t detailId = 1) {
-        accA = std::make_shared<Account>(AccountMgr::newAccID(), "u1", L"", "pw");
-        accB = std::make_shared<Account>(AccountMgr::newAccID(), "u2", L"", "pw");
-        AccountMgr::getInstance().addAcc(accA, nullptr);
-        AccountMgr::getInstance().addAcc(accB, nullptr);
+    SpreadPosition(const SpreadLegHeld& a, const SpreadLegHeld& b, char direction, int32_t detailId = 1)
+        : SpreadPosition(newAccount("u1"), newAccount("u2"), a, b, direction, detailId) {}
+    // Over accounts the test made (logged in at a simulated broker, say), which
+    // the manager already holds.
+    SpreadPosition(std::shared_ptr<Account> legA, std::shared_ptr<Account> legB, const SpreadLegHeld& a,
+                   const SpreadLegHeld& b, char direction, int32_t detailId = 1)
+        : accA(std::move(legA)), accB(std::move(legB)) {
         arb = arbtest::registerSpread(L"价差" + std::to_wstring(detailId),
                                       {{tradeKey(a.code), static_cast<int32_t>(accA->getID()), a.ratio},
                                        {tradeKey(b.code), static_cast<int32_t>(accB->getID()), b.ratio}},
@@ -71,6 +73,15 @@ public:
     }
 
     std::shared_ptr<Account> accA, accB;
+
+private:
+    static std::shared_ptr<Account> newAccount(const char* user) {
+        auto a = std::make_shared<Account>(AccountMgr::newAccID(), user, L"", "pw");
+        AccountMgr::getInstance().addAcc(a, nullptr);
+        return a;
+    }
+
+public:
     std::shared_ptr<ArbCodeInfo> arb;
     ArbPosInfoRef position;
 };

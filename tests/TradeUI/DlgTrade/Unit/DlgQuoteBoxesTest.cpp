@@ -74,13 +74,19 @@ TEST_F(DlgQuoteBoxesTest, MonthRollBoxHoldsTheTradeKeyAndWatchesTheRollTo) {
     EXPECT_TRUE(box.getRegKeys().empty());
 }
 
-class QuoteBoxPictureTest : public DlgQuoteBoxesTest, public ::testing::WithParamInterface<uint32_t> {};
+class QuoteBoxPictureTest : public DlgQuoteBoxesTest, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    // The books of the spread legs m2601 (both sides) and m2602 (no ask).
+    static bool publishLegBooks() {
+        return ordertest::publish("m2601", {2980, 3100, 2800, {{2979, 12, 2981, 30}}}) &&
+               ordertest::publish("m2602", {3010, 3150, 2850, {{3009, 5, 0, 0}}});
+    }
+};
 
 TEST_P(QuoteBoxPictureTest, SpreadAndMonthRollBoxesMatchTheReference) {
     const uint32_t dpi = GetParam();
     useDpi(dpi);
-    ASSERT_TRUE(ordertest::publish("m2601", {2980, 3100, 2800, {{2979, 12, 2981, 30}}}));
-    ASSERT_TRUE(ordertest::publish("m2602", {3010, 3150, 2850, {{3009, 5, 0, 0}}}));
+    ASSERT_TRUE(publishLegBooks());
     ASSERT_TRUE(ordertest::publish("rb2602", {3420, 3700, 3100, {{3419, 8, 3421, 9}}}));
     VXUIBase root;
     VXWnd wnd(L"boxes", 0u, &root);
@@ -99,6 +105,33 @@ TEST_P(QuoteBoxPictureTest, SpreadAndMonthRollBoxesMatchTheReference) {
     root.repaint();
     hp->dispatchPending();
     EXPECT_TRUE(vxtest::matchesGolden(hp->surface(wnd.getHWND()), "quote-boxes-" + std::to_string(dpi), 8));
+    wnd.destroyWnd();
+    hp->dispatchPending();
+}
+
+// A long 1:2 spread position holding one lot of each leg: "多腿平仓" on A's
+// bid row and B's ask row, "缺腿补仓" on B's bid row.
+TEST_P(QuoteBoxPictureTest, SpreadBoxWithBothLegButtonsMatchesTheReference) {
+    const uint32_t dpi = GetParam();
+    useDpi(dpi);
+    ASSERT_TRUE(publishLegBooks());
+    ordertest::SpreadPosition pos({"m2601", 1, 1}, {"m2602", 2, 1}, '0');
+    ASSERT_TRUE(pos.position);
+    VXUIBase root;
+    VXWnd wnd(L"legs", 0u, &root);
+    auto* spread = root.addNewChild<DlgArbQuote>(nullptr, nullptr);
+    wnd.show(nullptr, RECT{100, 100, 600, 600}, 0);
+    ASSERT_NE(wnd.getHWND(), nullptr);
+    const SIZE size = spread->getSize(0, 0);
+    root.setRect({0, 0, size.cx, size.cy});
+    spread->setRect({0, 0, size.cx, size.cy});
+    spread->setSelItemKey(pos.item());
+    int shown = 0;
+    for (int i = 0; i < 2 * DlgArbQuote::kMaxLegs; ++i) shown += !spread->button(i).isHidden();
+    ASSERT_EQ(shown, 3);
+    root.repaint();
+    hp->dispatchPending();
+    EXPECT_TRUE(vxtest::matchesGolden(hp->surface(wnd.getHWND()), "spread-legs-" + std::to_string(dpi), 8));
     wnd.destroyWnd();
     hp->dispatchPending();
 }

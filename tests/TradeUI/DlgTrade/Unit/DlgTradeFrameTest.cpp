@@ -19,41 +19,13 @@
 #include "VXUtility/Json/JDoc.h"
 #include "tests/Halvane/Controls/CatalogueEnv.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
+#include "tests/TradeUI/DlgTrade/RecordingSubPanel.h"
 #include "tests/support/OrderBookFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// The form: records what the frame hands it. By default it takes any item;
-// `combinationsOnly` makes it refuse every instrument without '&', as a
-// spread form refuses plain contracts.
-class TestSub : public VXUIBase {
-public:
-    explicit TestSub(DlgTradeBase* frame) : VXUIBase(frame) {}
-
-    bool canSelectItem(const SelItemKey& item) {
-        if (!combinationsOnly) return true;
-        return item.code && item.code.isComboCode();
-    }
-    void setSelItemKey(const SelItemKey& item) { items.push_back(item); }
-    bool isCodeLocked() const { return locked; }
-    void onPreUserWndMsg(uint32_t, const void*) {}
-    void onUserWndMsg(uint32_t id, const void*) { msgs.push_back(id); }
-    void onLayoutModeChanged(bool narrow) { modes.push_back(narrow); }
-    void onQuotePriceClicked(uint8_t, double price) { prices.push_back(price); }
-    int32_t getTitleRowHeight() const { return 24; }
-    SIZE getSize(int32_t, int32_t) override {
-        const float s = getWnd() ? getWnd()->getScaleX() : 1.0f;
-        return SIZE{static_cast<int32_t>(416 * s), static_cast<int32_t>(200 * s)};
-    }
-
-    bool combinationsOnly = false;
-    bool locked = false;
-    std::vector<SelItemKey> items;
-    std::vector<uint32_t> msgs;
-    std::vector<bool> modes;
-    std::vector<double> prices;
-};
+using TestSub = ordertest::RecordingSubPanel;
 
 using TestFrame = DlgTradeBaseT<DlgFiveQuote, TestSub, DlgRuleManagerBase>;
 
@@ -281,6 +253,26 @@ TEST_F(DlgTradeFrameTest, EventsWithoutPayloadReachTheParts) {
     for (uint32_t id : {1034u, 1041u, 4103u}) frame.onUserWndMsg(id, nullptr);
     EXPECT_EQ(frame.subPanel().msgs, (std::vector<uint32_t>{1045, 1034, 1041, 4103}));
     EXPECT_EQ(frame.quoteBox().legKeys().size(), 2u) << "the group still names the combination";
+}
+
+}  // namespace
+
+namespace {
+
+// Posted through the hub as the model posts them: a spread-position change
+// (1041, a plain event), a maximum-volume answer of an account (1034, with its
+// record) and a deleted spread (4103) each reach the form once.
+TEST_F(DlgTradeFrameTest, ModelEventsReachThePartsThroughTheHub) {
+    using SpreadFrame = DlgTradeBaseT<DlgArbQuote, TestSub, DlgRuleManagerBase>;
+    SpreadFrame frame;
+    run();
+    frame.subPanel().msgs.clear();
+    auto a = hubtest::HubTest::account(1);
+    hub()._post(1041);
+    hub().postAccGroupEvent(SelAccGroup(a), 1034, std::make_shared<const int>(7));
+    hub().post(4103);
+    run();
+    EXPECT_EQ(frame.subPanel().msgs, (std::vector<uint32_t>{1041, 1034, 4103}));
 }
 
 }  // namespace

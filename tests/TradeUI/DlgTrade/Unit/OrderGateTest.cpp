@@ -10,6 +10,7 @@
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Strategy/GridStrategyRule.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
+#include "tests/Trade/VXTrade/Position/ArbTestSpreads.h"
 
 using namespace confirmtest;
 
@@ -37,16 +38,19 @@ public:
         second.reset();
         ConfirmFixture::TearDown();
     }
-    // A group of the books' account (logged in) and a second one (logged out).
+    // A group of the books' account (logged in) and a second one (logged
+    // out), held by the account manager as the accounts dialog makes it.
     void makeGroup() {
         account->setLogined(true);
         second = std::make_shared<Account>(AccountMgr::newAccID(), "u2", L"", "pw");
         AccountMgr::getInstance().addAcc(second, nullptr);
-        group = std::make_shared<AccGroup>(L"一组");
-        for (const auto& a : {account, second}) {
-            a->setGroup(group);
-            group->_addAcc0(a);
-        }
+        group = AccountMgr::getInstance().newAccGroup(L"一组");
+        AccountMgr::getInstance().setAccsToGroup({account, second}, group);
+    }
+    // A user spread over the two instruments (its trade code begins with "!A").
+    CodeKey spread() {
+        const int32_t id = static_cast<int32_t>(account->getID());
+        return arbtest::registerSpread(L"银油价差", {{ag, id}, {sc, id}}, L"A-B")->getCodeKey();
     }
 
     char status = '2';  // the variety's trading status: continuous trading
@@ -175,6 +179,28 @@ TEST_F(OrderGate, ChecksInOrderAndBoxesAsTheUserAnswers) {
         {"out of hours, t14 off, conversion refused", R"({"t14":false})",
          [](OrderGate& t, InsertOrderInfoEx&) { t.status = '0'; }, false, {L"确定"}, false,
          {{L"错误提示", L"没有找到合约组信息"}}},
+        // A user spread takes its own short path: no account, price or risk check.
+        {"a spread with confirm false passes unchecked", R"({"r1":true,"r2":10})",
+         [](OrderGate& t, InsertOrderInfoEx& o) {
+             o.code = t.spread();
+             o.target = SelAccGroup();
+             o.price = std::nan("");
+             o.volume = 11;
+             o.offsetFlag = '1';
+         },
+         false, {}, true, {}},
+        // The accounts dialog deleted it; the panel's selection still holds it.
+        {"a deleted group still selected", "{}",
+         [](OrderGate& t, InsertOrderInfoEx& o) {
+             t.makeGroup();
+             t.second->setLogined(true);
+             AccountMgr::getInstance().delAccGroup(t.group);
+             o.target = SelAccGroup(t.group);
+         },
+         true, {L"确定"}, false, {{L"错误提示", L"组不存在"}}},
+        {"a deleted account still selected", "{}",
+         [](OrderGate& t, InsertOrderInfoEx&) { AccountMgr::getInstance().delAcc(t.account); }, true, {L"确定"},
+         false, {{L"错误提示", L"该用户不存在"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,6 +75,7 @@
 #include "VXQuotation/VXQuotation.h"
 #include "VXUtility/Json/Json.h"
 #include "bench/support/ScratchDir.h"
+#include "tests/Trade/VXTrade/Sim/TreeFinals.h"
 
 // Every heap allocation of the program, counted so that a benchmark can show
 // how many its loop made. The library's operator delete frees what malloc
@@ -1006,19 +1007,6 @@ BENCHMARK(BM_SpreadQuoteToLegsStampedInserts)->Iterations(500)->UseRealTime();
 // follow-up's ReqOrderInsert ("median_us", "p99_us"), as the grid's fill-to-
 // follow-up: the broker's match and the report's way over the wire are not
 // inside the figure.
-// The final orders below a node, depth first.
-void collectFinals(const SmartOrderBase& node, std::vector<std::shared_ptr<FinalOrderBase>>& out) {
-    if (node.isFinalOrder()) {
-        out.push_back(std::static_pointer_cast<FinalOrderBase>(
-            std::const_pointer_cast<SmartOrderBase>(node.shared_from_this())));
-    } else if (const auto* many = dynamic_cast<const SmartOrdersBase*>(&node)) {
-        for (const SmartOrderRef& child : many->getOrders().orders())
-            if (child) collectFinals(*child, out);
-    } else if (const auto* one = dynamic_cast<const OneChildSmartOrderBaseT<SmartOrderExBase>*>(&node)) {
-        if (one->getChild()) collectFinals(*one->getChild(), out);
-    }
-}
-
 void BM_PriorityFillToFollowUpStampedInsert(benchmark::State& state) {
     World* w = world();
     const std::shared_ptr<ArbCodeInfo> arb = w ? benchSpread(*w) : nullptr;
@@ -1053,7 +1041,7 @@ void BM_PriorityFillToFollowUpStampedInsert(benchmark::State& state) {
             std::vector<std::shared_ptr<FinalOrderBase>> finals;
             {
                 std::shared_lock lock(order->rootLock());
-                collectFinals(*order, finals);
+                finals = vxtest::finalsOf(*order);
             }
             for (const auto& f : finals)
                 if (f->getOrderKey() != 0) {

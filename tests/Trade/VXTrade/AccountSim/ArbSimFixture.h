@@ -17,6 +17,7 @@
 #include "AccountSim/SimHoldings.h"
 #include "Position/ArbTestSpreads.h"
 #include "Sim/SimOrderSupport.h"
+#include "Sim/TreeFinals.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/ArbSmartOrder.h"
@@ -94,13 +95,20 @@ protected:
         EXPECT_TRUE(node);
         if (!node) return nullptr;
         roots.push_back(node);
+        // A close may be fitted into parts: each of them placed.
         EXPECT_TRUE(eventually([&] {
-            return (std::static_pointer_cast<FinalOrderBase>(node->getChild())->getFlags() & SmartOrderBase::kPlaced) != 0;
+            std::shared_lock lock(node->rootLock());
+            const auto finals = finalsOf(*node);
+            return !finals.empty() && std::all_of(finals.begin(), finals.end(), [](const auto& f) {
+                return (f->getFlags() & SmartOrderBase::kPlaced) != 0;
+            });
         }));
         return node;
     }
     static int32_t orderKeyOf(const AccSmartOrder& o) {
-        return std::static_pointer_cast<FinalOrderBase>(o.getChild())->getOrderKey();
+        std::shared_lock lock(o.rootLock());
+        const auto finals = finalsOf(o);
+        return finals.empty() ? 0 : finals.front()->getOrderKey();
     }
     // u3 trades against a resting leg order.
     void counterparty(const char* code, char direction, char offset, double price, int volume) {

@@ -134,6 +134,9 @@ TEST(StopProfitLossRestartChild, TrailsAndIsKilled) {
             acc.getAccountID(), [&](const JDoc& doc) { return StopProfitLoss::fromStored(acc, doc.root()); });
         return stored.size() == 1 && stored[0] && ChildWatcher::lossOf(*stored[0]) == 3590;
     }));
+    // The read shares the store's connection, which sees a batch's rows
+    // before its commit: a save cycle waits for the batch in flight to end.
+    c.store->saveAll();
     child::report("moved");
     std::this_thread::sleep_for(std::chrono::seconds(60));
     FAIL() << "not killed";

@@ -47,6 +47,7 @@
 #include "EngineSim/ConditionSteps.h"
 #include "EngineSim/GroupRollSteps.h"
 #include "EngineSim/WatcherSteps.h"
+#include "Sim/TreeFinals.h"
 #include "EngineSim/SpreadSteps.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
@@ -170,25 +171,7 @@ private:
         return m_roots[static_cast<size_t>(pick(0, static_cast<int>(m_roots.size()) - 1))];
     }
     // Every final order of a tree, in tree order (a split's parts each have one).
-    static std::vector<Final> finalsOf(const SmartOrderBase& node) {
-        std::vector<Final> out;
-        collectFinals(node, out);
-        return out;
-    }
-    static void collectFinals(const SmartOrderBase& node, std::vector<Final>& out) {
-        if (node.isFinalOrder()) {
-            out.push_back(std::static_pointer_cast<FinalOrderBase>(
-                std::const_pointer_cast<SmartOrderBase>(node.shared_from_this())));
-        } else if (const auto* one = dynamic_cast<const OneChildSmartOrderBaseT<SmartOrderExBase>*>(&node)) {
-            if (one->getChild()) collectFinals(*one->getChild(), out);
-        } else if (const auto* leg = dynamic_cast<const OneChildSmartOrderFull*>(&node)) {
-            // A roll's legs.
-            if (leg->getChild()) collectFinals(*leg->getChild(), out);
-        } else if (const auto* many = dynamic_cast<const SmartOrdersBase*>(&node)) {
-            for (const SmartOrderRef& child : many->getOrders().orders())
-                if (child) collectFinals(*child, out);
-        }
-    }
+    static std::vector<Final> finalsOf(const SmartOrderBase& node) { return vxtest::finalsOf(node); }
     // A final order of the root that is linked to an exchange order; none when none is.
     Final anyLinked(const AccSmartOrder& r) {
         std::vector<Final> linked;

@@ -29,6 +29,7 @@
 
 #include "AccountSim/ArbOrderSupport.h"
 #include "EngineSim/BrokerAgreement.h"
+#include "Sim/TreeFinals.h"
 #include "Position/ArbTestSpreads.h"
 #include "Sim/SimOrderSupport.h"
 #include "Trade/VXTrade/Account/Account.h"
@@ -226,21 +227,7 @@ private:
 
     // Every final order below a spread order: its part's legs, and the
     // follow-ups of a priority spread's other legs.
-    static std::vector<Final> finalsOf(const SmartOrderBase& node) {
-        std::vector<Final> out;
-        std::function<void(const SmartOrderBase&)> walk = [&](const SmartOrderBase& n) {
-            if (n.isFinalOrder())
-                out.push_back(std::static_pointer_cast<FinalOrderBase>(std::const_pointer_cast<SmartOrderBase>(n.shared_from_this())));
-            else if (const auto* many = dynamic_cast<const SmartOrdersBase*>(&n))
-                for (const SmartOrderRef& child : many->getOrders().orders()) {
-                    if (child) walk(*child);
-                }
-            else if (const auto* one = dynamic_cast<const OneChildSmartOrderBaseT<SmartOrderExBase>*>(&n); one && one->getChild())
-                walk(*one->getChild());
-        };
-        walk(node);
-        return out;
-    }
+    static std::vector<Final> finalsOf(const SmartOrderBase& node) { return vxtest::finalsOf(node); }
     // The leg a final order belongs to.
     static uint32_t legOf(const SmartOrderBase& f) {
         for (const SmartOrderBase* n = &f; n; n = n->getParent().get())

@@ -30,8 +30,9 @@ const wchar_t* DlgArbQuote::Button::getText(wchar_t*, size_t) { return kind == 1
 
 bool DlgArbQuote::Button::sendLegOrder() {
     // A negative missing volume (a detail holding more than its ratio) is no
-    // order to send.
-    if (volume < 1) return false;
+    // order to send; a disabled button has sent its leg and waits for the
+    // recompute, whatever delivers the click.
+    if (volume < 1 || isDisabled()) return false;
     InsertOrderInfoEx request;
     request.direction = m_direction;
     request.offsetFlag = kind == 0 ? '1' : '0';

@@ -46,8 +46,8 @@ public:
         Button(DlgArbQuote* owner, char direction);
 
         const wchar_t* getText(wchar_t* buffer, size_t capacity) override;
-        // Sends the leg order; refused (nothing sent) for a volume below 1 or
-        // an account that is gone.
+        // Sends the leg order; refused (nothing sent) for a volume below 1, an
+        // account that is gone or a disabled button (sent, not recomputed yet).
         bool sendLegOrder();
 
         char direction() const { return m_direction; }

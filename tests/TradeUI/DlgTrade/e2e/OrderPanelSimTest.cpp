@@ -10,6 +10,7 @@
 #include "AccountSim/ArbSimFixture.h"
 #include "Halvane/Controls/Themes.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
 #include "TradeUI/DlgTrade/DlgArbQuote.h"
 #include "TradeUI/DlgTrade/DlgFiveQuote.h"
 #include "TradeUI/DlgTrade/DlgRuleManagerBase.h"
@@ -33,9 +34,12 @@ protected:
         ASSERT_EQ(uiApp->init(), 0);
         PathConfig::getInstance().setInstallFolders();
         MainThemes::load(theme, "/nonexistent/Themes.json");
-        (void)VXQuotation::getInstance();  // the leg order's price comes from its quote
+        // The leg order's counter price comes from the quote service's snapshot,
+        // as the program's start-up wires it.
+        TradeQuotes::useQuotation();
     }
     void TearDown() override {
+        TradeQuotes::setLookup(nullptr);
         MainThemes::release(theme);
         uiApp.reset();
         UIPlatform::install(nullptr);
@@ -88,9 +92,7 @@ TEST_F(OrderPanelSimTest, TradableWhileAMemberOfTheGroupIsLoggedIn) {
 // A long 1:2 spread holding one lot of each leg misses a lot of B: its
 // "缺腿补仓" button on B's bid row sells one lot of B in B's account at the
 // broker, logged under 3340; a second click before the recompute sends nothing.
-// Held back: in its first runs no order reached the broker within 20 s after the
-// click, a fault (in the leg order's start or in this set-up) not found yet.
-TEST_F(OrderPanelSimTest, DISABLED_ALegButtonSendsOneLegOrderToTheBroker) {
+TEST_F(OrderPanelSimTest, ALegButtonSendsOneLegOrderToTheBroker) {
     auto a = logIn(2, "u1");
     auto b = logIn(3, "u2");
     pushLegQuote("m2501", 2951, 2952);

@@ -128,9 +128,14 @@ void HeadlessPlatform::nativeDestroy(WindowRec& rec) {
 
 void HeadlessPlatform::nativeUpdate(WindowRec& rec) {
     Native* n = native(rec);
-    if (!n || rec.maximized || rec.minimized || rec.window == n->frame) return;
-    if (refuseMoves_) n->answerDue = true;
-    else n->frame = rec.window;
+    if (!n) return;
+    const bool justShown = rec.visible && !n->shown;
+    n->shown = rec.visible;
+    if (!rec.maximized && !rec.minimized && rec.window != n->frame) {
+        if (refuseMoves_) n->answerDue = true;
+        else n->frame = rec.window;
+    }
+    if (justShown && onShown_) onShown_(rec.hwnd);
 }
 
 void HeadlessPlatform::nativePump() {

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "Platform/UI/UIPlatform.h"
@@ -72,6 +73,12 @@ public:
     // asked for is answered, on the next pump, with the geometry the window keeps.
     void setRefuseMoves(bool refuse) { refuseMoves_ = refuse; }
 
+    // Told of each window as it becomes visible, on the UI thread, while the call that
+    // shows it runs: a test answers the box that just opened instead of looking for one.
+    // Null: nobody is told.
+    using ShownFn = std::function<void(HWND)>;
+    void setOnShown(ShownFn shown) { onShown_ = std::move(shown); }
+
     // Another program's window, right below `above` in the stacking order (null: at the
     // top); an empty rect removes it.
     void setForeignWindow(RECT rect, HWND above) { foreign_ = {rect, above}; }
@@ -111,6 +118,7 @@ private:
         std::vector<RECT> dirty;
         RECT frame;           // where the modelled window manager has the window
         bool answerDue = false;
+        bool shown = false;  // visible when last updated
         std::optional<RECT> imeCaret;
     };
     struct Due {
@@ -127,6 +135,7 @@ private:
     std::vector<std::function<void()>> clipboardReplies_;  // UI thread
     bool refuseMoves_ = false;
     ImeFilterFn imeFilter_;
+    ShownFn onShown_;
     std::pair<RECT, HWND> foreign_{};
 
     mutable std::mutex clockLock_;

@@ -49,7 +49,7 @@ protected:
         ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
     }
 
-    // Its watchers stay queued on the UI thread until the fixture ends.
+    // Answers the boxes the calls under test show.
     vxtest::BoxRecorder boxes{static_cast<HeadlessPlatform&>(UIPlatform::get())};
 };
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <typeinfo>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,73 +43,83 @@ inline std::wstring textOf(VXUIBase* root) {
 }
 
 // Answers the boxes the next call shows, in order, with these captions, and records
-// each; a box that does not come is left over (left()).
+// each; a box that does not come is left over (left()). The platform tells of each
+// window as it opens, so each box is answered once, by its handle, from inside its
+// own loop: nothing polls, and a box that follows another in the same call, at the
+// same address, is a box of its own.
 class BoxRecorder {
-public:
-    explicit BoxRecorder(HeadlessPlatform& hp) : m_hp(hp) {}
+    // Declared first: the public references below are into it.
+    struct State : std::enable_shared_from_this<State> {
+        explicit State(HeadlessPlatform& platform) : hp(platform) {}
 
-    void answer(std::vector<std::wstring> captions) {
-        m_captions = std::move(captions);
-        m_answered = 0;
-        m_lastBox = nullptr;
-        m_lastBody = nullptr;
-        postAnswer(0, ++m_generation);
-    }
-    size_t left() const { return m_captions.size() - m_answered; }
+        // Runs once the box's loop is idle: laid out, its buttons where they show.
+        void opened(HWND hwnd) {
+            if (!armed) return;
+            VXAppBase::getApp()->uiThread().post(
+                [weak = weak_from_this(), hwnd, g = generation] {
+                    if (const std::shared_ptr<State> s = weak.lock(); s && s->generation == g) s->answerBox(hwnd);
+                });
+        }
 
-    std::vector<SeenBox> seen;
-    // Called with each box before it is answered (its picture, say).
-    std::function<void(VXWnd& box)> onBox;
-
-private:
-    // A box beyond the captions is recorded as "unexpected …" and closed, so that a
-    // test fails on what it saw instead of waiting forever. A watcher of an earlier
-    // answer() does nothing.
-    void postAnswer(int tries, unsigned generation) {
-        VXAppBase::getApp()->uiThread().post([this, tries, generation] {
-            if (generation != m_generation) return;
-            VXWnd* box = vxtest::topWnd(m_hp);
-            // Still the box just answered, closing: look again once it is gone. A box
-            // that follows may get the same handle back, so its body tells them apart.
-            if (!box || isAnswered(*box)) {
-                if (tries < 10000) postAnswer(tries + 1, generation);
-                return;
-            }
-            m_lastBox = box->getHWND();
-            m_lastBody = box->getRoot();
-            m_lastBodyType = box->getRoot() ? &typeid(*box->getRoot()) : nullptr;
-            const bool expected = m_answered < m_captions.size();
+        // A box beyond the captions is recorded as "unexpected …" and closed, so that
+        // a test fails on what it saw instead of waiting forever.
+        void answerBox(HWND hwnd) {
+            VXWnd* box = VXAppBase::getApp()->uiThread().findWnd(hwnd);
+            if (!box) return;  // closed by its own code before its turn
+            const bool expected = answered < captions.size();
             seen.push_back({(expected ? L"" : L"unexpected ") + box->getTitle(), textOf(box->getRoot())});
             if (!expected) {
-                UIPlatform::get().postMessage(box->getHWND(), WM_CLOSE, 0, 0);
-            } else {
-                if (onBox) onBox(*box);
-                VXButtonTextView* b = vxtest::findButton(box->getRoot(), m_captions[m_answered]);
-                ++m_answered;
-                if (!b) {
-                    ADD_FAILURE() << "no such button in the box";
-                    UIPlatform::get().postMessage(box->getHWND(), WM_CLOSE, 0, 0);
-                } else {
-                    RECT r = b->getRect();
-                    vxtest::clickAt(m_hp, box->getHWND(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-                }
+                UIPlatform::get().postMessage(hwnd, WM_CLOSE, 0, 0);
+                return;
             }
-            postAnswer(0, generation);
+            if (onBox) onBox(*box);
+            const std::wstring caption = captions[answered++];
+            // What onBox did may have closed it.
+            if (!(box = VXAppBase::getApp()->uiThread().findWnd(hwnd))) return;
+            VXButtonTextView* b = vxtest::findButton(box->getRoot(), caption);
+            if (!b) {
+                ADD_FAILURE() << "no such button in the box";
+                UIPlatform::get().postMessage(hwnd, WM_CLOSE, 0, 0);
+                return;
+            }
+            RECT r = b->getRect();
+            vxtest::clickAt(hp, hwnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        }
+
+        HeadlessPlatform& hp;
+        std::vector<std::wstring> captions;
+        size_t answered = 0;
+        bool armed = false;  // from the first answer(): windows a test opens itself are not boxes
+        unsigned generation = 0;  // an answer of an earlier answer() does nothing
+        std::vector<SeenBox> seen;
+        std::function<void(VXWnd& box)> onBox;
+    };
+
+    std::shared_ptr<State> m_state;
+
+public:
+    explicit BoxRecorder(HeadlessPlatform& hp) : m_state(std::make_shared<State>(hp)) {
+        // Either may go first (a fixture's member outlives the tear-down's platform):
+        // the recorder never calls the platform again, and what the platform calls
+        // holds the state only weakly.
+        hp.setOnShown([weak = std::weak_ptr<State>(m_state)](HWND hwnd) {
+            if (const std::shared_ptr<State> s = weak.lock()) s->opened(hwnd);
         });
     }
 
-    bool isAnswered(VXWnd& box) const {
-        VXUIBase* body = box.getRoot();
-        return box.getHWND() == m_lastBox && body == m_lastBody && body && &typeid(*body) == m_lastBodyType;
+    // Windows opened from now on are the call's boxes, answered with these in order.
+    void answer(std::vector<std::wstring> captions) {
+        m_state->captions = std::move(captions);
+        m_state->answered = 0;
+        m_state->armed = true;
+        ++m_state->generation;
     }
+    size_t left() const { return m_state->captions.size() - m_state->answered; }
 
-    HeadlessPlatform& m_hp;
-    HWND m_lastBox = nullptr;
-    VXUIBase* m_lastBody = nullptr;
-    const std::type_info* m_lastBodyType = nullptr;
-    std::vector<std::wstring> m_captions;
-    size_t m_answered = 0;
-    unsigned m_generation = 0;
+    std::vector<SeenBox>& seen = m_state->seen;
+    // Called with each box before it is answered (its picture, or what changes while
+    // the box is open).
+    std::function<void(VXWnd& box)>& onBox = m_state->onBox;
 };
 
 }  // namespace vxtest

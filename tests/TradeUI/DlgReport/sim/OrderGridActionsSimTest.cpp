@@ -137,7 +137,7 @@ protected:
     }
 
     TempDir settingsDir;
-    // Its watchers stay queued on the UI thread until the tear-down clears them.
+    // Answers the boxes the calls under test show.
     BoxRecorder boxes{static_cast<HeadlessPlatform&>(UIPlatform::get())};
     std::vector<std::shared_ptr<AccSmartOrder>> placed;
     std::unique_ptr<AccOrderGrid> shown;  // made by gridOf

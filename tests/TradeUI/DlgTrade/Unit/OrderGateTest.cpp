@@ -47,6 +47,14 @@ public:
         group = AccountMgr::getInstance().newAccGroup(L"一组");
         AccountMgr::getInstance().setAccsToGroup({account, second}, group);
     }
+    // A buy closing `volume` lots of the short in ag2512, sent and filled at
+    // another terminal: the position's report arrives here.
+    void closedElsewhere(int volume) {
+        suit().onRtnOrder(orderReport({.seq = 90, .code = "ag2512", .direction = '0', .offset = '4', .status = '0',
+                                       .volume = volume, .traded = volume, .price = 3600, .sysId = "      5090"}));
+        suit().onTraded(tradeReport({.id = "      90", .code = "ag2512", .direction = '0', .offset = '4',
+                                     .volume = volume, .price = 3600, .seq = 90}));
+    }
     // A user spread over the two instruments (its trade code begins with "!A").
     CodeKey spread() {
         const int32_t id = static_cast<int32_t>(account->getID());
@@ -69,6 +77,8 @@ TEST_F(OrderGate, ChecksInOrderAndBoxesAsTheUserAnswers) {
         std::vector<std::wstring> answers;
         bool result;
         std::vector<SeenBox> boxes;
+        // What changes while the first box is open (a box runs the message loop).
+        std::function<void(OrderGate&)> whileOpen = {};
     } cases[] = {
         {"confirm off, no warning: no box", "{}", {}, false, {}, true, {}},
         {"confirm on: the box, 确定", "{}", {}, true, {L"确定"}, true, {{L"下单确认：开仓", buyLine + L"|" + kAsk}}},
@@ -201,6 +211,33 @@ TEST_F(OrderGate, ChecksInOrderAndBoxesAsTheUserAnswers) {
         {"a deleted account still selected", "{}",
          [](OrderGate& t, InsertOrderInfoEx&) { AccountMgr::getInstance().delAcc(t.account); }, true, {L"确定"},
          false, {{L"错误提示", L"该用户不存在"}}},
+        // The user agreed to an order that can no longer go as the box showed it:
+        // refused with why, and false, so the panel sends nothing.
+        {"logged out while the box is open", "{}", [](OrderGate& t, InsertOrderInfoEx&) { t.account->setLogined(true); },
+         true, {L"确定", L"确定"}, false,
+         {{L"下单确认：开仓", buyLine + L"|" + kAsk}, {L"错误提示", L"账号未登录"}},
+         [](OrderGate& t) { t.account->setLogined(false); }},
+        {"the account deleted while the box is open", "{}", {}, true, {L"确定", L"确定"}, false,
+         {{L"下单确认：开仓", buyLine + L"|" + kAsk}, {L"错误提示", L"该用户不存在"}},
+         [](OrderGate& t) { AccountMgr::getInstance().delAcc(t.account); }},
+        {"the group deleted while its question is open", "{}",
+         [](OrderGate& t, InsertOrderInfoEx& o) {
+             t.makeGroup();
+             o.target = SelAccGroup(t.group);
+         },
+         false, {L"是", L"确定"}, false,
+         {{L"操作提示", L"有禁用/未登录账号，是否继续下单"}, {L"错误提示", L"组不存在"}},
+         [](OrderGate& t) { AccountMgr::getInstance().delAccGroup(t.group); }},
+        // Another terminal's close fills while the box is open.
+        {"the closed position gone while the box is open", "{}",
+         [](OrderGate& t, InsertOrderInfoEx& o) {
+             t.position('1', 5);
+             o.offsetFlag = '1';
+         },
+         true, {L"确定", L"确定"}, false,
+         {{L"下单确认：开仓", L"合约 ag2512 价格：3600 买 平仓 1手 可用 5手 投机|" + kAsk},
+          {L"错误提示", L"平仓操作失败，没有找到该合约的持仓数据"}},
+         [](OrderGate& t) { t.closedElsewhere(5); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +247,9 @@ TEST_F(OrderGate, ChecksInOrderAndBoxesAsTheUserAnswers) {
         InsertOrderInfoEx o = order('0', '0', 1, 3600);
         if (c.edit) c.edit(*this, o);
         answerBoxes(c.answers);
+        m_boxes.onBox = [&](VXWnd&) {
+            if (seen.size() == 1 && c.whileOpen) c.whileOpen(*this);
+        };
         EXPECT_EQ(confirmInsertOrder(L"下单确认：开仓", nullptr, o, c.confirm), c.result);
         EXPECT_EQ(boxesLeft(), 0u);
         ASSERT_EQ(seen.size(), c.boxes.size());
@@ -222,4 +262,5 @@ TEST_F(OrderGate, ChecksInOrderAndBoxesAsTheUserAnswers) {
             group.reset();
         }
     }
+    m_boxes.onBox = nullptr;
 }

@@ -116,12 +116,16 @@ idshot() {
   xwd -id "$1" -silent > "$OUT/$2.xwd"
   python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/$2.xwd" "$OUT/$2.png"
 }
-login_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null | while read -r w; do
-  g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-  set -- $g; [ "${1:-0}" -lt 1000 ] && echo "$w"; done | head -n 1; }
-main_window() { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null | while read -r w; do
-  g=$(xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-  set -- $g; [ "${1:-0}" -ge 1000 ] && echo "$w"; done | head -n 1; }
+# The program's windows by size; a window that goes between the search and
+# its geometry is skipped, and no answer is an empty one, not a failure.
+titled_window() {  # "lt" or "ge" 1000 pixels wide
+  local cmp=$1
+  { xdotool search --onlyvisible --name "Halvane 演示版" 2>/dev/null || true; } | while read -r w; do
+    g=$({ xdotool getwindowgeometry "$w" 2>/dev/null || true; } | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+    [ -n "$g" ] || continue
+    set -- $g; if [ "$1" -"$cmp" 1000 ]; then echo "$w"; fi; done | head -n 1; }
+login_window() { titled_window lt; }
+main_window() { titled_window ge; }
 
 captcha() {  # reads the captcha of the login window, once it shows its four digits
   local w=$1 code=""

@@ -6,18 +6,14 @@
 
 
 DlgGridOrder::DlgGridOrder(VXUIBase* parent, DlgSetOrderRuleStrategyBase* dialog)
-    : DlgSingleOrderRuleStrategyBase(parent, dialog) {
-    m_fill.select(&m_partFill);
+    : DlgStepRuleFormBase(parent, dialog, {L"触发价格", L"多单参数", L"空单参数", kMax}) {
     m_way.select(&m_oneWay);
 }
 
-DlgGridOrder::~DlgGridOrder() {
-    m_fill.clear();
-    m_way.clear();
-}
+DlgGridOrder::~DlgGridOrder() { m_way.clear(); }
 
 DlgSingleOrderRuleStrategyBase::Created DlgGridOrder::createRule(const std::wstring& name) {
-    return {{}, std::make_shared<GridStrategyRule>(name, m_fill.selected() == &m_partFill, m_basePrice.getValue(),
+    return {{}, std::make_shared<GridStrategyRule>(name, onPartFill(), m_basePrice.getValue(),
                                                    m_long.readCount(), m_short.readCount(), m_loops.readCount(),
                                                    m_way.selected() == &m_oneWay)};
 }
@@ -28,7 +24,7 @@ void DlgGridOrder::modRule(const OrderRuleRef& rule) {
         VX_ASSERT_FAIL();
         return;
     }
-    r->onPartFills = m_fill.selected() == &m_partFill;
+    r->onPartFills = onPartFill();
     r->basePriceType = m_basePrice.getValue();
     r->longStep = m_long.readCount();
     r->shortStep = m_short.readCount();
@@ -37,10 +33,9 @@ void DlgGridOrder::modRule(const OrderRuleRef& rule) {
 }
 
 void DlgGridOrder::reset() {
-    m_fill.select(&m_partFill);
+    resetSteps();
     m_way.select(&m_oneWay);
     m_basePrice.setValue(GridStrategyRule::kOrderPrice);
-    for (RuleSpin* s : {&m_long, &m_short, &m_loops}) s->toDefault();
     repaint();
 }
 
@@ -50,7 +45,7 @@ void DlgGridOrder::loadRule(const OrderRuleRef& rule) {
         VX_ASSERT_FAIL();
         return;
     }
-    m_fill.select(r->onPartFills ? &m_partFill : &m_fullFill);
+    showFill(r->onPartFills);
     m_basePrice.setValue(r->basePriceType);
     m_long.showCount(r->longStep);
     m_short.showCount(r->shortStep);
@@ -60,18 +55,8 @@ void DlgGridOrder::loadRule(const OrderRuleRef& rule) {
 }
 
 void DlgGridOrder::onSize() {
-    placeAt(m_partFill, g, g, kRadioW, kRadioH);
-    placeAt(m_fullFill, g + kRadioW + g, g, kRadioW, kRadioH);
-    const int32_t d = 2 * g + unitsWide(m_shortLabel);
-    int32_t y = g + kRadioH + g;
-    placeRow(m_baseLabel, m_basePrice, nullptr, d, y, kField, kRow);
-    y += kRow + g;
-    placeRow(m_longLabel, m_long, &m_longUnit, d, y, kField, kRow);
-    y += kRow + g;
-    placeRow(m_shortLabel, m_short, &m_shortUnit, d, y, kField, kRow);
-    y += kRow + g;
-    placeRow(m_loopsLabel, m_loops, &m_loopsUnit, d, y, kField, kRow);
-    y += kRow + g;
+    int32_t d = 0, y = 0;
+    placeStepRows(d, y);
     placeAt(m_wayLabel, g, y, d - g, kRow);
     placeAt(m_oneWay, d, y + (kRow - kRadioH) / 2, kRadioW, kRadioH);
     placeAt(m_twoWay, d + kRadioW + g, y + (kRow - kRadioH) / 2, kRadioW, kRadioH);

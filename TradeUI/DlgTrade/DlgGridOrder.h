@@ -4,9 +4,9 @@
 // one-way or two-way opening. Builds and edits GridStrategyRule, which keeps
 // the one-way choice inverted as its two-way flag. UI thread only.
 
-#include "TradeUI/DlgTrade/DlgOrderRuleForm.h"
+#include "TradeUI/DlgTrade/DlgStepRuleForm.h"
 
-class DlgGridOrder : public DlgSingleOrderRuleStrategyBase {
+class DlgGridOrder : public DlgStepRuleFormBase {
 public:
     DlgGridOrder(VXUIBase* parent, DlgSetOrderRuleStrategyBase* dialog);
     ~DlgGridOrder() override;
@@ -19,35 +19,13 @@ public:
     void loadRule(const OrderRuleRef& rule) override;
     void onSize() override;
 
-    RuleRadio& partFillButton() { return m_partFill; }
-    RuleRadio& fullFillButton() { return m_fullFill; }
-    RuleCombo& basePriceCombo() { return m_basePrice; }
-    RuleSpin& longEdit() { return m_long; }
-    RuleSpin& shortEdit() { return m_short; }
-    RuleSpin& loopsEdit() { return m_loops; }
     RuleRadio& oneWayButton() { return m_oneWay; }
     RuleRadio& twoWayButton() { return m_twoWay; }
 
 private:
-    // Layout in 96-DPI units.
-    static constexpr int32_t g = 8, kRow = 30, kRadioW = 100, kRadioH = 24, kField = 158;
-
     static constexpr double kMax = 1.7976931348623157e308;
 
-    VXRadioGroup m_fill, m_way;
-    RuleRadio m_partFill{L"部分成交", this, nullptr, &m_fill};
-    RuleRadio m_fullFill{L"全部成交", this, nullptr, &m_fill};
-    RuleLabel m_baseLabel{L"触发价格", this};
-    RuleCombo m_basePrice{this, RuleCombo::basePrices()};
-    RuleLabel m_longLabel{L"多单参数", this};
-    RuleSpin m_long{this, 1, 1, kMax, 1};
-    RuleLabel m_longUnit{L"价位", this};
-    RuleLabel m_shortLabel{L"空单参数", this};
-    RuleSpin m_short{this, 1, 1, kMax, 1};
-    RuleLabel m_shortUnit{L"价位", this};
-    RuleLabel m_loopsLabel{L"循环次数", this};
-    RuleSpin m_loops{this, 1, 1, kMax, 1};
-    RuleLabel m_loopsUnit{L"次", this};
+    VXRadioGroup m_way;
     RuleLabel m_wayLabel{L"交易方式", this};
     RuleRadio m_oneWay{L"单向开仓", this, nullptr, &m_way};
     RuleRadio m_twoWay{L"双向开仓", this, nullptr, &m_way};

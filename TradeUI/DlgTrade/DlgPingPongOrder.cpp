@@ -5,13 +5,11 @@
 
 
 DlgPingPongOrder::DlgPingPongOrder(VXUIBase* parent, DlgSetOrderRuleStrategyBase* dialog)
-    : DlgSingleOrderRuleStrategyBase(parent, dialog) {
-    m_fill.select(&m_partFill);
-}
+    : DlgStepRuleFormBase(parent, dialog, {L"基准价格", L"平多单止盈", L"平空单止盈", 99999}) {}
 
 DlgSingleOrderRuleStrategyBase::Created DlgPingPongOrder::createRule(const std::wstring& name) {
     auto rule = std::make_shared<OrderRulePingPong>(
-        name, m_fill.selected() == &m_partFill, static_cast<OrderRulePingPong::BasePriceType>(m_basePrice.getValue()),
+        name, onPartFill(), static_cast<OrderRulePingPong::BasePriceType>(m_basePrice.getValue()),
         m_long.readCount(), m_short.readCount(), m_loops.readCount());
     return {{}, rule};
 }
@@ -22,16 +20,11 @@ void DlgPingPongOrder::modRule(const OrderRuleRef& rule) {
         VX_ASSERT_FAIL();
         return;
     }
-    r->onPartFill = m_fill.selected() == &m_partFill;
+    r->onPartFill = onPartFill();
     r->basePrice = static_cast<OrderRulePingPong::BasePriceType>(m_basePrice.getValue());
     r->longTicks = m_long.readCount();
     r->shortTicks = m_short.readCount();
     r->loops = m_loops.readCount();
-}
-
-void DlgPingPongOrder::reset() {
-    m_fill.select(&m_partFill);
-    for (RuleSpin* s : {&m_long, &m_short, &m_loops}) s->toDefault();
 }
 
 void DlgPingPongOrder::loadRule(const OrderRuleRef& rule) {
@@ -40,7 +33,7 @@ void DlgPingPongOrder::loadRule(const OrderRuleRef& rule) {
         VX_ASSERT_FAIL();
         return;
     }
-    m_fill.select(r->onPartFill ? &m_partFill : &m_fullFill);
+    showFill(r->onPartFill);
     m_basePrice.setValue(static_cast<uint8_t>(r->basePrice));
     m_long.showCount(r->longTicks);
     m_short.showCount(r->shortTicks);
@@ -48,17 +41,7 @@ void DlgPingPongOrder::loadRule(const OrderRuleRef& rule) {
 }
 
 void DlgPingPongOrder::onSize() {
-    placeAt(m_partFill, g, g, kRadioW, kRadioH);
-    placeAt(m_fullFill, g + kRadioW + g, g, kRadioW, kRadioH);
-    const int32_t d = 2 * g + unitsWide(m_shortLabel);
-    int32_t y = g + kRadioH + g;
-    placeRow(m_baseLabel, m_basePrice, nullptr, d, y, kField, kRow);
-    y += kRow + g;
-    placeRow(m_longLabel, m_long, &m_longUnit, d, y, kField, kRow);
-    y += kRow + g;
-    placeRow(m_shortLabel, m_short, &m_shortUnit, d, y, kField, kRow);
-    y += kRow + g;
-    placeRow(m_loopsLabel, m_loops, &m_loopsUnit, d, y, kField, kRow);
-    y += kRow + g;
+    int32_t d = 0, y = 0;
+    placeStepRows(d, y);
     placeAt(m_note, g, y, unitsWide(m_note), kRow);
 }

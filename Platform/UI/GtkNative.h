@@ -46,6 +46,9 @@ struct GtkPlatform::Native {
     RECT applied;                // the window rect last handed to GTK
     RECT placedWith;             // the frame insets that placement assumed
     std::optional<RECT> insets;  // the frame insets measured once the window is managed
+    // Placed again on the measured frame (this window rect) and no configure of that
+    // size seen yet: the geometry arriving meanwhile is the first placement's.
+    std::optional<RECT> replacing;
     bool decorated = false;
     // The window's input-method context (none for pop-ups: they never get the keyboard);
     // while a key is filtered its commits are collected in `filtered`.

@@ -22,6 +22,11 @@ public:
     bool ready() const override { return ready_; }
     // The window's frame as the X server has it now, asked of the server (not cached).
     std::optional<RECT> nativeFrame(HWND hwnd) const;
+    // False while a decorated window waits for the window manager's frame, for the
+    // placement again on that frame and for its record to follow: until then its client
+    // area is a guess, and the frame GTK reports may be the bare window or the frame of
+    // a size about to change.
+    bool frameKnown(HWND hwnd) const;
     // True when a window manager announces itself on the display.
     static bool windowManagerRunning();
     // Gives a top-level window the screen's default visual (the root's), before it is

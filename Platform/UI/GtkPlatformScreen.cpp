@@ -63,6 +63,18 @@ std::optional<RECT> GtkPlatform::nativeFrame(HWND hwnd) const {
     return RECT{f.x, f.y, f.x + f.width, f.y + f.height};
 }
 
+bool GtkPlatform::frameKnown(HWND hwnd) const {
+    const WindowRec* rec = find(hwnd);
+    const Native* n = rec ? native(*rec) : nullptr;
+    if (!n) return false;
+    if (!n->decorated || !windowManagerRunning()) return true;
+    if (!n->insets || n->replacing) return false;
+    // The record follows once the window is placed again on the measured frame.
+    const RECT& in = *n->insets;
+    return rec->client.left - rec->window.left == in.left && rec->client.top - rec->window.top == in.top &&
+           rec->window.right - rec->client.right == in.right && rec->window.bottom - rec->client.bottom == in.bottom;
+}
+
 std::vector<MonitorInfo> GtkPlatform::monitors() const {
     std::vector<MonitorInfo> out;
     GdkDisplay* d = ready_ ? gdk_display_get_default() : nullptr;
@@ -99,6 +111,7 @@ void GtkPlatform::place(Native* n, const WindowRec& rec) {
                       std::max(rectHeight(rec.window) - in.top - in.bottom, 1));
     n->applied = rec.window;
     n->placedWith = in;
+    n->replacing.reset();
 }
 
 void GtkPlatform::syncGeometry(Native* n) {
@@ -134,9 +147,12 @@ void GtkPlatform::syncGeometry(Native* n) {
             // Placed before its frame was known: place it again on the real frame; the
             // geometry that follows reaches the record.
             place(n, *rec);
+            n->replacing = n->applied;
             return;
         }
     }
+    if (n->replacing && rectWidth(frame) == rectWidth(*n->replacing) && rectHeight(frame) == rectHeight(*n->replacing))
+        n->replacing.reset();
     n->syncing = true;
     nativeGeometryChanged(n->hwnd, frame, client, maximized, minimized);
     if ((rec = find(n->hwnd)) && n->alive) {

@@ -89,8 +89,10 @@ protected:
     // screen point `at`; when the window manager lost the click under load, through it
     // by activating the window. True once keyboardIsOn(h).
     static bool giveKeyboard(HWND h, POINT at, const std::string& title);
-    // True once the X server's frame of the window and the window's record agree.
+    // True once the window manager has framed the window and the X server's frame
+    // of the window and the window's record agree.
     bool placed(HWND h) const {
+        if (!gtk->frameKnown(h)) return false;
         std::optional<RECT> frame = gtk->nativeFrame(h);
         RECT rec{};
         UIPlatform::get().getWindowRect(h, &rec);

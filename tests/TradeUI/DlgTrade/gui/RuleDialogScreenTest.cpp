@@ -101,9 +101,7 @@ protected:
     DlgLockRuleManagerT<0>* mgr = nullptr;
 };
 
-// Held back: in a clean-clone CI run the click on 创建 opened no dialog within
-// 20 s once (the window was activated first); the cause is not found yet.
-TEST_F(RuleDialogScreen, DISABLED_CreatedRuleTickedWithTheLockSurvivesARebuild) {
+TEST_F(RuleDialogScreen, CreatedRuleTickedWithTheLockSurvivesARebuild) {
     openManager();
     ASSERT_NE(mgr, nullptr);
     DlgSetOrderRuleStrategyBase& dlg = mgr->list().dialog();

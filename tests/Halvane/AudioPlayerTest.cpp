@@ -16,34 +16,11 @@
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/Json/JValue.h"
 #include "support/TestSupport.h"
+#include "tests/Halvane/RecordingSink.h"
 
 namespace {
 
-// Records what it plays; the first sound can be held until released, so the
-// worker is busy while the test queues.
-class RecordingSink : public AudioSink {
-public:
-    struct State {
-        std::mutex m;
-        std::condition_variable cv;
-        std::vector<std::wstring> played;
-        bool holdFirst = false, entered = false, released = false;
-    };
-    explicit RecordingSink(std::shared_ptr<State> state) : s_(std::move(state)) {}
-    void play(const std::wstring& path) override {
-        std::unique_lock lock(s_->m);
-        if (s_->holdFirst && !s_->entered) {
-            s_->entered = true;
-            s_->cv.notify_all();
-            s_->cv.wait(lock, [&] { return s_->released; });
-        }
-        s_->played.push_back(path);
-        s_->cv.notify_all();
-    }
-
-private:
-    std::shared_ptr<State> s_;
-};
+using vxtest::RecordingSink;
 
 // Every slot enabled with "sN.wav" except the disabled ones.
 std::string ausText(const std::vector<int>& disabled = {}) {

@@ -18,40 +18,11 @@
 #include "TradeUI/DlgSetting/DlgTradeConfigureAudio.h"
 #include "VXCtrl/Dialogs/VXFileDialog.h"
 #include "VXUtility/Json/Json.h"
+#include "tests/Halvane/RecordingSink.h"
 
 using namespace settingstest;
 
-namespace {
-
-// Records what it plays and on which thread; can hold the first sound until
-// released, as a long sound keeps a real sink busy.
-class RecordingSink : public AudioSink {
-public:
-    struct State {
-        std::mutex m;
-        std::condition_variable cv;
-        std::vector<std::wstring> played;
-        std::vector<std::thread::id> threads;
-        bool hold = false, entered = false, released = false;
-    };
-    explicit RecordingSink(std::shared_ptr<State> s) : s_(std::move(s)) {}
-    void play(const std::wstring& path) override {
-        std::unique_lock lock(s_->m);
-        if (s_->hold && !s_->entered) {
-            s_->entered = true;
-            s_->cv.notify_all();
-            s_->cv.wait(lock, [&] { return s_->released; });
-        }
-        s_->played.push_back(path);
-        s_->threads.push_back(std::this_thread::get_id());
-        s_->cv.notify_all();
-    }
-
-private:
-    std::shared_ptr<State> s_;
-};
-
-}  // namespace
+using vxtest::RecordingSink;
 
 class AudioPage : public SettingsFixture {
 protected:
@@ -259,7 +230,7 @@ TEST_F(AudioPage, RestoreShowsTheDefaultsAndCancelLeavesThePlayer) {
 // UI thread goes on; an empty edit plays nothing.
 TEST_F(AudioPage, PlayHandsTheEditsFileToTheSinkOffTheUIThread) {
     player.start();
-    sink->hold = true;
+    sink->holdFirst = true;
     typeInto(row(0).edit(), L"b.wav");
     row(0).onButtonClicked(&row(0).playButton());  // returns while the sink still plays
     {

@@ -15,19 +15,9 @@ using namespace settingstest;
 
 namespace {
 
-constexpr uint32_t kF1 = 0xffbe, kF3 = 0xffc0, kEscape = 0xff1b, kBackSpace = 0xff08, kReturn = 0xff0d,
+constexpr uint32_t kF1 = 0xffbe, kEscape = 0xff1b, kBackSpace = 0xff08, kReturn = 0xff0d,
                    kControl = 0xffe3, kAudioPlay = 0x1008ff14;
 constexpr uint16_t VK_F1_ = 112, VK_F3_ = 114;
-
-TradeShortKey shortcut(uint16_t code, uint8_t mods, uint8_t action, char dir = 0, char oc = 0) {
-    TradeShortKey k;
-    k.keyCode = code;
-    k.modifiers = mods;
-    k.action = action;
-    k.direction = dir;
-    k.offsetFlag = oc;
-    return k;
-}
 
 }  // namespace
 
@@ -76,7 +66,7 @@ protected:
 // The conflict check compares the key with its modifiers; a conflict clears
 // the row and keeps the editor open until the row is left keyless.
 TEST_F(KeyboardPage, KeysAreTypedAndCheckedForConflicts) {
-    openWith({shortcut(VK_F3_, 0, 2), shortcut(0, 0, 3), shortcut(0, 0, 4)});
+    openWith({TradeShortKey{{VK_F3_, 0}, 2}, TradeShortKey{{0, 0}, 3}, TradeShortKey{{0, 0}, 4}});
     ASSERT_TRUE(imeOn());
     BoxCloser boxes(hp());
 
@@ -128,11 +118,11 @@ TEST_F(KeyboardPage, KeysAreTypedAndCheckedForConflicts) {
     EXPECT_FALSE(editorOpen());
     dialog->confirm();
     EXPECT_EQ(configs->getTradeShortKeys(),
-              (std::vector<TradeShortKey>{shortcut(0, 0, 2), shortcut(VK_F1_, 0, 3), shortcut(0, 0, 4)}));
+              (std::vector<TradeShortKey>{TradeShortKey{{0, 0}, 2}, TradeShortKey{{VK_F1_, 0}, 3}, TradeShortKey{{0, 0}, 4}}));
 }
 
 TEST_F(KeyboardPage, EscapeIsRecordedAsTheKey) {
-    openWith({shortcut(VK_F3_, 0, 2)});
+    openWith({TradeShortKey{{VK_F3_, 0}, 2}});
     grid().dblClickCell(0, GridKeyboard::kKey);
     type(kEscape);
     EXPECT_TRUE(editorOpen());
@@ -143,7 +133,7 @@ TEST_F(KeyboardPage, EscapeIsRecordedAsTheKey) {
 // A new row has no key and no action; only the order action offers a
 // direction and an open/close flag.
 TEST_F(KeyboardPage, AddedRowsTakeActionsFromTheLists) {
-    auto& kb = openWith({shortcut(VK_F3_, 0, 2)});
+    auto& kb = openWith({TradeShortKey{{VK_F3_, 0}, 2}});
     kb.addRow();
     ASSERT_EQ(grid().getRowCount(), 2);
     struct Cells {
@@ -182,7 +172,7 @@ TEST_F(KeyboardPage, AddedRowsTakeActionsFromTheLists) {
 }
 
 TEST_F(KeyboardPage, DeleteNeedsASelectedRowAndKeylessRowsAreSaved) {
-    auto& kb = openWith({shortcut(VK_F3_, 0, 2), shortcut(VK_F1_, 0, 5)});
+    auto& kb = openWith({TradeShortKey{{VK_F3_, 0}, 2}, TradeShortKey{{VK_F1_, 0}, 5}});
     {
         BoxCloser boxes(hp());
         kb.deleteRow();
@@ -194,7 +184,7 @@ TEST_F(KeyboardPage, DeleteNeedsASelectedRowAndKeylessRowsAreSaved) {
     kb.addRow();
     kb.addRow();
     dialog->confirm();
-    const std::vector<TradeShortKey> stored{shortcut(VK_F1_, 0, 5), {}, {}};
+    const std::vector<TradeShortKey> stored{TradeShortKey{{VK_F1_, 0}, 5}, {}, {}};
     EXPECT_EQ(configs->getTradeShortKeys(), stored);
 
     // "c2": [key, ctrl, shift, alt, action, direction, open/close] per row.
@@ -210,7 +200,7 @@ TEST_F(KeyboardPage, DeleteNeedsASelectedRowAndKeylessRowsAreSaved) {
 }
 
 TEST_F(KeyboardPage, RestoreThenConfirmStoresTheDefaultList) {
-    auto& kb = openWith({shortcut(VK_F3_, 0, 2)});
+    auto& kb = openWith({TradeShortKey{{VK_F3_, 0}, 2}});
     kb.addRow();
     dialog->restore();
     EXPECT_EQ(grid().getRowCount(), 13);

@@ -52,6 +52,14 @@ protected:
     static std::string moveTo(POINT p) {
         return "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " ";
     }
+    // The whole screen into the build's folder, to be looked at.
+    void saveShot(const char* name) {
+        if (GdkPixbuf* shot = screenshot(0, 0, 1600, 1000)) {
+            const std::string out = std::string(VX_SCREEN_OUT) + "/" + name;
+            gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr);
+            g_object_unref(shot);
+        }
+    }
     bool run(const std::string& cmd, const std::function<bool()>& done) {
         return runWhilePumping("timeout 10 xdotool " + cmd, done) == 0 && pumpUntil(done, 5s);
     }
@@ -81,11 +89,7 @@ TEST_F(TradeConfigureScreen, ABoxAndATypedVolumeReachGlobalJson) {
     ASSERT_TRUE(pumpUntil([&] { return keyboardIsOn(h()); }, 10s));
     ASSERT_TRUE(run("type --delay 60 9", [&] { return grid.editor().edit().getText() == L"9"; }));
     pumpFor(200ms);
-    if (GdkPixbuf* shot = screenshot(0, 0, 1600, 1000)) {
-        const std::string out = std::string(VX_SCREEN_OUT) + "/trade-configure-volume.png";
-        gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
-    }
+    saveShot("trade-configure-volume.png");
     ASSERT_TRUE(run("key Return", [&] { return grid.editor().isHidden(); }));
 
     ASSERT_TRUE(run(moveTo(screenOf(dialog->okButton().getRect())) + "click 1",
@@ -123,11 +127,7 @@ TEST_F(TradeConfigureScreen, AShortcutTypedIntoTheKeyEditor) {
     grid.editor().key().toText(text, 32);
     EXPECT_EQ(std::wstring(text), L"Ctrl+F2");
     pumpFor(600ms);  // the caret blinks once
-    if (GdkPixbuf* shot = screenshot(0, 0, 1600, 1000)) {
-        const std::string out = std::string(VX_SCREEN_OUT) + "/trade-configure-shortcut.png";
-        gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
-    }
+    saveShot("trade-configure-shortcut.png");
     ASSERT_TRUE(run("key Return", [&] { return grid.editor().isHidden(); }));
     EXPECT_TRUE(UIPlatform::get().isImeEnabled(h())) << "the input method is back after the editor";
     ASSERT_TRUE(run(moveTo(screenOf(dialog->okButton().getRect())) + "click 1",

@@ -124,6 +124,23 @@ TEST_F(AudioPlayerTest, ADisabledSlotIsRecordedAndSilentAndForeignIdsQueueNothin
     EXPECT_TRUE(log.has("[AudioPlayer] thread exit."));
 }
 
+// The sound page's play button: a file waits behind the slots already queued,
+// an empty path queues nothing, and the caller never waits for the sink.
+TEST_F(AudioPlayerTest, ASingleFilePlaysAfterTheWaitingSlots) {
+    loadUser(ausText());
+    player.start();
+    holdWorkerOn(0);
+    const std::wstring file = to_wide((res / "page.wav").string());
+    player.playFile(L"");
+    player.playFile(file);
+    player.play(3);
+    player.play(10);
+    release();
+    std::unique_lock lock(state->m);
+    ASSERT_TRUE(state->cv.wait_for(lock, std::chrono::seconds(30), [&] { return state->played.size() >= 4; }));
+    EXPECT_EQ(state->played, (std::vector<std::wstring>{slotPath(0), slotPath(3), slotPath(10), file}));
+}
+
 TEST_F(AudioPlayerTest, IdsQueuedBeforeStartPlayOnceItRuns) {
     loadUser(ausText());
     player.play(5);

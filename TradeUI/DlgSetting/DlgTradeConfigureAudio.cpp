@@ -75,6 +75,9 @@ void AudioSetting::browse() {
         start = player.getSoundPath(text);
         if (start.empty()) start = joinFolder(player.getResFolder(), text);
     }
+    // A path the dialog's name buffer cannot hold would be proposed cut, as
+    // some other file: the dialog starts in Res instead.
+    if (start.size() > vxfiledlg::kMaxPath) start = joinFolder(player.getResFolder(), L"");
     const std::wstring picked = showOpenFileDialog(m_page.getWnd(), L"", start, kFilterView, 2);
     if (picked.empty()) return;  // cancelled
     if (player.getSoundPath(picked).empty()) {

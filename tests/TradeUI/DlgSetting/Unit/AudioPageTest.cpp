@@ -206,6 +206,15 @@ TEST_F(AudioPage, BrowseOffersWavFilesAndRefusesWhatDoesNotResolve) {
     answer.reset();  // cancelled
     row(2).browse();
     EXPECT_EQ(row(2).edit().getText(), resPath("c.wav"));
+
+    // A name longer than any path is not proposed cut: the dialog starts in Res.
+    typeInto(row(2).edit(), std::wstring(296, L'x') + L".wav");
+    answer = resPath("a.wav");
+    row(2).browse();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[3].folder, to_wide(res.str()) + L"/");
+    EXPECT_EQ(requests[3].name, L"");
+    EXPECT_EQ(row(2).edit().getText(), resPath("a.wav"));
 }
 
 TEST_F(AudioPage, RestoreShowsTheDefaultsAndCancelLeavesThePlayer) {

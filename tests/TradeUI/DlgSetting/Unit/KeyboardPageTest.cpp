@@ -128,6 +128,9 @@ TEST_F(KeyboardPage, EscapeIsRecordedAsTheKey) {
     EXPECT_TRUE(editorOpen());
     type(kReturn);
     EXPECT_EQ(cell(0, GridKeyboard::kKey), L"Esc");
+    // Outside the editor Escape still dismisses the dialog.
+    type(kEscape);
+    EXPECT_EQ(dialog->wnd().getResult(), 4);
 }
 
 // A new row has no key and no action; only the order action offers a

@@ -124,10 +124,21 @@ TEST_F(KeyboardPage, KeysAreTypedAndCheckedForConflicts) {
 TEST_F(KeyboardPage, EscapeIsRecordedAsTheKey) {
     openWith({TradeShortKey{{VK_F3_, 0}, 2}});
     grid().dblClickCell(0, GridKeyboard::kKey);
+    // The caret blinks every half second while the editor has the focus.
+    ASSERT_TRUE(grid().editor().caretShown());
+    hp().advanceClock(EditKeyShortcut::kCaretBlinkMs);
+    hp().dispatchPending();
+    EXPECT_FALSE(grid().editor().caretShown());
+    hp().advanceClock(EditKeyShortcut::kCaretBlinkMs);
+    hp().dispatchPending();
+    EXPECT_TRUE(grid().editor().caretShown());
     type(kEscape);
     EXPECT_TRUE(editorOpen());
     type(kReturn);
     EXPECT_EQ(cell(0, GridKeyboard::kKey), L"Esc");
+    hp().advanceClock(EditKeyShortcut::kCaretBlinkMs);
+    hp().dispatchPending();
+    EXPECT_FALSE(grid().editor().caretShown()) << "the caret's timer stops with the editor";
     // Outside the editor Escape still dismisses the dialog.
     type(kEscape);
     EXPECT_EQ(dialog->wnd().getResult(), 4);

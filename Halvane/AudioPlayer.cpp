@@ -44,6 +44,33 @@ void AudioPlayer::play(int32_t id) {
     m_wake.notify_one();
 }
 
+void AudioPlayer::playFile(std::wstring path) {
+    if (path.empty()) return;
+    std::lock_guard lock(m_lock);
+    m_files.push_back(std::move(path));
+    m_wake.notify_one();
+}
+
+void AudioPlayer::setSlot(int32_t id, const std::wstring& file, bool enabled) {
+    if (id < 0 || id >= kSlotCount) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    // The worker reads a slot between the two steps at worst with the new
+    // file and the old flag, as the page's save always did.
+    {
+        std::lock_guard lock(m_lock);
+        std::wstring path = getSoundPath(file);
+        if (!path.empty()) {
+            SoundSlot& slot = m_slots[static_cast<size_t>(id)];
+            slot.file = file;
+            slot.path = std::move(path);
+        }
+    }
+    std::lock_guard lock(m_lock);
+    m_slots[static_cast<size_t>(id)].enabled = enabled ? 1 : 0;
+}
+
 AudioPlayer::SoundSlot AudioPlayer::getSlot(int32_t id) const {
     if (id < 0 || id >= kSlotCount) return {};
     std::lock_guard lock(m_lock);
@@ -53,6 +80,7 @@ AudioPlayer::SoundSlot AudioPlayer::getSlot(int32_t id) const {
 void AudioPlayer::clearQueued() {
     std::lock_guard lock(m_lock);
     m_queue.clear();
+    m_files.clear();
 }
 
 std::vector<int32_t> AudioPlayer::queued() const {
@@ -149,19 +177,25 @@ void AudioPlayer::stop() {
 void AudioPlayer::run() {
     VXLOG_INFO("[AudioPlayer] thread start.");
     for (;;) {
-        int32_t id;
+        int32_t id = -1;
         std::wstring path;
         {
             std::unique_lock lock(m_lock);
-            m_wake.wait(lock, [this] { return !m_running || !m_queue.empty(); });
+            m_wake.wait(lock, [this] { return !m_running || !m_queue.empty() || !m_files.empty(); });
             if (!m_running) break;
-            id = m_queue.front();
-            m_queue.pop_front();
-            const SoundSlot& slot = m_slots[static_cast<size_t>(id)];
-            if (slot.enabled) path = slot.path;
+            if (!m_queue.empty()) {
+                id = m_queue.front();
+                m_queue.pop_front();
+                const SoundSlot& slot = m_slots[static_cast<size_t>(id)];
+                if (slot.enabled) path = slot.path;
+            } else {
+                path = std::move(m_files.front());
+                m_files.pop_front();
+            }
         }
         if (!path.empty() && m_sink) m_sink->play(path);
-        VXLOG_INFO("[AudioPlayer] play {}", id);
+        if (id >= 0) VXLOG_INFO("[AudioPlayer] play {}", id);
+        else VXLOG_INFO("[AudioPlayer] play file {}", to_utf8String(path));
     }
     VXLOG_INFO("[AudioPlayer] thread exit.");
 }

@@ -47,6 +47,14 @@ public:
 
     // Any thread; an id outside 0..10 is ignored.
     void play(int32_t id);
+    // Queues one file for the worker, after the slots already waiting; the
+    // caller never waits for the sink (the sound page's play button). An
+    // empty path is ignored.
+    void playFile(std::wstring path);
+    // The sound page's choice for a slot, in two steps under the lock: a file
+    // that resolves becomes the slot's file with its resolved path (one that
+    // does not leaves the slot's file as it was), then the on/off flag.
+    void setSlot(int32_t id, const std::wstring& file, bool enabled);
     // "aus" of the installation's settings: the slots and their defaults.
     void load(const JDoc& doc);
     // "aus" of the user's settings; the defaults stay.
@@ -56,6 +64,9 @@ public:
     // A file as the sound page resolves it: the name when such a file exists,
     // else the file in Res when that exists, else empty.
     std::wstring getSoundPath(const std::wstring& file) const;
+
+    // The folder bare names are looked up in (the installation's Res).
+    const std::wstring& getResFolder() const { return m_resFolder; }
 
     void start();
     void stop();
@@ -79,6 +90,7 @@ private:
     std::condition_variable m_wake;
     uint8_t m_running = 0;
     std::list<int32_t> m_queue;
+    std::list<std::wstring> m_files;  // single files, played after the slots
     std::unique_ptr<AudioSink> m_sink;
     std::wstring m_resFolder;
 };

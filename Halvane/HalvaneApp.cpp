@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "Halvane/AudioPlayer.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Configure/ServerAddress/QuoteServerAddrs.h"
 #include "Halvane/Frame/MainWnd.h"
@@ -115,6 +116,8 @@ void HalvaneApp::requestClose() {
 }
 
 void HalvaneApp::stop() {
+    // The sound page's choices go into the user's document with the rest.
+    AudioPlayer::getInstance().save(Configs::getInstance().global().doc());
     Configs::getInstance().save();
     stopPipe();
     Timers::getInstance().stop();

@@ -114,6 +114,10 @@ bool loadProfileAndData() {
         messageBox(std::wstring(Configs::kConfigLoadFailed) + failed, kErrorCaption);
         return false;
     }
+    // The sound slots: the installation's defaults, then the user's choices.
+    AudioPlayer& player = AudioPlayer::getInstance();
+    player.load(configs.getInstallGlobal());
+    player.loadFromSettings(configs.global().doc());
     return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Halvane/AudioPlayer.h"
+#include "TradeUI/DlgSetting/DlgTradeConfigureAudio.h"
+#include "TradeUI/DlgSetting/DlgTradeConfigureKeyboard.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigureRiskControl.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigure_DefVol.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigure_Order.h"
@@ -17,13 +20,17 @@ template <class Page>
 DlgTradeConfigureBase* makePage(DlgTradeConfigure& dialog) {
     return dialog.addNewChild<Page>(dialog.configs());
 }
+
+DlgTradeConfigureBase* makeAudioPage(DlgTradeConfigure& dialog) {
+    return dialog.addNewChild<DlgTradeConfigureAudio>(dialog.configs(), dialog.player());
+}
 }  // namespace
 
 const DlgTradeConfigure::PageEntry DlgTradeConfigure::kPages[kPageCount] = {
     {L"下单设置", &makePage<DlgTradeConfigure_Order>},
     {L"默认手数", &makePage<DlgTradeConfigure_DefVol>},
-    {L"键盘下单", nullptr},
-    {L"提示音设置", nullptr},
+    {L"键盘下单", &makePage<DlgTradeConfigureKeyboard>},
+    {L"提示音设置", &makeAudioPage},
     {L"风控设置", &makePage<DlgTradeConfigureRiskControl>},
 };
 
@@ -93,8 +100,16 @@ SIZE DlgTradeConfigure::Wnd::getInitSize() {
     return SIZE{static_cast<int>(kWidth * getScaleX()), static_cast<int>(kHeight * getScaleY())};
 }
 
-DlgTradeConfigure::DlgTradeConfigure(VXWnd* owner, Configs& configs)
-    : m_configs(configs), m_wnd(owner, this) {
+void DlgTradeConfigure::Wnd::onKeyboard(uint32_t code, uint32_t key, KeyInfo* info) {
+    if (code == WndMsg::KeyDown && key == VK_ESCAPE && dynamic_cast<EditKeyShortcut*>(getFocusView())) {
+        VXWnd::onKeyboard(code, key, info);
+        return;
+    }
+    VXDlgWndModal<VXWndConfirm>::onKeyboard(code, key, info);
+}
+
+DlgTradeConfigure::DlgTradeConfigure(VXWnd* owner, Configs& configs, AudioPlayer* player)
+    : m_configs(configs), m_player(player), m_wnd(owner, this) {
     if (VXUITheme* theme = getCurrentTheme()) {
         setStyle(&theme->dialogPanel);
         m_ok.setButtonStyle(&theme->greyFrameButton);
@@ -114,6 +129,8 @@ DlgTradeConfigure::~DlgTradeConfigure() {
     if (m_wnd.getRoot() == this) m_wnd.onUIBaseRemoved(this);
     m_wnd.destroyWnd();
 }
+
+AudioPlayer& DlgTradeConfigure::player() { return m_player ? *m_player : AudioPlayer::getInstance(); }
 
 int DlgTradeConfigure::run() { return m_wnd.showModal(); }
 

@@ -6,9 +6,6 @@
 // configuration (result 2); "取消" drops every edit (result 4); "恢复默认" puts
 // the defaults into the current page's controls only. The dialog never writes
 // a file: the configuration is saved when the program stops.
-//
-// The keyboard and sound pages are not built yet: their rows answer nothing
-// and the current page stays.
 
 #include <array>
 #include <string>
@@ -20,6 +17,7 @@
 #include "VXCtrl/List/VXListViewHover.h"
 #include "VXCtrl/List/VXListViewSel.h"
 
+class AudioPlayer;
 class Configs;
 
 class DlgTradeConfigure : public VXUIBase, public VXButtonView::INotify {
@@ -65,10 +63,14 @@ public:
     public:
         Wnd(VXWnd* owner, VXUIBase* root) : VXDlgWndModal<VXWndConfirm>(owner, kTitle, 1u, root) {}
         SIZE getInitSize() override;
+        // Escape dismisses the dialog, except in the shortcut editor, which
+        // records it as a key.
+        void onKeyboard(uint32_t code, uint32_t key, KeyInfo* info) override;
     };
 
-    // `configs` outlives the dialog.
-    DlgTradeConfigure(VXWnd* owner, Configs& configs);
+    // `configs` and the sound player outlive the dialog; no player: the
+    // process's.
+    DlgTradeConfigure(VXWnd* owner, Configs& configs, AudioPlayer* player = nullptr);
     ~DlgTradeConfigure() override;
 
     // Shows the dialog over its owner and runs it: 2 confirmed, 4 cancelled
@@ -86,6 +88,7 @@ public:
     void onSize() override;
 
     Configs& configs() { return m_configs; }
+    AudioPlayer& player();
     Wnd& wnd() { return m_wnd; }
     ListConfigs& list() { return m_list; }
     VXButtonView& okButton() { return m_ok; }
@@ -96,6 +99,7 @@ public:
 
 private:
     Configs& m_configs;
+    AudioPlayer* m_player;
     Wnd m_wnd;
     ListConfigs m_list{*this};
     VXButtonText<ButtonBorderRadiusView> m_ok{nullptr, this};

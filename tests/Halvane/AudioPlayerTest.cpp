@@ -16,34 +16,11 @@
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/Json/JValue.h"
 #include "support/TestSupport.h"
+#include "tests/Halvane/RecordingSink.h"
 
 namespace {
 
-// Records what it plays; the first sound can be held until released, so the
-// worker is busy while the test queues.
-class RecordingSink : public AudioSink {
-public:
-    struct State {
-        std::mutex m;
-        std::condition_variable cv;
-        std::vector<std::wstring> played;
-        bool holdFirst = false, entered = false, released = false;
-    };
-    explicit RecordingSink(std::shared_ptr<State> state) : s_(std::move(state)) {}
-    void play(const std::wstring& path) override {
-        std::unique_lock lock(s_->m);
-        if (s_->holdFirst && !s_->entered) {
-            s_->entered = true;
-            s_->cv.notify_all();
-            s_->cv.wait(lock, [&] { return s_->released; });
-        }
-        s_->played.push_back(path);
-        s_->cv.notify_all();
-    }
-
-private:
-    std::shared_ptr<State> s_;
-};
+using vxtest::RecordingSink;
 
 // Every slot enabled with "sN.wav" except the disabled ones.
 std::string ausText(const std::vector<int>& disabled = {}) {
@@ -145,6 +122,23 @@ TEST_F(AudioPlayerTest, ADisabledSlotIsRecordedAndSilentAndForeignIdsQueueNothin
     EXPECT_EQ(log.count("[AudioPlayer] play 3"), 1u);
     EXPECT_EQ(log.count("[AudioPlayer] play 10"), 1u);
     EXPECT_TRUE(log.has("[AudioPlayer] thread exit."));
+}
+
+// The sound page's play button: a file waits behind the slots already queued,
+// an empty path queues nothing, and the caller never waits for the sink.
+TEST_F(AudioPlayerTest, ASingleFilePlaysAfterTheWaitingSlots) {
+    loadUser(ausText());
+    player.start();
+    holdWorkerOn(0);
+    const std::wstring file = to_wide((res / "page.wav").string());
+    player.playFile(L"");
+    player.playFile(file);
+    player.play(3);
+    player.play(10);
+    release();
+    std::unique_lock lock(state->m);
+    ASSERT_TRUE(state->cv.wait_for(lock, std::chrono::seconds(30), [&] { return state->played.size() >= 4; }));
+    EXPECT_EQ(state->played, (std::vector<std::wstring>{slotPath(0), slotPath(3), slotPath(10), file}));
 }
 
 TEST_F(AudioPlayerTest, IdsQueuedBeforeStartPlayOnceItRuns) {

@@ -409,6 +409,19 @@ bool ruleButton(const std::string& dir, const char* name, char glyph) {
     return finish(cr, s, dir + "/" + name);
 }
 
+// The play button of the sound settings, 16 by 16: a blue triangle pointing right.
+bool playAudio(const std::string& dir) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 16, 16);
+    cairo_set_source_rgb(cr, 0.30, 0.47, 0.80);
+    cairo_move_to(cr, 4.5, 3);
+    cairo_line_to(cr, 13, 8);
+    cairo_line_to(cr, 4.5, 13);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    return finish(cr, s, dir + "/PlayAudio.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -427,6 +440,6 @@ int main(int argc, char** argv) {
                     limitMark(dir, "UpperLimit.png", true) && limitMark(dir, "LowerLimit.png", false) &&
                     halfButton(dir, "BtnHalfLeft.png", true) && halfButton(dir, "BtnHalfRight.png", false) &&
                     ruleButton(dir, "BtnRuleAdd3.png", '+') && ruleButton(dir, "BtnRuleMod3.png", '/') &&
-                    ruleButton(dir, "BtnRuleDel3.png", 'x');
+                    ruleButton(dir, "BtnRuleDel3.png", 'x') && playAudio(dir);
     return ok ? 0 : 1;
 }

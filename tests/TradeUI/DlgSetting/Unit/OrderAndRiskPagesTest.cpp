@@ -179,6 +179,11 @@ TEST_F(OrderAndRiskPages, CancelAndRestoreThenCancelChangeNothing) {
 TEST_F(OrderAndRiskPages, SwitchingAwayAndBackKeepsUnsavedEdits) {
     withGlobal("");
     open();
+    for (int32_t index = 0; index < DlgTradeConfigure::kPageCount; ++index) {
+        dialog->list().setCurSub(index);
+        EXPECT_EQ(dialog->list().curIndex(), index);
+        EXPECT_NE(dialog->list().page(index), nullptr) << index;
+    }
     Order& o = page<Order>(0);
     o.t1.onClicked();
     o.t12.onClicked();
@@ -252,18 +257,23 @@ TEST_F(OrderAndRiskPages, EveryRiskSwitchRoundTrips) {
     EXPECT_TRUE(configs->isLimitOpenOnMarginRate());
 }
 
-// Rows without a page yet (keyboard, sounds) and rows past the end leave the
-// current page; "恢复默认" restores only the current page.
+// Rows past the end leave the current page; every row of the list builds its
+// page; "恢复默认" restores only the current page.
 TEST_F(OrderAndRiskPages, UnbuiltPagesKeepTheCurrentPage) {
     withGlobal("");
     open();
-    for (int32_t index : {2, 3, 5, -1}) {
+    for (int32_t index : {5, -1}) {
         SCOPED_TRACE(index);
         vxtest::AssertCounter asserts;
         dialog->list().setCurSub(index);
         EXPECT_EQ(asserts.delta(), 1u);
         EXPECT_EQ(dialog->list().curIndex(), 0);
         EXPECT_EQ(dialog->list().page(index), nullptr);
+    }
+    for (int32_t index = 0; index < DlgTradeConfigure::kPageCount; ++index) {
+        dialog->list().setCurSub(index);
+        EXPECT_EQ(dialog->list().curIndex(), index);
+        EXPECT_NE(dialog->list().page(index), nullptr) << index;
     }
     Order& o = page<Order>(0);
     o.t1.onClicked();

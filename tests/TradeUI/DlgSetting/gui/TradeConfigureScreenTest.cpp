@@ -1,12 +1,14 @@
 // The trade settings dialog on a real X server, driven by xdotool as a user
 // does: a box unticked, the default-volume page chosen, a volume typed into
-// the grid's editor, "确定" clicked; the saved "Global.json" holds both. Every
-// wait is bounded.
+// the grid's editor, "确定" clicked; the saved "Global.json" holds both. And a
+// shortcut typed into the keyboard page's key editor while the window has its
+// input-method context. Every wait is bounded.
 
 #include <string>
 
 #include "Halvane/Configure/Configs.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigure.h"
+#include "TradeUI/DlgSetting/DlgTradeConfigureKeyboard.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigure_DefVol.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigure_Order.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
@@ -50,6 +52,14 @@ protected:
     static std::string moveTo(POINT p) {
         return "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " ";
     }
+    // The whole screen into the build's folder, to be looked at.
+    void saveShot(const char* name) {
+        if (GdkPixbuf* shot = screenshot(0, 0, 1600, 1000)) {
+            const std::string out = std::string(VX_SCREEN_OUT) + "/" + name;
+            gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr);
+            g_object_unref(shot);
+        }
+    }
     bool run(const std::string& cmd, const std::function<bool()>& done) {
         return runWhilePumping("timeout 10 xdotool " + cmd, done) == 0 && pumpUntil(done, 5s);
     }
@@ -79,11 +89,7 @@ TEST_F(TradeConfigureScreen, ABoxAndATypedVolumeReachGlobalJson) {
     ASSERT_TRUE(pumpUntil([&] { return keyboardIsOn(h()); }, 10s));
     ASSERT_TRUE(run("type --delay 60 9", [&] { return grid.editor().edit().getText() == L"9"; }));
     pumpFor(200ms);
-    if (GdkPixbuf* shot = screenshot(0, 0, 1600, 1000)) {
-        const std::string out = std::string(VX_SCREEN_OUT) + "/trade-configure-volume.png";
-        gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
-    }
+    saveShot("trade-configure-volume.png");
     ASSERT_TRUE(run("key Return", [&] { return grid.editor().isHidden(); }));
 
     ASSERT_TRUE(run(moveTo(screenOf(dialog->okButton().getRect())) + "click 1",
@@ -96,6 +102,39 @@ TEST_F(TradeConfigureScreen, ABoxAndATypedVolumeReachGlobalJson) {
     std::wstring code;
     ASSERT_TRUE(TradeCodeInfos::Varietys::getVarietyCode(0, code));
     EXPECT_EQ(doc["Trade"]["c0"][to_utf8String(code).c_str()].toUInt(), 9u);
+}
+
+// The key editor reads the keys themselves: Ctrl+F2 through the X server and
+// GTK arrives as VK_F2 with the Ctrl bit, though the window's input method
+// filters every key until the editor opens.
+TEST_F(TradeConfigureScreen, AShortcutTypedIntoTheKeyEditor) {
+    RECT row{};
+    dialog->list().getRowRect(2, row);
+    ASSERT_TRUE(run(moveTo(screenOf(row)) + "click 1", [&] { return dialog->list().curIndex() == 2; }));
+    auto* page = dynamic_cast<DlgTradeConfigureKeyboard*>(dialog->list().page(2));
+    ASSERT_NE(page, nullptr);
+    GridKeyboard& grid = page->grid();
+    pumpFor(200ms);
+    ASSERT_TRUE(UIPlatform::get().isImeEnabled(h())) << "the window starts with its input method";
+    const RECT cell = grid.getCellRect(0, grid.colOf(GridKeyboard::kKey));
+    ASSERT_TRUE(run(moveTo(screenOf(cell)) + "click --repeat 2 --delay 80 1", [&] { return !grid.editor().isHidden(); }))
+        << "no key editor after a double click on the key";
+    ASSERT_TRUE(pumpUntil([&] { return keyboardIsOn(h()); }, 10s));
+    const _tagKeyShortcut ctrlF2{113, _tagKeyShortcut::kCtrl};  // VK_F2
+    ASSERT_TRUE(run("key ctrl+F2", [&] { return grid.editor().key() == ctrlF2; }))
+        << "the editor holds key " << grid.editor().key().keyCode;
+    wchar_t text[32] = {};
+    grid.editor().key().toText(text, 32);
+    EXPECT_EQ(std::wstring(text), L"Ctrl+F2");
+    pumpFor(600ms);  // the caret blinks once
+    saveShot("trade-configure-shortcut.png");
+    ASSERT_TRUE(run("key Return", [&] { return grid.editor().isHidden(); }));
+    EXPECT_TRUE(UIPlatform::get().isImeEnabled(h())) << "the input method is back after the editor";
+    ASSERT_TRUE(run(moveTo(screenOf(dialog->okButton().getRect())) + "click 1",
+                    [&] { return dialog->wnd().getResult() == 2; }));
+    const std::vector<TradeShortKey> keys = configs->getTradeShortKeys();
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(static_cast<const _tagKeyShortcut&>(keys[0]), ctrlF2);
 }
 
 }  // namespace

@@ -202,9 +202,22 @@ protected:
         boxes = rec.boxes();
         return result;
     }
+    // A contract chosen in a row's combo, which then tells the page.
     static void choose(DlgSubArbitrageCustom& page, int row, const char* code) {
         CodeKey k = code ? key(code) : CodeKey();
+        page.leg(row).codeCombo().setCodeKey(k);
         page.onCodeChanged(&page.leg(row).codeCombo(), &k);
+    }
+    // A variety chosen in a variety combo, which then tells its page.
+    static void pickVariety(ComboVarietyView& combo, const wchar_t* code) {
+        for (int32_t row = 0; row < combo.dropList().getRowCount(); ++row) {
+            const VarietyPtr v = combo.dropList().getRowVariety(row);
+            if (v && v->getVarietyCode() == code) {
+                if (combo.chooseRow(row)) combo.onSelChanged();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no variety " << to_utf8String(code);
     }
     static void setFormula(DlgSubArbitrageCustom& page, const wchar_t* formula) {
         page.formulaEdit().setText(formula);

@@ -99,7 +99,7 @@ TEST_F(SpreadEditorTest, IntertemporalBuildsEveryOrderedPairOfDifferentContracts
     auto list = makeList();
     dlg.setTargetList(list);
     auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
-    page->onVarietyChanged(&page->varietyCombo(), variety(L"rb"));
+    pickVariety(page->varietyCombo(), L"rb");
     tick(page->legA(), {"rb2698", "rb2505"});
     tick(page->legB(), {"rb2505", "rb2698"});
     std::vector<std::string> boxes;
@@ -136,7 +136,7 @@ TEST_F(SpreadEditorTest, TakenNamesAreNumberedAndSameContractPairsAreSkipped) {
     auto list = makeList();
     dlg.setTargetList(list);
     auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
-    page->onVarietyChanged(&page->varietyCombo(), variety(L"rb"));
+    pickVariety(page->varietyCombo(), L"rb");
     tick(page->legA(), {"rb2505"});
     tick(page->legB(), {"rb2505", "rb2506"});
     std::vector<std::string> boxes;
@@ -149,7 +149,7 @@ TEST_F(SpreadEditorTest, OnlySameContractPairsCloseWithoutAddingOrPosting) {
     auto list = makeList();
     dlg.setTargetList(list);
     auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
-    page->onVarietyChanged(&page->varietyCombo(), variety(L"rb"));
+    pickVariety(page->varietyCombo(), L"rb");
     tick(page->legA(), {"rb2505"});
     tick(page->legB(), {"rb2505"});
     std::vector<std::string> boxes;
@@ -164,7 +164,7 @@ TEST_F(SpreadEditorTest, ADeletedTargetListRefusesAndRegistersNothing) {
     auto list = makeList();
     dlg.setTargetList(list);
     auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
-    page->onVarietyChanged(&page->varietyCombo(), variety(L"rb"));
+    pickVariety(page->varietyCombo(), L"rb");
     tick(page->legA(), {"rb2505"});
     tick(page->legB(), {"rb2506"});
     list->setDeleted(true);  // deleted in the block editor while the dialog is open
@@ -177,7 +177,7 @@ TEST_F(SpreadEditorTest, ADeletedTargetListRefusesAndRegistersNothing) {
 TEST_F(SpreadEditorTest, WithoutATargetListTheSpreadsStayInTheCatalogue) {
     DlgSetArbitrage dlg(nullptr);
     auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
-    page->onVarietyChanged(&page->varietyCombo(), variety(L"rb"));
+    pickVariety(page->varietyCombo(), L"rb");
     tick(page->legA(), {"rb2505"});
     tick(page->legB(), {"rb2506"});
     std::vector<std::string> boxes;
@@ -199,8 +199,8 @@ protected:
         dlg->selectPage(1);
         page = dynamic_cast<DlgSubArbitrageIntercommodity*>(dlg->page(1));
         ASSERT_NE(page, nullptr);
-        page->onVarietyChanged(&page->varietyComboA(), variety(L"rb"));
-        page->onVarietyChanged(&page->varietyComboB(), variety(L"hc"));
+        pickVariety(page->varietyComboA(), L"rb");
+        pickVariety(page->varietyComboB(), L"hc");
     }
     void TearDown() override {
         dlg.reset();

@@ -96,7 +96,6 @@ public:
     DlgLegInfo& legA() { return m_legA; }
     DlgLegInfo& legB() { return m_legB; }
 
-protected:
     // One leg's side of a pair.
     struct LegSide {
         CodeKey contract;
@@ -104,6 +103,8 @@ protected:
         char hedge = '1';
         uint32_t volume = 1;
     };
+
+protected:
     // Fills one new instrument for a pair; false skips the pair.
     using FillPair = std::function<bool(ArbCodeInfo&, const LegSide&, const LegSide&)>;
 

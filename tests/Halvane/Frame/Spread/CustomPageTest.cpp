@@ -15,25 +15,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class CustomPageTest : public SpreadEditorFixture {
-protected:
-    void SetUp() override {
-        SpreadEditorFixture::SetUp();
-        dlg = std::make_unique<DlgSetArbitrage>(nullptr);
-        list = makeList();
-        dlg->setTargetList(list);
-        dlg->selectPage(2);
-        page = dynamic_cast<DlgSubArbitrageCustom*>(dlg->page(2));
-        ASSERT_NE(page, nullptr);
-    }
-    void TearDown() override {
-        dlg.reset();
-        SpreadEditorFixture::TearDown();
-    }
-    std::unique_ptr<DlgSetArbitrage> dlg;
-    std::shared_ptr<ArbCustomBlock> list;
-    DlgSubArbitrageCustom* page = nullptr;
-};
+using CustomPageTest = PageFixture<DlgSubArbitrageCustom, 2>;
 
 TEST_F(CustomPageTest, AFreshPageAsksForTheFirstLeg) {
     EXPECT_EQ(page->messageText(), L"");

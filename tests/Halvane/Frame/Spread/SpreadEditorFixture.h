@@ -227,4 +227,26 @@ protected:
     std::shared_ptr<std::atomic<bool>> m_inUse = std::make_shared<std::atomic<bool>>(false);
 };
 
+// The dialog with its target list, on the page of that row.
+template <class Page, int Row>
+class PageFixture : public SpreadEditorFixture {
+protected:
+    void SetUp() override {
+        SpreadEditorFixture::SetUp();
+        dlg = std::make_unique<DlgSetArbitrage>(nullptr);
+        list = makeList();
+        dlg->setTargetList(list);
+        dlg->selectPage(Row);
+        page = dynamic_cast<Page*>(dlg->page(Row));
+        ASSERT_NE(page, nullptr);
+    }
+    void TearDown() override {
+        dlg.reset();
+        SpreadEditorFixture::TearDown();
+    }
+    std::unique_ptr<DlgSetArbitrage> dlg;
+    std::shared_ptr<ArbCustomBlock> list;
+    Page* page = nullptr;
+};
+
 }  // namespace spreadtest

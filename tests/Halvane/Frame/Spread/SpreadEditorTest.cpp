@@ -94,12 +94,15 @@ TEST_F(SpreadEditorTest, ARefreshedListDropsOnlyTheContractsThatLeft) {
 // ---------------------------------------------------------------------------
 // 国内跨期
 
-TEST_F(SpreadEditorTest, IntertemporalBuildsEveryOrderedPairOfDifferentContracts) {
-    DlgSetArbitrage dlg(nullptr);
-    auto list = makeList();
-    dlg.setTargetList(list);
-    auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
-    pickVariety(page->varietyCombo(), L"rb");
+class IntertemporalTest : public PageFixture<DlgSubArbitrageIntertemporal, 0> {
+protected:
+    void SetUp() override {
+        PageFixture::SetUp();
+        pickVariety(page->varietyCombo(), L"rb");
+    }
+};
+
+TEST_F(IntertemporalTest, BuildsEveryOrderedPairOfDifferentContracts) {
     tick(page->legA(), {"rb2698", "rb2505"});
     tick(page->legB(), {"rb2505", "rb2698"});
     std::vector<std::string> boxes;
@@ -129,14 +132,9 @@ TEST_F(SpreadEditorTest, IntertemporalBuildsEveryOrderedPairOfDifferentContracts
     }
 }
 
-TEST_F(SpreadEditorTest, TakenNamesAreNumberedAndSameContractPairsAreSkipped) {
+TEST_F(IntertemporalTest, TakenNamesAreNumberedAndSameContractPairsAreSkipped) {
     registerSpread(L"螺纹钢2505-螺纹钢2506", "rb2505", "rb2507");
     registerSpread(L"螺纹钢2505-螺纹钢2506(1)", "rb2505", "rb2508");
-    DlgSetArbitrage dlg(nullptr);
-    auto list = makeList();
-    dlg.setTargetList(list);
-    auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
-    pickVariety(page->varietyCombo(), L"rb");
     tick(page->legA(), {"rb2505"});
     tick(page->legB(), {"rb2505", "rb2506"});
     std::vector<std::string> boxes;
@@ -144,12 +142,7 @@ TEST_F(SpreadEditorTest, TakenNamesAreNumberedAndSameContractPairsAreSkipped) {
     EXPECT_THAT(listed(*list), ElementsAre("螺纹钢2505-螺纹钢2506(2)"));
 }
 
-TEST_F(SpreadEditorTest, OnlySameContractPairsCloseWithoutAddingOrPosting) {
-    DlgSetArbitrage dlg(nullptr);
-    auto list = makeList();
-    dlg.setTargetList(list);
-    auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
-    pickVariety(page->varietyCombo(), L"rb");
+TEST_F(IntertemporalTest, OnlySameContractPairsCloseWithoutAddingOrPosting) {
     tick(page->legA(), {"rb2505"});
     tick(page->legB(), {"rb2505"});
     std::vector<std::string> boxes;
@@ -159,12 +152,7 @@ TEST_F(SpreadEditorTest, OnlySameContractPairsCloseWithoutAddingOrPosting) {
     EXPECT_EQ(posted(4101), 0u);
 }
 
-TEST_F(SpreadEditorTest, ADeletedTargetListRefusesAndRegistersNothing) {
-    DlgSetArbitrage dlg(nullptr);
-    auto list = makeList();
-    dlg.setTargetList(list);
-    auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
-    pickVariety(page->varietyCombo(), L"rb");
+TEST_F(IntertemporalTest, ADeletedTargetListRefusesAndRegistersNothing) {
     tick(page->legA(), {"rb2505"});
     tick(page->legB(), {"rb2506"});
     list->setDeleted(true);  // deleted in the block editor while the dialog is open
@@ -174,10 +162,8 @@ TEST_F(SpreadEditorTest, ADeletedTargetListRefusesAndRegistersNothing) {
     EXPECT_TRUE(spreadNames().empty());
 }
 
-TEST_F(SpreadEditorTest, WithoutATargetListTheSpreadsStayInTheCatalogue) {
-    DlgSetArbitrage dlg(nullptr);
-    auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
-    pickVariety(page->varietyCombo(), L"rb");
+TEST_F(IntertemporalTest, WithoutATargetListTheSpreadsStayInTheCatalogue) {
+    dlg->setTargetList(nullptr);
     tick(page->legA(), {"rb2505"});
     tick(page->legB(), {"rb2506"});
     std::vector<std::string> boxes;
@@ -189,26 +175,13 @@ TEST_F(SpreadEditorTest, WithoutATargetListTheSpreadsStayInTheCatalogue) {
 // ---------------------------------------------------------------------------
 // 国内跨品种
 
-class IntercommodityTest : public SpreadEditorFixture {
+class IntercommodityTest : public PageFixture<DlgSubArbitrageIntercommodity, 1> {
 protected:
     void SetUp() override {
-        SpreadEditorFixture::SetUp();
-        dlg = std::make_unique<DlgSetArbitrage>(nullptr);
-        list = makeList();
-        dlg->setTargetList(list);
-        dlg->selectPage(1);
-        page = dynamic_cast<DlgSubArbitrageIntercommodity*>(dlg->page(1));
-        ASSERT_NE(page, nullptr);
+        PageFixture::SetUp();
         pickVariety(page->varietyComboA(), L"rb");
         pickVariety(page->varietyComboB(), L"hc");
     }
-    void TearDown() override {
-        dlg.reset();
-        SpreadEditorFixture::TearDown();
-    }
-    std::unique_ptr<DlgSetArbitrage> dlg;
-    std::shared_ptr<ArbCustomBlock> list;
-    DlgSubArbitrageIntercommodity* page = nullptr;
 };
 
 TEST_F(IntercommodityTest, RefusalsInTheirOrderAddNothing) {

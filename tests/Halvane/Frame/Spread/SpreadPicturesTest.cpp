@@ -11,7 +11,7 @@
 #include "Halvane/Controls/Themes.h"
 #include "VXConfig/Paths.h"
 #include "tests/Halvane/Frame/Spread/SpreadEditorFixture.h"
-#include "tests/VXCtrl/GoldenImage.h"
+#include "tests/Halvane/Frame/DialogPicture.h"
 
 namespace spreadtest {
 namespace {
@@ -36,13 +36,7 @@ protected:
         SpreadEditorFixture::TearDown();
     }
     bool matches(DlgModalBase& dlg, const std::string& name) {
-        if (!dlg.wnd().show(0)) return false;
-        hp->dispatchPending();
-        const bool same = vxtest::matchesGolden(hp->surface(dlg.wnd().getHWND()),
-                                                name + "-" + std::to_string(GetParam()), 8);
-        dlg.wnd().destroyWnd();
-        hp->dispatchPending();
-        return same;
+        return vxtest::dialogMatchesGolden(*hp, dlg, name, GetParam());
     }
 
     std::unique_ptr<MainThemes> theme;

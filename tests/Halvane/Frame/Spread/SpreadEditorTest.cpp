@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Halvane/Frame/Spread/SpreadEditorFixture.h"
+#include "tests/TradeUI/DlgAccountService/DialogDriver.h"
 
 namespace spreadtest {
 namespace {
@@ -275,6 +276,52 @@ TEST_F(IntercommodityTest, MarketValueTextsFollowTheFirstContractAndTheVolume) {
     quote(first.c_str(), 1001);
     page->onUserWndMsg(4104, nullptr);
     EXPECT_EQ(page->marketValueA(), L"(市值:30030)");
+}
+
+}  // namespace
+}  // namespace spreadtest
+
+namespace spreadtest {
+namespace {
+
+// The buttons through the platform's input, in the dialog's own loop.
+TEST_F(SpreadEditorTest, ButtonsEndTheLoopWithTwoOnlyAfterTheWorkIsDone) {
+    struct Case {
+        bool ok;
+        bool ticked;
+        int result;
+        size_t spreads;
+    };
+    for (const Case& c : {Case{false, true, DlgResult::Dismiss, 0}, Case{true, false, DlgResult::Dismiss, 0},
+                          Case{true, true, DlgResult::Yes, 1}}) {
+        DlgSetArbitrage dlg(nullptr);
+        auto list = makeList();
+        dlg.setTargetList(list);
+        auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
+        pickVariety(page->varietyCombo(), L"rb");
+        if (c.ticked) {
+            tick(page->legA(), {"rb2505"});
+            tick(page->legB(), {"rb2506"});
+        }
+        // A refused "确定" stays open: once its box was answered, the script closes it.
+        vxtest::DialogDriver* seen = nullptr;
+        vxtest::DialogDriver driver(*hp, dlg.wnd(),
+                                    {[&] {
+                                         vxtest::DialogDriver::click(*hp, dlg.wnd(),
+                                                                     c.ok ? dlg.okButton() : dlg.closeButton());
+                                         return true;
+                                     },
+                                     [&] {
+                                         if (!seen || seen->boxes.empty()) return false;
+                                         dlg.wnd().closeWnd(DlgResult::Dismiss);
+                                         return true;
+                                     }});
+        seen = &driver;
+        EXPECT_EQ(dlg.run(), c.result) << c.ok << c.ticked;
+        driver.stop();
+        EXPECT_EQ(listed(*list).size(), c.spreads);
+        if (!c.ticked) EXPECT_EQ(driver.boxes, std::vector<std::string>{"错误提示|请选择第一腿合约"});
+    }
 }
 
 }  // namespace

@@ -138,6 +138,10 @@ TEST_F(CustomPageTest, QuotesFollowTheLegsAndGoWithThePage) {
     EXPECT_EQ(page->leg(1).marketValueText(), L"(市值:--)");
     choose(*page, 1, nullptr);
     EXPECT_EQ(page->getRegKeys().size(), 1u);
+    EXPECT_FALSE(VXQuotation::getInstance().isRegPush(key("hc2505")));
+    ASSERT_TRUE(VXQuotation::getInstance().isRegPush(key("rb2505")));
+    dlg.reset();  // the page goes with its dialog
+    EXPECT_FALSE(VXQuotation::getInstance().isRegPush(key("rb2505")));
 }
 
 // ---------------------------------------------------------------------------

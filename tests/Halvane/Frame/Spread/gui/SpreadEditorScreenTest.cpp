@@ -13,31 +13,17 @@
 #include <thread>
 
 #include "Halvane/Blocks/BlockCustom.h"
-#include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/DlgSetArbitrage.h"
 #include "Halvane/Frame/DlgSubArbitrageInterPages.h"
 #include "VXQuotation/CodeInfos.h"
-#include "tests/Halvane/Controls/CatalogueEnv.h"
-#include "tests/VXCtrl/gui/GuiFixture.h"
+#include "tests/Halvane/Controls/gui/CatalogueScreenFixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-class SpreadEditorScreen : public vxgui::GuiFixture {
+class SpreadEditorScreen : public vxgui::CatalogueScreenFixture {
 protected:
-    static void SetUpTestSuite() { vxtest::CatalogueEnv::setUp(); }
-    static void TearDownTestSuite() { vxtest::CatalogueEnv::tearDown(); }
-
-    void SetUp() override {
-        GuiFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        MainThemes::load(theme, "/nonexistent/Themes.json");
-    }
-    void TearDown() override {
-        if (theme) MainThemes::release(theme);
-        GuiFixture::TearDown();
-    }
     // Runs on the UI thread inside the dialog's loop and waits for its answer.
     template <class F>
     static auto onUi(F f) {
@@ -47,8 +33,6 @@ protected:
         return result.wait_for(20s) == std::future_status::ready ? result.get() : decltype(f())();
     }
     static int sh(const std::string& cmd) { return std::system(("timeout 20 " + cmd).c_str()); }
-
-    std::unique_ptr<MainThemes> theme;
 };
 
 TEST_F(SpreadEditorScreen, TickAContractInEachLegAndConfirm) {

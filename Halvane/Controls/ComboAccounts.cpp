@@ -15,6 +15,14 @@ bool ComboAccounts::chooseRow(int32_t row) {
     return true;
 }
 
+void ComboAccounts::setAccountId(int32_t id) {
+    if (id == m_key.getAccountID()) return;
+    m_key = AccKey(id);
+    dropList().setCurKey(SelAccGroupKey(SelAccGroupKeyView::kAccount, static_cast<uint32_t>(id)));
+    updateText();
+    repaint();
+}
+
 void ComboAccounts::onSelChanged() {
     AccComboBaseT::onSelChanged();
     if (m_owner) m_owner->onAccountChanged(this, &m_key);

@@ -25,6 +25,8 @@ public:
     ComboAccounts(VXUIBase* parent, INotify* owner, AccountMgr& mgr = AccountMgr::getInstance());
 
     const AccKey& getAccKey() const { return m_key; }
+    // A choice made by the owner (a stored spread leg): shown, not reported.
+    void setAccountId(int32_t id);
 
     bool chooseRow(int32_t row) override;
     void onSelChanged() override;

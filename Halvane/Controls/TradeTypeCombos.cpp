@@ -23,7 +23,10 @@ void drawChoiceFace(VXDC& dc, const RECT& textRect, const wchar_t* text) {
 // ---------------------------------------------------------------------------
 
 bool ListHedgeTypes::setCodeInfo(const CodeInfo* info) {
-    const int32_t exchange = info ? static_cast<int32_t>(info->exchangeType) : 0;
+    return setExchange(info ? static_cast<int32_t>(info->exchangeType) : 0);
+}
+
+bool ListHedgeTypes::setExchange(int32_t exchange) {
     if (exchange == m_exchange) return false;
     m_exchange = exchange;
     if (isOffered(m_flag)) return false;
@@ -141,6 +144,12 @@ void ComboHedgeTypes::setHedgeType(char flag) {
 
 bool ComboHedgeTypes::setCode(const CodeKey& key) {
     const bool changed = dropList().setCode(key);
+    repaint();
+    return changed;
+}
+
+bool ComboHedgeTypes::setExchange(int32_t exchange) {
+    const bool changed = dropList().setExchange(exchange);
     repaint();
     return changed;
 }

@@ -32,6 +32,8 @@ public:
     bool setCodeInfo(const CodeInfo* info);
     // The same through a key; a key that is no exchange instrument counts as none.
     bool setCode(const CodeKey& key);
+    // The same by exchange number (a variety's; 0 for none).
+    bool setExchange(int32_t exchange);
     // The row's flag when offered, else 0; true when the current flag changed.
     bool selectIndex(int32_t row);
     bool isOffered(char flag);
@@ -103,6 +105,7 @@ public:
     // Set by the owner: a flag not offered becomes 0; repaints, tells nobody.
     void setHedgeType(char flag);
     bool setCode(const CodeKey& key);
+    bool setExchange(int32_t exchange);
 
     void selectRow(int32_t row) override;
     void drawSelItem(VXDC& dc, const RECT& textRect) override;

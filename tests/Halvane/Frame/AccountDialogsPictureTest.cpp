@@ -13,7 +13,7 @@
 #include "Halvane/Frame/DlgSetAccounts.h"
 #include "VXConfig/Paths.h"
 #include "tests/Trade/VXTrade/Account/AccountMgrFixture.h"
-#include "tests/VXCtrl/GoldenImage.h"
+#include "tests/Halvane/Frame/DialogPicture.h"
 #include "tests/VXCtrl/UITestSupport.h"
 
 namespace {
@@ -49,15 +49,8 @@ protected:
         MainThemes::release(theme);
         UIFixture::TearDown();
     }
-    // The dialog's window shown without its loop, painted, compared.
     bool matches(DlgModalBase& dlg, const std::string& name) {
-        if (!dlg.wnd().show(0)) return false;
-        hp->dispatchPending();
-        const bool same = vxtest::matchesGolden(hp->surface(dlg.wnd().getHWND()),
-                                                name + "-" + std::to_string(GetParam()), 8);
-        dlg.wnd().destroyWnd();
-        hp->dispatchPending();
-        return same;
+        return vxtest::dialogMatchesGolden(*hp, dlg, name, GetParam());
     }
 
     std::unique_ptr<MainThemes> theme;

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "Halvane/Controls/ComboCodeView.h"
-#include "Halvane/Controls/Themes.h"
-#include "tests/Halvane/Controls/CatalogueEnv.h"
-#include "tests/VXCtrl/gui/GuiFixture.h"
+#include "tests/Halvane/Controls/gui/CatalogueScreenFixture.h"
 
 namespace {
 
@@ -25,15 +23,11 @@ struct Owner : ComboCodeView_INotify {
     std::vector<std::string> codes;
 };
 
-class CodeComboScreen : public vxgui::GuiFixture {
+class CodeComboScreen : public vxgui::CatalogueScreenFixture {
 protected:
-    static void SetUpTestSuite() { vxtest::CatalogueEnv::setUp(); }
-    static void TearDownTestSuite() { vxtest::CatalogueEnv::tearDown(); }
-
     void SetUp() override {
-        GuiFixture::SetUp();
+        CatalogueScreenFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        MainThemes::load(theme, "/nonexistent/Themes.json");
         wnd = std::make_unique<VXWnd>(L"code combo page", 0u, &root);
         combo = root.addNewChild<ComboCode>(&root, &owner);
         wnd->show(nullptr, {300, 200, 700, 560}, 0x10);
@@ -44,14 +38,12 @@ protected:
     void TearDown() override {
         if (wnd) wnd->destroyWnd();
         wnd.reset();
-        if (theme) MainThemes::release(theme);
-        GuiFixture::TearDown();
+        CatalogueScreenFixture::TearDown();
     }
     bool run(const std::string& cmd, const std::function<bool()>& done) {
         return runWhilePumping(cmd, done) == 0 && done();
     }
 
-    std::unique_ptr<MainThemes> theme;
     Owner owner;
     VXUIBase root;
     std::unique_ptr<VXWnd> wnd;

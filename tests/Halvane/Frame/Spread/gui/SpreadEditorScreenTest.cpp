@@ -1,0 +1,124 @@
+// "新建套利合约" on a real X server in its own modal loop, clicked with
+// xdotool as a user does: a contract ticked in each leg of the intertemporal
+// page, then "确定", which ends the dialog with 2 after the spread reached the
+// target list. A screenshot of the ticked page goes to the build tree's
+// golden-out folder for whoever reads the output.
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Halvane/Blocks/BlockCustom.h"
+#include "Halvane/Frame/DlgSetArbitrage.h"
+#include "Halvane/Frame/DlgSubArbitrageInterPages.h"
+#include "VXQuotation/CodeInfos.h"
+#include "tests/Halvane/Controls/gui/CatalogueScreenFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SpreadEditorScreen : public vxgui::CatalogueScreenFixture {
+protected:
+    // Runs on the UI thread inside the dialog's loop and waits for its answer.
+    template <class F>
+    static auto onUi(F f) {
+        auto task = std::make_shared<std::packaged_task<decltype(f())()>>(std::move(f));
+        auto result = task->get_future();
+        VXAppBase::getApp()->uiThread().post([task] { (*task)(); });
+        return result.wait_for(20s) == std::future_status::ready ? result.get() : decltype(f())();
+    }
+    static int sh(const std::string& cmd) { return std::system(("timeout 20 " + cmd).c_str()); }
+};
+
+TEST_F(SpreadEditorScreen, TickAContractInEachLegAndConfirm) {
+    DlgSetArbitrage dlg(nullptr);
+    auto list = std::make_shared<ArbCustomBlock>(7, L"套利");
+    list->setDeleted(false);
+    dlg.setTargetList(list);
+    auto* page = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
+    ASSERT_NE(page, nullptr);
+    // rb chosen in the variety combo, which tells the page.
+    ComboVarietyView& combo = page->varietyCombo();
+    for (int32_t row = 0; row < combo.dropList().getRowCount(); ++row) {
+        const VarietyPtr v = combo.dropList().getRowVariety(row);
+        if (v && v->getVarietyCode() == L"rb" && combo.chooseRow(row)) combo.onSelChanged();
+    }
+
+    std::string failure;
+    std::atomic<bool> ticked{false};
+    std::thread user([&] {
+        if (sh("xdotool search --sync --onlyvisible --name 新建套利合约 >/dev/null") != 0) {
+            failure = "the dialog never showed";
+            onUi([&] { return dlg.wnd().closeWnd(DlgResult::Dismiss), true; });
+            return;
+        }
+        // Window points of row 0 of leg A, row 1 of leg B and "确定", once laid out.
+        struct Points {
+            POINT a, b, ok;
+            bool ready = false;
+        };
+        auto centre = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+        auto rowPoint = [](VXListView& l, int32_t row) {
+            RECT r{};
+            l.getRowRect(row, r);
+            const RECT area = l.getRowsRect();
+            return POINT{area.left + 40, (r.top + r.bottom) / 2};
+        };
+        const Points p = onUi([&] {
+            Points q;
+            q.a = rowPoint(page->legA().list(), 0);
+            q.b = rowPoint(page->legB().list(), 1);
+            q.ok = centre(dlg.okButton().getRect());
+            q.ready = page->legA().list().getRowCount() > 1;
+            return q;
+        });
+        if (!p.ready) {
+            failure = "the page has no rows";
+            onUi([&] { return dlg.wnd().closeWnd(DlgResult::Dismiss), true; });
+            return;
+        }
+        const std::string w = "$(xdotool search --onlyvisible --name 新建套利合约 | head -1)";
+        auto click = [&](POINT at) {
+            return sh("xdotool windowactivate --sync " + w + " mousemove --window " + w + " --sync " +
+                      std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+        };
+        click(p.a);
+        click(p.b);
+        for (int i = 0; i < 200 && !ticked; ++i) {
+            ticked = onUi([&] { return page->legA().marked().size() == 1 && page->legB().marked().size() == 1; });
+            if (!ticked) std::this_thread::sleep_for(50ms);
+        }
+        onUi([&] {
+            const RECT r = dlg.mapWndToScreen(dlg.getRect());
+            if (GdkPixbuf* shot = screenshot(r.left, r.top, r.right - r.left, r.bottom - r.top)) {
+                std::filesystem::create_directories(VX_GOLDEN_OUT);
+                gdk_pixbuf_save(shot, (std::string(VX_GOLDEN_OUT) + "/spread-editor-screen.png").c_str(), "png",
+                                nullptr, nullptr);
+                g_object_unref(shot);
+            }
+            return true;
+        });
+        if (!ticked) {
+            failure = "the clicks ticked nothing";
+            onUi([&] { return dlg.wnd().closeWnd(DlgResult::Dismiss), true; });
+            return;
+        }
+        click(p.ok);
+    });
+    const int result = dlg.run();
+    user.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(result, DlgResult::Yes);
+    std::shared_lock lock(list->codeLock());
+    ASSERT_EQ(list->codesUnsafe().size(), 1u);
+    const auto arb = list->codesUnsafe()[0].getArbCodeInfo();
+    ASSERT_NE(arb, nullptr);
+    EXPECT_EQ(arb->getLegCount(), 2u);
+}
+
+}  // namespace

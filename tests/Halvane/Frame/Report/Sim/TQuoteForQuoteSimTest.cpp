@@ -44,6 +44,9 @@ protected:
         selector = std::make_unique<hubtest::RecGroupWnd>();
     }
     void TearDown() override {
+        // Answers still on their way queue hub events that hold the account.
+        front.quiesce();
+        run();
         panel.reset();
         selector->setGroupSelAccGroup(SelAccGroup());
         run();
@@ -101,7 +104,7 @@ TEST_F(TQuoteForQuoteSim, ARequestForQuoteReachesTheBrokerWithTheOptionsCode) {
 TEST_F(TQuoteForQuoteSim, WithoutAnAccountOrALinkNothingIsSent) {
     auto a = ready(2, "u1");
     auto loggedOut = makeAccount(3, "u2");
-    auto group = std::make_shared<AccGroup>(7, L"组");
+    auto group = std::make_shared<AccGroup>(AccountMgr::newAccID(), L"组", true);
     DlgTReport& p = open();
     const size_t before = brokerRequests("ReqForQuoteInsert");
     struct Case {

@@ -217,6 +217,8 @@ void DlgTReport::paintStrip(VXDC& dc) {
         const SIZE cap = dc.getTextExtent(item.caption, -1);
         const SIZE val = dc.getTextExtent(value.c_str(), static_cast<int>(value.size()));
         const int32_t w = std::max(cap.cx, val.cx);
+        // The side radios stand over the strip's end.
+        if (x + w > m_sideBox.getRect().left) break;
         RECT capRect{x, rc.top + gap, x + w, combo.bottom};
         dc.setTextColor(neutral);
         dc.drawTextW(item.caption, -1, &capRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -227,7 +229,6 @@ void DlgTReport::paintStrip(VXDC& dc) {
             dc.drawTextW(value.c_str(), static_cast<int>(value.size()), &valRect,
                          DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         x += w + gap;
-        if (x >= rc.right) break;
     }
 }
 

@@ -68,15 +68,15 @@ protected:
         ADD_FAILURE() << "no strike " << strike;
         return {};
     }
-    // A snapshot with this last price (the absent marker when NaN is wanted as such).
-    static void quote(const CodeKey& key, double last, int64_t volume = 0) {
+    // A snapshot with this last price and previous close.
+    static void quote(const CodeKey& key, double last, int64_t volume = 0, double preClose = 100) {
         auto q = std::make_shared<QuoteData>(QS_VEXO_REPLY);
         q->codeKey = key.getTradeCodeKey();
         q->tradingDay = q->actionDay = vxtest::kCatalogueTradingDay;
         q->updateTime = 100000;
         q->lastPrice = last;
-        q->preClosePrice = 100;
-        q->volume = volume;
+        q->preClosePrice = preClose;
+        q->volume = static_cast<double>(volume);
         VXQuotation::getInstance().onQuoteDataReply(q);
     }
 

@@ -2,8 +2,9 @@
 // 豆粕期权 2505, against reference pictures (VX_UPDATE_GOLDEN=1 rewrites them):
 // both sides with their moneyness fills and the underlying exactly halfway
 // between 2550 and 2600 (both underlined); calls only and puts only with the
-// strike column at the left; and an underlying without a valid price, whose
-// mark goes to the highest strike, shown first by a descending strike sort.
+// strike column at the left; and an underlying without a valid price (another
+// chain), whose mark goes to the highest strike, shown first by a descending
+// strike sort.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ class TQuotePictureTest : public tquote::TQuoteTest, public ::testing::WithParam
 protected:
     // Options around the money quoted, and the underlying at `price`.
     void market(double price) {
-        for (double k : {2450.0, 2500.0, 2550.0, 2600.0, 2650.0}) {
+        for (double k : {2500.0, 2550.0, 2600.0, 2650.0, 2700.0}) {
             quote(option(k, true), std::max(1.0, price - k + 40), 120);
             quote(option(k, false), std::max(1.0, k - price + 40), 80);
         }
@@ -48,9 +49,11 @@ TEST_P(TQuotePictureTest, OneSideStandsRightOfTheStrike) {
 }
 
 TEST_P(TQuotePictureTest, NoValidPriceMarksTheHighestStrike) {
-    market(2575);
-    quote(chain()->getUnderlyingTradeCodeKey(), INVALID_VALUE);
+    // A chain no other case quotes: its underlying's one snapshot has no price.
+    const auto cu = chain(L"cu_o");
+    quote(cu->getUnderlyingTradeCodeKey(), INVALID_VALUE, 0, INVALID_VALUE);
     DlgTReport& panel = show(GetParam(), 1100, 300);
+    ASSERT_TRUE(panel.showOption(cu->getStrikeRows().front().call.getCodeInfo()));
     panel.grid().onHeaderClicked(TQuoteSortState::kSideStrike, -1);
     EXPECT_TRUE(matches("noprice"));
 }

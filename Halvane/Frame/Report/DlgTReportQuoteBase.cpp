@@ -326,6 +326,9 @@ void DlgTReportQuoteBase::onMouse(uint32_t code, POINT pt, MouseInfo* info) {
         }
         break;
     }
+    case WndMsg::RButtonUp:
+        if (hit.pos >= 0) m_menu.popupAtCursor(getWnd());
+        break;
     case WndMsg::MouseMove: {
         const int32_t hover = hit.pos;
         if (hover != m_hover) {
@@ -397,6 +400,8 @@ void DlgTReportQuoteBase::onUserWndMsg(uint32_t id, const void* payload) {
     default: break;
     }
 }
+
+void DlgTReportQuoteBase::onListViewRowClicked(VXListView*, int32_t row, POINT) { m_panel.onMenuItem(row); }
 
 void DlgTReportQuoteBase::onVisibleChanged(bool shown) {
     DlgTReportQuoteBaseStack::onVisibleChanged(shown);

@@ -18,6 +18,7 @@
 #include "Halvane/Frame/HeaderData.h"
 #include "Halvane/Frame/Report/TQuoteSort.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
+#include "VXCtrl/Menu/VXMenuConstT.h"
 #include "VXQuotation/OptionData.h"
 #include "VXQuotation/VXQuoteHandler.h"
 
@@ -26,7 +27,7 @@ struct GridViewStyle;
 
 using DlgTReportQuoteBaseStack = VXUIBaseWndMsgGroup<VXUIBase, 4104, 4102, 1038>;
 
-class DlgTReportQuoteBase : public DlgTReportQuoteBaseStack {
+class DlgTReportQuoteBase : public DlgTReportQuoteBaseStack, public VXListView::INotify {
 public:
     static constexpr uint32_t kMsgSelItem = 1045, kMsgSelSame = 1046;
     static constexpr uint32_t kMsgQuotes = 4104, kMsgRecount = 4102, kMsgOptionInfo = 1038;
@@ -105,6 +106,9 @@ public:
     void onKeyboard(uint32_t code, uint32_t key, KeyInfo* info) override;
     bool acceptsFocus() const override { return true; }
     void onUserWndMsg(uint32_t id, const void* payload) override;
+    // A command of the context menu: the panel runs it.
+    void onListViewRowClicked(VXListView* list, int32_t row, POINT pt) override;
+    VXMenuConstT<3>& menu() { return m_menu; }
 
 private:
     float scale() const;
@@ -137,4 +141,5 @@ private:
     int32_t m_hover = -1;
     int32_t m_firstRow = 0;
     CodeKey m_sel;
+    VXMenuConstT<3> m_menu{this, kMenuTexts};
 };

@@ -352,4 +352,35 @@ TEST_F(DlgTReportEmptyTest, NoOptionVarietyGivesAnEmptyQuietPanel) {
     MainThemes::release(theme);
 }
 
+// Clicks through the window land on the mirrored captions: the put side's
+// first caption twice (descending, then ascending), the call side's first
+// caption (the third click of that column), then the centre cell.
+TEST_F(DlgTReportTest, HeaderClicksThroughTheMouseSortByTheClickedSide) {
+    DlgTReport& panel = show();
+    DlgTReportQuoteBase& grid = panel.grid();
+    const RECT g = grid.getRect();
+    const int put = g.right - (g.right - g.left - 148) / 2;
+    const auto click = [&](POINT pt) {
+        hp().injectMotion(wnd->getHWND(), pt);
+        hp().injectButton(wnd->getHWND(), NativeButtonKind::Press, 1, pt);
+        hp().injectButton(wnd->getHWND(), NativeButtonKind::Release, 1, pt);
+        hp().dispatchPending();
+        hp().advanceClock(1000);
+    };
+    struct Step {
+        POINT pt;
+        int32_t side, col, order;
+    } steps[] = {{{put + 35, g.top + 14}, kPut, 0, 2},
+                 {{put + 35, g.top + 14}, kPut, 0, 1},
+                 // The same column on the other side steps on: back to strike order.
+                 {{put - 148 - 35, g.top + 14}, kCall, -1, 1},
+                 {{put - 74, g.top + 14}, kCentre, -1, 2}};
+    for (const Step& s : steps) {
+        click(s.pt);
+        EXPECT_EQ(grid.sortState().side, s.side);
+        EXPECT_EQ(grid.sortState().col, s.col);
+        EXPECT_EQ(grid.sortState().order, s.order);
+    }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "Halvane/Frame/Report/DlgTReport.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
+#include "VXConfig/Paths.h"
 #include "VXQuotation/VXQuotation.h"
 #include "bench/support/HeadlessPaintRig.h"
 #include "bench/support/ScratchDir.h"

@@ -1,13 +1,15 @@
 // The option T-quote on a real X server, driven by xdotool over the shared
 // trade-front list: two clicks on the put side's last-price caption sort the
-// chain descending, then ascending (the screenshot shows the arrow and the
-// order), and a right click on a put selects it and opens the menu of
+// chain descending, then ascending (the screenshot, sorted descending again,
+// shows the arrow and the order), and a right click on a put selects it and opens the menu of
 // "加入自选", "期权询价", "询价记录" at the cursor. Every wait is bounded.
 
 #include <string>
 
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/Report/DlgTReport.h"
+#include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
+#include "VXQuotation/VXQuotation.h"
 #include "tests/Halvane/Controls/CatalogueEnv.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
 
@@ -23,6 +25,7 @@ protected:
         GuiFixture::SetUp();
         if (IsSkipped()) return;
         MainThemes::load(theme, "/nonexistent/Themes.json");
+        quoteFirstPuts();
         panel = new __NewLife<DlgTReport>();
         wnd = std::make_unique<VXWnd>(L"期权T报", 0u, panel);
         wnd->show(nullptr, {100, 100, 1200, 600}, 0x10);
@@ -34,6 +37,22 @@ protected:
         wnd.reset();
         MainThemes::release(theme);
         GuiFixture::TearDown();
+    }
+    // The first ten puts of the first chain the panel shows, priced so that
+    // a sort by the last price turns their order around.
+    static void quoteFirstPuts() {
+        const auto v = std::dynamic_pointer_cast<VarietyOption>(TradeCodeInfos::Varietys::getOptionVariety(0));
+        ASSERT_TRUE(v);
+        const auto& rows = v->getUnderlyingGroup(0)->getStrikeRows();
+        for (size_t i = 0; i < 10 && i < rows.size(); ++i) {
+            auto q = std::make_shared<QuoteData>(QS_VEXO_REPLY);
+            q->codeKey = rows[i].put.getTradeCodeKey();
+            q->tradingDay = q->actionDay = vxtest::kCatalogueTradingDay;
+            q->updateTime = 100000;
+            q->lastPrice = 5.0 + static_cast<double>(i);
+            q->preClosePrice = 10;
+            VXQuotation::getInstance().onQuoteDataReply(q);
+        }
     }
     HWND h() const { return wnd ? wnd->getHWND() : nullptr; }
     static POINT screenOf(HWND hwnd, POINT client) {
@@ -74,6 +93,11 @@ TEST_F(TQuoteScreenTest, TwoHeaderClicksSortAndARightClickOnAPutOpensTheMenu) {
         << grid.sortState().side;
     EXPECT_EQ(grid.sortState().side, TQuoteSortState::kSidePut);
     EXPECT_EQ(grid.sortState().col, 0);
+    const auto& rows = grid.group()->getStrikeRows();
+    EXPECT_EQ(grid.getRowItem(0), 0) << "ascending by price: the cheapest put first";
+    grid.onHeaderClicked(TQuoteSortState::kSidePut, 0);  // third click: strike order
+    grid.onHeaderClicked(TQuoteSortState::kSidePut, 0);  // descending again, for the picture
+    EXPECT_EQ(rows[static_cast<size_t>(grid.getRowItem(0))].strike, rows[9].strike);
     shoot("tquote-sorted", {100, 100, 1200, 600});
 
     // The put of the third displayed row.

@@ -119,7 +119,7 @@ TEST_F(DlgTReportTest, RowsWithoutAValueStandLastAndASortWritesOneRecord) {
     EXPECT_EQ(asserts.delta(), 2u);
 }
 
-// A click lands on the option the spec's geometry puts under it, at 100 %
+// A click lands on the option the grid's mirrored geometry puts under it, at 100 %
 // and 150 %: call and put column 3, both halves of the strike cell, and the
 // missing half of a one-sided row, which clears the selection.
 TEST_F(DlgTReportTest, MirroredHitTestSelectsTheOptionUnderTheMouse) {
@@ -313,6 +313,31 @@ TEST_F(DlgTReportTest, AReplacedChainIsSortedAgainAndAVanishedSelectionStays) {
     run();
     EXPECT_EQ(grid.selectedOption(), option(2550, false));
     EXPECT_TRUE(other.got.empty());
+    grid.repaint();
+    hp().dispatchPending();
+}
+
+// A chain without an underlying record shows its row, selects and sorts, and
+// paints without the strike text or the mark.
+TEST_F(DlgTReportTest, AChainWithoutItsUnderlyingStillShowsItsOptions) {
+    DlgTReport& panel = show();
+    const auto v = variety(L"m_o");
+    OptionGroupByUnderlyingPtr orphan;
+    for (size_t i = 0; i < v->getUnderlyingGroupCount(); ++i)
+        if (v->getUnderlyingGroup(i)->getUnderlyingCode() == "m2999") orphan = v->getUnderlyingGroup(i);
+    ASSERT_TRUE(orphan);
+    ASSERT_FALSE(orphan->getUnderlyingInfo());
+    const CodeKey call = orphan->getStrikeRows().front().call;
+    ASSERT_TRUE(panel.showOption(call.getCodeInfo()));
+    DlgTReportQuoteBase& grid = panel.grid();
+    EXPECT_EQ(grid.getRowCount(), 1);
+    grid.onHeaderClicked(kCentre, -1);
+    grid.onHeaderClicked(kCall, 0);
+    EXPECT_EQ(grid.rowOrder(), std::vector<int32_t>{0});
+    hubtest::RecGroupWnd other;
+    other.setGroupSelItem(call);
+    run();
+    EXPECT_EQ(grid.selectedOption(), call);
     grid.repaint();
     hp().dispatchPending();
 }

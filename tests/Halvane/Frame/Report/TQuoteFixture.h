@@ -1,7 +1,8 @@
 #pragma once
 // The option T-quote headless: the shared trade-front list with one chain
 // bent for the grid's edges (m2505 of 豆粕期权 gains a strike 2400 with only a
-// put, first in the chain, and a strike 9000 with only a call, last), the
+// put, first in the chain, and a strike 9000 with only a call, last; a chain
+// m2999 has no underlying record), the
 // application theme, the hub on a headless UI thread, quote snapshots in the
 // facade, and a panel in a window of the DPI a test asks for.
 
@@ -27,7 +28,9 @@ using Rows = std::vector<OptionGroupByUnderlying::StrikeRow>;
 
 inline std::vector<vxtest::CatalogueInstrument> bentChain() {
     return {{"m2505-P-2400", "DCE", "m_o", L"豆粕2505沽2400", '2', "20250427", "m2505", 2400, '2', 0.5},
-            {"m2505-C-9000", "DCE", "m_o", L"豆粕2505购9000", '2', "20250427", "m2505", 9000, '1', 0.5}};
+            {"m2505-C-9000", "DCE", "m_o", L"豆粕2505购9000", '2', "20250427", "m2505", 9000, '1', 0.5},
+            // A chain whose underlying the list does not have.
+            {"m2999-C-3000", "DCE", "m_o", L"豆粕2999购3000", '2', "20290827", "m2999", 3000, '1', 0.5}};
 }
 
 class TQuoteTest : public hubtest::HubTest {

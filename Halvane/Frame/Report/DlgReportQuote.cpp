@@ -1,4 +1,5 @@
 #include "Halvane/Frame/Report/DlgReportQuote.h"
+#include "Halvane/Frame/Report/DlgTReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,4 +268,5 @@ void registerQuotePanels() {
         {DlgReportQuote::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportQuote>(); }},
     };
     registerUIBases(kCreators);
+    registerTReportPanel();
 }

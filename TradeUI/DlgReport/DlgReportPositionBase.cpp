@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/MsgCenter/MsgGroup.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
@@ -20,6 +21,17 @@ char opposite(char direction) { return direction == '0' ? '1' : '0'; }
 void errorBox(VXUIBase* view, const wchar_t* text) { showError(orderBoxParent(view), text); }
 
 }  // namespace
+
+void installPositionLookup() {
+    MsgGroup::setPositionLookup([](const SelAccGroup& owner, const PosKey& key) {
+        const std::shared_ptr<SelAccGroupBase>& target = owner.get();
+        if (!target) return false;
+        std::shared_ptr<PosInfoBase> position;
+        if (const std::shared_ptr<Account> acc = target->toAccount()) position = acc->getPosInfo(key);
+        else if (const std::shared_ptr<AccGroup> group = target->toAccGroup()) position = group->getPosInfo(key);
+        return position && position->tdVolume + position->ydVolume > 0;
+    });
+}
 
 int32_t DlgReportPositionBase::percentVolume(int32_t total, int32_t percent) {
     const auto volume = static_cast<int32_t>(std::lround(static_cast<double>(total) * percent / 100.0));

@@ -16,6 +16,11 @@
 class PosInfoBase;
 class VXUIBase;
 
+// Lets the message groups keep the direction of a selected position while the
+// account or group holds it (a position row hands over instrument, direction
+// and hedge flag). Installed once at start-up.
+void installPositionLookup();
+
 class DlgReportPositionBase {
 public:
     static constexpr const wchar_t* kNoAccount = L"请选择账号";

@@ -156,6 +156,10 @@ public:
     Menu& positionMenu() { return m_menu; }
     std::function<void(int32_t item)> quickAction;
 
+    // The grid's row question and the menu listener's of the same name.
+    using Grid::onListViewRowSelectChanging;
+    using VXListView::INotify::onListViewRowSelectChanging;
+
     void onRowBKMouse(VXListRowContext& ctx, uint32_t code, POINT pt, MouseInfo* info) override {
         Grid::onRowBKMouse(ctx, code, pt, info);
         if (code == WndMsg::RButtonUp) openMenu(ctx.row >= 0 && ctx.row < this->getRowCount());

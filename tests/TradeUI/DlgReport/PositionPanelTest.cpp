@@ -4,7 +4,10 @@
 // or nothing, the stop-cell double click, the market-price rule of the tool
 // bar and the panel's stored layout.
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Halvane/MsgCenter/MsgGroup.h"
@@ -29,6 +32,7 @@ protected:
     void SetUp() override {
         ReportGridTest::SetUp();
         suit().setGenerated(true);
+        installPositionLookup();
     }
     // Long rb 2, short m2409 3, long m2501 4.
     void openDay() {
@@ -282,6 +286,111 @@ TEST(PositionQuickVolume, PercentagesRoundHalfUpAndCloseAtLeastOne) {
     const Case cases[] = {{3, 50, 2}, {1, 30, 1}, {1, 50, 1}, {5, 30, 2}, {10, 30, 3}, {7, 50, 4}, {4, 100, 4}};
     for (const Case& c : cases)
         EXPECT_EQ(DlgReportPositionBase::percentVolume(c.total, c.percent), c.volume) << c.total << " " << c.percent;
+}
+
+}  // namespace
+
+namespace {
+
+class PositionGroupGridTest : public PositionPanelTest {
+protected:
+    void SetUp() override {
+        PositionPanelTest::SetUp();
+        openDay();
+        makeGroup();
+        group->updateTotalPositions();
+        selector.setGroupSelAccGroup(SelAccGroup(group));
+        run();
+        grid.loadHeaderT(kPosColumns);
+        grid.updateRows();
+    }
+    void TearDown() override {
+        selector.setGroupSelAccGroup(SelAccGroup());
+        run();
+        PositionPanelTest::TearDown();
+    }
+    PosKey keyOf(int32_t row) {
+        const auto r = grid.rowAt(row);
+        return r.member ? static_cast<const PosKey&>(*r.member) : static_cast<const PosKey&>(*r.total);
+    }
+
+    DlgReportTotalPositionGroup grid;
+};
+
+// A total expands into its member rows right below it and collapses again;
+// a new selection collapses all; a total that vanishes keeps its key and
+// comes back expanded; a member row's double click selects that member's
+// position while the group stays selected.
+TEST_F(PositionGroupGridTest, TotalsExpandCollapseAndHandTheMemberOver) {
+    ASSERT_EQ(grid.getRowCount(), 3);
+    const PosKey first = keyOf(0);
+    grid.toggle(first);
+    ASSERT_EQ(grid.getRowCount(), 4);
+    EXPECT_FALSE(grid.rowAt(0).member);
+    ASSERT_TRUE(grid.rowAt(1).member);
+    EXPECT_EQ(keyOf(1), first);
+    EXPECT_EQ(grid.rowAt(1).member->getAccountID(), static_cast<int32_t>(account->getID()));
+
+    run();
+    selector.got.clear();
+    VXListRowContext ctx;
+    ctx.row = 1;
+    grid.onListViewRowLDBDown(ctx, POINT{}, nullptr);
+    run();
+    EXPECT_EQ(selector.getGroupSelItemKey().getPosKey(), first);
+    EXPECT_EQ(selector.getGroupSelAccGroup().get(), group) << "the group stays selected";
+    const std::vector<uint32_t> ids = selector.ids();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 1050u), 1);
+    VXListRowContext totalRow;
+    totalRow.row = 0;
+    EXPECT_TRUE(grid.isRowSelected(totalRow)) << "the total and its member light together";
+    EXPECT_TRUE(grid.isRowSelected(ctx));
+
+    // The position closes: the total vanishes, its key stays; it returns expanded.
+    std::shared_ptr<const GroupTotalPosInfos> before = group->getTotals();
+    {
+        AssertCounter asserts;
+        grid.toggle(PosKey());
+        EXPECT_EQ(asserts.delta(), 0u) << "an empty key does nothing";
+    }
+    grid.toggle(first);
+    EXPECT_EQ(grid.getRowCount(), 3);
+    grid.toggle(first);
+    EXPECT_EQ(grid.getRowCount(), 4);
+    account->setGroup(nullptr);
+    group->updateTotalPositions();
+    grid.updateRows();
+    account->setGroup(group);
+    group->updateTotalPositions();
+    grid.updateRows();
+    EXPECT_EQ(grid.getRowCount(), 4) << "still expanded";
+
+    selector.setGroupSelAccGroup(SelAccGroup(account));
+    run();
+    selector.setGroupSelAccGroup(SelAccGroup(group));
+    run();
+    grid.onReportMsg(1047, nullptr);
+    EXPECT_TRUE(grid.expanded().empty());
+    EXPECT_EQ(grid.getRowCount(), 3);
+}
+
+// The totals replaced by a rebuild on another thread while the grid reloads
+// and reads its rows: the grid reads its own snapshot only.
+TEST_F(PositionGroupGridTest, TotalsRebuiltMeanwhileAreReadSafely) {
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop.load()) group->updateTotalPositions();
+    });
+    for (int i = 0; i < 200; ++i) {
+        grid.updateRows();
+        grid.toggle(keyOf(0));
+        for (int32_t r = 0; r < grid.getRowCount(); ++r) {
+            VXCellValue v;
+            EXPECT_NE(grid.getCellText(r, 135, v), nullptr);
+        }
+    }
+    stop = true;
+    writer.join();
 }
 
 }  // namespace

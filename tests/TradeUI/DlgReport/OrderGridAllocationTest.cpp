@@ -16,7 +16,26 @@ namespace {
 
 using reportgrid::ReportGridTest;
 
-class OrderGridAllocationTest : public ReportGridTest {};
+class OrderGridAllocationTest : public ReportGridTest {
+protected:
+    // The allocations of the second paint of a 1000 × 600 view into a back
+    // buffer (the first makes the fonts and caches).
+    static size_t allocationsOfARepaint(VXUIBase& view) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 600);
+        cairo_t* cr = cairo_create(surface);
+        size_t allocations = 0;
+        {
+            VXDC dc(cr);
+            view.paint(dc, RECT{0, 0, 1000, 600});
+            vxtest::AllocationCount count;
+            view.paint(dc, RECT{0, 0, 1000, 600});
+            allocations = count.count();
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return allocations;
+    }
+};
 
 TEST_F(OrderGridAllocationTest, ASteadyRepaintAllocatesNothing) {
     for (int seq = 1; seq <= 30; ++seq)
@@ -32,21 +51,7 @@ TEST_F(OrderGridAllocationTest, ASteadyRepaintAllocatesNothing) {
     grid->reloadOrders();
     grid->setSort(5, kSortDesc);
     ASSERT_EQ(grid->getRowCount(), 30);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 600);
-    cairo_t* cr = cairo_create(surface);
-    {
-        VXDC dc(cr);
-        grid->paint(dc, RECT{0, 0, 1000, 600});  // fonts and caches made once
-        size_t allocations = 0;
-        {
-            vxtest::AllocationCount count;
-            grid->paint(dc, RECT{0, 0, 1000, 600});
-            allocations = count.count();
-        }
-        EXPECT_EQ(allocations, 0u);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    EXPECT_EQ(allocationsOfARepaint(*grid), 0u);
     wnd.destroyWnd();
 }
 
@@ -67,21 +72,7 @@ TEST_F(OrderGridAllocationTest, ASteadyPositionRepaintAllocatesNothing) {
     grid->setRect({0, 0, 1000, 600});
     grid->updateRows();
     ASSERT_EQ(grid->getRowCount(), 3);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 600);
-    cairo_t* cr = cairo_create(surface);
-    {
-        VXDC dc(cr);
-        grid->paint(dc, RECT{0, 0, 1000, 600});
-        size_t allocations = 0;
-        {
-            vxtest::AllocationCount count;
-            grid->paint(dc, RECT{0, 0, 1000, 600});
-            allocations = count.count();
-        }
-        EXPECT_EQ(allocations, 0u);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    EXPECT_EQ(allocationsOfARepaint(*grid), 0u);
     wnd.destroyWnd();
 }
 

@@ -77,11 +77,6 @@ protected:
         settings("{}");
         OrderGridSim::TearDown();
     }
-    void settings(const std::string& trade) {
-        const std::string path = (std::filesystem::path(settingsDir.path()) / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":)" << trade << "}";
-        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
-    }
 
     // The investor holds rb2410 long 2 of yesterday and buys 1 today, and
     // m2409 short 1 of yesterday; the grids show it.
@@ -160,7 +155,6 @@ protected:
         return text;
     }
 
-    TempDir settingsDir;
     BoxRecorder boxes{static_cast<HeadlessPlatform&>(UIPlatform::get())};
     std::unique_ptr<DlgReportPositionSummaryGrid> grid;
     std::unique_ptr<DlgReportPositionDetailGrid> detail;

@@ -15,6 +15,7 @@
 #include "Halvane/Frame/DlgLogs.h"
 #include "Halvane/Frame/Report/DlgReportQuote.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "TradeUI/DlgReport/DlgReportPositionBase.h"
 #include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
 #include "Halvane/Frame/DlgAgreeWeb.h"
@@ -308,6 +309,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     }
     OrderRules::getInstance().load();
     installOrderConfirmHooks();
+    installPositionLookup();
     Blocks::getInstance().loadCustomBlocks();
 
     const LayoutInfoPtr layout = LayoutManager::getInstance().load();

@@ -3,6 +3,7 @@
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/UIBaseFactory.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
+#include "TradeUI/DlgReport/DlgReportPosition.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXQuotation/CodeInfos.h"
@@ -45,6 +46,7 @@ void registerReportPanels() {
         {DlgReportOrder::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportOrder>(); }},
         {DlgReportRevocableOrder::kTypeID, nullptr,
          []() -> VXUIBase* { return new __NewLife<DlgReportRevocableOrder>(); }},
+        {DlgReportPosition::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportPosition>(); }},
     };
     registerUIBases(kCreators);
 }

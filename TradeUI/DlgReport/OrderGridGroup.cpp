@@ -10,19 +10,13 @@
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
+#include "TradeUI/DlgReport/ExpanderBox.h"
 #include "TradeUI/DlgReport/OrderGridBase.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXQuotation/CodeInfo.h"
-
-namespace {
-
-constexpr VXColor kBoxGrey = VXColor(151, 151, 151);
-constexpr VXColor kBoxFill = VXColor(255, 255, 255);
-
-}  // namespace
 
 GroupOrderRowItem GroupOrderRowItem::from(const GroupOrders::RowItem& item) {
     GroupOrderRowItem out;
@@ -143,11 +137,7 @@ void OrderGridGroupBase::drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellCo
 }
 
 RECT OrderGridGroupBase::expandBoxRect(const RECT& cell) const {
-    const float s = getWnd() ? getWnd()->getScaleX() : 1.0f;
-    const int32_t size = static_cast<int32_t>(kBoxSize * s);
-    const int32_t left = cell.left + static_cast<int32_t>(kBoxLeft * s);
-    const int32_t top = (cell.top + cell.bottom - size) / 2;
-    return RECT{left, top, left + size, top + size};
+    return expander::boxRect(cell, getWnd() ? getWnd()->getScaleX() : 1.0f);
 }
 
 void OrderGridGroupBase::drawItem0(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) {
@@ -155,21 +145,13 @@ void OrderGridGroupBase::drawItem0(VXDC& dc, VXListRowContext& row, VXGridCellCo
     if (cell.col != 0) return;
     const GroupOrderRowItem item = rowItem(row.row);
     if (!item.order || item.isMember) return;
-    const RECT box = expandBoxRect(cell.cellRect);
-    dc.fillRectA(box, kBoxFill);
-    dc.frameRect(box, kBoxGrey);
-    const int32_t w = box.right - box.left, h = box.bottom - box.top;
-    const int32_t inset = static_cast<int32_t>(w * 0.191), insetY = static_cast<int32_t>(h * 0.191);
-    const int32_t cy = box.top + h / 2, cx = box.left + w / 2;
-    dc.drawLine(box.left + inset, cy, box.right - inset, cy, kBoxGrey);
-    if (!m_expanded.count(item.order->getID())) dc.drawLine(cx, box.top + insetY, cx, box.bottom - insetY, kBoxGrey);
+    expander::draw(dc, expandBoxRect(cell.cellRect), m_expanded.count(item.order->getID()) != 0);
 }
 
 void OrderGridGroupBase::onItemMouse(VXListRowContext& row, VXGridCellContext& cell, uint32_t code, POINT pt) {
     OrderGridGroupStack::onItemMouse(row, cell, code, pt);
     if (code != WndMsg::LButtonDown || cell.col != 0 || row.row < 0) return;
-    const RECT box = expandBoxRect(cell.cellRect);
-    if (pt.x < box.left || pt.x >= box.right || pt.y < box.top || pt.y >= box.bottom) return;
+    if (!expander::contains(expandBoxRect(cell.cellRect), pt)) return;
     const GroupOrderRowItem item = rowItem(row.row);
     if (item.order && !item.isMember) toggle(item.order->getID());
 }

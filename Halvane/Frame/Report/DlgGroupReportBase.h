@@ -15,6 +15,8 @@
 // header-fields layer: this template adds it for Key. UI thread only.
 
 #include <cstddef>
+#include <cstring>
+#include <string>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +37,10 @@ public:
     using RowData = std::invoke_result_t<decltype(Item), const Acc&, int, size_t>;
     // Cells that open the stop-profit/loss editors on a double click instead.
     static constexpr int32_t kColStopProfit = 8031, kColStopLoss = 8032;
+    // Cells drawn as small trend charts, the margin's share of the balance,
+    // and the account's own columns.
+    static constexpr int32_t kColTrend = 8070, kColTrendShort = 8072, kColMarginShare = 8102;
+    static constexpr int32_t kColAccountId = 8069, kColAccountName = 8103;
 
     template <class... Args>
     explicit DlgGroupReportBaseFun(int listKind, Args&&... args)
@@ -59,25 +65,78 @@ public:
         return at(*acc, idx);
     }
 
+    // A row's cell: the stop lines (empty without a watcher), nothing for the
+    // drawn trend cells, the position (with the account's money, for the
+    // shares of the balance), its instrument, then the account itself. A
+    // combination answers few columns and stays empty quietly.
     const wchar_t* getCellText(int32_t row, int32_t fieldId, VXCellValue& value) override {
         const RowData pos = getRowData(row);
         if (!pos) {
             VX_ASSERT_FAIL();
             return nullptr;
         }
-        return reportcells::recordText(*pos, [&pos] { return pos->code.getCodeInfo(); }, fieldId, m_cell, value);
+        if (fieldId == kColTrend || fieldId == kColTrendShort) return nullptr;
+        const std::shared_ptr<Acc> acc = account();
+        m_cell.reset();
+        m_cell.color = value.text.toUInt();
+        auto answered = [this](const wchar_t* t) { return (t && *t) || !m_cell.value.isEmpty(); };
+        const wchar_t* text = nullptr;
+        if (acc) {
+            // Only the margin share needs the option value, which sums every position.
+            const double optionValue = fieldId == kColMarginShare ? acc->calcMoneySums().optionMarketValue : 0;
+            text = pos->getValueWithMoney(acc->getMoneyInfo(), optionValue, fieldId, m_cell);
+        }
+        if (fieldId == kColStopProfit || fieldId == kColStopLoss) {
+            if (!text) text = L"";
+        } else if (!answered(text)) {
+            if (const CodeInfoPtr info = pos->code.getCodeInfo()) text = m_cell.set(info->getValue(fieldId));
+            if (!answered(text) && acc) text = m_cell.set(acc->getMoneyValue(fieldId, false));
+            if (!answered(text)) {
+                if (!isCombination(*pos)) VX_ASSERT_FAIL();
+                return nullptr;
+            }
+        }
+        value.text = VXColor::fromUInt(m_cell.color);
+        value.firstFont = m_cell.valueClass != FieldValue::NumberLike;
+        return text;
+    }
+
+    // The column a sort compares by: the code by its exchange code, the trend
+    // cells by their change, the margin share by the margin.
+    static int32_t sortField(int32_t fieldId) {
+        switch (fieldId) {
+        case 63: return 8120;
+        case kColTrend:
+        case kColTrendShort: return 8201;
+        case kColMarginShare: return 152;
+        default: return fieldId;
+        }
     }
 
     int cmpItem(int32_t fieldId, int32_t a, int32_t b) override {
         const std::shared_ptr<Acc> acc = account();
-        if (!acc) {
-            VX_ASSERT_FAIL();
-            return Base::kCmpNoRows;
-        }
+        if (!acc) return Base::kCmpNoRows;
+        const int32_t field = sortField(fieldId);
         const RowData x = at(*acc, a);
         const RowData y = at(*acc, b);
-        return reportcells::cmpRecords(x.get(), y.get(), fieldId,
-                                       [](const auto& p) { return p.code.getCodeInfo(); });
+        const int code = reportcells::cmpRecords(x.get(), y.get(), field,
+                                                 [](const auto& p) { return p.code.getCodeInfo(); });
+        if (code != reportcells::kUndecided) return code;
+        if (field == kColStopProfit || field == kColStopLoss) {
+            auto stop = [this, field, &acc](const RowData& r) {
+                const wchar_t* t = r ? r->getValueWithMoney(acc->getMoneyInfo(), 0, field, m_cell) : nullptr;
+                return std::wstring(t ? t : L"");
+            };
+            const std::wstring u = stop(x), v = stop(y);
+            if (!u.empty() && !v.empty()) return u < v ? -1 : u > v ? 1 : 0;
+            if (!u.empty()) return reportcells::kOnlyFirst;
+            if (!v.empty()) return reportcells::kOnlySecond;
+            return reportcells::kUndecided;
+        }
+        // The account's own columns are the same on every row.
+        if (field == kColAccountId || field == kColAccountName) return 0;
+        VX_ASSERT_FAIL();
+        return reportcells::kUndecided;
     }
 
     bool isRowSelected(VXListRowContext& ctx) override { return isSelected(ctx.row); }
@@ -119,6 +178,11 @@ private:
             return false;
         }
         return this->getGroupSelItemKey().compare(*pos) != 0;
+    }
+
+    static bool isCombination(const PosKey& pos) {
+        const char* code = pos.getTradeCode();
+        return code && std::strchr(code, '&') != nullptr;
     }
 
     int m_listKind;

@@ -246,6 +246,9 @@ public:
     size_t getPosInfoCount(int listType) const;
     LocalPosInfoPtr getPosInfoByIndex(int listType, size_t index) const;
     int getPosInfoIndex(int listType, const PosKey& key) const;
+    // The detail positions of a detail list (3 all, 4 non-option, 5 option).
+    size_t getDPosInfoCount(int listType) const;
+    LocalDPosInfoPtr getDPosInfoByIndex(int listType, size_t index) const;
     virtual LocalPosInfoPtr getPosInfo(const PosKey& key) const;
     virtual std::vector<LocalPosInfoPtr> getPosInfoBases(const CodeKey& code, char hedgeFlag) const;
     virtual void getPositionCodeKeys(CodeKeySet& keys) const;

@@ -149,6 +149,12 @@ int AccountBase::getPosInfoIndex(int listType, const PosKey& key) const {
     return m_suit.positions().getIndex(listType, key);
 }
 
+size_t AccountBase::getDPosInfoCount(int listType) const { return m_suit.dposInfos().getDPosInfoCount(listType); }
+
+LocalDPosInfoPtr AccountBase::getDPosInfoByIndex(int listType, size_t index) const {
+    return m_suit.dposInfos().getDPosInfoByIndex(listType, index);
+}
+
 LocalPosInfoPtr AccountBase::getPosInfo(const PosKey& key) const { return m_suit.positions().getPosInfo(key); }
 
 std::vector<LocalPosInfoPtr> AccountBase::getPosInfoBases(const CodeKey& code, char hedgeFlag) const {

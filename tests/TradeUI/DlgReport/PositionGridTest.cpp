@@ -55,12 +55,7 @@ protected:
         });
     }
     // An opening fill: its detail joins the positions.
-    void open(const Trade& t) {
-        auto trade = suit().trades().onTrade(books::tradeReport(t), nullptr);
-        ASSERT_TRUE(trade);
-        auto detail = suit().dposInfos().onOpenTraded(*trade);
-        suit().positions().onOpenTraded(detail, static_cast<uint32_t>(t.volume));
-    }
+    void open(const Trade& t) { openTrade(t); }
     // Long rb 2, short m2409 3, long on the option 1.
     void openDay() {
         open({.id = "1", .volume = 2});

@@ -8,6 +8,9 @@
 #include "Position/BooksFixture.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
+#include "Trade/VXTrade/Position/LocalDPosInfos.h"
+#include "Trade/VXTrade/Position/LocalPositionSuit.h"
+#include "Trade/VXTrade/Position/TradedInfos.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
 
 namespace reportgrid {
@@ -49,6 +52,13 @@ protected:
         std::unique_lock lock(group->groupOrders().ordersLock());
         group->groupOrders().addOrderUnsafe(order);
         return order;
+    }
+    // An opening fill of the books' account: its detail joins the positions.
+    void openTrade(const books::Trade& t) {
+        auto trade = suit().trades().onTrade(books::tradeReport(t), nullptr);
+        ASSERT_TRUE(trade);
+        auto detail = suit().dposInfos().onOpenTraded(*trade);
+        suit().positions().onOpenTraded(detail, static_cast<uint32_t>(t.volume));
     }
     // One order report of the books' account, as the front sends it.
     void book(const books::Order& o, const char* statusMsg = "") {

@@ -15,6 +15,7 @@
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
+#include "TradeUI/DlgReport/DlgReportPosition.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "VXCtrl/VXWnd.h"
@@ -122,6 +123,47 @@ TEST_P(ReportPicturesTest, InstrumentList) {
     vxtest::installTradeCatalogue(codes);
     open<DlgReportCodeList>(420, 220);
     EXPECT_TRUE(matches("code-list"));
+}
+
+// The position panel: the summary with a row selected and the tool bar, the
+// details, then the group totals with the first total expanded.
+TEST_P(ReportPicturesTest, PositionPanelSummaryDetailAndGroup) {
+    installPositionLookup();
+    suit().setGenerated(true);
+    openTrade({.id = "1", .volume = 2});
+    openTrade({.id = "2", .code = "m2409", .direction = '1', .volume = 3, .price = 3000, .exchange = "DCE"});
+    openTrade({.id = "3", .code = "m2409", .direction = '1', .volume = 1, .price = 3010, .time = "09:31:00",
+               .exchange = "DCE"});
+    const char* columns = "合约,63,80,1|买卖,270,50,0|持仓,135,60,2|开仓均价,136,80,2|可用,137,60,2|止盈,8031,60,2|";
+    auto* panel = open<DlgReportPosition>(760, 220);
+    panel->summaryGrid().loadHeaderT(columns);
+    panel->detailGrid().loadHeaderT(columns);
+    panel->groupGrid().loadHeaderT("账户/组,8103,150,1|合约,63,80,1|买卖,270,50,0|持仓,135,60,2|");
+    panel->onSize();
+    VXListRowContext ctx;
+    ctx.row = 1;
+    panel->summaryGrid().onListViewRowSelectChanging(ctx, WndMsg::LButtonDown);
+    run();
+    EXPECT_TRUE(matches("position-summary"));
+
+    panel->onButtonClicked(&panel->detailButton());
+    EXPECT_EQ(panel->detailGrid().getRowCount(), 3);
+    EXPECT_TRUE(matches("position-detail"));
+
+    group = std::make_shared<AccGroup>(L"一组");
+    account->setGroup(group);
+    group->_addAcc0(account);
+    group->updateTotalPositions();
+    selector.setGroupSelAccGroup(SelAccGroup(group));
+    run();
+    ASSERT_EQ(panel->shown(), DlgReportPosition::Shown::Group);
+    panel->groupGrid().updateRows();
+    ASSERT_EQ(panel->groupGrid().getRowCount(), 2);
+    const auto first = panel->groupGrid().rowAt(0);
+    panel->groupGrid().toggle(*first.total);
+    EXPECT_TRUE(matches("position-group"));
+    selector.setGroupSelAccGroup(SelAccGroup());
+    run();
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, ReportPicturesTest, ::testing::Values(96u, 144u),

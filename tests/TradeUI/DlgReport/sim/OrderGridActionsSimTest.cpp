@@ -41,11 +41,6 @@ protected:
         settings("{}");
         OrderGridSim::TearDown();
     }
-    void settings(const std::string& trade) {
-        const std::string path = (std::filesystem::path(settingsDir.path()) / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":)" << trade << "}";
-        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
-    }
 
     // The all-orders grid of the account, selected in group 0.
     AccOrderGrid& gridOf(const std::shared_ptr<Account>& a) {
@@ -136,7 +131,6 @@ protected:
         if (twice) grid.onListViewRowLDBDown(ctx, POINT{}, nullptr);
     }
 
-    TempDir settingsDir;
     // Answers the boxes the calls under test show.
     BoxRecorder boxes{static_cast<HeadlessPlatform&>(UIPlatform::get())};
     std::vector<std::shared_ptr<AccSmartOrder>> placed;

@@ -7,17 +7,21 @@
 // broker books them.
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "Halvane/Configure/Configs.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/TradeType.h"
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 #include "VXCtrl/VXApp.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace vxtest {
 
@@ -66,6 +70,12 @@ protected:
         OrdersSimTest::TearDown();
     }
     static CompanyMsgCenter& hub() { return CompanyMsgCenter::getInstance(); }
+    // The trade settings ("Trade" of "Global.json") the next actions read.
+    void settings(const std::string& trade) {
+        const std::string path = (std::filesystem::path(settingsDir.path()) / "Global.json").string();
+        std::ofstream(path) << R"({"Trade":)" << trade << "}";
+        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
+    }
     void run() { ui->uiThread().processEvents(); }
     // Runs the UI thread until cond holds (bounded).
     template <class F>
@@ -139,6 +149,7 @@ protected:
         grid.onItemMouse(ctx, cell, WndMsg::LButtonUp, POINT{});
     }
 
+    TempDir settingsDir;
     std::unique_ptr<hubtest::TestApp> ui;
     std::unique_ptr<hubtest::RecGroupWnd> selector;  // group 0, whose selection the grids show
     std::shared_ptr<AccSmartOrder> queued, partFilled, cancelled, rejected, option;

@@ -2,6 +2,7 @@
 
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/UIBaseFactory.h"
+#include "TradeUI/DlgReport/DlgReportCondition.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/Theme/VXUITheme.h"
@@ -47,4 +48,5 @@ void registerReportPanels() {
          []() -> VXUIBase* { return new __NewLife<DlgReportRevocableOrder>(); }},
     };
     registerUIBases(kCreators);
+    registerConditionReportPanels();
 }

@@ -372,4 +372,19 @@ TEST_F(ConditionCsvTest, UnknownInstrumentFailsOnlyAtResume) {
     EXPECT_EQ(r.rules[0]->resume(), L"没有找到合约信息");
 }
 
+// The demo's sample file, written as a spreadsheet writes it (UTF-8 with its
+// mark, commas, no comma after the last cell): every row reads.
+TEST_F(ConditionCsvTest, ShippedSampleFileReadsWhole) {
+    const ConditionCsv::Result r = ConditionCsv::readFile(VX_GOLDEN_DIR "/../../../../cfg/demo/ConditionOrders.csv");
+    EXPECT_EQ(r.error, L"");
+    EXPECT_TRUE(r.rejected.empty()) << utf8(ConditionCsv::rejectedText(r));
+    ASSERT_EQ(r.rules.size(), 3u);
+    EXPECT_EQ(r.rules[0]->stopLoss, 5u);
+    EXPECT_EQ(r.rules[0]->takeProfit, 10u);
+    EXPECT_EQ(r.rules[1]->triggerTime, 145500u);
+    EXPECT_EQ(r.rules[1]->rulePackage.getCloseType(), RulePackage::kCloseYesterdayFirst);
+    // The last column of a line without a trailing comma is read.
+    EXPECT_EQ(r.rules[1]->validity, ConditionRule::kValidAlways);
+}
+
 }  // namespace conditioncsvtest

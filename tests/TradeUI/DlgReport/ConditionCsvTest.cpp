@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Include/VXFunctions.h"
+#include "ConditionFixture.h"
 #include "Position/BooksFixture.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "TradeUI/DlgReport/ConditionCsv.h"
@@ -41,18 +42,7 @@ protected:
     static ConditionRules& registry() { return ConditionRules::getInstance(); }
 
     // A limit buy of 2 lots at 3500 on rb2410 for the books' account.
-    ConditionRuleRef newRule(uint8_t triggerType) {
-        auto rule = std::make_shared<ConditionRule>(SelAccGroupKey(SelAccGroupKeyView::kAccount, account->getID()));
-        rule->codeKey = rb;
-        rule->hedge = '1';
-        rule->direction = '0';
-        rule->offset = '0';
-        rule->priceType = ConditionRule::kPriceTypeLimit;
-        rule->price = 3500;
-        rule->volume = 2;
-        rule->triggerType = triggerType;
-        return rule;
-    }
+    ConditionRuleRef newRule(uint8_t triggerType) { return conditiontest::limitBuy(account->getID(), rb, triggerType); }
     static std::string utf8(const std::wstring& text) { return to_utf8String(text); }
     // A UTF-8 file of the header and the rows, each line ended by CR LF.
     static std::string file(const std::wstring& header, const std::vector<std::wstring>& rows) {

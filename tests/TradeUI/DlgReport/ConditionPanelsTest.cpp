@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ConditionFixture.h"
 #include "ReportGridFixture.h"
 #include "Halvane/Triggers/TimeTriggers.h"
 #include "Halvane/UIBaseFactory.h"
@@ -59,15 +60,7 @@ protected:
     // A time-triggered limit buy on `code`, added paused or running; the
     // registry's 1042 reaches the panels.
     ConditionRuleRef add(bool running, CodeKey code = {}) {
-        auto rule = std::make_shared<ConditionRule>(SelAccGroupKey(SelAccGroupKeyView::kAccount, account->getID()));
-        rule->codeKey = code ? code : rb;
-        rule->hedge = '1';
-        rule->direction = '0';
-        rule->offset = '0';
-        rule->priceType = ConditionRule::kPriceTypeLimit;
-        rule->price = 3500;
-        rule->volume = 1;
-        rule->triggerType = ConditionRule::kTriggerTime;
+        auto rule = conditiontest::limitBuy(account->getID(), code ? code : rb, ConditionRule::kTriggerTime);
         rule->triggerTime = 150000;
         EXPECT_EQ(registry().addRule(rule, ConditionCsv::kLogTypeImport, running), L"");
         run();

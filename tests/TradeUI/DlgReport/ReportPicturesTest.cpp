@@ -151,7 +151,8 @@ TEST_P(ReportPicturesTest, ConditionPanelRunningAndPaused) {
     ConditionRules::getInstance().setClock({});
     run();
     auto* panel = open<DlgReportCondition>(720, 260);
-    panel->grid().loadHeaderT("选,8071,30,0|ID,248,40,2|合约,64,70,1|买卖开平,8034,80,1|委托价,129,70,2|"
+    // No ID column: the sequence numbers are the process's, shared with earlier tests.
+    panel->grid().loadHeaderT("选,8071,30,0|合约,64,70,1|买卖开平,8034,80,1|委托价,129,70,2|"
                               "数量,130,40,2|触发条件,8033,170,1|状态,8001,60,0|");
     panel->grid().updateRows();
     panel->grid().onCheckClicked(1);

@@ -29,7 +29,15 @@ shot_settled 2-conditions
 click_in "$MAIN" 1556 677
 wait_window "导入条件单" 100 || fail "no file chooser for 批量导入"
 focus_on "$WIN"
+# Keys typed before the location entry exists are lost: wait until it shows
+# over the top of the file list (the chooser's own picture changes there).
+idshot "$WIN" chooser-before
 xdotool key ctrl+l
+entry_shown() {
+  idshot "$WIN" chooser-now
+  [ "$(python3 scripts/screen-picture.py differ "$OUT/chooser-before.xwd" "$OUT/chooser-now.xwd" 160 5 800 40)" -gt 200 ]
+}
+wait_for entry_shown 100 || fail "the chooser showed no location entry"
 xdotool type --delay 20 "$INST/ConditionOrders.csv"
 # "Open" at the chooser's lower right (its Return may go to the completion first).
 click_in "$MAIN" 1299 906

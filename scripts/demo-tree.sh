@@ -129,4 +129,6 @@ cp "$DEMO/Report.json" "$INST/cfg/Report/Report.json"
 cp "$DEMO/Layouts.json" "$INST/cfg/UICfg/Layouts.json"
 cp "$DEMO"/UICfg/* "$INST/cfg/UICfg/"  # factory copies of the system layouts
 cp "$DEMO/Themes.json" "$INST/cfg/UICfg/Themes.json"
+# A condition-order file for "批量导入" of the panel "条件单", written as a spreadsheet writes it.
+cp "$DEMO/ConditionOrders.csv" "$INST/ConditionOrders.csv"
 echo "quote server 127.0.0.1:$QUOTE_PORT (push $PUSH_PORT), market data $MD_FRONT, broker $TRADE_FRONT (control $CONTROL_PORT), certificate broker $CERT_FRONT, sibling 127.0.0.1:$LINK_PORT, updates 127.0.0.1:$UPDATE_PORT, web pages 127.0.0.1:$WEB_PORT"

@@ -2,6 +2,7 @@
 
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/UIBaseFactory.h"
+#include "TradeUI/DlgReport/DlgReportCondition.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
 #include "TradeUI/DlgReport/DlgReportPosition.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
@@ -49,4 +50,5 @@ void registerReportPanels() {
         {DlgReportPosition::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportPosition>(); }},
     };
     registerUIBases(kCreators);
+    registerConditionReportPanels();
 }

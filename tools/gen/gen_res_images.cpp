@@ -422,6 +422,47 @@ bool playAudio(const std::string& dir) {
     return finish(cr, s, dir + "/PlayAudio.png");
 }
 
+// The condition-order panels' 24-unit icon buttons, one strip per state:
+// normal, under the mouse, pressed and (a fourth strip) disabled.
+bool stateIcon(const std::string& dir, const char* name, int states, char glyph) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 24 * states, 24);
+    const double tone[4][3] = {{0.00, 0.47, 0.83}, {0.16, 0.58, 0.92}, {0.00, 0.36, 0.66}, {0.70, 0.70, 0.70}};
+    cairo_set_line_width(cr, 2);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int i = 0; i < states; ++i) {
+        const double x = i * 24;
+        cairo_set_source_rgb(cr, tone[i][0], tone[i][1], tone[i][2]);
+        cairo_new_path(cr);
+        if (glyph == '>') {
+            cairo_move_to(cr, x + 8, 5);
+            cairo_line_to(cr, x + 19, 12);
+            cairo_line_to(cr, x + 8, 19);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        } else if (glyph == '=') {
+            cairo_rectangle(cr, x + 7, 5, 3.5, 14);
+            cairo_rectangle(cr, x + 13.5, 5, 3.5, 14);
+            cairo_fill(cr);
+        } else if (glyph == 'x') {
+            cairo_move_to(cr, x + 6.5, 6.5);
+            cairo_line_to(cr, x + 17.5, 17.5);
+            cairo_move_to(cr, x + 17.5, 6.5);
+            cairo_line_to(cr, x + 6.5, 17.5);
+            cairo_stroke(cr);
+        } else {
+            cairo_move_to(cr, x + 6, 18);
+            cairo_line_to(cr, x + 7, 14);
+            cairo_line_to(cr, x + 16, 5);
+            cairo_line_to(cr, x + 19, 8);
+            cairo_line_to(cr, x + 10, 17);
+            cairo_close_path(cr);
+            cairo_stroke(cr);
+        }
+    }
+    return finish(cr, s, dir + "/" + name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -440,6 +481,8 @@ int main(int argc, char** argv) {
                     limitMark(dir, "UpperLimit.png", true) && limitMark(dir, "LowerLimit.png", false) &&
                     halfButton(dir, "BtnHalfLeft.png", true) && halfButton(dir, "BtnHalfRight.png", false) &&
                     ruleButton(dir, "BtnRuleAdd3.png", '+') && ruleButton(dir, "BtnRuleMod3.png", '/') &&
-                    ruleButton(dir, "BtnRuleDel3.png", 'x') && playAudio(dir);
+                    ruleButton(dir, "BtnRuleDel3.png", 'x') && playAudio(dir) &&
+                    stateIcon(dir, "BtnStrategyDel.png", 3, 'x') && stateIcon(dir, "BtnPlay.png", 3, '>') &&
+                    stateIcon(dir, "BtnPause.png", 3, '=') && stateIcon(dir, "BtnMod4.png", 4, '/');
     return ok ? 0 : 1;
 }

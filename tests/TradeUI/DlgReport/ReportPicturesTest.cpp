@@ -14,10 +14,13 @@
 #include "tests/VXCtrl/GoldenImage.h"
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "TradeUI/DlgReport/DlgReportCondition.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
 #include "TradeUI/DlgReport/DlgReportPosition.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
+#include "Trade/VXTrade/Strategy/ConditionRules.h"
+#include "tests/Trade/VXTrade/EmptyConditionRules.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXQuotation/CodeInfos.h"
 
@@ -164,6 +167,40 @@ TEST_P(ReportPicturesTest, PositionPanelSummaryDetailAndGroup) {
     EXPECT_TRUE(matches("position-group"));
     selector.setGroupSelAccGroup(SelAccGroup());
     run();
+}
+
+// The condition-order panel over running and paused orders (the state colours),
+// one row checked, with its buttons and filter row.
+TEST_P(ReportPicturesTest, ConditionPanelRunningAndPaused) {
+    vxtest::emptyConditionRules();
+    ConditionRules::getInstance().setClock([] { return int64_t(1718157600); });
+    for (int n = 0; n < 4; ++n) {
+        auto rule = std::make_shared<ConditionRule>(SelAccGroupKey(SelAccGroupKeyView::kAccount, account->getID()));
+        rule->codeKey = n == 3 ? m09 : rb;
+        rule->hedge = '1';
+        rule->direction = n % 2 ? '1' : '0';
+        rule->offset = n == 2 ? '1' : '0';
+        rule->priceType = n == 1 ? 2 : 3;
+        rule->price = 3500 + n;
+        rule->volume = 1 + n;
+        rule->triggerType = n % 2 ? ConditionRule::kTriggerPrice : ConditionRule::kTriggerTime;
+        rule->triggerPrice = 3490;
+        rule->triggerTime = 93000;
+        EXPECT_EQ(ConditionRules::getInstance().addRule(rule, 3362, false), L"");
+        // The grid reads the state only: running without a trigger armed.
+        if (n % 2 == 0) rule->setState(ConditionRule::kRunning);
+    }
+    ConditionRules::getInstance().setClock({});
+    run();
+    auto* panel = open<DlgReportCondition>(720, 260);
+    // No ID column: the sequence numbers are the process's, shared with earlier tests.
+    panel->grid().loadHeaderT("选,8071,30,0|合约,64,70,1|买卖开平,8034,80,1|委托价,129,70,2|"
+                              "数量,130,40,2|触发条件,8033,170,1|状态,8001,60,0|");
+    panel->grid().updateRows();
+    panel->grid().onCheckClicked(1);
+    const bool same = matches("condition-panel");
+    vxtest::emptyConditionRules();
+    EXPECT_TRUE(same);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, ReportPicturesTest, ::testing::Values(96u, 144u),

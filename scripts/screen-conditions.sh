@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The condition-order panel ("条件单") on screen, as a user meets it: after the
+# demo login the shipped default layout holds it as the fourth tab of its lower
+# panel. "批量导入" reads the demo's sample file through the file chooser (its
+# path typed after Ctrl+L): three orders, paused. Two rows are ticked through
+# their check boxes, resumed, ticked again and paused; the state cells of both
+# rows are read from the window's pictures (running blue, paused amber).
+# Screenshots go to OUT (default /tmp/halvane-conditions).
+# Usage: scripts/screen-conditions.sh [BUILD_DIR] [OUT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=$(realpath -m "${1:-build/ci}")
+OUT=${2:-/tmp/halvane-conditions}
+INST=$BUILD/inst-conditions
+source scripts/screen-login-lib.sh
+start_demo
+make_refs
+
+start_app
+type_login secret first
+MAIN=""
+wait_for 'MAIN=$(main_window); [ -n "$MAIN" ]' 300 || fail "no main window after the login"
+shot_settled 1-after-login
+# The lower panel's tab strip (1600 x 1000 screen: at 647): "条件单" is its fourth tab.
+click_in "$MAIN" 637 647
+shot_settled 2-conditions
+# "批量导入" at the right end of the button row; the chooser takes a typed path.
+click_in "$MAIN" 1556 677
+wait_window "导入条件单" 100 || fail "no file chooser for 批量导入"
+focus_on "$WIN"
+# Keys typed before the location entry exists are lost: wait until it shows
+# over the top of the file list (the chooser's own picture changes there).
+idshot "$WIN" chooser-before
+xdotool key ctrl+l
+entry_shown() {
+  idshot "$WIN" chooser-now
+  [ "$(python3 scripts/screen-picture.py differ "$OUT/chooser-before.xwd" "$OUT/chooser-now.xwd" 160 5 800 40)" -gt 200 ]
+}
+wait_for entry_shown 100 || fail "the chooser showed no location entry"
+xdotool type --delay 20 "$INST/ConditionOrders.csv"
+# "Open" at the chooser's lower right (its Return may go to the completion first).
+click_in "$MAIN" 1299 906
+wait_for '[ -z "$(window_named 导入条件单)" ]' 100 || fail "the file chooser stayed open"
+shot_settled 3-imported
+echo "1. 批量导入 listed the sample file's three orders, paused"
+
+# The state cell's colour of a row (its top at y, 1600 x 1000 screen: the state
+# column's first characters at the right edge): running blue, paused amber.
+state_of() {
+  idshot "$MAIN" state
+  python3 - "$OUT/state.xwd" "$1" <<'PY'
+import sys
+sys.path.insert(0, "scripts")
+import xwd
+pixels = xwd.region(sys.argv[1], 1580, int(sys.argv[2]), 20, 20) or []
+near = lambda p, c: max(abs(a - b) for a, b in zip(p, c)) < 40
+blue = sum(1 for p in pixels if near(p, (0, 120, 212)))
+amber = sum(1 for p in pixels if near(p, (240, 184, 0)))
+print("running" if blue > amber and blue > 3 else "paused" if amber > 3 else "none")
+PY
+}
+ROW1=735 ROW2=763
+[ "$(state_of $ROW1)" = paused ] && [ "$(state_of $ROW2)" = paused ] || fail "the imported orders are not paused"
+# Tick rows 1 and 2 through their check boxes and press resume (▶), then tick
+# them again and press pause (❚❚).
+click_in "$MAIN" 301 742
+click_in "$MAIN" 301 769
+shot_settled 4-ticked
+click_in "$MAIN" 308 677
+wait_for '[ "$(state_of $ROW1)" = running ] && [ "$(state_of $ROW2)" = running ]' 100 || fail "resume left a row paused"
+shot_settled 5-resumed
+click_in "$MAIN" 301 742
+click_in "$MAIN" 301 769
+click_in "$MAIN" 339 677
+wait_for '[ "$(state_of $ROW1)" = paused ] && [ "$(state_of $ROW2)" = paused ]' 100 || fail "pause left a row running"
+[ "$(state_of 791)" = paused ] || fail "the third order changed"
+shot_settled 6-paused
+echo "2. two rows ticked, resumed and paused: both show the paused state"
+echo "screenshots in $OUT"

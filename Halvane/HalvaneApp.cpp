@@ -22,9 +22,12 @@
 #include "Include/Thread/Timer.h"
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
+#include "TradeUI/DlgAccountService/DlgConfirmSettlement.h"
 #include "TradeUI/DlgReport/DlgReportStrategyStartup.h"
 #include "TradeUI/DlgTrade/DlgOrderConfirm.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
+#include "TradeUI/WebView/DlgTradeNotice.h"
+#include "TradeUI/WebView/DlgWebCFMMC.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXQuotation/CodeInfos.h"
@@ -115,6 +118,7 @@ void HalvaneApp::requestClose() {
 }
 
 void HalvaneApp::stop() {
+    beginStop();
     Configs::getInstance().save();
     stopPipe();
     Timers::getInstance().stop();
@@ -203,8 +207,14 @@ void HalvaneApp::confirmConvertToConditionRule(const std::shared_ptr<RootSmartOr
 }
 
 void HalvaneApp::addSettlementAccount(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically) {
-    // The settlement dialog comes with the trade reports; until then the
-    // hand-over is recorded.
-    VXLOG_INFO("settlement of {} to confirm (automatically: {})", account ? account->getUserId() : std::string(),
-               confirmedAutomatically);
+    if (!account) return;
+    WndConfirmSettlement::setMainWnd(MainWnd::get());
+    DlgConfirmSettlement::getInstance().addAccount(account, confirmedAutomatically);
+    // Every unconfirmed account also gets its page at the margin-monitoring centre.
+    DlgWebCFMMC::getInstance().addAccount(account, nullptr);
+}
+
+void HalvaneApp::addTradingNotice(const std::shared_ptr<AccountBase>& account,
+                                  const std::shared_ptr<const std::wstring>& notice) {
+    DlgTradeNotice::getInstance().addContent(account, notice);
 }

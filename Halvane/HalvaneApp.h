@@ -87,6 +87,8 @@ protected:
     void queueUiTask(UiTask task) override;
     void addSettlementAccount(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically) override;
     void confirmConvertToConditionRule(const std::shared_ptr<RootSmartOrderBase>& root) override;
+    void addTradingNotice(const std::shared_ptr<AccountBase>& account,
+                          const std::shared_ptr<const std::wstring>& notice) override;
 
 private:
     // onInit step 1: binds the updater, hands it its hooks, starts the pipe.

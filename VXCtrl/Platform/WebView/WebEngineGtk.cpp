@@ -126,9 +126,11 @@ public:
     void close() override {
         if (!m_view) return;
         // Nothing of the page may call back into a host that is going.
-        g_signal_handler_disconnect(m_view, m_failed);
-        g_signal_handler_disconnect(m_view, m_destroyed);
-        if (m_policy) g_signal_handler_disconnect(m_view, m_policy);
+        // A widget destroyed with its window has let go of its handlers already.
+        for (gulong* id : {&m_failed, &m_destroyed, &m_policy}) {
+            if (*id && g_signal_handler_is_connected(m_view, *id)) g_signal_handler_disconnect(m_view, *id);
+            *id = 0;
+        }
         if (m_alive) {
             webKit()->stopLoading(m_view);
             gtk_widget_destroy(GTK_WIDGET(m_view));

@@ -40,6 +40,8 @@ int32_t WebViewBase::OnCreateCoreWebView2ControllerCompleted(int32_t result, std
     }
     if (m_browser) m_browser->close();
     m_browser = std::move(browser);
+    // A host hidden meanwhile (a pane behind another tab) keeps its browser hidden.
+    if (hostView().isHidden()) m_browser->setVisible(false);
     followRect();
     return kWebOk;
 }

@@ -35,11 +35,11 @@ inline constexpr size_t kMaxHead = 16 * 1024, kMaxBody = 1024 * 1024;
 HttpParse parseHttpRequest(std::string_view bytes, SimHttpRequest* out);
 
 struct SimWebPage {
-    int status = 200;  // 200 "OK", else answered as "<status> Refused"
     std::string contentType = "text/html; charset=utf-8";
     std::string body;
     // The answer waits this long (a slow page).
     std::chrono::milliseconds delay{0};
+    int status = 200;  // 200 "OK", else answered as "<status> Refused"
 };
 
 class SimWebServer {

@@ -16,6 +16,8 @@
 #include "TradeUI/DlgAccountService/DlgConfirmSettlement.h"
 #include "TradeUI/DlgAccountService/DlgSettlement.h"
 #include "TradeUI/WebView/DlgTradeNotice.h"
+#include "TradeUI/WebView/DlgWebCFMMC.h"
+#include "VXCtrl/Platform/WebView/WebPostForm.h"
 #include "tests/VXCtrl/FakeWebRuntime.h"
 #include "tests/VXCtrl/UITestSupport.h"
 
@@ -291,6 +293,61 @@ TEST_F(SettlementSim, NoticesOfAnAccountReachTheNoticeWindow) {
     tradeApp.onTradingNotice(account, std::make_shared<const std::wstring>(L"<p>late</p>"));
     DialogDriver::runUntil([] { return !VXAppBase::getApp()->uiThread().hasPendingEvents(); });
     EXPECT_EQ(notices->contents().size(), 3u);
+}
+
+// The centre's pane asks the broker for the account's token and posts the
+// login form built from it, the token intact whatever it holds; each opening
+// asks once more; a token request that times out leaves the home page, with
+// no box.
+TEST_F(SettlementSim, CentrePaneLogsInWithTheBrokersToken) {
+    tradeApp.dialog = nullptr;
+    DlgWebCFMMC::setCentreUrl(L"http://127.0.0.1:9/");
+    auto account = loggedIn(1, "u1");
+    EXPECT_TRUE(eventually([&] { return account->waitingCount() == 0 && !account->getCurrentRequest(0); }));
+    DlgWebCFMMC dlg;
+    auto posts = [&] {
+        std::vector<std::string> out;
+        for (const auto& n : web.rt.navs)
+            if (n.method == "POST") out.push_back(n.body);
+        return out;
+    };
+    const std::string tokens[] = {"Tk&a=b+c%d e", "plain"};
+    for (const std::string& token : tokens) {
+        SCOPED_TRACE(token);
+        front.broker().setToken(token);
+        const size_t before = posts().size();
+        dlg.addAccount(account, nullptr);
+        DialogDriver::runUntil([&] { return posts().size() > before; });
+        ASSERT_EQ(posts().size(), before + 1);
+        EXPECT_EQ(web.rt.navs.back().url, L"http://127.0.0.1:9/loginByKey.do");
+        const auto fields = vxweb::parseFormBody(posts().back());
+        const std::vector<std::pair<std::string, std::string>> want = {
+            {"companyID", "9999"}, {"userid", "u1"},          {"keyid", "1"},
+            {"passwd", token},     {"pcompinfo", "VEXO"},     {"productinfo", "VEXO8"},
+            {"productversion", "V8.8.888"}};
+        EXPECT_EQ(fields, want);
+    }
+    EXPECT_EQ(countOf("ReqQueryCFMMCTradingAccountToken"), 2u);
+    EXPECT_EQ(dlg.webs().size(), 2u);
+
+    // Silent, also to every send again: the third pane stays on the home
+    // page; no box, no post.
+    TimingProfile::getInstance().tradeRequestTimeout = ms(300);
+    front.ignore("ReqQueryCFMMCTradingAccountToken", 100);
+    const size_t postsBefore = posts().size();
+    DialogDriver d(*hp, dlg.wnd(), {});
+    dlg.addAccount(account, nullptr);
+    DialogDriver::runUntil([&] { return account->waitingCount() == 0 && !account->getCurrentRequest(0); });
+    drain();
+    stopDriver(d);
+    EXPECT_TRUE(d.boxes.empty());
+    EXPECT_EQ(posts().size(), postsBefore);
+    EXPECT_EQ(dlg.webs().size(), 3u);
+    EXPECT_EQ(web.rt.navs.back().method, "GET");
+    dlg.wnd().destroyWnd();
+    DlgWebCFMMC::setCentreUrl({});
+    // The token went nowhere but into the posted form.
+    EXPECT_EQ(diag->count("Tk&a=b+c%d e"), 0);
 }
 
 struct StatementCase {

@@ -58,6 +58,13 @@ TEST_F(WebDialogsTest, PanesAndTheStripFollowTheTabs) {
             if (w->account() == acc) return w.get();
         return nullptr;
     };
+    // The browsers behind other tabs are hidden, also those that came after their pane hid.
+    auto browserShown = [&](const std::shared_ptr<Account>& acc) {
+        for (const auto& w : dlg.webs())
+            if (w->account() == acc && w->browser()) return static_cast<FakeBrowser*>(w->browser())->visibleNow;
+        ADD_FAILURE() << "no browser";
+        return false;
+    };
     auto order = [&] {
         std::string s;
         for (const auto& w : dlg.webs()) s += w->account()->getUserId();
@@ -77,10 +84,14 @@ TEST_F(WebDialogsTest, PanesAndTheStripFollowTheTabs) {
     EXPECT_FALSE(dlg.tabs().isHidden());
     EXPECT_EQ(dlg.shownView().get(), paneOf(a)) << "a new pane does not take the view";
     EXPECT_TRUE(paneOf(b)->isHidden());
+    EXPECT_TRUE(browserShown(a));
+    EXPECT_FALSE(browserShown(b));
 
     // The shown tab of three: the pane moving into its index shows.
     dlg.onTabChanged(&dlg.tabs(), 1);
     EXPECT_EQ(dlg.shownView().get(), paneOf(b));
+    EXPECT_TRUE(browserShown(b));
+    EXPECT_FALSE(browserShown(a));
     dlg.onTabButtonClicked(&dlg.tabs(), 1);
     EXPECT_EQ(order(), "ac");
     EXPECT_EQ(dlg.shownView().get(), paneOf(c));

@@ -177,7 +177,15 @@ void HalvaneApp::showStrategyStartup() {
     runStrategyStartup(owner);
 }
 
+void HalvaneApp::whenMainShown(UiTask task) {
+    MainWnd* main = MainWnd::get();
+    if (main && main->getHWND()) task();
+    else m_afterMainShown.push_back(std::move(task));
+}
+
 void HalvaneApp::onMainWndShown() {
+    for (UiTask& task : m_afterMainShown) uiThread().post(std::move(task));
+    m_afterMainShown.clear();
     if (m_startupPending) uiThread().post([this] { showStrategyStartup(); });
 }
 
@@ -208,13 +216,15 @@ void HalvaneApp::confirmConvertToConditionRule(const std::shared_ptr<RootSmartOr
 
 void HalvaneApp::addSettlementAccount(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically) {
     if (!account) return;
-    WndConfirmSettlement::setMainWnd(MainWnd::get());
-    DlgConfirmSettlement::getInstance().addAccount(account, confirmedAutomatically);
-    // Every unconfirmed account also gets its page at the margin-monitoring centre.
-    DlgWebCFMMC::getInstance().addAccount(account, nullptr);
+    whenMainShown([account, confirmedAutomatically] {
+        WndConfirmSettlement::setMainWnd(MainWnd::get());
+        DlgConfirmSettlement::getInstance().addAccount(account, confirmedAutomatically);
+        // Every unconfirmed account also gets its page at the margin-monitoring centre.
+        DlgWebCFMMC::getInstance().addAccount(account, nullptr);
+    });
 }
 
 void HalvaneApp::addTradingNotice(const std::shared_ptr<AccountBase>& account,
                                   const std::shared_ptr<const std::wstring>& notice) {
-    DlgTradeNotice::getInstance().addContent(account, notice);
+    whenMainShown([account, notice] { DlgTradeNotice::getInstance().addContent(account, notice); });
 }

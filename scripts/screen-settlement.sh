@@ -5,7 +5,8 @@
 # login "确认结算单" opens with the statement over the main window, and the
 # margin-monitoring centre's page and the trading notice open too; xdotool
 # presses "确认"; the window closes without a question and the broker holds
-# the confirmation of the trading day. (That the main window is disabled
+# the confirmation of the trading day; the centre received the account's
+# login form. (That the main window is disabled
 # meanwhile is checked headless.) Screenshots go to OUT (default
 # /tmp/halvane-settlement).
 # Usage: scripts/screen-settlement.sh [BUILD_DIR] [OUT]
@@ -57,3 +58,13 @@ wait_for 'control "confirmed 9999 u1"; [ "$REPLY_LINE" = "ok 20240612" ]' 100 ||
 echo "broker: $REPLY_LINE"
 shot_settled 2-confirmed
 echo "settlement confirmed"
+
+# The centre's page logged the account in (the simulated centre names it).
+wait_for 'grep -q "^POST /loginByKey.do" "$INST/sim-web.log"' 100 || fail "no login at the centre"
+CENTRE=$(window_named 保证金监控中心)
+timeout 20 xdotool windowactivate --sync "$CENTRE" || true
+shot_settled 3-centre
+NOTICE=$(window_named 公告)
+timeout 20 xdotool windowactivate --sync "$NOTICE" || true
+shot_settled 4-notice
+echo "centre page and notice shown"

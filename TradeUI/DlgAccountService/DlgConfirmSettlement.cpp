@@ -1,7 +1,9 @@
 #include "TradeUI/DlgAccountService/DlgConfirmSettlement.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXLog.h"
@@ -64,8 +66,10 @@ DlgConfirmSettlement::DlgConfirmSettlement() {
 }
 
 std::vector<DlgConfirmSettlement::InfoPtr>::iterator DlgConfirmSettlement::lowerBound(const AccountBase* account) {
-    return std::lower_bound(m_infos.begin(), m_infos.end(), account, [](const InfoPtr& info, const AccountBase* a) {
-        return std::less<const AccountBase*>()(info->account.get(), a);
+    // The account's id first, so that the tabs keep one order from run to run.
+    const auto key = [](const AccountBase* a) { return std::make_pair(a->getID(), reinterpret_cast<uintptr_t>(a)); };
+    return std::lower_bound(m_infos.begin(), m_infos.end(), account, [&](const InfoPtr& info, const AccountBase* a) {
+        return key(info->account.get()) < key(a);
     });
 }
 

@@ -82,7 +82,7 @@ public:
     VXButtonView& closeButton() { return m_close; }
 
 private:
-    // Sorted by account identity; the index where the account is or belongs.
+    // Sorted by account id; the index where the account is or belongs.
     std::vector<InfoPtr>::iterator lowerBound(const AccountBase* account);
     void setText(const std::wstring& text);
     // Stops every listed account and forgets all records.

@@ -215,12 +215,14 @@ TEST_F(WebDialogsTest, NoticeWindowOverClosingAndReopening) {
     EXPECT_FALSE(dlg.wnd().getHWND()) << "the only tab closed the window";
     EXPECT_TRUE(dlg.contents().empty());
 
+    // The next notice reopens it, also one whose account nothing else holds any more.
     web.rt.holdControllers = false;
     const size_t before = htmlShown().size();
-    dlg.addContent(b, text(L"<p>四</p>"));
+    dlg.addContent(account("gone"), text(L"<p>四</p>"));
     settle();
     ASSERT_TRUE(dlg.wnd().getHWND());
-    EXPECT_EQ(dlg.contents().size(), 1u);
+    ASSERT_EQ(dlg.contents().size(), 1u);
+    EXPECT_EQ(std::string(dlg.contents()[0]->account->getUserId()), "gone");
     ASSERT_EQ(htmlShown().size(), before + 1);
     EXPECT_EQ(htmlShown().back(), "<p>四</p>");
 }

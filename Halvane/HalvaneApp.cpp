@@ -23,9 +23,12 @@
 #include "Include/Thread/Timer.h"
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
+#include "TradeUI/DlgAccountService/DlgConfirmSettlement.h"
 #include "TradeUI/DlgReport/DlgReportStrategyStartup.h"
 #include "TradeUI/DlgTrade/DlgOrderConfirm.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
+#include "TradeUI/WebView/DlgTradeNotice.h"
+#include "TradeUI/WebView/DlgWebCFMMC.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXQuotation/CodeInfos.h"
@@ -116,6 +119,7 @@ void HalvaneApp::requestClose() {
 }
 
 void HalvaneApp::stop() {
+    beginStop();
     // The sound page's choices go into the user's document with the rest.
     AudioPlayer::getInstance().save(Configs::getInstance().global().doc());
     Configs::getInstance().save();
@@ -176,7 +180,15 @@ void HalvaneApp::showStrategyStartup() {
     runStrategyStartup(owner);
 }
 
+void HalvaneApp::whenMainShown(UiTask task) {
+    MainWnd* main = MainWnd::get();
+    if (main && main->getHWND()) task();
+    else m_afterMainShown.push_back(std::move(task));
+}
+
 void HalvaneApp::onMainWndShown() {
+    for (UiTask& task : m_afterMainShown) uiThread().post(std::move(task));
+    m_afterMainShown.clear();
     if (m_startupPending) uiThread().post([this] { showStrategyStartup(); });
 }
 
@@ -206,8 +218,16 @@ void HalvaneApp::confirmConvertToConditionRule(const std::shared_ptr<RootSmartOr
 }
 
 void HalvaneApp::addSettlementAccount(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically) {
-    // The settlement dialog comes with the trade reports; until then the
-    // hand-over is recorded.
-    VXLOG_INFO("settlement of {} to confirm (automatically: {})", account ? account->getUserId() : std::string(),
-               confirmedAutomatically);
+    if (!account) return;
+    whenMainShown([account, confirmedAutomatically] {
+        WndConfirmSettlement::setMainWnd(MainWnd::get());
+        DlgConfirmSettlement::getInstance().addAccount(account, confirmedAutomatically);
+        // Every unconfirmed account also gets its page at the margin-monitoring centre.
+        DlgWebCFMMC::getInstance().addAccount(account, nullptr);
+    });
+}
+
+void HalvaneApp::addTradingNotice(const std::shared_ptr<AccountBase>& account,
+                                  const std::shared_ptr<const std::wstring>& notice) {
+    whenMainShown([account, notice] { DlgTradeNotice::getInstance().addContent(account, notice); });
 }

@@ -71,6 +71,8 @@ public:
     // waits for onMainWndShown. UI thread.
     void showStrategyStartup();
     void onMainWndShown();
+    // Runs the task now when the main window is shown, else once it is.
+    void whenMainShown(UiTask task);
 
     // SocketPipe::INotify: the pipe's callbacks, forwarded to the pipe's
     // application messages.
@@ -87,6 +89,8 @@ protected:
     void queueUiTask(UiTask task) override;
     void addSettlementAccount(const std::shared_ptr<AccountBase>& account, bool confirmedAutomatically) override;
     void confirmConvertToConditionRule(const std::shared_ptr<RootSmartOrderBase>& root) override;
+    void addTradingNotice(const std::shared_ptr<AccountBase>& account,
+                          const std::shared_ptr<const std::wstring>& notice) override;
 
 private:
     // onInit step 1: binds the updater, hands it its hooks, starts the pipe.
@@ -104,6 +108,9 @@ private:
     std::atomic<bool> m_newVersionInstalled{false};
     std::atomic<bool> m_restartRequested{false};
     bool m_startupPending = false;  // the start-up window waits for the main window; UI thread
+    // The statement and notice windows of a login wait for the main window, so
+    // that they open over it (and the confirmation can disable it); UI thread.
+    std::vector<UiTask> m_afterMainShown;
     // Closes of clients and restarts go through the ordered event worker.
     AppPipe m_pipe;
     // The application theme, from onInit to freeTheme; the toolkit's current

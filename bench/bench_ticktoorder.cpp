@@ -101,6 +101,7 @@ protected:
     void queueUiTask(UiTask task) override { task(); }
     void addSettlementAccount(const std::shared_ptr<AccountBase>&, bool) override {}
     void confirmConvertToConditionRule(const std::shared_ptr<RootSmartOrderBase>&) override {}
+    void addTradingNotice(const std::shared_ptr<AccountBase>&, const std::shared_ptr<const std::wstring>&) override {}
 };
 
 template <class Pred>

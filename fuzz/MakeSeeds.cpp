@@ -836,6 +836,13 @@ void detailRecordSeeds() {
 
 }  // namespace
 
+// Statements as the broker sends them: GBK, a date after the label or none.
+void settlementSeeds() {
+    put("settlement_text", "statement.txt", to_gbk(L"交易结算单\n日期 Date：20240105\n期初结存 Balance b/f：1000000.00\n"));
+    put("settlement_text", "long-number.txt", to_gbk(L"日期 Date：202401051234"));
+    put("settlement_text", "no-date.txt", to_gbk(L"未查询到结算信息"));
+}
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     if (argc != 2) {
@@ -868,5 +875,6 @@ int main(int argc, char** argv) {
     detailRecordSeeds();
     mdCaptureSeeds();
     updateReplySeeds();
+    settlementSeeds();
     return 0;
 }

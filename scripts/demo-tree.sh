@@ -15,6 +15,10 @@
 # agreement and the help menu's manual); DEMO_AGREEMENT=0 leaves the agreement
 # out of the help menu, so that the start-up goes from the login straight to
 # the main window (the screen scripts that are not about it).
+# DEMO_SETTLEMENT=1 (scripts/run.sh) leaves the demo account's statement
+# unconfirmed and gives it a trading notice, so that the confirmation, the
+# margin-monitoring centre's page and the notice open after login; otherwise
+# the statement is confirmed and there is no notice.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$1
@@ -63,7 +67,17 @@ cp -r "$DEMO/quote/." "$INST/quote-files/"
 echo $! >> "$INST/sim.pids"
 "$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 > "$INST/sim-md.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
-"$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "${SIM_ACCOUNTS:-$DEMO/Accounts.json}" --control 0 \
+python3 - "$DEMO/Accounts.json" "$INST/Accounts.json" "${DEMO_SETTLEMENT:-0}" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+for account in doc.get("accounts", []):
+    if sys.argv[3] == "1":
+        account.pop("cd", None)
+    else:
+        account.pop("tnotices", None)
+json.dump(doc, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
+PY
+"$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "${SIM_ACCOUNTS:-$INST/Accounts.json}" --control 0 \
   ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} \
   > "$INST/sim-trade.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
@@ -85,7 +99,7 @@ mkdir -p "$INST/releases"
 echo $! >> "$INST/sim.pids"
 # The web pages; each request is a line of sim-web.log ("GET /agreement.html").
 cp -r "$DEMO/web" "$INST/web"
-"$BUILD/tools/sim/web/sim_web_server" --pages "$INST/web" > "$INST/sim-web.log" 2>&1 &
+"$BUILD/tools/sim/web/sim_web_server" --pages "$INST/web" --centre > "$INST/sim-web.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 
 quote=$(first_line "$INST/sim-quote.log")

@@ -2,7 +2,9 @@
 # Installs what is missing, builds the Release build, lays out the demo
 # installation with the simulated quote server, market-data front, broker and
 # web server on loopback, and runs the terminal from it (the user agreement
-# shows after the first login); the simulators stop with it.
+# shows after the first login, the demo account's statement to confirm, its
+# margin-monitoring-centre page and a trading notice after every login); the
+# simulators stop with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -17,7 +19,7 @@ cmake --build "$BUILD" -j "${VX_BUILD_JOBS:-$(nproc)}"
 # The program runs in the installation folder: the trap names both by full path.
 trap 'bash "$ROOT/scripts/demo-stop.sh" "$ROOT/$INST"' EXIT
 # The program's data stay from run to run, as in a user's installation.
-DEMO_KEEP_DATA=1 bash scripts/demo-tree.sh "$BUILD" "$INST"
+DEMO_KEEP_DATA=1 DEMO_SETTLEMENT=${DEMO_SETTLEMENT:-1} bash scripts/demo-tree.sh "$BUILD" "$INST"
 echo "演示登录: 服务器 模拟期货, 账号 u1, 密码 secret (验证码见登录窗口)"
 # The working folder is the installation: marker files and "version" live there.
 cd "$INST"

@@ -13,6 +13,7 @@
 #include "Halvane/Frame/DlgSetLayoutName.h"
 #include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/MainFrame.h"
+#include "TradeUI/WebView/DlgWebCFMMC.h"
 #include "Halvane/Frame/TitleLinkToken.h"
 #include "Halvane/HalvaneApp.h"
 #include "Halvane/UIBaseFactory.h"
@@ -122,6 +123,8 @@ void MainFrame::runSysCommand(int32_t row) {
             }
             if (row == MenuSys::kTradePassword) m_tradePassword.show(account, ownerWnd());
             else if (row == MenuSys::kFundPassword) m_fundPassword.show(account, ownerWnd());
+            else if (row == MenuSys::kSettlement) m_settlement.show(account, ownerWnd());
+            else if (row == MenuSys::kMarginCentre) DlgWebCFMMC::getInstance().addAccount(account, ownerWnd());
             else VXLOG_WARN("Halvane/Frame/MainFrame: the window of system row {} is not in this build", row);
             return;
         }

@@ -6,91 +6,28 @@
 
 #include "UITestSupport.h"
 #include "support/TestSupport.h"
+#include "FakeWebRuntime.h"
 #include "WebTestPanel.h"
 #include "VXCtrl/Platform/WebView/WebView.h"
 #include "VXCtrl/Platform/WebView/WebViewBase.h"
 
 namespace {
 
-struct Runtime {
-    bool post = true;       // the runtime has the newer interfaces
-    bool failController = false;
-    bool holdControllers = false;  // answers wait in `held` until the test lets them go
-    std::vector<WebEnvironment::ControllerDone> held;
-    int environments = 0;   // environment requests
-    int controllers = 0;
-    struct Nav {
-        std::wstring url;
-        std::string method, body;
-    };
-    std::vector<Nav> navs;
-    RECT bounds{};
-    int closed = 0;
-};
-
-class FakeBrowser : public WebBrowser {
-public:
-    explicit FakeBrowser(Runtime* rt) : m_rt(rt) {}
-    // As the runtime's: a browser let go is closed.
-    ~FakeBrowser() override { close(); }
-    void setBounds(const RECT& client) override { m_rt->bounds = client; }
-    void navigate(const std::wstring& url) override { m_rt->navs.push_back({url, "GET", ""}); }
-    bool supportsPost() const override { return m_rt->post; }
-    bool navigatePost(const std::wstring& url, const std::string& body) override {
-        m_rt->navs.push_back({url, "POST", body});
-        return true;
-    }
-    void close() override {
-        if (!m_closed) ++m_rt->closed;
-        m_closed = true;
-    }
-
-private:
-    Runtime* m_rt;
-    bool m_closed = false;
-};
-
-class FakeEnvironment : public WebEnvironment {
-public:
-    explicit FakeEnvironment(Runtime* rt) : m_rt(rt) {}
-    void createController(HWND, ControllerDone done) override {
-        ++m_rt->controllers;
-        Runtime* rt = m_rt;
-        if (rt->holdControllers) {
-            rt->held.push_back(std::move(done));
-            return;
-        }
-        VXAppBase::getApp()->uiThread().post([rt, done = std::move(done)] {
-            if (rt->failController) done(kWebFail, nullptr);
-            else done(kWebOk, std::make_unique<FakeBrowser>(rt));
-        });
-    }
-
-private:
-    Runtime* m_rt;
-};
-
+using vxtest::Runtime;
+using vxtest::FakeBrowser;
+using vxtest::FakeEnvironment;
 using Panel = vxtest::WebPanel;
 
 class WebViewTest : public vxtest::UIFixture {
 protected:
-    WebViewTest() {
-        setWebEngine([this](EnvironmentDone done) {
-            ++rt.environments;
-            Runtime* r = &rt;
-            VXAppBase::getApp()->uiThread().post(
-                [r, done = std::move(done)] { done(kWebOk, std::make_shared<FakeEnvironment>(r)); });
-            return kWebOk;
-        });
-    }
-    ~WebViewTest() override { setWebEngine(nullptr); }
     void settle() {
         for (int i = 0; i < 4; ++i) {
             hp->dispatchPending();
             app->uiThread().processEvents();
         }
     }
-    Runtime rt;
+    vxtest::FakeWebRuntime runtime;
+    Runtime& rt = runtime.rt;
 };
 
 // A page set before the window exists loads once the browser is there, exactly once.

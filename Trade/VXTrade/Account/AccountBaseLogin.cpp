@@ -376,7 +376,9 @@ void AccountBase::beforeSend(const TradeRequestPtr& request, bool resend) {
 void AccountBase::onTradingNotice(std::shared_ptr<const std::wstring> text) {
     auto hook = SettlementNoticeHook::get();
     auto self = std::static_pointer_cast<AccountBase>(weak_from_this().lock());
-    if (hook && self) hook->onNotice(self, std::move(text));
+    if (!self) return;
+    if (hook) hook->onNotice(self, text);
+    if (TradeAppBase* app = TradeAppBase::get()) app->onTradingNotice(self, std::move(text));
 }
 
 void AccountBase::onLogout(bool wasLogined) {

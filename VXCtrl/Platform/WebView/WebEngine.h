@@ -16,16 +16,27 @@
 constexpr int32_t kWebOk = 0;
 constexpr int32_t kWebFail = static_cast<int32_t>(0x80004005u);  // E_FAIL
 
+// What a browser may do, fixed when it is made.
+struct WebOptions {
+    bool scripts = true;           // false: its pages run no script
+    bool linksToLauncher = false;  // a followed link opens in the desktop's browser instead
+    bool ephemeral = false;        // cookies and storage of its own, gone with it
+};
+
 class WebBrowser {
 public:
     virtual ~WebBrowser() = default;
     // Where the browser lies over its window's client area.
     virtual void setBounds(const RECT& client) = 0;
+    // A hidden browser keeps its page but draws nothing.
+    virtual void setVisible(bool visible) = 0;
     virtual void navigate(const std::wstring& url) = 0;
     // False for a runtime that cannot post a form body (it lacks the newer interfaces).
     virtual bool supportsPost() const = 0;
     // Posts an url-encoded form body; false when the request could not be made.
     virtual bool navigatePost(const std::wstring& url, const std::string& body) = 0;
+    // Shows an HTML text; its relative links resolve against `baseUrl` (empty: none).
+    virtual void loadHtml(const std::wstring& html, const std::wstring& baseUrl) = 0;
     // Stops loading, lets go of the native child and of every signal; idempotent, and
     // run by the destructor too.
     virtual void close() = 0;
@@ -36,7 +47,7 @@ public:
     virtual ~WebEnvironment() = default;
     using ControllerDone = std::function<void(int32_t result, std::unique_ptr<WebBrowser> browser)>;
     // Asks for a browser as a child of the window.
-    virtual void createController(HWND parent, ControllerDone done) = 0;
+    virtual void createController(HWND parent, const WebOptions& options, ControllerDone done) = 0;
 };
 
 using EnvironmentDone = std::function<void(int32_t result, std::shared_ptr<WebEnvironment> environment)>;

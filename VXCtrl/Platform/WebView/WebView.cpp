@@ -29,7 +29,7 @@ int32_t WebView::OnCreateEnvironmentCompleted(int32_t result, std::shared_ptr<We
     }
     m_environment = std::move(environment);
     std::weak_ptr<char> life = m_life;
-    m_environment->createController(m_hwnd, [this, life](int32_t code, std::unique_ptr<WebBrowser> browser) {
+    m_environment->createController(m_hwnd, WebOptions{}, [this, life](int32_t code, std::unique_ptr<WebBrowser> browser) {
         if (life.expired()) return;
         OnCreateCoreWebView2ControllerCompleted(code, std::move(browser));
     });

@@ -25,7 +25,7 @@ int32_t WebViewBase::OnCreateEnvironmentCompleted(int32_t result, std::shared_pt
     if (!m_environment) return kWebFail;
     VXWnd* wnd = hostView().getWnd();
     std::weak_ptr<char> life = m_life;
-    m_environment->createController(wnd ? wnd->getHWND() : nullptr,
+    m_environment->createController(wnd ? wnd->getHWND() : nullptr, m_options,
                                     [this, life](int32_t code, std::unique_ptr<WebBrowser> browser) {
                                         if (life.expired()) return;
                                         OnCreateCoreWebView2ControllerCompleted(code, std::move(browser));
@@ -40,12 +40,20 @@ int32_t WebViewBase::OnCreateCoreWebView2ControllerCompleted(int32_t result, std
     }
     if (m_browser) m_browser->close();
     m_browser = std::move(browser);
+    // A host hidden meanwhile (a pane behind another tab) keeps its browser hidden.
+    if (hostView().isHidden()) m_browser->setVisible(false);
     followRect();
     return kWebOk;
 }
 
 bool WebViewBase::navigate(const std::wstring& url, const std::string* body) {
     return navigateBrowser(m_browser.get(), url, body ? *body : std::string());
+}
+
+bool WebViewBase::loadHtml(const std::wstring& html, const std::wstring& baseUrl) {
+    if (!m_browser) return false;
+    m_browser->loadHtml(html, baseUrl);
+    return true;
 }
 
 void WebViewBase::close() {

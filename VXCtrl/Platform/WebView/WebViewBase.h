@@ -25,8 +25,17 @@ public:
     int32_t createEnvironment();
     // A GET without a body (or with an empty one), else a POST of the url-encoded body.
     bool navigate(const std::wstring& url, const std::string* body = nullptr);
+    // Shows an HTML text; false without a browser.
+    bool loadHtml(const std::wstring& html, const std::wstring& baseUrl = {});
     // Closes the browser and lets go of the browser and the environment.
     void close();
+    // Shows or hides the browser (a pane behind another tab keeps its page).
+    void setBrowserVisible(bool visible) {
+        if (m_browser) m_browser->setVisible(visible);
+    }
+    // For the browsers made from now on.
+    void setWebOptions(const WebOptions& options) { m_options = options; }
+    const WebOptions& webOptions() const { return m_options; }
 
     virtual int32_t OnCreateEnvironmentCompleted(int32_t result, std::shared_ptr<WebEnvironment> environment);
     virtual int32_t OnCreateCoreWebView2ControllerCompleted(int32_t result, std::unique_ptr<WebBrowser> browser);
@@ -44,6 +53,7 @@ protected:
 private:
     std::shared_ptr<WebEnvironment> m_environment;
     std::unique_ptr<WebBrowser> m_browser;
+    WebOptions m_options;
     bool m_requested = false;
     std::shared_ptr<char> m_life = std::make_shared<char>(0);  // completions hold it weakly
 };

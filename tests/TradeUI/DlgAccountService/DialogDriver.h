@@ -46,10 +46,10 @@ public:
     std::vector<std::string> boxes;
 
     // Runs the loop of a window that is not modal until `done` or the deadline.
-    static void runUntil(const std::function<bool()>& done) {
+    static void runUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20)) {
         UIThread& thread = VXAppBase::getApp()->uiThread();
         UIPlatform& p = UIPlatform::get();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + bound;
         while (!done() && std::chrono::steady_clock::now() < end) {
             if (thread.hasPendingEvents()) thread.processEvents();
             MSG msg;

@@ -17,7 +17,7 @@
 
 #include "support/TestSupport.h"
 #include "tests/VXCtrl/WebTestPanel.h"
-#include "tests/VXCtrl/gui/GuiFixture.h"
+#include "tests/VXCtrl/web/WebKitFixture.h"
 #include "VXCtrl/Platform/WebView/WebEngineGtk.h"
 #include "VXCtrl/Platform/WebView/WebView.h"
 #include "VXCtrl/Platform/WebView/WebViewBase.h"
@@ -47,33 +47,8 @@ public:
 
 using Panel = vxtest::WebPanel;
 
-class WebScreenTest : public vxgui::GuiFixture {
+class WebScreenTest : public vxtest::WebKitFixture {
 protected:
-    void SetUp() override {
-        // WebKit's web process runs without its sandbox and draws without GPU buffers
-        // under Xvfb.
-        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-        ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-        ::setenv("GSETTINGS_BACKEND", "memory", 0);
-        GuiFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        setWebEngine([this](EnvironmentDone done) {
-            ++environments;
-            return createWebKitEnvironment(std::move(done));
-        });
-    }
-    void TearDown() override {
-        setWebEngine(nullptr);
-        GuiFixture::TearDown();
-    }
-    bool pumpEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-        return pumpUntil(
-            [&] {
-                app->uiThread().processEvents();
-                return done();
-            },
-            limit);
-    }
     static bool red(int x, int y) {
         GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
         if (!shot) return false;
@@ -84,7 +59,6 @@ protected:
     }
 
     RedPages server;
-    int environments = 0;
 };
 
 TEST_F(WebScreenTest, PageSetBeforeTheWindowLoadsWhenReady) {

@@ -92,6 +92,7 @@ LoadStatus loadAccount(const JValue& a, SimBroker& broker) {
     account.settlement = text(a, "st");
     account.notices = texts(a, "notices");
     account.tradingNotices = texts(a, "tnotices");
+    account.confirmedDay = text(a, "cd");
     broker.addAccount(std::move(account));
     return LoadStatus::ok();
 }

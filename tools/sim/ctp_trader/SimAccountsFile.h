@@ -8,7 +8,9 @@
 //                           "m": 18000, "ps": 3500}],
 //                  "det": [{"i": "rb2410", "x": "SHFE", "od": "20240611", "t": "1", "d": "0", "v": 3,
 //                           "p": 3500, "ls": 3500, "m": 18000}],
-//                  "st": "statement text", "notices": ["…"], "tnotices": ["…"]}]}
+//                  "st": "statement text", "notices": ["…"], "tnotices": ["…"],
+//                  "cd": "20240612"}]}
+// ("cd": the trading day whose settlement the account has confirmed.)
 // Every member but "b", "u" and "pw" of an account may be left out.
 
 #include <string>

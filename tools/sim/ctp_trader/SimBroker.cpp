@@ -301,8 +301,9 @@ std::vector<Reply> SimBroker::onQrySettlement(SimSession& s, const Request& r) {
     if (const SimAccount* a = findUnsafe(s.brokerId, s.userId)) {
         // Cut into parts of the content width less its terminator, at any byte as
         // the broker does: the client joins the parts before converting.
-        std::string text = gbk(a->settlement);
-        constexpr size_t part = sizeof(TThostFtdcContentType) - 1;
+        const bool raw = !a->settlementRaw.empty();
+        std::string text = raw ? a->settlementRaw : gbk(a->settlement);
+        const size_t part = sizeof(TThostFtdcContentType) - (raw ? 0 : 1);
         for (size_t at = 0, seq = 1; at < text.size(); at += part, ++seq) {
             CThostFtdcSettlementInfoField rec{};
             setText(rec.TradingDay, textOf(req.TradingDay).empty() ? m_tradingDay : textOf(req.TradingDay));

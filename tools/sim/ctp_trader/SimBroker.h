@@ -117,6 +117,9 @@ struct SimAccount {
     std::vector<SimBank> banks;
     std::vector<CTP_677::CThostFtdcTransferSerialField> serials;
     std::string settlement;                   // UTF-8 statement of the last trading day
+    // When set, sent instead as these very bytes (malformed code page, parts
+    // filling their field without a terminator).
+    std::string settlementRaw;
     std::vector<std::string> notices;         // UTF-8
     std::vector<std::string> tradingNotices;  // UTF-8
     std::string confirmedDay;                 // settlement confirmed on this trading day

@@ -106,6 +106,11 @@ std::string SimControl::execute(std::string_view line) {
         m_front.pushTradingNotice(arg(1), w[2] == "*" ? std::string() : arg(2), std::string(restFrom(line, w, 3)));
         return "ok";
     }
+    if (cmd == "confirmed" && w.size() == 3) {
+        const std::optional<SimAccount> a = broker.account(arg(1), arg(2));
+        if (!a) return "error unknown account";
+        return "ok " + (a->confirmedDay.empty() ? std::string("-") : a->confirmedDay);
+    }
     if (cmd == "deposit" && w.size() == 4) {
         auto amount = real(w[3]);
         if (!amount) return "error bad amount";

@@ -8,6 +8,7 @@
 //   day <yyyymmdd>                          ends the day at the set prices
 //   status <exchange> <instrument> <status char> [<reason char>]
 //   notice <broker> <investor|*> <text…>
+//   confirmed <broker> <investor>           "ok <day>" of its settlement confirmation, "ok -" for none
 //   deposit <broker> <investor> <amount>
 //   forceclose <broker> <investor> <instrument> <long|short> <volume> <price>
 //                                           the risk desk closes a position

@@ -68,6 +68,7 @@ HttpParse parseHttpRequest(std::string_view bytes, SimHttpRequest* out) {
         if (colon == std::string_view::npos) continue;
         const std::string name = lower(trim(header.substr(0, colon)));
         const std::string_view value = trim(header.substr(colon + 1));
+        r.headers.emplace_back(std::string(trim(header.substr(0, colon))), std::string(value));
         if (name == "content-type") {
             r.contentType = std::string(value);
         } else if (name == "content-length") {
@@ -110,6 +111,11 @@ void SimWebServer::setPage(const std::string& path, SimWebPage page) {
     m_pages[path] = std::move(page);
 }
 
+void SimWebServer::setHandler(const std::string& path, Handler handler) {
+    std::lock_guard lock(m_lock);
+    m_handlers[path] = std::move(handler);
+}
+
 void SimWebServer::setDefaultPage(SimWebPage page) {
     std::lock_guard lock(m_lock);
     m_default = std::move(page);
@@ -140,12 +146,15 @@ bool SimWebServer::waitFor(const std::string& path, std::chrono::milliseconds ti
     });
 }
 
-std::optional<SimWebPage> SimWebServer::pageFor(const std::string& rawPath) const {
-    const std::string path = withoutQuery(rawPath);
+std::optional<SimWebPage> SimWebServer::pageFor(const SimHttpRequest& request) const {
+    const std::string path = withoutQuery(request.path);
+    Handler handler;
     {
         std::lock_guard lock(m_lock);
-        if (auto it = m_pages.find(path); it != m_pages.end()) return it->second;
+        if (auto it = m_handlers.find(path); it != m_handlers.end()) handler = it->second;
+        else if (auto page = m_pages.find(path); page != m_pages.end()) return page->second;
     }
+    if (handler) return handler(request);
     // A path that climbs out of the folder is not a file of it.
     if (!m_folder.empty() && path.find("..") == std::string::npos && path != "/") {
         std::ifstream in(m_folder + path, std::ios::binary);
@@ -182,9 +191,10 @@ void SimWebServer::serve(int fd) {
         }
         m_changed.notify_all();
         if (listener) listener(request);
-        if (const std::optional<SimWebPage> page = pageFor(request.path)) {
+        if (const std::optional<SimWebPage> page = pageFor(request)) {
             if (page->delay.count() > 0) std::this_thread::sleep_for(page->delay);
-            answer = "HTTP/1.1 200 OK\r\nContent-Type: " + page->contentType +
+            const std::string status = page->status == 200 ? "200 OK" : std::to_string(page->status) + " Refused";
+            answer = "HTTP/1.1 " + status + "\r\nContent-Type: " + page->contentType +
                      "\r\nContent-Length: " + std::to_string(page->body.size()) + "\r\nConnection: close\r\n\r\n" +
                      page->body;
         } else {

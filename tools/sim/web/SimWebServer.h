@@ -24,6 +24,7 @@ namespace vxsim {
 
 struct SimHttpRequest {
     std::string method, path, contentType, body;
+    std::vector<std::pair<std::string, std::string>> headers;  // as sent, in order
 };
 
 // What a request's bytes hold so far. A head over kMaxHead bytes or a body
@@ -38,6 +39,7 @@ struct SimWebPage {
     std::string body;
     // The answer waits this long (a slow page).
     std::chrono::milliseconds delay{0};
+    int status = 200;  // 200 "OK", else answered as "<status> Refused"
 };
 
 class SimWebServer {
@@ -57,6 +59,9 @@ public:
     std::string url(const std::string& path) const;
 
     void setPage(const std::string& path, SimWebPage page);
+    // A page made for each request of the path (before set pages and files).
+    using Handler = std::function<SimWebPage(const SimHttpRequest&)>;
+    void setHandler(const std::string& path, Handler handler);
     // The answer to a path nothing else serves (404 without one).
     void setDefaultPage(SimWebPage page);
     // Called with each request once it is recorded (the demo prints them).
@@ -71,7 +76,7 @@ public:
 private:
     void serve(int fd);
     // The page for a path: set, from the folder, or the default.
-    std::optional<SimWebPage> pageFor(const std::string& path) const;
+    std::optional<SimWebPage> pageFor(const SimHttpRequest& request) const;
 
     const std::string m_folder;
     mutable std::mutex m_lock;
@@ -79,6 +84,7 @@ private:
     LoopbackFront m_front{m_lock};
     std::vector<int> m_fds;  // open connections, shut down by stop
     std::map<std::string, SimWebPage> m_pages;
+    std::map<std::string, Handler> m_handlers;
     std::optional<SimWebPage> m_default;
     std::function<void(const SimHttpRequest&)> m_listener;
     std::vector<SimHttpRequest> m_requests;

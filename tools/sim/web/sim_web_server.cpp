@@ -1,6 +1,7 @@
-// sim_web_server --pages DIR [--port N]: the simulated web server on
-// 127.0.0.1 for the demo, serving the files of DIR; each request is printed
-// as "<method> <path>" so that a script sees which pages were loaded.
+// sim_web_server --pages DIR [--port N] [--centre]: the simulated web server
+// on 127.0.0.1 for the demo, serving the files of DIR (and, with --centre, the
+// margin-monitoring centre's pages); each request is printed as
+// "<method> <path>" so that a script sees which pages were loaded.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "tools/sim/web/SimCentrePages.h"
 #include "tools/sim/web/SimWebServer.h"
 
 namespace {
@@ -19,11 +21,13 @@ void onSignal(int) { g_stop = 1; }
 int main(int argc, char** argv) {
     std::string pages;
     uint16_t port = 0;
+    bool centre = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--pages") && i + 1 < argc) pages = argv[++i];
         else if (!std::strcmp(argv[i], "--port") && i + 1 < argc) port = static_cast<uint16_t>(std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--centre")) centre = true;
         else {
-            std::fprintf(stderr, "usage: sim_web_server --pages DIR [--port N]\n");
+            std::fprintf(stderr, "usage: sim_web_server --pages DIR [--port N] [--centre]\n");
             return 2;
         }
     }
@@ -32,6 +36,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     vxsim::SimWebServer server(pages);
+    if (centre) vxsim::addCentrePages(server);
     server.onRequest([](const vxsim::SimHttpRequest& r) {
         std::printf("%s %s\n", r.method.c_str(), r.path.c_str());
         std::fflush(stdout);

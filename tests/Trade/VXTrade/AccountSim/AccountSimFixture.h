@@ -64,6 +64,11 @@ public:
         std::lock_guard g(m_lock);
         return m_settlements;
     }
+    // (user id, notice) of the notices that reached the UI thread.
+    std::vector<std::pair<std::string, std::wstring>> notices() const {
+        std::lock_guard g(m_lock);
+        return m_notices;
+    }
     // The roots whose out-of-hours offer reached the UI thread.
     std::vector<std::shared_ptr<RootSmartOrderBase>> offers() const {
         std::lock_guard g(m_lock);
@@ -80,11 +85,17 @@ protected:
         std::lock_guard g(m_lock);
         m_offers.push_back(root);
     }
+    void addTradingNotice(const std::shared_ptr<AccountBase>& account,
+                          const std::shared_ptr<const std::wstring>& notice) override {
+        std::lock_guard g(m_lock);
+        m_notices.emplace_back(account->getUserId(), *notice);
+    }
 
 private:
     mutable std::mutex m_lock;
     std::vector<Settlement> m_settlements;
     std::vector<std::shared_ptr<RootSmartOrderBase>> m_offers;
+    std::vector<std::pair<std::string, std::wstring>> m_notices;
 };
 
 // The binding fixture's front, data folder and shortened timings; the request

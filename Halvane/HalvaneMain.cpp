@@ -15,6 +15,7 @@
 #include "Halvane/Frame/DlgLogs.h"
 #include "Halvane/Frame/Report/DlgReportQuote.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
 #include "Halvane/Frame/DlgAgreeWeb.h"
@@ -316,6 +317,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     registerAccountsTestPage();
     registerLogPanels();
     registerReportPanels();
+    registerTradePanels();
     registerQuotePanels();
     setBlockCustomOpener(&showBlockCustom);
     installUIBaseFactory();

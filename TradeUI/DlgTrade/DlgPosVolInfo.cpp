@@ -116,7 +116,8 @@ void DlgPosVolInfo::onPaint(VXDC& dc, const RECT&) {
         dc.drawLine(m_split, r.top, m_split, r.bottom, theme.frameLine);
         const char selected = static_cast<char>(m_frame->getSelItemKey().direction);
         const auto figure = [&](int32_t volume, bool longSide) {
-            const std::wstring text = std::to_wstring(std::max(volume, 0));
+            // -1: not read yet.
+            const std::wstring text = volume < 0 ? std::wstring() : std::to_wstring(volume);
             const VXColor colour = longSide ? theme.up : theme.down;
             RECT area = longSide ? RECT{m_labelEnd, r.top, m_split - px(8), r.bottom}
                                  : RECT{m_split + px(8), r.top, m_end, r.bottom};

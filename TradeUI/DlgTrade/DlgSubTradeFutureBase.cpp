@@ -230,6 +230,8 @@ void DlgSubTradeFutureBase::setSelItemKey(const SelItemKey& item) {
     }
     if (frame()->isTradable()) enableTrade();
     else disableTrade();
+    // The figures follow the item even while trading is off.
+    refreshPositions();
 }
 
 void DlgSubTradeFutureBase::resetOrderParams() {
@@ -399,6 +401,10 @@ void DlgSubTradeFutureBase::enableTrade() {
 }
 
 void DlgSubTradeFutureBase::updateTradeEnabled() {
+    const SelAccGroup& sel = selection();
+    if (sel && (m_cmbAcc.getSelAccGroupKey().getType() != sel.getType() ||
+                m_cmbAcc.getSelAccGroupKey().getID() != sel.getID()))
+        m_cmbAcc.setSelAccGroupKey(sel);
     DlgSubTradeBase::updateTradeEnabled();
     m_posVol.clearMaxVolumes();
     refreshPositions();

@@ -3,6 +3,7 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Position/PosInfoBase.h"
 #include "VXCtrl/Render/VXFont.h"
+#include "VXCtrl/Theme/VXUITheme.h"
 
 const wchar_t* getCloseTypeName(char direction) {
     switch (direction) {
@@ -13,13 +14,19 @@ const wchar_t* getCloseTypeName(char direction) {
 }
 
 MenuPositionList& MenuPositionList::getInstance() {
-    // Kept to the end of the process: its pop-up window may outlive the
-    // platform's tear-down, so it is never destroyed after it.
-    static MenuPositionList* menu = new MenuPositionList();
+    // Kept to the end of the process (its pop-up window may outlive the
+    // platform's tear-down, so it is never destroyed after it), but built
+    // again under another theme: its style lives in the theme.
+    static MenuPositionList* menu = nullptr;
+    if (menu && menu->m_theme != getCurrentTheme()) {
+        delete menu;
+        menu = nullptr;
+    }
+    if (!menu) menu = new MenuPositionList();
     return *menu;
 }
 
-MenuPositionList::MenuPositionList() : VXMenuView(&m_relay) {}
+MenuPositionList::MenuPositionList() : VXMenuView(&m_relay), m_theme(getCurrentTheme()) {}
 
 void MenuPositionList::setPositions(Positions positions, VXWnd* owner, VXListView::INotify* listener) {
     m_positions = std::move(positions);

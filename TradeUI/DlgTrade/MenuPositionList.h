@@ -12,6 +12,7 @@
 #include "VXCtrl/Menu/VXMenuView.h"
 
 class PosInfoBase;
+class VXUITheme;
 class VXWnd;
 
 // "平多仓" for a long position ('0'), "平空仓" for a short one ('1'); another
@@ -53,4 +54,5 @@ private:
     Relay m_relay{*this};
     Positions m_positions;
     VXListView::INotify* m_listener = nullptr;  // the panel that filled it, not owned
+    const VXUITheme* m_theme;                   // current when built
 };

@@ -18,6 +18,7 @@
 #include "TradeUI/DlgTrade/SelAccGroupOps.h"
 #include "tests/TradeUI/DlgTrade/BoxRecorder.h"
 #include "tests/VXCtrl/UITestSupport.h"
+#include "tools/sim/ctp_trader/SimControl.h"
 
 namespace vxtest {
 namespace {
@@ -114,6 +115,10 @@ TEST_F(ThreeKeySimTest, BuyReachesTheBrokerAndTheFormFollowsTheFill) {
     EXPECT_EQ(sent.LimitPrice, 3500);
     EXPECT_EQ(sent.TimeCondition, '3');
     EXPECT_EQ(sent.VolumeCondition, '1');
+    // The control port's listing, as the screen test reads it.
+    const std::string listed = simctp::SimControl(front).execute("orders u1");
+    EXPECT_NE(listed.find("rb2410 0 0 2 3500 "), std::string::npos) << listed;
+    EXPECT_EQ(listed.substr(listed.size() - 2), "ok");
 
     ASSERT_TRUE(eventually([&] { return longVolume(a) == 2; }, ms(20000)));
     frame.onUserWndMsg(1055, nullptr);

@@ -250,6 +250,28 @@ TEST_F(ThreeKeyOrder, CloseTakesTheSelectedPositionOrTheMenusChoice) {
     EXPECT_EQ(form().started[0].order.price, 3600);
 }
 
+// The short is closed at another terminal while the menu is open: choosing
+// it sends nothing, and the gate says why.
+TEST_F(ThreeKeyOrder, APositionClosedWhileTheMenuIsOpenSendsNothing) {
+    book(ag, 3599, 3600);
+    holdings({{'0', 5}, {'1', 2}});
+    open(ag);
+    form().onButtonClicked(&form().closeButton());
+    MenuPositionList& menu = MenuPositionList::getInstance();
+    ASSERT_EQ(menu.getRowCount(), 2);
+    wchar_t buf[16];
+    const int shortRow = std::wstring(menu.getItemText(0, buf, 16)) == L"平空仓" ? 0 : 1;
+    suit().onRtnOrder(books::orderReport({.seq = 91, .code = "ag2512", .direction = '0', .offset = '4', .status = '0',
+                                          .volume = 2, .traded = 2, .price = 3600, .sysId = "      5091"}));
+    suit().onTraded(books::tradeReport({.id = "      91", .code = "ag2512", .direction = '0', .offset = '4',
+                                        .volume = 2, .price = 3600, .seq = 91}));
+    answerBoxes({L"确定"});
+    form().onListViewRowClicked(&menu, shortRow, POINT{});
+    EXPECT_TRUE(form().started.empty());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, L"错误提示");
+}
+
 // A panel destroyed while its menu is open: the menu closes and a later row
 // click reaches nobody.
 TEST_F(ThreeKeyOrder, DestroyingThePanelReleasesTheMenu) {
@@ -365,6 +387,7 @@ TEST_F(ThreeKeyOrder, FeeLineShowsTheAccountsRates) {
         {2, 2, true, L"保证金：5400.00  手续费：2.00"},
         {2, 6, true, L"保证金：5400.00  手续费：2.00（平今：6.00)"},
         {2, 6, false, L"保证金：5400.00"},
+        {0, 0, true, L"保证金：5400.00  手续费：0.00"},
     };
     int n = 0;
     for (const Case& c : cases) {

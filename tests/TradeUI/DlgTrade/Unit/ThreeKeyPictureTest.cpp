@@ -39,8 +39,13 @@ TEST_P(ThreeKeyPicture, MatchesTheReference) {
     hp->dispatchPending();
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, ThreeKeyPicture,
-                         ::testing::Combine(::testing::Values(96u, 144u), ::testing::Values(true, false)));
+// One instantiation a picture, so that each runs in a process of its own as
+// its reference was made: the account combo's text depends on the account
+// manager's state that earlier pictures of the process leave.
+INSTANTIATE_TEST_SUITE_P(Wide96, ThreeKeyPicture, ::testing::Values(std::make_tuple(96u, true)));
+INSTANTIATE_TEST_SUITE_P(Narrow96, ThreeKeyPicture, ::testing::Values(std::make_tuple(96u, false)));
+INSTANTIATE_TEST_SUITE_P(Wide144, ThreeKeyPicture, ::testing::Values(std::make_tuple(144u, true)));
+INSTANTIATE_TEST_SUITE_P(Narrow144, ThreeKeyPicture, ::testing::Values(std::make_tuple(144u, false)));
 
 }  // namespace
 }  // namespace threekey

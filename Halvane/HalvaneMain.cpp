@@ -16,6 +16,7 @@
 #include "Halvane/Frame/Report/DlgReportQuote.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
 #include "TradeUI/DlgReport/DlgReportPositionBase.h"
+#include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
 #include "Halvane/Frame/DlgAgreeWeb.h"
@@ -322,6 +323,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     registerAccountsTestPage();
     registerLogPanels();
     registerReportPanels();
+    registerTradePanels();
     registerQuotePanels();
     setBlockCustomOpener(&showBlockCustom);
     installUIBaseFactory();

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -75,6 +76,11 @@
 #include "VXQuotation/VXQuotation.h"
 #include "VXUtility/Json/Json.h"
 #include "bench/support/ScratchDir.h"
+#include "Halvane/Configure/Configs.h"
+#include "Halvane/Controls/Themes.h"
+#include "Platform/UI/HeadlessPlatform.h"
+#include "TradeUI/DlgTrade/DlgTradeThree.h"
+#include "VXCtrl/VXApp.h"
 #include "tests/Trade/VXTrade/Sim/TreeFinals.h"
 
 // Every heap allocation of the program, counted so that a benchmark can show
@@ -348,6 +354,56 @@ void BM_AccountRootStartToStampedInsert(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AccountRootStartToStampedInsert)->Iterations(2000)->UseRealTime();
+
+// The three-key panel's share: a click on "买" with "t7" off (no box) and a
+// typed limit price far below the book, through the order gate and the
+// engine's start, until the insert is stamped. Beside the account root's
+// start above, the ratio is what the form and the gate add.
+class BenchUiApp : public VXAppBase {};
+
+void BM_ThreeKeyBuyClickToStampedInsert(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    UIPlatform::install(std::make_unique<HeadlessPlatform>());
+    auto ui = std::make_unique<BenchUiApp>();
+    ui->init();
+    std::unique_ptr<MainThemes> theme;
+    MainThemes::load(theme, "/nonexistent/Themes.json");
+    {
+        const std::string path = (vxbench::scratchDir("threekey") / "Global.json").string();
+        std::ofstream(path) << R"({"Trade":{"t7":false,"t13":false}})";
+        Configs::getInstance().loadGlobal(path.c_str());
+    }
+    Figures figures;
+    {
+        DlgTradeThree frame;
+        frame.setRect({0, 0, 900, 380});
+        frame.setGroupSelAccGroup(SelAccGroup(w->account));
+        SelItemKey item;
+        item.kind = SelItemKey::KindCode;
+        item.code = w->code;
+        frame.setSelItemKey(item);
+        DlgSubTradeThree& form = frame.subPanel();
+        form.priceCombo().setTypedPrice(3300);
+        for (auto _ : state) {
+            state.PauseTiming();
+            const size_t before = w->front.receivedCount();
+            state.ResumeTiming();
+            const Clock::time_point asked = Clock::now();
+            form.onButtonClicked(&form.buyButton());
+            if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
+        }
+        frame.setGroupSelAccGroup(SelAccGroup());
+    }
+    report(state, figures);
+    MainThemes::release(theme);
+    ui.reset();
+    UIPlatform::install(nullptr);
+}
+BENCHMARK(BM_ThreeKeyBuyClickToStampedInsert)->Iterations(2000)->UseRealTime();
 
 // Order entry's whole door: TradeOrders::startOrder of a limit order, which
 // completes the request (its automatic split sized by the instrument's

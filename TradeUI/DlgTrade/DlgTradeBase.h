@@ -9,9 +9,11 @@
 // thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
+#include "Trade/VXTrade/Strategy/OrderRuleBase.h"
 #include "TradeUI/DlgTrade/DlgFiveQuoteBase.h"
 #include "VXCtrl/Controls/VXUIBaseMixins.h"
 #include "VXQuotation/VXQuoteHandler.h"
@@ -41,6 +43,13 @@ public:
     virtual void onPreUserWndMsg(uint32_t, const void*) {}
     // The narrow flag changed.
     virtual void onLayoutModeChanged() {}
+    // What an order form asks of the rule manager: the ticked rules, whether
+    // a page other than the rule list is shown, and that an order went out
+    // (the manager drops its ticks unless they are locked). A frame without
+    // a rule list has no rules.
+    virtual std::vector<OrderRuleRef> getRulesChecked() { return {}; }
+    virtual bool isOtherRulePage() { return false; }
+    virtual void onOrderSent() {}
 
     const SelItemKey& getSelItemKey() const { return m_item; }
     bool isNarrow() const { return m_narrow; }

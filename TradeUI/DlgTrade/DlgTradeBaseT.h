@@ -16,6 +16,7 @@
 // UI thread only.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "Include/VXLog.h"
 #include "TradeUI/DlgTrade/BtnFiveShowHide.h"
@@ -57,6 +58,15 @@ public:
     void onPreUserWndMsg(uint32_t id, const void* payload) override { m_sub.onPreUserWndMsg(id, payload); }
     void onLayoutModeChanged() override { m_sub.onLayoutModeChanged(isNarrow()); }
     void onPriceClicked(uint8_t row, double price) override { m_sub.onQuotePriceClicked(row, price); }
+    std::vector<OrderRuleRef> getRulesChecked() override {
+        DlgRuleListBase* list = m_rules.ruleList();
+        return list ? list->getRulesChecked() : std::vector<OrderRuleRef>();
+    }
+    // The managers show only their rule list.
+    bool isOtherRulePage() override { return false; }
+    void onOrderSent() override {
+        if constexpr (std::is_base_of_v<DlgLockRuleManagerBase, RuleManager>) m_rules.clearUnlockedChecks();
+    }
 
     void onUserWndMsg(uint32_t id, const void* payload) override {
         onPreUserWndMsg(id, payload);

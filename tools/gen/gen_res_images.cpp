@@ -463,6 +463,31 @@ bool stateIcon(const std::string& dir, const char* name, int states, char glyph)
     return finish(cr, s, dir + "/" + name);
 }
 
+// Three 18-pixel states of the instrument combo's lock box: a closed padlock
+// (locked) or an open one (unlocked).
+bool lockBox(const std::string& dir, const char* name, bool locked) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 54, 18);
+    const double grey[3] = {0.45, 0.25, 0.70};
+    cairo_set_line_width(cr, 1.6);
+    for (int i = 0; i < 3; ++i) {
+        const double x = i * 18;
+        cairo_set_source_rgb(cr, grey[i], grey[i], grey[i]);
+        cairo_rectangle(cr, x + 4.5, 8.5, 9, 7);
+        cairo_fill(cr);
+        cairo_new_path(cr);
+        if (locked) {
+            cairo_arc(cr, x + 9, 8, 3.2, M_PI, 2 * M_PI);
+        } else {
+            cairo_arc(cr, x + 12.5, 6, 3.2, M_PI, 2 * M_PI);
+            cairo_move_to(cr, x + 9.3, 6);
+            cairo_line_to(cr, x + 9.3, 8.5);
+        }
+        cairo_stroke(cr);
+    }
+    return finish(cr, s, dir + "/" + name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -483,6 +508,7 @@ int main(int argc, char** argv) {
                     ruleButton(dir, "BtnRuleAdd3.png", '+') && ruleButton(dir, "BtnRuleMod3.png", '/') &&
                     ruleButton(dir, "BtnRuleDel3.png", 'x') && playAudio(dir) &&
                     stateIcon(dir, "BtnStrategyDel.png", 3, 'x') && stateIcon(dir, "BtnPlay.png", 3, '>') &&
-                    stateIcon(dir, "BtnPause.png", 3, '=') && stateIcon(dir, "BtnMod4.png", 4, '/');
+                    stateIcon(dir, "BtnPause.png", 3, '=') && stateIcon(dir, "BtnMod4.png", 4, '/') &&
+                    lockBox(dir, "BtnLocked.png", true) && lockBox(dir, "BtnUnlocked.png", false);
     return ok ? 0 : 1;
 }

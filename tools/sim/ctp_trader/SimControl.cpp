@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -174,6 +175,18 @@ std::string SimControl::execute(std::string_view line) {
     if (cmd == "disconnect" && w.size() == 1) {
         m_front.disconnectAll();
         return "ok";
+    }
+    if (cmd == "orders" && w.size() == 2) {
+        // One line an order of the investor, oldest first, then "ok".
+        std::string out;
+        for (const auto& o : broker.orders()) {
+            if (std::string_view(o.InvestorID) != w[1]) continue;
+            char line[160];
+            std::snprintf(line, sizeof line, "%s %c %c %d %.10g %c\n", o.InstrumentID, o.Direction,
+                          o.CombOffsetFlag[0], o.VolumeTotalOriginal, o.LimitPrice, o.OrderStatus);
+            out += line;
+        }
+        return out + "ok";
     }
     if (cmd == "quiesce" && w.size() == 1)
         return m_front.quiesce() ? "ok" : "error not every library answered the probe";

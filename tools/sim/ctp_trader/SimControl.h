@@ -22,6 +22,8 @@
 //   rate <queries per second>               inflight <requests awaiting answers>
 //   silent <0|1>
 //   disconnect
+//   orders <investor>                       one line an order: instrument, direction,
+//                                           offset, volume, price, status; then "ok"
 //   quiesce                                 answers once every request received
 //                                           before it is answered and every frame
 //                                           sent before that is in the callbacks

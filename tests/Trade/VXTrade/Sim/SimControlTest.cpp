@@ -127,6 +127,8 @@ TEST(SimControl, CommandLinesAndTheirAnswers) {
         {"", "error empty command"},
         {"   \t", "error empty command"},
         {"bogus", "error unknown command"},
+        {"orders", "error unknown command"},
+        {"orders nobody", "ok"},
         {"disconnect", "ok"},
     };
     for (const auto& c : cases) EXPECT_EQ(control.execute(c.line), c.answer) << c.line;

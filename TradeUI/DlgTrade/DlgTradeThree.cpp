@@ -1,0 +1,13 @@
+// The registration crosses up to the application's panel factory, as every
+// panel library's does: the factory's table is filled by the panels' own
+// libraries at start.
+#include "TradeUI/DlgTrade/DlgTradeThree.h"
+
+#include "Halvane/UIBaseFactory.h"
+
+void registerTradePanels() {
+    static const UIBaseCreator kCreators[] = {
+        {DlgTradeThree::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgTradeThree>(); }},
+    };
+    registerUIBases(kCreators);
+}

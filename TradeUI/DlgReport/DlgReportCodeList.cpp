@@ -3,6 +3,9 @@
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/UIBaseFactory.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
+#include "TradeUI/DlgReport/DlgReportOrderArbitrage.h"
+#include "TradeUI/DlgReport/DlgReportPositionArbitrage.h"
+#include "TradeUI/DlgReport/DlgReportStrategy.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXQuotation/CodeInfos.h"
@@ -45,6 +48,11 @@ void registerReportPanels() {
         {DlgReportOrder::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportOrder>(); }},
         {DlgReportRevocableOrder::kTypeID, nullptr,
          []() -> VXUIBase* { return new __NewLife<DlgReportRevocableOrder>(); }},
+        {DlgReportPositionArbitrage::kTypeID, nullptr,
+         []() -> VXUIBase* { return new __NewLife<DlgReportPositionArbitrage>(); }},
+        {DlgReportOrderArbitrage::kTypeID, nullptr,
+         []() -> VXUIBase* { return new __NewLife<DlgReportOrderArbitrage>(); }},
+        {DlgReportStrategy::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportStrategy>(); }},
     };
     registerUIBases(kCreators);
 }

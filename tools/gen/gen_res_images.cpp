@@ -409,6 +409,58 @@ bool ruleButton(const std::string& dir, const char* name, char glyph) {
     return finish(cr, s, dir + "/" + name);
 }
 
+// The strategy monitor's tool buttons, three states of 24 by 24 side by side
+// (normal, hover, pressed): two bars "pause", a triangle "run", a square
+// "stop", a cross "delete".
+bool strategyButton(const std::string& dir, const char* name, char glyph) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 72, 24);
+    const double shade[3] = {0.40, 0.16, 0.10};
+    for (int i = 0; i < 3; ++i) {
+        const double x = i * 24;
+        cairo_set_source_rgb(cr, shade[i], shade[i] + 0.2, shade[i] + 0.45);
+        cairo_new_path(cr);
+        if (glyph == 'p') {
+            cairo_rectangle(cr, x + 7, 6, 3.5, 12);
+            cairo_rectangle(cr, x + 13.5, 6, 3.5, 12);
+            cairo_fill(cr);
+        } else if (glyph == 'r') {
+            cairo_move_to(cr, x + 8, 5.5);
+            cairo_line_to(cr, x + 18, 12);
+            cairo_line_to(cr, x + 8, 18.5);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        } else if (glyph == 's') {
+            cairo_rectangle(cr, x + 7, 7, 10, 10);
+            cairo_fill(cr);
+        } else {
+            cairo_set_line_width(cr, 2.2);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_move_to(cr, x + 7, 7);
+            cairo_line_to(cr, x + 17, 17);
+            cairo_move_to(cr, x + 17, 7);
+            cairo_line_to(cr, x + 7, 17);
+            cairo_stroke(cr);
+        }
+    }
+    return finish(cr, s, dir + "/" + name);
+}
+
+// The strategy grid's detail button, 16 by 16: three lines of a list.
+bool detailIcon(const std::string& dir) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 16, 16);
+    cairo_set_source_rgb(cr, 0.16, 0.42, 0.78);
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (double y : {4.5, 8.0, 11.5}) {
+        cairo_move_to(cr, 3, y);
+        cairo_line_to(cr, 13, y);
+    }
+    cairo_stroke(cr);
+    return finish(cr, s, dir + "/BtnDetail.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -427,6 +479,8 @@ int main(int argc, char** argv) {
                     limitMark(dir, "UpperLimit.png", true) && limitMark(dir, "LowerLimit.png", false) &&
                     halfButton(dir, "BtnHalfLeft.png", true) && halfButton(dir, "BtnHalfRight.png", false) &&
                     ruleButton(dir, "BtnRuleAdd3.png", '+') && ruleButton(dir, "BtnRuleMod3.png", '/') &&
-                    ruleButton(dir, "BtnRuleDel3.png", 'x');
+                    ruleButton(dir, "BtnRuleDel3.png", 'x') && strategyButton(dir, "BtnPause.png", 'p') &&
+                    strategyButton(dir, "BtnPlay.png", 'r') && strategyButton(dir, "BtnStop.png", 's') &&
+                    strategyButton(dir, "BtnStrategyDel.png", 'x') && detailIcon(dir);
     return ok ? 0 : 1;
 }

@@ -100,12 +100,9 @@ void DlgReportOrderArbitrage::onButtonClicked(VXButtonView* button) {
 }
 
 void DlgReportOrderArbitrage::loadLayout(const JObj& obj) {
-    VXUIBase::loadLayout(obj);
     m_grid.loadLayout(obj);
 }
 
 void DlgReportOrderArbitrage::saveLayout(JObjMut& obj) {
-    // The grid's own "i" would repeat the key: only its columns.
-    m_grid.save(obj);
-    obj.addInt("i", getTypeID());
+    m_grid.saveLayout(obj);
 }

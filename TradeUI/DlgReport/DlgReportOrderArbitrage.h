@@ -21,6 +21,10 @@ public:
     static constexpr uint32_t kLogDblClickCancel = 3320;  // "用户：双击套利撤单"
     static constexpr uint32_t kLogButtonCancel = 3327;    // "用户：套利委托撤单按钮"
 
+    // The grid's columns are kept in its panel's own layout object: it
+    // answers to the panel's type id there.
+    int getTypeID() const override { return 2013; }
+
     int32_t getRowCount() override;
     const wchar_t* getCellText(int32_t row, int32_t fieldId, VXCellValue& value) override;
     bool isRowSelected(VXListRowContext& ctx) override;
@@ -50,7 +54,8 @@ public:
     int getTypeID() const override { return kTypeID; }
     void onSize() override;
     void onButtonClicked(VXButtonView* button) override;
-    // No keys of its own: the grid's columns ("q") beside the type id.
+    // No keys of its own: the grid's columns ("q") beside the type id, both
+    // written by the grid.
     void loadLayout(const JObj& obj) override;
     void saveLayout(JObjMut& obj) override;
 

@@ -39,8 +39,10 @@ std::shared_ptr<Account> DlgReportStrategyBase::account() { return m_group.getAc
 std::shared_ptr<RootSmartOrderBase> DlgReportStrategyBase::findStrategy(const Account& acc, int32_t id) const {
     // The account's list is ordered by kind, then descending id: the copy is
     // taken under its lock held shared, the search runs outside it.
+    // A deleted root stays listed, released: it is gone.
     for (const std::shared_ptr<RootSmartOrderBase>& root : acc.copyStrategyOrders())
-        if (root && root->getStrategyType() == getStrategyType() && root->getID() == id) return root;
+        if (root && root->getStrategyType() == getStrategyType() && root->getID() == id)
+            return root->getOrder() && !root->getOrder()->isReleased() ? root : nullptr;
     return nullptr;
 }
 

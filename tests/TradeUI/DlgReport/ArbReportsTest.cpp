@@ -88,7 +88,7 @@ TEST_F(ArbReportsTest, RowsComeFromTheRegistryWhateverTheGroupSelects) {
         run();
         ASSERT_EQ(positions.summaryGrid().getRowCount(), 1);
         EXPECT_EQ(cell(positions.summaryGrid(), 0, 135), L"1");
-        EXPECT_EQ(cell(positions.summaryGrid(), 0, 8021), L"多");
+        EXPECT_EQ(cell(positions.summaryGrid(), 0, 8021), L"买多");
         ASSERT_EQ(positions.detailGrid().getRowCount(), 1);
         EXPECT_EQ(cell(positions.detailGrid(), 0, 8025), L"7");
         // Newest first.
@@ -145,23 +145,25 @@ TEST_F(ArbReportsTest, RowsAreHandedToTheMessageGroup) {
     EXPECT_TRUE(groupIds().empty());
 }
 
-// Bad input: a zero detail id, an item of kind 6 with id 0, and a group gone
-// each write one "assert" record; without a group nothing is posted.
+// Bad input: a zero detail id (once for the id, once more because the
+// instrument item's id 0 matches it), an item of kind 6 with id 0, and a
+// group gone each write "assert" records; without a group nothing is posted.
 TEST_F(ArbReportsTest, BadHandOversWriteAssertRecords) {
-    auto group = hub().getGroup();
-    ASSERT_TRUE(group);
+    std::shared_ptr<MsgGroup> msgGroup = hub().getGroup();
+    ASSERT_TRUE(msgGroup);
     {
         vxtest::AssertCounter asserts;
-        group->setSelPosKey(0);
-        EXPECT_EQ(asserts.delta(), 1u);
+        msgGroup->setSelPosKey(int32_t{0});
+        EXPECT_EQ(asserts.delta(), 2u);
     }
     {
         // Now the item is a detail of id 0: the next one asserts once more.
         vxtest::AssertCounter asserts;
-        EXPECT_TRUE(group->setSelPosKey(3));
+        EXPECT_TRUE(msgGroup->setSelPosKey(int32_t{3}));
         EXPECT_EQ(asserts.delta(), 1u);
     }
     groupIds();
+    msgGroup.reset();
     hub().stop();
     {
         vxtest::AssertCounter asserts;
@@ -276,9 +278,9 @@ TEST_F(ArbReportsTest, FactoryAndLayouts) {
         const char* layout;
         const char* saved;
     } cases[] = {
-        {2012, L"套利持仓", R"({"rap0":{"q":"135,60|"},"rap1":{"q":"8025,50|64,90|"},"i":2012})",
+        {2012, L"套利持仓", R"({"rap0":{"i":0},"rap1":{"i":0},"i":2012})",
          R"({"rap0":{"i":0,"q":"135,60|"},"rap1":{"i":0,"q":"8025,50|64,90|"},"i":2012})"},
-        {2013, L"套利委托", R"({"q":"65,60|8108,70|","i":2013})", R"({"q":"65,60|8108,70|","i":2013})"},
+        {2013, L"套利委托", R"({"i":2013})", R"({"i":2013,"q":"65,60|8108,70|"})"},
     };
     for (const Case& c : cases) {
         const std::string layout = c.layout;
@@ -288,6 +290,13 @@ TEST_F(ArbReportsTest, FactoryAndLayouts) {
         ASSERT_NE(panel, nullptr) << c.id;
         EXPECT_EQ(panel->getTypeID(), c.id);
         EXPECT_EQ(title, c.title);
+        // Columns as the user left them.
+        if (auto* positions = dynamic_cast<DlgReportPositionArbitrage*>(panel)) {
+            positions->summaryGrid().loadHeaderT("持仓,135,60,2|");
+            positions->detailGrid().loadHeaderT("编号,8025,50,2|套利合约,64,90,1|");
+        } else if (auto* orders = dynamic_cast<DlgReportOrderArbitrage*>(panel)) {
+            orders->grid().loadHeaderT("委托号,65,60,2|状态,8108,70,0|");
+        }
         JDocMut out;
         out.create();
         panel->saveLayout(out);

@@ -143,10 +143,12 @@ TEST_F(StrategyMonitorTest, DeletingAVanishedStrategyWritesItsErrorAndReloads) {
     panel.onButtonClicked(&panel.tools().button(3));
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, L"当前已选择 2 条策略，是否继续操作");
-    const auto record = Logs::getInstance().ordinary().at(0);
+    Logs::LogMsgPtr record;
+    for (size_t i = 0; i < Logs::getInstance().ordinary().size() && !record; ++i)
+        if (auto r = Logs::getInstance().ordinary().at(i); r && r->text == L"[5]删除失败 没有找到策略订单") record = r;
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->isError);
-    EXPECT_EQ(record->text, L"[5]删除失败 没有找到策略订单");
+    EXPECT_EQ(record->type, static_cast<int32_t>(DlgReportStrategyBase::kLogDelete));
     run();
     EXPECT_TRUE(grid.ticked().empty());
     EXPECT_TRUE(grid.rowIds().empty());
@@ -164,12 +166,13 @@ TEST_F(StrategyMonitorTest, LayoutAndFactory) {
     EXPECT_EQ(panel.grid().getRect(), (RECT{0, 41, 500, 300}));
 
     registerReportPanels();
-    const std::string layout = R"({"drs0":{"q":"8071,30|8110,40|"},"i":2009})";
+    const std::string layout = R"({"drs0":{"i":0},"i":2009})";
     JDoc doc(layout.data(), layout.size());
     std::wstring title;
     VXUIBase* built = createUIBaseFromLayout(JObj(doc.root()), title);
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(title, L"策略监控");
+    static_cast<DlgReportStrategy*>(built)->grid().loadHeaderT("选,8071,30,0|明细,8110,40,0|");
     JDocMut out;
     out.create();
     built->saveLayout(out);

@@ -168,6 +168,38 @@ bool MsgGroup::setSelPosKey(const PosKey& pos) {
     return true;
 }
 
+bool MsgGroup::setSelPosKey(int32_t detailId) {
+    if (detailId == 0) VX_ASSERT_FAIL();
+    const bool isDetail = m_selItem.kind == SelItemKey::KindArbDPos;
+    if (isDetail && m_selItem.detailId == 0) VX_ASSERT_FAIL();
+    if (detailId == m_selItem.detailId) {
+        if (isDetail) {
+            postWndMsg(CompanyMsgCenter::kMsgSelItemAgain, nullptr);
+            return false;
+        }
+        // Only a detail position carries an id: the item is replaced below.
+        VX_ASSERT_FAIL();
+    }
+    m_selItem.clear();
+    m_selItem.kind = SelItemKey::KindArbDPos;
+    m_selItem.detailId = detailId;
+    onSelItemChanged(nullptr, true);
+    postWndMsg(CompanyMsgCenter::kMsgSelDirChanged, nullptr);
+    return true;
+}
+
+bool MsgGroup::setSelPosKey(const ArbPosKeyView& pos) {
+    if (pos.getTradeCodeKey().empty()) VX_ASSERT_FAIL();
+    if (m_selItem.compare(pos) == 1) {
+        postWndMsg(CompanyMsgCenter::kMsgSelItemAgain, nullptr);
+        return false;
+    }
+    m_selItem.setArbPosKey(pos);
+    onSelItemChanged(nullptr, true);
+    postWndMsg(CompanyMsgCenter::kMsgSelDirChanged, nullptr);
+    return true;
+}
+
 bool MsgGroup::updateSelDirection() {
     if (!m_selAccGroup || !isValid(m_selItem)) return false;
     // Spreads never take a direction from positions.

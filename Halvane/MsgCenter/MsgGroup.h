@@ -71,6 +71,10 @@ public:
     bool setSelCodeKey(const CodeKey& key, const void* sender);
     bool selCode(const CodeKey& key);
     bool setSelPosKey(const PosKey& pos);
+    // A spread detail position by id (kind 6), or a spread position (kind 7);
+    // the same item again posts 1046 and answers false.
+    bool setSelPosKey(int32_t detailId);
+    bool setSelPosKey(const ArbPosKeyView& pos);
     // Direction of the selected item from the selected account's positions;
     // true when it changed.
     bool updateSelDirection();

@@ -118,7 +118,24 @@ bool VXWndMsgGroupHandler::dbclickGroupPosition(const PosKey& pos) {
     return selectPosition(pos, CompanyMsgCenter::kMsgPositionDbClick);
 }
 
-bool VXWndMsgGroupHandler::selectPosition(const PosKey& pos, uint32_t clickMsg) {
+bool VXWndMsgGroupHandler::clickGroupPosition(int32_t detailId) {
+    return selectPosition(detailId, CompanyMsgCenter::kMsgPositionClick);
+}
+
+bool VXWndMsgGroupHandler::dbclickGroupPosition(int32_t detailId) {
+    return selectPosition(detailId, CompanyMsgCenter::kMsgPositionDbClick);
+}
+
+bool VXWndMsgGroupHandler::clickGroupPosition(const ArbPosKeyView& pos) {
+    return selectPosition(pos, CompanyMsgCenter::kMsgPositionClick);
+}
+
+bool VXWndMsgGroupHandler::dbclickGroupPosition(const ArbPosKeyView& pos) {
+    return selectPosition(pos, CompanyMsgCenter::kMsgPositionDbClick);
+}
+
+template <class Key>
+bool VXWndMsgGroupHandler::selectPosition(const Key& pos, uint32_t clickMsg) {
     std::shared_ptr<MsgGroup> g = group();
     if (!g) return VX_ASSERT_FAIL(), false;
     g->setSelPosKey(pos);

@@ -35,13 +35,20 @@ public:
     void postGroupMsg(uint32_t id);
     bool clickGroupPosition(const PosKey& pos);
     bool dbclickGroupPosition(const PosKey& pos);
+    // A spread detail position (by id) or a spread position row: the group's
+    // selection, then 1049 (click) or 1050 (double click).
+    bool clickGroupPosition(int32_t detailId);
+    bool dbclickGroupPosition(int32_t detailId);
+    bool clickGroupPosition(const ArbPosKeyView& pos);
+    bool dbclickGroupPosition(const ArbPosKeyView& pos);
 
     // The payload of 1045 and 1046 this window sent.
     const void* asSender() const { return static_cast<const VXWndMsgHandler*>(this); }
 
 private:
     // The position row's selection, then its click notice.
-    bool selectPosition(const PosKey& pos, uint32_t clickMsg);
+    template <class Key>
+    bool selectPosition(const Key& pos, uint32_t clickMsg);
     std::shared_ptr<MsgGroup> group() const { return m_group.lock(); }
 
     std::weak_ptr<MsgGroup> m_group;

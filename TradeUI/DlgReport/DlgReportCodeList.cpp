@@ -5,6 +5,9 @@
 #include "TradeUI/DlgReport/DlgReportCondition.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
 #include "TradeUI/DlgReport/DlgReportPosition.h"
+#include "TradeUI/DlgReport/DlgReportOrderArbitrage.h"
+#include "TradeUI/DlgReport/DlgReportPositionArbitrage.h"
+#include "TradeUI/DlgReport/DlgReportStrategy.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXQuotation/CodeInfos.h"
@@ -48,6 +51,11 @@ void registerReportPanels() {
         {DlgReportRevocableOrder::kTypeID, nullptr,
          []() -> VXUIBase* { return new __NewLife<DlgReportRevocableOrder>(); }},
         {DlgReportPosition::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportPosition>(); }},
+        {DlgReportPositionArbitrage::kTypeID, nullptr,
+         []() -> VXUIBase* { return new __NewLife<DlgReportPositionArbitrage>(); }},
+        {DlgReportOrderArbitrage::kTypeID, nullptr,
+         []() -> VXUIBase* { return new __NewLife<DlgReportOrderArbitrage>(); }},
+        {DlgReportStrategy::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportStrategy>(); }},
     };
     registerUIBases(kCreators);
     registerConditionReportPanels();

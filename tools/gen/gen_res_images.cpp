@@ -422,8 +422,9 @@ bool playAudio(const std::string& dir) {
     return finish(cr, s, dir + "/PlayAudio.png");
 }
 
-// The condition-order panels' 24-unit icon buttons, one strip per state:
-// normal, under the mouse, pressed and (a fourth strip) disabled.
+// The condition-order panels' and the strategy monitor's 24-unit icon buttons,
+// one strip per state: normal, under the mouse, pressed and (a fourth strip)
+// disabled. Glyphs: '>' run, '=' pause, 's' stop, 'x' delete, else a pen.
 bool stateIcon(const std::string& dir, const char* name, int states, char glyph) {
     cairo_surface_t* s;
     cairo_t* cr = begin(&s, 24 * states, 24);
@@ -443,6 +444,9 @@ bool stateIcon(const std::string& dir, const char* name, int states, char glyph)
         } else if (glyph == '=') {
             cairo_rectangle(cr, x + 7, 5, 3.5, 14);
             cairo_rectangle(cr, x + 13.5, 5, 3.5, 14);
+            cairo_fill(cr);
+        } else if (glyph == 's') {
+            cairo_rectangle(cr, x + 7, 7, 10, 10);
             cairo_fill(cr);
         } else if (glyph == 'x') {
             cairo_move_to(cr, x + 6.5, 6.5);
@@ -486,6 +490,22 @@ bool lockBox(const std::string& dir, const char* name, bool locked) {
         cairo_stroke(cr);
     }
     return finish(cr, s, dir + "/" + name);
+    return finish(cr, s, dir + "/" + name);
+}
+
+// The strategy grid's detail button, 16 by 16: three lines of a list.
+bool detailIcon(const std::string& dir) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 16, 16);
+    cairo_set_source_rgb(cr, 0.16, 0.42, 0.78);
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (double y : {4.5, 8.0, 11.5}) {
+        cairo_move_to(cr, 3, y);
+        cairo_line_to(cr, 13, y);
+    }
+    cairo_stroke(cr);
+    return finish(cr, s, dir + "/BtnDetail.png");
 }
 
 }  // namespace
@@ -508,7 +528,8 @@ int main(int argc, char** argv) {
                     ruleButton(dir, "BtnRuleAdd3.png", '+') && ruleButton(dir, "BtnRuleMod3.png", '/') &&
                     ruleButton(dir, "BtnRuleDel3.png", 'x') && playAudio(dir) &&
                     stateIcon(dir, "BtnStrategyDel.png", 3, 'x') && stateIcon(dir, "BtnPlay.png", 3, '>') &&
-                    stateIcon(dir, "BtnPause.png", 3, '=') && stateIcon(dir, "BtnMod4.png", 4, '/') &&
+                    stateIcon(dir, "BtnPause.png", 3, '=') && stateIcon(dir, "BtnStop.png", 3, 's') &&
+                    stateIcon(dir, "BtnMod4.png", 4, '/') && detailIcon(dir) &&
                     lockBox(dir, "BtnLocked.png", true) && lockBox(dir, "BtnUnlocked.png", false);
     return ok ? 0 : 1;
 }

@@ -339,7 +339,9 @@ const wchar_t* AccountBase::delStrategyOrderByID(int32_t strategyType, int32_t l
         auto at = strategyLowerBound(list, strategyType, localId);
         if (at != list.end() && (*at)->getStrategyType() == strategyType && (*at)->getID() == localId) found = *at;
     }
-    if (!found) return kNoStrategyText;
+    // A deleted root stays listed, released, until the list is rebuilt: it is
+    // gone for the user, and releasing it again would save it twice.
+    if (!found || found->getOrder()->isReleased()) return kNoStrategyText;
     delStrategyOrder(found);
     return nullptr;
 }

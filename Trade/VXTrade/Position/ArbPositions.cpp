@@ -47,6 +47,23 @@ std::vector<std::shared_ptr<ArbSmartOrder>> ArbPositions::getOrders() const {
     return m_orders;
 }
 
+size_t ArbPositions::getOrderCount() const {
+    std::shared_lock lock(m_ordersLock);
+    return m_orders.size();
+}
+
+std::shared_ptr<ArbSmartOrder> ArbPositions::getOrderByIndex(size_t newestFirst) const {
+    std::shared_lock lock(m_ordersLock);
+    if (newestFirst >= m_orders.size()) return nullptr;
+    return m_orders[m_orders.size() - 1 - newestFirst];
+}
+
+std::shared_ptr<ArbSmartOrder> ArbPositions::findOrder(int32_t id) const {
+    std::shared_lock lock(m_ordersLock);
+    auto at = std::lower_bound(m_orders.begin(), m_orders.end(), id, lessId);
+    return at != m_orders.end() && (*at)->getID() == id ? *at : nullptr;
+}
+
 std::shared_ptr<ArbSmartOrder> ArbPositions::newArbSmartOrder(const JValue& obj) {
     std::shared_ptr<ArbSmartOrder> order = ::newArbSmartOrder(obj);
     if (order) addOrder(order);
@@ -61,12 +78,7 @@ void ArbPositions::resumeOrders() {
 }
 
 bool ArbPositions::cancelOrder(int32_t id, uint32_t logType) {
-    std::shared_ptr<ArbSmartOrder> order;
-    {
-        std::shared_lock lock(m_ordersLock);
-        auto at = std::lower_bound(m_orders.begin(), m_orders.end(), id, lessId);
-        if (at != m_orders.end() && (*at)->getID() == id) order = *at;
-    }
+    const std::shared_ptr<ArbSmartOrder> order = findOrder(id);
     return order && order->cancel(logType);
 }
 

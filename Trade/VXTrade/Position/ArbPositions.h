@@ -40,6 +40,12 @@ public:
     // its volume in its spread position.
     void addOrder(const std::shared_ptr<ArbSmartOrder>& order);
     std::vector<std::shared_ptr<ArbSmartOrder>> getOrders() const;
+    // The spread-order grid's reads, each under the orders lock held shared:
+    // the count, the index-th order newest first (empty past the end) and the
+    // order of an id (empty when none has it).
+    size_t getOrderCount() const;
+    std::shared_ptr<ArbSmartOrder> getOrderByIndex(size_t newestFirst) const;
+    std::shared_ptr<ArbSmartOrder> findOrder(int32_t id) const;
     // Rebuilds a saved spread order (a row of account 0) and files it; none
     // (with a record) for a row that is not a spread order.
     std::shared_ptr<ArbSmartOrder> newArbSmartOrder(const JValue& obj);

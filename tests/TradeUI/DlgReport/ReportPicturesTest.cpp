@@ -4,10 +4,12 @@
 // reference pictures (tests/TradeUI/DlgReport/golden; VX_UPDATE_GOLDEN=1
 // rewrites them).
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "Halvane/Controls/Themes.h"
+#include "VXConfig/Paths.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "ReportGridFixture.h"
 #include "support/TradeCatalogue.h"
@@ -17,6 +19,13 @@
 #include "TradeUI/DlgReport/DlgReportCondition.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
 #include "TradeUI/DlgReport/DlgReportPosition.h"
+#include "TradeUI/DlgReport/DlgReportOrderArbitrage.h"
+#include "TradeUI/DlgReport/DlgReportPositionArbitrage.h"
+#include "TradeUI/DlgReport/DlgReportStrategy.h"
+#include "StrategyRoots.h"
+#include "Trade/VXTrade/Position/ArbPositions.h"
+#include "tests/support/OrderBookFixtures.h"
+#include "tests/support/SpreadPositionFixtures.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
@@ -201,6 +210,52 @@ TEST_P(ReportPicturesTest, ConditionPanelRunningAndPaused) {
     const bool same = matches("condition-panel");
     vxtest::emptyConditionRules();
     EXPECT_TRUE(same);
+}
+
+// The spread position panel on its summary with the row selected, and the
+// spread order panel with its order selected.
+TEST_P(ReportPicturesTest, SpreadPanels) {
+    ordertest::SpreadPosition spread({"m2505", 1, 1}, {"m2506", 2, 2}, '0', 7);
+    ASSERT_TRUE(spread.position);
+    auto* positions = open<DlgReportPositionArbitrage>(520, 160);
+    positions->summaryGrid().loadHeaderT("套利合约,64,90,1|多空,8021,50,0|持仓,135,50,2|腿持仓,8123,80,2|状态,8020,60,0|");
+    positions->onSize();
+    VXListRowContext ctx;
+    ctx.row = ctx.dataRow = 0;
+    positions->summaryGrid().onListViewRowSelectChanging(ctx, WndMsg::LButtonDown);
+    run();
+    EXPECT_TRUE(matches("spread-positions"));
+    wnd->destroyWnd();
+    wnd.reset();
+
+    auto order = arbtest::makeSpreadOrder(*spread.arb, '0', DirectionType::Buy, 2, {spread.accA, spread.accB});
+    ArbPositions::getInstance().addOrder(order);
+    auto* orders = open<DlgReportOrderArbitrage>(520, 160);
+    // No order id: it comes from the process-wide counter.
+    orders->grid().loadHeaderT("套利合约,64,90,1|买卖开平,8021,70,0|数量,8022,50,2|腿委托,8028,80,2|");
+    orders->onSize();
+    orders->grid().onListViewRowSelectChanging(ctx, WndMsg::LButtonDown);
+    run();
+    EXPECT_TRUE(matches("spread-orders"));
+    ArbPositions::getInstance().clearOrders();
+}
+
+// The strategy monitor with two grid strategies, the older ticked.
+TEST_P(ReportPicturesTest, StrategyMonitor) {
+    strategytest::addStrategy(*account, 5);
+    strategytest::addStrategy(*account, 9);
+    // The tool and detail images come from the build's Res folder in tests/,
+    // two levels above this program.
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    PathConfig::getInstance().resetToExecutable((exe.parent_path().parent_path() / exe.filename()).wstring());
+    PathConfig::getInstance().setInstallFolders();
+    auto* panel = open<DlgReportStrategy>(520, 160);
+    panel->grid().loadHeaderT("选,8071,30,0|编号,8026,50,2|合约,63,80,1|状态,8108,70,0|明细,8110,40,0|");
+    panel->grid().reloadStrategyIds();
+    panel->grid().onCheckClicked(1);
+    panel->onSize();
+    EXPECT_TRUE(matches("strategy-monitor"));
+    account->clearOrders();
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, ReportPicturesTest, ::testing::Values(96u, 144u),

@@ -12,17 +12,13 @@
 #include "StopPLFixture.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
+#include "StrategyRoots.h"
 #include "TradeUI/DlgReport/DlgReportStrategyStartup.h"
 #include "TradeUI/DlgReport/GridReportStrategyStartup.h"
 
 namespace {
 
-// A root that carries a strategy, as the account lists those it reloads.
-class StrategyRoot : public AccSmartOrder {
-public:
-    using AccSmartOrder::AccSmartOrder;
-    int32_t getStrategyType() const override { return 101; }
-};
+using strategytest::StrategyRoot;
 
 using Grid = GridReportStrategyStartup;
 
@@ -40,15 +36,7 @@ protected:
         account->clearOrders();
         StopPLTest::TearDown();
     }
-    std::shared_ptr<StrategyRoot> addStrategy(int id) {
-        const std::string json = R"({"e":[48,48,3500.0,0,1,3,51,49,49,1,"",false],"o1":)" + std::to_string(id) +
-                                 R"(,"o2":1718150400,"o0":1,"o5":[64],"r":)" + std::to_string(account->getID()) +
-                                 R"(,"a":"rb2410","rob0":[0,3306,2]})";
-        JDoc doc(json.data(), json.size());
-        auto root = std::make_shared<StrategyRoot>(doc.root());
-        account->addOrder({root, static_cast<RootSmartOrderBase*>(root.get())});
-        return root;
-    }
+    std::shared_ptr<StrategyRoot> addStrategy(int id) { return strategytest::addStrategy(*account, id); }
     // A paused price condition of 2 lots, as the registry holds it after loading.
     ConditionRuleRef addCondition() {
         auto rule = std::make_shared<ConditionRule>(SelAccGroupKey(SelAccGroupKeyView::kAccount, account->getID()));

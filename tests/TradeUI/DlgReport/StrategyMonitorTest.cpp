@@ -1,0 +1,201 @@
+// The strategy monitor without a broker: strategy roots filed by hand in the
+// books' account, read back as rows; ticks across events; the checks and the
+// question of run, pause and stop; a delete of a strategy that vanished; the
+// layout and the detail image's place.
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Halvane/Logs/Logs.h"
+#include "StopPLFixture.h"
+#include "StrategyRoots.h"
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "TradeUI/DlgReport/DlgReportStrategy.h"
+#include "VXCtrl/WinDock/VXUIDock.h"
+#include "VXUtility/Json/Json.h"
+#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using GridRoot = strategytest::StrategyRoot;
+
+class StrategyMonitorTest : public splfix::StopPLTest {
+protected:
+    void TearDown() override {
+        account->clearOrders();
+        StopPLTest::TearDown();
+    }
+    // A paused grid strategy of the books' account.
+    std::shared_ptr<GridRoot> addStrategy(int id) { return strategytest::addStrategy(*account, id); }
+    // Ticks the rows of these ids.
+    static void tick(DlgReportStrategyBase& grid, std::initializer_list<int32_t> ids) {
+        for (int32_t id : ids)
+            for (size_t r = 0; r < grid.rowIds().size(); ++r)
+                if (grid.rowIds()[r] == id) grid.onCheckClicked(static_cast<int32_t>(r));
+    }
+    std::vector<uint32_t> groupIds() {
+        run();
+        std::vector<uint32_t> ids = selector.ids();
+        selector.got.clear();
+        return ids;
+    }
+
+    vxtest::BoxRecorder boxes{static_cast<HeadlessPlatform&>(UIPlatform::get())};
+};
+
+// Rows are the account's grid strategies, newest first; ticks survive a
+// repaint (4102), an order change (1051) and a new strategy (1053), and go
+// with a new selection of the group (1047), which with nothing selected
+// leaves no rows.
+TEST_F(StrategyMonitorTest, RowsAndTicksFollowTheGroup) {
+    addStrategy(5);
+    addStrategy(9);
+    DlgReportStrategy panel;
+    DlgReportStrategy_Grid& grid = panel.grid();
+    EXPECT_EQ(grid.rowIds(), (std::vector<int32_t>{9, 5}));
+    tick(grid, {5});
+    EXPECT_TRUE(grid.isChecked(1));
+    EXPECT_FALSE(grid.isChecked(0));
+
+    addStrategy(12);
+    for (uint32_t id : {4102u, 1051u, 1053u}) panel.onUserWndMsg(id, nullptr);
+    EXPECT_EQ(grid.rowIds(), (std::vector<int32_t>{12, 9, 5}));
+    EXPECT_EQ(grid.ticked(), (std::set<int32_t>{5}));
+    EXPECT_TRUE(grid.isChecked(2)) << "the tick follows the id";
+
+    selector.setGroupSelAccGroup(SelAccGroup());
+    run();
+    EXPECT_EQ(grid.getRowCount(), 0);
+    EXPECT_TRUE(grid.ticked().empty());
+    {
+        // Bad input: a row outside the list.
+        vxtest::AssertCounter asserts;
+        EXPECT_FALSE(grid.isChecked(0));
+        grid.onCheckClicked(0);
+        EXPECT_EQ(asserts.delta(), 2u);
+    }
+    // Nothing selected: every action ends in its box.
+    boxes.answer({L"确定", L"确定"});
+    panel.onButtonClicked(&panel.tools().button(1));
+    panel.onButtonClicked(&panel.tools().button(3));
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_EQ(boxes.seen[0].text, L"请选择要操作的策略");
+    EXPECT_EQ(boxes.seen[1].text, L"请选择要操作的策略");
+}
+
+// Run, pause and stop with only finished or stopped strategies ticked: the
+// refusal and no question. With one operable among them the question counts
+// every ticked strategy, each gets the call, and the group hears 1051.
+TEST_F(StrategyMonitorTest, ActionsNeedOneOperableStrategyAndReachEveryTicked) {
+    const auto finished = addStrategy(3);
+    const auto stopped = addStrategy(4);
+    const auto paused = addStrategy(5);
+    finished->setFlags(SmartOrderBase::kFinished);
+    {
+        std::unique_lock lock(stopped->rootLock());
+        stopped->setRootAction_rw(RootSmartOrderBase::kStopped);
+    }
+    DlgReportStrategy panel;
+    DlgReportStrategy_Grid& grid = panel.grid();
+    tick(grid, {3, 4});
+    groupIds();
+    for (int button = 0; button < 3; ++button) {
+        boxes.seen.clear();
+        boxes.answer({L"确定"});
+        panel.onButtonClicked(&panel.tools().button(button));
+        ASSERT_EQ(boxes.seen.size(), 1u) << button;
+        EXPECT_EQ(boxes.seen[0].text, L"该策略已完成/已终止不能进行此操作") << button;
+    }
+    EXPECT_TRUE(groupIds().empty());
+
+    tick(grid, {5});
+    boxes.seen.clear();
+    boxes.answer({L"否"});
+    panel.onButtonClicked(&panel.tools().button(2));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, L"当前已选择 3 条策略，是否继续操作");
+    EXPECT_EQ(paused->getRootAction(), RootSmartOrderBase::kPaused) << "no is no";
+
+    boxes.seen.clear();
+    boxes.answer({L"是"});
+    panel.onButtonClicked(&panel.tools().button(2));  // stop
+    EXPECT_EQ(paused->getRootAction(), RootSmartOrderBase::kStopped);
+    EXPECT_EQ(stopped->getRootAction(), RootSmartOrderBase::kStopped);
+    const std::vector<uint32_t> ids = groupIds();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 1051u), ids.end());
+}
+
+// A strategy deleted meanwhile: the error record "[id]删除失败 没有找到策略订单",
+// then 1054, which clears the ticks and reloads the rows; the one still there goes.
+TEST_F(StrategyMonitorTest, DeletingAVanishedStrategyWritesItsErrorAndReloads) {
+    addStrategy(5);
+    addStrategy(9);
+    DlgReportStrategy panel;
+    DlgReportStrategy_Grid& grid = panel.grid();
+    tick(grid, {5, 9});
+    ASSERT_EQ(account->delStrategyOrderByID(101, 5), nullptr);
+    boxes.answer({L"是"});
+    panel.onButtonClicked(&panel.tools().button(3));
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, L"当前已选择 2 条策略，是否继续操作");
+    Logs::LogMsgPtr record;
+    for (size_t i = 0; i < Logs::getInstance().ordinary().size() && !record; ++i)
+        if (auto r = Logs::getInstance().ordinary().at(i); r && r->text == L"[5]删除失败 没有找到策略订单") record = r;
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->isError);
+    EXPECT_EQ(record->type, static_cast<int32_t>(DlgReportStrategyBase::kLogDelete));
+    run();
+    EXPECT_TRUE(grid.ticked().empty());
+    EXPECT_TRUE(grid.rowIds().empty());
+}
+
+// The tool bar: 24 x 24 buttons from (8, 8), 32 apart; the grid below the
+// 40-unit bar; the layout keeps the grid's columns under "drs0".
+TEST_F(StrategyMonitorTest, LayoutAndFactory) {
+    DlgReportStrategy panel;
+    panel.setRect(RECT{0, 0, 500, 300});
+    panel.onSize();
+    EXPECT_EQ(panel.tools().getRect(), (RECT{-1, -1, 501, 41}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(panel.tools().button(i).getRect(), (RECT{7 + 32 * i, 7, 31 + 32 * i, 31})) << i;
+    EXPECT_EQ(panel.grid().getRect(), (RECT{0, 41, 500, 300}));
+
+    registerReportPanels();
+    const std::string layout = R"({"drs0":{"i":0},"i":2009})";
+    JDoc doc(layout.data(), layout.size());
+    std::wstring title;
+    VXUIBase* built = createUIBaseFromLayout(JObj(doc.root()), title);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(title, L"策略监控");
+    static_cast<DlgReportStrategy*>(built)->grid().loadHeaderT("选,8071,30,0|明细,8110,40,0|");
+    JDocMut out;
+    out.create();
+    built->saveLayout(out);
+    EXPECT_EQ(JsonText(out).text(), R"({"drs0":{"i":0,"q":"8071,30|8110,40|"},"i":2009})");
+    built->releaseLife();
+}
+
+// The detail image by the column's alignment; an unknown one spans the cell
+// with an "assert" record.
+TEST(StrategyDetailImage, PlacedByTheColumnsAlignment) {
+    const RECT cell{100, 20, 180, 44};
+    const SIZE image{16, 12};
+    struct Case {
+        uint8_t align;
+        RECT rect;
+        uint64_t asserts;
+    } cases[] = {{0, {132, 26, 148, 38}, 0}, {1, {100, 26, 116, 38}, 0}, {2, {164, 26, 180, 38}, 0},
+                 {7, {100, 26, 180, 38}, 1}};
+    for (const Case& c : cases) {
+        vxtest::AssertCounter asserts;
+        EXPECT_EQ(DlgReportStrategyBase::detailImageRect(cell, image, c.align), c.rect) << int(c.align);
+        EXPECT_EQ(asserts.delta(), c.asserts) << int(c.align);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// Grid strategy roots as an account reloads them: a paused root of kind 101
+// over rb2410, filed in the account's lists by hand.
+
+#include <memory>
+#include <string>
+
+#include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "VXUtility/Json/JDoc.h"
+
+namespace strategytest {
+
+// A root that carries a grid strategy.
+class StrategyRoot : public AccSmartOrder {
+public:
+    using AccSmartOrder::AccSmartOrder;
+    int32_t getStrategyType() const override { return 101; }
+};
+
+inline std::shared_ptr<StrategyRoot> addStrategy(Account& account, int id) {
+    const std::string json = R"({"e":[48,48,3500.0,0,1,3,51,49,49,1,"",false],"o1":)" + std::to_string(id) +
+                             R"(,"o2":1718150400,"o0":1,"o5":[64],"r":)" + std::to_string(account.getID()) +
+                             R"(,"a":"rb2410","rob0":[0,3306,2]})";
+    JDoc doc(json.data(), json.size());
+    auto root = std::make_shared<StrategyRoot>(doc.root());
+    account.addOrder({root, static_cast<RootSmartOrderBase*>(root.get())});
+    return root;
+}
+
+}  // namespace strategytest

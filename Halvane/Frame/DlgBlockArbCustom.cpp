@@ -1,10 +1,10 @@
 #include "Halvane/Frame/DlgBlockArbCustom.h"
 
-#include <cmath>
 #include <mutex>
 #include <shared_mutex>
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Frame/BlockEditorLayout.h"
 #include "Halvane/Frame/BlockNameBox.h"
 #include "Halvane/Frame/DlgConfirmEdit2.h"
 #include "Halvane/Frame/DlgModArbitrage.h"
@@ -30,12 +30,7 @@ DlgBlockArbCustom::DlgBlockArbCustom(Blocks& blocks) : m_blocks(blocks) {
     m_grid.setBlock(currentBlock());
 }
 
-float DlgBlockArbCustom::scaleX() const { return getWnd() ? getWnd()->getScaleX() : 1.0f; }
-float DlgBlockArbCustom::scaleY() const { return getWnd() ? getWnd()->getScaleY() : 1.0f; }
-
-SIZE DlgBlockArbCustom::getSize(int32_t, int32_t) {
-    return {static_cast<int32_t>(std::lround(kWidth * scaleX())), static_cast<int32_t>(std::lround(kHeight * scaleY()))};
-}
+SIZE DlgBlockArbCustom::getSize(int32_t, int32_t) { return blockeditor::preferredSize(*this); }
 
 BlockPtr DlgBlockArbCustom::getBlockAtRow(int32_t row) const {
     if (row < 0) return nullptr;
@@ -155,9 +150,7 @@ void DlgBlockArbCustom::onButtonClicked(VXButtonView* button) {
     else if (button == &m_newArb) newSpread();
     else if (button == &m_modify) modifySpread();
     else if (button == &m_deleteArb) deleteSpreads();
-    else if (button == &m_ok || button == &m_close) {
-        if (VXWnd* wnd = getWnd()) wnd->closeWnd(button == &m_ok ? DlgResult::Yes : DlgResult::Dismiss);
-    }
+    else if (button == &m_ok || button == &m_close) blockeditor::closeEditor(*this, button == &m_ok);
 }
 
 void DlgBlockArbCustom::onUserWndMsg(uint32_t id, const void*) {
@@ -173,33 +166,18 @@ void DlgBlockArbCustom::onUserWndMsg(uint32_t id, const void*) {
 }
 
 void DlgBlockArbCustom::onSize() {
+    using namespace blockeditor;
     const RECT r = getRect();
-    const float sx = scaleX(), sy = scaleY();
-    auto X = [sx](int v) { return static_cast<int32_t>(std::lround(v * sx)); };
-    auto Y = [sy](int v) { return static_cast<int32_t>(std::lround(v * sy)); };
-    const int32_t colRight = r.right - X(kMargin), colLeft = colRight - X(kButtonW);
-    auto stack = [&](int32_t y, std::initializer_list<VXButtonView*> buttons) {
-        for (VXButtonView* b : buttons) {
-            b->setRect(RECT{colLeft, y, colRight, y + Y(kButtonH)});
-            y += Y(kButtonH) + Y(kMargin);
-        }
-    };
-    stack(r.top + Y(kMargin), {&m_new, &m_rename, &m_delete});
-    const int32_t left = r.left + X(kMargin), right = colLeft - X(kMargin);
-    const int32_t listBottom = r.top + Y(kMargin) + Y(128);
-    m_lists.setRect(RECT{left, r.top + Y(kMargin), right, listBottom});
-    m_grid.setRect(RECT{left, listBottom + Y(kMargin), right, r.bottom - Y(kMargin)});
-    stack(listBottom + Y(kMargin), {&m_newArb, &m_modify, &m_deleteArb});
-    stack(r.bottom - Y(kMargin) - 2 * Y(kButtonH) - Y(kMargin), {&m_ok, &m_close});
+    const Scale sc = scaleOf(*this);
+    stackButtons(r, sc, r.top + sc.Y(kMargin), {&m_new, &m_rename, &m_delete});
+    const int32_t left = r.left + sc.X(kMargin), right = r.right - sc.X(kMargin) - sc.X(kButtonW) - sc.X(kMargin);
+    const int32_t listBottom = r.top + sc.Y(kMargin) + sc.Y(128);
+    m_lists.setRect(RECT{left, r.top + sc.Y(kMargin), right, listBottom});
+    m_grid.setRect(RECT{left, listBottom + sc.Y(kMargin), right, r.bottom - sc.Y(kMargin)});
+    stackButtons(r, sc, listBottom + sc.Y(kMargin), {&m_newArb, &m_modify, &m_deleteArb});
+    stackCloseButtons(r, sc, m_ok, m_close);
 }
 
 void showBlockArbCustom(VXUIBase* caller) {
-    WndBlockArbCustom dlg(caller ? caller->getWnd() : nullptr, DlgBlockArbCustom::kTitle,
-                          DlgBlockArbCustom::kWndStyle);
-    if (!dlg.wnd.show(0)) {
-        VX_ASSERT_FAIL();
-        return;
-    }
-    dlg.wnd.doModal();
-    dlg.wnd.destroyWnd();
+    blockeditor::runEditor<WndBlockArbCustom>(caller, DlgBlockArbCustom::kTitle, DlgBlockArbCustom::kWndStyle);
 }

@@ -1,11 +1,11 @@
 #include "Halvane/Frame/DlgBlockCustom.h"
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <shared_mutex>
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Frame/BlockEditorLayout.h"
 #include "Halvane/Frame/BlockNameBox.h"
 #include "Halvane/Frame/DlgConfirmEdit2.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
@@ -247,12 +247,7 @@ DlgBlockCustom::DlgBlockCustom(Blocks& blocks, BlockMenu& menu) : m_blocks(block
     m_custom.setBlock(currentBlock());
 }
 
-float DlgBlockCustom::scaleX() const { return getWnd() ? getWnd()->getScaleX() : 1.0f; }
-float DlgBlockCustom::scaleY() const { return getWnd() ? getWnd()->getScaleY() : 1.0f; }
-
-SIZE DlgBlockCustom::getSize(int32_t, int32_t) {
-    return {static_cast<int32_t>(std::lround(kWidth * scaleX())), static_cast<int32_t>(std::lround(kHeight * scaleY()))};
-}
+SIZE DlgBlockCustom::getSize(int32_t, int32_t) { return blockeditor::preferredSize(*this); }
 
 BlockPtr DlgBlockCustom::getBlockAtRow(int32_t row) const {
     if (row == 0) return m_blocks.findBlock(L"U_0");
@@ -381,9 +376,7 @@ void DlgBlockCustom::onButtonClicked(VXButtonView* button) {
     else if (button == &m_clear) clearAll();
     else if (button == &m_up) m_custom.moveUp();
     else if (button == &m_down) m_custom.moveDown();
-    else if (button == &m_ok || button == &m_close) {
-        if (VXWnd* wnd = getWnd()) wnd->closeWnd(button == &m_ok ? DlgResult::Yes : DlgResult::Dismiss);
-    }
+    else if (button == &m_ok || button == &m_close) blockeditor::closeEditor(*this, button == &m_ok);
 }
 
 void DlgBlockCustom::onUserWndMsg(uint32_t id, const void*) {
@@ -400,22 +393,14 @@ void DlgBlockCustom::onUserWndMsg(uint32_t id, const void*) {
 }
 
 void DlgBlockCustom::onSize() {
+    using namespace blockeditor;
     const RECT r = getRect();
-    const float sx = scaleX(), sy = scaleY();
-    auto X = [sx](int v) { return static_cast<int32_t>(std::lround(v * sx)); };
-    auto Y = [sy](int v) { return static_cast<int32_t>(std::lround(v * sy)); };
-    const int32_t colRight = r.right - X(kMargin), colLeft = colRight - X(kButtonW);
-    int32_t y = r.top + Y(kMargin);
-    for (VXButtonView* b : {static_cast<VXButtonView*>(&m_new), static_cast<VXButtonView*>(&m_rename),
-                            static_cast<VXButtonView*>(&m_delete)}) {
-        b->setRect(RECT{colLeft, y, colRight, y + Y(kButtonH)});
-        y += Y(kButtonH) + Y(kMargin);
-    }
-    const int32_t closeBottom = r.bottom - Y(kMargin);
-    m_close.setRect(RECT{colLeft, closeBottom - Y(kButtonH), colRight, closeBottom});
-    const int32_t okBottom = closeBottom - Y(kButtonH) - Y(kMargin);
-    m_ok.setRect(RECT{colLeft, okBottom - Y(kButtonH), colRight, okBottom});
-
+    const Scale sc = scaleOf(*this);
+    auto X = [&sc](int v) { return sc.X(v); };
+    auto Y = [&sc](int v) { return sc.Y(v); };
+    stackButtons(r, sc, r.top + Y(kMargin), {&m_new, &m_rename, &m_delete});
+    stackCloseButtons(r, sc, m_ok, m_close);
+    const int32_t colLeft = r.right - X(kMargin) - X(kButtonW);
     const int32_t left = r.left + X(kMargin), right = colLeft - X(kMargin);
     m_blockList.setRect(RECT{left, r.top + Y(kMargin), right, r.top + Y(kMargin) + Y(128)});
     const RECT panel{left, m_blockList.getRect().bottom + Y(kMargin), right, r.bottom - Y(kMargin)};
@@ -445,11 +430,5 @@ void DlgBlockCustom::onSize() {
 }
 
 void showBlockCustom(VXUIBase* caller) {
-    WndBlockCustom dlg(caller ? caller->getWnd() : nullptr, DlgBlockCustom::kTitle, DlgBlockCustom::kWndStyle);
-    if (!dlg.wnd.show(0)) {
-        VX_ASSERT_FAIL();
-        return;
-    }
-    dlg.wnd.doModal();
-    dlg.wnd.destroyWnd();
+    blockeditor::runEditor<WndBlockCustom>(caller, DlgBlockCustom::kTitle, DlgBlockCustom::kWndStyle);
 }

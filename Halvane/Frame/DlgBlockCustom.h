@@ -172,11 +172,6 @@ public:
     SIZE getSize(int32_t width, int32_t height) override;
 
 private:
-    // 96-DPI units.
-    static constexpr int kWidth = 984, kHeight = 680, kMargin = 8, kButtonW = 80, kButtonH = 20;
-
-    float scaleX() const;
-    float scaleY() const;
     void error(const wchar_t* text);
     void newBlock();
     void renameBlock();

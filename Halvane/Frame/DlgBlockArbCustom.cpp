@@ -128,6 +128,9 @@ void DlgBlockArbCustom::deleteSpreads() {
     std::vector<ArbPtr> candidates(m_grid.checked().begin(), m_grid.checked().end());
     if (candidates.empty())
         if (ArbPtr selected = m_grid.getArbCodeInfo(m_grid.getSelectedRow())) candidates.push_back(selected);
+    // A mark outlives its instrument until the next reset: one deleted
+    // elsewhere since it was checked is not asked about again.
+    std::erase_if(candidates, [&list](const ArbPtr& arb) { return arb && !list->has(arb->getCodeKey()); });
     if (candidates.empty()) return error(kChooseSpread);
     std::vector<ArbPtr> left;
     size_t inUse = 0;

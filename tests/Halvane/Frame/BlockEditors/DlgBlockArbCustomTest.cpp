@@ -159,11 +159,15 @@ TEST_F(SpreadListEditor, ListDeletedElsewhere) {
     dlg->onUserWndMsg(Blocks::kMsgArbListsChanged, nullptr);
     EXPECT_EQ(dlg->grid().block(), list);
     EXPECT_EQ(dlg->lists().getSelected(), 1);
-    // An instrument deleted between its check and "删除".
-    checkRows({0});
+    // Instruments deleted between their check and "删除": only those still
+    // listed are asked about.
+    checkRows({0, 1});
     blocks->deleteArbCode(list, {a});
-    EXPECT_EQ(click(dlg->deleteSpreadButton(), {2}), std::vector<std::string>{"操作提示|是否要删除套利合约 甲"});
-    EXPECT_EQ(names(*list), (std::vector<std::string>{"乙", "丙"}));
+    EXPECT_EQ(click(dlg->deleteSpreadButton(), {2}), std::vector<std::string>{"操作提示|是否要删除套利合约 乙"});
+    EXPECT_EQ(names(*list), std::vector<std::string>{"丙"});
+    checkRows({0});
+    blocks->deleteArbCode(list, {c});
+    EXPECT_EQ(click(dlg->deleteSpreadButton(), {2}), std::vector<std::string>{"错误提示|请选择套利合约"});
 }
 
 class SpreadGrid : public SpreadListEditor {};

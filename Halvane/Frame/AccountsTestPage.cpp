@@ -1,5 +1,7 @@
 #include "Halvane/Frame/AccountsTestPage.h"
 
+#include "Halvane/Frame/DlgBlockArbCustom.h"
+#include "Halvane/Frame/DlgBlockCustom.h"
 #include "Halvane/Frame/DlgSetAccGroups.h"
 #include "Halvane/Frame/DlgSetAccounts.h"
 #include "Halvane/UIBaseFactory.h"
@@ -13,6 +15,8 @@ AccountsTestPage::AccountsTestPage()
     if (VXUITheme* t = getCurrentTheme()) setStyle(&t->lightPanel);
     addChild(&m_setAccounts);
     addChild(&m_setGroups);
+    addChild(&m_blockCustom);
+    addChild(&m_blockArbCustom);
 }
 
 AccountsTestPage::~AccountsTestPage() = default;
@@ -28,7 +32,8 @@ void AccountsTestPage::onSize() {
         v->setRect(RECT{left, top, left + X(kComboW), bottom});
         left += X(kComboW) + X(kMargin);
     }
-    for (VXUIBase* v : {static_cast<VXUIBase*>(&m_setAccounts), static_cast<VXUIBase*>(&m_setGroups)}) {
+    for (VXUIBase* v : {static_cast<VXUIBase*>(&m_setAccounts), static_cast<VXUIBase*>(&m_setGroups),
+                        static_cast<VXUIBase*>(&m_blockCustom), static_cast<VXUIBase*>(&m_blockArbCustom)}) {
         v->setRect(RECT{left, top, left + X(kButtonW), bottom});
         left += X(kButtonW) + X(kMargin);
     }
@@ -46,6 +51,10 @@ void AccountsTestPage::onButtonClicked(VXButtonView* button) {
     } else if (button == &m_setGroups) {
         DlgSetAccGroups dlg(getWnd());
         dlg.run();
+    } else if (button == &m_blockCustom) {
+        showBlockCustom(this);
+    } else if (button == &m_blockArbCustom) {
+        showBlockArbCustom(this);
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The accounts test page: a dockable panel with the account combo, the
-// account-and-group combo and buttons that open "多账号设置" and the group
-// dialog. It stands in for the accounts panel and the main menu, which will
-// open the same dialogs, so that the dialogs can be reached and tried in the
-// running program; a layout shows it by naming its type id.
+// account-and-group combo and buttons that open "多账号设置", the group
+// dialog and the two list editors. It stands in for the accounts panel, the
+// main menu and the quote panels, which will open the same dialogs, so that
+// the dialogs can be reached and tried in the running program; a layout
+// shows it by naming its type id.
 
 #include "Halvane/Controls/ComboAccAndGroups.h"
 #include "Halvane/Controls/ComboAccounts.h"
@@ -31,6 +32,8 @@ private:
     ComboAccAndGroups* m_accAndGroups;
     VXButtonConstT<L"多账号设置", ButtonBorderRadiusView> m_setAccounts{nullptr, this};
     VXButtonConstT<L"分组设置", ButtonBorderRadiusView> m_setGroups{nullptr, this};
+    VXButtonConstT<L"自定义板块", ButtonBorderRadiusView> m_blockCustom{nullptr, this};
+    VXButtonConstT<L"自定义套利", ButtonBorderRadiusView> m_blockArbCustom{nullptr, this};
 };
 
 // Adds the page to the program's panel table.

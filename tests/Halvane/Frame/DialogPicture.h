@@ -1,5 +1,5 @@
 #pragma once
-// A modal dialog's window shown without its loop, painted headless and
+// A window (a modal dialog's) shown without its loop, painted headless and
 // compared with its reference picture "<name>-<dpi>", then destroyed.
 
 #include <cstdint>
@@ -11,13 +11,17 @@
 
 namespace vxtest {
 
-inline bool dialogMatchesGolden(HeadlessPlatform& hp, DlgModalBase& dlg, const std::string& name, uint32_t dpi) {
-    if (!dlg.wnd().show(0)) return false;
+inline bool wndMatchesGolden(HeadlessPlatform& hp, VXWnd& wnd, const std::string& name, uint32_t dpi) {
+    if (!wnd.show(0)) return false;
     hp.dispatchPending();
-    const bool same = matchesGolden(hp.surface(dlg.wnd().getHWND()), name + "-" + std::to_string(dpi), 8);
-    dlg.wnd().destroyWnd();
+    const bool same = matchesGolden(hp.surface(wnd.getHWND()), name + "-" + std::to_string(dpi), 8);
+    wnd.destroyWnd();
     hp.dispatchPending();
     return same;
+}
+
+inline bool dialogMatchesGolden(HeadlessPlatform& hp, DlgModalBase& dlg, const std::string& name, uint32_t dpi) {
+    return wndMatchesGolden(hp, dlg.wnd(), name, dpi);
 }
 
 }  // namespace vxtest

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,9 +36,14 @@ namespace spreadtest {
 // left in the queue after the recorder went does no harm.
 class BoxRecorder {
 public:
-    explicit BoxRecorder(HeadlessPlatform& hp, std::vector<int> answers = {}) : m_state(std::make_shared<State>()) {
+    // `other`: told of any other window on top (a name box, a dialog the
+    // editor opened), at every turn until it closes.
+    using Other = std::function<void(VXWnd&)>;
+    explicit BoxRecorder(HeadlessPlatform& hp, std::vector<int> answers = {}, Other other = {})
+        : m_state(std::make_shared<State>()) {
         m_state->hp = &hp;
         m_state->answers = std::move(answers);
+        m_state->other = std::move(other);
         m_pump = std::thread([this, state = m_state] {
             while (!m_stop.load()) {
                 VXAppBase::getApp()->uiThread().post([state] { turn(*state); });
@@ -59,12 +65,16 @@ private:
         HeadlessPlatform* hp = nullptr;
         std::vector<int> answers;
         std::vector<std::string> boxes;
+        Other other;
     };
     static void turn(State& s) {
         if (!s.active.load()) return;
         VXWnd* top = vxtest::topWnd(*s.hp);
         auto* box = top ? dynamic_cast<DlgConfirmBase*>(top->getRoot()) : nullptr;
-        if (!box) return;
+        if (!box) {
+            if (top && s.other) s.other(*top);
+            return;
+        }
         const size_t n = s.boxes.size();
         s.boxes.push_back(to_utf8String(top->getTitle()) + "|" + textOf(*box));
         top->closeWnd(n < s.answers.size() ? s.answers[n] : 4);

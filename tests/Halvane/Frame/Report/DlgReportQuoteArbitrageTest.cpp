@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,48 +17,22 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "QuoteSheetFixture.h"
 #include "VXCtrl/WndMsg.h"
-#include "VXQuotation/ArbCodeInfo.h"
 #include "tests/VXCtrl/BoxDriver.h"
 
 namespace {
 
 // The process's spread lists in the test account's store; the default one is
 // emptied and the lists a case makes are deleted.
-class SpreadPanelTest : public quotesheet::ShownQuoteTest {
+class SpreadPanelTest : public quotesheet::CustomListsTest {
 protected:
-    void SetUp() override {
-        ShownQuoteTest::SetUp();
-        ASSERT_TRUE(PathConfig::getInstance().setAccount(L"quotes"));
-        Blocks& blocks = Blocks::getInstance();
-        if (!blocks.getUserBlock()) blocks.loadCustomBlocks();
-        mine = std::dynamic_pointer_cast<BlockCustomBase>(blocks.findBlock(L"U_1"));
-        ASSERT_NE(mine, nullptr);
-        mine->clearCodes();
-        run();
-    }
     void TearDown() override {
         for (const BlockPtr& list : lists) Blocks::getInstance().deleteBlock(list);
-        if (mine) mine->clearCodes();
-        run();
-        ShownQuoteTest::TearDown();
+        CustomListsTest::TearDown();
     }
     DlgReportQuoteArbitrage& open(int width, int height) {
         auto* panel = new __NewLife<DlgReportQuoteArbitrage>();
         show(panel, RECT{0, 0, width, height});
         return *panel;
-    }
-    // A spread instrument whose legs resolve nowhere.
-    static CodeKey spread(uint32_t id) {
-        auto arb = std::make_shared<ArbCodeInfo>();
-        arb->id = id;
-        arb->name = L"价差" + std::to_wstring(id);
-        char text[16];
-        std::snprintf(text, sizeof text, "!A%08u", id);
-        CodeInfos& infos = CodeInfos::getInstance();
-        arb->tradeCodeKey = infos.getArbTradeCodeKey(text);
-        std::unique_lock lock(infos.spreadLock());
-        infos.addArbCodeUnsafe(arb);
-        return arb->getCodeKey();
     }
     std::shared_ptr<ArbCustomBlock> spreadList(const std::wstring& name, const std::vector<CodeKey>& codes) {
         auto list = Blocks::getInstance().createArbCustomBlock(name);
@@ -80,7 +52,6 @@ protected:
         EXPECT_NEAR((b.top + b.bottom) / 2.0, (s.top + s.bottom) / 2.0, 1) << when;
     }
 
-    std::shared_ptr<BlockCustomBase> mine;
     std::vector<BlockPtr> lists;
 };
 
@@ -101,7 +72,7 @@ TEST_F(SpreadPanelTest, EmptyListShowsTheCentredButtonUntilItHoldsASpread) {
     wnds.back()->setDpi(96);
     panel.setRect(RECT{0, 0, 800, 400});
 
-    const CodeKey s = spread(9201);
+    const CodeKey s = spread(9201, L"价差9201");
     mine->addCode(s);
     run();
     EXPECT_EQ(panel.sheet().getRowCount(), 1);
@@ -129,7 +100,8 @@ TEST_F(SpreadPanelTest, EmptyListShowsTheCentredButtonUntilItHoldsASpread) {
 // A spread chosen elsewhere brings up the first list that holds it; the row
 // menu never opens; a drag reorders the list.
 TEST_F(SpreadPanelTest, FollowsTheGroupNoMenuAndDragsReorder) {
-    const CodeKey a = spread(9301), b = spread(9302), c = spread(9303), only = spread(9304);
+    const CodeKey a = spread(9301, L"甲"), b = spread(9302, L"乙"), c = spread(9303, L"丙");
+    const CodeKey only = spread(9304, L"丁");
     mine->addCodeList({a, b, c});
     const auto second = spreadList(L"跨品种", {only, a});
     run();
@@ -162,7 +134,7 @@ TEST_F(SpreadPanelTest, FollowsTheGroupNoMenuAndDragsReorder) {
 
 // The shown list deleted: the sheet goes to the list that took its tab.
 TEST_F(SpreadPanelTest, ShownListDeletedGivesWayToItsTab) {
-    const auto list = spreadList(L"将删", {spread(9401)});
+    const auto list = spreadList(L"将删", {spread(9401, L"价差9401")});
     run();
     DlgReportQuoteArbitrage& panel = open(900, 400);
     panel.tabs().setCurItem(1);

@@ -24,34 +24,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using quotesheet::ShownQuoteTest;
 
 // The process's default watch list, emptied before and after each case.
-class SheetEditTest : public ShownQuoteTest {
+class SheetEditTest : public quotesheet::CustomListsTest {
 protected:
-    void SetUp() override {
-        ShownQuoteTest::SetUp();
-        ASSERT_TRUE(PathConfig::getInstance().setAccount(L"quotes"));
-        Blocks& blocks = Blocks::getInstance();
-        if (!blocks.getUserBlock()) blocks.loadCustomBlocks();
-        user = blocks.getUserBlock();
-        ASSERT_NE(user, nullptr);
-        user->clearCodes();
-        run();
-    }
-    void TearDown() override {
-        if (user) user->clearCodes();
-        run();
-        ShownQuoteTest::TearDown();
-    }
-    std::vector<CodeKey> instruments(const std::string& prefix, int count) {
-        std::vector<CodeKey> out;
-        for (int i = 0; i < count; ++i) {
-            out.push_back(instrument(prefix + std::to_string(1000 + i), L"品种"));
-            quote(out.back(), 100 + i);
-        }
-        return out;
-    }
     static std::vector<CodeKey> listed(const BlockBase& block) {
         const BlockCodesPtr codes = block.getCodes();
         return codes ? *codes : std::vector<CodeKey>{};
@@ -88,8 +64,6 @@ protected:
         });
         vxtest::answerNextBox(hp(), button);
     }
-
-    std::shared_ptr<CustomBlockT<BT_USER>> user;
 };
 
 // Row 2 dragged over rows 3, 4 and 5 ends at row 5, and a jump does the same;
@@ -322,9 +296,7 @@ TEST_F(SheetEditTest, ExportWritesTheShownRowsByteForByte) {
 }
 
 TEST_F(SheetEditTest, ExportOfTenThousandRows) {
-    std::vector<CodeKey> keys;
-    for (int i = 0; i < 10000; ++i) keys.push_back(instrument("tt" + std::to_string(10000 + i), L"品种"));
-    block(L"T_EXPORT10K", keys);
+    block(L"T_EXPORT10K", instruments("tt", 10000, 10000));
     DlgSheetBlock sheet(nullptr, nullptr);
     sheet.setBlockId(L"T_EXPORT10K");
     keepColumns(sheet, 1);
@@ -338,9 +310,7 @@ TEST_F(SheetEditTest, ExportOfTenThousandRows) {
 // Paths that cannot be written: the box names the failure and an old file
 // stays whole. A file size limit stands in for a full disk.
 TEST_F(SheetEditTest, FailedExportKeepsTheOldFileAndSaysWhy) {
-    std::vector<CodeKey> keys;
-    for (int i = 0; i < 50; ++i) keys.push_back(instrument("fw" + std::to_string(1000 + i), L"品种"));
-    block(L"T_EXPORTFAIL", keys);
+    block(L"T_EXPORTFAIL", instruments("fw", 50));
     DlgSheetBlock sheet(nullptr, nullptr);
     sheet.setBlockId(L"T_EXPORTFAIL");
     const fs::path old = dir.path() / "old.txt";
@@ -348,18 +318,19 @@ TEST_F(SheetEditTest, FailedExportKeepsTheOldFileAndSaysWhy) {
     std::ofstream(dir.path() / "plainfile", std::ios::binary) << "x";
     fs::create_directories(dir.path() / "taken");
 
+    const struct {
+        fs::path path;
+        std::wstring box;
+    } cases[] = {{dir.path() / "missing" / "q.txt", L"无法打开文件"},
+                 {dir.path() / "plainfile" / "q.txt", L"无法打开文件"},
+                 {dir.path() / "taken", L"写入文件失败"}};
     std::wstring seen;
-    answerBox(L"确定", seen);
-    EXPECT_FALSE(sheet.exportToFile((dir.path() / "missing" / "q.txt").string()));
-    EXPECT_EQ(seen, L"无法打开文件");
-    seen.clear();
-    answerBox(L"确定", seen);
-    EXPECT_FALSE(sheet.exportToFile((dir.path() / "plainfile" / "q.txt").string()));
-    EXPECT_EQ(seen, L"无法打开文件");
-    seen.clear();
-    answerBox(L"确定", seen);
-    EXPECT_FALSE(sheet.exportToFile((dir.path() / "taken").string()));
-    EXPECT_EQ(seen, L"写入文件失败");
+    for (const auto& c : cases) {
+        seen.clear();
+        answerBox(L"确定", seen);
+        EXPECT_FALSE(sheet.exportToFile(c.path.string())) << c.path;
+        EXPECT_EQ(seen, c.box) << c.path;
+    }
     EXPECT_TRUE(fs::is_directory(dir.path() / "taken"));
 
     // A write that stops part way.

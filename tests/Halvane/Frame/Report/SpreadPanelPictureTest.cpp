@@ -5,50 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "Halvane/Frame/Report/DlgReportQuoteArbitrage.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "QuoteSheetFixture.h"
 #include "VXCtrl/VXWnd.h"
-#include "VXQuotation/ArbCodeInfo.h"
 #include "tests/VXCtrl/GoldenImage.h"
 
 namespace {
 
-class SpreadPanelPictureTest : public quotesheet::ShownQuoteTest, public ::testing::WithParamInterface<uint32_t> {
+class SpreadPanelPictureTest : public quotesheet::CustomListsTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override {
         hp().setSystemDpi(GetParam());
         hp().setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, GetParam(), true}});
-        ShownQuoteTest::SetUp();
-        ASSERT_TRUE(PathConfig::getInstance().setAccount(L"quotes"));
-        Blocks& blocks = Blocks::getInstance();
-        if (!blocks.getUserBlock()) blocks.loadCustomBlocks();
-        mine = std::dynamic_pointer_cast<BlockCustomBase>(blocks.findBlock(L"U_1"));
-        ASSERT_NE(mine, nullptr);
-        mine->clearCodes();
-        run();
-    }
-    void TearDown() override {
-        if (mine) mine->clearCodes();
-        run();
-        ShownQuoteTest::TearDown();
-    }
-    static CodeKey spread(uint32_t id, const wchar_t* name) {
-        auto arb = std::make_shared<ArbCodeInfo>();
-        arb->id = id;
-        arb->name = name;
-        char text[16];
-        std::snprintf(text, sizeof text, "!A%08u", id);
-        CodeInfos& infos = CodeInfos::getInstance();
-        arb->tradeCodeKey = infos.getArbTradeCodeKey(text);
-        std::unique_lock lock(infos.spreadLock());
-        infos.addArbCodeUnsafe(arb);
-        return arb->getCodeKey();
+        CustomListsTest::SetUp();
     }
     DlgReportQuoteArbitrage& open() {
         auto* panel = new __NewLife<DlgReportQuoteArbitrage>();
@@ -56,7 +29,6 @@ protected:
         show(panel, RECT{0, 0, w, h});
         return *panel;
     }
-    std::shared_ptr<BlockCustomBase> mine;
 };
 
 TEST_P(SpreadPanelPictureTest, EmptyListWithTheCentredButton) {

@@ -350,4 +350,42 @@ TEST_F(SheetEditTest, FailedExportKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(readFile(old), "old");
 }
 
+// The mouse itself: a press on row 1, moves with the button held over rows 2
+// and 3, the release; then a right click opens the row menu.
+TEST_F(SheetEditTest, MouseDragAndRightClickInAWindow) {
+    const std::vector<CodeKey> k = instruments("md", 5);
+    user->addCodeList(k);
+    run();
+    auto* sheet = new __NewLife<DlgSheetBlock>(nullptr, nullptr);
+    VXWnd& wnd = show(sheet, RECT{0, 0, 800, 400});
+    sheet->setBlockId(user->getId());
+    auto rowCentre = [&](int32_t row) {
+        RECT r{};
+        sheet->getRowRect(row, r);
+        return centre(r);
+    };
+    // Each event delivered before the next arrives, as a hand makes them:
+    // the button's state is read when a move is handled.
+    hp().injectMotion(wnd.getHWND(), rowCentre(1));
+    hp().dispatchPending();
+    hp().injectButton(wnd.getHWND(), NativeButtonKind::Press, 1, rowCentre(1));
+    hp().dispatchPending();
+    for (int32_t row : {2, 3}) {
+        hp().injectMotion(wnd.getHWND(), rowCentre(row));
+        hp().dispatchPending();
+    }
+    hp().injectButton(wnd.getHWND(), NativeButtonKind::Release, 1, rowCentre(3));
+    hp().dispatchPending();
+    EXPECT_EQ(listed(*user), (std::vector<CodeKey>{k[0], k[2], k[3], k[1], k[4]}));
+
+    hp().injectMotion(wnd.getHWND(), rowCentre(0));
+    hp().injectButton(wnd.getHWND(), NativeButtonKind::Press, 3, rowCentre(0));
+    hp().injectButton(wnd.getHWND(), NativeButtonKind::Release, 3, rowCentre(0));
+    hp().dispatchPending();
+    EXPECT_TRUE(CodeKey::isSameCode(sheet->getGroupSelItemKey().code, k[0]));
+    ASSERT_NE(sheet->rowMenu().wnd().getHWND(), nullptr) << "the row menu opened";
+    EXPECT_TRUE(UIPlatform::get().isWindowVisible(sheet->rowMenu().wnd().getHWND()));
+    EXPECT_EQ(sheet->rowMenu().getRowCount(), 2);
+}
+
 }  // namespace

@@ -11,9 +11,11 @@
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/FailureHandlers.h"
 #include "Halvane/Frame/AccountsTestPage.h"
+#include "Halvane/Frame/DlgBlockArbCustom.h"
 #include "Halvane/Frame/DlgBlockCustom.h"
 #include "Halvane/Frame/DlgLogs.h"
 #include "Halvane/Frame/Report/DlgReportQuote.h"
+#include "Halvane/Frame/Report/DlgReportQuoteArbitrage.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
 #include "TradeUI/DlgReport/DlgReportPositionBase.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
@@ -326,6 +328,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     registerTradePanels();
     registerQuotePanels();
     setBlockCustomOpener(&showBlockCustom);
+    setBlockArbCustomOpener(&showBlockArbCustom);
     installUIBaseFactory();
     auto mainWnd = std::make_unique<MainWnd>(layout);
     mainWnd->showByLayout();

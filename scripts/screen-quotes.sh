@@ -8,7 +8,10 @@
 #   3. a click on the tab "上海期货交易所" shows that exchange's block;
 #   4. a click on the last-price caption reorders the rows;
 #   5. the button "添加自定义板块" beside the tabs opens the watch-list editor
-#      "自定义板块管理", which Escape closes.
+#      "自定义板块管理", which Escape closes;
+#   6. the spread panel (2010), the dock's second tab "套利行情", shows the
+#      empty "我的套利" with the centred "┼ 添加自定义套利", which opens the
+#      spread-list editor "自定义套利管理".
 # Screenshots go to OUT (default /tmp/halvane-quotes).
 # Usage: scripts/screen-quotes.sh [BUILD_DIR] [OUT]
 set -euo pipefail
@@ -91,6 +94,22 @@ focus_on "$EDITOR"
 xdotool key Escape
 wait_for '[ -z "$(window_named 自定义板块管理)" ]' 100 || fail "自定义板块管理 did not close"
 echo "5. 添加自定义板块 opened 自定义板块管理, and Escape closed it"
+
+# 6. The spread panel: its dock tab right of "行情"; the centred button in
+# the middle of the sheet (the panel's width, the sheet's height above the strip).
+SPREAD_TAB_X=437; DOCK_TAB_Y=89
+click_in "$MAIN" "$SPREAD_TAB_X" "$DOCK_TAB_Y"
+away
+wait_for "idshot $MAIN 6-spreads && [ \"\$(differing 4-sorted 6-spreads '$CODE_COL')\" != 0 ]" 100 ||
+  fail "the dock tab 套利行情 did not show the spread panel"
+click_in "$MAIN" $(((SHEET_X + PANEL_RIGHT) / 2)) $(((SHEET_Y + TAB_Y - 15) / 2))
+away
+wait_window 自定义套利管理 100 || fail "the centred button opened no 自定义套利管理"
+idshot "$WIN" 6-editor
+focus_on "$WIN"
+xdotool key Escape
+wait_for '[ -z "$(window_named 自定义套利管理)" ]' 100 || fail "自定义套利管理 did not close"
+echo "6. 套利行情 shows the centred button, which opened 自定义套利管理"
 
 xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4 || true
 code=0; wait "$APP_PID" || code=$?; APP_PID=""

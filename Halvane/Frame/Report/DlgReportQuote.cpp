@@ -8,6 +8,7 @@
 
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Frame/Report/DlgReportQuoteArbitrage.h"
 #include "Halvane/UIBaseFactory.h"
 #include "Include/VXLog.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -15,11 +16,8 @@
 
 namespace {
 
-constexpr int32_t kStripHeight = 30;      // units
-constexpr int32_t kButtonArea = 136;      // units right of the strip
 constexpr int32_t kDropDownPad = 32, kPlainPad = 16, kChevron = 16;
 constexpr int32_t kMinColumn = 100, kCellPad = 4;  // the block menu's columns
-constexpr int32_t kAddGap = 8, kAddHeight = 20;     // the add button beside the strip
 
 BlockCustomOpener g_blockCustomOpener = nullptr;  // UI thread
 
@@ -212,22 +210,11 @@ DlgReportQuote::DlgReportQuote() {
     else sheet().clearBlock();
 }
 
-RECT DlgReportQuote::getTabRect() {
-    RECT r = getRect();
-    const float s = scale();
-    r.top = r.bottom - static_cast<int32_t>(std::lround(kStripHeight * s));
-    r.right = std::max(r.left, r.right - static_cast<int32_t>(std::lround(kButtonArea * s)));
-    return r;
-}
+RECT DlgReportQuote::getTabRect() { return stripRect(); }
 
 void DlgReportQuote::onSize() {
     DlgReportQuoteBase::onSize();
-    const RECT strip = getTabRect();
-    const float s = scale();
-    const int32_t gap = static_cast<int32_t>(std::lround(kAddGap * s));
-    const int32_t h = static_cast<int32_t>(std::lround(kAddHeight * s));
-    const int32_t top = (strip.top + strip.bottom - h) / 2;
-    placeChild(m_add, RECT{strip.right + gap, top, std::max(strip.right + gap, getRect().right - gap), top + h});
+    placeChild(m_add, stripButtonRect());
 }
 
 void DlgReportQuote::onButtonClicked(VXButtonView* button) {
@@ -243,15 +230,8 @@ void setBlockCustomOpener(BlockCustomOpener opener) { g_blockCustomOpener = open
 
 void DlgReportQuote::onPaint(VXDC& dc, const RECT& clip) {
     DlgReportQuoteBase::onPaint(dc, clip);
-    const RECT strip = getTabRect();
-    const TabStyle* style = m_tabCtrl.tabStyle();
-    if (!style) return;
     // The area beside the strip (the add button's) belongs to the strip's row.
-    const RECT beside{strip.right, strip.top, getRect().right, strip.bottom};
-    const ListViewStyle* rows = sheet().listStyle();
-    const VXColor fill = !style->background.isNone() ? style->background : rows ? rows->rowBackground : VXColor();
-    if (!fill.isNone()) dc.fillRectA(beside, fill);
-    dc.drawLine(strip.right, strip.top, getRect().right, strip.top, style->baseLine);
+    paintStripRow(dc, m_tabCtrl.tabStyle());
 }
 
 void DlgReportQuote::onGridMenuItemClicked(VXGridMenuView*, int32_t item) {
@@ -266,6 +246,8 @@ void DlgReportQuote::onGridMenuItemClicked(VXGridMenuView*, int32_t item) {
 void registerQuotePanels() {
     static const UIBaseCreator kCreators[] = {
         {DlgReportQuote::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportQuote>(); }},
+        {DlgReportQuoteArbitrage::kTypeID, nullptr,
+         []() -> VXUIBase* { return new __NewLife<DlgReportQuoteArbitrage>(); }},
     };
     registerUIBases(kCreators);
     registerTReportPanel();

@@ -1,13 +1,51 @@
 #include "Halvane/Frame/Report/DlgReportQuoteBase.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Include/VXLog.h"
+#include "VXCtrl/Render/VXDC.h"
+#include "VXCtrl/Theme/StyleRecords.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXUtility/Json/JValue.h"
 #include "VXUtility/Json/JValueMut.h"
 
-DlgReportQuoteBase::DlgReportQuoteBase() = default;
+namespace {
+
+constexpr int32_t kStripHeight = 30;  // units
+constexpr int32_t kButtonArea = 136;  // units right of the strip
+constexpr int32_t kAddGap = 8, kAddHeight = 20;
+
+}  // namespace
+
+DlgReportQuoteBase::DlgReportQuoteBase(const char* headerKey) { m_sheet.setHeaderKey(headerKey); }
+
+RECT DlgReportQuoteBase::stripRect() {
+    RECT r = getRect();
+    const float s = scale();
+    r.top = r.bottom - static_cast<int32_t>(std::lround(kStripHeight * s));
+    r.right = std::max(r.left, r.right - static_cast<int32_t>(std::lround(kButtonArea * s)));
+    return r;
+}
+
+RECT DlgReportQuoteBase::stripButtonRect() {
+    const RECT strip = getTabRect();
+    const float s = scale();
+    const int32_t gap = static_cast<int32_t>(std::lround(kAddGap * s));
+    const int32_t h = static_cast<int32_t>(std::lround(kAddHeight * s));
+    const int32_t top = (strip.top + strip.bottom - h) / 2;
+    return RECT{strip.right + gap, top, std::max(strip.right + gap, getRect().right - gap), top + h};
+}
+
+void DlgReportQuoteBase::paintStripRow(VXDC& dc, const TabStyle* style) {
+    if (!style) return;
+    const RECT strip = getTabRect();
+    const RECT beside{strip.right, strip.top, getRect().right, strip.bottom};
+    const ListViewStyle* rows = m_sheet.listStyle();
+    const VXColor fill = !style->background.isNone() ? style->background : rows ? rows->rowBackground : VXColor();
+    if (!fill.isNone()) dc.fillRectA(beside, fill);
+    dc.drawLine(strip.right, strip.top, getRect().right, strip.top, style->baseLine);
+}
 
 float DlgReportQuoteBase::scale() const { return getWnd() ? static_cast<float>(getWnd()->getDpiX()) / 96.0f : 1.0f; }
 

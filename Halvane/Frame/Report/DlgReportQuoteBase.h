@@ -34,7 +34,9 @@ public:
 
     static constexpr const char* kLayoutKey = "dlgReport";
 
-    DlgReportQuoteBase();
+    // The sheet takes its default columns from the configuration's field
+    // list under headerKey.
+    explicit DlgReportQuoteBase(const char* headerKey = DlgSheetBlock_FieldValues::kKey);
 
     // The strip is the derived panel's member; set once from its constructor.
     void setTabCtrl(TabCtrlBase* tabs) { m_tabs = tabs; }
@@ -62,6 +64,15 @@ protected:
     // The sheet's and the strip's rects, each set only when it changed.
     void placeChild(VXUIBase& child, const RECT& rect);
     virtual VXUIBase& tabView() = 0;
+    // The tab strip along the bottom, 30 units high, ending 136 units before
+    // the right edge (the room of the add button).
+    RECT stripRect();
+    // The add button's place beside the strip: 8 units from the strip and
+    // from the edge, 20 units high, centred in the strip's height.
+    RECT stripButtonRect();
+    // The row beside the strip filled as the strip, and the strip's top line
+    // carried on to the right edge.
+    void paintStripRow(VXDC& dc, const TabStyle* style);
 
 private:
     DlgSheetBlock m_sheet{this, this};

@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <string_view>
 
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/PainterEx.h"
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/Report/DlgReportQuoteBase.h"
+#include "Halvane/Frame/Report/DlgSheetBlockMenu.h"
 #include "Halvane/Frame/Report/QuoteCompare.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "VXCtrl/IMainWndNotify.h"
 // Climbs a floor: the sheet's trend columns are drawn by the quote views' trend
 // painter, which stands with the panels; the library links it back.
 #include "QuoteUI/QuoteUI.h"
+#include "Platform/UI/UIPlatform.h"
 #include "Trade/VXTrade/QuoteColumns.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/VXWnd.h"
@@ -49,13 +54,40 @@ SheetColumnKind sheetColumnKind(int32_t id) {
 }
 
 DlgSheetBlock::DlgSheetBlock(VXUIBase* parent, DlgReportQuoteBase* owner)
-    : DlgSheetBlockStack(parent, nullptr), m_owner(owner) {
+    : DlgSheetBlockStack(parent, nullptr), m_owner(owner), m_menu(std::make_unique<Menu>(*this)) {
     if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
         setListStyle(&theme->sheetBlock.grid.list);
         setHeaderStyle(&theme->sheetBlock.grid.header);
     }
     setGroup();
     selectGroupCode(getGroupSelItemKey());
+}
+
+DlgSheetBlock::~DlgSheetBlock() = default;
+
+std::shared_ptr<BlockCustomBase> DlgSheetBlock::customBlock() const {
+    if (!m_block || !m_block->isCustom()) return nullptr;
+    return std::dynamic_pointer_cast<BlockCustomBase>(m_block);
+}
+
+void DlgSheetBlock::setHeaderKey(const char* key) {
+    if (!key || m_headerKey == key || std::string_view(key) == m_headerKey) return;
+    m_headerKey = key;
+    restoreHeaderData();
+}
+
+void DlgSheetBlock::restoreHeaderData() {
+    const char* list = m_headerKey == std::string_view(DlgSheetBlock_FieldValues::kKey) ? nullptr : getFieldsStr(m_headerKey);
+    // The market watch's columns when the configuration has none of its own.
+    if (!list || !*list) {
+        DlgSheetBlockStack::restoreHeaderData();
+        return;
+    }
+    loadHeaderT(list);
+    resetRows();
+    layoutScrollBar();
+    updateHead();
+    IMainWndNotify::layoutChanged();
 }
 
 CodeKey DlgSheetBlock::getCodeKeyByIndex(int32_t idx) const {
@@ -97,7 +129,15 @@ void DlgSheetBlock::clearBlock() {
 
 void DlgSheetBlock::reloadCodes() {
     m_row.idx = -1;
+    const std::shared_ptr<BlockBase> before = m_block;
     m_block = m_blockId.empty() ? nullptr : Blocks::getInstance().findBlock(m_blockId);
+    m_menu->chooseData(m_block && m_block->isCustom());
+    // A drag belongs to the list it started in.
+    if (m_block != before) {
+        m_dragging = false;
+        m_dragFrom = -1;
+        m_dragCode = {};
+    }
     if (m_block) {
         m_codes = m_block->getCodes();
         selectGroupCode(getGroupSelItemKey());
@@ -400,4 +440,71 @@ void DlgSheetBlock::onUserWndMsg(uint32_t id, const void* payload) {
         break;
     default: break;
     }
+}
+
+void DlgSheetBlock::onRowBKMouse(VXListRowContext& ctx, uint32_t code, POINT pt, MouseInfo* info) {
+    DlgSheetBlockStack::onRowBKMouse(ctx, code, pt, info);
+    if (code == WndMsg::RButtonUp) {
+        onDragMouse(ctx.row, code, false);
+        // The right press has made the row's instrument the group's.
+        if (m_menuEnabled && ctx.row >= 0) m_menu->popupAtCursor(getWnd());
+        return;
+    }
+    if (code != WndMsg::LButtonDown && code != WndMsg::MouseMove) return;
+    // The button's state read once for this message.
+    const bool leftHeld = code == WndMsg::LButtonDown || UIPlatform::get().getKeyState(VK_LBUTTON) < 0;
+    onDragMouse(ctx.row, code, leftHeld);
+}
+
+bool DlgSheetBlock::onDragMouse(int32_t row, uint32_t code, bool leftHeld) {
+    if (code == WndMsg::LButtonDown) {
+        m_dragging = false;
+        m_dragFrom = -1;
+        m_dragCode = {};
+        // Only the user's own lists are arranged by hand.
+        if (row >= 0 && row < getRowCount() && customBlock()) {
+            m_dragFrom = getRowItem(row);
+            m_dragCode = getCodeKeyByIndex(m_dragFrom);
+        }
+        return false;
+    }
+    if (code != WndMsg::MouseMove || !leftHeld) {
+        m_dragging = false;
+        m_dragFrom = -1;
+        m_dragCode = {};
+        return false;
+    }
+    // A sorted sheet shows an order that is not the list's.
+    if (m_dragFrom < 0 || isSorted() || row < 0 || row >= getRowCount()) return false;
+    const int32_t to = getRowItem(row);
+    if (to == m_dragFrom) return false;
+    const std::shared_ptr<BlockCustomBase> block = customBlock();
+    if (!block) return false;
+    bool moved = false;
+    {
+        std::unique_lock lock(block->codeLock());
+        auto& codes = block->codesUnsafe();
+        const auto from = static_cast<size_t>(m_dragFrom);
+        // Another panel may have deleted or moved the instrument since the
+        // press: then the index names some other row, which must stay put.
+        const bool sameRow = from < codes.size() && m_dragCode && codes[from] == m_dragCode;
+        if (sameRow) moved = codes.move(from, static_cast<size_t>(to));
+        if (moved) block->onOrderChanged();
+        if (!sameRow) {
+            m_dragFrom = -1;
+            m_dragCode = {};
+            m_dragging = false;
+            return false;
+        }
+    }
+    if (!moved) return false;
+    m_dragging = true;
+    m_dragFrom = to;
+    // The sheet shows the new order at once; 4101 reloads the other sheets.
+    reloadCodes();
+    updateRows();
+    visibleRow(row);
+    _regQuote();
+    repaint();
+    return true;
 }

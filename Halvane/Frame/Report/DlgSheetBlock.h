@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Halvane/Blocks/BlockBase.h"
+#include "Halvane/Blocks/BlockCustom.h"
 #include "Halvane/Frame/HeaderData.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
@@ -57,6 +58,9 @@ using DlgSheetBlockStack = VXUIBaseWndMsgGroup<
 
 class DlgSheetBlock : public DlgSheetBlockStack {
 public:
+    // The row context menu (its own file).
+    class Menu;
+
     static constexpr uint32_t kMsgSelItem = 1045, kMsgSelSame = 1046, kMsgPosClicked = 1049;
     static constexpr uint32_t kMsgBlockLoaded = 4097, kMsgQuotes = 4104, kMsgRecount = 4102;
     static constexpr uint32_t kMsgBlockCodes = 4101, kMsgTrend = 4107;
@@ -64,6 +68,7 @@ public:
     // owner may be null (a sheet alone); it is told after every reload and
     // asked to show what the group selects.
     DlgSheetBlock(VXUIBase* parent, DlgReportQuoteBase* owner);
+    ~DlgSheetBlock() override;
 
     // Shows the block of that id; an empty id or the shown one does nothing.
     void setBlockId(const std::wstring& id);
@@ -105,6 +110,25 @@ public:
     void onSortChanged() override;
     void onVisibleChanged(bool shown) override;
     void onUserWndMsg(uint32_t id, const void* payload) override;
+    void onRowBKMouse(VXListRowContext& ctx, uint32_t code, POINT pt, MouseInfo* info) override;
+
+    // Editing: rows of a custom list are reordered by dragging, and a right
+    // click on a row opens the row menu (unless switched off).
+    void setMenuEnabled(bool on) { m_menuEnabled = on; }
+    bool isMenuEnabled() const { return m_menuEnabled; }
+    Menu& rowMenu() { return *m_menu; }
+    // The configuration key of the default columns (the market watch's
+    // unless the panel names its own); the columns are loaded again.
+    void setHeaderKey(const char* key);
+    void restoreHeaderData() override;
+
+    // One drag step at a visual row: a left press sets the origin, a move with
+    // the left button held moves the origin's instrument there, a move without
+    // it or a right release ends the drag. True when the list changed.
+    bool onDragMouse(int32_t row, uint32_t code, bool leftHeld);
+    bool isDragging() const { return m_dragging; }
+    // The shown block when it is a custom list; empty otherwise.
+    std::shared_ptr<BlockCustomBase> customBlock() const;
 
 private:
     // The row record of a data index: its key, record and (on first use) quote.
@@ -133,4 +157,10 @@ private:
     // During a sort, each row's record and snapshot, reached once for all comparisons.
     std::vector<RowData> m_sortRows;
     bool m_sorting = false;
+    const char* m_headerKey = DlgSheetBlock_FieldValues::kKey;  // static text
+    std::unique_ptr<Menu> m_menu;
+    bool m_menuEnabled = true;
+    bool m_dragging = false;
+    int32_t m_dragFrom = -1;  // data index of the dragged row; -1 none
+    CodeKey m_dragCode;       // the instrument that stood there at the press
 };

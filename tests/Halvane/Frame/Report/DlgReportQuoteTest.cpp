@@ -70,15 +70,6 @@ protected:
         Blocks::getInstance().deleteBlock(list);
         lists.erase(std::find(lists.begin(), lists.end(), list));
     }
-    // Instruments n … n + count - 1 of a prefix, with last prices rising by row.
-    std::vector<CodeKey> instruments(const std::string& prefix, int count) {
-        std::vector<CodeKey> out;
-        for (int i = 0; i < count; ++i) {
-            out.push_back(instrument(prefix + std::to_string(1000 + i), L"品种"));
-            quote(out.back(), 100 + i);
-        }
-        return out;
-    }
     // What the visible rows and the one above them show.
     static CodeKeySet visibleKeys(DlgSheetBlock& sheet) {
         int32_t first = sheet.getFirstVisibleRow();

@@ -9,8 +9,10 @@
 #include "VXQuotation/CodeInfos.h"
 
 // A record of the market that both the quote server and the trading front
-// list (so it has trends), at price rate 100, with its name; its quote key.
-inline CodeKey addQuoteRecord(int32_t market, const std::string& code, const std::wstring& name) {
+// list (so it has trends), at price rate 100, with its name and variety; its
+// quote key.
+inline CodeKey addQuoteRecord(int32_t market, const std::string& code, const std::wstring& name,
+                              const CodeKey& variety = {}) {
     CodeInfos& infos = CodeInfos::getInstance();
     auto record = std::make_shared<CodeInfo>(CIS_QUOTE);
     record->tradeCodeKey = infos.getTradeCodeKey(code);
@@ -19,6 +21,7 @@ inline CodeKey addQuoteRecord(int32_t market, const std::string& code, const std
     record->sources |= CIS_TRADE;
     record->setName(name);
     record->setBRCode(code);
+    record->varietyKey = variety;
     std::unique_lock lock(infos.keyLock());
     infos.addCodeInfoUnsafe(record);
     infos.linkCodeInfoUnsafe(record->vxCodeKey, record);

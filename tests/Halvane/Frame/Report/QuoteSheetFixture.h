@@ -5,8 +5,10 @@
 // ShownQuoteTest puts views in windows. Each test names its own instruments
 // and blocks: the facade's snapshots and the registry's blocks outlive a test.
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "Platform/UI/HeadlessPlatform.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/VXWnd.h"
+#include "VXQuotation/ArbCodeInfo.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteDataMgr.h"
 #include "VXQuotation/VXQuotation.h"
@@ -45,6 +48,16 @@ protected:
     // A record of market 2000 that both the quote server and the trading front
     // list, with its name; its quote key.
     static CodeKey instrument(const std::string& code, const wchar_t* name) { return addQuoteRecord(kMarket, code, name); }
+    // Instruments n … n + count - 1 of a prefix (n = from), with last prices
+    // rising by row.
+    static std::vector<CodeKey> instruments(const std::string& prefix, int count, int from = 1000) {
+        std::vector<CodeKey> out;
+        for (int i = 0; i < count; ++i) {
+            out.push_back(instrument(prefix + std::to_string(from + i), L"品种"));
+            quote(out.back(), 100 + i);
+        }
+        return out;
+    }
     // A code the catalogue does not know.
     static CodeKey unknown(const std::string& code) {
         return CodeKey(std::make_shared<SingleTradeCodeKey>(code));
@@ -122,6 +135,51 @@ protected:
     static POINT centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
     std::vector<std::unique_ptr<VXWnd>> wnds;
+};
+
+// Views over the process's own lists ("我的自选", "我的套利", the user's),
+// kept in a store of the test's account folder; loaded on first use. The two
+// default lists are emptied before and after each case.
+class CustomListsTest : public ShownQuoteTest {
+protected:
+    void SetUp() override {
+        ShownQuoteTest::SetUp();
+        ASSERT_TRUE(PathConfig::getInstance().setAccount(L"quotes"));
+        Blocks& blocks = Blocks::getInstance();
+        if (!blocks.getUserBlock()) blocks.loadCustomBlocks();
+        user = blocks.getUserBlock();
+        mine = customList(L"U_1");
+        ASSERT_NE(user, nullptr);
+        ASSERT_NE(mine, nullptr);
+        user->clearCodes();
+        mine->clearCodes();
+        run();
+    }
+    void TearDown() override {
+        if (user) user->clearCodes();
+        if (mine) mine->clearCodes();
+        run();
+        ShownQuoteTest::TearDown();
+    }
+    // A spread instrument of that id and name whose legs resolve nowhere.
+    static CodeKey spread(uint32_t id, std::wstring name) {
+        auto arb = std::make_shared<ArbCodeInfo>();
+        arb->id = id;
+        arb->name = std::move(name);
+        char text[16];
+        std::snprintf(text, sizeof text, "!A%08u", id);
+        CodeInfos& infos = CodeInfos::getInstance();
+        arb->tradeCodeKey = infos.getArbTradeCodeKey(text);
+        std::unique_lock lock(infos.spreadLock());
+        infos.addArbCodeUnsafe(arb);
+        return arb->getCodeKey();
+    }
+    static std::shared_ptr<BlockCustomBase> customList(const wchar_t* id) {
+        return std::dynamic_pointer_cast<BlockCustomBase>(Blocks::getInstance().findBlock(id));
+    }
+
+    std::shared_ptr<CustomBlockT<BT_USER>> user;  // "我的自选"
+    std::shared_ptr<BlockCustomBase> mine;        // "我的套利"
 };
 
 }  // namespace quotesheet

@@ -67,7 +67,9 @@ cp -r "$DEMO/quote/." "$INST/quote-files/"
 echo $! >> "$INST/sim.pids"
 "$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 > "$INST/sim-md.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
-python3 - "$DEMO/Accounts.json" "$INST/Accounts.json" "${DEMO_SETTLEMENT:-0}" <<'PY'
+# A screen script's own accounts (SIM_ACCOUNTS) pass the same filter: they are
+# the demo's with more accounts, notices included.
+python3 - "${SIM_ACCOUNTS:-$DEMO/Accounts.json}" "$INST/Accounts.json" "${DEMO_SETTLEMENT:-0}" <<'PY'
 import json, sys
 doc = json.load(open(sys.argv[1], encoding="utf-8"))
 for account in doc.get("accounts", []):
@@ -77,7 +79,7 @@ for account in doc.get("accounts", []):
         account.pop("tnotices", None)
 json.dump(doc, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
 PY
-"$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "${SIM_ACCOUNTS:-$INST/Accounts.json}" --control 0 \
+"$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$INST/Accounts.json" --control 0 \
   ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} \
   > "$INST/sim-trade.log" 2>&1 &
 echo $! >> "$INST/sim.pids"

@@ -9,7 +9,7 @@
 #   4. a click on the last-price caption reorders the rows;
 #   5. the button "添加自定义板块" beside the tabs opens the watch-list editor
 #      "自定义板块管理", which Escape closes;
-#   6. the spread panel (2010), the dock's second tab "套利行情", shows the
+#   6. the spread panel (2010), the dock's third tab "套利行情", shows the
 #      empty "我的套利" with the centred "┼ 添加自定义套利", which opens the
 #      spread-list editor "自定义套利管理".
 # Screenshots go to OUT (default /tmp/halvane-quotes).
@@ -95,9 +95,9 @@ xdotool key Escape
 wait_for '[ -z "$(window_named 自定义板块管理)" ]' 100 || fail "自定义板块管理 did not close"
 echo "5. 添加自定义板块 opened 自定义板块管理, and Escape closed it"
 
-# 6. The spread panel: its dock tab right of "行情"; the centred button in
+# 6. The spread panel: its dock tab right of "行情" and "期权T报"; the centred button in
 # the middle of the sheet (the panel's width, the sheet's height above the strip).
-SPREAD_TAB_X=437; DOCK_TAB_Y=89
+SPREAD_TAB_X=537; DOCK_TAB_Y=89
 click_in "$MAIN" "$SPREAD_TAB_X" "$DOCK_TAB_Y"
 away
 wait_for "idshot $MAIN 6-spreads && [ \"\$(differing 4-sorted 6-spreads '$CODE_COL')\" != 0 ]" 100 ||

@@ -136,6 +136,9 @@ protected:
             a.investorId = "u1";
             a.password = "secret";
             a.money.preBalance = 1000000;
+            // The day's statement is confirmed, as the demo's is: the confirmation
+            // window after login is the settlement tests' own.
+            a.confirmedDay = "20240612";
             front->broker().addAccount(a);
             md->addInstrument("rb2410", 3500, 1);
             if (script) script(*front);

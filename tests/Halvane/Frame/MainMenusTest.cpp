@@ -112,15 +112,15 @@ TEST_F(MainMenusTest, AccountRowsNeedOneLoggedInAccount) {
     EXPECT_TRUE(clickBoxes(MainMenuBar::kSys, MenuSys::kTradePassword).empty());
 }
 
-// The settlement, margin-centre and bank-transfer windows are not in this
-// build: for a logged-in account their rows raise no box and open no window,
-// and each leaves one record naming its row, so a user's report can be traced.
+// The bank-transfer window is not in this build: for a logged-in account its
+// row raises no box and opens no window, and leaves one record naming its row,
+// so a user's report can be traced.
 TEST_F(MainMenusTest, RowsOfWindowsNotBuiltOpenNothingAndSaySo) {
     open(kOneSystem);
     const AccountRef acc = account("a1");
     acc->setLogined(true);
     AccountMgr::getInstance().setDefSelAccGroup(SelAccGroup(acc));
-    for (int32_t row : {MenuSys::kSettlement, MenuSys::kMarginCentre, MenuSys::kBankTransfer}) {
+    for (int32_t row : {MenuSys::kBankTransfer}) {
         SCOPED_TRACE(row);
         ASSERT_FALSE(frame->menuSys().isDisabled(row));
         const vxtest::LogCapture records;

@@ -4,7 +4,9 @@
 #include "Halvane/UIBaseFactory.h"
 #include "TradeUI/DlgReport/DlgReportCondition.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
+#include "TradeUI/DlgReport/DlgReportForQuote.h"
 #include "TradeUI/DlgReport/DlgReportPosition.h"
+#include "TradeUI/DlgReport/DlgReportTrade.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXQuotation/CodeInfos.h"
@@ -48,7 +50,9 @@ void registerReportPanels() {
         {DlgReportRevocableOrder::kTypeID, nullptr,
          []() -> VXUIBase* { return new __NewLife<DlgReportRevocableOrder>(); }},
         {DlgReportPosition::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportPosition>(); }},
+        {DlgReportTrade::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportTrade>(); }},
     };
     registerUIBases(kCreators);
+    installForQuoteRecordsOpener();
     registerConditionReportPanels();
 }

@@ -22,10 +22,10 @@
 namespace {
 
 using books::Trade;
+using reportgrid::kPosColumns;
 using reportgrid::ReportGridTest;
 using vxtest::AssertCounter;
 
-constexpr const char* kPosColumns = "合约,63,90,1|买卖,270,40,0|持仓,135,60,2|止盈,8031,60,2|止损,8032,60,2|";
 
 class PositionPanelTest : public ReportGridTest {
 protected:

@@ -106,6 +106,10 @@ std::string SimControl::execute(std::string_view line) {
         m_front.pushTradingNotice(arg(1), w[2] == "*" ? std::string() : arg(2), std::string(restFrom(line, w, 3)));
         return "ok";
     }
+    if (cmd == "forquoterefuse" && w.size() >= 2) {
+        broker.refuseNextForQuote(std::string(restFrom(line, w, 1)));
+        return "ok";
+    }
     if (cmd == "deposit" && w.size() == 4) {
         auto amount = real(w[3]);
         if (!amount) return "error bad amount";

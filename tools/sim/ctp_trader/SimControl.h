@@ -9,6 +9,8 @@
 //   status <exchange> <instrument> <status char> [<reason char>]
 //   notice <broker> <investor|*> <text…>
 //   deposit <broker> <investor> <amount>
+//   forquoterefuse <text…>                the exchange refuses the next request for
+//                                           quote: kept with state 'c' and the text
 //   forceclose <broker> <investor> <instrument> <long|short> <volume> <price>
 //                                           the risk desk closes a position
 //   refuse <request> <code> [<times>]       fail <request> <error id> <text…>

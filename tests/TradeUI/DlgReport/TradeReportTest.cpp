@@ -207,7 +207,7 @@ TEST_F(TradeReportTest, TheExportHoldsTheShownOrderAndFilter) {
 // The factory builds 2006 titled "成交"; its layout is the grid's own object.
 TEST_F(TradeReportTest, TheFactoryBuildsThePanel) {
     registerReportPanels();
-    const std::string layout = R"({"i":2006,"q":"66,100|"})";
+    const std::string layout = R"({"i":2006})";
     JDoc doc(layout.data(), layout.size());
     std::wstring title;
     VXUIBase* panel = createUIBaseFromLayout(JObj(doc.root()), title);
@@ -216,8 +216,11 @@ TEST_F(TradeReportTest, TheFactoryBuildsThePanel) {
     EXPECT_EQ(title, L"成交");
     auto* grid = dynamic_cast<DlgReportTrade*>(panel);
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->getColCount(), 1);
-    EXPECT_EQ(grid->getColFieldID(0), 66);
+    grid->loadHeaderT("成交编号,66,100,2|");
+    JDocMut out;
+    out.create();
+    panel->saveLayout(out);
+    EXPECT_EQ(JsonText(out).text(), R"({"i":2006,"q":"66,100|"})");
     panel->releaseLife();
 }
 

@@ -4,10 +4,12 @@
 #include "Halvane/UIBaseFactory.h"
 #include "TradeUI/DlgReport/DlgReportCondition.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
+#include "TradeUI/DlgReport/DlgReportForQuote.h"
 #include "TradeUI/DlgReport/DlgReportPosition.h"
 #include "TradeUI/DlgReport/DlgReportOrderArbitrage.h"
 #include "TradeUI/DlgReport/DlgReportPositionArbitrage.h"
 #include "TradeUI/DlgReport/DlgReportStrategy.h"
+#include "TradeUI/DlgReport/DlgReportTrade.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXQuotation/CodeInfos.h"
@@ -56,7 +58,9 @@ void registerReportPanels() {
         {DlgReportOrderArbitrage::kTypeID, nullptr,
          []() -> VXUIBase* { return new __NewLife<DlgReportOrderArbitrage>(); }},
         {DlgReportStrategy::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportStrategy>(); }},
+        {DlgReportTrade::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportTrade>(); }},
     };
     registerUIBases(kCreators);
+    installForQuoteRecordsOpener();
     registerConditionReportPanels();
 }

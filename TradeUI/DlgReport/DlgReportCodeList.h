@@ -49,5 +49,6 @@ private:
     std::wstring m_text;                           // the text of the cell being drawn
 };
 
-// Adds the report panels to the program's panel table.
+// Adds the report panels to the program's panel table and lets the
+// T-quote panel open the quote-request records.
 void registerReportPanels();

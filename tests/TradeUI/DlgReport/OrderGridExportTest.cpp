@@ -3,9 +3,6 @@
 // row in display order, and a status message holding a line break stays one
 // cell of one record (the writer turns tabs and line breaks into spaces).
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "ReportGridFixture.h"
@@ -13,25 +10,10 @@
 
 namespace {
 
+using reportgrid::readBack;
 using reportgrid::ReportGridTest;
 
 class OrderGridExportTest : public ReportGridTest {};
-
-// Runs Python on the file; its output, one line per record, cells joined by "|".
-std::string readBack(const std::string& folder, const std::string& path) {
-    const std::string script = folder + "/read.py";
-    std::ofstream(script) << "import csv, sys\n"
-                             "with open(sys.argv[1], encoding='utf-16', newline='') as f:\n"
-                             "    for rec in csv.reader(f, delimiter='\\t'):\n"
-                             "        print('|'.join(rec))\n";
-    FILE* p = popen(("PYTHONIOENCODING=utf-8 python3 " + script + " " + path).c_str(), "r");
-    if (!p) return {};
-    std::string out;
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 TEST_F(OrderGridExportTest, PythonReadsOneRecordPerRowInDisplayOrder) {
     book({.seq = 1, .status = '3', .price = 3502, .time = "09:30:01", .sysId = "      1001"});

@@ -30,6 +30,7 @@
 namespace {
 
 using books::Trade;
+using reportgrid::kPosColumns;
 using reportgrid::ReportGridTest;
 
 using BarePositionGridStack = DlgReportBase_WndMsgGroup<
@@ -39,7 +40,6 @@ using BarePositionGridStack = DlgReportBase_WndMsgGroup<
 using PositionGrid = DlgGroupReportBaseFun<BarePositionGridStack, FK_ReportPosition, Account,
                                            &AccountBase::getPosInfoCount, &AccountBase::getPosInfoByIndex>;
 
-constexpr const char* kPosColumns = "合约,63,90,1|买卖,270,40,0|持仓,135,60,2|止盈,8031,60,2|止损,8032,60,2|";
 constexpr int32_t kPosColCode = 0, kPosColVolume = 2, kPosColStopProfit = 3;
 
 class PositionGridTest : public ReportGridTest {

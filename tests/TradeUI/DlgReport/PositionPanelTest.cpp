@@ -22,10 +22,10 @@
 namespace {
 
 using books::Trade;
+using reportgrid::kPosColumns;
 using reportgrid::ReportGridTest;
 using vxtest::AssertCounter;
 
-constexpr const char* kPanelColumns = "合约,63,90,1|买卖,270,40,0|持仓,135,60,2|止盈,8031,60,2|止损,8032,60,2|";
 
 class PositionPanelTest : public ReportGridTest {
 protected:
@@ -111,7 +111,7 @@ TEST_F(PositionPanelTest, MenuItemsFollowTheRowUnderTheMouseAndTheGridKind) {
 TEST_F(PositionPanelTest, SortingComparesByTheRemappedColumn) {
     openDay();
     DlgReportPositionAcc grid;
-    grid.loadHeaderT(kPanelColumns);
+    grid.loadHeaderT(kPosColumns);
     ASSERT_EQ(grid.getRowCount(), 3);
     struct Case {
         int32_t shown, compared;
@@ -136,7 +136,7 @@ TEST_F(PositionPanelTest, SortingComparesByTheRemappedColumn) {
 TEST_F(PositionPanelTest, CellsOfCombinationsAndMissingRows) {
     openTrade({.id = "5", .code = "SP m2409&m2501", .volume = 1, .price = 10, .exchange = "DCE"});
     DlgReportPositionAcc grid(0);
-    grid.loadHeaderT(kPanelColumns);
+    grid.loadHeaderT(kPosColumns);
     ASSERT_EQ(grid.getRowCount(), 1);
     AssertCounter asserts;
     VXCellValue v;
@@ -158,7 +158,7 @@ TEST_F(PositionPanelTest, CellsOfCombinationsAndMissingRows) {
 TEST_F(PositionPanelTest, StopCellDoubleClickOpensTheEditorInsteadOf1050) {
     openDay();
     DlgReportPositionAcc grid;
-    grid.loadHeaderT(kPanelColumns);
+    grid.loadHeaderT(kPosColumns);
     std::vector<LocalPosInfoPtr> opened;
     grid.stopEditor = [&](const LocalPosInfoPtr& pos, VXUIBase*) { opened.push_back(pos); };
     run();
@@ -190,9 +190,9 @@ TEST_F(PositionPanelTest, LayoutKeepsEachGridsColumns) {
         return ids;
     };
     auto fresh = [](DlgReportPosition& p) {
-        p.summaryGrid().loadHeaderT(kPanelColumns);
-        p.detailGrid().loadHeaderT(kPanelColumns);
-        p.groupGrid().loadHeaderT(kPanelColumns);
+        p.summaryGrid().loadHeaderT(kPosColumns);
+        p.detailGrid().loadHeaderT(kPosColumns);
+        p.groupGrid().loadHeaderT(kPosColumns);
     };
     DlgReportPosition saved;
     fresh(saved);
@@ -301,7 +301,7 @@ protected:
         group->updateTotalPositions();
         selector.setGroupSelAccGroup(SelAccGroup(group));
         run();
-        grid.loadHeaderT(kPanelColumns);
+        grid.loadHeaderT(kPosColumns);
         grid.updateRows();
     }
     void TearDown() override {

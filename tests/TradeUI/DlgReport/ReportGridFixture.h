@@ -2,8 +2,11 @@
 // A headless UI thread with the hub attached (group 0 selects the books'
 // account) over the books of one account whose orders are booked by hand.
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "Position/BooksFixture.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
@@ -14,6 +17,26 @@
 #include "tests/Halvane/MsgCenter/HubFixture.h"
 
 namespace reportgrid {
+
+// The columns the position grid tests show.
+inline constexpr const char* kPosColumns = "合约,63,90,1|买卖,270,40,0|持仓,135,60,2|止盈,8031,60,2|止损,8032,60,2|";
+
+// Runs Python's csv module over an exported file (UTF-16, tabs) as a
+// spreadsheet program reads it; one line per record, cells joined by "|".
+inline std::string readBack(const std::string& folder, const std::string& path) {
+    const std::string script = folder + "/read.py";
+    std::ofstream(script) << "import csv, sys\n"
+                             "with open(sys.argv[1], encoding='utf-16', newline='') as f:\n"
+                             "    for rec in csv.reader(f, delimiter='\\t'):\n"
+                             "        print('|'.join(rec))\n";
+    FILE* p = popen(("PYTHONIOENCODING=utf-8 python3 " + script + " " + path).c_str(), "r");
+    if (!p) return {};
+    std::string out;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    return out;
+}
 
 class ReportGridTest : public hubtest::HubTest, public books::BooksEnv {
 protected:

@@ -1,12 +1,14 @@
 // The order grid (sorted by price, two orders selected, one hovered, one
 // ticked), the all-orders panel of a group and its order menu, and the
-// instrument list painted headless at 96 and 144 DPI against
+// instrument list, the trades panel and its menu, the quote-request
+// records painted headless at 96 and 144 DPI against
 // reference pictures (tests/TradeUI/DlgReport/golden; VX_UPDATE_GOLDEN=1
 // rewrites them).
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "Halvane/Controls/Themes.h"
 #include "VXConfig/Paths.h"
@@ -17,6 +19,7 @@
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
 #include "TradeUI/DlgReport/DlgReportCondition.h"
+#include "TradeUI/DlgReport/DlgReportForQuote.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
 #include "TradeUI/DlgReport/DlgReportPosition.h"
 #include "TradeUI/DlgReport/DlgReportOrderArbitrage.h"
@@ -26,6 +29,7 @@
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "tests/support/OrderBookFixtures.h"
 #include "tests/support/SpreadPositionFixtures.h"
+#include "TradeUI/DlgReport/DlgReportTrade.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
@@ -256,6 +260,54 @@ TEST_P(ReportPicturesTest, StrategyMonitor) {
     panel->onSize();
     EXPECT_TRUE(matches("strategy-monitor"));
     account->clearOrders();
+}
+
+// The trades panel under "只显示期货合约" with a row hovered (never drawn
+// selected), then its menu with that filter checked.
+TEST_P(ReportPicturesTest, TradesPanelFilteredAndItsMenu) {
+    const auto trade = [this](const books::Trade& t) { ASSERT_TRUE(suit().trades().onTrade(books::tradeReport(t), nullptr)); };
+    trade({.id = "1", .volume = 2, .time = "09:30:01"});
+    trade({.id = "2", .code = "m2409", .direction = '1', .offset = '1', .price = 3001, .time = "09:30:02",
+           .exchange = "DCE"});
+    trade({.id = "3", .code = "m2409-C-3000", .price = 52, .time = "09:30:03", .exchange = "DCE"});
+    trade({.id = "4", .direction = '1', .price = 3504, .time = "09:30:04"});
+    auto* grid = open<DlgReportTrade>(560, 200);
+    grid->loadHeaderT("成交编号,66,70,2|合约,63,90,1|买卖,270,50,0|开平,118,50,0|成交价,114,70,2|成交量,113,60,2|"
+                      "成交时间,116,80,2|");
+    grid->onMenuCommand(DlgReportTrade::Menu::kFuturesOnly);
+    ASSERT_EQ(grid->getRowCount(), 3);
+    VXListRowContext ctx;
+    ctx.row = 1;
+    grid->onListViewRowSelectChanging(ctx, WndMsg::LButtonDown);
+    hp().injectMotion(wnd->getHWND(), {px(200), px(30) + px(28) + px(14)});  // the second row
+    hp().dispatchPending();
+    EXPECT_TRUE(matches("trades-panel"));
+    ASSERT_TRUE(grid->openMenu());
+    hp().dispatchPending();
+    HWND menu = grid->menu().wnd().getHWND();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(vxtest::matchesGolden(hp().surface(menu), "trades-menu-" + std::to_string(GetParam()), 8));
+    grid->menu().wnd().destroyWnd();
+}
+
+// The quote-request records: accepted, refused with the exchange's text, and
+// submitted, framed above "确定".
+TEST_P(ReportPicturesTest, QuoteRequestRecords) {
+    for (auto [ref, status, message] : {std::tuple{"1", 'b', "accepted"}, std::tuple{"2", 'c', "exchange busy"},
+                                        std::tuple{"3", 'a', ""}}) {
+        CTP_677::CThostFtdcForQuoteField r{};
+        books::put(r.ForQuoteRef, ref);
+        books::put(r.InstrumentID, "m2409-C-3000");
+        books::put(r.InsertTime, "09:31:00");
+        books::put(r.StatusMsg, message);
+        r.ForQuoteStatus = status;
+        account->OnRspQryForQuote(&r, nullptr, 0, false);
+    }
+    auto* dlg = open<DlgReportForQuote>(520, 240);
+    dlg->grid().loadHeaderT("合约,63,110,1|状态,157,70,1|状态信息,163,160,1|询价时间,203,80,2|");
+    dlg->grid().setAccount(account);
+    dlg->onSize();
+    EXPECT_TRUE(matches("quote-requests"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, ReportPicturesTest, ::testing::Values(96u, 144u),

@@ -237,6 +237,9 @@ public:
     void setReportScript(SimReportScript script);
     // The exchange refuses the next `times` cancels with this text (UTF-8).
     void refuseCancels(int errorId, const std::string& text, int times = 1);
+    // The exchange refuses the next request for quote the front accepts: it is
+    // kept with state 'c' and this text (UTF-8) and queried like the others.
+    void refuseNextForQuote(const std::string& text);
     // Orders and trades on the books, in insertion order.
     std::vector<CTP_677::CThostFtdcOrderField> orders() const;
     std::vector<CTP_677::CThostFtdcTradeField> trades() const;
@@ -394,6 +397,7 @@ private:
     int m_selfCloseSeq = 0;
     std::vector<CTP_677::CThostFtdcForQuoteField> m_forQuotes;
     int m_forQuoteSeq = 0;
+    std::optional<std::string> m_forQuoteRefusal;  // UTF-8
     std::map<std::string, char> m_phases;  // instrument or product -> trading status
     int m_cancelRefusals = 0;
     int m_cancelRefusalId = 0;

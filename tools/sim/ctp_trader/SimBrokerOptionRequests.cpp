@@ -16,7 +16,7 @@ using namespace CTP_677;
 
 namespace {
 
-constexpr char kForQuoteAccepted = 'b';
+constexpr char kForQuoteAccepted = 'b', kForQuoteRefused = 'c';
 
 bool selfCloseFlag(char flag) { return flag >= '1' && flag <= '4'; }
 
@@ -90,14 +90,20 @@ std::vector<Reply> SimBroker::onForQuoteInsert(SimSession& s, const Request& r) 
     q.SessionID = s.sessionId;
     q.BrokerForQutoSeq = ++m_forQuoteSeq;
     setText(q.ForQuoteLocalID, fmt::format("{:>12}", q.BrokerForQutoSeq));
-    q.ForQuoteStatus = kForQuoteAccepted;
-    setText(q.StatusMsg, gbk("询价已接受"));
+    q.ForQuoteStatus = m_forQuoteRefusal ? kForQuoteRefused : kForQuoteAccepted;
+    setText(q.StatusMsg, gbk(m_forQuoteRefusal ? *m_forQuoteRefusal : std::string("询价已接受")));
+    m_forQuoteRefusal.reset();
     m_forQuotes.push_back(q);
     return {};
 }
 
 std::vector<Reply> SimBroker::onQryForQuote(SimSession& s, const Request& r) {
     return rows(r.callback(), r.requestId, requestsOf(m_forQuotes, s, r.as<CThostFtdcQryForQuoteField>()));
+}
+
+void SimBroker::refuseNextForQuote(const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    m_forQuoteRefusal = text;
 }
 
 }  // namespace simctp

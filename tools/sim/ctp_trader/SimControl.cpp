@@ -112,6 +112,10 @@ std::string SimControl::execute(std::string_view line) {
         if (!a) return "error unknown account";
         return "ok " + (a->confirmedDay.empty() ? std::string("-") : a->confirmedDay);
     }
+    if (cmd == "forquoterefuse" && w.size() >= 2) {
+        broker.refuseNextForQuote(std::string(restFrom(line, w, 1)));
+        return "ok";
+    }
     if (cmd == "deposit" && w.size() == 4) {
         auto amount = real(w[3]);
         if (!amount) return "error bad amount";

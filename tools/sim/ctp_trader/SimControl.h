@@ -10,6 +10,8 @@
 //   notice <broker> <investor|*> <text…>
 //   confirmed <broker> <investor>           "ok <day>" of its settlement confirmation, "ok -" for none
 //   deposit <broker> <investor> <amount>
+//   forquoterefuse <text…>                the exchange refuses the next request for
+//                                           quote: kept with state 'c' and the text
 //   forceclose <broker> <investor> <instrument> <long|short> <volume> <price>
 //                                           the risk desk closes a position
 //   refuse <request> <code> [<times>]       fail <request> <error id> <text…>

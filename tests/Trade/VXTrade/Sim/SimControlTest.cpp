@@ -98,6 +98,8 @@ TEST(SimControl, CommandLinesAndTheirAnswers) {
         {"clock 2105", "error bad clock"},
         {"deposit 9999 u1 1000.5", "ok"},
         {"deposit 9999 nobody 1", "error unknown account"},
+        {"forquoterefuse 询价被拒", "ok"},
+        {"forquoterefuse", "error unknown command"},
         {"refuse ReqQryOrder -2 3", "ok"},
         {"refuse ReqQryOrder x", "error bad number"},
         {"fail ReqQryInvestor 90 CTP:查询未就绪", "ok"},

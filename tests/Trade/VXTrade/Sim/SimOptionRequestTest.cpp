@@ -223,10 +223,20 @@ TEST_F(SimOrders, RequestForQuoteIsTakenSilentlyAndQueried) {
         EXPECT_EQ(answer.requestId, id);
         EXPECT_EQ(s->spi->count("OnErrRtnForQuoteInsert"), static_cast<size_t>(id - 1));
     }
+    // A scripted exchange refusal: taken silently at the front, kept refused
+    // with the exchange's text; the next request is accepted again.
+    front.broker().refuseNextForQuote("exchange busy");
+    forQuote(kCall, "5", ++id);
+    forQuote(kCall, "6", ++id);
+    EXPECT_EQ(s->spi->count("OnRspForQuoteInsert"), std::size(bad));
     auto queried = query<CThostFtdcForQuoteField>(*s, &TraderApi::ReqQryForQuote, "OnRspQryForQuote", 10);
-    ASSERT_EQ(queried.size(), 1u);
+    ASSERT_EQ(queried.size(), 3u);
     EXPECT_EQ(vxtest::get(queried[0].ForQuoteRef), "1");
     EXPECT_EQ(vxtest::get(queried[0].InstrumentID), kCall);
     EXPECT_EQ(queried[0].ForQuoteStatus, 'b');
     EXPECT_EQ(vxtest::get(queried[0].ExchangeID), "DCE");
+    EXPECT_EQ(vxtest::get(queried[1].ForQuoteRef), "5");
+    EXPECT_EQ(queried[1].ForQuoteStatus, 'c');
+    EXPECT_EQ(vxtest::get(queried[1].StatusMsg), "exchange busy");
+    EXPECT_EQ(queried[2].ForQuoteStatus, 'b');
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Include/VXBase.h"
+#include "Platform/UI/WinTypes.h"
 
 class VXDC;
 

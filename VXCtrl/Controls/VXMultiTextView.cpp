@@ -14,6 +14,11 @@ VXMultiTextView::VXMultiTextView(VXUIBase* parent) : VXUIBase(parent) {
     setStyle(m_textStyle);
 }
 
+void VXMultiTextView::setTextStyle(const TextStyle* style) {
+    m_textStyle = style;
+    setStyle(style);
+}
+
 int VXMultiTextView::dpi() const { return getWnd() ? static_cast<int>(getWnd()->getDpiX()) : 96; }
 
 int32_t VXMultiTextView::lineHeight() const {

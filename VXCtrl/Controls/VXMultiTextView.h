@@ -33,10 +33,7 @@ public:
     const std::vector<Line>& lines() const { return m_lines; }
     const TextStyle* textStyle() const { return m_textStyle; }
     // Another style of the theme (the monospace one, for statements).
-    void setTextStyle(const TextStyle* style) {
-        m_textStyle = style;
-        setStyle(style);
-    }
+    void setTextStyle(const TextStyle* style);
 
 protected:
     int dpi() const;

@@ -248,11 +248,16 @@ bool ArbDetailPositions::onLegTraded_rs(ArbSmartOrder& order, const ArbLegSmartO
 
 void ArbDetailPositions::onLegOrder_rs(ArbSmartOrder& order, const ArbLegSmartOrder& leg, const OrderInfo& record) {
     if (record.offsetFlag == '0') {
-        // Only a cancelled leg can settle the opening: its missing contracts
-        // will not come any more.
-        if (!record.isCanceled()) return;
+        // The opening settles when the order ends: on a cancelled leg, whose
+        // missing contracts will not come any more, or on the last report,
+        // which the broker may send after the trades it reports.
+        if (!record.isCanceled() && !order.isEnd()) return;
         const int32_t id = order.getOpenArbDPosID_rs();
-        if (!VX_ASSERT(id != 0)) return;
+        if (id == 0) {
+            // An order that ended without a trade never opened a detail.
+            if (record.isCanceled()) VX_ASSERT_FAIL();
+            return;
+        }
         std::unique_lock lock(lock_);
         const ArbDPosInfoRef detail = getDPosInfoByIDUnsafe(id);
         if (!VX_ASSERT(detail)) return;

@@ -236,6 +236,31 @@ TEST_F(ArbOrdersSim, PriorityLegFillsTopTheOtherLegUp) {
     EXPECT_EQ(d->getPosVol(), 5);
 }
 
+// A spread filled whole is a normal position whichever comes last: the
+// broker's trades or its report of the fill (CTP sends the trades first).
+TEST_F(ArbOrdersSim, AWholeFillSettlesTheOpeningInEitherReportOrder) {
+    for (const bool orderBeforeTrades : {false, true}) {
+        SCOPED_TRACE(orderBeforeTrades ? "report before trades" : "trades before report");
+        front.broker().setReportScript({.orderBeforeTrades = orderBeforeTrades});
+        const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+        quote("m2409", 3000, 3001);
+        quote("m2501", 2951, 2952);
+        const auto order = start(arb, '0', 2, 50);
+        ASSERT_TRUE(order);
+        ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 2 && order->getLegOrderedVolume(1) == 2; },
+                               ms(20000)));
+        counterparty("m2409", '1', '0', 3001, 2);
+        counterparty("m2501", '0', '0', 2951, 2);
+        ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
+        const ArbDPosInfoRef d = ArbPositions::getInstance().details().getDPosInfoByID(order->getOpenArbDPosID_rs());
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(eventually([&] { return d->getStatus() == APS_NORMAL; }, ms(20000)))
+            << "status " << int(d->getStatus());
+        EXPECT_EQ(d->getPosVol(), 2);
+    }
+    front.broker().setReportScript({});
+}
+
 // A fill of the priority leg after the cancel sends nothing: the detail shows
 // the missing leg.
 TEST_F(ArbOrdersSim, PriorityFillAfterTheCancelSendsNoFollowUp) {
@@ -257,7 +282,9 @@ TEST_F(ArbOrdersSim, PriorityFillAfterTheCancelSendsNoFollowUp) {
     if (order->getLegTradedVolume(0) > 0) {
         const ArbDPosInfoRef d = ArbPositions::getInstance().details().getDPosInfoByID(order->getOpenArbDPosID_rs());
         ASSERT_TRUE(d);
-        EXPECT_EQ(d->getStatus(), APS_MISSING_LEG);
+        // The detail settles on the report that ended the order, just after the end shows.
+        EXPECT_TRUE(eventually([&] { return d->getStatus() == APS_MISSING_LEG; }, ms(20000)))
+            << "status " << int(d->getStatus());
     }
 }
 
@@ -547,7 +574,8 @@ TEST_F(ArbOrdersSim, LegRepairOrderCompletesAMissingLeg) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->getLegInfo(0)->getVolume(), 2);
     EXPECT_EQ(d->getLegInfo(1)->getVolume(), 0);
-    EXPECT_EQ(d->getStatus(), APS_MISSING_LEG);
+    ASSERT_TRUE(eventually([&] { return d->getStatus() == APS_MISSING_LEG; }, ms(20000)))
+        << "status " << int(d->getStatus());
 
     InsertOrderInfoEx repair(key("m2501"), SelAccGroup(a2));
     repair.direction = '1';
@@ -564,8 +592,9 @@ TEST_F(ArbOrdersSim, LegRepairOrderCompletesAMissingLeg) {
         return final && (final->getFlags() & SmartOrderBase::kPlaced);
     }, ms(20000)));
     counterparty("m2501", '0', '0', 2951, 2);
-    ASSERT_TRUE(eventually([&] { return d->getLegInfo(1)->getVolume() == 2; }, ms(20000)));
-    EXPECT_EQ(d->getStatus(), APS_NORMAL);
+    ASSERT_TRUE(eventually([&] { return d->getLegInfo(1)->getVolume() == 2 && d->getStatus() == APS_NORMAL; },
+                           ms(20000)))
+        << "status " << int(d->getStatus());
     EXPECT_EQ(d->getPosVol(), 2);
     {
         std::unique_lock lock(root->rootLock());

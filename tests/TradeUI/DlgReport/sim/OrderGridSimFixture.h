@@ -13,14 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "AccountSim/OrdersSimFixture.h"
 #include "Halvane/Configure/Configs.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/TradeType.h"
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 #include "VXCtrl/VXApp.h"
-#include "tests/Halvane/MsgCenter/HubFixture.h"
+#include "tests/Halvane/MsgCenter/UiOrdersSimFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace vxtest {
@@ -38,25 +37,12 @@ struct Row {
     }
 };
 
-class OrderGridSim : public OrdersSimTest {
+class OrderGridSim : public UiOrdersSimTest {
 protected:
-    OrderGridSim() {
-        UIPlatform::install(std::make_unique<HeadlessPlatform>());
-        ui = std::make_unique<hubtest::TestApp>();
-        EXPECT_EQ(ui->init(), 0);
-    }
-    ~OrderGridSim() override {
-        hub().stop();
-        hub().attachUIThread(nullptr);
-        hub().takePending();
-        ui.reset();
-        UIPlatform::install(nullptr);
-    }
     void SetUp() override {
-        OrdersSimTest::SetUp();
+        UiOrdersSimTest::SetUp();
         front.broker().setBook("m2409-C-3000", {{48, 4}}, {{52, 4}}, 100, 1);
-        hub().takePending();
-        hub().attachUIThread(&ui->uiThread());
+        attachHub();
         selector = std::make_unique<hubtest::RecGroupWnd>();
     }
     void TearDown() override {
@@ -67,9 +53,8 @@ protected:
         selector.reset();
         hub().attachUIThread(nullptr);
         ui->uiThread().clearEvents();
-        OrdersSimTest::TearDown();
+        UiOrdersSimTest::TearDown();
     }
-    static CompanyMsgCenter& hub() { return CompanyMsgCenter::getInstance(); }
     // The trade settings ("Trade" of "Global.json") the next actions read.
     void settings(const std::string& trade) {
         const std::string path = (std::filesystem::path(settingsDir.path()) / "Global.json").string();
@@ -150,7 +135,6 @@ protected:
     }
 
     TempDir settingsDir;
-    std::unique_ptr<hubtest::TestApp> ui;
     std::unique_ptr<hubtest::RecGroupWnd> selector;  // group 0, whose selection the grids show
     std::shared_ptr<AccSmartOrder> queued, partFilled, cancelled, rejected, option;
 };

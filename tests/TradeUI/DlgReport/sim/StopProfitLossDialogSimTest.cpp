@@ -6,39 +6,28 @@
 #include <memory>
 #include <vector>
 
-#include "AccountSim/OrdersSimFixture.h"
 #include "AccountSim/WatcherQuotes.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "TradeUI/DlgReport/DlgStopProfitLoss.h"
 #include "VXCtrl/VXApp.h"
-#include "tests/Halvane/MsgCenter/HubFixture.h"
+#include "tests/Halvane/MsgCenter/UiOrdersSimFixture.h"
 
 namespace vxtest {
 namespace {
 
-class StopProfitLossDialogSim : public OrdersSimTest {
+class StopProfitLossDialogSim : public UiOrdersSimTest {
 protected:
-    StopProfitLossDialogSim() {
-        UIPlatform::install(std::make_unique<HeadlessPlatform>());
-        ui = std::make_unique<hubtest::TestApp>();
-        EXPECT_EQ(ui->init(), 0);
-    }
-    ~StopProfitLossDialogSim() override {
-        ui.reset();
-        UIPlatform::install(nullptr);
-    }
     void TearDown() override {
         for (size_t i = 0; const AccountRef a = AccountMgr::getInstance().getAccRefByIndex(i); ++i) {
             a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
             a->clearOrders();
         }
-        OrdersSimTest::TearDown();
+        UiOrdersSimTest::TearDown();
     }
     static PosKey longRb() { return PosKey(key("rb2410"), DirectionType::Buy, HedgeType::Speculation); }
     std::vector<CTP_677::CThostFtdcOrderField> brokerCloses() { return WatcherQuotes::closes(front.broker()); }
 
-    std::unique_ptr<hubtest::TestApp> ui;
     WatcherQuotes quotes;
 };
 

@@ -9,32 +9,24 @@
 #include <memory>
 #include <string>
 
-#include "AccountSim/OrdersSimFixture.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "TradeUI/DlgTrade/SelAccGroupOps.h"
-#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
+#include "tests/TradeUI/DlgTrade/e2e/GateSimFixture.h"
 #include "tests/VXCtrl/UITestSupport.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 
 namespace vxtest {
 namespace {
 
-class ThreeKeySimTest : public OrdersSimTest {
+class ThreeKeySimTest : public GateSimTest {
 protected:
     void SetUp() override {
-        OrdersSimTest::SetUp();
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        uiApp = std::make_unique<TestApp>();
-        ASSERT_EQ(uiApp->init(), 0);
-        PathConfig::getInstance().setInstallFolders();
+        GateSimTest::SetUp();
         MainThemes::load(theme, "/nonexistent/Themes.json");
-        boxes = std::make_unique<BoxRecorder>(*hp);
         // Enough on the ask for the whole order to fill at once.
         front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 5}}, 3800, 3200);
         // The form prices from the same book the broker matches against.
@@ -52,14 +44,7 @@ protected:
         TradeQuotes::setLookup(nullptr);
         boxes.reset();
         MainThemes::release(theme);
-        uiApp.reset();
-        UIPlatform::install(nullptr);
-        OrdersSimTest::TearDown();
-    }
-    void settings(const char* trade) {
-        const std::string path = (settingsDir / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":)" << trade << "}";
-        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
+        GateSimTest::TearDown();
     }
     static SelItemKey rbItem() {
         SelItemKey item;
@@ -79,12 +64,8 @@ protected:
         a->clearOrders();
     }
 
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> uiApp;
     std::unique_ptr<MainThemes> theme;
-    std::unique_ptr<BoxRecorder> boxes;
     std::shared_ptr<QuoteData> quote;
-    TempDir settingsDir;
 };
 
 TEST_F(ThreeKeySimTest, BuyReachesTheBrokerAndTheFormFollowsTheFill) {

@@ -10,36 +10,22 @@
 #include <memory>
 #include <string>
 
-#include "AccountSim/OrdersSimFixture.h"
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/Report/DlgTReport.h"
 #include "Halvane/Logs/Logs.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "VXCtrl/VXApp.h"
-#include "tests/Halvane/MsgCenter/HubFixture.h"
+#include "tests/Halvane/MsgCenter/UiOrdersSimFixture.h"
 
 namespace vxtest {
 namespace {
 
-class TQuoteForQuoteSim : public OrdersSimTest {
+class TQuoteForQuoteSim : public UiOrdersSimTest {
 protected:
-    TQuoteForQuoteSim() {
-        UIPlatform::install(std::make_unique<HeadlessPlatform>());
-        ui = std::make_unique<hubtest::TestApp>();
-        EXPECT_EQ(ui->init(), 0);
-    }
-    ~TQuoteForQuoteSim() override {
-        hub().stop();
-        hub().attachUIThread(nullptr);
-        hub().takePending();
-        ui.reset();
-        UIPlatform::install(nullptr);
-    }
     void SetUp() override {
-        OrdersSimTest::SetUp();
-        hub().takePending();
-        hub().attachUIThread(&ui->uiThread());
+        UiOrdersSimTest::SetUp();
+        attachHub();
         MainThemes::load(theme, "/nonexistent/Themes.json");
         selector = std::make_unique<hubtest::RecGroupWnd>();
     }
@@ -54,9 +40,8 @@ protected:
         MainThemes::release(theme);
         hub().attachUIThread(nullptr);
         ui->uiThread().clearEvents();
-        OrdersSimTest::TearDown();
+        UiOrdersSimTest::TearDown();
     }
-    static CompanyMsgCenter& hub() { return CompanyMsgCenter::getInstance(); }
     void run() { ui->uiThread().processEvents(); }
     template <class F>
     bool uiEventually(F&& cond) {
@@ -78,7 +63,6 @@ protected:
         return static_cast<size_t>(std::count(names.begin(), names.end(), name));
     }
 
-    std::unique_ptr<hubtest::TestApp> ui;
     std::unique_ptr<MainThemes> theme;
     std::unique_ptr<hubtest::RecGroupWnd> selector;
     std::unique_ptr<DlgTReport> panel;

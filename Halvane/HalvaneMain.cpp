@@ -45,6 +45,8 @@
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
+#include "TradeUI/DlgTrade/DlgTradeHooks.h"
+#include "TradeUI/DlgSetting/DlgTradeConfigure.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXQuotation/CTP/CTPQuota.h"
@@ -67,6 +69,15 @@ void step(const char* name, const std::function<void()>& body) {
 }
 
 using ExitCallbacks = std::vector<std::function<void()>>;
+
+// The order panels' options button opens the trade settings over the panel's
+// window; the condition-order opener stays as it was installed.
+void installTradeSettingsOpener() {
+    DlgTradeHooks::setTradeSettings([](VXUIBase* view) {
+        DlgTradeConfigure dialog(view ? view->getWnd() : nullptr, Configs::getInstance());
+        dialog.run();
+    });
+}
 
 // The system's own box, for failures before the toolkit runs.
 void messageBox(const std::wstring& text, const wchar_t* caption) { UIPlatform::get().messageBox(text, caption); }
@@ -313,6 +324,7 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     OrderRules::getInstance().load();
     installOrderConfirmHooks();
     installPositionLookup();
+    installTradeSettingsOpener();
     Blocks::getInstance().loadCustomBlocks();
 
     const LayoutInfoPtr layout = LayoutManager::getInstance().load();

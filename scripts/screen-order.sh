@@ -9,7 +9,8 @@
 #      typed limit price, a click on "买" and Enter on the confirmation send
 #      one order: the broker's control port lists it with volume 2 and that
 #      price;
-#   4. the panel's position line and recent-returns line change on screen.
+#   4. the panel's position line and recent-returns line change on screen;
+#   5. the options button opens the trade settings, which Escape closes.
 # Screenshots go to OUT (default /tmp/halvane-order).
 # Usage: scripts/screen-order.sh [BUILD_DIR] [OUT]
 set -euo pipefail
@@ -57,6 +58,7 @@ LIST_ROW="$((CODE_X - 60)) $((CODE_Y + 16)) 150 20"
 BLANK_X=$((FORM_X + 200)); BLANK_Y=$((FORM_Y + 440))
 POSLINE="$((FORM_X + 8)) $((FORM_Y + 168)) 400 18"
 RETURNS="$((FORM_X + 8)) $((FORM_Y + 280)) 400 40"
+OPTION_X=$((FORM_X + 408 - 9)); OPTION_Y=$((FORM_Y + 8 + 12))
 
 start_app
 type_login secret first
@@ -111,6 +113,15 @@ wait_for "idshot $MAIN 4-after && [ \"\$(differing 3-before 4-after '$POSLINE')\
           [ \"\$(differing 3-before 4-after '$RETURNS')\" != 0 ]" 150 ||
   fail "the position line or the recent-returns line did not change"
 echo "4. the position line and the recent-returns line changed"
+
+# 5. The trade settings from the options button.
+click_in "$MAIN" "$OPTION_X" "$OPTION_Y"
+wait_window 交易参数设置 100 || fail "the options button opened no trade settings"
+focus_on "$WIN"
+idshot "$WIN" 5-settings
+xdotool key Escape
+wait_for '[ -z "$(window_named 交易参数设置)" ]' 100 || fail "Escape did not close the trade settings"
+echo "5. the options button opened the trade settings; Escape closed them"
 
 xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4 || true
 code=0; wait "$APP_PID" || code=$?; APP_PID=""

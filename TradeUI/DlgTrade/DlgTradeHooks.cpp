@@ -11,6 +11,10 @@ DlgTradeHooks& hooks() {
 
 void DlgTradeHooks::set(DlgTradeHooks h) { hooks() = std::move(h); }
 
+void DlgTradeHooks::setTradeSettings(std::function<void(VXUIBase* view)> opener) {
+    hooks().tradeSettings = std::move(opener);
+}
+
 void DlgTradeHooks::openTradeSettings(VXUIBase* view) {
     if (!hooks().tradeSettings) {
         VXLOG_WARN("no trade settings dialog is installed");

@@ -22,6 +22,8 @@ struct DlgTradeHooks {
         conditionOrder;
 
     static void set(DlgTradeHooks hooks);
+    // Replaces only the settings opener.
+    static void setTradeSettings(std::function<void(VXUIBase* view)> opener);
     static void openTradeSettings(VXUIBase* view);
     static void openConditionOrder(VXUIBase* view, const SelAccGroup& selection, const CodeKey& code,
                                    char hedgeFlag, int32_t volume, double price, uint8_t priceType);

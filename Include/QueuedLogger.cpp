@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -104,6 +106,8 @@ QueuedLogger::QueuedLogger(std::string name, std::string fileNamePattern, size_t
                      std::make_shared<spdlog::sinks::daily_file_format_sink_mt>(fileNamePattern, 0, 0, false, 0)),
       pattern_(std::move(fileNamePattern)),
       heldCap_(heldCapBytes) {
+    if (auto* daily = dynamic_cast<spdlog::sinks::daily_file_format_sink_mt*>(sinks_.front().get()))
+        rememberFile(daily->filename());
     LogWriter::get().add(this);
 }
 
@@ -119,6 +123,7 @@ QueuedLogger::~QueuedLogger() {
     } else {
         flushSinks();
     }
+    if (fileFd_ >= 0) ::close(fileFd_);
 }
 
 size_t QueuedLogger::recordBytes(const log_msg& msg) {
@@ -158,8 +163,21 @@ void QueuedLogger::flushSinks() {
     }
 }
 
+// The file is held open here too: a removed file's number is not given to a
+// new file while it is held, so a file of the same number is the same file.
+void QueuedLogger::rememberFile(const std::string& name) {
+    if (fileFd_ >= 0) ::close(fileFd_);
+    fileFd_ = ::open(name.c_str(), O_PATH | O_CLOEXEC);
+    struct stat st {};
+    const bool known = fileFd_ >= 0 && ::fstat(fileFd_, &st) == 0;
+    fileName_ = name;
+    fileDev_ = known ? st.st_dev : 0;
+    fileIno_ = known ? st.st_ino : 0;
+}
+
 // The sink keeps writing into a file that was removed; a file name that no
-// longer exists means a new sink, in a folder made again when it is gone.
+// longer exists, or that names another file, means a new sink, in a folder
+// made again when it is gone.
 bool QueuedLogger::fileReachable() {
     const auto now = std::chrono::steady_clock::now();
     // While lost, the folder is looked for less often.
@@ -168,23 +186,36 @@ bool QueuedLogger::fileReachable() {
     auto* daily = sinks_.empty() ? nullptr
                                  : dynamic_cast<spdlog::sinks::daily_file_format_sink_mt*>(sinks_.front().get());
     if (!daily) return true;
+    const std::string name = daily->filename();
     struct stat st {};
-    if (::stat(daily->filename().c_str(), &st) == 0) {
-        fileLost_ = false;
-        return true;
+    if (::stat(name.c_str(), &st) == 0) {
+        // A new name is the sink's own file of a new day.
+        if (name != fileName_ || (st.st_dev == fileDev_ && st.st_ino == fileIno_)) {
+            if (name != fileName_) rememberFile(name);
+            fileLost_ = false;
+            return true;
+        }
+        return openFresh(daily->level());
     }
     fileLost_ = true;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(pattern_).parent_path(), ec);
     if (ec) return false;
+    return openFresh(daily->level());
+}
+
+// Replaces the sink by one that opens the file of its name now (appending).
+bool QueuedLogger::openFresh(const spdlog::level::level_enum level) {
     try {
         auto fresh = std::make_shared<spdlog::sinks::daily_file_format_sink_mt>(pattern_, 0, 0, false, 0);
         fresh->set_pattern(linePattern_);
-        fresh->set_level(daily->level());
+        fresh->set_level(level);
+        rememberFile(fresh->filename());
         sinks_.front() = std::move(fresh);
         fileLost_ = false;
         return true;
     } catch (const std::exception& e) {
+        fileLost_ = true;
         err_handler_(e.what());
     }
     return false;

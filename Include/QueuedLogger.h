@@ -6,7 +6,7 @@
 // one record later says how many. The writer runs the daily-file sink, so each
 // file keeps the order in which its records were added. The writer looks at
 // the file once a batch; when it is gone the folder and the file are made
-// again. While that fails the records are held, up to their own bound of
+// again, and when another file stands under its name that one is opened. While that fails the records are held, up to their own bound of
 // bytes, past which the oldest go; one record says how many when the file is
 // back.
 
@@ -16,6 +16,8 @@
 #include <deque>
 #include <memory>
 #include <string>
+
+#include <sys/types.h>
 
 #include <spdlog/details/log_msg_buffer.h>
 #include <spdlog/logger.h>
@@ -52,6 +54,8 @@ protected:
 
 private:
     bool fileReachable();
+    bool openFresh(const spdlog::level::level_enum level);
+    void rememberFile(const std::string& name);
     void writeOne(const spdlog::details::log_msg& msg);
     void writeNotice(uint64_t count, const char* why);
     void flushSinks();
@@ -68,6 +72,13 @@ private:
     uint64_t refusedUnreported_ = 0;
     bool reachable_ = true;
     bool fileLost_ = false;
+    // The file the sink writes into, as it was when opened: a file of that
+    // name that is another one (a folder put back with an older copy in it)
+    // is opened anew, or the records would go to the removed one.
+    std::string fileName_;
+    dev_t fileDev_ = 0;
+    ino_t fileIno_ = 0;
+    int fileFd_ = -1;
     std::chrono::steady_clock::time_point nextCheck_{};
 };
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "Include/VXLog.h"
 
@@ -27,7 +28,7 @@ bool writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-LogFileWriter::LogFileWriter() : thread_([this] { run(); }) {}
+LogFileWriter::LogFileWriter(size_t keptCapBytes) : keptCap_(keptCapBytes), thread_([this] { run(); }) {}
 
 LogFileWriter::~LogFileWriter() {
     close();
@@ -51,9 +52,12 @@ bool LogFileWriter::isOpen() const {
 void LogFileWriter::push(std::string bytes) {
     if (!isOpen()) return;
     const size_t n = bytes.size() + sizeof(std::string);
-    if (queue_.push(std::move(bytes), n))
-        VXLOG_WARN("log file queue over {} MB: callers waited for the disk",
-                   RecordQueue<std::string>::kDefaultCapBytes >> 20);
+    if (!queue_.tryPush(std::move(bytes), n)) refused_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void LogFileWriter::reportDropped() {
+    const uint64_t dropped = std::exchange(keptDropped_, 0) + refused_.exchange(0, std::memory_order_relaxed);
+    if (dropped) VXLOG_WARN("{} log file lines dropped: the file could not take them", dropped);
 }
 
 void LogFileWriter::flush() { queue_.waitDone(); }
@@ -63,7 +67,8 @@ void LogFileWriter::close() {
     std::lock_guard<std::mutex> guard(fileLock_);
     writeKept(true);
     if (!kept_.empty() && onFailure_) onFailure_();
-    queue_.done(0, keptBytes_);
+    keptDropped_ += kept_.size();
+    reportDropped();
     kept_.clear();
     keptBytes_ = 0;
     if (fd_ >= 0) ::close(fd_);
@@ -102,31 +107,36 @@ void LogFileWriter::writeKept(bool force) {
         if (failing_ && fd_ >= 0 && !fileRemoved() && !reopen_) failing_ = false;  // retry the write
         if (failing_ && onFailure_) onFailure_();
     }
-    size_t written = 0;
     while (!kept_.empty() && !failing_) {
         if (fd_ < 0 || !writeAll(fd_, kept_.front())) {
             failing_ = true;
             if (onFailure_) onFailure_();
             break;
         }
-        const size_t n = kept_.front().size() + sizeof(std::string);
-        written += n;
-        keptBytes_ -= n;
+        keptBytes_ -= kept_.front().size() + sizeof(std::string);
         kept_.pop_front();
     }
-    queue_.done(0, written);
+    if (!failing_) reportDropped();
 }
 
 void LogFileWriter::run() {
     std::vector<std::string> batch;
     while (queue_.takeAll(batch, kCheckPeriod)) {
         std::lock_guard<std::mutex> guard(fileLock_);
+        size_t taken = 0;
         for (std::string& b : batch) {
-            keptBytes_ += b.size() + sizeof(std::string);
+            const size_t n = b.size() + sizeof(std::string);
+            taken += n;
+            keptBytes_ += n;
             kept_.push_back(std::move(b));
         }
+        while (keptBytes_ > keptCap_ && kept_.size() > 1) {
+            keptBytes_ -= kept_.front().size() + sizeof(std::string);
+            kept_.pop_front();
+            ++keptDropped_;
+        }
         writeKept(false);
-        // Counted as finished for flush(); their room returns as they are written.
-        queue_.done(batch.size(), 0);
+        // Kept bytes have their own bound: the callers' room returns at once.
+        queue_.done(batch.size(), taken);
     }
 }

@@ -268,6 +268,30 @@ TEST(DiagLog, RemovedFolderIsMadeAgainWithTheRecordsInOrder) {
     EXPECT_LT(text.find("while gone 99\n"), text.find(":last\n"));
 }
 
+// A folder put back with an older copy of the day's file in it (a restore
+// from a backup): the records go on into that file, after its copied lines;
+// the writer must not keep writing into the removed one it still has open.
+TEST(DiagLog, FolderPutBackWithAnOlderCopyGetsTheLaterRecords) {
+    vxtest::TempDir dir;
+    const std::filesystem::path folder = dir / "logs";
+    std::filesystem::create_directories(folder);
+    vx::log::LoggerHolder holder;
+    ASSERT_TRUE(vx::log::createLogger(holder, "Halvane", folder.string(), true));
+    const auto file = folder / todayFileName("Halvane");
+    VXLOG_INFO("before removal");
+    ASSERT_TRUE(waitForText(holder, file, ":before removal\n"));
+    const std::string copy = vxtest::readFile(file);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    vxtest::writeFile(file, copy);
+    VXLOG_INFO("after restore");
+    EXPECT_TRUE(waitForText(holder, file, ":after restore\n"));
+    finishLogging(holder);
+    const std::string text = vxtest::readFile(file);
+    EXPECT_EQ(text.rfind(copy, 0), 0u);
+    EXPECT_EQ(countLines(text, ":before removal\n"), 1u);
+}
+
 // The folder cannot be made while a file stands in place of its parent; the
 // records are held (up to their bound) and the callers go on. Without the
 // bound, 100 MB of records made every caller wait until the folder was back.

@@ -22,6 +22,7 @@
 #include "Include/VXFunctions.h"
 #include "Include/VXSecret.h"
 #include "VXUtility/Json/JsonNode.h"
+#include "VXUtility/Json/ReplaceFile.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -851,6 +852,51 @@ TEST(JsonSave, NextSaveRemovesOnlyItsOwnTemporariesLeftByAKilledSave) {
     for (const Case& c : cases) EXPECT_EQ(!fs::exists(dir / c.name), c.removed) << c.name;
     EXPECT_TRUE(fs::is_directory(dir / (".Global.json.vxsave-" + ended + "-Zz9Yy8")));
     EXPECT_EQ(folderEntries(dir.path()).size(), std::size(cases) + 1);  // the target, no temporary of its own
+}
+
+// A save really killed between writing its temporary and the rename: the
+// target keeps its old text whole, and the next save removes the temporary
+// the killed one made, by the name it gave it, beside the user's copies.
+TEST(JsonSave, ATemporaryOfASaveKilledBeforeItsRenameGoesWithTheNextSave) {
+    vxtest::TempDir dir;
+    const fs::path target = dir / "Global.json";
+    vxtest::writeFile(target, R"({"c13":0})");
+    const char* userFiles[] = {"Global.json.backup", "Global.json.old123", "Global.json.202501"};
+    for (const char* name : userFiles) vxtest::writeFile(dir / name, "mine");
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t saver = fork();
+    if (saver == 0) {
+        ReplaceFile file(target.string());
+        const bool written = file.open() && file.write("{\"c13\":", 7);
+        const char state = written ? 'w' : 'f';
+        (void)!::write(ready[1], &state, 1);
+        ::pause();  // killed here, before the rename
+        _exit(0);
+    }
+    ASSERT_GT(saver, 0);
+    ::close(ready[1]);
+    char state = 0;
+    const bool told = ::read(ready[0], &state, 1) == 1;
+    ::close(ready[0]);
+    ::kill(saver, SIGKILL);
+    ::waitpid(saver, nullptr, 0);
+    ASSERT_TRUE(told);
+    ASSERT_EQ(state, 'w');
+    EXPECT_EQ(vxtest::readFile(target), R"({"c13":0})");
+    EXPECT_EQ(folderEntries(dir.path()).size(), std::size(userFiles) + 2);  // the temporary is there
+
+    JDocMut doc;
+    doc.create();
+    doc.addUInt("c13", 1);
+    ASSERT_TRUE(doc.save(dir.str().c_str(), "Global.json"));
+    EXPECT_EQ(vxtest::readFile(target), R"({"c13":1})");
+    std::vector<std::string> expected(std::begin(userFiles), std::end(userFiles));
+    expected.push_back("Global.json");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderEntries(dir.path()), expected);
+    for (const char* name : userFiles) EXPECT_EQ(vxtest::readFile(dir / name), "mine") << name;
 }
 
 namespace {

@@ -19,6 +19,10 @@ start_demo() {
   mkdir -p "$OUT"
   export DEMO_AGREEMENT=${DEMO_AGREEMENT:-0}
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+  # The scripts drive the broker's named contracts: the demo's thousands of
+  # generated ones would only cost each login of the sanitized program about
+  # 15 seconds of loading.
+  export SIM_INSTRUMENTS=${SIM_INSTRUMENTS:-500}
   APP_PID=""
   trap stop_demo EXIT
   start_display

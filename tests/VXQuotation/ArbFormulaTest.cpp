@@ -195,6 +195,26 @@ TEST(ArbFormula, WithoutAParsedExpressionNothingEvaluates) {
     EXPECT_FALSE(f.parse());
 }
 
+// The text limit at its edge, with texts the grammar accepts: the longest
+// parses and evaluates, one character more is refused before the reader.
+TEST(ArbFormula, TheLongestTextParsesAndOneCharacterMoreIsRefused) {
+    std::wstring longest = L"A";
+    while (longest.size() + 2 <= ArbFormula::kMaxTextChars) longest += L"+1";
+    ASSERT_EQ(longest.size(), ArbFormula::kMaxTextChars);
+    const std::pair<std::wstring, std::optional<double>> cases[] = {
+        {longest, 1.0 + (ArbFormula::kMaxTextChars - 1) / 2},
+        {longest + L"1", std::nullopt},  // "+11": still a formula
+    };
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text.size());
+        ArbFormula f;
+        f.setFormula(text);
+        EXPECT_EQ(f.parse(), value.has_value());
+        f.setLegValue(0, 1);
+        EXPECT_EQ(f.evaluate(), value);
+    }
+}
+
 TEST(ArbFormula, CountLegSymbolsCountsFromAOnward) {
     const std::pair<const wchar_t*, uint32_t> cases[] = {
         {L"", 0}, {L"5", 0}, {L"A", 1}, {L"A-C", 1}, {L"B-C", 0}, {L"2*A-B-C", 3}, {L"A+B+C+D", 4},

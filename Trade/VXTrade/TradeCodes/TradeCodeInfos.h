@@ -128,6 +128,9 @@ public:
     ExchangeInfoPtr getExchangeInfoByCode(std::string_view code) const;
 
     size_t codeCount() const { return codeKeys_.size(); }
+    // Room in the code list before it must grow again; its growth shows in
+    // how seldom this changes.
+    size_t codeCapacity() const { return codeKeys_.capacity(); }
     const std::vector<ExchangeInfoPtr>& exchanges() const { return exchanges_; }
     const std::vector<std::shared_ptr<CodeInfo>>& instruments() const { return instruments_; }
     std::vector<CodeInfoPtr> records() const;

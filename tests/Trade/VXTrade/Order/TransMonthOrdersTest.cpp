@@ -199,6 +199,34 @@ TEST_F(TransMonthOrdersTest, ARollsRowShowsItsOwnStateAndNoOrderColumns) {
         << "no rule, no price type";
 }
 
+// A roll of the user's own months ("!B") read back before its old month is
+// in any list (after a restart, before the front lists its instruments): the
+// order keeps its instrument text instead of losing it, and its row shows the
+// instrument once the old month is known.
+TEST_F(TransMonthOrdersTest, ARollReadBackBeforeItsOldMonthShowsItsInstrumentOnceTheMonthIsKnown) {
+    const std::string code = "!B zz2410&zz2501";  // named nowhere before the reload
+    std::string json = saved(root<TransMonthAccSmartOrder>(rollRequest(rollRule(TransMonthRule::kSpread, 0, 4))));
+    const std::string made = R"("a":"SP rb2410&rb2501")";
+    ASSERT_NE(json.find(made), std::string::npos) << json;
+    for (size_t at = json.find(made); at != std::string::npos; at = json.find(made, at))
+        json.replace(at, made.size(), R"("a":")" + code + '"');
+
+    auto back = std::dynamic_pointer_cast<TransMonthAccSmartOrder>(reload(json));
+    ASSERT_TRUE(back);
+    const TransMonthAccSmartOrder::Row& row = back->row();
+    ASSERT_TRUE(row.getCodeKey().asTradeCodeKey());
+    EXPECT_EQ(row.getCodeKey().asTradeCodeKey()->text(), code);
+    EXPECT_FALSE(row.getCodeInfo());
+    EXPECT_NE(saved(back).find(R"("a":")" + code + '"'), std::string::npos) << "saved again as it was read";
+
+    addInstrument("zz2410", "DCE", 10, CT_FUTURE, 0);
+    const CodeInfoPtr info = row.getCodeInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->tradeCodeKey, row.getCodeKey());
+    EXPECT_EQ(info->name, L"!B zz2410&zz2501");
+    EXPECT_STREQ(info->exchangeId, "DCE");
+}
+
 // Rows that cannot roll: each builds nothing, with its record.
 TEST_F(TransMonthOrdersTest, ARollThatCannotBeBuiltBuildsNothing) {
     {

@@ -269,24 +269,42 @@ TEST_F(TradeCodeInfosTest, ListsAreInCodeOrderWhateverTheArrivalOrder) {
     EXPECT_EQ(codes.getCodeInfoByCode("m2601-C-3000")->getOptionGroup()->getUnderlyingCode(), "m2601");
 }
 
-// An empty list and one past the reserved size (its growth no longer
-// reserved ahead): every code is kept and found, the first and last in byte
-// order included. Lists of 200,000 and 500,000 are timed by bench_tradecodes.
-TEST_F(TradeCodeInfosTest, EmptyAndLongListsKeepAndFindEveryCode) {
-    for (const size_t count : {size_t(0), TradeCodeInfos::kReservedCodes + 10000}) {
+// An empty list and one of 500,000, far past the reserved size: every code is
+// kept and found, the first and last in byte order included, and the list
+// grows geometrically. A growth by a fixed step (the list once grew by 128)
+// reallocates thousands of times and moves about n squared over 256 keys, a
+// billion here; doubling moves fewer keys than the list holds. Counted, never
+// timed; the lists are timed by bench_tradecodes.
+TEST_F(TradeCodeInfosTest, EmptyAndLongListsKeepAndFindEveryCodeAndGrowGeometrically) {
+    for (const size_t count : {size_t(0), size_t(500000)}) {
         SCOPED_TRACE(count);
         TradeCodeInfos list;
         TradeCodeTemps listTemps;
         list.varietys().addProduct(productRec("rb", L"螺纹钢", "SHFE", '1'));
-        for (size_t i = 0; i < count; ++i)
+        size_t capacity = list.codeCapacity();
+        size_t reallocations = 0, moved = 0;
+        for (size_t i = 0; i < count; ++i) {
             list.addInstrument(listTemps, instrumentRec({fmt::format("rb{:06d}", i), "SHFE", L"螺纹钢", "rb"}));
+            if (list.codeCapacity() != capacity) {
+                ++reallocations;
+                moved += i;  // the keys already in the list
+                capacity = list.codeCapacity();
+            }
+        }
+        // 20,480 reserved and doubled: 5 reallocations (8 at a growth of 1.5).
+        EXPECT_LE(reallocations, 10u);
+        EXPECT_LE(moved, 2 * count);
         list.onInstrumentFinished(listTemps);
         EXPECT_EQ(list.codeCount(), count);
         EXPECT_FALSE(list.getCodeInfo(count));
         if (count == 0) continue;
         EXPECT_EQ(keyText(list.getCodeInfo(0)->tradeCodeKey), "rb000000");
         EXPECT_EQ(keyText(list.getCodeInfo(count - 1)->tradeCodeKey), fmt::format("rb{:06d}", count - 1));
-        EXPECT_TRUE(list.getCodeInfoByCode(fmt::format("rb{:06d}", count / 2)));
+        for (const size_t i : {size_t(0), TradeCodeInfos::kReservedCodes, count / 2, count - 1}) {
+            const CodeInfoPtr found = list.getCodeInfoByCode(fmt::format("rb{:06d}", i));
+            ASSERT_TRUE(found) << i;
+            EXPECT_EQ(list.findByKey(found->tradeCodeKey), found) << i;
+        }
     }
 }
 

@@ -1,0 +1,101 @@
+#pragma once
+// An order panel of the futures family against the simulated broker: one
+// account logged in at the simulated front, the headless toolkit, the built-in
+// theme, a book on rb2410 the form prices from and the broker matches
+// against, and boxes answered and recorded.
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "AccountSim/OrdersSimFixture.h"
+#include "Halvane/Configure/Configs.h"
+#include "Halvane/Controls/Themes.h"
+#include "Trade/VXTrade/LastOrderInfos.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
+#include "TradeUI/DlgTrade/DlgTradeBase.h"
+#include "TradeUI/DlgTrade/SelAccGroupOps.h"
+#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
+#include "tests/VXCtrl/UITestSupport.h"
+
+namespace vxtest {
+
+class OrderPanelSimFixture : public OrdersSimTest {
+protected:
+    void SetUp() override {
+        OrdersSimTest::SetUp();
+        auto p = std::make_unique<HeadlessPlatform>();
+        hp = p.get();
+        UIPlatform::install(std::move(p));
+        uiApp = std::make_unique<TestApp>();
+        ASSERT_EQ(uiApp->init(), 0);
+        PathConfig::getInstance().setInstallFolders();
+        MainThemes::load(theme, "/nonexistent/Themes.json");
+        boxes = std::make_unique<BoxRecorder>(*hp);
+        // Enough on the ask for the whole order to fill at once.
+        front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 5}}, 3800, 3200);
+        // The form prices from the same book the broker matches against.
+        quote = std::make_shared<QuoteData>(QS_CTP_MD);
+        quote->codeKey = key("rb2410");
+        quote->lastPrice = 3499;
+        quote->preSettlementPrice = 3490;
+        quote->askBid[0] = {4, 5, 3498, 3500};
+        TradeQuotes::setLookup([this](const CodeKey& k) -> QuoteDataPtr {
+            return k == key("rb2410") ? quote : nullptr;
+        });
+        LastOrderInfos::getInstance().clear();
+    }
+    void TearDown() override {
+        TradeQuotes::setLookup(nullptr);
+        boxes.reset();
+        MainThemes::release(theme);
+        uiApp.reset();
+        UIPlatform::install(nullptr);
+        OrdersSimTest::TearDown();
+    }
+    void settings(const char* trade) {
+        const std::string path = (settingsDir / "Global.json").string();
+        std::ofstream(path) << R"({"Trade":)" << trade << "}";
+        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
+    }
+    // The broker's latest order is rb2410 of u1, a speculative buy to open
+    // of `volume` at `price`, good for the day, any volume.
+    void expectLatestBuyOpen(int volume, double price) {
+        const CTP_677::CThostFtdcOrderField sent = front.broker().orders().back();
+        EXPECT_STREQ(sent.InstrumentID, "rb2410");
+        EXPECT_STREQ(sent.InvestorID, "u1");
+        EXPECT_EQ(sent.Direction, '0');
+        EXPECT_EQ(sent.CombOffsetFlag[0], '0');
+        EXPECT_EQ(sent.CombHedgeFlag[0], '1');
+        EXPECT_EQ(sent.VolumeTotalOriginal, volume);
+        EXPECT_EQ(sent.LimitPrice, price);
+        EXPECT_EQ(sent.TimeCondition, '3');
+        EXPECT_EQ(sent.VolumeCondition, '1');
+    }
+    static SelItemKey rbItem() {
+        SelItemKey item;
+        item.kind = SelItemKey::KindCode;
+        item.code = key("rb2410");
+        return item;
+    }
+    static int32_t longVolume(const std::shared_ptr<Account>& a) {
+        return selPosVolume(SelAccGroup(a), PosKey(key("rb2410"), DirectionType::Buy, HedgeType::Speculation));
+    }
+    // The window group lets go of the account, its orders end and the
+    // account lets go of its roots.
+    static void logOut(DlgTradeBase& frame, const std::shared_ptr<Account>& a) {
+        frame.setGroupSelAccGroup(SelAccGroup());
+        a->stop();
+        EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
+        a->clearOrders();
+    }
+
+    HeadlessPlatform* hp = nullptr;
+    std::unique_ptr<TestApp> uiApp;
+    std::unique_ptr<MainThemes> theme;
+    std::unique_ptr<BoxRecorder> boxes;
+    std::shared_ptr<QuoteData> quote;
+    TempDir settingsDir;
+};
+
+}  // namespace vxtest

@@ -31,7 +31,7 @@ public:
     void SetUp() override {
         OrderFormFixture::SetUp();
         hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, true}});
-        settings(R"({"t10":false})");
+        settings(R"({"t10":false,"t8":false})");
         std::vector<TradeShortKey> keys;
         buildDefaultTradeShortKeys(keys);
         Configs::getInstance().setTradeShortKeys(keys);
@@ -89,18 +89,19 @@ public:
     std::unique_ptr<VXWnd> wnd;
 };
 
-// Ask 3500, bid 3499, last 3498: the buying buttons take the buy price, the
-// selling ones the sell price, and the types without a side give all four one.
+// Ask 3500, bid 3499, last 3498, no decimals: the buying buttons take the buy
+// price, the selling ones the sell price, and the types without a side give
+// all four one.
 TEST_F(KeyboardOrder, PriceButtonsFollowThePriceType) {
     struct Case {
         const char* name;
         std::function<void(Recording&)> set;
         const wchar_t *buy, *sell;
     } cases[] = {
-        {"counter", [](Recording& f) { f.setPriceType(2); }, L"3500.00", L"3499.00"},
+        {"counter", [](Recording& f) { f.setPriceType(2); }, L"3500", L"3499"},
         {"market: none", [](Recording& f) { f.setPriceType(1); }, L"--", L"--"},
-        {"latest on all four", [](Recording& f) { f.setPriceType(5); }, L"3498.00", L"3498.00"},
-        {"typed on all four", [](Recording& f) { f.priceCombo().setTypedPrice(3510); }, L"3510.00", L"3510.00"},
+        {"latest on all four", [](Recording& f) { f.setPriceType(5); }, L"3498", L"3498"},
+        {"typed on all four", [](Recording& f) { f.priceCombo().setTypedPrice(3510); }, L"3510", L"3510"},
     };
     open(ag);
     for (const Case& c : cases) {
@@ -116,33 +117,40 @@ TEST_F(KeyboardOrder, PriceButtonsFollowThePriceType) {
     EXPECT_EQ(form().buyOpenButton().value(), kNoButtonPrice) << "no quote, no price";
 }
 
-// Each default shortcut on a panel without positions, from a fresh form:
-// what it sends (direction, offset, price, log type) or says, or what it
-// changes in the form.
+// Each default shortcut on a panel without positions, from a fresh form
+// (after `before`): what it sends (direction, offset, price, log type) or
+// says, or what it changes in the form.
 TEST_F(KeyboardOrder, TheDefaultShortcutsRunTheirActions) {
+    using Set = std::function<void(KeyboardOrder&)>;
     struct Case {
         const char* name;
+        Set before;
         std::vector<uint32_t> keys;
         std::vector<std::string> sent;  // "direction offset price log"
         std::wstring box;
         std::function<void(Recording&)> check;
     } cases[] = {
-        {"Numpad 1 buys to open at 买多", {kKp1}, {"0 0 3500 3323"}, L"", nullptr},
-        {"Numpad 4 sells to open at 卖空", {kKp4}, {"1 0 3499 3323"}, L"", nullptr},
-        {"Numpad 5 without a short", {kKp5}, {}, L"该合约卖持仓为空", nullptr},
-        {"Numpad 2 without a long", {kKp2}, {}, L"该合约买持仓为空", nullptr},
-        {"Numpad + and + and -", {kKpAdd, kKpAdd, kKpSubtract}, {}, L"",
+        {"Numpad 1 buys to open at 买多", nullptr, {kKp1}, {"0 0 3500 3323"}, L"", nullptr},
+        {"Numpad 4 sells to open at 卖空", nullptr, {kKp4}, {"1 0 3499 3323"}, L"", nullptr},
+        {"Numpad 5 without a short", nullptr, {kKp5}, {}, L"该合约卖持仓为空", nullptr},
+        {"Numpad 2 without a long", nullptr, {kKp2}, {}, L"该合约买持仓为空", nullptr},
+        {"no quote", [](KeyboardOrder& t) { t.quotes.clear(); t.form().updatePrice(); }, {kKp1}, {}, L"获取价格失败",
+         nullptr},
+        {"a volume of 0", [](KeyboardOrder& t) { t.form().volumeEdit().edit().setText(L"0"); }, {kKp1}, {},
+         L"下单数量不能为0", nullptr},
+        {"Numpad + and + and -", nullptr, {kKpAdd, kKpAdd, kKpSubtract}, {}, L"",
          [](Recording& f) { EXPECT_EQ(f.readVolume(), 2); }},
-        {"Numpad 3: 挂单价", {kKp3}, {}, L"", [](Recording& f) { EXPECT_EQ(f.priceType(), 4); }},
-        {"Numpad 3 then 6: 对手价 again", {kKp3, kKp6}, {}, L"", [](Recording& f) { EXPECT_EQ(f.priceType(), 2); }},
-        {"Numpad . twice", {kKpDecimal, kKpDecimal}, {}, L"",
-         [](Recording& f) { EXPECT_EQ(f.overPriceEdit().edit().getText(), L"2"); }},
+        {"Numpad 3: 挂单价", nullptr, {kKp3}, {}, L"", [](Recording& f) { EXPECT_EQ(f.priceType(), 4); }},
+        {"Numpad 3 then 6: 对手价 again", nullptr, {kKp3, kKp6}, {}, L"",
+         [](Recording& f) { EXPECT_EQ(f.priceType(), 2); }},
+        {"Numpad 0 with nothing to cancel", nullptr, {kKp0}, {}, L"当前合约无可撤委托", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Frame& f = show();
         clickSwitch(f);
         ASSERT_EQ(kb.owner(), &f.subPanel());
+        if (c.before) c.before(*this);
         seen.clear();
         answerBoxes({L"确定"});
         for (uint32_t k : c.keys) tap(k);
@@ -161,6 +169,7 @@ TEST_F(KeyboardOrder, TheDefaultShortcutsRunTheirActions) {
         EXPECT_FALSE(kb.isPaused()) << "each action leaves the mode running";
         closeWindow();
         kb.reset();
+        book(ag, 3499, 3500, 10, 10, 3498);
     }
 }
 

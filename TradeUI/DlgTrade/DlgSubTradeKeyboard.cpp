@@ -14,25 +14,27 @@
 
 namespace {
 
-// The shortcut actions this form runs.
-enum KeyAction : uint8_t {
-    kNone = 0,
-    kSendOrder,
-    kCancelAll,
-    kVolumeUp,
-    kVolumeDown,
-    kPriceUp,
-    kPriceDown,
-    kCounterPrice,
-    kQueuePrice,
-    kFocusCode,
-    kFocusPrice,
-    kFocusVolume,
-    kNextOverPrice,
-    kStop,
+// The shortcut actions this form runs. Scoped: the library's files share
+// translation units in the unity build.
+struct KeyboardAction {
+    enum : uint8_t {
+        None = 0,
+        SendOrder,
+        CancelAll,
+        VolumeUp,
+        VolumeDown,
+        PriceUp,
+        PriceDown,
+        CounterPrice,
+        QueuePrice,
+        FocusCode,
+        FocusPrice,
+        FocusVolume,
+        NextOverPrice,
+        Stop,
+    };
+    static constexpr uint8_t kCounterType = 2, kQueueType = 4;  // "对手价", "挂单价"
 };
-
-constexpr uint8_t kCounterType = 2, kQueueType = 4;
 
 // Pauses keyboard mode for one action or click and resumes it after, so a box
 // the action shows gets the keys.
@@ -261,8 +263,8 @@ bool DlgSubTradeKeyboard::sendOrder(char direction, char offset, uint32_t logTyp
 
 void DlgSubTradeKeyboard::doKeyAction(const TradeShortKey& key) {
     switch (key.action) {
-    case kNone: break;
-    case kSendOrder: {
+    case KeyboardAction::None: break;
+    case KeyboardAction::SendOrder: {
         KeyboardPause pause(*this);
         if (key.offsetFlag > '0') {
             // Closing a short buys; closing a long sells.
@@ -278,29 +280,29 @@ void DlgSubTradeKeyboard::doKeyAction(const TradeShortKey& key) {
         sendOrder(key.direction, key.offsetFlag, kLogKey);
         break;
     }
-    case kCancelAll: {
+    case KeyboardAction::CancelAll: {
         KeyboardPause pause(*this);
         cancelSelItemOrderAll(kLogCancelAllKey);
         break;
     }
-    case kVolumeUp: volumeEdit().edit().inc(1); break;
-    case kVolumeDown: volumeEdit().edit().inc(-1); break;
-    case kPriceUp: priceCombo().edit().inc(1); break;
-    case kPriceDown: priceCombo().edit().inc(-1); break;
-    case kCounterPrice: setPriceType(kCounterType); break;
-    case kQueuePrice: setPriceType(kQueueType); break;
-    case kFocusCode: codeCombo().edit().setFocus(); break;
-    case kFocusPrice: priceCombo().edit().setFocus(); break;
-    case kFocusVolume:
+    case KeyboardAction::VolumeUp: volumeEdit().edit().inc(1); break;
+    case KeyboardAction::VolumeDown: volumeEdit().edit().inc(-1); break;
+    case KeyboardAction::PriceUp: priceCombo().edit().inc(1); break;
+    case KeyboardAction::PriceDown: priceCombo().edit().inc(-1); break;
+    case KeyboardAction::CounterPrice: setPriceType(KeyboardAction::kCounterType); break;
+    case KeyboardAction::QueuePrice: setPriceType(KeyboardAction::kQueueType); break;
+    case KeyboardAction::FocusCode: codeCombo().edit().setFocus(); break;
+    case KeyboardAction::FocusPrice: priceCombo().edit().setFocus(); break;
+    case KeyboardAction::FocusVolume:
         volumeEdit().setFocus();
         volumeEdit().edit().selAll();
         break;
-    case kNextOverPrice: {
+    case KeyboardAction::NextOverPrice: {
         const std::optional<int32_t> v = overPriceEdit().edit().readValue();
         overPriceEdit().setInt(v && *v >= 0 && *v <= 3 ? *v + 1 : 0);
         break;
     }
-    case kStop:
+    case KeyboardAction::Stop:
         turnKeyboardSwitchOff();
         stopKeyboard();
         break;

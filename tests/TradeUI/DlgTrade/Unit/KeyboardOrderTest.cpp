@@ -270,6 +270,7 @@ TEST_F(KeyboardOrder, AFocusedFieldPausesTheMode) {
     Frame& f = show();
     clickSwitch(f);
     ASSERT_TRUE(tipsShown());
+    EXPECT_FALSE(hp->isImeEnabled(mainTip())) << "letters reach the shortcuts, never composed";
     form().volumeEdit().setFocus();
     EXPECT_TRUE(kb.isPaused());
     EXPECT_FALSE(tipsShown());

@@ -19,7 +19,9 @@
 // rule; beside it, what armed rules that do not fire cost every quote, and
 // what the stop-loss triggers of 1,000 watchers cost every quote, with the
 // heap allocations counted (there must be none). A waiting spread roll's
-// starts at a quote of its second month in the same way.
+// starts at a quote of its second month in the same way. The order panels'
+// share starts at their input: a click on the three-key panel's "买", and
+// Numpad 1 entering the input translator for the keyboard panel.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -79,7 +81,9 @@
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
 #include "Platform/UI/HeadlessPlatform.h"
+#include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
+#include "TradeUI/DlgTrade/TradeKeyboardTipWnd.h"
 #include "VXCtrl/VXApp.h"
 #include "tests/Trade/VXTrade/Sim/TreeFinals.h"
 
@@ -404,6 +408,81 @@ void BM_ThreeKeyBuyClickToStampedInsert(benchmark::State& state) {
     UIPlatform::install(nullptr);
 }
 BENCHMARK(BM_ThreeKeyBuyClickToStampedInsert)->Iterations(2000)->UseRealTime();
+
+// The keyboard panel's share: Numpad 1 handed to the input translator as the
+// main tip of keyboard mode receives it, with "t10" off (no box) and a typed
+// limit price far below the book, through the shortcut match, the form, the
+// order gate and the engine's start, until the insert is stamped. Beside the
+// three-key click above, the ratio is what the key's road adds.
+void BM_KeyboardNumpad1ToStampedInsert(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    auto platform = std::make_unique<HeadlessPlatform>();
+    HeadlessPlatform* hp = platform.get();
+    hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, true}});
+    UIPlatform::install(std::move(platform));
+    auto ui = std::make_unique<BenchUiApp>();
+    ui->init();
+    std::unique_ptr<MainThemes> theme;
+    MainThemes::load(theme, "/nonexistent/Themes.json");
+    {
+        const std::string path = (vxbench::scratchDir("keyboard") / "Global.json").string();
+        std::ofstream(path) << R"({"Trade":{"t10":false,"t13":false}})";
+        Configs::getInstance().loadGlobal(path.c_str());
+        std::vector<TradeShortKey> keys;
+        buildDefaultTradeShortKeys(keys);
+        Configs::getInstance().setTradeShortKeys(keys);
+    }
+    Figures figures;
+    {
+        DlgTradeKeyboard frame;
+        frame.setRect({0, 0, 900, 380});
+        frame.setGroupSelAccGroup(SelAccGroup(w->account));
+        SelItemKey item;
+        item.kind = SelItemKey::KindCode;
+        item.code = w->code;
+        frame.setSelItemKey(item);
+        DlgSubTradeKeyboard& form = frame.subPanel();
+        form.keyboardSwitch().setChecked(true);
+        form.onButtonClicked(&form.keyboardSwitch());
+        const auto& tips = TradeKeyboard::getInstance().tips();
+        if (TradeKeyboard::getInstance().owner() != &form || tips.empty()) {
+            state.SkipWithError("keyboard mode did not start");
+        } else {
+            const HWND tip = tips.front()->getHWND();
+            NativeKeyEvent down;
+            down.keyval = 0xffb1;  // KP_1
+            NativeKeyEvent up = down;
+            up.press = false;
+            for (auto _ : state) {
+                state.PauseTiming();
+                // Each order anew at the typed price ("t2" would reset it).
+                form.priceCombo().setTypedPrice(3300);
+                const size_t before = w->front.receivedCount();
+                state.ResumeTiming();
+                const Clock::time_point asked = Clock::now();
+                hp->injectKey(tip, down);
+                hp->dispatchPending();
+                const Clock::time_point returned = Clock::now();
+                if (!recordToStamp(state, *w, before, asked, returned, figures)) break;
+                state.PauseTiming();
+                hp->injectKey(tip, up);
+                hp->dispatchPending();
+                state.ResumeTiming();
+            }
+        }
+        frame.setGroupSelAccGroup(SelAccGroup());
+    }
+    report(state, figures);
+    TradeKeyboard::getInstance().reset();
+    MainThemes::release(theme);
+    ui.reset();
+    UIPlatform::install(nullptr);
+}
+BENCHMARK(BM_KeyboardNumpad1ToStampedInsert)->Iterations(2000)->UseRealTime();
 
 // Order entry's whole door: TradeOrders::startOrder of a limit order, which
 // completes the request (its automatic split sized by the instrument's

@@ -1,7 +1,9 @@
 #include "TradeUI/DlgTrade/DlgSubTradeFutureBase.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cwchar>
 
 #include <fmt/format.h>
@@ -12,9 +14,11 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
+#include "Trade/VXTrade/Order/TradeOrders.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "TradeUI/DlgTrade/DlgOrderConfirm.h"
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
+#include "TradeUI/DlgTrade/DlgTradeConfirm.h"
 #include "TradeUI/DlgTrade/DlgTradeHooks.h"
 #include "TradeUI/DlgTrade/SelAccGroupOps.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
@@ -41,6 +45,8 @@ std::optional<int32_t> parseOrderVolume(const std::wstring& text) {
     if (v < 1 || v > INT32_MAX) return std::nullopt;
     return static_cast<int32_t>(v);
 }
+
+bool isSendablePrice(double p) { return std::isfinite(p) && std::fabs(p) <= 1e18 && std::fabs(p) != DBL_MIN; }
 
 // ---- the integer edits ----
 
@@ -370,6 +376,33 @@ void DlgSubTradeFutureBase::afterOrderSent() {
     reenableOpenButtons();
     setCloseMode(false);
     frame()->onOrderSent();
+}
+
+bool DlgSubTradeFutureBase::checkPriceText() {
+    if (!m_cmbPrice.edit().getText().empty()) return true;
+    showFormError(L"请输入正确的下单价格");
+    m_cmbPrice.edit().setFocus();
+    return false;
+}
+
+void DlgSubTradeFutureBase::showFormError(const wchar_t* text) { showError(getWnd(), text); }
+
+bool DlgSubTradeFutureBase::startOrder(InsertOrderInfoEx& order, uint32_t logType) {
+    return TradeOrders::startOrder(order, logType) != nullptr;
+}
+
+bool DlgSubTradeFutureBase::submitOrder(InsertOrderInfoEx& order, const wchar_t* title, uint32_t logType,
+                                        bool confirm) {
+    if (!confirmInsertOrder(title, this, order, confirm)) return false;
+    // A refused start is no order: the form stays as it was.
+    if (!startOrder(order, logType)) return false;
+    afterOrderSent();
+    return true;
+}
+
+uint32_t DlgSubTradeFutureBase::orderLogType(const InsertOrderInfoEx& order, uint32_t logType) {
+    constexpr uint32_t kGridRule = 101, kLogGrid = 5301;  // "网格交易"
+    return order.rules.getRuleIndex(kGridRule) >= 0 ? kLogGrid : logType;
 }
 
 void DlgSubTradeFutureBase::disableTrade() {

@@ -35,6 +35,10 @@
 // ("", "abc", "-3", "1e12", "3000000000") has no volume.
 std::optional<int32_t> parseOrderVolume(const std::wstring& text);
 
+// A price an order can carry: finite, within ±1e18 and not the smallest
+// normal double some feeds send as a marker; 0 (the market price) passes.
+bool isSendablePrice(double price);
+
 class DlgSubTradeFutureBase : public DlgSubTradeBase,
                               public VXButtonView::INotify,
                               public VXListView::INotify,
@@ -179,6 +183,14 @@ public:
     InsertOrderInfoEx buildOrder(const CodeKey& code, char direction, bool attachRulesForAccount);
     // After a started order: "t2", "t3", the open buttons, closeMode, the frame.
     void afterOrderSent();
+    // The price text is usable; else "请输入正确的下单价格" and the focus on
+    // the price edit.
+    bool checkPriceText();
+    // The gate (asking when `confirm`), then the start, then the after-order
+    // steps; true when the order started.
+    bool submitOrder(InsertOrderInfoEx& order, const wchar_t* title, uint32_t logType, bool confirm);
+    // 5301 ("网格交易") for an order that carries a grid rule, else `logType`.
+    static uint32_t orderLogType(const InsertOrderInfoEx& order, uint32_t logType);
 
     // ---- controls, for the subclass and the tests ----
     CmbPriceFuture& priceCombo() { return m_cmbPrice; }
@@ -205,6 +217,10 @@ public:
     void onHedgeTypeChanged(ComboHedgeTypes* combo) override;
 
 protected:
+    // Starts a confirmed order in the engine; false when it did not start.
+    virtual bool startOrder(InsertOrderInfoEx& order, uint32_t logType);
+    // An error box titled "错误提示" over this form's window.
+    void showFormError(const wchar_t* text);
     int32_t px(double units) const;
     // The hedge of the frame's item (step 3 of taking an item); true when the
     // combo's value changed.

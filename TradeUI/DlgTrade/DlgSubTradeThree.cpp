@@ -21,12 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kThreeKeyGridRule = 101;
-
-// A price the order can carry: finite, within ±1e18 and not the smallest
-// normal double some feeds send as a marker; 0 (the market price) passes.
-bool isSendablePrice(double p) { return std::isfinite(p) && std::fabs(p) <= 1e18 && std::fabs(p) != DBL_MIN; }
-
 bool itemHasDirection(const SelItemKey& item) {
     const char d = static_cast<char>(item.direction);
     return d == '0' || d == '1';
@@ -79,8 +73,6 @@ DlgSubTradeThree::DlgSubTradeThree(DlgTradeBase* frame) : DlgSubTradeFutureBase(
 }
 
 DlgSubTradeThree::~DlgSubTradeThree() { MenuPositionList::getInstance().releaseListener(this); }
-
-void DlgSubTradeThree::message(const wchar_t* text) { showError(getWnd(), text); }
 
 void DlgSubTradeThree::disableTrade() {
     DlgSubTradeFutureBase::disableTrade();
@@ -186,43 +178,23 @@ double DlgSubTradeThree::getPrice(uint8_t type, char direction) {
     return kNoButtonPrice;
 }
 
-bool DlgSubTradeThree::checkPriceText() {
-    if (!priceCombo().edit().getText().empty()) return true;
-    message(L"请输入正确的下单价格");
-    priceCombo().edit().setFocus();
-    return false;
-}
-
-bool DlgSubTradeThree::startOrder(InsertOrderInfoEx& order, uint32_t logType) {
-    return TradeOrders::startOrder(order, logType) != nullptr;
-}
-
-bool DlgSubTradeThree::submit(InsertOrderInfoEx& order, const wchar_t* title, uint32_t logType) {
-    if (!confirmInsertOrder(title, this, order, Configs::getInstance().isConfirmThreeKeyOrder())) return false;
-    // A refused start is no order: the form stays as it was.
-    if (!startOrder(order, logType)) return false;
-    afterOrderSent();
-    return true;
-}
-
 bool DlgSubTradeThree::_openOrder(char direction) {
     const SelAccGroup sel = selection();
     if (!sel) {
-        message(L"请选择账号");
+        showFormError(L"请选择账号");
         return false;
     }
     if (!checkPriceText()) return false;
     const uint8_t type = priceType();
     const double price = getPrice(type, direction);
     if (!isSendablePrice(price)) {
-        message(L"获取价格失败");
+        showFormError(L"获取价格失败");
         return false;
     }
     InsertOrderInfoEx order = buildOrder(frame()->getSelItemKey().code, direction, true);
     order.offsetFlag = '0';
     order.price = price;
-    const uint32_t logType = order.rules.getRuleIndex(kThreeKeyGridRule) >= 0 ? kLogGrid : kLogOrder;
-    return submit(order, L"下单确认：开仓", logType);
+    return submit(order, L"下单确认：开仓", orderLogType(order, kLogOrder));
 }
 
 bool DlgSubTradeThree::sendClose(const CodeKey& code, const std::shared_ptr<PosInfoBase>& position) {
@@ -230,7 +202,7 @@ bool DlgSubTradeThree::sendClose(const CodeKey& code, const std::shared_ptr<PosI
     const char closeDirection = static_cast<char>(position->direction) == '1' ? '0' : '1';
     const double price = getPrice(priceType(), closeDirection);
     if (!isSendablePrice(price)) {
-        message(L"获取价格失败");
+        showFormError(L"获取价格失败");
         return false;
     }
     InsertOrderInfoEx order = buildOrder(code, closeDirection, false);
@@ -243,17 +215,17 @@ bool DlgSubTradeThree::sendClose(const CodeKey& code, const std::shared_ptr<PosI
 bool DlgSubTradeThree::_closeOrder() {
     const SelAccGroup sel = selection();
     if (!sel) {
-        message(L"请选择账号");
+        showFormError(L"请选择账号");
         return false;
     }
     const SelItemKey item = frame()->getSelItemKey();
     if (!DlgTradeBase::isValidItem(item) || !item.code) {
-        message(L"请选择合约");
+        showFormError(L"请选择合约");
         return false;
     }
     const CodeKey trade = item.code.getTradeCodeKey();
     if (!trade || !trade.asTradeCodeKey()) {
-        message(L"该合约无法交易");
+        showFormError(L"该合约无法交易");
         return false;
     }
     std::shared_ptr<PosInfoBase> position;
@@ -263,7 +235,7 @@ bool DlgSubTradeThree::_closeOrder() {
         for (auto& p : selPositions(sel, trade, hedgeFlag()))
             if (p && p->tdVolume + p->ydVolume > 0) held.push_back(std::move(p));
         if (held.empty()) {
-            message(L"该合约没有持仓");
+            showFormError(L"该合约没有持仓");
             return false;
         }
         if (held.size() > 1) {
@@ -281,7 +253,7 @@ void DlgSubTradeThree::onListViewRowClicked(VXListView* list, int32_t row, POINT
     const std::shared_ptr<PosInfoBase> position = menu.getPosition(row);
     if (!position) return;
     if (!selection()) {
-        message(L"请选择账号");
+        showFormError(L"请选择账号");
         return;
     }
     sendClose(position->code, position);
@@ -295,7 +267,7 @@ void DlgSubTradeThree::_cancelLatest() {
     }
     const SelItemKey item = frame()->getSelItemKey();
     if (!DlgTradeBase::isValidItem(item) || !item.code) {
-        message(L"请选择合约");
+        showFormError(L"请选择合约");
         return;
     }
     const OrderKeyEx key = selLastRevocableOrder(sel, item.code.getTradeCodeKey());
@@ -303,12 +275,12 @@ void DlgSubTradeThree::_cancelLatest() {
                        : key.getKind() == OrderKeyEx::OrderLID ? key.getOrderLID()
                                                                : 0;
     if (id == 0) {
-        message(L"当前合约无可撤委托");
+        showFormError(L"当前合约无可撤委托");
         return;
     }
     if (!showConfirmCancelOrder(this, sel, key)) return;
     const std::wstring why = selCancelOrder(sel, key, kLogCancelLatest);
-    if (!why.empty()) message(why.c_str());
+    if (!why.empty()) showFormError(why.c_str());
 }
 
 void DlgSubTradeThree::_updateCloseButton() {

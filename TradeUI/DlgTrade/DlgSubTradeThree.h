@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
 #include "TradeUI/DlgTrade/ButtonTextNumeric.h"
 #include "TradeUI/DlgTrade/DlgSubTradeFutureBase.h"
@@ -68,19 +69,12 @@ public:
     VXButtonView& cancelLatestButton() { return m_btnCancelLatest; }
     VXButtonView& cancelAllButton() { return m_btnCancelAll; }
 
-protected:
-    // Starts a confirmed order in the engine; false when it did not start.
-    virtual bool startOrder(InsertOrderInfoEx& order, uint32_t logType);
-
 private:
-    // An error box titled "错误提示" over this panel's window.
-    void message(const wchar_t* text);
     // Checks the price text, prices, submits and starts a close of `position`.
     bool sendClose(const CodeKey& code, const std::shared_ptr<PosInfoBase>& position);
-    // The price text is usable; else the message and the focus on the edit.
-    bool checkPriceText();
-    // Submits and starts; the after-order steps when it started.
-    bool submit(InsertOrderInfoEx& order, const wchar_t* title, uint32_t logType);
+    bool submit(InsertOrderInfoEx& order, const wchar_t* title, uint32_t logType) {
+        return submitOrder(order, title, logType, Configs::getInstance().isConfirmThreeKeyOrder());
+    }
 
     VXButtonConstT<L"买", ButtonTextNumeric> m_btnBuy{this, this};
     VXButtonConstT<L"卖", ButtonTextNumeric> m_btnSell{this, this};

@@ -4,10 +4,12 @@
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 
 #include "Halvane/UIBaseFactory.h"
+#include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
 
 void registerTradePanels() {
     static const UIBaseCreator kCreators[] = {
         {DlgTradeThree::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgTradeThree>(); }},
+        {DlgTradeKeyboard::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgTradeKeyboard>(); }},
     };
     registerUIBases(kCreators);
 }

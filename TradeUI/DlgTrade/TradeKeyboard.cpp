@@ -16,7 +16,9 @@ constexpr uint8_t kSendOrder = 1;
 
 }  // namespace
 
-TradeKeyboardOwner::~TradeKeyboardOwner() { TradeKeyboard::getInstance().ownerGone(this); }
+TradeKeyboardOwner::~TradeKeyboardOwner() { leaveKeyboard(); }
+
+void TradeKeyboardOwner::leaveKeyboard() { TradeKeyboard::getInstance().ownerGone(this); }
 
 TradeKeyboard& TradeKeyboard::getInstance() {
     static TradeKeyboard keyboard;

@@ -38,6 +38,8 @@ protected:
     TradeKeyboardOwner() = default;
     // Leaves keyboard mode when this panel holds it.
     ~TradeKeyboardOwner();
+    // The same, earlier: for a panel whose members go before this base does.
+    void leaveKeyboard();
 };
 
 class TradeKeyboard {

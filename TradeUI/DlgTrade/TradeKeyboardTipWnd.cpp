@@ -57,6 +57,8 @@ void TradeKeyboardTipWnd::draw(VXDC& dc, const RECT&) {
 
 void TradeKeyboardTipWndMain::showTip() {
     TradeKeyboardTipWnd::showTip();
+    // Letters are shortcuts here: the input method must not compose them.
+    disableIME();
     UIPlatform& p = UIPlatform::get();
     if (m_hwnd && p.takeKeyboard(m_hwnd)) return;
     hideTip();

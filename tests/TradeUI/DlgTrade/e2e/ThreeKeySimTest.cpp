@@ -5,68 +5,16 @@
 // 3318. The hub's deliveries (1055) are handed to the frame by the test once
 // the account's model holds the change.
 
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "Halvane/Configure/Configs.h"
-#include "Halvane/Controls/Themes.h"
-#include "Trade/VXTrade/LastOrderInfos.h"
-#include "Trade/VXTrade/TradeAlgorithm.h"
+#include "OrderPanelSimFixture.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
-#include "TradeUI/DlgTrade/SelAccGroupOps.h"
-#include "tests/TradeUI/DlgTrade/e2e/GateSimFixture.h"
-#include "tests/VXCtrl/UITestSupport.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 
 namespace vxtest {
 namespace {
 
-class ThreeKeySimTest : public GateSimTest {
-protected:
-    void SetUp() override {
-        GateSimTest::SetUp();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
-        // Enough on the ask for the whole order to fill at once.
-        front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 5}}, 3800, 3200);
-        // The form prices from the same book the broker matches against.
-        quote = std::make_shared<QuoteData>(QS_CTP_MD);
-        quote->codeKey = key("rb2410");
-        quote->lastPrice = 3499;
-        quote->preSettlementPrice = 3490;
-        quote->askBid[0] = {4, 5, 3498, 3500};
-        TradeQuotes::setLookup([this](const CodeKey& k) -> QuoteDataPtr {
-            return k == key("rb2410") ? quote : nullptr;
-        });
-        LastOrderInfos::getInstance().clear();
-    }
-    void TearDown() override {
-        TradeQuotes::setLookup(nullptr);
-        boxes.reset();
-        MainThemes::release(theme);
-        GateSimTest::TearDown();
-    }
-    static SelItemKey rbItem() {
-        SelItemKey item;
-        item.kind = SelItemKey::KindCode;
-        item.code = key("rb2410");
-        return item;
-    }
-    static int32_t longVolume(const std::shared_ptr<Account>& a) {
-        return selPosVolume(SelAccGroup(a), PosKey(key("rb2410"), DirectionType::Buy, HedgeType::Speculation));
-    }
-    // The window group lets go of the account, its orders end and the
-    // account lets go of its roots.
-    static void logOut(DlgTradeThree& frame, const std::shared_ptr<Account>& a) {
-        frame.setGroupSelAccGroup(SelAccGroup());
-        a->stop();
-        EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
-        a->clearOrders();
-    }
-
-    std::unique_ptr<MainThemes> theme;
-    std::shared_ptr<QuoteData> quote;
-};
+class ThreeKeySimTest : public OrderPanelSimFixture {};
 
 TEST_F(ThreeKeySimTest, BuyReachesTheBrokerAndTheFormFollowsTheFill) {
     auto a = ready(2, "u1");
@@ -86,16 +34,7 @@ TEST_F(ThreeKeySimTest, BuyReachesTheBrokerAndTheFormFollowsTheFill) {
     form.onButtonClicked(&form.buyButton());
     ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == before + 1; }, ms(20000)));
     EXPECT_TRUE(boxes->seen.empty()) << "t7 off: no box";
-    const CTP_677::CThostFtdcOrderField sent = front.broker().orders().back();
-    EXPECT_STREQ(sent.InstrumentID, "rb2410");
-    EXPECT_STREQ(sent.InvestorID, "u1");
-    EXPECT_EQ(sent.Direction, '0');
-    EXPECT_EQ(sent.CombOffsetFlag[0], '0');
-    EXPECT_EQ(sent.CombHedgeFlag[0], '1');
-    EXPECT_EQ(sent.VolumeTotalOriginal, 2);
-    EXPECT_EQ(sent.LimitPrice, 3500);
-    EXPECT_EQ(sent.TimeCondition, '3');
-    EXPECT_EQ(sent.VolumeCondition, '1');
+    expectLatestBuyOpen(2, 3500);
     // The control port's listing, as the screen test reads it.
     const std::string listed = simctp::SimControl(front).execute("orders u1");
     EXPECT_NE(listed.find("rb2410 0 0 2 3500 "), std::string::npos) << listed;

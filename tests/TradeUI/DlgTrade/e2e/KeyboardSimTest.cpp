@@ -1,0 +1,173 @@
+// The keyboard panel against the simulated broker, with the default shortcuts
+// typed into keyboard mode's main tip: Numpad 1 sends one order (held down,
+// still one) that the broker receives with every field as the form shows it,
+// a click on "买多" the same under its own log type; Numpad 5 without a short
+// position sends nothing; Numpad 0 cancels every order of the instrument at
+// the broker; "t10" asks first and "取消" sends nothing; logging the account
+// out ends the mode. The hub's deliveries (1069) are handed to the frame by
+// the test.
+
+#include <string>
+#include <vector>
+
+#include "OrderPanelSimFixture.h"
+#include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
+#include "TradeUI/DlgTrade/TradeKeyboardTipWnd.h"
+
+namespace vxtest {
+namespace {
+
+constexpr uint32_t kKp0 = 0xffb0, kKp1 = 0xffb1, kKp5 = 0xffb5;
+
+class KeyboardSimTest : public OrderPanelSimFixture {
+protected:
+    void SetUp() override {
+        OrderPanelSimFixture::SetUp();
+        hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, true}});
+    }
+    void TearDown() override {
+        TradeKeyboard::getInstance().reset();
+        Configs::getInstance().setTradeShortKeys({});
+        OrderPanelSimFixture::TearDown();
+    }
+    // The settings, then the default shortcuts (a test's settings carry none).
+    void keyboardSettings(const char* trade) {
+        settings(trade);
+        std::vector<TradeShortKey> keys;
+        buildDefaultTradeShortKeys(keys);
+        Configs::getInstance().setTradeShortKeys(keys);
+    }
+    // Account u1 ready and tradable, these settings, and the panel on it with
+    // rb2410 selected and its switch turned on as a click turns it: flipped,
+    // then the form told.
+    std::shared_ptr<Account> openPanel(DlgTradeKeyboard& frame, const char* trade) {
+        auto a = ready(2, "u1");
+        makeTradable();
+        keyboardSettings(trade);
+        start(frame, a);
+        return a;
+    }
+    void start(DlgTradeKeyboard& frame, const std::shared_ptr<Account>& a) {
+        frame.setRect({0, 0, 900, 380});
+        frame.setGroupSelAccGroup(SelAccGroup(a));
+        frame.setSelItemKey(rbItem());
+        ASSERT_TRUE(frame.isTradable());
+        CheckSwitch& on = frame.subPanel().keyboardSwitch();
+        ASSERT_FALSE(on.isDisabled());
+        on.setChecked(true);
+        frame.subPanel().onButtonClicked(&on);
+        ASSERT_EQ(TradeKeyboard::getInstance().owner(), &frame.subPanel());
+    }
+    void keyEvent(uint32_t keyval, bool press) {
+        const auto& tips = TradeKeyboard::getInstance().tips();
+        ASSERT_FALSE(tips.empty());
+        NativeKeyEvent e;
+        e.keyval = keyval;
+        e.press = press;
+        hp->injectKey(tips[0]->getHWND(), e);
+        hp->dispatchPending();
+    }
+    void tap(uint32_t keyval) {
+        keyEvent(keyval, true);
+        keyEvent(keyval, false);
+    }
+    size_t brokerOrders() { return front.broker().orders().size(); }
+};
+
+TEST_F(KeyboardSimTest, NumpadOneAndAClickOnBuyOpenReachTheBroker) {
+    DlgTradeKeyboard frame;
+    auto a = openPanel(frame, R"({"t10":false})");
+    DlgSubTradeKeyboard& form = frame.subPanel();
+    form.volumeEdit().setInt(2);
+    EXPECT_EQ(form.buyOpenButton().priceText(), L"3500.00");
+    EXPECT_EQ(form.sellOpenButton().priceText(), L"3498.00");
+    const size_t before = brokerOrders();
+
+    // Held down: the key repeats, one order goes.
+    for (int i = 0; i < 3; ++i) keyEvent(kKp1, true);
+    keyEvent(kKp1, false);
+    ASSERT_TRUE(eventually([&] { return brokerOrders() == before + 1; }, ms(20000)));
+    EXPECT_TRUE(boxes->seen.empty()) << "t10 off: no box";
+    expectLatestBuyOpen(2, 3500);
+    EXPECT_FALSE(recordsOfType(*a, DlgSubTradeKeyboard::kLogKey).empty());
+
+    form.volumeEdit().setInt(2);
+    form.onButtonClicked(&form.buyOpenButton());
+    ASSERT_TRUE(eventually([&] { return brokerOrders() == before + 2; }, ms(20000)));
+    expectLatestBuyOpen(2, 3500);
+    EXPECT_FALSE(recordsOfType(*a, DlgSubTradeKeyboard::kLogClick).empty());
+
+    logOut(frame, a);
+    frame.onUserWndMsg(1069, nullptr);  // as the hub delivers it
+    EXPECT_FALSE(form.keyboardSwitch().isChecked()) << "trading off ends the mode";
+    EXPECT_EQ(TradeKeyboard::getInstance().owner(), nullptr);
+    EXPECT_FALSE(UIPlatform::get().isWindowVisible(TradeKeyboard::getInstance().tips()[0]->getHWND()));
+}
+
+TEST_F(KeyboardSimTest, NumpadFiveWithoutAShortSendsNothing) {
+    DlgTradeKeyboard frame;
+    auto a = openPanel(frame, R"({"t10":false})");
+    const size_t before = brokerOrders();
+    boxes->answer({L"确定"});
+    tap(kKp5);
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].text, L"该合约卖持仓为空");
+    EXPECT_EQ(brokerOrders(), before);
+    EXPECT_TRUE(recordsOfType(*a, DlgSubTradeKeyboard::kLogKey).empty());
+    logOut(frame, a);
+}
+
+TEST_F(KeyboardSimTest, NumpadZeroCancelsEveryOrderOfTheInstrument) {
+    DlgTradeKeyboard frame;
+    auto a = openPanel(frame, R"({"t10":false,"t8":false})");
+    DlgSubTradeKeyboard& form = frame.subPanel();
+    const size_t before = brokerOrders();
+    // Below the bid: both rest. Each is the account's latest revocable order
+    // before the next goes, so the cancel finds both.
+    OrderKeyEx previous;
+    for (double price : {3300.0, 3310.0}) {
+        form.priceCombo().setTypedPrice(price);
+        form.onButtonClicked(&form.buyOpenButton());
+        ASSERT_TRUE(eventually([&] {
+            const OrderKeyEx latest = selLastRevocableOrder(SelAccGroup(a), key("rb2410"));
+            return latest.getKind() != OrderKeyEx::None && !(latest == previous);
+        }, ms(20000)));
+        previous = selLastRevocableOrder(SelAccGroup(a), key("rb2410"));
+    }
+    ASSERT_EQ(brokerOrders(), before + 2);
+
+    tap(kKp0);
+    ASSERT_TRUE(eventually([&] {
+        const auto orders = front.broker().orders();
+        for (size_t i = before; i < orders.size(); ++i)
+            if (orders[i].OrderStatus != '5') return false;
+        return true;
+    }, ms(20000)));
+    EXPECT_TRUE(boxes->seen.empty()) << "t8 off: no question";
+    EXPECT_FALSE(recordsOfType(*a, DlgSubTradeKeyboard::kLogCancelAllKey).empty());
+    logOut(frame, a);
+}
+
+// "t10" true: the confirmation comes, "取消" sends nothing; the next key,
+// confirmed, sends exactly one order.
+TEST_F(KeyboardSimTest, WithT10TheCancelledConfirmationSendsNothing) {
+    DlgTradeKeyboard frame;
+    auto a = openPanel(frame, R"({"t10":true})");
+    const size_t before = brokerOrders();
+    boxes->answer({L"取消"});
+    tap(kKp1);
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].title, L"下单确认：开仓");
+    EXPECT_TRUE(recordsOfType(*a, DlgSubTradeKeyboard::kLogKey).empty());
+
+    boxes->seen.clear();
+    boxes->answer({L"确定"});
+    tap(kKp1);
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    ASSERT_TRUE(eventually([&] { return brokerOrders() == before + 1; }, ms(20000)));
+    EXPECT_FALSE(recordsOfType(*a, DlgSubTradeKeyboard::kLogKey).empty());
+    logOut(frame, a);
+}
+
+}  // namespace
+}  // namespace vxtest

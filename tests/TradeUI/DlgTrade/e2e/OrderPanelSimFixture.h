@@ -1,0 +1,78 @@
+#pragma once
+// An order panel of the futures family against the simulated broker: one
+// account logged in at the simulated front, the headless toolkit, the built-in
+// theme, a book on rb2410 the form prices from and the broker matches
+// against, and boxes answered and recorded.
+
+#include <memory>
+
+#include "Halvane/Controls/Themes.h"
+#include "Trade/VXTrade/LastOrderInfos.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
+#include "TradeUI/DlgTrade/DlgTradeBase.h"
+#include "TradeUI/DlgTrade/SelAccGroupOps.h"
+#include "tests/TradeUI/DlgTrade/e2e/GateSimFixture.h"
+
+namespace vxtest {
+
+class OrderPanelSimFixture : public GateSimTest {
+protected:
+    void SetUp() override {
+        GateSimTest::SetUp();
+        MainThemes::load(theme, "/nonexistent/Themes.json");
+        // Enough on the ask for the whole order to fill at once.
+        front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 5}}, 3800, 3200);
+        // The form prices from the same book the broker matches against.
+        quote = std::make_shared<QuoteData>(QS_CTP_MD);
+        quote->codeKey = key("rb2410");
+        quote->lastPrice = 3499;
+        quote->preSettlementPrice = 3490;
+        quote->askBid[0] = {4, 5, 3498, 3500};
+        TradeQuotes::setLookup([this](const CodeKey& k) -> QuoteDataPtr {
+            return k == key("rb2410") ? quote : nullptr;
+        });
+        LastOrderInfos::getInstance().clear();
+    }
+    void TearDown() override {
+        TradeQuotes::setLookup(nullptr);
+        boxes.reset();
+        MainThemes::release(theme);
+        GateSimTest::TearDown();
+    }
+    // The broker's latest order is rb2410 of u1, a speculative buy to open
+    // of `volume` at `price`, good for the day, any volume.
+    void expectLatestBuyOpen(int volume, double price) {
+        const CTP_677::CThostFtdcOrderField sent = front.broker().orders().back();
+        EXPECT_STREQ(sent.InstrumentID, "rb2410");
+        EXPECT_STREQ(sent.InvestorID, "u1");
+        EXPECT_EQ(sent.Direction, '0');
+        EXPECT_EQ(sent.CombOffsetFlag[0], '0');
+        EXPECT_EQ(sent.CombHedgeFlag[0], '1');
+        EXPECT_EQ(sent.VolumeTotalOriginal, volume);
+        EXPECT_EQ(sent.LimitPrice, price);
+        EXPECT_EQ(sent.TimeCondition, '3');
+        EXPECT_EQ(sent.VolumeCondition, '1');
+    }
+    static SelItemKey rbItem() {
+        SelItemKey item;
+        item.kind = SelItemKey::KindCode;
+        item.code = key("rb2410");
+        return item;
+    }
+    static int32_t longVolume(const std::shared_ptr<Account>& a) {
+        return selPosVolume(SelAccGroup(a), PosKey(key("rb2410"), DirectionType::Buy, HedgeType::Speculation));
+    }
+    // The window group lets go of the account, its orders end and the
+    // account lets go of its roots.
+    static void logOut(DlgTradeBase& frame, const std::shared_ptr<Account>& a) {
+        frame.setGroupSelAccGroup(SelAccGroup());
+        a->stop();
+        EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
+        a->clearOrders();
+    }
+
+    std::unique_ptr<MainThemes> theme;
+    std::shared_ptr<QuoteData> quote;
+};
+
+}  // namespace vxtest

@@ -4,10 +4,12 @@
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 
 #include "Halvane/UIBaseFactory.h"
+#include "TradeUI/DlgTrade/DlgTradeArbitrage.h"
 
 void registerTradePanels() {
     static const UIBaseCreator kCreators[] = {
         {DlgTradeThree::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgTradeThree>(); }},
+        {DlgTradeArbitrage::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgTradeArbitrage>(); }},
     };
     registerUIBases(kCreators);
 }

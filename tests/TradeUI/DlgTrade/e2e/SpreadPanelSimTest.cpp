@@ -4,18 +4,14 @@
 // the leg and spread checks before a close, the typed price, the close
 // buttons and the confirmation setting.
 
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "AccountSim/ArbOrderSupport.h"
 #include "AccountSim/ArbSimFixture.h"
-#include "Halvane/Configure/Configs.h"
-#include "Halvane/Controls/Themes.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
-#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
 #include "tests/TradeUI/DlgTrade/RecordingArbForm.h"
-#include "tests/VXCtrl/UITestSupport.h"
+#include "tests/TradeUI/DlgTrade/e2e/HeadlessPanelSim.h"
 #include "tests/support/OrderBookFixtures.h"
 #include "tests/support/SpreadPositionFixtures.h"
 
@@ -25,33 +21,17 @@ namespace {
 using ordertest::ArbFrame;
 using ordertest::RecordingArbForm;
 
-class SpreadPanelSimTest : public ArbSimTest {
+class SpreadPanelSimTest : public HeadlessPanelSim<ArbSimTest> {
 protected:
     void SetUp() override {
-        ArbSimTest::SetUp();
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        uiApp = std::make_unique<TestApp>();
-        ASSERT_EQ(uiApp->init(), 0);
-        PathConfig::getInstance().setInstallFolders();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
-        boxes = std::make_unique<BoxRecorder>(*hp);
+        HeadlessPanelSim::SetUp();
         TradeQuotes::useQuotation();
         settings(R"({"t16":false})");
     }
     void TearDown() override {
+        frame.reset();
         TradeQuotes::setLookup(nullptr);
-        boxes.reset();
-        MainThemes::release(theme);
-        uiApp.reset();
-        UIPlatform::install(nullptr);
-        ArbSimTest::TearDown();
-    }
-    void settings(const char* trade) {
-        const std::string path = (settingsDir / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":)" << trade << "}";
-        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
+        HeadlessPanelSim::TearDown();
     }
     // Both legs quoted so that the spread A − B stands at 10 on both sides.
     static void quoteSpreadAt10() {
@@ -64,45 +44,50 @@ protected:
         item.code = arb.getCodeKey();
         return item;
     }
-    // The panel over the spread, the group's account logged in.
-    std::unique_ptr<ArbFrame> panel(const std::shared_ptr<Account>& groupAccount, const SelItemKey& item) {
-        auto frame = std::make_unique<ArbFrame>();
+    // u1 (leg A) and u2 (leg B) logged in, the spread's legs quoted.
+    void logInBoth() {
+        a = logIn(2, "u1");
+        b = logIn(3, "u2");
+        quoteSpreadAt10();
+    }
+    // The panel over the item, u1 the group's account.
+    void open(const SelItemKey& item) {
+        frame = std::make_unique<ArbFrame>();
         frame->setRect({0, 0, 900, 380});
-        frame->setGroupSelAccGroup(SelAccGroup(groupAccount));
+        frame->setGroupSelAccGroup(SelAccGroup(a));
         frame->setSelItemKey(item);
-        return frame;
+    }
+    // Both accounts in, the panel over the spread A − B of 豆粕价差.
+    RecordingArbForm& openOnSpread() {
+        logInBoth();
+        arb = addSpread(*a, *b);
+        open(spreadItem(*arb));
+        return frame->subPanel();
+    }
+    void logOutBoth() {
+        logOut(*frame, a);
+        logOut(*frame, b);
     }
     size_t brokerOrdersOf(const char* investor) {
         size_t n = 0;
         for (const auto& o : front.broker().orders()) n += std::string(o.InvestorID) == investor;
         return n;
     }
-    // The group lets go of the account; its orders end with the link.
-    void logOut(ArbFrame& frame, const std::shared_ptr<Account>& a) {
-        frame.setGroupSelAccGroup(SelAccGroup());
-        a->stop();
-        EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
-        a->clearOrders();
-    }
 
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> uiApp;
-    std::unique_ptr<MainThemes> theme;
-    std::unique_ptr<BoxRecorder> boxes;
-    TempDir settingsDir;
+    std::shared_ptr<Account> a, b;
+    std::shared_ptr<ArbCodeInfo> arb;
+    std::unique_ptr<ArbFrame> frame;
 };
 
 // Range 3 with a tick of 0.5 moves the order 1.5 against the trader; an empty
 // range moves nothing. The quoted price stays the spread price, and the broker
 // receives one order a leg, each in the leg's account.
 TEST_F(SpreadPanelSimTest, OpenOrdersCarryTheSpreadPriceAndItsRange) {
-    auto a = logIn(2, "u1");
-    auto b = logIn(3, "u2");
-    const auto arb = addSpread(*a, *b);
+    logInBoth();
+    arb = addSpread(*a, *b);
     arb->priceTick = 0.5;
     arb->priceDecimals = 1;
-    quoteSpreadAt10();
-    const auto frame = panel(a, spreadItem(*arb));
+    open(spreadItem(*arb));
     RecordingArbForm& form = frame->subPanel();
     ASSERT_FALSE(form.buyOpenButton().isDisabled());
     EXPECT_EQ(form.buyOpenButton().priceText(), L"10.0");
@@ -147,19 +132,13 @@ TEST_F(SpreadPanelSimTest, OpenOrdersCarryTheSpreadPriceAndItsRange) {
     for (const auto& o : orders)
         if (std::string(o.InvestorID) == "u1") EXPECT_STREQ(o.InstrumentID, "m2409");
     EXPECT_EQ(orders.back().CombOffsetFlag[0], '0');
-    logOut(*frame, a);
-    logOut(*frame, b);
+    logOutBoth();
 }
 
 // Each leg's account is checked in leg order before anything is sent: a
 // disabled or logged-out account of leg B stops the order though leg A is fine.
 TEST_F(SpreadPanelSimTest, ALegAccountThatCannotTradeStopsTheOrder) {
-    auto a = logIn(2, "u1");
-    auto b = logIn(3, "u2");
-    const auto arb = addSpread(*a, *b);
-    quoteSpreadAt10();
-    const auto frame = panel(a, spreadItem(*arb));
-    RecordingArbForm& form = frame->subPanel();
+    RecordingArbForm& form = openOnSpread();
     const size_t before = front.broker().orders().size();
 
     b->disable();
@@ -188,13 +167,10 @@ TEST_F(SpreadPanelSimTest, ALegAccountThatCannotTradeStopsTheOrder) {
 TEST_F(SpreadPanelSimTest, ClosingChecksEachLegAndTheSpreadPosition) {
     holdBefore("u1", {{"m2409", "DCE", '0', 5, 3000, "      11"}});
     holdBefore("u2", {{"m2501", "DCE", '1', 10, 3020, "      21"}});
-    auto a = logIn(2, "u1");
-    auto b = logIn(3, "u2");
-    quoteSpreadAt10();
+    logInBoth();
     ordertest::SpreadPosition pos(a, b, {"m2409", 1, 2}, {"m2501", 2, 4}, '0');
     ASSERT_TRUE(pos.position);
-    pushLegQuote("m2409", 3010, 3010);
-    const auto frame = panel(a, spreadItem(*pos.arb));
+    open(spreadItem(*pos.arb));
     RecordingArbForm& form = frame->subPanel();
     form.send = false;
     ASSERT_FALSE(form.sellCloseButton().isDisabled()) << "a long spread position can be closed";
@@ -234,19 +210,13 @@ TEST_F(SpreadPanelSimTest, ClosingChecksEachLegAndTheSpreadPosition) {
         ASSERT_EQ(boxes->seen.size(), 1u);
         EXPECT_EQ(boxes->seen[0].text, c.error);
     }
-    logOut(*frame, a);
-    logOut(*frame, b);
+    logOutBoth();
 }
 
 // A typed spread price stands on all four buttons and quotes leave it;
 // 对手价 chosen again brings the live prices back.
 TEST_F(SpreadPanelSimTest, ATypedSpreadPriceHoldsUntilACounterPriceIsChosen) {
-    auto a = logIn(2, "u1");
-    auto b = logIn(3, "u2");
-    const auto arb = addSpread(*a, *b);
-    quoteSpreadAt10();
-    const auto frame = panel(a, spreadItem(*arb));
-    RecordingArbForm& form = frame->subPanel();
+    RecordingArbForm& form = openOnSpread();
 
     form.priceCombo().setTypedPrice(12.5);
     EXPECT_EQ(form.priceCombo().getPriceType(), CmbPriceBase::kLimit);
@@ -260,8 +230,7 @@ TEST_F(SpreadPanelSimTest, ATypedSpreadPriceHoldsUntilACounterPriceIsChosen) {
     form.priceCombo().selectRow(0);
     EXPECT_EQ(form.buyOpenButton().priceText(), L"20.00");
     EXPECT_EQ(form.sellCloseButton().priceText(), L"20.00");
-    logOut(*frame, a);
-    logOut(*frame, b);
+    logOutBoth();
 }
 
 // Without spread positions neither close button works; a double-clicked long
@@ -269,12 +238,7 @@ TEST_F(SpreadPanelSimTest, ATypedSpreadPriceHoldsUntilACounterPriceIsChosen) {
 TEST_F(SpreadPanelSimTest, CloseButtonsFollowTheSpreadPositions) {
     holdBefore("u1", {{"m2409", "DCE", '0', 3, 3000, "      11"}});
     holdBefore("u2", {{"m2501", "DCE", '1', 3, 3020, "      21"}});
-    auto a = logIn(2, "u1");
-    auto b = logIn(3, "u2");
-    quoteSpreadAt10();
-    const auto bare = addSpread(*a, *b);
-    const auto frame = panel(a, spreadItem(*bare));
-    RecordingArbForm& form = frame->subPanel();
+    RecordingArbForm& form = openOnSpread();
     EXPECT_FALSE(form.buyOpenButton().isDisabled());
     EXPECT_TRUE(form.sellCloseButton().isDisabled());
     EXPECT_TRUE(form.buyCloseButton().isDisabled());
@@ -289,19 +253,13 @@ TEST_F(SpreadPanelSimTest, CloseButtonsFollowTheSpreadPositions) {
     EXPECT_TRUE(form.buyCloseButton().isDisabled());
     EXPECT_FALSE(form.sellCloseButton().isDisabled());
     EXPECT_EQ(form.volumeEdit().edit().getText(), L"3");
-    logOut(*frame, a);
-    logOut(*frame, b);
+    logOutBoth();
 }
 
 // "t16" off sends without a box; on, the box names the spread, price,
 // direction, offset, volume and hedge, and "取消" sends nothing.
 TEST_F(SpreadPanelSimTest, TheConfirmationFollowsT16) {
-    auto a = logIn(2, "u1");
-    auto b = logIn(3, "u2");
-    const auto arb = addSpread(*a, *b);
-    quoteSpreadAt10();
-    const auto frame = panel(a, spreadItem(*arb));
-    RecordingArbForm& form = frame->subPanel();
+    RecordingArbForm& form = openOnSpread();
     form.send = false;
 
     EXPECT_TRUE(form.startOrder('0', '0'));
@@ -316,8 +274,7 @@ TEST_F(SpreadPanelSimTest, TheConfirmationFollowsT16) {
     for (const wchar_t* part : {L"豆粕价差", L"10.00", L"卖", L"开", L"1", L"投机"})
         EXPECT_NE(text.find(part), std::wstring::npos) << part << " in " << to_utf8String(text);
     EXPECT_EQ(form.started.size(), 1u) << "only the first order went";
-    logOut(*frame, a);
-    logOut(*frame, b);
+    logOutBoth();
 }
 
 }  // namespace

@@ -16,25 +16,17 @@
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "TradeUI/DlgTrade/SelAccGroupOps.h"
-#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
+#include "tests/TradeUI/DlgTrade/e2e/HeadlessPanelSim.h"
 #include "tests/VXCtrl/UITestSupport.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 
 namespace vxtest {
 namespace {
 
-class ThreeKeySimTest : public OrdersSimTest {
+class ThreeKeySimTest : public HeadlessPanelSim<OrdersSimTest> {
 protected:
     void SetUp() override {
-        OrdersSimTest::SetUp();
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        uiApp = std::make_unique<TestApp>();
-        ASSERT_EQ(uiApp->init(), 0);
-        PathConfig::getInstance().setInstallFolders();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
-        boxes = std::make_unique<BoxRecorder>(*hp);
+        HeadlessPanelSim::SetUp();
         // Enough on the ask for the whole order to fill at once.
         front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 5}}, 3800, 3200);
         // The form prices from the same book the broker matches against.
@@ -50,16 +42,7 @@ protected:
     }
     void TearDown() override {
         TradeQuotes::setLookup(nullptr);
-        boxes.reset();
-        MainThemes::release(theme);
-        uiApp.reset();
-        UIPlatform::install(nullptr);
-        OrdersSimTest::TearDown();
-    }
-    void settings(const char* trade) {
-        const std::string path = (settingsDir / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":)" << trade << "}";
-        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
+        HeadlessPanelSim::TearDown();
     }
     static SelItemKey rbItem() {
         SelItemKey item;
@@ -70,21 +53,8 @@ protected:
     static int32_t longVolume(const std::shared_ptr<Account>& a) {
         return selPosVolume(SelAccGroup(a), PosKey(key("rb2410"), DirectionType::Buy, HedgeType::Speculation));
     }
-    // The window group lets go of the account, its orders end and the
-    // account lets go of its roots.
-    static void logOut(DlgTradeThree& frame, const std::shared_ptr<Account>& a) {
-        frame.setGroupSelAccGroup(SelAccGroup());
-        a->stop();
-        EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
-        a->clearOrders();
-    }
 
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> uiApp;
-    std::unique_ptr<MainThemes> theme;
-    std::unique_ptr<BoxRecorder> boxes;
     std::shared_ptr<QuoteData> quote;
-    TempDir settingsDir;
 };
 
 TEST_F(ThreeKeySimTest, BuyReachesTheBrokerAndTheFormFollowsTheFill) {

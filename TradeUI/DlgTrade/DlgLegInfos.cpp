@@ -241,7 +241,8 @@ void DlgLegInfos::onListViewRowClicked(VXListView* list, int32_t index, POINT) {
     if (list == &m_accounts.list()) {
         m_accounts.close();
         const AccKey acc = m_accounts.list().getAccKey(index);
-        if (acc.getAccountID() != row.account.getAccountID()) {
+        // A row past the list names no account: the leg keeps its own.
+        if (acc.getAccountID() != 0 && acc.getAccountID() != row.account.getAccountID()) {
             row.account = acc;
             changed = refresh = true;
         }

@@ -29,7 +29,10 @@ protected:
         settings(R"({"t16":false})");
     }
     void TearDown() override {
+        // The fixture checks that nothing holds the accounts any more.
         frame.reset();
+        a.reset();
+        b.reset();
         TradeQuotes::setLookup(nullptr);
         HeadlessPanelSim::TearDown();
     }

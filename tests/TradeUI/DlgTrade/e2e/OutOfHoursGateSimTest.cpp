@@ -14,22 +14,15 @@
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
-#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
+#include "tests/TradeUI/DlgTrade/e2e/HeadlessPanelSim.h"
 
 namespace vxtest {
 namespace {
 
-class OutOfHoursGateSimTest : public OrdersSimTest {
+class OutOfHoursGateSimTest : public HeadlessPanelSim<OrdersSimTest> {
 protected:
     void SetUp() override {
-        OrdersSimTest::SetUp();
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        uiApp = std::make_unique<TestApp>();
-        ASSERT_EQ(uiApp->init(), 0);
-        PathConfig::getInstance().setInstallFolders();
-        boxes = std::make_unique<BoxRecorder>(*hp);
+        HeadlessPanelSim::SetUp();
         emptyConditionRules();
     }
     void TearDown() override {
@@ -39,15 +32,7 @@ protected:
             if (root) roots.push_back(root);
         }
         emptyConditionRules();
-        boxes.reset();
-        uiApp.reset();
-        UIPlatform::install(nullptr);
-        OrdersSimTest::TearDown();
-    }
-    void settings(const char* trade) {
-        const std::string path = (settingsDir / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":)" << trade << "}";
-        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
+        HeadlessPanelSim::TearDown();
     }
     size_t brokerOrders() { return front.broker().orders().size(); }
     // A limit buy of one lot of rb at 3400 for the selection.
@@ -67,10 +52,6 @@ protected:
         return *store;
     }
 
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> uiApp;
-    std::unique_ptr<BoxRecorder> boxes;
-    TempDir settingsDir;
     TempDir storeFolder;
     std::unique_ptr<LocalData> store;
 };

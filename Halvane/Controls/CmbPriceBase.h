@@ -59,7 +59,7 @@ public:
     // The price a market-following type stands for on one side of a quote:
     // the opposite best price for 1 and 2, the own side's best for 4, each
     // falling back to the latest usable price; 5, 6, 7 the quote's price of
-    // that type; 3 is 0 (the typed price counts). Another type: 0 and a record.
+    // that type; 9 the upper limit for a buy, the lower for a sell; 3 is 0 (the typed price counts). Another type: 0 and a record.
     static double priceOfType(bool buy, uint8_t type, const QuoteData& quote);
 
 protected:

@@ -4,12 +4,14 @@
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 
 #include "Halvane/UIBaseFactory.h"
+#include "TradeUI/DlgTrade/DlgTradeArbitrage.h"
 #include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
 
 void registerTradePanels() {
     static const UIBaseCreator kCreators[] = {
         {DlgTradeThree::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgTradeThree>(); }},
         {DlgTradeKeyboard::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgTradeKeyboard>(); }},
+        {DlgTradeArbitrage::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgTradeArbitrage>(); }},
     };
     registerUIBases(kCreators);
 }

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "Halvane/Controls/Themes.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
@@ -19,7 +18,6 @@ class OrderPanelSimFixture : public GateSimTest {
 protected:
     void SetUp() override {
         GateSimTest::SetUp();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
         // Enough on the ask for the whole order to fill at once.
         front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 5}}, 3800, 3200);
         // The form prices from the same book the broker matches against.
@@ -35,8 +33,6 @@ protected:
     }
     void TearDown() override {
         TradeQuotes::setLookup(nullptr);
-        boxes.reset();
-        MainThemes::release(theme);
         GateSimTest::TearDown();
     }
     // The broker's latest order is rb2410 of u1, a speculative buy to open
@@ -62,16 +58,6 @@ protected:
     static int32_t longVolume(const std::shared_ptr<Account>& a) {
         return selPosVolume(SelAccGroup(a), PosKey(key("rb2410"), DirectionType::Buy, HedgeType::Speculation));
     }
-    // The window group lets go of the account, its orders end and the
-    // account lets go of its roots.
-    static void logOut(DlgTradeBase& frame, const std::shared_ptr<Account>& a) {
-        frame.setGroupSelAccGroup(SelAccGroup());
-        a->stop();
-        EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
-        a->clearOrders();
-    }
-
-    std::unique_ptr<MainThemes> theme;
     std::shared_ptr<QuoteData> quote;
 };
 

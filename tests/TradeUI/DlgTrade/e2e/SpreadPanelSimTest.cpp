@@ -1,0 +1,284 @@
+// The spread order panel against the simulated broker, with the legs' quotes
+// pushed through the quote service: the request each button builds (spread
+// price, range, quoted price), the legs the engine then sends to the broker,
+// the leg and spread checks before a close, the typed price, the close
+// buttons and the confirmation setting.
+
+#include <memory>
+#include <string>
+
+#include "AccountSim/ArbOrderSupport.h"
+#include "AccountSim/ArbSimFixture.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
+#include "tests/TradeUI/DlgTrade/RecordingArbForm.h"
+#include "tests/TradeUI/DlgTrade/e2e/HeadlessPanelSim.h"
+#include "tests/support/OrderBookFixtures.h"
+#include "tests/support/SpreadPositionFixtures.h"
+
+namespace vxtest {
+namespace {
+
+using ordertest::ArbFrame;
+using ordertest::RecordingArbForm;
+
+class SpreadPanelSimTest : public HeadlessPanelSim<ArbSimTest> {
+protected:
+    void SetUp() override {
+        HeadlessPanelSim::SetUp();
+        TradeQuotes::useQuotation();
+        settings(R"({"t16":false})");
+    }
+    void TearDown() override {
+        // The fixture checks that nothing holds the accounts any more.
+        frame.reset();
+        a.reset();
+        b.reset();
+        TradeQuotes::setLookup(nullptr);
+        HeadlessPanelSim::TearDown();
+    }
+    // Both legs quoted so that the spread A − B stands at 10 on both sides.
+    static void quoteSpreadAt10() {
+        pushLegQuote("m2409", 3010, 3010);
+        pushLegQuote("m2501", 3000, 3000);
+    }
+    static SelItemKey spreadItem(const ArbCodeInfo& arb) {
+        SelItemKey item;
+        item.kind = SelItemKey::KindCode;
+        item.code = arb.getCodeKey();
+        return item;
+    }
+    // u1 (leg A) and u2 (leg B) logged in, the spread's legs quoted.
+    void logInBoth() {
+        a = logIn(2, "u1");
+        b = logIn(3, "u2");
+        quoteSpreadAt10();
+    }
+    // The panel over the item, u1 the group's account.
+    void open(const SelItemKey& item) {
+        frame = std::make_unique<ArbFrame>();
+        frame->setRect({0, 0, 900, 380});
+        frame->setGroupSelAccGroup(SelAccGroup(a));
+        frame->setSelItemKey(item);
+    }
+    // Both accounts in, the panel over the spread A − B of 豆粕价差.
+    RecordingArbForm& openOnSpread() {
+        logInBoth();
+        arb = addSpread(*a, *b);
+        open(spreadItem(*arb));
+        return frame->subPanel();
+    }
+    void logOutBoth() {
+        logOut(*frame, a);
+        logOut(*frame, b);
+    }
+    size_t brokerOrdersOf(const char* investor) {
+        size_t n = 0;
+        for (const auto& o : front.broker().orders()) n += std::string(o.InvestorID) == investor;
+        return n;
+    }
+
+    std::shared_ptr<Account> a, b;
+    std::shared_ptr<ArbCodeInfo> arb;
+    std::unique_ptr<ArbFrame> frame;
+};
+
+// Range 3 with a tick of 0.5 moves the order 1.5 against the trader; an empty
+// range moves nothing. The quoted price stays the spread price, and the broker
+// receives one order a leg, each in the leg's account.
+TEST_F(SpreadPanelSimTest, OpenOrdersCarryTheSpreadPriceAndItsRange) {
+    logInBoth();
+    arb = addSpread(*a, *b);
+    arb->priceTick = 0.5;
+    arb->priceDecimals = 1;
+    open(spreadItem(*arb));
+    RecordingArbForm& form = frame->subPanel();
+    ASSERT_FALSE(form.buyOpenButton().isDisabled());
+    EXPECT_EQ(form.buyOpenButton().priceText(), L"10.0");
+    EXPECT_EQ(form.sellOpenButton().priceText(), L"10.0");
+
+    struct Case {
+        const char* name;
+        bool buy;
+        const wchar_t* rangeText;
+        double price, range;
+    };
+    const Case cases[] = {
+        {"buy, range 3", true, L"3", 11.5, 1.5},
+        {"sell, range 3", false, L"3", 8.5, 1.5},
+        {"buy, empty range", true, L"", 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t legA = brokerOrdersOf("u1"), legB = brokerOrdersOf("u2");
+        form.started.clear();
+        form.rangeEdit().edit().setText(c.rangeText);
+        form.onButtonClicked(c.buy ? static_cast<VXButtonView*>(&form.buyOpenButton()) : &form.sellOpenButton());
+        ASSERT_EQ(form.started.size(), 1u);
+        const ArbInsertOrderInfoEx& sent = form.started[0];
+        EXPECT_DOUBLE_EQ(sent.price, c.price);
+        EXPECT_DOUBLE_EQ(sent.refSpreadPrice, 10);
+        EXPECT_DOUBLE_EQ(sent.spreadRange, c.range);
+        EXPECT_EQ(sent.direction, c.buy ? '0' : '1');
+        EXPECT_EQ(sent.offsetFlag, '0');
+        EXPECT_EQ(sent.volume, 1);
+        EXPECT_EQ(sent.priorityLeg, 0u);
+        ASSERT_EQ(sent.legs.size(), 2u);
+        EXPECT_EQ(sent.legs[0].account.getAccountID(), 2);
+        EXPECT_EQ(sent.legs[1].account.getAccountID(), 3);
+        EXPECT_EQ(sent.legs[1].hedgeFlag, '1');
+        ASSERT_TRUE(eventually([&] { return brokerOrdersOf("u1") == legA + 1 && brokerOrdersOf("u2") == legB + 1; },
+                               ms(20000)));
+        EXPECT_TRUE(boxes->seen.empty()) << "t16 off: no box";
+    }
+    // Leg A is bought and leg B sold by the last order, a buy of A − B.
+    const auto orders = front.broker().orders();
+    for (const auto& o : orders)
+        if (std::string(o.InvestorID) == "u1") EXPECT_STREQ(o.InstrumentID, "m2409");
+    EXPECT_EQ(orders.back().CombOffsetFlag[0], '0');
+    logOutBoth();
+}
+
+// Each leg's account is checked in leg order before anything is sent: a
+// disabled or logged-out account of leg B stops the order though leg A is fine.
+TEST_F(SpreadPanelSimTest, ALegAccountThatCannotTradeStopsTheOrder) {
+    RecordingArbForm& form = openOnSpread();
+    const size_t before = front.broker().orders().size();
+
+    b->disable();
+    boxes->answer({L"确定"});
+    EXPECT_FALSE(form.startOrder('0', '0'));
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].text, L"B腿：账号已禁用");
+
+    // Enabled again, the account waits for the user to log it in.
+    b->enable();
+    ASSERT_TRUE(eventually([&] { return !b->isLogined(); }));
+    boxes->seen.clear();
+    boxes->answer({L"确定"});
+    EXPECT_FALSE(form.startOrder('0', '0'));
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].text, L"B腿：账号未登录");
+
+    EXPECT_TRUE(form.started.empty());
+    EXPECT_EQ(front.broker().orders().size(), before);
+    logOut(*frame, a);
+}
+
+// A long 1:2 spread holding 2 spread lots (A 2, B 4) in accounts that hold
+// more of each leg: closing v lots needs v of A and 2v of B in the rows'
+// accounts and v spread lots; the first shortfall names itself.
+TEST_F(SpreadPanelSimTest, ClosingChecksEachLegAndTheSpreadPosition) {
+    holdBefore("u1", {{"m2409", "DCE", '0', 5, 3000, "      11"}});
+    holdBefore("u2", {{"m2501", "DCE", '1', 10, 3020, "      21"}});
+    logInBoth();
+    ordertest::SpreadPosition pos(a, b, {"m2409", 1, 2}, {"m2501", 2, 4}, '0');
+    ASSERT_TRUE(pos.position);
+    open(spreadItem(*pos.arb));
+    RecordingArbForm& form = frame->subPanel();
+    form.send = false;
+    ASSERT_FALSE(form.sellCloseButton().isDisabled()) << "a long spread position can be closed";
+
+    struct Case {
+        const char* name;
+        int32_t volume;
+        bool legBInAccountA;
+        const wchar_t* error;  // null: the checks pass
+    };
+    const Case cases[] = {
+        {"2 lots: everything suffices", 2, false, nullptr},
+        {"3 lots: the legs suffice, the spread does not", 3, false, L"套利持仓可用不足"},
+        {"6 lots: leg A falls short first", 6, false, L"A腿：m2409 持仓可用不足"},
+        {"leg B in an account without it", 2, true, L"B腿：m2501 持仓可用不足"},
+        {"the largest volume", INT32_MAX, false, L"A腿：m2409 持仓可用不足"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->setSelItemKey(SelItemKey());
+        frame->setSelItemKey(spreadItem(*pos.arb));
+        if (c.legBInAccountA) {
+            form.legList().pressCell(1, 1);
+            form.legList().onListViewRowClicked(&form.legList().accountChooser().list(), 0, {});
+        }
+        form.volumeEdit().edit().setText(std::to_wstring(c.volume));
+        form.started.clear();
+        boxes->seen.clear();
+        boxes->answer({L"确定"});
+        form.startOrder('1', '1');
+        if (!c.error) {
+            EXPECT_EQ(form.started.size(), 1u);
+            EXPECT_TRUE(boxes->seen.empty());
+            continue;
+        }
+        EXPECT_TRUE(form.started.empty());
+        ASSERT_EQ(boxes->seen.size(), 1u);
+        EXPECT_EQ(boxes->seen[0].text, c.error);
+    }
+    logOutBoth();
+}
+
+// A typed spread price stands on all four buttons and quotes leave it;
+// 对手价 chosen again brings the live prices back.
+TEST_F(SpreadPanelSimTest, ATypedSpreadPriceHoldsUntilACounterPriceIsChosen) {
+    RecordingArbForm& form = openOnSpread();
+
+    form.priceCombo().setTypedPrice(12.5);
+    EXPECT_EQ(form.priceCombo().getPriceType(), CmbPriceBase::kLimit);
+    for (ButtonTextNumericLR* b : {&form.buyOpenButton(), &form.sellOpenButton(), &form.sellCloseButton(),
+                                   &form.buyCloseButton()})
+        EXPECT_EQ(b->priceText(), L"12.50");
+    pushLegQuote("m2409", 3020, 3020);
+    frame->onUserWndMsg(4104, nullptr);
+    EXPECT_EQ(form.buyOpenButton().priceText(), L"12.50") << "quotes do not move a typed price";
+
+    form.priceCombo().selectRow(0);
+    EXPECT_EQ(form.buyOpenButton().priceText(), L"20.00");
+    EXPECT_EQ(form.sellCloseButton().priceText(), L"20.00");
+    logOutBoth();
+}
+
+// Without spread positions neither close button works; a double-clicked long
+// spread position leaves only "平多", with the position's volume.
+TEST_F(SpreadPanelSimTest, CloseButtonsFollowTheSpreadPositions) {
+    holdBefore("u1", {{"m2409", "DCE", '0', 3, 3000, "      11"}});
+    holdBefore("u2", {{"m2501", "DCE", '1', 3, 3020, "      21"}});
+    RecordingArbForm& form = openOnSpread();
+    EXPECT_FALSE(form.buyOpenButton().isDisabled());
+    EXPECT_TRUE(form.sellCloseButton().isDisabled());
+    EXPECT_TRUE(form.buyCloseButton().isDisabled());
+
+    ordertest::SpreadPosition pos(a, b, {"m2409", 1, 3}, {"m2501", 1, 3}, '0');
+    ASSERT_TRUE(pos.position);
+    frame->setSelItemKey(pos.item());
+    frame->onUserWndMsg(1050, nullptr);
+    EXPECT_TRUE(form.isCloseMode());
+    EXPECT_TRUE(form.buyOpenButton().isDisabled());
+    EXPECT_TRUE(form.sellOpenButton().isDisabled());
+    EXPECT_TRUE(form.buyCloseButton().isDisabled());
+    EXPECT_FALSE(form.sellCloseButton().isDisabled());
+    EXPECT_EQ(form.volumeEdit().edit().getText(), L"3");
+    logOutBoth();
+}
+
+// "t16" off sends without a box; on, the box names the spread, price,
+// direction, offset, volume and hedge, and "取消" sends nothing.
+TEST_F(SpreadPanelSimTest, TheConfirmationFollowsT16) {
+    RecordingArbForm& form = openOnSpread();
+    form.send = false;
+
+    EXPECT_TRUE(form.startOrder('0', '0'));
+    EXPECT_TRUE(boxes->seen.empty());
+
+    settings(R"({"t16":true})");
+    boxes->answer({L"取消"});
+    EXPECT_FALSE(form.startOrder('1', '0'));
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].title, L"下单确认：开仓");
+    const std::wstring& text = boxes->seen[0].text;
+    for (const wchar_t* part : {L"豆粕价差", L"10.00", L"卖", L"开", L"1", L"投机"})
+        EXPECT_NE(text.find(part), std::wstring::npos) << part << " in " << to_utf8String(text);
+    EXPECT_EQ(form.started.size(), 1u) << "only the first order went";
+    logOutBoth();
+}
+
+}  // namespace
+}  // namespace vxtest

@@ -97,6 +97,11 @@ TEST_F(PasswordDialogSim, TradePasswordEdgeCasesAgainstTheBroker) {
     const TradeCase cases[] = {
         {"40 characters are sent", L"secret", p40, p40, false, {"信息提示|修改密码成功！"}, 1, p40n},
         {"41 characters are refused", L"secret", p41, p41, false, {"错误提示|密码长度不能超过40！"}, 0, "secret"},
+        // Counted as sent: 39 bytes pass, 42 are refused rather than cut.
+        {"13 Chinese characters are sent", L"secret", std::wstring(13, L'密'), std::wstring(13, L'密'), false,
+         {"信息提示|修改密码成功！"}, 1, to_narrowString(std::wstring(13, L'密'))},
+        {"14 Chinese characters are refused", L"secret", std::wstring(14, L'密'), std::wstring(14, L'密'), false,
+         {"错误提示|密码长度不能超过40！"}, 0, "secret"},
         {"old and new empty: only the old", L"", L"", L"", false, {"错误提示|原密码不能为空！"}, 0, "secret"},
         {"confirmation differs in the last character", L"secret", L"n3wpass", L"n3wpasz", false,
          {"错误提示|两次输入的密码不一致！"}, 0, "secret"},
@@ -199,26 +204,30 @@ TEST_F(PasswordDialogSim, NextLoginAfterAChangeUsesTheNewPassword) {
     }
 }
 
-// The funds password: no length limit, sent with the account id and "CNY",
-// the window posts its close after success; the login password stays.
+// The funds password: sent with the account id and "CNY" when it fits the
+// broker's 40 bytes, refused (nothing sent) when it does not; the window
+// posts its close after success; the login password stays.
 TEST_F(PasswordDialogSim, FundPasswordIsSentWithTheAccountAndCurrency) {
     front.broker().update("9999", "u1", [](simctp::SimAccount& a) { a.fundPassword = "fund1"; });
     auto account = loggedIn();
-    const std::wstring p45(45, L'f');
+    const std::wstring p40(40, L'f'), p41(41, L'f');
     DlgChangeFundPassword dlg;
     auto& body = dlg.body();
-    DialogDriver d(*hp, body.wnd(), {submit(body, L"fund1", p45, p45)});
+    const DialogDriver* driver = nullptr;
+    DialogDriver d(*hp, body.wnd(), {submit(body, L"fund1", p41, p41), boxesSeen(driver, 1),
+                                     submit(body, L"fund1", p40, p40)});
+    driver = &d;
     dlg.show(account, nullptr);
     EXPECT_NE(body.wnd().getHWND(), nullptr);  // shown, not run
     DialogDriver::runUntil([&] { return d.finished() && !body.wnd().getHWND(); });
     d.stop();
-    EXPECT_EQ(d.boxes, (std::vector<std::string>{"信息提示|修改密码成功！"}));
+    EXPECT_EQ(d.boxes, (std::vector<std::string>{"错误提示|密码长度不能超过40！", "信息提示|修改密码成功！"}));
     EXPECT_EQ(body.wnd().getHWND(), nullptr);
+    ASSERT_EQ(countOf("ReqTradingAccountPasswordUpdate"), 1u);
     auto rec = receivedOf("ReqTradingAccountPasswordUpdate").at(0)
                    .as<CTP_677::CThostFtdcTradingAccountPasswordUpdateField>();
     EXPECT_EQ(textOf(rec.AccountID), "u1");
     EXPECT_EQ(textOf(rec.CurrencyID), "CNY");
-    // The broker's field holds 40 bytes: the rest is cut.
     EXPECT_EQ(textOf(rec.NewPassword), std::string(40, 'f'));
     EXPECT_EQ(front.broker().account("9999", "u1")->fundPassword, std::string(40, 'f'));
     EXPECT_EQ(front.broker().account("9999", "u1")->password, "secret");

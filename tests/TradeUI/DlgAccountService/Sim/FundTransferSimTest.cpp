@@ -3,45 +3,22 @@
 // with the checks before them (amount, password lengths), the broker's
 // refusals and silence, the bank balance and the transfer records.
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "AccountSim/AccountSimFixture.h"
-#include "DialogDriver.h"
+#include "AccountDialogSim.h"
 #include "TradeUI/DlgAccountService/DlgFundTransferBank.h"
-#include "tests/VXCtrl/UITestSupport.h"
 
 namespace vxtest {
 namespace {
 
-template <size_t N>
-std::string textOf(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
 constexpr const char* kBankAccount = "6222000000000001234";
 
-class FundTransferSim : public AccountSimFixture {
+class FundTransferSim : public AccountDialogSim {
 protected:
-    FundTransferSim() {
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        ui = std::make_unique<TestApp>();
-        EXPECT_EQ(ui->init(), 0);
-    }
-    ~FundTransferSim() override {
-        dlg.reset();
-        ui.reset();
-        UIPlatform::install(nullptr);
-    }
     void SetUp() override {
-        AccountSimFixture::SetUp();
-        PathConfig::getInstance().setInstallFolders();
-        // A silent broker is noticed quickly; the simulator answers at once.
-        TimingProfile::getInstance().tradeRequestTimeout = ms(400);
+        AccountDialogSim::SetUp();
         front.broker().update("9999", "u1", [](simctp::SimAccount& a) {
             a.banks = {simctp::SimBank{"3", "0001", kBankAccount, "工商银行", 5000}};
         });
@@ -49,19 +26,7 @@ protected:
     }
     void TearDown() override {
         dlg.reset();
-        AccountSimFixture::TearDown();
-    }
-
-    // Logged in with nothing queued or in flight.
-    std::shared_ptr<Account> loggedIn() {
-        auto a = makeAccount(1, "u1");
-        a->login();
-        EXPECT_TRUE(waitLogined(*a));
-        EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
-        return a;
-    }
-    bool idle(AccountBase& a) {
-        return eventually([&] { return a.waitingCount() == 0 && !a.getCurrentRequest(0); });
+        AccountDialogSim::TearDown();
     }
 
     // Opens the dialog for the account and waits for its registrations.
@@ -82,9 +47,6 @@ protected:
             return true;
         };
     }
-    static DialogDriver::Step boxesSeen(const DialogDriver* const& driver, size_t n) {
-        return [&driver, n] { return driver && driver->boxes.size() >= n; };
-    }
     // Runs the steps on the open dialog; the boxes it saw.
     std::vector<std::string> script(std::vector<DialogDriver::Step> steps, size_t boxes) {
         const DialogDriver* driver = nullptr;
@@ -97,8 +59,6 @@ protected:
         return d.boxes;
     }
 
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> ui;
     std::unique_ptr<DlgFundTransferBank> dlg;
 };
 

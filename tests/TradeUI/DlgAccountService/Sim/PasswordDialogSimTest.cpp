@@ -7,50 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "AccountSim/AccountSimFixture.h"
+#include "AccountDialogSim.h"
 #include "Halvane/LocalData/LocalData.h"
-#include "DialogDriver.h"
 #include "Sim/StoredAccounts.h"
 #include "TradeUI/DlgAccountService/DlgChangeFundPassword.h"
 #include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"
-#include "tests/VXCtrl/UITestSupport.h"
 
 namespace vxtest {
 namespace {
 
-template <size_t N>
-std::string textOf(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-class PasswordDialogSim : public AccountSimFixture {
+class PasswordDialogSim : public AccountDialogSim {
 protected:
-    PasswordDialogSim() {
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        ui = std::make_unique<TestApp>();
-        EXPECT_EQ(ui->init(), 0);
-    }
-    ~PasswordDialogSim() override {
-        ui.reset();
-        UIPlatform::install(nullptr);
-    }
-    void SetUp() override {
-        AccountSimFixture::SetUp();
-        PathConfig::getInstance().setInstallFolders();
-        // A silent broker is noticed quickly; the simulator answers at once.
-        TimingProfile::getInstance().tradeRequestTimeout = ms(300);
-    }
-
-    // Logged in with nothing queued or in flight.
-    std::shared_ptr<Account> loggedIn(const char* password = "secret") {
-        auto a = makeAccount(1, "u1", password);
-        a->login();
-        EXPECT_TRUE(waitLogined(*a));
-        EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
-        return a;
-    }
 
     // Types the three passwords and presses "确定".
     DialogDriver::Step submit(DlgChangePasswordBase& body, std::wstring oldPassword, std::wstring newPassword,
@@ -63,19 +30,12 @@ protected:
             return true;
         };
     }
-    // Waits until the driver has seen `n` boxes.
-    static DialogDriver::Step boxesSeen(const DialogDriver* const& driver, size_t n) {
-        return [&driver, n] { return driver && driver->boxes.size() >= n; };
-    }
     static DialogDriver::Step cancel(HeadlessPlatform* hp, DlgChangePasswordBase& body) {
         return [hp, &body] {
             DialogDriver::click(*hp, body.dialogWnd(), body.cancelButton());
             return true;
         };
     }
-
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> ui;
 };
 
 struct TradeCase {

@@ -22,7 +22,7 @@
 namespace {
 
 // Sizes in 96-DPI units.
-constexpr int kGap = 8, kLabelW = 68, kRowH = 26;
+constexpr int kFieldGap = 8, kLabelWidth = 68, kRowUnits = 26;
 
 // A broker's text field, which may fill its width without a terminator.
 template <size_t N>
@@ -373,24 +373,24 @@ void DlgFundTransferBank::onSize() {
     const float sx = wnd().getScaleX(), sy = wnd().getScaleY();
     auto X = [&](int v) { return static_cast<int>(v * sx); };
     auto Y = [&](int v) { return static_cast<int>(v * sy); };
-    const int labelLeft = r.left + X(kGap), labelRight = labelLeft + X(kLabelW);
-    const int fieldLeft = labelRight + X(kGap), fieldRight = r.right - X(kGap);
+    const int labelLeft = r.left + X(kFieldGap), labelRight = labelLeft + X(kLabelWidth);
+    const int fieldLeft = labelRight + X(kFieldGap), fieldRight = r.right - X(kFieldGap);
     const int fieldMiddle = (fieldLeft + fieldRight) / 2;
-    int top = r.top + Y(kGap);
+    int top = r.top + Y(kFieldGap);
     auto row = [&](VXUIBase* label, VXUIBase* field) {
-        if (label) label->setRect(RECT{labelLeft, top, labelRight, top + Y(kRowH)});
-        if (field) field->setRect(RECT{fieldLeft, top, fieldRight, top + Y(kRowH)});
-        top += Y(kRowH) + Y(kGap);
+        if (label) label->setRect(RECT{labelLeft, top, labelRight, top + Y(kRowUnits)});
+        if (field) field->setRect(RECT{fieldLeft, top, fieldRight, top + Y(kRowUnits)});
+        top += Y(kRowUnits) + Y(kFieldGap);
     };
     row(&m_bankLabel, &m_combo);
     row(&m_fundLabel, &m_fundPassword);
     row(&m_bankPasswordLabel, &m_bankPassword);
     row(nullptr, &m_note);
-    m_balance.setRect(RECT{fieldLeft, top, fieldMiddle - X(4), top + Y(kRowH)});
-    m_details.setRect(RECT{fieldMiddle - X(4) + X(kGap), top, fieldRight, top + Y(kRowH)});
+    m_balance.setRect(RECT{fieldLeft, top, fieldMiddle - X(4), top + Y(kRowUnits)});
+    m_details.setRect(RECT{fieldMiddle - X(4) + X(kFieldGap), top, fieldRight, top + Y(kRowUnits)});
     row(&m_queryLabel, nullptr);
     row(&m_amountLabel, &m_amount);
     const int middle = (r.left + r.right) / 2;
-    m_toFutures.setRect(RECT{r.left + X(kGap), top, middle - X(4), top + Y(kRowH)});
-    m_toBank.setRect(RECT{middle - X(4) + X(kGap), top, r.right - X(kGap), top + Y(kRowH)});
+    m_toFutures.setRect(RECT{r.left + X(kFieldGap), top, middle - X(4), top + Y(kRowUnits)});
+    m_toBank.setRect(RECT{middle - X(4) + X(kFieldGap), top, r.right - X(kFieldGap), top + Y(kRowUnits)});
 }

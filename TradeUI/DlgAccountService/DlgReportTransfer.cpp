@@ -17,7 +17,7 @@ namespace {
 
 // A broker's text field, which may fill its width without a terminator.
 template <size_t N>
-std::string_view fieldText(const char (&field)[N]) {
+std::string_view recordText(const char (&field)[N]) {
     return std::string_view(field, strnlen(field, N));
 }
 
@@ -111,15 +111,15 @@ const wchar_t* DlgReportTransfer::getCellText(int32_t row, int32_t fieldId, VXCe
     const CTP_677::CThostFtdcTransferSerialField& rec = *m_records[static_cast<size_t>(row)];
     switch (fieldId) {
     case 8050: return intoCell(value, std::to_wstring(rec.PlateSerial));
-    case 8051: return intoCell(value, from_gbk(fieldText(rec.BankAccount)));
+    case 8051: return intoCell(value, from_gbk(recordText(rec.BankAccount)));
     case 8052: return directionText(rec.TradeCode, sizeof rec.TradeCode);
     case 8053:
         value.firstFont = false;
         return intoCell(value, amountText(rec.TradeAmount));
     case 8054:
         value.firstFont = false;
-        return intoCell(value, from_gbk(fieldText(rec.TradeTime)));
-    case 8055: return intoCell(value, from_gbk(fieldText(rec.ErrorMsg)));
+        return intoCell(value, from_gbk(recordText(rec.TradeTime)));
+    case 8055: return intoCell(value, from_gbk(recordText(rec.ErrorMsg)));
     default: return nullptr;
     }
 }

@@ -49,6 +49,47 @@ TEST_P(TransferPictures, TransferWindow) {
     dlg.wnd().destroyWnd();
 }
 
+// Rows of 26 units from 8 below the top, 8 apart; the query buttons share
+// the field column's halves; the transfer buttons share the window's.
+TEST_P(TransferPictures, RowsFollowTheUnitGrid) {
+    DlgFundTransferBank dlg;
+    dlg.show(nullptr, nullptr);
+    VXWnd& wnd = dlg.wnd();
+    const float sx = wnd.getScaleX(), sy = wnd.getScaleY();
+    auto X = [&](int v) { return static_cast<int>(v * sx); };
+    auto Y = [&](int v) { return static_cast<int>(v * sy); };
+    const SIZE initial = wnd.getInitSize();
+    EXPECT_EQ(initial.cx, static_cast<int>(388 * sx));
+    EXPECT_EQ(initial.cy, static_cast<int>(268 * sy));
+    const RECT root = dlg.getRect();
+    const int fieldLeft = X(8) + X(68) + X(8), fieldRight = root.right - X(8);
+    auto rowTop = [&](int row) { return Y(8) + row * (Y(26) + Y(8)); };
+    const struct {
+        VXUIBase* view;
+        int row;
+    } fields[] = {{&dlg.bankCombo(), 0}, {&dlg.fundPasswordEdit(), 1}, {&dlg.bankPasswordEdit(), 2},
+                  {&dlg.amountEdit(), 5}};
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.row);
+        const RECT r = f.view->getRect();
+        EXPECT_EQ(r.top, rowTop(f.row));
+        EXPECT_EQ(r.bottom - r.top, Y(26));
+        EXPECT_EQ(r.left, fieldLeft);
+        EXPECT_EQ(r.right, fieldRight);
+    }
+    const int fieldMiddle = (fieldLeft + fieldRight) / 2;
+    EXPECT_EQ(dlg.balanceButton().getRect().top, rowTop(4));
+    EXPECT_EQ(dlg.balanceButton().getRect().right, fieldMiddle - X(4));
+    EXPECT_EQ(dlg.detailsButton().getRect().left, fieldMiddle - X(4) + X(8));
+    EXPECT_EQ(dlg.detailsButton().getRect().right, fieldRight);
+    const int middle = (root.left + root.right) / 2;
+    EXPECT_EQ(dlg.toFuturesButton().getRect().top, rowTop(6));
+    EXPECT_EQ(dlg.toFuturesButton().getRect().right, middle - X(4));
+    EXPECT_EQ(dlg.toBankButton().getRect().right, root.right - X(8));
+    EXPECT_LE(dlg.toBankButton().getRect().bottom, root.bottom);
+    wnd.destroyWnd();
+}
+
 TEST_P(TransferPictures, RecordsWindow) {
     DlgFundTransferBank dlg;
     dlg.show(nullptr, nullptr);

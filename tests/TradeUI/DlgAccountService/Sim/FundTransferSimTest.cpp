@@ -19,6 +19,9 @@ class FundTransferSim : public AccountDialogSim {
 protected:
     void SetUp() override {
         AccountDialogSim::SetUp();
+        // Answers come at once; a loaded machine must not turn them into
+        // time-outs (the silent broker's test shortens it again).
+        TimingProfile::getInstance().tradeRequestTimeout = ms(3000);
         front.broker().update("9999", "u1", [](simctp::SimAccount& a) {
             a.banks = {simctp::SimBank{"3", "0001", kBankAccount, "工商银行", 5000}};
         });
@@ -144,9 +147,13 @@ TEST_F(FundTransferSim, SilentBrokerTimesTheTransferOutOnceWithTheButtonsDisable
     auto account = loggedIn();
     open(account);
     front.ignore("ReqFromBankToFutureByFuture", 1);
+    TimingProfile::getInstance().tradeRequestTimeout = ms(1500);
     bool disabledWhilePending = false;
     const auto boxes = script({press(dlg->toFuturesButton(), L"10"),
+                               // Once the broker has the request (the click is
+                               // handled in a later turn), well before its time-out.
                                [&] {
+                                   if (countOf("ReqFromBankToFutureByFuture") == 0) return false;
                                    disabledWhilePending = dlg->transferPending() &&
                                                           dlg->toFuturesButton().isDisabled() &&
                                                           dlg->toBankButton().isDisabled();

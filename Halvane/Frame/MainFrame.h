@@ -24,6 +24,7 @@
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
 #include "TradeUI/DlgAccountService/DlgChangeFundPassword.h"
 #include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"
+#include "TradeUI/DlgAccountService/DlgFundTransferBank.h"
 #include "TradeUI/DlgAccountService/DlgSettlement.h"
 #include "VXCtrl/Controls/ButtonClose.h"
 #include "VXCtrl/Controls/ButtonGlyphs.h"
@@ -200,6 +201,7 @@ private:
     DlgChangeTradePassword m_tradePassword;
     DlgChangeFundPassword m_fundPassword;
     DlgSettlement m_settlement;
+    DlgFundTransferBank m_bankTransfer;
     // Shown over the main window from the help menu, never modal.
     VXWndUIBase<DlgAbout> m_about;
     // "ShowAccounts": kept from the layout until the accounts panel takes it.

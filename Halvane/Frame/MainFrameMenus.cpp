@@ -125,7 +125,7 @@ void MainFrame::runSysCommand(int32_t row) {
             else if (row == MenuSys::kFundPassword) m_fundPassword.show(account, ownerWnd());
             else if (row == MenuSys::kSettlement) m_settlement.show(account, ownerWnd());
             else if (row == MenuSys::kMarginCentre) DlgWebCFMMC::getInstance().addAccount(account, ownerWnd());
-            else VXLOG_WARN("Halvane/Frame/MainFrame: the window of system row {} is not in this build", row);
+            else m_bankTransfer.show(account, ownerWnd());
             return;
         }
         case MenuSys::kLoginAll: AccountMgr::getInstance().login(); return;

@@ -21,8 +21,6 @@ public:
     protected:
         bool queueRequest(AccountBase& account, const char* oldPassword, const char* newPassword,
                           Answer answer) override;
-        // The funds password has no length check of its own.
-        size_t maxLength() const override { return 0; }
         void closeDialog(int result) override;
 
     public:

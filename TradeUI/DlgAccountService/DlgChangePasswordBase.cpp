@@ -4,9 +4,6 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-#include <fmt/xchar.h>
-
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
@@ -18,28 +15,19 @@ namespace {
 // Sizes in 96-DPI units.
 constexpr int kGap = 8, kLabelW = 68, kRowH = 26;
 
-// A password for the request: the system code page, at most the field's
-// width; wiped by its owner after use.
-std::string requestText(const std::wstring& text) {
-    std::string narrow = to_narrowString(text);
-    if (narrow.size() > DlgChangePasswordBase::kMaxPasswordBytes) {
-        explicit_bzero(narrow.data() + DlgChangePasswordBase::kMaxPasswordBytes,
-                       narrow.size() - DlgChangePasswordBase::kMaxPasswordBytes);
-        narrow.resize(DlgChangePasswordBase::kMaxPasswordBytes);
-    }
-    return narrow;
-}
+// A password for the request, in the system code page (the checks have held
+// it to the field's width); wiped by its owner after use.
+std::string requestText(const std::wstring& text) { return to_narrowString(text); }
 
 }  // namespace
 
 std::wstring DlgChangePasswordBase::check(bool hasAccount, const std::wstring& user, const std::wstring& oldPassword,
-                                          const std::wstring& newPassword, const std::wstring& confirmation,
-                                          size_t maxLength) {
+                                          const std::wstring& newPassword, const std::wstring& confirmation) {
     if (!hasAccount) return kNoAccount;
     if (user.empty()) return kNoUser;
     if (oldPassword.empty()) return kNoOld;
     if (newPassword.empty()) return kNoNew;
-    if (maxLength != 0 && newPassword.size() > maxLength) return fmt::format(fmt::runtime(kTooLong), maxLength);
+    if (password_length::tooLong(oldPassword) || password_length::tooLong(newPassword)) return kTooLong;
     if (newPassword != confirmation) return kMismatch;
     return {};
 }
@@ -78,7 +66,7 @@ void DlgChangePasswordBase::open(const std::shared_ptr<AccountBase>& account) {
 
 void DlgChangePasswordBase::submit() {
     const std::wstring message = check(m_account != nullptr, m_accountEdit.getText(), m_old.getText(),
-                                       m_new.getText(), m_confirm.getText(), maxLength());
+                                       m_new.getText(), m_confirm.getText());
     if (!message.empty()) {
         // The typed texts stay, to be corrected.
         showError(&dialogWnd(), message.c_str());

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Trade/VXTrade/TradeApi/TradeApi.h"
+#include "TradeUI/DlgAccountService/PasswordLength.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"
 #include "VXCtrl/Controls/VXButtonView.h"
 #include "VXCtrl/Controls/VXEdit.h"
@@ -35,7 +36,7 @@ public:
     static constexpr const wchar_t* kNoUser = L"用户名不能为空！";
     static constexpr const wchar_t* kNoOld = L"原密码不能为空！";
     static constexpr const wchar_t* kNoNew = L"新密码不能为空！";
-    static constexpr const wchar_t* kTooLong = L"密码长度不能超过{}！";
+    static constexpr const wchar_t* kTooLong = password_length::kTooLong;
     static constexpr const wchar_t* kMismatch = L"两次输入的密码不一致！";
     static constexpr const wchar_t* kTimedOut = L"请求修改密码超时！";
     static constexpr const wchar_t* kChanged = L"修改密码成功！";
@@ -44,13 +45,11 @@ public:
     static constexpr const wchar_t* kNotLogined = L"账号未登录";
     // Width and height in 96-DPI units.
     static constexpr int kWidth = 310, kHeight = 198;
-    // The broker's field holds at most this many bytes of a password.
-    static constexpr size_t kMaxPasswordBytes = 40;
 
-    // The message of the first check that fails, empty when all pass.
-    // `maxLength` 0: no length check.
+    // The message of the first check that fails, empty when all pass. Both
+    // dialogs hold the old and the new password to the broker's 40 bytes.
     static std::wstring check(bool hasAccount, const std::wstring& user, const std::wstring& oldPassword,
-                              const std::wstring& newPassword, const std::wstring& confirmation, size_t maxLength);
+                              const std::wstring& newPassword, const std::wstring& confirmation);
 
     // Keeps the account; with one, shows its user id in the disabled account
     // edit and puts the focus on the old password.
@@ -83,8 +82,6 @@ protected:
     // Queues the dialog's request; false when the account's queue is not running.
     virtual bool queueRequest(AccountBase& account, const char* oldPassword, const char* newPassword,
                               Answer answer) = 0;
-    // 0: no length check.
-    virtual size_t maxLength() const = 0;
     // Closes the window after a success (2) or on "取消" (4).
     virtual void closeDialog(int result) = 0;
 

@@ -19,7 +19,6 @@ class AccountBase;
 class DlgChangeTradePassword {
 public:
     static constexpr const wchar_t* kTitle = L"修改交易密码";
-    static constexpr size_t kMaxLength = 40;
 
     // The body of the dialog and its modal window in one object.
     class DlgChangeTradePasswordPri
@@ -30,7 +29,6 @@ public:
     protected:
         bool queueRequest(AccountBase& account, const char* oldPassword, const char* newPassword,
                           Answer answer) override;
-        size_t maxLength() const override { return kMaxLength; }
         void closeDialog(int result) override;
 
     public:

@@ -112,22 +112,19 @@ TEST_F(MainMenusTest, AccountRowsNeedOneLoggedInAccount) {
     EXPECT_TRUE(clickBoxes(MainMenuBar::kSys, MenuSys::kTradePassword).empty());
 }
 
-// The bank-transfer window is not in this build: for a logged-in account its
-// row raises no box and opens no window, and leaves one record naming its row,
-// so a user's report can be traced.
-TEST_F(MainMenusTest, RowsOfWindowsNotBuiltOpenNothingAndSaySo) {
+// "银期转账" opens the transfer window for the selected logged-in account,
+// without a box.
+TEST_F(MainMenusTest, BankTransferRowOpensTheTransferWindow) {
     open(kOneSystem);
     const AccountRef acc = account("a1");
     acc->setLogined(true);
     AccountMgr::getInstance().setDefSelAccGroup(SelAccGroup(acc));
-    for (int32_t row : {MenuSys::kBankTransfer}) {
-        SCOPED_TRACE(row);
-        ASSERT_FALSE(frame->menuSys().isDisabled(row));
-        const vxtest::LogCapture records;
-        EXPECT_TRUE(clickBoxes(MainMenuBar::kSys, row).empty());
-        EXPECT_EQ(vxtest::topWnd(*hp), wnd.get()) << "no window opened";
-        EXPECT_EQ(records.count("system row " + std::to_string(row) + " is not in this build"), 1u) << records.text();
-    }
+    ASSERT_FALSE(frame->menuSys().isDisabled(MenuSys::kBankTransfer));
+    EXPECT_TRUE(clickBoxes(MainMenuBar::kSys, MenuSys::kBankTransfer).empty());
+    VXWnd* top = vxtest::topWnd(*hp);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->getTitle(), L"银期转账");
+    top->closeWnd(4);
     acc->setLogined(false);
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +32,10 @@ public:
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!m_stop.load()) {
                 const bool late = std::chrono::steady_clock::now() > end;
-                VXAppBase::getApp()->uiThread().post([this, late] { turn(late); });
+                // A turn still queued when the driver is gone does nothing.
+                VXAppBase::getApp()->uiThread().post([this, late, alive = std::weak_ptr<char>(m_alive)] {
+                    if (alive.lock()) turn(late);
+                });
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         });
@@ -41,6 +45,7 @@ public:
     void stop() {
         m_stop.store(true);
         if (m_pump.joinable()) m_pump.join();
+        m_alive.reset();
     }
     bool finished() const { return m_next >= m_steps.size(); }
     std::vector<std::string> boxes;
@@ -126,6 +131,7 @@ private:
     bool m_inStep = false;
     bool m_settled = false;
     std::atomic<bool> m_stop{false};
+    std::shared_ptr<char> m_alive = std::make_shared<char>(0);  // the queued turns hold it weakly
     std::thread m_pump;
 };
 

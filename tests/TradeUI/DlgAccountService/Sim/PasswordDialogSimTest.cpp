@@ -7,50 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "AccountSim/AccountSimFixture.h"
+#include "AccountDialogSim.h"
 #include "Halvane/LocalData/LocalData.h"
-#include "DialogDriver.h"
 #include "Sim/StoredAccounts.h"
 #include "TradeUI/DlgAccountService/DlgChangeFundPassword.h"
 #include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"
-#include "tests/VXCtrl/UITestSupport.h"
 
 namespace vxtest {
 namespace {
 
-template <size_t N>
-std::string textOf(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-class PasswordDialogSim : public AccountSimFixture {
+class PasswordDialogSim : public AccountDialogSim {
 protected:
-    PasswordDialogSim() {
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        ui = std::make_unique<TestApp>();
-        EXPECT_EQ(ui->init(), 0);
-    }
-    ~PasswordDialogSim() override {
-        ui.reset();
-        UIPlatform::install(nullptr);
-    }
-    void SetUp() override {
-        AccountSimFixture::SetUp();
-        PathConfig::getInstance().setInstallFolders();
-        // A silent broker is noticed quickly; the simulator answers at once.
-        TimingProfile::getInstance().tradeRequestTimeout = ms(300);
-    }
-
-    // Logged in with nothing queued or in flight.
-    std::shared_ptr<Account> loggedIn(const char* password = "secret") {
-        auto a = makeAccount(1, "u1", password);
-        a->login();
-        EXPECT_TRUE(waitLogined(*a));
-        EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
-        return a;
-    }
 
     // Types the three passwords and presses "确定".
     DialogDriver::Step submit(DlgChangePasswordBase& body, std::wstring oldPassword, std::wstring newPassword,
@@ -63,19 +30,12 @@ protected:
             return true;
         };
     }
-    // Waits until the driver has seen `n` boxes.
-    static DialogDriver::Step boxesSeen(const DialogDriver* const& driver, size_t n) {
-        return [&driver, n] { return driver && driver->boxes.size() >= n; };
-    }
     static DialogDriver::Step cancel(HeadlessPlatform* hp, DlgChangePasswordBase& body) {
         return [hp, &body] {
             DialogDriver::click(*hp, body.dialogWnd(), body.cancelButton());
             return true;
         };
     }
-
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> ui;
 };
 
 struct TradeCase {
@@ -97,6 +57,11 @@ TEST_F(PasswordDialogSim, TradePasswordEdgeCasesAgainstTheBroker) {
     const TradeCase cases[] = {
         {"40 characters are sent", L"secret", p40, p40, false, {"信息提示|修改密码成功！"}, 1, p40n},
         {"41 characters are refused", L"secret", p41, p41, false, {"错误提示|密码长度不能超过40！"}, 0, "secret"},
+        // Counted as sent: 39 bytes pass, 42 are refused rather than cut.
+        {"13 Chinese characters are sent", L"secret", std::wstring(13, L'密'), std::wstring(13, L'密'), false,
+         {"信息提示|修改密码成功！"}, 1, to_narrowString(std::wstring(13, L'密'))},
+        {"14 Chinese characters are refused", L"secret", std::wstring(14, L'密'), std::wstring(14, L'密'), false,
+         {"错误提示|密码长度不能超过40！"}, 0, "secret"},
         {"old and new empty: only the old", L"", L"", L"", false, {"错误提示|原密码不能为空！"}, 0, "secret"},
         {"confirmation differs in the last character", L"secret", L"n3wpass", L"n3wpasz", false,
          {"错误提示|两次输入的密码不一致！"}, 0, "secret"},
@@ -199,26 +164,30 @@ TEST_F(PasswordDialogSim, NextLoginAfterAChangeUsesTheNewPassword) {
     }
 }
 
-// The funds password: no length limit, sent with the account id and "CNY",
-// the window posts its close after success; the login password stays.
+// The funds password: sent with the account id and "CNY" when it fits the
+// broker's 40 bytes, refused (nothing sent) when it does not; the window
+// posts its close after success; the login password stays.
 TEST_F(PasswordDialogSim, FundPasswordIsSentWithTheAccountAndCurrency) {
     front.broker().update("9999", "u1", [](simctp::SimAccount& a) { a.fundPassword = "fund1"; });
     auto account = loggedIn();
-    const std::wstring p45(45, L'f');
+    const std::wstring p40(40, L'f'), p41(41, L'f');
     DlgChangeFundPassword dlg;
     auto& body = dlg.body();
-    DialogDriver d(*hp, body.wnd(), {submit(body, L"fund1", p45, p45)});
+    const DialogDriver* driver = nullptr;
+    DialogDriver d(*hp, body.wnd(), {submit(body, L"fund1", p41, p41), boxesSeen(driver, 1),
+                                     submit(body, L"fund1", p40, p40)});
+    driver = &d;
     dlg.show(account, nullptr);
     EXPECT_NE(body.wnd().getHWND(), nullptr);  // shown, not run
     DialogDriver::runUntil([&] { return d.finished() && !body.wnd().getHWND(); });
     d.stop();
-    EXPECT_EQ(d.boxes, (std::vector<std::string>{"信息提示|修改密码成功！"}));
+    EXPECT_EQ(d.boxes, (std::vector<std::string>{"错误提示|密码长度不能超过40！", "信息提示|修改密码成功！"}));
     EXPECT_EQ(body.wnd().getHWND(), nullptr);
+    ASSERT_EQ(countOf("ReqTradingAccountPasswordUpdate"), 1u);
     auto rec = receivedOf("ReqTradingAccountPasswordUpdate").at(0)
                    .as<CTP_677::CThostFtdcTradingAccountPasswordUpdateField>();
     EXPECT_EQ(textOf(rec.AccountID), "u1");
     EXPECT_EQ(textOf(rec.CurrencyID), "CNY");
-    // The broker's field holds 40 bytes: the rest is cut.
     EXPECT_EQ(textOf(rec.NewPassword), std::string(40, 'f'));
     EXPECT_EQ(front.broker().account("9999", "u1")->fundPassword, std::string(40, 'f'));
     EXPECT_EQ(front.broker().account("9999", "u1")->password, "secret");

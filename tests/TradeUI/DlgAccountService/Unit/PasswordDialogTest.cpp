@@ -21,26 +21,46 @@ TEST(PasswordChecks, FirstFailingCheckGivesItsMessage) {
         bool account;
         const wchar_t* user;
         std::wstring oldPassword, newPassword, confirmation;
-        size_t maxLength;
         std::wstring expected;
     };
     const Case cases[] = {
-        {"no account", false, L"", L"", L"", L"", 40, Base::kNoAccount},
-        {"empty user", true, L"", L"", L"", L"", 40, Base::kNoUser},
-        {"old and new empty: only the old", true, L"u1", L"", L"", L"", 40, Base::kNoOld},
-        {"new empty", true, L"u1", L"old", L"", L"", 40, Base::kNoNew},
-        {"40 characters pass", true, L"u1", L"old", p40, p40, 40, L""},
-        {"41 characters", true, L"u1", L"old", p41, p41, 40, L"密码长度不能超过40！"},
-        {"41 characters without a limit", true, L"u1", L"old", p41, p41, 0, L""},
-        {"length checked before the confirmation", true, L"u1", L"old", p41, L"x", 40, L"密码长度不能超过40！"},
-        {"last character differs", true, L"u1", L"old", L"abcdef", L"abcdeg", 40, Base::kMismatch},
-        {"confirmation one longer", true, L"u1", L"old", L"abcdef", L"abcdefg", 40, Base::kMismatch},
-        {"40 Chinese characters pass", true, L"u1", L"old", std::wstring(40, L'密'), std::wstring(40, L'密'), 40, L""},
+        {"no account", false, L"", L"", L"", L"", Base::kNoAccount},
+        {"empty user", true, L"", L"", L"", L"", Base::kNoUser},
+        {"old and new empty: only the old", true, L"u1", L"", L"", L"", Base::kNoOld},
+        {"new empty", true, L"u1", L"old", L"", L"", Base::kNoNew},
+        {"40 characters pass", true, L"u1", L"old", p40, p40, L""},
+        {"41 characters", true, L"u1", L"old", p41, p41, L"密码长度不能超过40！"},
+        {"41 characters in the old password", true, L"u1", p41, L"new", L"new", L"密码长度不能超过40！"},
+        {"length checked before the confirmation", true, L"u1", L"old", p41, L"x", L"密码长度不能超过40！"},
+        {"last character differs", true, L"u1", L"old", L"abcdef", L"abcdeg", Base::kMismatch},
+        {"confirmation one longer", true, L"u1", L"old", L"abcdef", L"abcdefg", Base::kMismatch},
+        // Measured as sent: three bytes a Chinese character.
+        {"40 Chinese characters are refused", true, L"u1", L"old", std::wstring(40, L'密'), std::wstring(40, L'密'),
+         L"密码长度不能超过40！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Base::check(c.account, c.user, c.oldPassword, c.newPassword, c.confirmation, c.maxLength),
-                  c.expected);
+        EXPECT_EQ(Base::check(c.account, c.user, c.oldPassword, c.newPassword, c.confirmation), c.expected);
+    }
+}
+
+// The broker's field holds 40 bytes: the limit in converted bytes on both
+// sides of the edge, for ASCII and for Chinese text.
+TEST(PasswordChecks, LengthIsCountedInConvertedBytes) {
+    const struct {
+        std::wstring text;
+        bool tooLong;
+    } cases[] = {
+        {std::wstring(40, L'a'), false},
+        {std::wstring(41, L'a'), true},
+        {std::wstring(13, L'密'), false},  // 39 bytes
+        {std::wstring(14, L'密'), true},   // 42 bytes
+        {std::wstring(13, L'密') + L"a", false},
+        {std::wstring(13, L'密') + L"ab", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(to_utf8String(c.text));
+        EXPECT_EQ(password_length::tooLong(c.text), c.tooLong);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Position/LocalPosInfo.h"
 #include "Trade/VXTrade/TradeDataType.h"
@@ -20,25 +21,28 @@ std::wstring wide(const std::string& text) { return std::wstring(text.begin(), t
 
 // ---- the openers ----
 
-void openOptionExercise(VXUIBase* parent, const LocalPosInfoPtr& pos) {
+namespace {
+
+// Held here for the modal loop, released when it returns.
+template <class Dlg>
+void openOptionDialog(VXUIBase* parent, const LocalPosInfoPtr& pos) {
     if (!pos) {
         VX_ASSERT_FAIL();
         return;
     }
-    // Held here for the modal loop, released when it returns.
-    auto dlg = std::make_shared<DlgOptionExercisePrivate>();
+    auto dlg = std::make_shared<Dlg>();
     dlg->open(*pos);
     dlg->doModal(parent);
 }
 
+}  // namespace
+
+void openOptionExercise(VXUIBase* parent, const LocalPosInfoPtr& pos) {
+    openOptionDialog<DlgOptionExercisePrivate>(parent, pos);
+}
+
 void openOptionSelfClose(VXUIBase* parent, const LocalPosInfoPtr& pos) {
-    if (!pos) {
-        VX_ASSERT_FAIL();
-        return;
-    }
-    auto dlg = std::make_shared<DlgOptionSelfClosePrivate>();
-    dlg->open(*pos);
-    dlg->doModal(parent);
+    openOptionDialog<DlgOptionSelfClosePrivate>(parent, pos);
 }
 
 // ---- exercise ----

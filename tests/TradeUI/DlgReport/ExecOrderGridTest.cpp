@@ -17,24 +17,8 @@
 
 namespace {
 
+using reportgrid::execReport;
 using reportgrid::ReportGridTest;
-
-CTP_677::CThostFtdcExecOrderField execReport(const char* local, char result = 'n') {
-    CTP_677::CThostFtdcExecOrderField r{};
-    books::put(r.InstrumentID, "m2409-C-3000");
-    books::put(r.ExchangeID, "DCE");
-    books::put(r.ExecOrderRef, "1");
-    books::put(r.ExecOrderLocalID, local);
-    books::put(r.ExecOrderSysID, local);
-    r.Volume = 3;
-    r.ActionType = '1';
-    r.PosiDirection = '2';
-    r.HedgeFlag = '1';
-    r.OffsetFlag = '1';
-    r.OrderSubmitStatus = '3';
-    r.ExecResult = result;
-    return r;
-}
 
 class ExecOrderGridTest : public ReportGridTest {
 protected:

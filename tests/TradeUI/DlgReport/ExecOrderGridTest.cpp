@@ -11,7 +11,11 @@
 #include "ReportGridFixture.h"
 #include "Trade/VXTrade/Position/ExecOrderInfos.h"
 #include "TradeUI/DlgReport/DlgReportExecOrder.h"
+#include "TradeUI/DlgReport/DlgReportPositionOption.h"
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/UIBaseFactory.h"
+#include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
 #include "tests/TradeUI/DlgTrade/BoxRecorder.h"
 
@@ -110,7 +114,7 @@ TEST_F(ExecOrderGridTest, CancelNeedsASelectionAndDoubleClickCancelsAtOnce) {
 }
 
 // "全撤" with "t8" off cancels at once and shows the first refusal; with
-// "t8" on it asks first, and "否" sends nothing.
+// "t8" on it asks first, and "取消" sends nothing (no refusal follows).
 TEST_F(ExecOrderGridTest, CancelAllAsksOnlyWithTheSettingAndShowsTheFirstRefusal) {
     book("  1");
     book("  2", '0');  // final: not cancellable
@@ -119,7 +123,7 @@ TEST_F(ExecOrderGridTest, CancelAllAsksOnlyWithTheSettingAndShowsTheFirstRefusal
     EXPECT_EQ(boxesOf([&] { panel.onButtonClicked(&panel.cancelAllButton()); }), Texts{L"账号未登录"});
 
     settings(R"({"t8":true})");
-    const Texts asked = boxesOf([&] { panel.onButtonClicked(&panel.cancelAllButton()); }, {L"否"});
+    const Texts asked = boxesOf([&] { panel.onButtonClicked(&panel.cancelAllButton()); }, {L"取消"});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find(L"请确认是否撤销全部委托？"), std::wstring::npos);
 }
@@ -136,6 +140,48 @@ TEST_F(ExecOrderGridTest, AGroupGivesNoRowsAndBothButtonsRefuse) {
     EXPECT_EQ(panel.grid().getRowCount(), 0);
     EXPECT_EQ(boxesOf([&] { panel.onButtonClicked(&panel.cancelButton()); }), Texts{L"请选择账号"});
     EXPECT_EQ(boxesOf([&] { panel.onButtonClicked(&panel.cancelAllButton()); }), Texts{L"请选择账号"});
+}
+
+// Both option panels come from the factory by their ids, titled by its
+// table, and give back the layout they were built from: 2020 its grid under
+// "dro1", 2019 its three grids.
+TEST_F(ExecOrderGridTest, TheFactoryBuildsTheOptionPanelsFromTheirLayouts) {
+    registerReportPanels();
+    struct Case {
+        int32_t id;
+        const wchar_t* title;
+        std::string layout;
+    };
+    // Built from a layout of no columns; the columns the user left then
+    // come back in the saved one.
+    const Case cases[] = {
+        {2020, L"行权委托", R"({"dro1":{"i":20201,"q":"65,90|63,110|"},"i":2020})"},
+        {2019, L"期权持仓",
+         R"({"rpo0":{"i":20191,"q":"63,110|122,90|"},"rpo1":{"i":20192,"q":"135,60|"},)"
+         R"("rpo2":{"i":20193,"q":"8103,150|"},"i":2019})"},
+    };
+    for (const Case& c : cases) {
+        const std::string bare = "{\"i\":" + std::to_string(c.id) + "}";
+        JDoc doc(bare.data(), bare.size());
+        ASSERT_TRUE(doc.isValid()) << c.id;
+        std::wstring title;
+        VXUIBase* panel = createUIBaseFromLayout(JObj(doc.root()), title);
+        ASSERT_NE(panel, nullptr) << c.id;
+        EXPECT_EQ(panel->getTypeID(), c.id);
+        EXPECT_EQ(title, c.title);
+        if (auto* orders = dynamic_cast<DlgReportExecOrder*>(panel)) {
+            orders->grid().loadHeaderT("委托号,65,90,2|合约,63,110,1|");
+        } else if (auto* positions = dynamic_cast<DlgReportPositionOption*>(panel)) {
+            positions->summaryGrid().loadHeaderT("合约,63,110,1|标的,122,90,1|");
+            positions->detailGrid().loadHeaderT("持仓,135,60,2|");
+            positions->groupGrid().loadHeaderT("账户/组,8103,150,1|");
+        }
+        JDocMut out;
+        out.create();
+        panel->saveLayout(out);
+        EXPECT_EQ(JsonText(out).text(), c.layout);
+        panel->releaseLife();
+    }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 using books::Trade;
 using reportgrid::ReportGridTest;
 
-constexpr const char* kColumns = "合约,63,90,1|标的,122,90,1|买卖,270,40,0|持仓,135,60,2|";
+constexpr const char* kOptionColumns = "合约,63,90,1|标的,122,90,1|买卖,270,40,0|持仓,135,60,2|";
 
 class OptionPositionPanelTest : public ReportGridTest {
 protected:
@@ -94,7 +94,7 @@ TEST_F(OptionPositionPanelTest, UnderlyingColumnAndSortGroupByUnderlying) {
     openDay();
     openTrade({.id = "5", .code = "IO2409-C-4000", .volume = 2, .price = 60, .exchange = "CFFEX"});
     DlgReportPositionOptionAcc grid;
-    grid.loadHeaderT(kColumns);
+    grid.loadHeaderT(kOptionColumns);
     ASSERT_EQ(grid.getRowCount(), 4);
     auto rowOf = [&](const CodeKey& code) {
         for (int32_t r = 0; r < grid.getRowCount(); ++r)
@@ -125,6 +125,7 @@ TEST_F(OptionPositionPanelTest, ExerciseGreyedForSellAndCffex) {
         char direction;
         bool exerciseDisabled;
     };
+    openDay();  // the group keeps a direction only for a position held
     const CodeKey unknown = infos().getTradeCodeKey(std::string_view("zz2409-C-1"));
     const Case cases[] = {
         {"buy DCE", m09c, '0', false},
@@ -161,7 +162,7 @@ TEST_F(OptionPositionPanelTest, MenuCommandsOpenTheDialogForTheSelectedPosition)
     static_assert(!std::is_base_of_v<VXListView::INotify, DlgReportPositionOptionDetail>, "the details have no menu");
 
     opened.clear();
-    select(m01c, '1');  // no short m2501 option is held
+    select(io, '0');  // no CFFEX option is held
     boxes.answer({L"确定"});
     grid.onMenuCommand(0);
     ASSERT_EQ(boxes.seen.size(), 1u);
@@ -185,7 +186,7 @@ TEST_F(OptionPositionPanelTest, MenuCommandsOpenTheDialogForTheSelectedPosition)
 // tool bar's price type alone.
 TEST_F(OptionPositionPanelTest, LayoutRoundTripAndNoInstrumentFollowing) {
     DlgReportPositionOption panel;
-    panel.summaryGrid().loadHeaderT(kColumns);
+    panel.summaryGrid().loadHeaderT(kOptionColumns);
     ASSERT_TRUE(panel.summaryGrid().loadHeader("135,60|122,90|63,90|"));
     JDocMut doc;
     doc.create();
@@ -197,7 +198,7 @@ TEST_F(OptionPositionPanelTest, LayoutRoundTripAndNoInstrumentFollowing) {
     for (const char* key : {"rpo0", "rpo1", "rpo2"}) EXPECT_TRUE(obj.get(key).isObj()) << key;
 
     DlgReportPositionOption again;
-    again.summaryGrid().loadHeaderT(kColumns);
+    again.summaryGrid().loadHeaderT(kOptionColumns);
     again.loadLayout(obj);
     ASSERT_EQ(again.summaryGrid().getColCount(), panel.summaryGrid().getColCount());
     for (int32_t c = 0; c < panel.summaryGrid().getColCount(); ++c)

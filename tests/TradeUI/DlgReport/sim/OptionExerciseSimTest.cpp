@@ -4,6 +4,7 @@
 // not (DCE, CZCE), what each refuses before sending, and the broker's pending
 // then final records as the exercise-order panel shows them.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,13 @@ protected:
         }
         return out;
     }
+    // The latest request of the instrument.
+    static Request lastOf(const std::shared_ptr<Account>& a, const char* code) {
+        Request last{};
+        for (const Request& r : requests(a))
+            if (r.code == code) last = r;
+        return last;
+    }
     bool requestsBecome(const std::shared_ptr<Account>& a, size_t n) {
         return uiEventually([&] { return requests(a).size() == n; });
     }
@@ -117,7 +125,7 @@ TEST_F(OptionExerciseSim, ExerciseOffersTheAvailableSideAndSendsItsOffset) {
         boxes.answer({L"是"});
         dlg.onExercise();
         ASSERT_TRUE(requestsBecome(a, ++sent)) << testing::PrintToString(seenTexts());
-        EXPECT_EQ(requests(a).back(), (Request{c.code, '1', c.offset, c.volume}));
+        EXPECT_EQ(lastOf(a, c.code), (Request{c.code, '1', c.offset, c.volume}));
         EXPECT_EQ(dlg.result(), DlgOptionExerciseSelfCloseBase::kResultSent);
     }
 
@@ -132,7 +140,7 @@ TEST_F(OptionExerciseSim, ExerciseOffersTheAvailableSideAndSendsItsOffset) {
     boxes.answer({L"是"});
     dlg.onExercise();
     ASSERT_TRUE(requestsBecome(a, ++sent));
-    EXPECT_EQ(requests(a).back(), (Request{kShfe, '1', '3', 2}));
+    EXPECT_EQ(lastOf(a, kShfe), (Request{kShfe, '1', '3', 2}));
 }
 
 // Refusals before anything is sent: a zero volume, a volume beyond 32 bits,
@@ -210,7 +218,7 @@ TEST_F(OptionExerciseSim, AbandonOnlyFromTheExpiryDate) {
     const bool sent = requestsBecome(a, 1);
     expireDate = expiry;
     ASSERT_TRUE(sent) << testing::PrintToString(seenTexts());
-    EXPECT_EQ(requests(a).back(), (Request{kDce, '2', '1', 0}));
+    EXPECT_EQ(lastOf(a, kDce), (Request{kDce, '2', '1', 0}));
 
     DlgOptionExercisePrivate shfe;
     shfe.open(*position(a, kShfe));
@@ -236,12 +244,16 @@ TEST_F(OptionExerciseSim, SelfCloseFlagsAndTheRecordsReachTheExerciseOrderPanel)
         EXPECT_EQ(boxes.seen[0].text, L"m2409-C-3000 自对冲 1 手？");
     }
     ASSERT_TRUE(uiEventually([&] { return panel.grid().getRowCount() == 2; }));
-    // The flag as the broker returned it, in the grid's flag column (8146).
+    // The flag as the broker returned it, in the grid's flag column (8146),
+    // one record per request.
     std::vector<int> flags;
-    for (const auto& r : a->positionSuit().execOrders().getSelfCloseList())
+    for (const auto& r : a->positionSuit().execOrders().getExecOrderInfos()) {
+        if (r->isExercise()) continue;
         for (char f : {'1', '3'})
             if (FieldValue::compare(r->getFieldValue(8146), FieldValue::ofWText(toTextSelfClose(f))) == 0)
                 flags.push_back(f);
+    }
+    std::sort(flags.begin(), flags.end());
     EXPECT_EQ(flags, (std::vector<int>{'1', '3'}));
     EXPECT_EQ(a->positionSuit().execOrders().getRevocableExecOrderInfos().size(), 2u);
     front.finishExercises();

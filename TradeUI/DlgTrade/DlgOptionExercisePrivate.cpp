@@ -113,15 +113,21 @@ void DlgOptionExercisePrivate::send(char action, int32_t volume) {
                           m_autoClose.isChecked()));
 }
 
-void DlgOptionExercisePrivate::onExercise() {
+std::optional<int32_t> DlgOptionExercisePrivate::checkRequest(CodeInfoPtr& info) {
     const std::optional<int32_t> volume = readVolume();
-    if (!volume) return;
+    if (!volume) return std::nullopt;
     if (!account()) {
         showError(getWnd(), kNoAccount);
-        return;
+        return std::nullopt;
     }
-    const CodeInfoPtr info = optionInfo();
-    if (!info) return;
+    info = optionInfo();
+    return info ? volume : std::nullopt;
+}
+
+void DlgOptionExercisePrivate::onExercise() {
+    CodeInfoPtr info;
+    const std::optional<int32_t> volume = checkRequest(info);
+    if (!volume) return;
     const std::wstring question =
         fmt::format(L"{}为{}期权，行权{}手，确认吗？", wide(m_tradeCode), moneyText(*info), *volume);
     if (!showConfirm(getWnd(), question.c_str())) return;
@@ -129,14 +135,9 @@ void DlgOptionExercisePrivate::onExercise() {
 }
 
 void DlgOptionExercisePrivate::onAbandon() {
-    const std::optional<int32_t> volume = readVolume();
+    CodeInfoPtr info;
+    const std::optional<int32_t> volume = checkRequest(info);
     if (!volume) return;
-    if (!account()) {
-        showError(getWnd(), kNoAccount);
-        return;
-    }
-    const CodeInfoPtr info = optionInfo();
-    if (!info) return;
     const std::wstring code = wide(m_tradeCode);
     const wchar_t* money = moneyText(*info);
     const int64_t day = TradeDates::getInstance().getCurTradingDay();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "TradeUI/DlgTrade/DlgOptionExerciseSelfCloseBase.h"
@@ -55,6 +56,9 @@ private:
     char offsetFlag() const;
     // The instrument by trade code; none after an error box.
     CodeInfoPtr optionInfo();
+    // The volume, the account and the option's record a request needs; none
+    // after the box that says which is missing.
+    std::optional<int32_t> checkRequest(CodeInfoPtr& info);
     // "实值", "虚值", "平值" or empty.
     static const wchar_t* moneyText(const CodeInfo& info);
     void send(char action, int32_t volume);

@@ -6,6 +6,7 @@
 
 #include "Halvane/MsgCenter/VXWndMsgGroupHandler.h"
 #include "Include/VXLog.h"
+#include "TradeUI/DlgReport/OrderGridBase.h"
 #include "VXCtrl/VXUIBase.h"
 #include "VXUtility/Json/JValue.h"
 #include "VXUtility/Json/JValueMut.h"
@@ -31,6 +32,16 @@ public:
     G& groupGrid() { return m_group; }
     bool isAccountGridVisible() const { return !m_account.isHidden(); }
     bool isGroupGridVisible() const { return !m_group.isHidden(); }
+
+    // The order panel's "撤单" and "全撤", on the grid shown.
+    void onButtonCancel() {
+        if (isAccountGridVisible()) m_account.doCancel(OrderGridBase::kLogButtonCancel);
+        else if (isGroupGridVisible()) m_group.doCancel(OrderGridBase::kLogButtonCancel);
+    }
+    void onButtonCancelAll() {
+        if (isAccountGridVisible()) m_account.cancelAll(OrderGridBase::kLogButtonCancelAll);
+        else if (isGroupGridVisible()) m_group.cancelAll();
+    }
 
     void loadLayout(const JObj& obj) override {
         m_account.loadLayout(JObj(obj.get("ago0")));

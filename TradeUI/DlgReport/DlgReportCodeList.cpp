@@ -10,6 +10,8 @@
 #include "TradeUI/DlgReport/DlgReportPositionArbitrage.h"
 #include "TradeUI/DlgReport/DlgReportStrategy.h"
 #include "TradeUI/DlgReport/DlgReportTrade.h"
+#include "TradeUI/DlgReport/DlgReportPositionOption.h"
+#include "TradeUI/DlgReport/DlgReportExecOrder.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXQuotation/CodeInfos.h"
@@ -59,6 +61,9 @@ void registerReportPanels() {
          []() -> VXUIBase* { return new __NewLife<DlgReportOrderArbitrage>(); }},
         {DlgReportStrategy::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportStrategy>(); }},
         {DlgReportTrade::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportTrade>(); }},
+        {DlgReportPositionOption::kTypeID, nullptr,
+         []() -> VXUIBase* { return new __NewLife<DlgReportPositionOption>(); }},
+        {DlgReportExecOrder::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportExecOrder>(); }},
     };
     registerUIBases(kCreators);
     installForQuoteRecordsOpener();

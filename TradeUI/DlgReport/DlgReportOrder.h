@@ -60,14 +60,9 @@ public:
 
 protected:
     VXUIBase& gridView() override { return m_grid; }
-    void onCancel() override {
-        if (m_grid.isAccountGridVisible()) m_grid.accountGrid().doCancel(OrderGridBase::kLogButtonCancel);
-        else if (m_grid.isGroupGridVisible()) m_grid.groupGrid().doCancel(OrderGridBase::kLogButtonCancel);
-    }
-    void onCancelAll() override {
-        if (m_grid.isAccountGridVisible()) m_grid.accountGrid().cancelAll(OrderGridBase::kLogButtonCancelAll);
-        else if (m_grid.isGroupGridVisible()) m_grid.groupGrid().cancelAll();
-    }
+    // The grid answers the two buttons with its own log types.
+    void onCancel() override { m_grid.onButtonCancel(); }
+    void onCancelAll() override { m_grid.onButtonCancelAll(); }
 
     Grid m_grid;
 };

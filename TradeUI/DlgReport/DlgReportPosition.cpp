@@ -17,14 +17,32 @@ void place(VXUIBase& child, const RECT& rect) {
 
 }  // namespace
 
-DlgReportPosition::DlgReportPosition() {
+DlgReportPositionPanel::DlgReportPositionPanel() {
     if (VXUITheme* theme = getCurrentTheme()) setStyle(&theme->reportPanel);
     addChild(&m_summaryButton);
     addChild(&m_detailButton);
     addChild(&m_tools);
-    addChild(&m_summary);
-    addChild(&m_detail);
-    addChild(&m_group);
+}
+
+DlgReportPositionPanel::~DlgReportPositionPanel() { m_radios.clear(); }
+
+void DlgReportPositionPanel::attachGrids() {
+    for (Shown which : {Shown::Summary, Shown::Detail, Shown::Group}) addChild(&gridOf(which));
+    gridOf(Shown::Detail).hide();
+    const int32_t kind = getGroupSelAccGroup().getType();
+    if (kind == SelAccGroupKeyView::kGroup) {
+        m_shown = Shown::Group;
+        gridOf(Shown::Summary).hide();
+        m_summaryButton.hide();
+        m_detailButton.hide();
+    } else {
+        m_shown = Shown::Summary;
+        gridOf(Shown::Group).hide();
+        m_radios.select(&m_summaryButton);
+    }
+}
+
+DlgReportPosition::DlgReportPosition() {
     m_summary.setCloseAllList(1);
     m_detail.setCloseAllList(1);
     m_group.setCloseAllList(1);
@@ -40,21 +58,8 @@ DlgReportPosition::DlgReportPosition() {
     m_summary.quickAction = menuAction;
     m_detail.quickAction = menuAction;
     m_summary.stopEditor = [](const LocalPosInfoPtr& pos, VXUIBase* parent) { openStopProfitLoss(pos, parent); };
-    m_detail.hide();
-    const int32_t kind = getGroupSelAccGroup().getType();
-    if (kind == SelAccGroupKeyView::kGroup) {
-        m_shown = Shown::Group;
-        m_summary.hide();
-        m_summaryButton.hide();
-        m_detailButton.hide();
-    } else {
-        m_shown = Shown::Summary;
-        m_group.hide();
-        m_radios.select(&m_summaryButton);
-    }
+    attachGrids();
 }
-
-DlgReportPosition::~DlgReportPosition() { m_radios.clear(); }
 
 VXUIBase& DlgReportPosition::gridOf(Shown which) {
     switch (which) {
@@ -64,15 +69,20 @@ VXUIBase& DlgReportPosition::gridOf(Shown which) {
     }
 }
 
-DlgReportPositionBase& DlgReportPosition::currentActions() {
-    switch (m_shown) {
+DlgReportPositionBase& DlgReportPosition::actionsOf(Shown which) {
+    switch (which) {
     case Shown::Detail: return m_detail;
     case Shown::Group: return m_group;
     default: return m_summary;
     }
 }
 
-void DlgReportPosition::runAction(int32_t action) {
+void DlgReportPosition::onUserWndMsg(uint32_t id, const void* payload) {
+    DlgReportPositionPanel::onUserWndMsg(id, payload);
+    if (id == kMsgSelCode) tools().priceCombo().onSelCode(getGroupSelItemKey().code);
+}
+
+void DlgReportPositionPanel::runAction(int32_t action) {
     DlgReportPositionBase& grid = currentActions();
     const uint8_t type = m_tools.getPriceType();
     switch (action) {
@@ -86,7 +96,7 @@ void DlgReportPosition::runAction(int32_t action) {
     }
 }
 
-RECT DlgReportPosition::gridRect() {
+RECT DlgReportPositionPanel::gridRect() {
     const RECT r = getRect();
     if (m_shown == Shown::Group) return r;
     VXWnd* wnd = getWnd();
@@ -96,7 +106,7 @@ RECT DlgReportPosition::gridRect() {
     return RECT{r.left, r.top, r.right, buttonsTop - m};
 }
 
-void DlgReportPosition::layoutRadios() {
+void DlgReportPositionPanel::layoutRadios() {
     const RECT r = getRect();
     VXWnd* wnd = getWnd();
     const float sx = wnd ? wnd->getScaleX() : 1.0f, sy = wnd ? wnd->getScaleY() : 1.0f;
@@ -110,12 +120,12 @@ void DlgReportPosition::layoutRadios() {
     place(m_tools, RECT{second.right + mx, top - my, r.right, r.bottom});
 }
 
-void DlgReportPosition::onSize() {
+void DlgReportPositionPanel::onSize() {
     layoutRadios();
     place(gridOf(m_shown), gridRect());
 }
 
-void DlgReportPosition::showGrid(Shown target) {
+void DlgReportPositionPanel::showGrid(Shown target) {
     if (target == m_shown) return;
     gridOf(m_shown).hide();
     m_shown = target;
@@ -133,49 +143,46 @@ void DlgReportPosition::showGrid(Shown target) {
     grid.show();
 }
 
-void DlgReportPosition::onVisibleChanged(bool shown) {
+void DlgReportPositionPanel::onVisibleChanged(bool shown) {
     VXUIBase::onVisibleChanged(shown);
     if (!shown) unregAll();
 }
 
-SIZE DlgReportPosition::getSize(int32_t, int32_t) {
+SIZE DlgReportPositionPanel::getSize(int32_t, int32_t) {
     VXWnd* wnd = getWnd();
     const float sx = wnd ? wnd->getScaleX() : 1.0f, sy = wnd ? wnd->getScaleY() : 1.0f;
     return SIZE{static_cast<int32_t>(kPreferredWidth * sx), static_cast<int32_t>(kPreferredHeight * sy)};
 }
 
-void DlgReportPosition::onButtonClicked(VXButtonView* button) {
+void DlgReportPositionPanel::onButtonClicked(VXButtonView* button) {
     if (button == &m_summaryButton) showGrid(Shown::Summary);
     else if (button == &m_detailButton) showGrid(Shown::Detail);
     else if (const int32_t action = m_tools.actionOf(button); action >= 0) runAction(action);
 }
 
-void DlgReportPosition::onUserWndMsg(uint32_t id, const void*) {
-    if (id == kMsgSelAccGroup) {
-        const int32_t kind = getGroupSelAccGroup().getType();
-        if (kind == SelAccGroupKeyView::kGroup) showGrid(Shown::Group);
-        else if (m_shown == Shown::Group) showGrid(Shown::Summary);
-        else repaint();
-    } else if (id == kMsgSelCode) {
-        m_tools.priceCombo().onSelCode(getGroupSelItemKey().code);
-    }
+void DlgReportPositionPanel::onUserWndMsg(uint32_t id, const void*) {
+    if (id != kMsgSelAccGroup) return;
+    const int32_t kind = getGroupSelAccGroup().getType();
+    if (kind == SelAccGroupKeyView::kGroup) showGrid(Shown::Group);
+    else if (m_shown == Shown::Group) showGrid(Shown::Summary);
+    else repaint();
 }
 
-void DlgReportPosition::loadLayout(const JObj& obj) {
+void DlgReportPositionPanel::loadLayout(const JObj& obj) {
     VXUIBase::loadLayout(obj);
     if (!obj.isValid()) return;
-    m_summary.loadLayout(JObj(obj.get("rpo0")));
-    m_detail.loadLayout(JObj(obj.get("rpo1")));
+    gridOf(Shown::Summary).loadLayout(JObj(obj.get("rpo0")));
+    gridOf(Shown::Detail).loadLayout(JObj(obj.get("rpo1")));
     // The group grid's own check of "i" records a stranger's and goes on.
-    m_group.loadLayout(JObj(obj.get("rpo2")));
+    gridOf(Shown::Group).loadLayout(JObj(obj.get("rpo2")));
 }
 
-void DlgReportPosition::saveLayout(JObjMut& obj) {
+void DlgReportPositionPanel::saveLayout(JObjMut& obj) {
     JObjMut summary = obj.addObj("rpo0");
-    m_summary.saveLayout(summary);
+    gridOf(Shown::Summary).saveLayout(summary);
     JObjMut detail = obj.addObj("rpo1");
-    m_detail.saveLayout(detail);
+    gridOf(Shown::Detail).saveLayout(detail);
     JObjMut group = obj.addObj("rpo2");
-    m_group.saveLayout(group);
+    gridOf(Shown::Group).saveLayout(group);
     obj.addInt("i", getTypeID());
 }

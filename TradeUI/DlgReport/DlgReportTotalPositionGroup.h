@@ -27,14 +27,14 @@
 
 class AccGroup;
 
-template <class Key>
+// Without its columns' source: each panel's grid puts its own header key on top.
 using PositionGroupGridStack = DlgReportBase_WndMsgGroup<
     MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<VXListViewSel<
-        VXListViewHover<VXHeaderFieldsLoaderT<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>, Key>>>>>>>,
+        VXListViewHover<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>>>>>>>,
     4104, 4102, 4107, 1051, 1055, 1068, 1071>;
 
-class DlgReportPositionOptionGroupBase : public DlgReportPositionBaseT<PositionGroupGridStack<FK_ReportPositionGroup>> {
-    using Base = DlgReportPositionBaseT<PositionGroupGridStack<FK_ReportPositionGroup>>;
+class DlgReportPositionOptionGroupBase : public DlgReportPositionBaseT<PositionGroupGridStack> {
+    using Base = DlgReportPositionBaseT<PositionGroupGridStack>;
 
 public:
     using Row = GroupTotalPosInfos::PosInfos::Row;
@@ -90,7 +90,8 @@ private:
 };
 
 // The futures panel's group grid: every total of the group.
-class DlgReportTotalPositionGroup : public DlgReportPositionOptionGroupBase {
+class DlgReportTotalPositionGroup
+    : public VXHeaderFieldsLoaderT<DlgReportPositionOptionGroupBase, FK_ReportPositionGroup> {
 public:
     static constexpr int32_t kTypeID = 20023;
     int getTypeID() const override { return kTypeID; }

@@ -166,10 +166,13 @@ public:
         this->dbclickGroupPosition(*pos);
     }
 
-private:
+protected:
+    // The position at a data index (the sort's row numbers).
     RowData at(const Acc& acc, int32_t idx) const {
         return idx >= 0 ? std::invoke(Item, acc, m_listKind, static_cast<size_t>(idx)) : RowData();
     }
+
+private:
     bool isSelected(int32_t row) {
         if (row < 0 || row >= getRowCount()) return false;
         const RowData pos = getRowData(row);

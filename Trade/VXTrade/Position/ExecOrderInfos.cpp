@@ -68,6 +68,16 @@ std::vector<ExecOrderInfoPtr> ExecOrderInfos::getExecOrderInfos() const {
     return {records_.begin(), records_.end()};
 }
 
+size_t ExecOrderInfos::getCount() const {
+    std::shared_lock lock(lock_);
+    return records_.size();
+}
+
+ExecOrderInfoPtr ExecOrderInfos::getAt(size_t index) const {
+    std::shared_lock lock(lock_);
+    return index < records_.size() ? records_[index] : nullptr;
+}
+
 std::vector<ExecOrderInfoPtr> ExecOrderInfos::getSelfCloseList() const {
     std::shared_lock lock(lock_);
     return selfCloses_;

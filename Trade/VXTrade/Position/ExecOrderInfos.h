@@ -30,6 +30,10 @@ public:
     ExecOrderInfoPtr onOptSelfClose(const CTP_677::CThostFtdcOptionSelfCloseField& rec);
     std::vector<ExecOrderInfoPtr> getRevocableExecOrderInfos() const;
     std::vector<ExecOrderInfoPtr> getExecOrderInfos() const;
+    // One record of the list for a grid row, without copying the list; none
+    // at or beyond the count.
+    size_t getCount() const;
+    ExecOrderInfoPtr getAt(size_t index) const;
     std::vector<ExecOrderInfoPtr> getSelfCloseList() const;
     // A new trading day empties the records; the self-close list stays.
     void clear();

@@ -38,6 +38,26 @@ inline std::string readBack(const std::string& folder, const std::string& path) 
     return out;
 }
 
+// A DCE call's exercise request as the front reports it: pending ('n') or
+// with the exchange's result; its local id is its exchange id too.
+inline CTP_677::CThostFtdcExecOrderField execReport(const char* local, char result = 'n') {
+    CTP_677::CThostFtdcExecOrderField r{};
+    books::put(r.InstrumentID, "m2409-C-3000");
+    books::put(r.ExchangeID, "DCE");
+    books::put(r.ExecOrderRef, "1");
+    books::put(r.ExecOrderLocalID, local);
+    books::put(r.ExecOrderSysID, local);
+    books::put(r.InsertTime, "09:31:00");
+    r.Volume = 1;
+    r.ActionType = '1';
+    r.PosiDirection = '2';
+    r.HedgeFlag = '1';
+    r.OffsetFlag = '1';
+    r.OrderSubmitStatus = '3';
+    r.ExecResult = result;
+    return r;
+}
+
 class ReportGridTest : public hubtest::HubTest, public books::BooksEnv {
 protected:
     using books::BooksEnv::account;  // the books' account, not the hub's maker

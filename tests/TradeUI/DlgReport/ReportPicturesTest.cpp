@@ -30,6 +30,11 @@
 #include "tests/support/OrderBookFixtures.h"
 #include "tests/support/SpreadPositionFixtures.h"
 #include "TradeUI/DlgReport/DlgReportTrade.h"
+#include "TradeUI/DlgReport/DlgReportExecOrder.h"
+#include "TradeUI/DlgReport/DlgReportPositionOption.h"
+#include "TradeUI/DlgTrade/DlgOptionExercisePrivate.h"
+#include "Trade/VXTrade/Position/ExecOrderInfos.h"
+#include "Trade/VXTrade/Position/LocalPosInfo.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
@@ -73,6 +78,13 @@ protected:
         root.repaint();
         hp().dispatchPending();
         return vxtest::matchesGolden(hp().surface(wnd->getHWND()), name + "-" + std::to_string(GetParam()), 8);
+    }
+
+    // Two lots of the DCE call held long.
+    LocalPosInfoPtr heldCall() {
+        suit().setGenerated(true);
+        openTrade({.id = "1", .code = "m2409-C-3000", .volume = 2, .price = 50, .exchange = "DCE"});
+        return account->getPosInfo(PosKey(option, DirectionType::Buy, HedgeType::Speculation));
     }
 
     std::unique_ptr<MainThemes> theme;
@@ -308,6 +320,58 @@ TEST_P(ReportPicturesTest, QuoteRequestRecords) {
     dlg->grid().setAccount(account);
     dlg->onSize();
     EXPECT_TRUE(matches("quote-requests"));
+}
+
+// The option position panel over a long and a short option of one
+// underlying, the long one selected.
+TEST_P(ReportPicturesTest, OptionPositions) {
+    installPositionLookup();
+    suit().setGenerated(true);
+    openTrade({.id = "1", .code = "m2409-C-3000", .volume = 2, .price = 50, .exchange = "DCE"});
+    openTrade({.id = "2", .code = "m2409-C-3000", .direction = '1', .volume = 1, .price = 52, .exchange = "DCE"});
+    auto* panel = open<DlgReportPositionOption>(640, 200);
+    panel->summaryGrid().loadHeaderT("合约,63,110,1|标的,122,80,1|买卖,270,50,0|持仓,135,60,2|可用,137,60,2|");
+    panel->onSize();
+    VXListRowContext ctx;
+    ctx.row = 0;
+    panel->summaryGrid().onListViewRowSelectChanging(ctx, WndMsg::LButtonDown);
+    run();
+    EXPECT_TRUE(matches("option-positions"));
+}
+
+// The exercise-order panel over a pending exercise (selected) and a finished one.
+TEST_P(ReportPicturesTest, ExerciseOrders) {
+    suit().execOrders().onExecOrder(reportgrid::execReport("  1", '0'));
+    suit().execOrders().onExecOrder(reportgrid::execReport("  2"));
+    auto* orders = open<DlgReportExecOrder>(640, 200);
+    orders->grid().loadHeaderT("委托号,65,60,2|合约,63,110,1|类型,8145,60,0|数量,130,50,2|执行结果,8147,90,1|");
+    orders->onSize();
+    VXListRowContext ctx;
+    ctx.row = 0;
+    orders->grid().onListViewRowSelectChanging(ctx, WndMsg::LButtonDown);
+    EXPECT_TRUE(matches("exercise-orders"));
+}
+
+// The exercise dialog of a DCE call (radios off, "放弃自动行权") and the
+// self-close dialog of the same position.
+TEST_P(ReportPicturesTest, ExerciseDialog) {
+    const LocalPosInfoPtr pos = heldCall();
+    ASSERT_TRUE(pos);
+    auto* dlg = open<DlgOptionExercisePrivate>(DlgOptionExerciseSelfCloseBase::kWidth,
+                                               DlgOptionExerciseSelfCloseBase::kHeight);
+    dlg->open(*pos);
+    dlg->onSize();
+    EXPECT_TRUE(matches("exercise-dialog"));
+}
+
+TEST_P(ReportPicturesTest, SelfCloseDialog) {
+    const LocalPosInfoPtr pos = heldCall();
+    ASSERT_TRUE(pos);
+    auto* dlg = open<DlgOptionSelfClosePrivate>(DlgOptionExerciseSelfCloseBase::kWidth,
+                                                DlgOptionExerciseSelfCloseBase::kHeight);
+    dlg->open(*pos);
+    dlg->onSize();
+    EXPECT_TRUE(matches("self-close-dialog"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, ReportPicturesTest, ::testing::Values(96u, 144u),

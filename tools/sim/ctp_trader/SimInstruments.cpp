@@ -24,7 +24,7 @@ struct Spec {
     char optionType = 0;
 };
 
-// Futures of every exchange, options on three of them and one DCE spread.
+// Futures of every exchange, options on four of them and one DCE spread.
 const Spec kReference[] = {
     {"rb2410", "SHFE", "rb", "螺纹钢2410", THOST_FTDC_PC_Futures, 10, 1},
     {"cu2409", "SHFE", "cu", "沪铜2409", THOST_FTDC_PC_Futures, 5, 10},
@@ -36,6 +36,7 @@ const Spec kReference[] = {
     {"si2409", "GFEX", "si", "工业硅2409", THOST_FTDC_PC_Futures, 5, 5},
     {"m2409-C-3000", "DCE", "m_o", "豆粕购3000", THOST_FTDC_PC_Options, 10, 0.5, "m2409", 3000, THOST_FTDC_CP_CallOptions},
     {"m2409-P-3000", "DCE", "m_o", "豆粕沽3000", THOST_FTDC_PC_Options, 10, 0.5, "m2409", 3000, THOST_FTDC_CP_PutOptions},
+    {"cu2409C70000", "SHFE", "cu_o", "沪铜购70000", THOST_FTDC_PC_Options, 5, 2, "cu2409", 70000, THOST_FTDC_CP_CallOptions},
     {"SR409C6000", "CZCE", "SR_o", "白糖购6000", THOST_FTDC_PC_Options, 10, 0.5, "SR409", 6000, THOST_FTDC_CP_CallOptions},
     {"IO2406-C-3500", "CFFEX", "IO", "沪深300购3500", THOST_FTDC_PC_Options, 100, 0.2, "IF2406", 3500, THOST_FTDC_CP_CallOptions},
     {"SP m2409&m2501", "DCE", "SP", "豆粕跨期2409&2501", THOST_FTDC_PC_Combination, 10, 1},

@@ -4,10 +4,12 @@
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 
 #include "Halvane/UIBaseFactory.h"
+#include "TradeUI/DlgTrade/DlgTransMonth.h"
 
 void registerTradePanels() {
     static const UIBaseCreator kCreators[] = {
         {DlgTradeThree::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgTradeThree>(); }},
+        {DlgTransMonth::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgTransMonth>(); }},
     };
     registerUIBases(kCreators);
 }

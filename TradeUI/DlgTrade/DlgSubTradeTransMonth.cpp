@@ -69,8 +69,10 @@ std::vector<CodeKey> findCombinationsOf(const CodeKey& code) {
     const auto snapshot = own.empty() ? nullptr : CodeInfos::getInstance().getTradeCodeInfos();
     if (!snapshot) return found;
     for (const auto& info : snapshot->instruments()) {
-        const std::string text = tradeText(info->tradeCodeKey);
-        if (text.find('&') == std::string::npos) continue;
+        // Most of the list is no combination: only a view of its text is taken.
+        const TradeCodeKey* tk = info->tradeCodeKey.asTradeCodeKey();
+        const std::string_view text = tk ? tk->text() : std::string_view();
+        if (text.find('&') == std::string_view::npos) continue;
         std::string leg0, leg1;
         if (!getLeg0Code(text, leg0) || !getLeg1Code(text, leg1)) continue;
         if (leg0 == own || leg1 == own) found.push_back(info->tradeCodeKey);

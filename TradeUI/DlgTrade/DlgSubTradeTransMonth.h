@@ -208,6 +208,8 @@ public:
     void onUserWndMsg(uint32_t id, const void* payload) override;
     void onQuotePriceClicked(uint8_t, double) {}
     int32_t getTitleRowHeight() const { return 26; }
+    // The spread line: the frame centres its quote-box button on it.
+    RECT getQuoteLineRect() const { return m_lblDiff.getRect(); }
     SIZE getSize(int32_t width, int32_t height) override;
     void onSize() override;
 

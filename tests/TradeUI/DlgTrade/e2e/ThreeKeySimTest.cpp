@@ -11,13 +11,11 @@
 
 #include "AccountSim/OrdersSimFixture.h"
 #include "Halvane/Configure/Configs.h"
-#include "Halvane/Controls/Themes.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "TradeUI/DlgTrade/SelAccGroupOps.h"
-#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
-#include "tests/VXCtrl/UITestSupport.h"
+#include "tests/TradeUI/DlgTrade/e2e/HeadlessPanel.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 
 namespace vxtest {
@@ -27,14 +25,7 @@ class ThreeKeySimTest : public OrdersSimTest {
 protected:
     void SetUp() override {
         OrdersSimTest::SetUp();
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        uiApp = std::make_unique<TestApp>();
-        ASSERT_EQ(uiApp->init(), 0);
-        PathConfig::getInstance().setInstallFolders();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
-        boxes = std::make_unique<BoxRecorder>(*hp);
+        ui.setUp();
         // Enough on the ask for the whole order to fill at once.
         front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 5}}, 3800, 3200);
         // The form prices from the same book the broker matches against.
@@ -50,10 +41,7 @@ protected:
     }
     void TearDown() override {
         TradeQuotes::setLookup(nullptr);
-        boxes.reset();
-        MainThemes::release(theme);
-        uiApp.reset();
-        UIPlatform::install(nullptr);
+        ui.tearDown();
         OrdersSimTest::TearDown();
     }
     void settings(const char* trade) {
@@ -70,19 +58,8 @@ protected:
     static int32_t longVolume(const std::shared_ptr<Account>& a) {
         return selPosVolume(SelAccGroup(a), PosKey(key("rb2410"), DirectionType::Buy, HedgeType::Speculation));
     }
-    // The window group lets go of the account, its orders end and the
-    // account lets go of its roots.
-    static void logOut(DlgTradeThree& frame, const std::shared_ptr<Account>& a) {
-        frame.setGroupSelAccGroup(SelAccGroup());
-        a->stop();
-        EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
-        a->clearOrders();
-    }
-
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> uiApp;
-    std::unique_ptr<MainThemes> theme;
-    std::unique_ptr<BoxRecorder> boxes;
+    HeadlessPanel ui;
+    std::unique_ptr<BoxRecorder>& boxes = ui.boxes;
     std::shared_ptr<QuoteData> quote;
     TempDir settingsDir;
 };
@@ -127,7 +104,7 @@ TEST_F(ThreeKeySimTest, BuyReachesTheBrokerAndTheFormFollowsTheFill) {
     EXPECT_FALSE(form.closeButton().isDisabled());
     ASSERT_TRUE(eventually([&] { return LastOrderInfos::getInstance().size() > 0; }));
     EXPECT_NE(form.lastOrders().rowText(0).find(L"买开"), std::wstring::npos) << form.lastOrders().rowText(0);
-    logOut(frame, a);
+    logOutPanel(frame, a);
 }
 
 TEST_F(ThreeKeySimTest, CancelLatestCancelsTheRestingOrder) {
@@ -152,7 +129,7 @@ TEST_F(ThreeKeySimTest, CancelLatestCancelsTheRestingOrder) {
         return !orders.empty() && orders.back().OrderStatus == '5';
     }, ms(20000)));
     EXPECT_FALSE(recordsOfType(*a, DlgSubTradeThree::kLogCancelLatest).empty());
-    logOut(frame, a);
+    logOutPanel(frame, a);
 }
 
 }  // namespace

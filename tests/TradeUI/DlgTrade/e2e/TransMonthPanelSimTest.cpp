@@ -10,14 +10,13 @@
 #include <string>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "AccountSim/PushedBook.h"
 #include "AccountSim/SimHoldings.h"
-#include "Halvane/Controls/Themes.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeQueryRequests.h"
 #include "TradeUI/DlgTrade/DlgTransMonth.h"
 #include "VXQuotation/VXQuotation.h"
-#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
-#include "tests/VXCtrl/UITestSupport.h"
+#include "tests/TradeUI/DlgTrade/e2e/HeadlessPanel.h"
 
 namespace vxtest {
 namespace {
@@ -28,13 +27,7 @@ class TransMonthPanelSimTest : public OrdersSimTest {
 protected:
     void SetUp() override {
         OrdersSimTest::SetUp();
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        uiApp = std::make_unique<TestApp>();
-        ASSERT_EQ(uiApp->init(), 0);
-        MainThemes::load(theme, "/nonexistent/Themes.json");
-        boxes = std::make_unique<BoxRecorder>(*hp);
+        ui.setUp();
         front.broker().setBook("m2409", {{3000, 20}}, {{3010, 20}}, 3600, 2700);
         front.broker().setBook("m2501", {{2940, 20}}, {{2950, 20}}, 3600, 2700);
         auto u1 = *front.broker().account("9999", "u1");
@@ -44,36 +37,24 @@ protected:
         TradeQuotes::setLookup([](const CodeKey& k) { return VXQuotation::getInstance().getQuoteData(k); });
     }
     void TearDown() override {
+        if (frame && account) logOutPanel(*frame, account);
+        frame.reset();
         TradeQuotes::setLookup(nullptr);
-        boxes.reset();
-        MainThemes::release(theme);
-        uiApp.reset();
-        UIPlatform::install(nullptr);
+        ui.tearDown();
         OrdersSimTest::TearDown();
     }
-    // A snapshot of one month's best bid and ask through the quote service.
-    static void pushBook(const char* code, double bid, double ask) {
-        auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
-        q->codeKey = key(code);
-        q->tradingDay = 20240612;
-        static std::atomic<int64_t> volume{0};
-        q->volume = static_cast<double>(++volume);
-        q->lastPrice = bid;
-        q->askBid[0] = {20, 20, bid, ask};
-        VXQuotation::getInstance().onQuoteDataPush(q);
-        VXQuotation::getInstance().onPushedQuote(q);
-    }
-    std::shared_ptr<Account> withPosition() {
-        auto a = readyWithPositions(2, "u1");
+    static void pushBook(const char* code, double bid, double ask) { pushQuoteBook(key(code), bid, ask); }
+    // u1 logged in with its positions, the books pushed, and the panel on
+    // u1 with both account combos following the group.
+    DlgSubTradeTransMonth& open() {
+        account = readyWithPositions(2, "u1");
         pushBook("m2409", 3000, 3010);
         pushBook("m2501", 2940, 2950);
-        return a;
-    }
-    // The frame on u1 with both account combos following the group.
-    void open(DlgTransMonth& frame, const std::shared_ptr<Account>& a) {
-        frame.setRect({0, 0, 900, 380});
-        frame.setGroupSelAccGroup(SelAccGroup(a));
-        frame.onUserWndMsg(1047, nullptr);
+        frame = std::make_unique<DlgTransMonth>();
+        frame->setRect({0, 0, 900, 380});
+        frame->setGroupSelAccGroup(SelAccGroup(account));
+        frame->onUserWndMsg(1047, nullptr);
+        return frame->subPanel();
     }
     // Chooses the position row of `code` as the user would.
     static bool choosePosition(DlgSubTradeTransMonth& sub, const char* code) {
@@ -107,30 +88,22 @@ protected:
         const auto p = a.getPosInfo(PosKey(key(code), DirectionType::Buy, HedgeType::Speculation));
         return p ? p->getVolume() : 0;
     }
-    static void logOut(DlgTransMonth& frame, const std::shared_ptr<Account>& a) {
-        frame.setGroupSelAccGroup(SelAccGroup());
-        a->stop();
-        EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
-        a->clearOrders();
-    }
 
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> uiApp;
-    std::unique_ptr<MainThemes> theme;
-    std::unique_ptr<BoxRecorder> boxes;
+    HeadlessPanel ui;
+    std::unique_ptr<BoxRecorder>& boxes = ui.boxes;
+    std::shared_ptr<Account> account;
+    std::unique_ptr<DlgTransMonth> frame;
 };
 
 // Way 直接移仓: sell 10 of "!B m2409&m2501" to close, price type 11 without
 // a price, the roll rule with the panel's choices; logged as 3358; the
 // broker closes m2409 and opens m2501.
 TEST_F(TransMonthPanelSimTest, ADirectRollClosesTheOldMonthAndOpensTheNew) {
-    auto a = withPosition();
-    DlgTransMonth frame;
-    open(frame, a);
-    DlgSubTradeTransMonth& sub = frame.subPanel();
+    DlgSubTradeTransMonth& sub = open();
+    auto& a = account;
     chooseRoll(sub);
     EXPECT_EQ(destText(sub), L"m2501");
-    EXPECT_EQ(frame.quoteBox().rollToCode(), key("m2501"));
+    EXPECT_EQ(frame->quoteBox().rollToCode(), key("m2501"));
     EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤10");
     EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=10");
     EXPECT_EQ(sub.closableLabel().currentText(), L"可平≤10");
@@ -160,15 +133,11 @@ TEST_F(TransMonthPanelSimTest, ADirectRollClosesTheOldMonthAndOpensTheNew) {
     EXPECT_EQ(sent("m2409", '1'), (std::vector<int>{10}));
     EXPECT_EQ(sent("m2501", '0'), (std::vector<int>{10}));
     EXPECT_FALSE(recordsOfType(*a, 3358).empty());
-    logOut(frame, a);
 }
 
 // Way 价差移仓 sends a limit order at the typed spread; 50 is there at once.
 TEST_F(TransMonthPanelSimTest, ASpreadRollSendsTheSpreadAsALimit) {
-    auto a = withPosition();
-    DlgTransMonth frame;
-    open(frame, a);
-    DlgSubTradeTransMonth& sub = frame.subPanel();
+    DlgSubTradeTransMonth& sub = open();
     ASSERT_TRUE(choosePosition(sub, "m2409"));
     sub.setWay(TransMonthRule::kSpread);
     ASSERT_EQ(sub.getWay(), TransMonthRule::kSpread);
@@ -186,17 +155,14 @@ TEST_F(TransMonthPanelSimTest, ASpreadRollSendsTheSpreadAsALimit) {
     ASSERT_TRUE(sub.sendOrder());
     ASSERT_TRUE(eventually([&] { return sent("m2501", '0') == std::vector<int>{6}; }, ms(20000)));
     EXPECT_EQ(sent("m2409", '1'), (std::vector<int>{6}));
-    logOut(frame, a);
 }
 
 // Way 交易所移仓 lists the combination, shows its second leg, and sends one
 // swap order on it that closes the first leg.
 TEST_F(TransMonthPanelSimTest, AnExchangeRollSendsTheCombination) {
     front.broker().setBook(kCombo, {{60, 20}}, {{70, 20}}, 500, -500);
-    auto a = withPosition();
-    DlgTransMonth frame;
-    open(frame, a);
-    DlgSubTradeTransMonth& sub = frame.subPanel();
+    DlgSubTradeTransMonth& sub = open();
+    auto& a = account;
     ASSERT_TRUE(choosePosition(sub, "m2409"));
     sub.setWay(TransMonthRule::kExchange);
     ASSERT_EQ(sub.getWay(), TransMonthRule::kExchange);
@@ -223,25 +189,19 @@ TEST_F(TransMonthPanelSimTest, AnExchangeRollSendsTheCombination) {
     EXPECT_STREQ(front.broker().orders().front().InstrumentID, kCombo);
     EXPECT_TRUE(front.broker().orders().front().IsSwapOrder);
     EXPECT_TRUE(eventually([&] { return longOf(*a, "m2501") == 10; }, ms(20000)));
-    logOut(frame, a);
 }
 
 // Nothing selected: zeros, "--", no destinations, and "下单" names what is
 // missing, the account first.
 TEST_F(TransMonthPanelSimTest, NothingSelectedShowsZerosAndAsksForThePosition) {
-    auto a = withPosition();
-    DlgTransMonth frame;
-    frame.setRect({0, 0, 900, 380});
-    DlgSubTradeTransMonth& sub = frame.subPanel();
-    InsertOrderInfoEx order;
-    EXPECT_STREQ(sub.validate(order), L"请选择持仓账户");
-    open(frame, a);
+    DlgSubTradeTransMonth& sub = open();
     EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=0");
     EXPECT_EQ(sub.closableLabel().currentText(), L"可平≤0");
     EXPECT_EQ(sub.destGroup().pos.currentText(), L"持仓=0");
     EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤0");
     EXPECT_EQ(sub.diffPriceLabel().currentText(), L"实时价差 --");
     EXPECT_EQ(sub.destGroup().code.dropList().getRowCount(), 0);
+    InsertOrderInfoEx order;
     EXPECT_STREQ(sub.validate(order), L"请选择持仓");
     // Through the button: one error box, nothing sent.
     boxes->answer({L"确定"});
@@ -250,7 +210,13 @@ TEST_F(TransMonthPanelSimTest, NothingSelectedShowsZerosAndAsksForThePosition) {
     EXPECT_EQ(boxes->seen[0].title, L"错误提示");
     EXPECT_EQ(boxes->seen[0].text, L"请选择持仓");
     EXPECT_TRUE(front.broker().orders().empty());
-    logOut(frame, a);
+    // The group lets go of the account (a group or nothing selected): no
+    // position account any more, and that is named first.
+    ASSERT_TRUE(choosePosition(sub, "m2409"));
+    frame->setGroupSelAccGroup(SelAccGroup());
+    frame->onUserWndMsg(1047, nullptr);
+    EXPECT_STREQ(sub.validate(order), L"请选择持仓账户");
+    EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=0");
 }
 
 // An instrument without combinations returns the spread way to 直接移仓
@@ -258,10 +224,7 @@ TEST_F(TransMonthPanelSimTest, NothingSelectedShowsZerosAndAsksForThePosition) {
 // only options of its kind and strike on another underlying (none here:
 // the put differs in kind, the other call in nothing).
 TEST_F(TransMonthPanelSimTest, TheWayAndTheDestinationsFollowThePosition) {
-    auto a = withPosition();
-    DlgTransMonth frame;
-    open(frame, a);
-    DlgSubTradeTransMonth& sub = frame.subPanel();
+    DlgSubTradeTransMonth& sub = open();
     ASSERT_TRUE(choosePosition(sub, "m2409"));
     EXPECT_FALSE(sub.hasNoCombination());
     sub.setWay(TransMonthRule::kSpread);
@@ -274,16 +237,13 @@ TEST_F(TransMonthPanelSimTest, TheWayAndTheDestinationsFollowThePosition) {
     EXPECT_EQ(sub.destGroup().code.dropList().getRowCount(), 0);
     sub.setWay(TransMonthRule::kExchange);
     EXPECT_EQ(sub.getWay(), TransMonthRule::kDirect) << "交易所移仓 is disabled";
-    logOut(frame, a);
 }
 
 // "可移≤" caps the volume: a new position sets the volume to it, 1051 and
 // 1055 keep a typed volume within it and lower one above it.
 TEST_F(TransMonthPanelSimTest, TheRollableVolumeCapsTheVolume) {
-    auto a = withPosition();
-    DlgTransMonth frame;
-    open(frame, a);
-    DlgSubTradeTransMonth& sub = frame.subPanel();
+    DlgSubTradeTransMonth& sub = open();
+    auto& a = account;
     chooseRoll(sub);
     EXPECT_EQ(sub.volumeEdit().edit().getText(), L"10");
     sub.volumeEdit().edit().setText(L"4");
@@ -292,23 +252,19 @@ TEST_F(TransMonthPanelSimTest, TheRollableVolumeCapsTheVolume) {
     ASSERT_TRUE(close);
     roots.push_back(close);
     ASSERT_TRUE(eventually([&] { return a->getPosInfo(sub.getSelPosKey())->getAvailable() == 7; }, ms(20000)));
-    frame.onUserWndMsg(1051, nullptr);
+    frame->onUserWndMsg(1051, nullptr);
     EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤7");
     EXPECT_EQ(sub.volumeEdit().edit().getText(), L"4");
     sub.volumeEdit().edit().setText(L"9");
-    frame.onUserWndMsg(1055, nullptr);
+    frame->onUserWndMsg(1055, nullptr);
     EXPECT_EQ(sub.volumeEdit().edit().getText(), L"7");
-    logOut(frame, a);
 }
 
 // Only the answer for the destination, the position's direction, an opening
 // and the destination hedge shows "可开≤"; 1047, 1068 and 1069 drop the
 // destination and clear it.
 TEST_F(TransMonthPanelSimTest, OpenableVolumeAndDroppedDestinations) {
-    auto a = withPosition();
-    DlgTransMonth frame;
-    open(frame, a);
-    DlgSubTradeTransMonth& sub = frame.subPanel();
+    DlgSubTradeTransMonth& sub = open();
     chooseRoll(sub);
     const auto answer = [](const char* code, char direction, char offset, char hedge) {
         MaxOrderVolumeInfo info;
@@ -322,32 +278,28 @@ TEST_F(TransMonthPanelSimTest, OpenableVolumeAndDroppedDestinations) {
     sub.openableLabel().setText(L"");
     for (const MaxOrderVolumeInfo& foreign : {answer("m2409", '0', '0', '1'), answer("m2501", '1', '0', '1'),
                                                answer("m2501", '0', '1', '1'), answer("m2501", '0', '0', '3')}) {
-        frame.onUserWndMsg(1034, &foreign);
+        frame->onUserWndMsg(1034, &foreign);
         EXPECT_EQ(sub.openableLabel().getText(), L"");
     }
     const MaxOrderVolumeInfo mine = answer("m2501", '0', '0', '1');
-    frame.onUserWndMsg(1034, &mine);
+    frame->onUserWndMsg(1034, &mine);
     EXPECT_EQ(sub.openableLabel().getText(), L"可开≤33");
 
     for (uint32_t id : {1047u, 1068u, 1069u}) {
         SCOPED_TRACE(id);
         sub.destGroup().code.selectRow(0);
-        frame.onUserWndMsg(1034, &mine);
+        frame->onUserWndMsg(1034, &mine);
         ASSERT_TRUE(sub.getDestCode());
-        frame.onUserWndMsg(id, nullptr);
+        frame->onUserWndMsg(id, nullptr);
         EXPECT_FALSE(sub.getDestCode());
         EXPECT_EQ(sub.openableLabel().getText(), L"");
-        EXPECT_FALSE(frame.quoteBox().rollToCode());
+        EXPECT_FALSE(frame->quoteBox().rollToCode());
     }
-    logOut(frame, a);
 }
 
 // Volumes and spreads that are no numbers stop the order with their message.
 TEST_F(TransMonthPanelSimTest, BadVolumesAndSpreadsAreRefused) {
-    auto a = withPosition();
-    DlgTransMonth frame;
-    open(frame, a);
-    DlgSubTradeTransMonth& sub = frame.subPanel();
+    DlgSubTradeTransMonth& sub = open();
     chooseRoll(sub);
     sub.setWay(TransMonthRule::kSpread);
     sub.destGroup().code.selectRow(0);
@@ -372,7 +324,6 @@ TEST_F(TransMonthPanelSimTest, BadVolumesAndSpreadsAreRefused) {
         else EXPECT_EQ(failure, nullptr);
     }
     EXPECT_TRUE(front.broker().orders().empty());
-    logOut(frame, a);
 }
 
 }  // namespace

@@ -18,10 +18,8 @@
 #include "VXCtrl/Controls/VXUIBaseMixins.h"
 #include "VXQuotation/VXQuoteHandler.h"
 
-// 1051, 1055 and 1057 too: the forms' position and volume figures follow
-// the account's orders, positions and trades.
 using DlgTradeBaseView = VXUIBaseWndMsgGroup<VXUIBaseMouseLess<VXUIBase>, 4104, 4102, 4103, 1068, 1069, 1041, 1040,
-                                             1035, 1036, 1034, 1051, 1055, 1057>;
+                                             1035, 1036, 1034>;
 
 class DlgTradeBase : public DlgTradeBaseView, public VXQuoteHandler, public DlgFiveQuoteBase::INotify {
 public:

@@ -8,9 +8,14 @@
 #include "TradeUI/DlgTrade/DlgSubTradeTransMonth.h"
 #include "TradeUI/DlgTrade/DlgTradeBaseT.h"
 
-class DlgTransMonth : public DlgTradeBaseT<DlgQuote2Code2Price, DlgSubTradeTransMonth, DlgRuleManagerAux> {
+template <class Sub>
+class DlgTransMonthT : public DlgTradeBaseT<DlgQuote2Code2Price, Sub, DlgRuleManagerAux> {
 public:
     static constexpr int kTypeID = 2021;
-    explicit DlgTransMonth(VXUIBase* parent = nullptr) : DlgTradeBaseT(parent) { subPanel().setQuoteBox(&quoteBox()); }
+    explicit DlgTransMonthT(VXUIBase* parent = nullptr) : DlgTradeBaseT<DlgQuote2Code2Price, Sub, DlgRuleManagerAux>(parent) {
+        this->subPanel().setQuoteBox(&this->quoteBox());
+    }
     int getTypeID() const override { return kTypeID; }
 };
+
+using DlgTransMonth = DlgTransMonthT<DlgSubTradeTransMonth>;

@@ -25,7 +25,11 @@ public:
     void SetUp() override {
         ConfirmFixture::SetUp();
         MainThemes::load(theme, "/nonexistent/Themes.json");
-        // Yesterday's m2509 and one m2509 call, then the front's list.
+        // The front's list, of the books' trading day, then yesterday's m2509
+        // and one m2509 call.
+        const auto codes = vxtest::buildTradeCatalogue();
+        vxtest::installTradeCatalogue(codes);
+        infos().setTradeCodeInfos(kDay, codes);
         int n = 0;
         for (const char* code : {"m2509", "m2509-C-2500"}) {
             const std::string id = "       " + std::to_string(++n);
@@ -38,7 +42,6 @@ public:
             suit().setQueriesDoneUnsafe(true);
             suit().doGenerateUnsafe();
         }
-        vxtest::installTradeCatalogue(vxtest::buildTradeCatalogue());
         account->setLogined(true);
     }
     void TearDown() override {

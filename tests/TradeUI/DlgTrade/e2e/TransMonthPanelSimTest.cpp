@@ -23,6 +23,23 @@ namespace {
 
 constexpr const char* kCombo = "SP m2409&m2501";
 
+// The panel's form that keeps the roots it starts, for the tear-down to
+// release (a waiting spread roll is no plain order the account lets go of).
+class KeepingForm : public DlgSubTradeTransMonth {
+public:
+    using DlgSubTradeTransMonth::DlgSubTradeTransMonth;
+    std::vector<std::shared_ptr<AccSmartOrder>>* kept = nullptr;
+
+protected:
+    bool startOrder(InsertOrderInfoEx& order) override {
+        const auto root = TradeOrders::startOrder(order, kLogType);
+        if (root && kept)
+            kept->push_back(std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this()));
+        return root != nullptr;
+    }
+};
+using KeepingRollFrame = DlgTransMonthT<KeepingForm>;
+
 class TransMonthPanelSimTest : public OrdersSimTest {
 protected:
     void SetUp() override {
@@ -39,6 +56,7 @@ protected:
     void TearDown() override {
         if (frame && account) logOutPanel(*frame, account);
         frame.reset();
+        account.reset();
         TradeQuotes::setLookup(nullptr);
         ui.tearDown();
         OrdersSimTest::TearDown();
@@ -50,7 +68,8 @@ protected:
         account = readyWithPositions(2, "u1");
         pushBook("m2409", 3000, 3010);
         pushBook("m2501", 2940, 2950);
-        frame = std::make_unique<DlgTransMonth>();
+        frame = std::make_unique<KeepingRollFrame>();
+        frame->subPanel().kept = &roots;
         frame->setRect({0, 0, 900, 380});
         frame->setGroupSelAccGroup(SelAccGroup(account));
         frame->onUserWndMsg(1047, nullptr);
@@ -92,7 +111,7 @@ protected:
     HeadlessPanel ui;
     std::unique_ptr<BoxRecorder>& boxes = ui.boxes;
     std::shared_ptr<Account> account;
-    std::unique_ptr<DlgTransMonth> frame;
+    std::unique_ptr<KeepingRollFrame> frame;
 };
 
 // Way 直接移仓: sell 10 of "!B m2409&m2501" to close, price type 11 without

@@ -14,7 +14,7 @@
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
-#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
+#include "tests/TradeUI/DlgTrade/e2e/HeadlessPanel.h"
 
 namespace vxtest {
 namespace {
@@ -23,13 +23,7 @@ class OutOfHoursGateSimTest : public OrdersSimTest {
 protected:
     void SetUp() override {
         OrdersSimTest::SetUp();
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        uiApp = std::make_unique<TestApp>();
-        ASSERT_EQ(uiApp->init(), 0);
-        PathConfig::getInstance().setInstallFolders();
-        boxes = std::make_unique<BoxRecorder>(*hp);
+        ui.setUp();
         emptyConditionRules();
     }
     void TearDown() override {
@@ -39,9 +33,7 @@ protected:
             if (root) roots.push_back(root);
         }
         emptyConditionRules();
-        boxes.reset();
-        uiApp.reset();
-        UIPlatform::install(nullptr);
+        ui.tearDown();
         OrdersSimTest::TearDown();
     }
     void settings(const char* trade) {
@@ -67,9 +59,8 @@ protected:
         return *store;
     }
 
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> uiApp;
-    std::unique_ptr<BoxRecorder> boxes;
+    HeadlessPanel ui;
+    std::unique_ptr<BoxRecorder>& boxes = ui.boxes;
     TempDir settingsDir;
     TempDir storeFolder;
     std::unique_ptr<LocalData> store;

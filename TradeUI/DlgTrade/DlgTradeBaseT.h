@@ -12,6 +12,7 @@
 //   void onLayoutModeChanged(bool narrow)
 //   void onQuotePriceClicked(uint8_t row, double price)
 //   int32_t getTitleRowHeight() const              the collapse button's row (96-DPI units)
+//   RECT getQuoteLineRect() (optional)             the line the button is centred on, else the top row
 //   SIZE getSize(int32_t, int32_t)                 its preferred width and height
 // UI thread only.
 
@@ -119,7 +120,13 @@ public:
         setIfChanged(m_sub, subRect);
         setIfChanged(m_rules, rulesRect);
         const int32_t side = px(m_sub.getTitleRowHeight());
-        setIfChanged(m_btn, RECT{subRect.left + px(8), subRect.top, subRect.left + px(8) + side, subRect.top + side});
+        int32_t btnTop = subRect.top;
+        // A form with a quote line of its own has the button centred on it.
+        if constexpr (requires(Sub& s) { s.getQuoteLineRect(); }) {
+            const RECT line = m_sub.getQuoteLineRect();
+            btnTop = line.top + (line.bottom - line.top - side) / 2;
+        }
+        setIfChanged(m_btn, RECT{subRect.left + px(8), btnTop, subRect.left + px(8) + side, btnTop + side});
         setSeparators(boxLine, isNarrow() ? -1 : subRect.right);
     }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "AccountSim/PushedBook.h"
 #include "AccountSim/RollRequest.h"
 #include "AccountSim/SimHoldings.h"
 #include "Halvane/Logs/Logs.h"
@@ -53,21 +54,7 @@ protected:
     // A pushed snapshot of one month's best bid and ask through the quote service.
     void pushBook(const char* code, double bid, double ask) {
         m_books[code] = {bid, ask};
-        auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
-        q->codeKey = key(code);
-        // The front's day, and a volume that only grows in the process: the
-        // service drops a snapshot older than the one it holds.
-        q->tradingDay = 20240612;
-        static std::atomic<int64_t> volume{0};
-        q->volume = static_cast<double>(++volume);
-        q->lastPrice = bid;
-        q->askBid[0].bidPrice = bid;
-        q->askBid[0].askPrice = ask;
-        q->askBid[0].bidVolume = isValidNumber(bid) ? 20 : 0;
-        q->askBid[0].askVolume = isValidNumber(ask) ? 20 : 0;
-        // Stored, then delivered, as the push decoder does.
-        EXPECT_TRUE(VXQuotation::getInstance().onQuoteDataPush(q));
-        VXQuotation::getInstance().onPushedQuote(q);
+        pushQuoteBook(key(code), bid, ask);
     }
     std::shared_ptr<Account> withPosition() {
         auto a = readyWithPositions(2, "u1");

@@ -1,0 +1,345 @@
+// The month-roll panel against the simulated broker: u1 holds 10 lots of
+// m2409 and one m2409 call from yesterday. The panel picks the position from
+// the account's list and the month from the variety, builds the roll order
+// ("!B old&new", or the exchange combination) with its roll rule and starts
+// it; the broker then closes the old month and opens the new one. The hub's
+// deliveries are handed to the frame by the test.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "AccountSim/OrdersSimFixture.h"
+#include "AccountSim/PushedBook.h"
+#include "AccountSim/SimHoldings.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
+#include "Trade/VXTrade/TradeQueryRequests.h"
+#include "TradeUI/DlgTrade/DlgTransMonth.h"
+#include "VXQuotation/VXQuotation.h"
+#include "tests/TradeUI/DlgTrade/e2e/GateSimFixture.h"
+
+namespace vxtest {
+namespace {
+
+constexpr const char* kCombo = "SP m2409&m2501";
+
+// The panel's form that keeps the roots it starts, for the tear-down to
+// release (a waiting spread roll is no plain order the account lets go of).
+class KeepingForm : public DlgSubTradeTransMonth {
+public:
+    using DlgSubTradeTransMonth::DlgSubTradeTransMonth;
+    std::vector<std::shared_ptr<AccSmartOrder>>* kept = nullptr;
+
+protected:
+    bool startOrder(InsertOrderInfoEx& order) override {
+        const auto root = TradeOrders::startOrder(order, kLogType);
+        if (root && kept)
+            kept->push_back(std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this()));
+        return root != nullptr;
+    }
+};
+using KeepingRollFrame = DlgTransMonthT<KeepingForm>;
+
+class TransMonthPanelSimTest : public GateSimTest {
+protected:
+    void SetUp() override {
+        GateSimTest::SetUp();
+        front.broker().setBook("m2409", {{3000, 20}}, {{3010, 20}}, 3600, 2700);
+        front.broker().setBook("m2501", {{2940, 20}}, {{2950, 20}}, 3600, 2700);
+        auto u1 = *front.broker().account("9999", "u1");
+        hold(u1, {"m2409", "DCE", THOST_FTDC_D_Buy, 10, 3100, "      12"});
+        hold(u1, {"m2409-C-3000", "DCE", THOST_FTDC_D_Buy, 1, 50, "      13"});
+        front.broker().addAccount(u1);
+        TradeQuotes::setLookup([](const CodeKey& k) { return VXQuotation::getInstance().getQuoteData(k); });
+    }
+    void TearDown() override {
+        if (frame && account) logOut(*frame, account);
+        frame.reset();
+        account.reset();
+        TradeQuotes::setLookup(nullptr);
+        GateSimTest::TearDown();
+    }
+    static void pushBook(const char* code, double bid, double ask) { pushQuoteBook(key(code), bid, ask); }
+    // u1 logged in with its positions, the books pushed, and the panel on
+    // u1 with both account combos following the group.
+    DlgSubTradeTransMonth& open() {
+        account = readyWithPositions(2, "u1");
+        pushBook("m2409", 3000, 3010);
+        pushBook("m2501", 2940, 2950);
+        frame = std::make_unique<KeepingRollFrame>();
+        frame->subPanel().kept = &roots;
+        frame->setRect({0, 0, 900, 380});
+        frame->setGroupSelAccGroup(SelAccGroup(account));
+        frame->onUserWndMsg(1047, nullptr);
+        return frame->subPanel();
+    }
+    // Chooses the position row of `code` as the user would.
+    static bool choosePosition(DlgSubTradeTransMonth& sub, const char* code) {
+        auto& list = sub.positionGroup().code.dropList();
+        for (int32_t row = 0; row < list.getRowCount(); ++row)
+            if (list.getRowText(row) == to_wideFromUtf8(code)) {
+                sub.positionGroup().code.selectRow(row);
+                return sub.getSelPosKey().code == key(code);
+            }
+        return false;
+    }
+    static std::wstring destText(DlgSubTradeTransMonth& sub) {
+        auto& list = sub.destGroup().code.dropList();
+        return list.getRowText(list.getCurRow());
+    }
+    // Position m2409 chosen, the first destination row chosen.
+    static void chooseRoll(DlgSubTradeTransMonth& sub) {
+        ASSERT_TRUE(choosePosition(sub, "m2409"));
+        ASSERT_GT(sub.destGroup().code.dropList().getRowCount(), 0);
+        sub.destGroup().code.selectRow(0);
+        ASSERT_TRUE(sub.getDestCode());
+    }
+    std::vector<int> sent(const char* code, char offset) {
+        std::vector<int> v;
+        for (const auto& o : front.broker().orders())
+            if (std::string_view(o.InstrumentID) == code && o.CombOffsetFlag[0] == offset)
+                v.push_back(o.VolumeTotalOriginal);
+        return v;
+    }
+    static int longOf(const AccountBase& a, const char* code) {
+        const auto p = a.getPosInfo(PosKey(key(code), DirectionType::Buy, HedgeType::Speculation));
+        return p ? p->getVolume() : 0;
+    }
+
+    std::shared_ptr<Account> account;
+    std::unique_ptr<KeepingRollFrame> frame;
+};
+
+// Way 直接移仓: sell 10 of "!B m2409&m2501" to close, price type 11 without
+// a price, the roll rule with the panel's choices; logged as 3358; the
+// broker closes m2409 and opens m2501.
+TEST_F(TransMonthPanelSimTest, ADirectRollClosesTheOldMonthAndOpensTheNew) {
+    DlgSubTradeTransMonth& sub = open();
+    auto& a = account;
+    chooseRoll(sub);
+    EXPECT_EQ(destText(sub), L"m2501");
+    EXPECT_EQ(frame->quoteBox().rollToCode(), key("m2501"));
+    EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤10");
+    EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=10");
+    EXPECT_EQ(sub.closableLabel().currentText(), L"可平≤10");
+    // The old month's bid less the new month's ask.
+    EXPECT_EQ(sub.diffPriceLabel().currentText(), L"实时价差 50");
+
+    InsertOrderInfoEx order;
+    ASSERT_EQ(sub.validate(order), nullptr);
+    EXPECT_EQ(std::string(order.code.asTradeCodeKey()->text()), "!B m2409&m2501");
+    EXPECT_EQ(order.direction, '1');
+    EXPECT_EQ(order.offsetFlag, '1');
+    EXPECT_EQ(order.volume, 10);
+    EXPECT_EQ(order.priceType, PriceType::PriceTypeEnd);
+    EXPECT_FALSE(isValidNumber(order.price));
+    EXPECT_TRUE(order.swapOrder);
+    const auto rule = order.rules.getTransMonthRule();
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->moveMode, TransMonthRule::kDirect);
+    EXPECT_EQ(rule->orderMode, TransMonthRule::kSameTime);
+    EXPECT_EQ(rule->priceType, 2);
+    EXPECT_EQ(rule->account, a->getID());
+    EXPECT_EQ(rule->hedgeFlag, '1');
+
+    sub.onButtonClicked(&sub.orderButton());
+    EXPECT_TRUE(boxes->seen.empty()) << "the roll passes no gate";
+    ASSERT_TRUE(eventually([&] { return longOf(*a, "m2501") == 10 && longOf(*a, "m2409") == 0; }, ms(20000)));
+    EXPECT_EQ(sent("m2409", '1'), (std::vector<int>{10}));
+    EXPECT_EQ(sent("m2501", '0'), (std::vector<int>{10}));
+    EXPECT_FALSE(recordsOfType(*a, 3358).empty());
+}
+
+// Way 价差移仓 sends a limit order at the typed spread; 50 is there at once.
+TEST_F(TransMonthPanelSimTest, ASpreadRollSendsTheSpreadAsALimit) {
+    DlgSubTradeTransMonth& sub = open();
+    ASSERT_TRUE(choosePosition(sub, "m2409"));
+    sub.setWay(TransMonthRule::kSpread);
+    ASSERT_EQ(sub.getWay(), TransMonthRule::kSpread);
+    EXPECT_FALSE(sub.spreadEdit().isDisabled());
+    sub.destGroup().code.selectRow(0);
+    sub.spreadEdit().edit().setText(L"50");
+    sub.volumeEdit().edit().setText(L"6");
+    InsertOrderInfoEx order;
+    ASSERT_EQ(sub.validate(order), nullptr);
+    EXPECT_EQ(order.priceType, PriceType::Limit);
+    EXPECT_EQ(order.price, 50);
+    EXPECT_EQ(order.volume, 6);
+    EXPECT_EQ(order.rules.getTransMonthRule()->moveMode, TransMonthRule::kSpread);
+
+    ASSERT_TRUE(sub.sendOrder());
+    ASSERT_TRUE(eventually([&] { return sent("m2501", '0') == std::vector<int>{6}; }, ms(20000)));
+    EXPECT_EQ(sent("m2409", '1'), (std::vector<int>{6}));
+}
+
+// Way 交易所移仓 lists the combination, shows its second leg, and sends one
+// swap order on it that closes the first leg.
+TEST_F(TransMonthPanelSimTest, AnExchangeRollSendsTheCombination) {
+    front.broker().setBook(kCombo, {{60, 20}}, {{70, 20}}, 500, -500);
+    DlgSubTradeTransMonth& sub = open();
+    auto& a = account;
+    ASSERT_TRUE(choosePosition(sub, "m2409"));
+    sub.setWay(TransMonthRule::kExchange);
+    ASSERT_EQ(sub.getWay(), TransMonthRule::kExchange);
+    EXPECT_EQ(sub.orderTypeCombo().getValue(), TransMonthRule::kSameTime);
+    EXPECT_TRUE(sub.orderTypeCombo().isDisabled());
+    for (VXUIBase* v : {static_cast<VXUIBase*>(&sub.priceTypeCombo()), static_cast<VXUIBase*>(&sub.priceTypeTitle()),
+                        static_cast<VXUIBase*>(&sub.destGroup().account),
+                        static_cast<VXUIBase*>(&sub.destGroup().condition),
+                        static_cast<VXUIBase*>(&sub.destGroup().hedge)})
+        EXPECT_TRUE(v->isHidden());
+    ASSERT_EQ(sub.destGroup().code.dropList().getRowCount(), 1);
+    sub.destGroup().code.selectRow(0);
+    EXPECT_EQ(destText(sub), L"m2501") << "the combination shows its second leg";
+    sub.spreadEdit().edit().setText(L"60");
+    InsertOrderInfoEx order;
+    ASSERT_EQ(sub.validate(order), nullptr);
+    EXPECT_EQ(std::string(order.code.asTradeCodeKey()->text()), kCombo);
+    EXPECT_EQ(order.offsetFlag, '1');
+    EXPECT_EQ(order.priceType, PriceType::Limit);
+    EXPECT_EQ(order.price, 60);
+
+    ASSERT_TRUE(sub.sendOrder());
+    ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == 1; }, ms(20000)));
+    EXPECT_STREQ(front.broker().orders().front().InstrumentID, kCombo);
+    EXPECT_TRUE(front.broker().orders().front().IsSwapOrder);
+    EXPECT_TRUE(eventually([&] { return longOf(*a, "m2501") == 10; }, ms(20000)));
+}
+
+// Nothing selected: zeros, "--", no destinations, and "下单" names what is
+// missing, the account first.
+TEST_F(TransMonthPanelSimTest, NothingSelectedShowsZerosAndAsksForThePosition) {
+    DlgSubTradeTransMonth& sub = open();
+    EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=0");
+    EXPECT_EQ(sub.closableLabel().currentText(), L"可平≤0");
+    EXPECT_EQ(sub.destGroup().pos.currentText(), L"持仓=0");
+    EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤0");
+    EXPECT_EQ(sub.diffPriceLabel().currentText(), L"实时价差 --");
+    EXPECT_EQ(sub.destGroup().code.dropList().getRowCount(), 0);
+    InsertOrderInfoEx order;
+    EXPECT_STREQ(sub.validate(order), L"请选择持仓");
+    // Through the button: one error box, nothing sent.
+    boxes->answer({L"确定"});
+    sub.onButtonClicked(&sub.orderButton());
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].title, L"错误提示");
+    EXPECT_EQ(boxes->seen[0].text, L"请选择持仓");
+    EXPECT_TRUE(front.broker().orders().empty());
+    // The group lets go of the account (a group or nothing selected): no
+    // position account any more, and that is named first.
+    ASSERT_TRUE(choosePosition(sub, "m2409"));
+    frame->setGroupSelAccGroup(SelAccGroup());
+    frame->onUserWndMsg(1047, nullptr);
+    EXPECT_STREQ(sub.validate(order), L"请选择持仓账户");
+    EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=0");
+}
+
+// An instrument without combinations returns the spread way to 直接移仓
+// (spread emptied and off) and keeps 交易所移仓 unselectable; an option lists
+// only options of its kind and strike on another underlying (none here:
+// the put differs in kind, the other call in nothing).
+TEST_F(TransMonthPanelSimTest, TheWayAndTheDestinationsFollowThePosition) {
+    DlgSubTradeTransMonth& sub = open();
+    ASSERT_TRUE(choosePosition(sub, "m2409"));
+    EXPECT_FALSE(sub.hasNoCombination());
+    sub.setWay(TransMonthRule::kSpread);
+    sub.spreadEdit().edit().setText(L"12");
+    ASSERT_TRUE(choosePosition(sub, "m2409-C-3000"));
+    EXPECT_TRUE(sub.hasNoCombination());
+    EXPECT_EQ(sub.getWay(), TransMonthRule::kDirect);
+    EXPECT_TRUE(sub.spreadEdit().isDisabled());
+    EXPECT_EQ(sub.spreadEdit().edit().getText(), L"");
+    EXPECT_EQ(sub.destGroup().code.dropList().getRowCount(), 0);
+    sub.setWay(TransMonthRule::kExchange);
+    EXPECT_EQ(sub.getWay(), TransMonthRule::kDirect) << "交易所移仓 is disabled";
+}
+
+// "可移≤" caps the volume: a new position sets the volume to it, 1051 and
+// 1055 keep a typed volume within it and lower one above it.
+TEST_F(TransMonthPanelSimTest, TheRollableVolumeCapsTheVolume) {
+    DlgSubTradeTransMonth& sub = open();
+    auto& a = account;
+    chooseRoll(sub);
+    EXPECT_EQ(sub.volumeEdit().edit().getText(), L"10");
+    sub.volumeEdit().edit().setText(L"4");
+    // A resting close of 3 freezes 3 lots.
+    auto close = startLimitOrder(SelAccGroup(a), "m2409", '1', '1', 3, 3100);
+    ASSERT_TRUE(close);
+    roots.push_back(close);
+    ASSERT_TRUE(eventually([&] { return a->getPosInfo(sub.getSelPosKey())->getAvailable() == 7; }, ms(20000)));
+    frame->onUserWndMsg(1051, nullptr);
+    EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤7");
+    EXPECT_EQ(sub.volumeEdit().edit().getText(), L"4");
+    sub.volumeEdit().edit().setText(L"9");
+    frame->onUserWndMsg(1055, nullptr);
+    EXPECT_EQ(sub.volumeEdit().edit().getText(), L"7");
+}
+
+// Only the answer for the destination, the position's direction, an opening
+// and the destination hedge shows "可开≤"; 1047, 1068 and 1069 drop the
+// destination and clear it.
+TEST_F(TransMonthPanelSimTest, OpenableVolumeAndDroppedDestinations) {
+    DlgSubTradeTransMonth& sub = open();
+    chooseRoll(sub);
+    const auto answer = [](const char* code, char direction, char offset, char hedge) {
+        MaxOrderVolumeInfo info;
+        info.key = key(code);
+        info.rec.Direction = direction;
+        info.rec.OffsetFlag = offset;
+        info.rec.HedgeFlag = hedge;
+        info.rec.MaxVolume = 33;
+        return info;
+    };
+    sub.openableLabel().setText(L"");
+    for (const MaxOrderVolumeInfo& foreign : {answer("m2409", '0', '0', '1'), answer("m2501", '1', '0', '1'),
+                                               answer("m2501", '0', '1', '1'), answer("m2501", '0', '0', '3')}) {
+        frame->onUserWndMsg(1034, &foreign);
+        EXPECT_EQ(sub.openableLabel().getText(), L"");
+    }
+    const MaxOrderVolumeInfo mine = answer("m2501", '0', '0', '1');
+    frame->onUserWndMsg(1034, &mine);
+    EXPECT_EQ(sub.openableLabel().getText(), L"可开≤33");
+
+    for (uint32_t id : {1047u, 1068u, 1069u}) {
+        SCOPED_TRACE(id);
+        sub.destGroup().code.selectRow(0);
+        frame->onUserWndMsg(1034, &mine);
+        ASSERT_TRUE(sub.getDestCode());
+        frame->onUserWndMsg(id, nullptr);
+        EXPECT_FALSE(sub.getDestCode());
+        EXPECT_EQ(sub.openableLabel().getText(), L"");
+        EXPECT_FALSE(frame->quoteBox().rollToCode());
+    }
+}
+
+// Volumes and spreads that are no numbers stop the order with their message.
+TEST_F(TransMonthPanelSimTest, BadVolumesAndSpreadsAreRefused) {
+    DlgSubTradeTransMonth& sub = open();
+    chooseRoll(sub);
+    sub.setWay(TransMonthRule::kSpread);
+    sub.destGroup().code.selectRow(0);
+    const struct {
+        const wchar_t* volume;
+        const wchar_t* spread;
+        const wchar_t* failure;
+    } cases[] = {
+        {L"abc", L"5", L"移仓数量为0，不可移仓"}, {L"3000000000", L"5", L"移仓数量为0，不可移仓"},
+        {L"0", L"5", L"移仓数量为0，不可移仓"},   {L"2", L"", L"请输入价差"},
+        {L"2", L"abc", L"请输入价差"},            {L"2", L"5x", L"请输入价差"},
+        {L"2", L"1e400", L"请输入价差"},          {L"2", L"0", nullptr},
+        {L"2", L"-12.5", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << to_utf8String(c.volume) << " / " << to_utf8String(c.spread));
+        sub.volumeEdit().edit().setText(c.volume);
+        sub.spreadEdit().edit().setText(c.spread);
+        InsertOrderInfoEx order;
+        const wchar_t* failure = sub.validate(order);
+        if (c.failure) EXPECT_STREQ(failure, c.failure);
+        else EXPECT_EQ(failure, nullptr);
+    }
+    EXPECT_TRUE(front.broker().orders().empty());
+}
+
+}  // namespace
+}  // namespace vxtest

@@ -5,36 +5,23 @@
 // 3318. The hub's deliveries (1055) are handed to the frame by the test once
 // the account's model holds the change.
 
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "AccountSim/OrdersSimFixture.h"
-#include "Halvane/Configure/Configs.h"
-#include "Halvane/Controls/Themes.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "TradeUI/DlgTrade/SelAccGroupOps.h"
-#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
-#include "tests/VXCtrl/UITestSupport.h"
+#include "tests/TradeUI/DlgTrade/e2e/OrderUISimTest.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 
 namespace vxtest {
 namespace {
 
-class ThreeKeySimTest : public OrdersSimTest {
+class ThreeKeySimTest : public OrderUISimTest {
 protected:
     void SetUp() override {
-        OrdersSimTest::SetUp();
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        uiApp = std::make_unique<TestApp>();
-        ASSERT_EQ(uiApp->init(), 0);
-        PathConfig::getInstance().setInstallFolders();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
-        boxes = std::make_unique<BoxRecorder>(*hp);
+        OrderUISimTest::SetUp();
         // Enough on the ask for the whole order to fill at once.
         front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 5}}, 3800, 3200);
         // The form prices from the same book the broker matches against.
@@ -50,16 +37,7 @@ protected:
     }
     void TearDown() override {
         TradeQuotes::setLookup(nullptr);
-        boxes.reset();
-        MainThemes::release(theme);
-        uiApp.reset();
-        UIPlatform::install(nullptr);
-        OrdersSimTest::TearDown();
-    }
-    void settings(const char* trade) {
-        const std::string path = (settingsDir / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":)" << trade << "}";
-        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
+        OrderUISimTest::TearDown();
     }
     static SelItemKey rbItem() {
         SelItemKey item;
@@ -79,12 +57,7 @@ protected:
         a->clearOrders();
     }
 
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> uiApp;
-    std::unique_ptr<MainThemes> theme;
-    std::unique_ptr<BoxRecorder> boxes;
     std::shared_ptr<QuoteData> quote;
-    TempDir settingsDir;
 };
 
 TEST_F(ThreeKeySimTest, BuyReachesTheBrokerAndTheFormFollowsTheFill) {

@@ -1,0 +1,52 @@
+#pragma once
+// The order panels against the simulated broker, headless: the account
+// simulation's fixture with a headless platform, the application, the theme
+// and a recorder answering the boxes the calls under test show.
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "AccountSim/OrdersSimFixture.h"
+#include "Halvane/Configure/Configs.h"
+#include "Halvane/Controls/Themes.h"
+#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
+#include "tests/VXCtrl/UITestSupport.h"
+
+namespace vxtest {
+
+class OrderUISimTest : public OrdersSimTest {
+protected:
+    void SetUp() override {
+        OrdersSimTest::SetUp();
+        auto p = std::make_unique<HeadlessPlatform>();
+        hp = p.get();
+        UIPlatform::install(std::move(p));
+        uiApp = std::make_unique<TestApp>();
+        ASSERT_EQ(uiApp->init(), 0);
+        PathConfig::getInstance().setInstallFolders();
+        MainThemes::load(theme, "/nonexistent/Themes.json");
+        boxes = std::make_unique<BoxRecorder>(*hp);
+    }
+    void TearDown() override {
+        boxes.reset();
+        MainThemes::release(theme);
+        uiApp.reset();
+        UIPlatform::install(nullptr);
+        OrdersSimTest::TearDown();
+    }
+    // The trade settings of "Global.json".
+    void settings(const char* trade) {
+        const std::string path = (settingsDir / "Global.json").string();
+        std::ofstream(path) << R"({"Trade":)" << trade << "}";
+        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
+    }
+
+    HeadlessPlatform* hp = nullptr;
+    std::unique_ptr<TestApp> uiApp;
+    std::unique_ptr<MainThemes> theme;
+    std::unique_ptr<BoxRecorder> boxes;
+    TempDir settingsDir;
+};
+
+}  // namespace vxtest

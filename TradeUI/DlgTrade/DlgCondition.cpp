@@ -14,6 +14,7 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/TradeType.h"
@@ -113,8 +114,14 @@ DlgCondition::DlgCondition(ConditionRuleRef rule) : m_rule(std::move(rule)), m_m
     m_key = m_rule->getAccGroupKey();
     updateTitle();
     initDefaults();
-    std::shared_lock lock(m_rule->ruleLock());
-    const ConditionRule& r = *m_rule;
+    // The fields are read under the rule's lock, then shown without it: a
+    // box the controls may raise must not hold the trigger threads back.
+    auto copy = std::make_shared<ConditionRule>(m_key);
+    {
+        std::shared_lock lock(m_rule->ruleLock());
+        copyEditedFields(*m_rule, *copy);
+    }
+    const ConditionRule& r = *copy;
     m_cmbCode.setCodeKey(r.codeKey);
     onCodeChanged(&m_cmbCode, &r.codeKey);
     if (r.validity <= ConditionRule::kValidAlways) m_cmbValid.setValue(r.validity);
@@ -409,7 +416,7 @@ void DlgCondition::confirm() {
     }
     if (m_modify) {
         if (!commitModify()) return;
-        LocalData::getInstance().addConditionRef(m_rule);
+        if (LocalData* store = AccountMgr::getStore()) store->addConditionRef(m_rule);
         CompanyMsgCenter::getInstance()._post(ConditionRule::kEventChanged);
         if (VXWnd* wnd = getWnd()) wnd->closeWnd(DlgResult::Yes);
         return;

@@ -28,6 +28,7 @@
 #include "VXCtrl/Dialogs/VXFileDialog.h"
 #include "VXQuotation/VXQuotation.h"
 #include "tests/Trade/VXTrade/EmptyConditionRules.h"
+#include "tests/TradeUI/DlgReport/ConditionFixture.h"
 #include "tests/TradeUI/DlgTrade/e2e/OrderUISimTest.h"
 #include "tests/VXCtrl/GoldenImage.h"
 
@@ -41,10 +42,14 @@ protected:
         emptyConditionRules();
         a = ready(2, "u1");
         makeTradable();
+        local = &attachStore();
+        // A box no case expects is recorded and closed, never left waiting.
+        boxes->answer({});
     }
     void TearDown() override {
         setFileDialogRunner(nullptr);
-        for (const ConditionRuleRef& r : ConditionRules::getInstance().getRules()) r->pause(3);
+        for (const ConditionRuleRef& r : ConditionRules::getInstance().getRules())
+            if (r->getState() == ConditionRule::kRunning) r->pause(3);
         emptyConditionRules();
         a->stop();
         EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
@@ -59,15 +64,7 @@ protected:
     // A price rule registered and running: buy 2 rb2410 at 3500 to open once
     // the last price reaches 1e6 (never, here).
     ConditionRuleRef runningRule() {
-        auto rule = std::make_shared<ConditionRule>(accountKey());
-        rule->codeKey = key("rb2410");
-        rule->hedge = '1';
-        rule->direction = '0';
-        rule->offset = '0';
-        rule->priceType = ConditionRule::kPriceTypeLimit;
-        rule->price = 3500;
-        rule->volume = 2;
-        rule->triggerType = ConditionRule::kTriggerPrice;
+        auto rule = conditiontest::limitBuy(a->getID(), key("rb2410"), ConditionRule::kTriggerPrice);
         rule->triggerCount = 1;
         rule->triggerPrice = 1e6;
         EXPECT_EQ(ConditionRules::getInstance().addRule(rule, 3314, true), L"");
@@ -98,6 +95,7 @@ protected:
     }
 
     std::shared_ptr<Account> a;
+    LocalData* local = nullptr;
 };
 
 // The main path: the form's "条件单" button opens the editor modal with the
@@ -143,7 +141,6 @@ TEST_F(ConditionEditorSimTest, FormOpensTheEditorAndTheConfirmedRuleSendsOnTheTr
         typeTrigger(*dlg, L"3505");
     };
     boxes->answer({L"确定"});
-    const size_t pendingBefore = LocalData::getInstance().pendingCount();
     form.onButtonClicked(&form.conditionButton());
 
     ASSERT_EQ(boxes->seen.size(), 1u);
@@ -163,7 +160,12 @@ TEST_F(ConditionEditorSimTest, FormOpensTheEditorAndTheConfirmedRuleSendsOnTheTr
     const ConditionRuleRef rule = rules[0];
     EXPECT_EQ(rule->getState(), ConditionRule::kRunning);
     EXPECT_EQ(rule->getLastLogType(), DlgCondition::kLogTypeAdd);
-    EXPECT_GT(LocalData::getInstance().pendingCount(), pendingBefore);
+    local->saveAll();
+    EXPECT_EQ(local->getMaxID(("SELECT COUNT(*) FROM CONDITIONS_v1 WHERE ID = " + std::to_string(rule->getID()) +
+                               " AND DELETED = 0 AND FINISHED = 0;")
+                                  .c_str(),
+                              -1),
+              1);
     EXPECT_EQ(rule->codeKey, key("rb2410"));
     EXPECT_EQ(rule->priceType, ConditionRule::kPriceTypeLimit);
     EXPECT_EQ(rule->price, 3510);
@@ -217,10 +219,10 @@ TEST_F(ConditionEditorSimTest, ModifyPausesAndRestartsOnlyWhatWasRunning) {
             EXPECT_EQ(dlg.volumeEdit().edit().getText(), L"2");
             EXPECT_EQ(dlg.triggerPriceEdit().edit().getValue(), 1e6);
             dlg.volumeEdit().edit().setText(L"7");
-            const size_t pendingBefore = LocalData::getInstance().pendingCount();
+            local->saveAll();
             if (c.confirm) {
                 dlg.onButtonClicked(&dlg.okButton());
-                EXPECT_GT(LocalData::getInstance().pendingCount(), pendingBefore);
+                EXPECT_GT(local->pendingCount(), 0u) << "queued for saving";
             } else {
                 dlg.onButtonClicked(&dlg.cancelButton());
             }
@@ -467,7 +469,7 @@ TEST_F(ConditionEditorSimTest, TemplateDownloadCopiesTheWorkbook) {
         return answer;
     });
     auto dlg = newEditor();
-    answer = fromNarrow((dir / "mine").string());
+    answer = to_wideFromUtf8((dir / "mine").string());
     boxes->answer({});
     dlg->onButtonClicked(&dlg->templateButton());
     ASSERT_EQ(requests.size(), 1u);
@@ -514,7 +516,7 @@ TEST_F(ConditionEditorSimTest, TemplateDownloadCopiesTheWorkbook) {
 
     // "other" exists beside the name chosen: kept when the user refuses.
     std::ofstream(dir / "other.xlsx") << "mine";
-    answer = fromNarrow((dir / "other").string());
+    answer = to_wideFromUtf8((dir / "other").string());
     boxes->answer({L"取消"});
     dlg->onButtonClicked(&dlg->templateButton());
     ASSERT_EQ(boxes->seen.size(), 1u);
@@ -525,7 +527,7 @@ TEST_F(ConditionEditorSimTest, TemplateDownloadCopiesTheWorkbook) {
     EXPECT_EQ(bytes(dir / "other.xlsx"), bytes(source));
     // The name the dialog confirmed itself is overwritten without a question.
     boxes->seen.clear();
-    answer = fromNarrow((dir / "mine.xlsx").string());
+    answer = to_wideFromUtf8((dir / "mine.xlsx").string());
     boxes->answer({});
     dlg->onButtonClicked(&dlg->templateButton());
     EXPECT_TRUE(boxes->seen.empty());

@@ -10,6 +10,7 @@
 #include "AccountSim/OrdersSimFixture.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/LocalData/LocalData.h"
 #include "tests/TradeUI/DlgTrade/BoxRecorder.h"
 #include "tests/VXCtrl/UITestSupport.h"
 
@@ -29,6 +30,7 @@ protected:
         boxes = std::make_unique<BoxRecorder>(*hp);
     }
     void TearDown() override {
+        AccountMgr::getInstance().attachStore(nullptr);
         boxes.reset();
         MainThemes::release(theme);
         uiApp.reset();
@@ -42,11 +44,20 @@ protected:
         ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
     }
 
+    // The local store ("local.db") the rules queue themselves with.
+    LocalData& attachStore() {
+        store = std::make_unique<LocalData>(to_wideFromUtf8(storeFolder.str()));
+        AccountMgr::getInstance().attachStore(store.get());
+        return *store;
+    }
+
     HeadlessPlatform* hp = nullptr;
     std::unique_ptr<TestApp> uiApp;
     std::unique_ptr<MainThemes> theme;
     std::unique_ptr<BoxRecorder> boxes;
     TempDir settingsDir;
+    TempDir storeFolder;
+    std::unique_ptr<LocalData> store;
 };
 
 }  // namespace vxtest

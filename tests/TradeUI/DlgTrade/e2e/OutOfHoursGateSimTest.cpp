@@ -8,46 +8,28 @@
 #include <fstream>
 #include <memory>
 
-#include "AccountSim/OrdersSimFixture.h"
-#include "Halvane/Configure/Configs.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
-#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
+#include "tests/TradeUI/DlgTrade/e2e/OrderUISimTest.h"
 
 namespace vxtest {
 namespace {
 
-class OutOfHoursGateSimTest : public OrdersSimTest {
+class OutOfHoursGateSimTest : public OrderUISimTest {
 protected:
     void SetUp() override {
-        OrdersSimTest::SetUp();
-        auto p = std::make_unique<HeadlessPlatform>();
-        hp = p.get();
-        UIPlatform::install(std::move(p));
-        uiApp = std::make_unique<TestApp>();
-        ASSERT_EQ(uiApp->init(), 0);
-        PathConfig::getInstance().setInstallFolders();
-        boxes = std::make_unique<BoxRecorder>(*hp);
+        OrderUISimTest::SetUp();
         emptyConditionRules();
     }
     void TearDown() override {
-        AccountMgr::getInstance().attachStore(nullptr);
         for (const ConditionRuleRef& rule : ConditionRules::getInstance().getRules()) {
             auto root = std::dynamic_pointer_cast<AccSmartOrder>(rule->getRootOrder());
             if (root) roots.push_back(root);
         }
         emptyConditionRules();
-        boxes.reset();
-        uiApp.reset();
-        UIPlatform::install(nullptr);
-        OrdersSimTest::TearDown();
-    }
-    void settings(const char* trade) {
-        const std::string path = (settingsDir / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":)" << trade << "}";
-        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
+        OrderUISimTest::TearDown();
     }
     size_t brokerOrders() { return front.broker().orders().size(); }
     // A limit buy of one lot of rb at 3400 for the selection.
@@ -60,19 +42,6 @@ protected:
         o.priceType = PriceType::Limit;
         return o;
     }
-    // The local store the rules queue themselves with.
-    LocalData& attachStore() {
-        store = std::make_unique<LocalData>(to_wideFromUtf8(storeFolder.str()));
-        AccountMgr::getInstance().attachStore(store.get());
-        return *store;
-    }
-
-    HeadlessPlatform* hp = nullptr;
-    std::unique_ptr<TestApp> uiApp;
-    std::unique_ptr<BoxRecorder> boxes;
-    TempDir settingsDir;
-    TempDir storeFolder;
-    std::unique_ptr<LocalData> store;
 };
 
 TEST_F(OutOfHoursGateSimTest, AnOrderOutOfHoursBecomesOneRuleThatSendsOnce) {

@@ -54,6 +54,7 @@ protected:
         a->stop();
         EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
         a->clearOrders();
+        a.reset();
         OrderUISimTest::TearDown();
     }
     SelAccGroupKey accountKey() const { return SelAccGroupKey(SelAccGroupKeyView::kAccount, a->getID()); }
@@ -354,8 +355,8 @@ TEST_F(ConditionEditorSimTest, ChecksRefuseWithTheirBoxes) {
     const Case cases[] = {
         {"counter price passes the tick check", "IF2406", nullptr, L"3500", {}, L"", true},
         {"on the tick", "IF2406", L"3500.2", L"3500", {}, L"", true},
-        {"off the tick, refused", "IF2406", L"3500.3", L"3500", {L"取消"}, L"价格不合法，是否继续", false},
-        {"off the tick, accepted", "IF2406", L"3500.3", L"3500", {L"确定"}, L"价格不合法，是否继续", true},
+        {"off the tick, refused", "IF2406", L"3500.3", L"3500", {L"否"}, L"价格不合法，是否继续", false},
+        {"off the tick, accepted", "IF2406", L"3500.3", L"3500", {L"是"}, L"价格不合法，是否继续", true},
         {"empty price", "rb2410", L"", L"3500", {L"确定"}, L"请输入正确的下单价格", false},
         {"no trigger price", "rb2410", L"3500", L"", {L"确定"}, L"请指定条件价格", false},
         {"trigger price beyond the valid range", "rb2410", L"3500", L"12345678901234567890", {L"确定"},
@@ -418,8 +419,8 @@ TEST_F(ConditionEditorSimTest, TriggerRadiosWriteTheirTypes) {
 // The live warning: last price 3520, 最新价 ">=" 3500 holds already; raising
 // the trigger above the last price takes it away; "<=" follows the other way.
 TEST_F(ConditionEditorSimTest, WarningShowsWhileTheTriggerAlreadyHolds) {
+    auto dlg = newEditor();  // watches rb2410 from now on
     push(3520, 100);
-    auto dlg = newEditor();
     typeTrigger(*dlg, L"3500");
     EXPECT_EQ(dlg->warningText(), L"当前最新价3520 >= 触发价3500，设置后会立即触发");
     typeTrigger(*dlg, L"3521");
@@ -517,12 +518,12 @@ TEST_F(ConditionEditorSimTest, TemplateDownloadCopiesTheWorkbook) {
     // "other" exists beside the name chosen: kept when the user refuses.
     std::ofstream(dir / "other.xlsx") << "mine";
     answer = to_wideFromUtf8((dir / "other").string());
-    boxes->answer({L"取消"});
+    boxes->answer({L"否"});
     dlg->onButtonClicked(&dlg->templateButton());
     ASSERT_EQ(boxes->seen.size(), 1u);
     EXPECT_EQ(bytes(dir / "other.xlsx"), "mine");
     boxes->seen.clear();
-    boxes->answer({L"确定"});
+    boxes->answer({L"是"});
     dlg->onButtonClicked(&dlg->templateButton());
     EXPECT_EQ(bytes(dir / "other.xlsx"), bytes(source));
     // The name the dialog confirmed itself is overwritten without a question.
@@ -562,8 +563,8 @@ TEST_P(ConditionEditorPictureTest, MatchesTheReference) {
     hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, dpi, true}});
     MainThemes::release(theme);
     MainThemes::load(theme, "/nonexistent/Themes.json");
-    push(3520, 100);
     auto dlg = newEditor();
+    push(3520, 100);
     VXWnd wnd(L"condition", 0u, dlg.get());
     const SIZE size = dlg->getSize(0, 0);
     wnd.show(nullptr, RECT{0, 0, size.cx * static_cast<int>(dpi) / 96, size.cy * static_cast<int>(dpi) / 96}, 0);

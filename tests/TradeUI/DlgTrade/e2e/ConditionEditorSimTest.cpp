@@ -79,13 +79,19 @@ protected:
     static void typeTrigger(DlgCondition& dlg, const wchar_t* text) {
         type(dlg.triggerPriceEdit(), dlg.triggerPriceEdit().edit(), text);
     }
-    // A pushed snapshot of rb2410 through the quote service.
-    static void push(double last, double volume) {
+    // A snapshot of rb2410 through the quote service: kept for look-ups and
+    // pushed to the triggers and the watchers. Its volume grows with every
+    // call: the service keeps the snapshots of earlier tests of the process
+    // and drops one that does not move on from them.
+    static void push(double last) {
+        static double volume = 1e6;
+        volume += 1;
         auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
         q->codeKey = key("rb2410");
         q->tradingDay = static_cast<int32_t>(TradeDates::getInstance().getCurTradingDay());
         q->volume = volume;
         q->lastPrice = last;
+        VXQuotation::getInstance().onQuoteDataReply(q);
         VXQuotation::getInstance().onPushedQuote(q);
     }
     // Writes what the editor holds into a scratch rule of the account.
@@ -181,9 +187,9 @@ TEST_F(ConditionEditorSimTest, FormOpensTheEditorAndTheConfirmedRuleSendsOnTheTr
     EXPECT_EQ(rule->triggerPrice, 3505);
 
     const size_t before = front.broker().orders().size();
-    push(3504, 100);
+    push(3504);
     EXPECT_EQ(rule->getState(), ConditionRule::kRunning) << "below the trigger";
-    push(3506, 101);
+    push(3506);
     ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == before + 1; }, ms(20000)));
     const CTP_677::CThostFtdcOrderField sent = front.broker().orders().back();
     EXPECT_STREQ(sent.InstrumentID, "rb2410");
@@ -420,14 +426,14 @@ TEST_F(ConditionEditorSimTest, TriggerRadiosWriteTheirTypes) {
 // the trigger above the last price takes it away; "<=" follows the other way.
 TEST_F(ConditionEditorSimTest, WarningShowsWhileTheTriggerAlreadyHolds) {
     auto dlg = newEditor();  // watches rb2410 from now on
-    push(3520, 100);
+    push(3520);
     typeTrigger(*dlg, L"3500");
-    EXPECT_EQ(dlg->warningText(), L"当前最新价3520 >= 触发价3500，设置后会立即触发");
+    EXPECT_EQ(dlg->warningText(), L"当前最新价3520.00 >= 触发价3500，设置后会立即触发");
     typeTrigger(*dlg, L"3521");
     EXPECT_EQ(dlg->warningText(), L"");
     dlg->compareCombo().selectRow(1);
-    EXPECT_EQ(dlg->warningText(), L"当前最新价3520 <= 触发价3521，设置后会立即触发");
-    push(3530, 101);
+    EXPECT_EQ(dlg->warningText(), L"当前最新价3520.00 <= 触发价3521，设置后会立即触发");
+    push(3530);
     dlg->onUserWndMsg(DlgCondition::kQuotesUpdated, nullptr);
     EXPECT_EQ(dlg->warningText(), L"") << "follows the quotes";
 }
@@ -564,7 +570,7 @@ TEST_P(ConditionEditorPictureTest, MatchesTheReference) {
     MainThemes::release(theme);
     MainThemes::load(theme, "/nonexistent/Themes.json");
     auto dlg = newEditor();
-    push(3520, 100);
+    push(3520);
     VXWnd wnd(L"condition", 0u, dlg.get());
     const SIZE size = dlg->getSize(0, 0);
     wnd.show(nullptr, RECT{0, 0, size.cx * static_cast<int>(dpi) / 96, size.cy * static_cast<int>(dpi) / 96}, 0);

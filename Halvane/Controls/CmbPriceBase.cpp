@@ -50,8 +50,6 @@ double CmbPriceBase::priceOfType(bool buy, uint8_t type, const QuoteData& quote)
     case 5: return quote.getNewPrice();
     case 6: return quote.upperLimitPrice;
     case 7: return quote.lowerLimitPrice;
-    // 停板价: the limit a buy can reach, and a sell's.
-    case 9: return buy ? quote.upperLimitPrice : quote.lowerLimitPrice;
     default: VX_ASSERT_FAIL(); return 0;
     }
 }

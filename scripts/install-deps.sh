@@ -6,7 +6,7 @@ PKGS=(
   build-essential cmake ninja-build ccache pkg-config
   libspdlog-dev libfmt-dev rapidjson-dev libsqlite3-dev zlib1g-dev libpugixml-dev libssl-dev
   libginac-dev libcln-dev libicu-dev
-  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev libxlsxwriter-dev libminizip-dev
   libgtk-3-dev libxtst-dev libcanberra-dev libwebkit2gtk-4.1-dev xvfb openbox xdotool xsel x11-apps x11-utils fontconfig fonts-wqy-zenhei
   fonts-liberation2
   tinyproxy dante-server microsocks

@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include "Halvane/Controls/CmbPriceBaseT2549.h"
+#include "Halvane/Controls/CmbPrice2549.h"
 #include "Halvane/Controls/ComboCodeList.h"
 #include "Halvane/Controls/ComboCodeView.h"
 #include "TradeUI/DlgTrade/ButtonTextNumeric.h"
@@ -127,7 +127,7 @@ public:
 
     // ---- controls, for the frame and the tests ----
     CmbArbCodes& arbCombo() { return m_cmbArb; }
-    CmbPriceBaseT2549& priceCombo() { return m_cmbPrice; }
+    CmbPrice2549& priceCombo() { return m_cmbPrice; }
     IntSpin& rangeEdit() { return m_range; }
     IntSpin& volumeEdit() { return m_volume; }
     ButtonTextNumericLR& buyOpenButton() { return m_btnBuyOpen; }
@@ -161,7 +161,7 @@ private:
     Label<L"套利"> m_lblArb{this};
     CmbArbCodes m_cmbArb{this, this};
     Label<L"价差"> m_lblPrice{this};
-    CmbPriceBaseT2549 m_cmbPrice{this, this};
+    CmbPrice2549 m_cmbPrice{this, this};
     VXLabelContentConstT<L"价差范围 ±"> m_lblRange{this};
     IntSpin m_range{this};
     Label<L"委托价"> m_lblOrderPrice{this};

@@ -1,6 +1,7 @@
 #include "TradeUI/DlgTrade/DlgTradeHooks.h"
 
 #include "Include/VXLog.h"
+#include "TradeUI/DlgTrade/DlgCondition.h"
 
 namespace {
 DlgTradeHooks& hooks() {
@@ -26,7 +27,8 @@ void DlgTradeHooks::openTradeSettings(VXUIBase* view) {
 void DlgTradeHooks::openConditionOrder(VXUIBase* view, const SelAccGroup& selection, const CodeKey& code,
                                        char hedgeFlag, int32_t volume, double price, uint8_t priceType) {
     if (!hooks().conditionOrder) {
-        VXLOG_WARN("no condition-order editor is installed");
+        DlgCondition dlg(SelAccGroupKey(selection), code, hedgeFlag, volume, price, priceType);
+        dlg.doModal(view);
         return;
     }
     hooks().conditionOrder(view, selection, code, hedgeFlag, volume, price, priceType);

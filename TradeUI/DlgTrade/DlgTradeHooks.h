@@ -1,8 +1,9 @@
 #pragma once
-// What the order forms open that lives above their floor: the trade settings
-// dialog and the condition-order editor. The application installs the
-// openers at start-up; without one the button writes a record and does
-// nothing else. UI thread only.
+// What the order forms open: the trade settings dialog (above their floor:
+// the application installs its opener at start-up; without one the button
+// writes a record and does nothing else) and the condition-order editor
+// (on their own floor: opened directly unless an opener is installed).
+// UI thread only.
 
 #include <cstdint>
 #include <functional>

@@ -6,7 +6,8 @@
 //
 // Always owned by a shared pointer: its triggers hold weak references and the
 // root it places a strong one. The order parameters below are filled before
-// the rule enters the registry and only read afterwards. `state` is atomic so
+// the rule enters the registry; afterwards only the condition-order editor
+// writes them, on a paused rule and under the rule lock. `state` is atomic so
 // that the registry reads it without the rule lock: the registry never takes
 // a rule lock under its own (a rule takes the registry lock under its own
 // when its state changes). The outcome fields are written by the placed root
@@ -148,7 +149,7 @@ public:
     static const wchar_t* triggerTypeText(uint8_t type);
     static const wchar_t* compareText(uint8_t compare);
 
-    // ---- the order it sends (fixed once the rule is shared) ----
+    // ---- the order it sends (once shared: written by the editor alone, under the lock) ----
     uint32_t tradingDay;
     SelAccGroupKey accGroupKey;
     uint8_t validity = kValidToday;

@@ -25,7 +25,6 @@ protected:
         emptyConditionRules();
     }
     void TearDown() override {
-        AccountMgr::getInstance().attachStore(nullptr);
         for (const ConditionRuleRef& rule : ConditionRules::getInstance().getRules()) {
             auto root = std::dynamic_pointer_cast<AccSmartOrder>(rule->getRootOrder());
             if (root) roots.push_back(root);

@@ -179,7 +179,13 @@ TEST_F(CmbPriceTest, ImpossibleInputsRecordAndFallBack) {
     EXPECT_EQ(combo.getPriceType(), 2);
     EXPECT_EQ(asserts.delta(), 1u);
     const auto quote = ordertest::makeQuote("m2505", {3500});
-    EXPECT_EQ(CmbPriceBase::priceOfType(true, 9, *quote), 0);
+    EXPECT_EQ(CmbPriceBase::priceOfType(true, 10, *quote), 0);
+    EXPECT_EQ(asserts.delta(), 2u);
+    // 停板价 is the limit on the order's own side.
+    quote->upperLimitPrice = 3800;
+    quote->lowerLimitPrice = 3200;
+    EXPECT_EQ(CmbPriceBase::priceOfType(true, 9, *quote), 3800);
+    EXPECT_EQ(CmbPriceBase::priceOfType(false, 9, *quote), 3200);
     EXPECT_EQ(asserts.delta(), 2u);
     EXPECT_EQ(CmbPriceBase::priceOfType(true, 3, *quote), 0) << "a typed price is the edit's";
 }

@@ -13,15 +13,15 @@
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
-#include "tests/TradeUI/DlgTrade/e2e/GateSimFixture.h"
+#include "tests/TradeUI/DlgTrade/e2e/OrderUISimTest.h"
 
 namespace vxtest {
 namespace {
 
-class OutOfHoursGateSimTest : public GateSimTest {
+class OutOfHoursGateSimTest : public OrderUISimTest {
 protected:
     void SetUp() override {
-        GateSimTest::SetUp();
+        OrderUISimTest::SetUp();
         emptyConditionRules();
     }
     void TearDown() override {
@@ -30,7 +30,7 @@ protected:
             if (root) roots.push_back(root);
         }
         emptyConditionRules();
-        GateSimTest::TearDown();
+        OrderUISimTest::TearDown();
     }
     size_t brokerOrders() { return front.broker().orders().size(); }
     // A limit buy of one lot of rb at 3400 for the selection.
@@ -43,15 +43,6 @@ protected:
         o.priceType = PriceType::Limit;
         return o;
     }
-    // The local store the rules queue themselves with.
-    LocalData& attachStore() {
-        store = std::make_unique<LocalData>(to_wideFromUtf8(storeFolder.str()));
-        AccountMgr::getInstance().attachStore(store.get());
-        return *store;
-    }
-
-    TempDir storeFolder;
-    std::unique_ptr<LocalData> store;
 };
 
 TEST_F(OutOfHoursGateSimTest, AnOrderOutOfHoursBecomesOneRuleThatSendsOnce) {

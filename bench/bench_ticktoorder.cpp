@@ -365,6 +365,28 @@ BENCHMARK(BM_AccountRootStartToStampedInsert)->Iterations(2000)->UseRealTime();
 // start above, the ratio is what the form and the gate add.
 class BenchUiApp : public VXAppBase {};
 
+// The quote an order form prices from: the book the simulated broker holds,
+// with limits around it, given to the forms through the trade layer's lookup
+// for as long as it lives.
+class FormQuote {
+public:
+    explicit FormQuote(const CodeKey& code) : m_quote(std::make_shared<QuoteData>(QS_CTP_MD)) {
+        m_quote->codeKey = code;
+        m_quote->lastPrice = 3499;
+        m_quote->preSettlementPrice = 3490;
+        m_quote->upperLimitPrice = 3800;
+        m_quote->lowerLimitPrice = 3200;
+        m_quote->askBid[0] = {4, 5, 3498, 3500};
+        TradeQuotes::setLookup([q = m_quote](const CodeKey& k) -> QuoteDataPtr { return k == q->codeKey ? q : nullptr; });
+    }
+    ~FormQuote() { TradeQuotes::setLookup(nullptr); }
+    FormQuote(const FormQuote&) = delete;
+    FormQuote& operator=(const FormQuote&) = delete;
+
+private:
+    std::shared_ptr<QuoteData> m_quote;
+};
+
 void BM_ThreeKeyBuyClickToStampedInsert(benchmark::State& state) {
     World* w = world();
     if (!w) {
@@ -382,6 +404,7 @@ void BM_ThreeKeyBuyClickToStampedInsert(benchmark::State& state) {
         Configs::getInstance().loadGlobal(path.c_str());
     }
     Figures figures;
+    const FormQuote quote(w->code);
     {
         DlgTradeThree frame;
         frame.setRect({0, 0, 900, 380});
@@ -437,6 +460,7 @@ void BM_KeyboardNumpad1ToStampedInsert(benchmark::State& state) {
         Configs::getInstance().setTradeShortKeys(keys);
     }
     Figures figures;
+    const FormQuote quote(w->code);
     {
         DlgTradeKeyboard frame;
         frame.setRect({0, 0, 900, 380});

@@ -5,6 +5,7 @@
 #   shown_as_drawn WINDOW NAME: the screen shows the window's own picture (its dump
 #   kept as $OUT/NAME.png)
 source scripts/display-pool.sh
+source scripts/python-path.sh
 # A command that ends the script under set -e says which it was, inside a
 # function too; a failure inside a command substitution, which ends nothing,
 # is not named.

@@ -187,8 +187,18 @@ wait_app_end() {
 }
 app_stacks() {
   timeout 120 gdb -p "$APP_PID" -batch -nx -ex "thread apply all bt" > "$OUT/stacks.txt" 2>&1 || true
-  echo "== the program's threads (all of it in $OUT/stacks.txt):" >&2
-  grep -E '^(Thread |#[0-9] )' "$OUT/stacks.txt" | head -n 120 >&2 || true
+  # The main thread first: gdb lists it last, past what a log excerpt keeps.
+  echo "== the program's main thread, then the others (all of it in $OUT/stacks.txt):" >&2
+  awk '/^Thread 1 /{on=1; print; next} /^Thread /{on=0} on && /^#[0-9]+ /' "$OUT/stacks.txt" | head -n 40 >&2 || true
+  grep -E '^(Thread |#[0-9] )' "$OUT/stacks.txt" | head -n 80 >&2 || true
+}
+# Every process below PID but SKIP and its own, children before their parents.
+descendants() {
+  local c
+  for c in $(pgrep -P "$1"); do
+    [ "$c" = "$2" ] && continue
+    descendants "$c" "$2"; echo "$c"
+  done
 }
 # A last guard below ctest's time-out: after SECONDS the commands the script is
 # still running are named, the program's stacks kept, and those commands
@@ -196,17 +206,20 @@ app_stacks() {
 guard_time() {
   local script=$$
   (
+    local me=$BASHPID
     trap 'kill "$nap" 2>/dev/null; exit 0' TERM
     sleep "$1" >/dev/null 2>&1 &
     nap=$!
     wait "$nap"
     echo "== the script still runs after $1 s; its commands:" >&2
-    ps -o pid=,etime=,args= --ppid "$script" >&2 || true
-    for p in $(pgrep -P "$script"); do
-      [ "$p" = "$BASHPID" ] && continue
+    local all p
+    all=$(descendants "$script" "$me")
+    # A command inside a $(...) is a grandchild: listed too, so the one that hangs is named.
+    [ -n "$all" ] && ps -o pid=,ppid=,etime=,args= -p "$(echo $all | tr ' ' ,)" >&2 || true
+    for p in $all; do
       [ "$(ps -o comm= -p "$p")" = Halvane ] && APP_PID=$p app_stacks
-      kill "$p" 2>/dev/null || true
     done
+    for p in $all; do kill "$p" 2>/dev/null || true; done
   ) &
   GUARD_PID=$!
 }

@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/display-pool.sh
+source scripts/python-path.sh
 
 ROUNDS=${1:-5}
 shift || true

@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phases.sh
 source scripts/display-pool.sh
+source scripts/python-path.sh
 
 BUILD=${VX_TEST_BUILD:-build/ci}
 JOBS=$(nproc)

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "AccountSim/AccountSimFixture.h"
 #include "Platform/UI/GtkPlatform.h"
@@ -69,7 +71,23 @@ protected:
     // The visible window of that title, waited for (bounded: a window that never
     // comes fails the test instead of holding it).
     static std::string window(const std::string& title) {
-        return sh("timeout 60 xdotool search --sync --onlyvisible --name '" + title + "' | head -n 1");
+        return sh("timeout 120 xdotool search --sync --onlyvisible --name '" + title + "' | head -n 1");
+    }
+    // The first of the titled windows to show, with its id (empty if none came
+    // within the bound).
+    static std::pair<std::string, std::string> firstBox(const std::vector<std::string>& titles) {
+        std::pair<std::string, std::string> found;
+        waitFor([&] {
+            for (const std::string& title : titles) {
+                const std::string id = sh("xdotool search --onlyvisible --name '" + title + "' | head -n 1");
+                if (!id.empty()) {
+                    found = {title, id};
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
     }
     // Keys go to the window that holds the keyboard: each step waits for it.
     static bool focused(const std::string& w) {
@@ -79,7 +97,7 @@ protected:
         return waitFor([&] { return sh("xdotool search --onlyvisible --name '" + title + "' | head -n 1").empty(); });
     }
     static bool waitFor(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -123,11 +141,18 @@ TEST_F(PasswordDialogScreen, TradePasswordChangedByTyping) {
            " xdotool key Tab; xdotool type --delay 40 Scr33n-pw");
         shot("trade-2-typed");
         sh("xdotool mousemove --window " + w + " 80 157 click 1");
-        const std::string box = window("信息提示");
+        // Either box may come: an error box is a failure that names itself,
+        // and the dialog is closed so that the test ends instead of waiting.
+        const auto [title, box] = firstBox({"信息提示", "错误提示"});
+        EXPECT_EQ(title, "信息提示") << "the change was answered with another box (screenshot trade-3-answer)";
         sh("xdotool windowactivate --sync " + box);
         EXPECT_TRUE(focused(box));
-        shot("trade-3-changed");
+        shot("trade-3-answer");
         sh("xdotool key Return");
+        if (title == "错误提示" && gone(title)) {
+            sh("xdotool windowactivate --sync " + w);
+            sh("xdotool key alt+F4");
+        }
     });
     dlg.show(account, nullptr);
     driver.join();

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <cctype>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -57,10 +58,15 @@ bool waitForText(vx::log::LoggerHolder& holder, const std::filesystem::path& fil
 
 // Sum of the counts that "N log records dropped" records state.
 uint64_t droppedCount(const std::string& text) {
-    static const std::regex notice("(\\d+) log records dropped");
+    // A plain search: std::regex over a file of 100 MB of records took minutes
+    // in the sanitized build.
+    static const std::string notice = " log records dropped";
     uint64_t n = 0;
-    for (std::sregex_iterator it(text.begin(), text.end(), notice), end; it != end; ++it)
-        n += std::stoull((*it)[1].str());
+    for (size_t pos = text.find(notice); pos != std::string::npos; pos = text.find(notice, pos + 1)) {
+        size_t first = pos;
+        while (first > 0 && std::isdigit(static_cast<unsigned char>(text[first - 1]))) --first;
+        if (first < pos) n += std::stoull(text.substr(first, pos - first));
+    }
     return n;
 }
 

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -14,7 +17,7 @@
 
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
-#include "VXUtility/OS/SocketIO.h"
+#include "VXConfig/Paths.h"
 
 extern char** environ;
 
@@ -25,17 +28,21 @@ AmsDataProgram::PortPicker& picker() {
     return p;
 }
 
-bool accepts(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok =
-        vxnet::connectWithin(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr, std::chrono::milliseconds(200));
-    ::close(fd);
-    return ok;
+std::string& baseOverride() {
+    static std::string folder;
+    return folder;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    char buf[65536];
+    // The tables are small; a bound keeps a strange one from growing without end.
+    while (in && text.size() < (64u << 20)) {
+        in.read(buf, sizeof buf);
+        text.append(buf, static_cast<size_t>(in.gcount()));
+    }
+    return text;
 }
 
 }  // namespace
@@ -62,6 +69,12 @@ std::optional<uint16_t> AmsDataProgram::freePort() {
 }
 
 void AmsDataProgram::setPortPicker(PortPicker p) { picker() = std::move(p); }
+
+void AmsDataProgram::setBaseFolder(std::string folder) { baseOverride() = std::move(folder); }
+
+std::string AmsDataProgram::baseFolder() {
+    return baseOverride().empty() ? std::string(PathConfig::getInstance().dirExeA()) : baseOverride();
+}
 
 void AmsDataProgram::reap() {
     if (m_pid <= 0) return;
@@ -113,6 +126,43 @@ bool AmsDataProgram::start(const std::string& exeFolder) {
     return true;
 }
 
+std::vector<uint64_t> AmsDataProgram::listeningInodes(std::string_view table, uint16_t port) {
+    std::vector<uint64_t> out;
+    size_t at = table.find('\n');  // past the header
+    while (at != std::string_view::npos && at < table.size()) {
+        const size_t end = std::min(table.find('\n', at + 1), table.size());
+        std::istringstream line(std::string(table.substr(at + 1, end - at - 1)));
+        at = end;
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        if (!(line >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+            continue;
+        const size_t colon = local.rfind(':');
+        if (state != "0A" || colon == std::string::npos || local.size() - colon - 1 != 4) continue;  // 0A: listening
+        char* stop = nullptr;
+        const unsigned long p = std::strtoul(local.c_str() + colon + 1, &stop, 16);
+        if (*stop || p != port) continue;
+        const unsigned long long n = std::strtoull(inode.c_str(), &stop, 10);
+        if (*stop || inode.empty()) continue;
+        out.push_back(n);
+    }
+    return out;
+}
+
+bool AmsDataProgram::listensOn(pid_t pid, uint16_t port) {
+    std::vector<uint64_t> inodes = listeningInodes(readAll("/proc/net/tcp"), port);
+    const std::vector<uint64_t> six = listeningInodes(readAll("/proc/net/tcp6"), port);
+    inodes.insert(inodes.end(), six.begin(), six.end());
+    if (inodes.empty()) return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkError;
+        const std::string target = std::filesystem::read_symlink(entry.path(), linkError).string();
+        for (uint64_t inode : inodes)
+            if (!linkError && target == "socket:[" + std::to_string(inode) + "]") return true;
+    }
+    return false;
+}
+
 bool AmsDataProgram::waitListening() {
     const auto until = std::chrono::steady_clock::now() + TimingProfile::getInstance().amsDataStartWait;
     for (;;) {
@@ -121,7 +171,7 @@ bool AmsDataProgram::waitListening() {
             VXLOG_ERR("account report: the program ended before it listened on port {}", m_port);
             return false;
         }
-        if (accepts(m_port)) return true;
+        if (listensOn(m_pid, m_port)) return true;
         // A slow start is not a failure: the page shows the browser's own failure instead.
         if (std::chrono::steady_clock::now() >= until) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

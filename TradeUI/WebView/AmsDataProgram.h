@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class AmsDataProgram {
 public:
@@ -38,7 +40,18 @@ public:
     // A free port on 127.0.0.1 (bound to port 0, read back, released); none
     // without a socket. Tests replace it to hand out a taken port.
     using PortPicker = std::function<std::optional<uint16_t>()>;
+    // The folder holding "ams-data": the one set here (tests, each with a
+    // working folder of its own), else the executable's.
+    static void setBaseFolder(std::string folder);
+    static std::string baseFolder();
     static std::optional<uint16_t> freePort();
+    // The socket inodes listening on `port` in a table of /proc/net/tcp or
+    // tcp6 (a header line, then one socket a line); lines that do not read
+    // are passed over.
+    static std::vector<uint64_t> listeningInodes(std::string_view table, uint16_t port);
+    // True when the process holds a socket listening on the port: a connect
+    // alone might reach whoever took the port first.
+    static bool listensOn(pid_t pid, uint16_t port);
     static void setPortPicker(PortPicker picker);
 
 private:

@@ -62,7 +62,7 @@ void DlgWebAmsData::startHelper(const std::shared_ptr<AccountBase>& account, VXW
     // 1: a program that ended by itself is started again, on a new port.
     m_program.reap();
     // 2: argv {path, "--httpport=N"} in the folder "ams-data": nothing is cut or re-parsed.
-    if (!m_program.running() && !m_program.start(PathConfig::getInstance().dirExeA())) {
+    if (!m_program.running() && !m_program.start(AmsDataProgram::baseFolder())) {
         showError(parent, kStartFailed);
         return;
     }

@@ -63,7 +63,8 @@ SimWebPage amsReportPage(const std::string& body) {
         return it != doc.MemberEnd() && it->value.IsInt64() ? std::to_string(it->value.GetInt64()) : "?";
     };
     const rapidjson::Value& account = doc["account"];
-    page.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>交易分析报告</title></head><body>"
+    page.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>交易分析报告</title>"
+                "<link rel=\"stylesheet\" href=\"report.css\"></head><body>"
                 "<h1 id=\"account\">账户 " +
                 escapeHtml({account.GetString(), account.GetStringLength()}) + "</h1><p id=\"range\">" +
                 number("beginDate") + " - " + number("endDate") + "</p></body></html>";

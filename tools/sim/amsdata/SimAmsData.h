@@ -3,7 +3,8 @@
 // request is written to a file of the working folder ("request-<n>.txt": the
 // method, path, content type and body length on lines of their own, an empty
 // line, then the body's bytes as they came), the report path answers a small
-// page naming the posted account and dates, "/quit" answers and asks the
+// page naming the posted account and dates (its style sheet "report.css" is
+// relative: asked for, it shows that a page found the program's address), "/quit" answers and asks the
 // program to end. What a real report program computes is outside the system.
 
 #include <atomic>

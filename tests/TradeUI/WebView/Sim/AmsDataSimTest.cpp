@@ -44,6 +44,9 @@ protected:
         fs::create_directories(folder / "ams-data");
         fs::create_symlink(SIM_AMSDATA_RELEASE, folder / "ams-data" / "release");
         AmsDataProgram::setBaseFolder(folder.str());
+        // A sanitized program on a loaded machine may take seconds to listen,
+        // or to fail: the open waits for either.
+        TimingProfile::getInstance().amsDataStartWait = std::chrono::seconds(30);
     }
     void TearDown() override {
         dlg.reset();

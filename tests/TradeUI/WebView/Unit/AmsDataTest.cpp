@@ -145,9 +145,15 @@ TEST_P(AmsDataWindow, DateBandLaysOutOneRow) {
     dlg.destroyWnd();
 }
 
+INSTANTIATE_TEST_SUITE_P(Dpi, AmsDataWindow, ::testing::Values(96u, 144u));
+
+class AmsDataQuery : public UIFixture {
+protected:
+    FakeWebRuntime web;
+};
+
 // "查询" without an account: the assert record and the box, nothing asked.
-TEST_P(AmsDataWindow, QueryWithoutAnAccountSaysSo) {
-    if (GetParam() != 96) GTEST_SKIP() << "one DPI is enough";
+TEST_F(AmsDataQuery, QueryWithoutAnAccountSaysSo) {
     DlgWebAmsData dlg;
     dlg.createDefault(nullptr);
     AssertCounter asserts;
@@ -159,8 +165,6 @@ TEST_P(AmsDataWindow, QueryWithoutAnAccountSaysSo) {
     EXPECT_TRUE(web.rt.navs.empty());
     dlg.destroyWnd();
 }
-
-INSTANTIATE_TEST_SUITE_P(Dpi, AmsDataWindow, ::testing::Values(96u, 144u));
 
 }  // namespace
 }  // namespace vxtest

@@ -37,7 +37,8 @@ std::optional<AmsRecordedRequest> parseAmsRequest(std::string_view bytes) {
         bytes.remove_prefix(end + 1);
     }
     const size_t end = bytes.find("\n\n");
-    if (end == std::string_view::npos || end == 0 || end > 9) return std::nullopt;
+    // The length as the program writes it: digits without a leading zero.
+    if (end == std::string_view::npos || end == 0 || end > 9 || (end > 1 && bytes[0] == '0')) return std::nullopt;
     size_t length = 0;
     for (char c : bytes.substr(0, end)) {
         if (c < '0' || c > '9') return std::nullopt;

@@ -72,6 +72,10 @@ struct TimingProfile {
     ms timeTriggerTick{1000};  // period of the time triggers' tick while a trigger waits
     ms audioPlayLimit{60000};  // a sound whose end the sound device never reports is cut off after this
 
+    ms amsDataStartWait{3000};  // a started account-report program that does not listen yet is shown anyway
+    ms amsDataStopWait{1000};  // the account-report program gets this long after SIGTERM, then SIGKILL
+    ms amsDataPostTimeout{30000};  // the account-report request's whole exchange with the program
+
     static TimingProfile& getInstance() {
         static TimingProfile profile;
         return profile;

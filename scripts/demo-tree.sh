@@ -3,7 +3,7 @@
 # simulated quote server, CTP market-data front and CTP broker on loopback for
 # it. Usage: scripts/demo-tree.sh BUILD_DIR INSTALL_DIR
 # The tree: bin/ (the program, the simulated CTP libraries under the names the
-# program loads), Res/ (our images), cfg/ (the demo configuration of cfg/demo
+# program loads, the fake account-report program in bin/ams-data), Res/ (our images), cfg/ (the demo configuration of cfg/demo
 # with the simulators' addresses, the credential files scrambled). The
 # simulators' process ids go to INSTALL_DIR/sim.pids, their output to
 # INSTALL_DIR/sim-*.log; scripts/demo-stop.sh INSTALL_DIR ends them.
@@ -43,6 +43,10 @@ cp "$BUILD/tools/sim/ctp_trader/libsimctptrader_677.so" "$INST/bin/thosttraderap
 # The certificate server's SM library and the simulated "smk" certificate SDK.
 cp "$BUILD/tools/sim/ctp_trader/libsimctptrader_677sm.so" "$INST/bin/thosttraderapi_se_sm.so"
 cp "$BUILD/tools/sim/sm_cert/sdk/smk_certsdk.so" "$INST/bin/smk_certsdk.so"
+# The fake account-report program, where the title-bar link's report window
+# starts it: "ams-data/release" beside the program, its requests written there.
+mkdir -p "$INST/bin/ams-data"
+cp "$BUILD/tools/sim/amsdata/ams-data/release" "$INST/bin/ams-data/release"
 cp "$BUILD"/Res/*.png "$INST/Res/"
 cp cfg/fonts.conf "$INST/cfg/fonts.conf"
 

@@ -26,6 +26,7 @@
 #include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"
 #include "TradeUI/DlgAccountService/DlgFundTransferBank.h"
 #include "TradeUI/DlgAccountService/DlgSettlement.h"
+#include "TradeUI/WebView/DlgWebAmsData.h"
 #include "VXCtrl/Controls/ButtonClose.h"
 #include "VXCtrl/Controls/ButtonGlyphs.h"
 #include "VXCtrl/Controls/ButtonImage.h"
@@ -202,6 +203,7 @@ private:
     DlgChangeFundPassword m_fundPassword;
     DlgSettlement m_settlement;
     DlgFundTransferBank m_bankTransfer;
+    DlgWebAmsData m_amsData;
     // Shown over the main window from the help menu, never modal.
     VXWndUIBase<DlgAbout> m_about;
     // "ShowAccounts": kept from the layout until the accounts panel takes it.

@@ -238,8 +238,7 @@ void MainFrame::openTitleLink() {
     const JValue url = Configs::getInstance().getLicense().root().get("TitleLinkUrl");
     const std::string address = url.isStr() ? url.toStr() : "";
     if (address.empty()) {
-        // The local account-report window is not in this build.
-        VXLOG_WARN("Halvane/Frame/MainFrame: no report address and no local account report");
+        m_amsData.startHelper(account, ownerWnd());
         return;
     }
     if (!menus::isWebAddress(address)) {

@@ -15,6 +15,7 @@
 #include "Platform/Shell/UriLauncher.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "TradeUI/WebView/AmsDataProgram.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
 #include "VXCtrl/WinDock/VXNotePanel.h"
 #include "VXUtility/Json/JDoc.h"
@@ -360,8 +361,8 @@ TEST_F(MainMenusTest, TitleLinkTakesTheAccountOrTheGroupsFirstMember) {
 }
 
 // The report address of the edition profile, for an account with a trade
-// server: absent, not text or empty opens nothing (the local report is not in
-// this build); anything but an http or https address, "FILE:" too, is refused
+// server: absent, not text or empty starts the local account report (here a
+// folder without its program: "打开ams-data失败"); anything but an http or https address, "FILE:" too, is refused
 // with a box before a token is made; a good one is launched with the token
 // (whole cipher blocks of hex) right after it.
 TEST_F(MainMenusTest, TitleLinkOpensOnlyAWebReportAddress) {
@@ -384,15 +385,16 @@ TEST_F(MainMenusTest, TitleLinkOpensOnlyAWebReportAddress) {
         std::vector<std::string> boxes;
         bool launched;
     } cases[] = {
-        {"absent", "{}", {}, false},
-        {"not text", R"({"TitleLinkUrl":5})", {}, false},
-        {"empty", R"({"TitleLinkUrl":""})", {}, false},
+        {"absent", "{}", {"打开ams-data失败"}, false},
+        {"not text", R"({"TitleLinkUrl":5})", {"打开ams-data失败"}, false},
+        {"empty", R"({"TitleLinkUrl":""})", {"打开ams-data失败"}, false},
         {"ftp", R"({"TitleLinkUrl":"ftp://report/?t="})", {"报告地址无效"}, false},
         {"file", R"({"TitleLinkUrl":"file:///tmp/r?t="})", {"报告地址无效"}, false},
         {"FILE", R"({"TitleLinkUrl":"FILE:///tmp/r?t="})", {"报告地址无效"}, false},
         {"scheme only", R"({"TitleLinkUrl":"https://"})", {"报告地址无效"}, false},
         {"https", R"({"TitleLinkUrl":"HTTPS://report.example/a?token="})", {}, true},
     };
+    AmsDataProgram::setBaseFolder(dir.str());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         launched.clear();
@@ -408,6 +410,7 @@ TEST_F(MainMenusTest, TitleLinkOpensOnlyAWebReportAddress) {
         EXPECT_EQ(token.size() % 16, 0u) << token;
         EXPECT_EQ(token.find_first_not_of("0123456789ABCDEF"), std::string::npos) << token;
     }
+    AmsDataProgram::setBaseFolder({});
     useProfile("{}");
 }
 

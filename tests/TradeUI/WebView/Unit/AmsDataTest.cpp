@@ -1,0 +1,170 @@
+// The account report window headless: the request body for tokens holding the
+// characters JSON gives meaning to (exact bytes, and valid JSON giving back each
+// value), "查询" without an account, and the date band's layout and picture at
+// 96 and 144 DPI (tests/TradeUI/WebView/golden; VX_UPDATE_GOLDEN=1 rewrites).
+
+#include <cairo.h>
+
+#include <cstring>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "Trade/VXTrade/Account/Account.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
+#include "TradeUI/WebView/DlgWebAmsData.h"
+#include "support/TestSupport.h"
+#include "tests/TradeUI/DlgAccountService/DialogDriver.h"
+#include "tests/VXCtrl/FakeWebRuntime.h"
+#include "tests/VXCtrl/GoldenImage.h"
+#include "tests/VXCtrl/UITestSupport.h"
+
+namespace vxtest {
+namespace {
+
+CTP_677::CThostFtdcCFMMCTradingAccountTokenField tokenOf(const char* account, const char* company, int keyId,
+                                                          const char* token) {
+    CTP_677::CThostFtdcCFMMCTradingAccountTokenField t{};
+    std::strcpy(t.BrokerID, "9999");
+    std::strcpy(t.ParticipantID, company);
+    std::strcpy(t.AccountID, account);
+    t.KeyID = keyId;
+    std::strcpy(t.Token, token);
+    return t;
+}
+
+// The members, their order and separators as the program expects them; every
+// text a JSON string, so a quote or a backslash in the token cannot end it.
+TEST(AmsDataBody, MembersInOrderWithEveryValueEscaped) {
+    const struct {
+        const char* name;
+        int32_t begin, end;
+        CTP_677::CThostFtdcCFMMCTradingAccountTokenField token;
+        std::string body;
+    } cases[] = {
+        {"plain", 20240101, 20240131, tokenOf("u1", "9999", 1, "SIMTOKEN0001"),
+         R"({"beginDate":20240101, "endDate":20240131, "account":"u1", "comID":"9999", "keyid":"1", "pwd":"SIMTOKEN0001"})"},
+        {"quote and backslash", 20240101, 20240131, tokenOf("u1", "9999", 1, R"(a"b\c)"),
+         R"({"beginDate":20240101, "endDate":20240131, "account":"u1", "comID":"9999", "keyid":"1", "pwd":"a\"b\\c"})"},
+        {"control characters, a negative key", 0, 20241231, tokenOf("u\"1", "P\\", -7, "\t\n\x01}"),
+         R"({"beginDate":0, "endDate":20241231, "account":"u\"1", "comID":"P\\", "keyid":"-7", "pwd":"\t\n\u0001}"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = DlgWebAmsData::reportBody(c.begin, c.end, c.token);
+        EXPECT_EQ(body, c.body);
+        rapidjson::Document doc;
+        doc.Parse(body.data(), body.size());
+        ASSERT_FALSE(doc.HasParseError()) << body;
+        EXPECT_EQ(doc["beginDate"].GetInt(), c.begin);
+        EXPECT_EQ(doc["endDate"].GetInt(), c.end);
+        EXPECT_STREQ(doc["account"].GetString(), c.token.AccountID);
+        EXPECT_STREQ(doc["comID"].GetString(), c.token.ParticipantID);
+        EXPECT_EQ(doc["keyid"].GetString(), std::to_string(c.token.KeyID));
+        EXPECT_STREQ(doc["pwd"].GetString(), c.token.Token);
+    }
+    // A token field without its terminator ends at the field.
+    auto full = tokenOf("u1", "9999", 1, "");
+    std::memset(full.Token, 'k', sizeof full.Token);
+    const std::string body = DlgWebAmsData::reportBody(1, 2, full);
+    EXPECT_NE(body.find("\"pwd\":\"" + std::string(sizeof full.Token, 'k') + "\"}"), std::string::npos) << body;
+    EXPECT_EQ(DlgWebAmsData::reportUrl(40123), L"http://127.0.0.1:40123/api/dc/investor/report");
+}
+
+// Which sockets listen on a port: only state 0A on that very port, IPv4 and
+// IPv6 forms alike; lines that do not read are passed over.
+TEST(AmsDataProgramPort, ListeningSocketsOfAPort) {
+    const std::string table =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0100007F:DF05 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 111 1\n"
+        "   1: 0100007F:DF05 0100007F:A000 01 00000000:00000000 00:00000000 00000000  1000        0 222 1\n"
+        "   2: 0100007F:DF06 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 333 1\n"
+        "   3: 00000000000000000000000000000000:DF05 00000000000000000000000000000000:0000 0A 0:0 00:0 0 0 0 444 1\n"
+        "   4: 0100007F:DF05 00000000:0000 0A cut\n"
+        "   5: 0100007F:XF05 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 555 1";
+    EXPECT_EQ(AmsDataProgram::listeningInodes(table, 0xDF05), (std::vector<uint64_t>{111, 444}));
+    EXPECT_EQ(AmsDataProgram::listeningInodes(table, 0xDF06), (std::vector<uint64_t>{333}));
+    EXPECT_TRUE(AmsDataProgram::listeningInodes(table, 80).empty());
+    EXPECT_TRUE(AmsDataProgram::listeningInodes("", 0xDF05).empty());
+}
+
+class AmsDataWindow : public UIFixture, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    AmsDataWindow() {
+        hp->setSystemDpi(GetParam());
+        hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, GetParam(), true}});
+    }
+    FakeWebRuntime web;
+};
+
+// The band's row at the DPI's scale, the web view below it, and the band's
+// picture; the window's title is the link's caption.
+TEST_P(AmsDataWindow, DateBandLaysOutOneRow) {
+    DlgWebAmsData dlg;
+    dlg.createDefault(nullptr);
+    ASSERT_TRUE(dlg.getHWND());
+    EXPECT_EQ(dlg.getTitle(), L"交易分析报告");
+    const float s = GetParam() / 96.0f;
+    const auto u = [&](int v) { return static_cast<int>(v * s); };
+    DateRangeView& band = dlg.band();
+    EXPECT_EQ(band.getRect().bottom, u(46));
+    EXPECT_EQ(dlg.web().getRect().top, u(46));
+    const VXUIBase* row[] = {band.firstChild(), nullptr, nullptr, nullptr, nullptr};
+    for (int i = 1; i < 5; ++i) row[i] = row[i - 1]->nextSibling();
+    const int widths[] = {68, 100, 68, 100, 80};
+    int left = u(8);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(row[i]->getRect().left, left);
+        EXPECT_EQ(row[i]->getRect().right - row[i]->getRect().left, u(widths[i]));
+        EXPECT_EQ(row[i]->getRect().top, u(8));
+        left += u(widths[i]) + u(8);
+    }
+    EXPECT_EQ(row[4], &band.queryButton());
+    // Fixed dates: today's would change the picture every day.
+    band.beginDate().year.setValue(2024);
+    band.beginDate().month.setValue(1);
+    band.beginDate().day.setValue(1);
+    band.endDate().year.setValue(2024);
+    band.endDate().month.setValue(1);
+    band.endDate().day.setValue(31);
+    EXPECT_EQ(DateRangeView::dateValue(band.beginDate()), 20240101);
+    EXPECT_EQ(DateRangeView::dateValue(band.endDate()), 20240131);
+    dlg.getRoot()->repaint();
+    hp->dispatchPending();
+    cairo_surface_t* whole = hp->surface(dlg.getHWND());
+    ASSERT_TRUE(whole);
+    const RECT r = band.getRect();
+    cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.right - r.left, r.bottom - r.top);
+    cairo_t* cr = cairo_create(part);
+    cairo_set_source_surface(cr, whole, -r.left, -r.top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    EXPECT_TRUE(matchesGolden(part, "report-date-band-" + std::to_string(GetParam()), 8));
+    cairo_surface_destroy(part);
+    dlg.destroyWnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, AmsDataWindow, ::testing::Values(96u, 144u));
+
+class AmsDataQuery : public UIFixture {
+protected:
+    FakeWebRuntime web;
+};
+
+// "查询" without an account: the assert record and the box, nothing asked.
+TEST_F(AmsDataQuery, QueryWithoutAnAccountSaysSo) {
+    DlgWebAmsData dlg;
+    dlg.createDefault(nullptr);
+    AssertCounter asserts;
+    DialogDriver d(*hp, dlg, {});
+    dlg.onButtonClicked(&dlg.band().queryButton());
+    d.stop();
+    EXPECT_EQ(d.boxes, std::vector<std::string>{"错误提示|账号信息为空，请先登录！"});
+    EXPECT_EQ(asserts.delta(), 1u);
+    EXPECT_TRUE(web.rt.navs.empty());
+    dlg.destroyWnd();
+}
+
+}  // namespace
+}  // namespace vxtest

@@ -101,11 +101,7 @@ protected:
 TEST_F(ConditionEditorSimTest, FormOpensTheEditorAndTheConfirmedRuleSendsOnTheTrigger) {
     DlgTradeThree frame;
     frame.setRect({0, 0, 900, 380});
-    frame.setGroupSelAccGroup(SelAccGroup(a));
-    SelItemKey item;
-    item.kind = SelItemKey::KindCode;
-    item.code = key("rb2410");
-    frame.setSelItemKey(item);
+    chooseRb2410(frame, a);
     ASSERT_TRUE(frame.isTradable());
     DlgSubTradeThree& form = frame.subPanel();
     form.volumeEdit().setInt(3);
@@ -254,38 +250,30 @@ TEST_F(ConditionEditorSimTest, RefusedModifyLeavesTheRuleWholeAndTeardownRestart
     EXPECT_EQ(rule->getState(), ConditionRule::kRunning) << "the destructor restarts it";
     EXPECT_EQ(rule->getLastLogType(), DlgCondition::kLogTypeModify);
 
-    // Deleted while its editor is open: 确定 writes nothing and nothing restarts.
-    {
-        DlgCondition dlg(rule);
-        rule->pause(3);
-        ConditionRules::getInstance().delRule(rule);
-        dlg.volumeEdit().edit().setText(L"9");
-        boxes->answer({L"确定"});
-        dlg.onButtonClicked(&dlg.okButton());
-        ASSERT_EQ(boxes->seen.size(), 2u);
-        EXPECT_EQ(boxes->seen[1].text, L"条件单已删除");
-        dlg.onWndClosed(4);
-    }
-    EXPECT_EQ(rule->volume, 2u);
-    EXPECT_NE(rule->getState(), ConditionRule::kRunning);
 }
 
-// Fired while its modify editor holds it paused: released by hand from the
-// report (a paused rule may be), or started again there and triggered by
-// the pushed last price. The broker gets its one order; 确定 then says
-// "条件单已触发" and writes nothing into the rule; the close restarts
-// nothing and nothing goes out a second time.
-TEST_F(ConditionEditorSimTest, RuleFiredWhileItsEditorIsOpenIsNotWritten) {
+// Gone while its modify editor holds it paused: deleted from the report,
+// released by hand there (a paused rule may be), or started again there and
+// triggered by the pushed last price. 确定 then says why and writes nothing
+// into the rule; the close restarts nothing. A fired rule's order reaches the
+// broker once, a deleted rule's never.
+TEST_F(ConditionEditorSimTest, RuleGoneWhileItsEditorIsOpenIsNotWritten) {
     const struct {
         const char* name;
-        std::function<void(const ConditionRuleRef&)> fire;
+        std::function<void(const ConditionRuleRef&)> remove;
+        const wchar_t* box;
+        size_t sent;
     } cases[] = {
-        {"released by hand", [](const ConditionRuleRef& r) { EXPECT_TRUE(r->orderNow()); }},
+        {"deleted",
+         [](const ConditionRuleRef& r) { ConditionRules::getInstance().delRule(r); },
+         L"条件单已删除", 0},
+        {"released by hand", [](const ConditionRuleRef& r) { EXPECT_TRUE(r->orderNow()); }, L"条件单已触发", 1},
         {"restarted, then the quote crosses",
          [](const ConditionRuleRef& r) {
              EXPECT_EQ(r->start(DlgCondition::kLogTypeModify), L"");
              push(3506);
-         }},
+         },
+         L"条件单已触发", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,20 +287,22 @@ TEST_F(ConditionEditorSimTest, RuleFiredWhileItsEditorIsOpenIsNotWritten) {
             DlgCondition dlg(rule);
             ASSERT_EQ(rule->getState(), ConditionRule::kPaused);
             dlg.volumeEdit().edit().setText(L"9");
-            c.fire(rule);
-            ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == before + 1; }, ms(20000)));
-            EXPECT_EQ(rule->getState(), ConditionRule::kStopped);
+            c.remove(rule);
+            ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == before + c.sent; }, ms(20000)));
             boxes->seen.clear();
             boxes->answer({L"确定"});
             dlg.onButtonClicked(&dlg.okButton());
             ASSERT_EQ(boxes->seen.size(), 1u);
-            EXPECT_EQ(boxes->seen[0].text, L"条件单已触发");
+            EXPECT_EQ(boxes->seen[0].text, c.box);
             dlg.onWndClosed(4);
         }
         EXPECT_EQ(rule->volume, 2u);
-        EXPECT_EQ(rule->getState(), ConditionRule::kStopped);
-        EXPECT_EQ(front.broker().orders().size(), before + 1) << "sent once";
-        EXPECT_EQ(front.broker().orders().back().VolumeTotalOriginal, 2);
+        EXPECT_NE(rule->getState(), ConditionRule::kRunning);
+        EXPECT_EQ(front.broker().orders().size(), before + c.sent) << "sent once at most";
+        if (c.sent) {
+            EXPECT_EQ(rule->getState(), ConditionRule::kStopped);
+            EXPECT_EQ(front.broker().orders().back().VolumeTotalOriginal, 2);
+        }
     }
 }
 

@@ -144,15 +144,8 @@ TEST_F(ConditionPanelScreen, TypedTriggerMakesARunningRuleThatSendsOnTheQuote) {
     DlgTradeThree frame;
     VXWnd wnd(L"三键下单", 0u, &frame);
     // Low enough on the screen that the editor, centred on it, shows whole.
-    wnd.show(nullptr, RECT{60, 300, 960, 680}, 0);
-    ASSERT_NE(wnd.getHWND(), nullptr);
-    const float s = wnd.getScaleX();
-    frame.setRect({0, 0, static_cast<int>(900 * s), static_cast<int>(380 * s)});
-    frame.setGroupSelAccGroup(SelAccGroup(a));
-    SelItemKey item;
-    item.kind = SelItemKey::KindCode;
-    item.code = key("rb2410");
-    frame.setSelItemKey(item);
+    ASSERT_NO_FATAL_FAILURE(showFrame(wnd, frame, RECT{60, 300, 960, 680}));
+    chooseRb2410(frame, a);
     ASSERT_TRUE(frame.isTradable());
     DlgSubTradeThree& form = frame.subPanel();
     form.volumeEdit().setInt(3);
@@ -216,7 +209,7 @@ TEST_F(ConditionPanelScreen, TypedTriggerMakesARunningRuleThatSendsOnTheQuote) {
     pumpUntil([] { return false; }, 300ms);  // the panel's repaint reaches the screen
     EXPECT_TRUE(saveScreen("condition-panel-sent"));
 
-    logOut(frame, a);
+    logOutPanel(frame, a);
     wnd.destroyWnd();
 }
 

@@ -41,15 +41,8 @@ TEST_F(KeyboardPanelScreen, NumpadKeysOrderAndCancelAtTheBroker) {
     makeTradable();
     DlgTradeKeyboard frame;
     VXWnd wnd(L"键盘下单", 0u, &frame);
-    wnd.show(nullptr, RECT{100, 200, 1000, 580}, 0);
-    ASSERT_NE(wnd.getHWND(), nullptr);
-    const float s = wnd.getScaleX();
-    frame.setRect({0, 0, static_cast<int>(900 * s), static_cast<int>(380 * s)});
-    frame.setGroupSelAccGroup(SelAccGroup(a));
-    SelItemKey item;
-    item.kind = SelItemKey::KindCode;
-    item.code = key("rb2410");
-    frame.setSelItemKey(item);
+    ASSERT_NO_FATAL_FAILURE(showFrame(wnd, frame, RECT{100, 200, 1000, 580}));
+    chooseRb2410(frame, a);
     ASSERT_TRUE(frame.isTradable());
     DlgSubTradeKeyboard& form = frame.subPanel();
     form.priceCombo().setTypedPrice(3300);  // below the bid: the order rests
@@ -84,7 +77,7 @@ TEST_F(KeyboardPanelScreen, NumpadKeysOrderAndCancelAtTheBroker) {
     pumpUntil([] { return false; }, 300ms);  // the tips' repaint reaches the screen
     EXPECT_TRUE(saveScreen("keyboard-panel"));
 
-    logOut(frame, a);
+    logOutPanel(frame, a);
     wnd.destroyWnd();
 }
 

@@ -26,6 +26,7 @@
 #include "VXConfig/Paths.h"
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXWnd.h"
+#include "tests/TradeUI/DlgTrade/PanelSession.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
 
 namespace vxtest {
@@ -98,14 +99,13 @@ protected:
         return saved;
     }
     size_t brokerOrders() { return front.broker().orders().size(); }
-    // The window group lets go of the account, its orders end and the
-    // account lets go of its roots.
-    template <class Frame>
-    static void logOut(Frame& frame, const std::shared_ptr<Account>& a) {
-        frame.setGroupSelAccGroup(SelAccGroup());
-        a->stop();
-        EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
-        a->clearOrders();
+    // Shows the frame alone in a window at `at` and lays it out over the
+    // window's client area of 900 x 380 at 96 DPI.
+    static void showFrame(VXWnd& wnd, VXUIBase& frame, RECT at) {
+        wnd.show(nullptr, at, 0);
+        ASSERT_NE(wnd.getHWND(), nullptr);
+        const float s = wnd.getScaleX();
+        frame.setRect({0, 0, static_cast<int>(900 * s), static_cast<int>(380 * s)});
     }
 
     std::unique_ptr<PanelScreenApp> ui;

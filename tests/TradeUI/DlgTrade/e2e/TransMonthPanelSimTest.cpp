@@ -147,7 +147,7 @@ protected:
 // Way 直接移仓 on a long position, on DCE and on SHFE: sell 10 of "!B
 // old&new" to close, price type 11 without a price, the roll rule with the
 // panel's choices; logged as 3358; the broker closes the old month and
-// opens the new.
+// opens the new, after which the panel has no position left to roll.
 TEST_F(TransMonthPanelSimTest, ADirectRollClosesTheOldMonthAndOpensTheNew) {
     DlgSubTradeTransMonth& sub = open();
     auto& a = account;
@@ -190,6 +190,14 @@ TEST_F(TransMonthPanelSimTest, ADirectRollClosesTheOldMonthAndOpensTheNew) {
         EXPECT_EQ(sent(c.old, '1'), (std::vector<int>{10}));
         EXPECT_EQ(sent(c.dest, '0'), (std::vector<int>{10}));
         EXPECT_GT(recordsOfType(*a, 3358).size(), logged);
+
+        // The position is gone now: the panel shows zeros and a second click
+        // sends nothing.
+        frame->onUserWndMsg(1055, nullptr);
+        EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=0");
+        EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤0");
+        InsertOrderInfoEx again;
+        EXPECT_STREQ(sub.validate(again), L"请选择持仓");
     }
 }
 

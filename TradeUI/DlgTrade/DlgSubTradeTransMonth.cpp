@@ -543,7 +543,11 @@ const wchar_t* DlgSubTradeTransMonth::makeOrderCode(uint8_t way, const PosKey& p
                                                     InsertOrderInfoEx& order) {
     const std::string own = tradeText(pos.code);
     if (way == TransMonthRule::kExchange) {
-        if (!item) return L"没有找到套利合约";
+        // The chosen combination must still be listed for the position: a
+        // list of the day without it leaves the row's key behind, and an
+        // order on it would go to an instrument the exchange no longer has.
+        const std::vector<CodeKey> listed = item ? findCombinationsOf(pos.code) : std::vector<CodeKey>();
+        if (std::find(listed.begin(), listed.end(), item) == listed.end()) return L"没有找到套利合约";
         order.code = item.getTradeCodeKey();
         order.offsetFlag = tradeText(legKey(tradeText(item), 0)) == own ? '1' : '0';
         return nullptr;

@@ -92,6 +92,18 @@ void SimBroker::setInstrumentCount(size_t count) {
     m_instrumentIndex = std::move(index);
 }
 
+bool SimBroker::addMonthLike(const std::string& like, const std::string& id) {
+    std::lock_guard lock(m_mutex);
+    const CThostFtdcInstrumentField* model = instrumentUnsafe(like);
+    if (!model || instrumentUnsafe(id)) return false;
+    CThostFtdcInstrumentField rec = *model;
+    setText(rec.InstrumentID, id);
+    setText(rec.ExchangeInstID, id);
+    m_instruments.push_back(rec);
+    m_instrumentIndex.emplace(id, m_instruments.size() - 1);
+    return true;
+}
+
 size_t SimBroker::instrumentCount() const {
     std::lock_guard lock(m_mutex);
     return m_instruments.size();

@@ -214,6 +214,10 @@ public:
     // the reference list first.
     void setInstrumentCount(size_t count);
     size_t instrumentCount() const;
+    // Lists another month of a listed instrument: the record of `like` under
+    // the id `id`, answered from the next instrument query on. False when
+    // `like` is not listed or `id` is.
+    bool addMonthLike(const std::string& like, const std::string& id);
     void setMarginRate(const std::string& instrument, SimMarginRate rate);
     // Under an instrument, or under a product: then answered with the product as
     // the instrument.

@@ -10,6 +10,7 @@
 // the editor without one (or in a plain window for its picture).
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "VXQuotation/VXQuotation.h"
 #include "tests/Trade/VXTrade/EmptyConditionRules.h"
 #include "tests/TradeUI/DlgReport/ConditionFixture.h"
+#include "tests/TradeUI/DlgTrade/PushedLast.h"
 #include "tests/TradeUI/DlgTrade/e2e/OrderUISimTest.h"
 #include "tests/VXCtrl/GoldenImage.h"
 
@@ -79,21 +81,7 @@ protected:
     static void typeTrigger(DlgCondition& dlg, const wchar_t* text) {
         type(dlg.triggerPriceEdit(), dlg.triggerPriceEdit().edit(), text);
     }
-    // A snapshot of rb2410 through the quote service: kept for look-ups and
-    // pushed to the triggers and the watchers. Its volume grows with every
-    // call: the service keeps the snapshots of earlier tests of the process
-    // and drops one that does not move on from them.
-    static void push(double last) {
-        static double volume = 1e6;
-        volume += 1;
-        auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
-        q->codeKey = key("rb2410");
-        q->tradingDay = static_cast<int32_t>(TradeDates::getInstance().getCurTradingDay());
-        q->volume = volume;
-        q->lastPrice = last;
-        VXQuotation::getInstance().onQuoteDataReply(q);
-        VXQuotation::getInstance().onPushedQuote(q);
-    }
+    static void push(double last) { pushLastPrice(key("rb2410"), last); }
     // Writes what the editor holds into a scratch rule of the account.
     std::optional<std::shared_ptr<ConditionRule>> written(DlgCondition& dlg) {
         auto rule = std::make_shared<ConditionRule>(accountKey());
@@ -113,11 +101,7 @@ protected:
 TEST_F(ConditionEditorSimTest, FormOpensTheEditorAndTheConfirmedRuleSendsOnTheTrigger) {
     DlgTradeThree frame;
     frame.setRect({0, 0, 900, 380});
-    frame.setGroupSelAccGroup(SelAccGroup(a));
-    SelItemKey item;
-    item.kind = SelItemKey::KindCode;
-    item.code = key("rb2410");
-    frame.setSelItemKey(item);
+    chooseRb2410(frame, a);
     ASSERT_TRUE(frame.isTradable());
     DlgSubTradeThree& form = frame.subPanel();
     form.volumeEdit().setInt(3);
@@ -266,20 +250,86 @@ TEST_F(ConditionEditorSimTest, RefusedModifyLeavesTheRuleWholeAndTeardownRestart
     EXPECT_EQ(rule->getState(), ConditionRule::kRunning) << "the destructor restarts it";
     EXPECT_EQ(rule->getLastLogType(), DlgCondition::kLogTypeModify);
 
-    // Deleted while its editor is open: 确定 writes nothing and nothing restarts.
-    {
-        DlgCondition dlg(rule);
-        rule->pause(3);
-        ConditionRules::getInstance().delRule(rule);
-        dlg.volumeEdit().edit().setText(L"9");
-        boxes->answer({L"确定"});
-        dlg.onButtonClicked(&dlg.okButton());
-        ASSERT_EQ(boxes->seen.size(), 2u);
-        EXPECT_EQ(boxes->seen[1].text, L"条件单已删除");
-        dlg.onWndClosed(4);
+}
+
+// Gone while its modify editor holds it paused: deleted from the report,
+// released by hand there (a paused rule may be), or started again there and
+// triggered by the pushed last price. 确定 then says why and writes nothing
+// into the rule; the close restarts nothing. A fired rule's order reaches the
+// broker once, a deleted rule's never.
+TEST_F(ConditionEditorSimTest, RuleGoneWhileItsEditorIsOpenIsNotWritten) {
+    const struct {
+        const char* name;
+        std::function<void(const ConditionRuleRef&)> remove;
+        const wchar_t* box;
+        size_t sent;
+    } cases[] = {
+        {"deleted",
+         [](const ConditionRuleRef& r) { ConditionRules::getInstance().delRule(r); },
+         L"条件单已删除", 0},
+        {"released by hand", [](const ConditionRuleRef& r) { EXPECT_TRUE(r->orderNow()); }, L"条件单已触发", 1},
+        {"restarted, then the quote crosses",
+         [](const ConditionRuleRef& r) {
+             EXPECT_EQ(r->start(DlgCondition::kLogTypeModify), L"");
+             push(3506);
+         },
+         L"条件单已触发", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        push(3500);
+        auto rule = conditiontest::limitBuy(a->getID(), key("rb2410"), ConditionRule::kTriggerPrice);
+        rule->triggerCount = 1;
+        rule->triggerPrice = 3505;
+        ASSERT_EQ(ConditionRules::getInstance().addRule(rule, DlgCondition::kLogTypeAdd, true), L"");
+        const size_t before = front.broker().orders().size();
+        {
+            DlgCondition dlg(rule);
+            ASSERT_EQ(rule->getState(), ConditionRule::kPaused);
+            dlg.volumeEdit().edit().setText(L"9");
+            c.remove(rule);
+            ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == before + c.sent; }, ms(20000)));
+            boxes->seen.clear();
+            boxes->answer({L"确定"});
+            dlg.onButtonClicked(&dlg.okButton());
+            ASSERT_EQ(boxes->seen.size(), 1u);
+            EXPECT_EQ(boxes->seen[0].text, c.box);
+            dlg.onWndClosed(4);
+        }
+        EXPECT_EQ(rule->volume, 2u);
+        EXPECT_NE(rule->getState(), ConditionRule::kRunning);
+        EXPECT_EQ(front.broker().orders().size(), before + c.sent) << "sent once at most";
+        if (c.sent) {
+            EXPECT_EQ(rule->getState(), ConditionRule::kStopped);
+            EXPECT_EQ(front.broker().orders().back().VolumeTotalOriginal, 2);
+        }
     }
-    EXPECT_EQ(rule->volume, 2u);
-    EXPECT_NE(rule->getState(), ConditionRule::kRunning);
+}
+
+// The account logs out while a new order is being entered. A condition
+// order lives in the terminal, not at the broker: 确定 still registers it
+// running for the account. Fired while the account is still out, it sends
+// nothing and ends failed with its reason, never as placed.
+TEST_F(ConditionEditorSimTest, AccountLoggingOutMidEntry) {
+    auto dlg = newEditor();
+    typeTrigger(*dlg, L"3505");
+    a->stop();
+    ASSERT_TRUE(eventually([&] { return !a->isLogined(); }));
+    const size_t before = front.broker().orders().size();
+    boxes->answer({L"确定"});
+    dlg->onButtonClicked(&dlg->okButton());
+    EXPECT_TRUE(boxes->seen.empty());
+    const ConditionRuleRef rule = dlg->addedRule();
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->getState(), ConditionRule::kRunning);
+    EXPECT_EQ(dlg->title(), L"条件单设置 - " + a->getShowName());
+
+    push(3500);
+    push(3506);
+    ASSERT_TRUE(eventually([&] { return rule->getState() == ConditionRule::kStopped; }, ms(20000)));
+    EXPECT_EQ(rule->getOrderResult(), ConditionRule::kResultFailed);
+    EXPECT_FALSE(rule->getMessage().empty());
+    EXPECT_EQ(front.broker().orders().size(), before);
 }
 
 // The protective fields: 平仓 disables them and writes them as zero at the

@@ -13,6 +13,7 @@
 #include "Platform/UI/HeadlessPlatform.h"
 #include "VXConfig/Paths.h"
 #include "tests/TradeUI/DlgTrade/BoxRecorder.h"
+#include "tests/TradeUI/DlgTrade/PanelSession.h"
 #include "tests/VXCtrl/UITestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -44,14 +45,9 @@ protected:
         std::ofstream(path) << R"({"Trade":)" << trade << "}";
         ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
     }
-    // The window group lets go of the account, its orders end and the
-    // account lets go of its roots.
     template <class Frame>
     static void logOut(Frame& frame, const std::shared_ptr<Account>& a) {
-        frame.setGroupSelAccGroup(SelAccGroup());
-        a->stop();
-        EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
-        a->clearOrders();
+        logOutPanel(frame, a);
     }
 
     HeadlessPlatform* hp = nullptr;

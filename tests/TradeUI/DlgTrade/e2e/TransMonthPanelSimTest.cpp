@@ -1,5 +1,6 @@
 // The month-roll panel against the simulated broker: u1 holds 10 lots of
-// m2409 and one m2409 call from yesterday. The panel picks the position from
+// m2409, one m2409 call and 10 lots of rb2410 from yesterday; the broker
+// lists rb2505 beside rb2410. The panel picks the position from
 // the account's list and the month from the variety, builds the roll order
 // ("!B old&new", or the exchange combination) with its roll rule and starts
 // it; the broker then closes the old month and opens the new one. The hub's
@@ -13,9 +14,12 @@
 #include "AccountSim/PushedBook.h"
 #include "AccountSim/SimHoldings.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
+#include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "Trade/VXTrade/TradeQueryRequests.h"
 #include "TradeUI/DlgTrade/DlgTransMonth.h"
 #include "VXQuotation/VXQuotation.h"
+#include "tools/sim/ctp_trader/SimInstruments.h"
+#include "tools/sim/ctp_trader/SimRecords.h"
 #include "tests/TradeUI/DlgTrade/e2e/GateSimFixture.h"
 
 namespace vxtest {
@@ -46,9 +50,14 @@ protected:
         GateSimTest::SetUp();
         front.broker().setBook("m2409", {{3000, 20}}, {{3010, 20}}, 3600, 2700);
         front.broker().setBook("m2501", {{2940, 20}}, {{2950, 20}}, 3600, 2700);
+        // SHFE keeps yesterday's positions apart: its roll closes them as such.
+        ASSERT_TRUE(front.broker().addMonthLike("rb2410", "rb2505"));
+        front.broker().setBook("rb2410", {{3498, 20}}, {{3500, 20}}, 3800, 3200);
+        front.broker().setBook("rb2505", {{3440, 20}}, {{3450, 20}}, 3800, 3200);
         auto u1 = *front.broker().account("9999", "u1");
         hold(u1, {"m2409", "DCE", THOST_FTDC_D_Buy, 10, 3100, "      12"});
         hold(u1, {"m2409-C-3000", "DCE", THOST_FTDC_D_Buy, 1, 50, "      13"});
+        hold(u1, {"rb2410", "SHFE", THOST_FTDC_D_Buy, 10, 3400, "      14"});
         front.broker().addAccount(u1);
         TradeQuotes::setLookup([](const CodeKey& k) { return VXQuotation::getInstance().getQuoteData(k); });
     }
@@ -66,6 +75,8 @@ protected:
         account = readyWithPositions(2, "u1");
         pushBook("m2409", 3000, 3010);
         pushBook("m2501", 2940, 2950);
+        pushBook("rb2410", 3498, 3500);
+        pushBook("rb2505", 3440, 3450);
         frame = std::make_unique<KeepingRollFrame>();
         frame->subPanel().kept = &roots;
         frame->setRect({0, 0, 900, 380});
@@ -87,19 +98,42 @@ protected:
         auto& list = sub.destGroup().code.dropList();
         return list.getRowText(list.getCurRow());
     }
-    // Position m2409 chosen, the first destination row chosen.
-    static void chooseRoll(DlgSubTradeTransMonth& sub) {
-        ASSERT_TRUE(choosePosition(sub, "m2409"));
+    // Position `code` chosen, the first destination row chosen.
+    static void chooseRoll(DlgSubTradeTransMonth& sub, const char* code = "m2409") {
+        ASSERT_TRUE(choosePosition(sub, code));
         ASSERT_GT(sub.destGroup().code.dropList().getRowCount(), 0);
         sub.destGroup().code.selectRow(0);
         ASSERT_TRUE(sub.getDestCode());
     }
+    // The volumes of the orders on `code` that open (offset '0') or, with
+    // any other offset, close.
     std::vector<int> sent(const char* code, char offset) {
         std::vector<int> v;
         for (const auto& o : front.broker().orders())
-            if (std::string_view(o.InstrumentID) == code && o.CombOffsetFlag[0] == offset)
+            if (std::string_view(o.InstrumentID) == code && (o.CombOffsetFlag[0] == '0') == (offset == '0'))
                 v.push_back(o.VolumeTotalOriginal);
         return v;
+    }
+    // The simulator's reference instrument list without `gone`, merged as
+    // the day's download merges it.
+    static void listWithout(const char* gone) {
+        auto codes = std::make_shared<TradeCodeInfos>();
+        for (const simctp::SimExchange& e : simctp::simExchanges()) {
+            CTP_677::CThostFtdcExchangeField rec{};
+            simctp::setText(rec.ExchangeID, e.id);
+            simctp::setText(rec.ExchangeName, to_gbk(to_wide(e.name)));
+            codes->addExchange(rec);
+        }
+        codes->sortExchanges();
+        const auto list = simctp::simInstruments(0);
+        for (const auto& p : simctp::simProducts(list)) codes->varietys().addProduct(p);
+        TradeCodeTemps temps;
+        for (const auto& rec : list)
+            if (simctp::textOf(rec.InstrumentID) != gone) codes->addInstrument(temps, rec);
+        codes->onInstrumentFinished(temps);
+        const std::vector<CodeInfoPtr> records = codes->records();
+        CodeInfos& infos = CodeInfos::getInstance();
+        infos.onCTPCodesUpdated(infos.getTradeCodesDay(), std::move(codes), records);
     }
     static int longOf(const AccountBase& a, const char* code) {
         const auto p = a.getPosInfo(PosKey(key(code), DirectionType::Buy, HedgeType::Speculation));
@@ -110,44 +144,61 @@ protected:
     std::unique_ptr<KeepingRollFrame> frame;
 };
 
-// Way 直接移仓: sell 10 of "!B m2409&m2501" to close, price type 11 without
-// a price, the roll rule with the panel's choices; logged as 3358; the
-// broker closes m2409 and opens m2501.
+// Way 直接移仓 on a long position, on DCE and on SHFE: sell 10 of "!B
+// old&new" to close, price type 11 without a price, the roll rule with the
+// panel's choices; logged as 3358; the broker closes the old month and
+// opens the new, after which the panel has no position left to roll.
 TEST_F(TransMonthPanelSimTest, ADirectRollClosesTheOldMonthAndOpensTheNew) {
     DlgSubTradeTransMonth& sub = open();
     auto& a = account;
-    chooseRoll(sub);
-    EXPECT_EQ(destText(sub), L"m2501");
-    EXPECT_EQ(frame->quoteBox().rollToCode(), key("m2501"));
-    EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤10");
-    EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=10");
-    EXPECT_EQ(sub.closableLabel().currentText(), L"可平≤10");
-    // The old month's bid less the new month's ask.
-    EXPECT_EQ(sub.diffPriceLabel().currentText(), L"实时价差 50");
+    const struct {
+        const char* old;
+        const char* dest;
+        const wchar_t* spread;  // the old month's bid less the new month's ask
+    } cases[] = {{"m2409", "m2501", L"实时价差 50"}, {"rb2410", "rb2505", L"实时价差 48"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.old);
+        chooseRoll(sub, c.old);
+        EXPECT_EQ(destText(sub), to_wideFromUtf8(c.dest));
+        EXPECT_EQ(frame->quoteBox().rollToCode(), key(c.dest));
+        EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤10");
+        EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=10");
+        EXPECT_EQ(sub.closableLabel().currentText(), L"可平≤10");
+        EXPECT_EQ(sub.diffPriceLabel().currentText(), c.spread);
 
-    InsertOrderInfoEx order;
-    ASSERT_EQ(sub.validate(order), nullptr);
-    EXPECT_EQ(std::string(order.code.asTradeCodeKey()->text()), "!B m2409&m2501");
-    EXPECT_EQ(order.direction, '1');
-    EXPECT_EQ(order.offsetFlag, '1');
-    EXPECT_EQ(order.volume, 10);
-    EXPECT_EQ(order.priceType, PriceType::PriceTypeEnd);
-    EXPECT_FALSE(isValidNumber(order.price));
-    EXPECT_TRUE(order.swapOrder);
-    const auto rule = order.rules.getTransMonthRule();
-    ASSERT_TRUE(rule);
-    EXPECT_EQ(rule->moveMode, TransMonthRule::kDirect);
-    EXPECT_EQ(rule->orderMode, TransMonthRule::kSameTime);
-    EXPECT_EQ(rule->priceType, 2);
-    EXPECT_EQ(rule->account, a->getID());
-    EXPECT_EQ(rule->hedgeFlag, '1');
+        InsertOrderInfoEx order;
+        ASSERT_EQ(sub.validate(order), nullptr);
+        EXPECT_EQ(std::string(order.code.asTradeCodeKey()->text()), std::string("!B ") + c.old + "&" + c.dest);
+        EXPECT_EQ(order.direction, '1');
+        EXPECT_EQ(order.offsetFlag, '1');
+        EXPECT_EQ(order.volume, 10);
+        EXPECT_EQ(order.priceType, PriceType::PriceTypeEnd);
+        EXPECT_FALSE(isValidNumber(order.price));
+        EXPECT_TRUE(order.swapOrder);
+        const auto rule = order.rules.getTransMonthRule();
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(rule->moveMode, TransMonthRule::kDirect);
+        EXPECT_EQ(rule->orderMode, TransMonthRule::kSameTime);
+        EXPECT_EQ(rule->priceType, 2);
+        EXPECT_EQ(rule->account, a->getID());
+        EXPECT_EQ(rule->hedgeFlag, '1');
 
-    sub.onButtonClicked(&sub.orderButton());
-    EXPECT_TRUE(boxes->seen.empty()) << "the roll passes no gate";
-    ASSERT_TRUE(eventually([&] { return longOf(*a, "m2501") == 10 && longOf(*a, "m2409") == 0; }, ms(20000)));
-    EXPECT_EQ(sent("m2409", '1'), (std::vector<int>{10}));
-    EXPECT_EQ(sent("m2501", '0'), (std::vector<int>{10}));
-    EXPECT_FALSE(recordsOfType(*a, 3358).empty());
+        const size_t logged = recordsOfType(*a, 3358).size();
+        sub.onButtonClicked(&sub.orderButton());
+        EXPECT_TRUE(boxes->seen.empty()) << "the roll passes no gate";
+        ASSERT_TRUE(eventually([&] { return longOf(*a, c.dest) == 10 && longOf(*a, c.old) == 0; }, ms(20000)));
+        EXPECT_EQ(sent(c.old, '1'), (std::vector<int>{10}));
+        EXPECT_EQ(sent(c.dest, '0'), (std::vector<int>{10}));
+        EXPECT_GT(recordsOfType(*a, 3358).size(), logged);
+
+        // The position is gone now: the panel shows zeros and a second click
+        // sends nothing.
+        frame->onUserWndMsg(1055, nullptr);
+        EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=0");
+        EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤0");
+        InsertOrderInfoEx again;
+        EXPECT_STREQ(sub.validate(again), L"请选择持仓");
+    }
 }
 
 // Way 价差移仓 sends a limit order at the typed spread; 50 is there at once.
@@ -204,6 +255,27 @@ TEST_F(TransMonthPanelSimTest, AnExchangeRollSendsTheCombination) {
     EXPECT_STREQ(front.broker().orders().front().InstrumentID, kCombo);
     EXPECT_TRUE(front.broker().orders().front().IsSwapOrder);
     EXPECT_TRUE(eventually([&] { return longOf(*a, "m2501") == 10; }, ms(20000)));
+}
+
+// The chosen combination drops out of the day's instrument list: the row
+// still shows its second leg, but 下单 says "没有找到套利合约" and sends nothing.
+TEST_F(TransMonthPanelSimTest, AVanishedCombinationIsNotSent) {
+    front.broker().setBook(kCombo, {{60, 20}}, {{70, 20}}, 500, -500);
+    DlgSubTradeTransMonth& sub = open();
+    ASSERT_TRUE(choosePosition(sub, "m2409"));
+    sub.setWay(TransMonthRule::kExchange);
+    sub.destGroup().code.selectRow(0);
+    sub.spreadEdit().edit().setText(L"60");
+    InsertOrderInfoEx order;
+    ASSERT_EQ(sub.validate(order), nullptr);
+
+    listWithout(kCombo);
+    EXPECT_EQ(destText(sub), L"m2501");
+    boxes->answer({L"确定"});
+    sub.onButtonClicked(&sub.orderButton());
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].text, L"没有找到套利合约");
+    EXPECT_TRUE(front.broker().orders().empty());
 }
 
 // Nothing selected: zeros, "--", no destinations, and "下单" names what is

@@ -6,106 +6,34 @@
 // test program).
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
-#include "AccountSim/OrdersSimFixture.h"
-#include "Halvane/Configure/Configs.h"
-#include "Halvane/Controls/Themes.h"
-#include "Platform/UI/GtkPlatform.h"
 #include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
-#include "TradeUI/DlgTrade/SelAccGroupOps.h"
 #include "TradeUI/DlgTrade/TradeKeyboardTipWnd.h"
-#include "VXConfig/Paths.h"
-#include "VXCtrl/VXApp.h"
-#include "VXCtrl/VXWnd.h"
-#include "tests/VXCtrl/gui/GuiFixture.h"
+#include "tests/TradeUI/DlgTrade/gui/PanelScreenSim.h"
 
 namespace vxtest {
 namespace {
 
 using namespace std::chrono_literals;
+using X = PanelScreenX;
 
-class ScreenApp : public VXAppBase {};
-
-// The screen fixture's X helpers, for a fixture whose base is the simulator's.
-struct X : vxgui::GuiFixture {
-    using GuiFixture::keyboardIsOn;
-    using GuiFixture::runWhilePumping;
-    using GuiFixture::screenshot;
-};
-
-class KeyboardPanelScreen : public OrdersSimTest {
+class KeyboardPanelScreen : public PanelScreenSim {
 protected:
+    KeyboardPanelScreen() : PanelScreenSim("keyboard-screens") {}
     void SetUp() override {
-        VX_NEED_DISPLAY();
-        OrdersSimTest::SetUp();
-        auto p = std::make_unique<GtkPlatform>();
-        ASSERT_TRUE(p->ready());
-        for (int i = 0; i < 100 && !GtkPlatform::windowManagerRunning(); ++i)
-            std::this_thread::sleep_for(50ms);
-        UIPlatform::install(std::move(p));
-        ui = std::make_unique<ScreenApp>();
-        ASSERT_EQ(ui->init(), 0);
-        PathConfig::getInstance().setInstallFolders();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
-        const std::string path = (settingsDir / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":{"t10":false,"t8":false}})";
-        ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
+        PanelScreenSim::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         std::vector<TradeShortKey> keys;
         buildDefaultTradeShortKeys(keys);
         Configs::getInstance().setTradeShortKeys(keys);
-        front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 5}}, 3800, 3200);
-        quote = std::make_shared<QuoteData>(QS_CTP_MD);
-        quote->codeKey = key("rb2410");
-        quote->lastPrice = 3499;
-        quote->askBid[0] = {4, 5, 3498, 3500};
-        TradeQuotes::setLookup([this](const CodeKey& k) -> QuoteDataPtr { return k == key("rb2410") ? quote : nullptr; });
-        const char* out = std::getenv("VX_SCREEN_OUT");
-        shots = out ? std::filesystem::path(out) : std::filesystem::current_path() / "keyboard-screens";
-        std::filesystem::create_directories(shots);
     }
     void TearDown() override {
         TradeKeyboard::getInstance().reset();
         Configs::getInstance().setTradeShortKeys({});
-        TradeQuotes::setLookup(nullptr);
-        MainThemes::release(theme);
-        ui.reset();
-        UIPlatform::install(nullptr);
-        OrdersSimTest::TearDown();
+        PanelScreenSim::TearDown();
     }
-    // Runs the queue (the broker's answers come as queued UI events) until
-    // the condition holds; false on time-out.
-    static bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        UIThread& thread = VXAppBase::getApp()->uiThread();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (thread.hasPendingEvents()) thread.processEvents();
-            if (UIPlatform::get().dispatchPending() == 0) std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
-    bool saveScreen(const std::string& name) {
-        GdkPixbuf* shot = X::screenshot(0, 0, 1024, 768);
-        if (!shot) return false;
-        const bool saved = gdk_pixbuf_save(shot, (shots / (name + ".png")).c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
-        return saved;
-    }
-    size_t brokerOrders() { return front.broker().orders().size(); }
-
-    std::unique_ptr<ScreenApp> ui;
-    std::unique_ptr<MainThemes> theme;
-    std::shared_ptr<QuoteData> quote;
-    TempDir settingsDir;
-    std::filesystem::path shots;
 };
 
 TEST_F(KeyboardPanelScreen, NumpadKeysOrderAndCancelAtTheBroker) {
@@ -113,15 +41,8 @@ TEST_F(KeyboardPanelScreen, NumpadKeysOrderAndCancelAtTheBroker) {
     makeTradable();
     DlgTradeKeyboard frame;
     VXWnd wnd(L"键盘下单", 0u, &frame);
-    wnd.show(nullptr, RECT{100, 200, 1000, 580}, 0);
-    ASSERT_NE(wnd.getHWND(), nullptr);
-    const float s = wnd.getScaleX();
-    frame.setRect({0, 0, static_cast<int>(900 * s), static_cast<int>(380 * s)});
-    frame.setGroupSelAccGroup(SelAccGroup(a));
-    SelItemKey item;
-    item.kind = SelItemKey::KindCode;
-    item.code = key("rb2410");
-    frame.setSelItemKey(item);
+    ASSERT_NO_FATAL_FAILURE(showFrame(wnd, frame, RECT{100, 200, 1000, 580}));
+    chooseRb2410(frame, a);
     ASSERT_TRUE(frame.isTradable());
     DlgSubTradeKeyboard& form = frame.subPanel();
     form.priceCombo().setTypedPrice(3300);  // below the bid: the order rests
@@ -156,10 +77,7 @@ TEST_F(KeyboardPanelScreen, NumpadKeysOrderAndCancelAtTheBroker) {
     pumpUntil([] { return false; }, 300ms);  // the tips' repaint reaches the screen
     EXPECT_TRUE(saveScreen("keyboard-panel"));
 
-    frame.setGroupSelAccGroup(SelAccGroup());
-    a->stop();
-    EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
-    a->clearOrders();
+    logOutPanel(frame, a);
     wnd.destroyWnd();
 }
 

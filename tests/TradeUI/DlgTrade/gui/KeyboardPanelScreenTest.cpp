@@ -13,8 +13,6 @@
 #include <string>
 #include <thread>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include "AccountSim/OrdersSimFixture.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
@@ -25,7 +23,7 @@
 #include "VXConfig/Paths.h"
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXWnd.h"
-#include "tests/VXCtrl/gui/GuiFixture.h"
+#include "tests/TradeUI/DlgTrade/gui/SimScreen.h"
 
 namespace vxtest {
 namespace {
@@ -34,12 +32,7 @@ using namespace std::chrono_literals;
 
 class ScreenApp : public VXAppBase {};
 
-// The screen fixture's X helpers, for a fixture whose base is the simulator's.
-struct X : vxgui::GuiFixture {
-    using GuiFixture::keyboardIsOn;
-    using GuiFixture::runWhilePumping;
-    using GuiFixture::screenshot;
-};
+using X = SimScreen;
 
 class KeyboardPanelScreen : public OrdersSimTest {
 protected:
@@ -80,25 +73,10 @@ protected:
         UIPlatform::install(nullptr);
         OrdersSimTest::TearDown();
     }
-    // Runs the queue (the broker's answers come as queued UI events) until
-    // the condition holds; false on time-out.
     static bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        UIThread& thread = VXAppBase::getApp()->uiThread();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (thread.hasPendingEvents()) thread.processEvents();
-            if (UIPlatform::get().dispatchPending() == 0) std::this_thread::sleep_for(5ms);
-        }
-        return true;
+        return X::pumpUntil(done, limit);
     }
-    bool saveScreen(const std::string& name) {
-        GdkPixbuf* shot = X::screenshot(0, 0, 1024, 768);
-        if (!shot) return false;
-        const bool saved = gdk_pixbuf_save(shot, (shots / (name + ".png")).c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
-        return saved;
-    }
+    bool saveScreen(const std::string& name) { return X::saveScreen(shots, name); }
     size_t brokerOrders() { return front.broker().orders().size(); }
 
     std::unique_ptr<ScreenApp> ui;
@@ -153,7 +131,6 @@ TEST_F(KeyboardPanelScreen, NumpadKeysOrderAndCancelAtTheBroker) {
         << "Numpad 0 cancelled nothing";
     EXPECT_EQ(brokerOrders(), before + 1);
     EXPECT_STREQ(kb.tipText(), L"键盘下单：(已启动) 撤全部");
-    pumpUntil([] { return false; }, 300ms);  // the tips' repaint reaches the screen
     EXPECT_TRUE(saveScreen("keyboard-panel"));
 
     frame.setGroupSelAccGroup(SelAccGroup());

@@ -30,8 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ScreenApp : public VXAppBase {};
-
 using X = SimScreen;
 
 class KeyboardPanelScreen : public OrdersSimTest {
@@ -39,15 +37,7 @@ protected:
     void SetUp() override {
         VX_NEED_DISPLAY();
         OrdersSimTest::SetUp();
-        auto p = std::make_unique<GtkPlatform>();
-        ASSERT_TRUE(p->ready());
-        for (int i = 0; i < 100 && !GtkPlatform::windowManagerRunning(); ++i)
-            std::this_thread::sleep_for(50ms);
-        UIPlatform::install(std::move(p));
-        ui = std::make_unique<ScreenApp>();
-        ASSERT_EQ(ui->init(), 0);
-        PathConfig::getInstance().setInstallFolders();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
+        ASSERT_TRUE(X::openScreen(ui, theme));
         const std::string path = (settingsDir / "Global.json").string();
         std::ofstream(path) << R"({"Trade":{"t10":false,"t8":false}})";
         ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
@@ -68,9 +58,7 @@ protected:
         TradeKeyboard::getInstance().reset();
         Configs::getInstance().setTradeShortKeys({});
         TradeQuotes::setLookup(nullptr);
-        MainThemes::release(theme);
-        ui.reset();
-        UIPlatform::install(nullptr);
+        X::closeScreen(ui, theme);
         OrdersSimTest::TearDown();
     }
     static bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
@@ -79,7 +67,7 @@ protected:
     bool saveScreen(const std::string& name) { return X::saveScreen(shots, name); }
     size_t brokerOrders() { return front.broker().orders().size(); }
 
-    std::unique_ptr<ScreenApp> ui;
+    std::unique_ptr<VXAppBase> ui;
     std::unique_ptr<MainThemes> theme;
     std::shared_ptr<QuoteData> quote;
     TempDir settingsDir;

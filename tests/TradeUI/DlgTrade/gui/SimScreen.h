@@ -10,20 +10,48 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "Halvane/Controls/Themes.h"
+#include "Platform/UI/GtkPlatform.h"
+#include "VXConfig/Paths.h"
 #include "VXCtrl/VXApp.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
 
 namespace vxtest {
 
 struct SimScreen : vxgui::GuiFixture {
+    class App : public VXAppBase {};
+
     using GuiFixture::keyboardIsOn;
     using GuiFixture::runWhilePumping;
     using GuiFixture::screenshot;
+
+    // The GTK platform on the display, once its window manager runs, an
+    // application on it, the installation's folders and the built-in theme;
+    // false when the display cannot be opened.
+    static bool openScreen(std::unique_ptr<VXAppBase>& app, std::unique_ptr<MainThemes>& theme) {
+        auto p = std::make_unique<GtkPlatform>();
+        if (!p->ready()) return false;
+        for (int i = 0; i < 100 && !GtkPlatform::windowManagerRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        UIPlatform::install(std::move(p));
+        app = std::make_unique<App>();
+        if (app->init() != 0) return false;
+        PathConfig::getInstance().setInstallFolders();
+        MainThemes::load(theme, "/nonexistent/Themes.json");
+        return true;
+    }
+    // What openScreen opened, closed in the reverse order.
+    static void closeScreen(std::unique_ptr<VXAppBase>& app, std::unique_ptr<MainThemes>& theme) {
+        MainThemes::release(theme);
+        app.reset();
+        UIPlatform::install(nullptr);
+    }
 
     // False on time-out.
     static bool pumpUntil(const std::function<bool()>& done,

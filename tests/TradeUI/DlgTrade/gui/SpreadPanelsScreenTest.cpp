@@ -34,8 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SpreadScreenApp : public VXAppBase {};
-
 using X = SimScreen;
 
 class SpreadPanelsScreen : public ArbSimTest {
@@ -43,18 +41,11 @@ protected:
     void SetUp() override {
         VX_NEED_DISPLAY();
         ArbSimTest::SetUp();
-        auto p = std::make_unique<GtkPlatform>();
-        ASSERT_TRUE(p->ready());
-        for (int i = 0; i < 100 && !GtkPlatform::windowManagerRunning(); ++i) std::this_thread::sleep_for(50ms);
-        UIPlatform::install(std::move(p));
-        ui = std::make_unique<SpreadScreenApp>();
-        ASSERT_EQ(ui->init(), 0);
+        ASSERT_TRUE(X::openScreen(ui, theme));
         // The group's selection travels as the hub's deliveries on the UI thread.
         CompanyMsgCenter::getInstance().takePending();
         CompanyMsgCenter::getInstance().attachUIThread(&ui->uiThread());
-        PathConfig::getInstance().setInstallFolders();
         if (!PathConfig::getInstance().hasAccount()) ASSERT_TRUE(PathConfig::getInstance().setAccount(L"spreads"));
-        MainThemes::load(theme, "/nonexistent/Themes.json");
         const std::string path = (settingsDir / "Global.json").string();
         std::ofstream(path) << R"({"Trade":{"t16":false}})";
         ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
@@ -74,11 +65,9 @@ protected:
         order2011.reset();
         quotes.reset();
         TradeQuotes::setLookup(nullptr);
-        MainThemes::release(theme);
         CompanyMsgCenter::getInstance().stop();
         CompanyMsgCenter::getInstance().attachUIThread(nullptr);
-        ui.reset();
-        UIPlatform::install(nullptr);
+        X::closeScreen(ui, theme);
         ArbSimTest::TearDown();
     }
     static bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
@@ -96,7 +85,7 @@ protected:
                order->subPanel().arbCombo().edit().getText() == spread->getName();
     }
 
-    std::unique_ptr<SpreadScreenApp> ui;
+    std::unique_ptr<VXAppBase> ui;
     std::unique_ptr<MainThemes> theme;
     TempDir settingsDir;
     std::filesystem::path shots;

@@ -334,10 +334,12 @@ bool DlgSubTradeArbitrage::checkLegs(ArbInsertOrderInfoEx& order, const ArbCodeI
         } else {
             VX_ASSERT_FAIL();  // ArbInsertOrderInfoEx::setLegOrderInfo
         }
-        if (!close) continue;
+        // A leg instrument gone from the catalogue since the spread was chosen
+        // stops an open as well as a close: the engine could not send that leg.
         const CodeKey leg = arb.getLegKey(n);
         const TradeCodeKey* tk = leg ? leg.asTradeCodeKey() : nullptr;
-        if (!tk) return refuse(L"{}腿：合约代码不存在");
+        if (!tk || !leg.getCodeInfo()) return refuse(L"{}腿：合约代码不存在");
+        if (!close) continue;
         // Closing a long spread sells it: each leg closes the side it was
         // opened on; closing a short one buys it back, every leg reversed.
         const char legDir = arb.getLegDirType(n);

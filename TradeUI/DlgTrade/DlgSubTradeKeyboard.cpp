@@ -4,6 +4,7 @@
 #include "Halvane/Controls/Themes.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
+#include "Trade/VXTrade/TradeBase.h"
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -245,6 +246,15 @@ double DlgSubTradeKeyboard::getPrice(char direction) {
 bool DlgSubTradeKeyboard::sendOrder(char direction, char offset, uint32_t logType) {
     if (!selection()) {
         showFormError(L"请选择账号");
+        return false;
+    }
+    // A key arrives before the frame hears that its instrument expired or
+    // left the catalogue, or that the account logged out: no order, and the
+    // form turns trading, and with it keyboard mode, off.
+    if (!frame()->isTradable()) {
+        const std::shared_ptr<SelAccGroupBase>& target = selection().get();
+        showFormError(target && target->isLogined() ? L"请选择可交易合约" : TradeBase::kNotLogined);
+        updateTradeEnabled();
         return false;
     }
     if (!checkPriceText()) return false;

@@ -46,6 +46,9 @@ void TradeKeyboard::start(TradeKeyboardOwner* panel) {
         return;
     }
     m_owner = panel;
+    // A mode stopped while an action had paused it (its box open, the account
+    // logged out meanwhile) starts again unpaused: keys reach it.
+    m_paused = false;
     m_focusLost = false;
     if (m_tips.empty()) createTips();
     for (auto& tip : m_tips) tip->showTip();

@@ -4,13 +4,19 @@
 // a click on "买多" the same under its own log type; Numpad 5 without a short
 // position sends nothing; Numpad 0 cancels every order of the instrument at
 // the broker; "t10" asks first and "取消" sends nothing; logging the account
-// out ends the mode. The hub's deliveries (1069) are handed to the frame by
-// the test.
+// out ends the mode. What a key meets after the switch went on: a volume of
+// 0 or beyond 32 bits, a one-sided book or one locked at a limit, an
+// instrument expired or gone from the catalogue, an account deleted while
+// the confirmation shows. The hub's deliveries (1069, 4104) are handed to the
+// frame by the test.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "OrderPanelSimFixture.h"
+#include "RelinkedRecord.h"
 #include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
 #include "TradeUI/DlgTrade/TradeKeyboardTipWnd.h"
 
@@ -51,6 +57,9 @@ protected:
         frame.setRect({0, 0, 900, 380});
         frame.setGroupSelAccGroup(SelAccGroup(a));
         frame.setSelItemKey(rbItem());
+        switchOn(frame);
+    }
+    void switchOn(DlgTradeKeyboard& frame) {
         ASSERT_TRUE(frame.isTradable());
         CheckSwitch& on = frame.subPanel().keyboardSwitch();
         ASSERT_FALSE(on.isDisabled());
@@ -167,6 +176,90 @@ TEST_F(KeyboardSimTest, WithT10TheCancelledConfirmationSendsNothing) {
     ASSERT_TRUE(eventually([&] { return brokerOrders() == before + 1; }, ms(20000)));
     EXPECT_FALSE(recordsOfType(*a, DlgSubTradeKeyboard::kLogKey).empty());
     logOut(frame, a);
+}
+
+// Numpad 1 after one thing changed under the running mode: each refusal is
+// one box and nothing reaches the broker; a book locked at its lower limit
+// still sells to a buy, at that limit. An instrument that can no longer be
+// traded also ends the mode, which the switch turns on again.
+TEST_F(KeyboardSimTest, KeysThatCannotOrderSendNothing) {
+    DlgTradeKeyboard frame;
+    auto a = openPanel(frame, R"({"t10":false})");
+    DlgSubTradeKeyboard& form = frame.subPanel();
+    const AskBidLevel book = quote->askBid[0];
+    const double last = quote->lastPrice;
+    const auto setBook = [&](AskBidLevel level, double lastPrice) {
+        quote->askBid[0] = level;
+        quote->lastPrice = lastPrice;
+        frame.onUserWndMsg(4104, nullptr);
+    };
+    std::unique_ptr<RelinkedRecord> relinked;
+    const CodeKey rb = key("rb2410");
+    constexpr double kNone = INVALID_VALUE;
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* trade;  // other settings, or null
+        std::vector<std::wstring> answers;
+        std::vector<std::wstring> texts;  // the boxes' texts; none: the order goes
+        double price;                     // of the order that goes
+        bool modeEnds;
+    };
+    const Case cases[] = {
+        {"volume beyond 32 bits", [&] { form.volumeEdit().edit().setText(L"2147483648"); }, nullptr, {L"确定"},
+         {L"下单数量不能为0"}, 0, false},
+        {"volume 0", [&] { form.volumeEdit().edit().setText(L"0"); }, nullptr, {L"确定"}, {L"下单数量不能为0"}, 0,
+         false},
+        {"no ask", [&] { setBook({4, 0, 3498, kNone}, 3499); }, nullptr, {L"确定"}, {L"获取价格失败"}, 0, false},
+        {"locked at the upper limit", [&] { setBook({900, 0, 3800, kNone}, 3800); }, nullptr, {L"确定"},
+         {L"获取价格失败"}, 0, false},
+        {"locked at the lower limit", [&] { setBook({0, 900, kNone, 3200}, 3200); }, nullptr, {}, {}, 3200, false},
+        {"expired", [&] { relinked = std::make_unique<RelinkedRecord>(rb, RelinkedRecord::expiredOn(rb, 20000101)); },
+         nullptr, {L"确定"}, {L"请选择可交易合约"}, 0, true},
+        {"gone from the catalogue", [&] { relinked = std::make_unique<RelinkedRecord>(rb, RelinkedRecord::gone()); },
+         nullptr, {L"确定"}, {L"请选择可交易合约"}, 0, true},
+        {"account deleted while the confirmation shows",
+         [&] {
+             boxes->onBox = [&](VXWnd& box) {
+                 if (box.getTitle() == L"下单确认：开仓") AccountMgr::getInstance().delAcc(a);
+             };
+         },
+         R"({"t10":true})", {L"确定", L"确定"}, {L"?", L"该用户不存在"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.trade) keyboardSettings(c.trade);
+        c.change();
+        const size_t before = brokerOrders();
+        boxes->seen.clear();
+        boxes->answer(c.answers);
+        tap(kKp1);
+        std::vector<std::wstring> texts;
+        for (const SeenBox& box : boxes->seen)
+            texts.push_back(box.title == L"下单确认：开仓" ? L"?" : box.text);
+        EXPECT_EQ(texts, c.texts);
+        if (c.texts.empty()) {
+            ASSERT_TRUE(eventually([&] { return brokerOrders() == before + 1; }, ms(20000)));
+            EXPECT_EQ(front.broker().orders().back().LimitPrice, c.price);
+        } else {
+            EXPECT_EQ(brokerOrders(), before);
+        }
+        EXPECT_EQ(TradeKeyboard::getInstance().owner() == nullptr, c.modeEnds);
+        // Back as it was.
+        boxes->onBox = nullptr;
+        relinked.reset();
+        setBook(book, last);
+        form.volumeEdit().setInt(1);
+        if (c.modeEnds) {
+            frame.onUserWndMsg(1047, nullptr);  // as a change of the group's account tells it
+            switchOn(frame);
+        }
+    }
+    frame.setGroupSelAccGroup(SelAccGroup());
+    a->stop();
+    EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
+    a->clearOrders();
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // pushed through the quote service: the request each button builds (spread
 // price, range, quoted price), the legs the engine then sends to the broker,
 // the leg and spread checks before a close, the typed price, the close
-// buttons and the confirmation setting.
+// buttons and the confirmation setting; and what it meets after the spread
+// was chosen: a leg locked at its limit or never quoted, a leg instrument
+// gone from the catalogue, a spread redefined under its position.
 
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "tests/TradeUI/DlgTrade/RecordingArbForm.h"
 #include "tests/TradeUI/DlgTrade/e2e/HeadlessPanelSim.h"
+#include "tests/TradeUI/DlgTrade/e2e/RelinkedRecord.h"
 #include "tests/support/OrderBookFixtures.h"
 #include "tests/support/SpreadPositionFixtures.h"
 
@@ -70,6 +73,39 @@ protected:
     void logOutBoth() {
         logOut(*frame, a);
         logOut(*frame, b);
+    }
+    // A leg snapshot whose book sides are as given: a side at INVALID_VALUE
+    // is empty (no price, no volume), as a leg locked at a limit has it.
+    static void pushLegBook(const char* code, double bid, double ask) {
+        auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
+        q->codeKey = key(code);
+        q->lastPrice = isValidNumber(bid) ? bid : ask;
+        q->upperLimitPrice = 3300;
+        q->lowerLimitPrice = 2700;
+        q->getAskBid(0) = {isValidNumber(bid) ? 10 : 0, isValidNumber(ask) ? 10 : 0, bid, ask};
+        VXQuotation::getInstance().onQuoteDataPush(q);
+        CodeInfos::getInstance().onQuoteDataUpdated(true, q);
+    }
+    // Replaces the spread's definition under its key, as the spread editor does.
+    static bool redefine(const CodeKey& code, const std::vector<arbtest::SpreadLeg>& legs, const wchar_t* formula) {
+        auto arb = std::make_shared<ArbCodeInfo>();
+        arb->name = L"改过的价差";
+        const auto count = static_cast<uint32_t>(legs.size());
+        for (uint32_t i = 0; i < count; ++i) arb->setLegInfo(i, legs[i].code, legs[i].accountId, '1', legs[i].ratio);
+        ArbFormulaCheck check;
+        std::wstring error, warnings;
+        return check.validate(formula, count, error, warnings) && arb->setFormula(check, count) &&
+               CodeInfos::getInstance().modArbCode(code, arb);
+    }
+    // The form's order of `direction`, refused with one box of this text.
+    void expectRefused(RecordingArbForm& form, char direction, char offset, const wchar_t* text) {
+        form.started.clear();
+        boxes->seen.clear();
+        boxes->answer({L"确定"});
+        EXPECT_FALSE(form.startOrder(direction, offset));
+        ASSERT_EQ(boxes->seen.size(), 1u);
+        EXPECT_EQ(boxes->seen[0].text, text);
+        EXPECT_TRUE(form.started.empty());
     }
     size_t brokerOrdersOf(const char* investor) {
         size_t n = 0;
@@ -277,6 +313,114 @@ TEST_F(SpreadPanelSimTest, TheConfirmationFollowsT16) {
     for (const wchar_t* part : {L"豆粕价差", L"10.00", L"卖", L"开", L"1", L"投机"})
         EXPECT_NE(text.find(part), std::wstring::npos) << part << " in " << to_utf8String(text);
     EXPECT_EQ(form.started.size(), 1u) << "only the first order went";
+    logOutBoth();
+}
+
+// A leg locked at a limit has one side of its book empty: the spread has no
+// price on the side that would trade into it, whose two buttons show "--" and
+// send nothing, while the other side still trades. A leg never quoted leaves
+// the spread without any price.
+TEST_F(SpreadPanelSimTest, ALegWithoutAPriceOnOneSideLeavesThatSideOfTheSpreadUnpriced) {
+    logInBoth();
+    arb = addSpread(*a, *b);
+    const std::shared_ptr<ArbCodeInfo> unquoted =
+        arbtest::registerSpread(L"粕硅价差", {{key("m2409"), a->getAccountID()}, {key("si2409"), b->getAccountID()}},
+                                L"A-B");
+    constexpr double kNone = INVALID_VALUE;
+    struct Case {
+        const char* name;
+        const ArbCodeInfo* spread;
+        double bidA, askA, bidB, askB;  // leg B not pushed for the unquoted spread
+        const wchar_t* buy;             // "买多" and "平空"
+        const wchar_t* sell;            // "卖空" and "平多"
+    };
+    const Case cases[] = {
+        {"leg A locked at its upper limit", arb.get(), 3300, kNone, 3000, 3000, L"--", L"300.00"},
+        {"leg B locked at its lower limit", arb.get(), 3010, 3010, kNone, 2700, L"--", L"310.00"},
+        {"leg A locked at its lower limit", arb.get(), kNone, 2700, 3000, 3000, L"-300.00", L"--"},
+        {"leg B never quoted", unquoted.get(), 3010, 3010, 0, 0, L"--", L"--"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pushLegBook("m2409", c.bidA, c.askA);
+        if (c.spread == arb.get()) pushLegBook("m2501", c.bidB, c.askB);
+        if (!frame) open(spreadItem(*c.spread));
+        frame->setSelItemKey(spreadItem(*c.spread));
+        frame->onUserWndMsg(4104, nullptr);
+        RecordingArbForm& form = frame->subPanel();
+        form.send = false;
+        EXPECT_EQ(form.buyOpenButton().priceText(), c.buy);
+        EXPECT_EQ(form.buyCloseButton().priceText(), c.buy);
+        EXPECT_EQ(form.sellOpenButton().priceText(), c.sell);
+        EXPECT_EQ(form.sellCloseButton().priceText(), c.sell);
+        for (const char direction : {'0', '1'}) {
+            if (std::wstring(direction == '0' ? c.buy : c.sell) == L"--") {
+                expectRefused(form, direction, '0', L"获取价格失败");
+                continue;
+            }
+            form.started.clear();
+            EXPECT_TRUE(form.startOrder(direction, '0'));
+            ASSERT_EQ(form.started.size(), 1u);
+            EXPECT_EQ(form.started[0].direction, direction);
+        }
+    }
+    logOutBoth();
+}
+
+// A leg instrument gone from the catalogue after the spread was chosen stops
+// an open, as it stops a close, though the leg's account is fine: the engine
+// could not send that leg. Back in the catalogue, the same order goes.
+TEST_F(SpreadPanelSimTest, ALegInstrumentGoneFromTheCatalogueStopsTheOrder) {
+    RecordingArbForm& form = openOnSpread();
+    form.send = false;
+    {
+        RelinkedRecord gone(key("m2501"), RelinkedRecord::gone());
+        for (const char direction : {'0', '1'}) {
+            SCOPED_TRACE(direction);
+            expectRefused(form, direction, '0', L"B腿：合约代码不存在");
+        }
+    }
+    boxes->seen.clear();
+    EXPECT_TRUE(form.startOrder('0', '0'));
+    EXPECT_EQ(form.started.size(), 1u);
+    EXPECT_TRUE(boxes->seen.empty());
+    logOutBoth();
+}
+
+// The spread redefined after its position was filed: the position's rows
+// (its accounts and hedge flags) no longer fit the legs. A close of it stops
+// at the first leg that does not fit, and nothing reaches the engine.
+TEST_F(SpreadPanelSimTest, ClosingAPositionWhoseLegsNoLongerMatchTheSpreadSendsNothing) {
+    holdBefore("u1", {{"m2409", "DCE", '0', 5, 3000, "      11"}});
+    holdBefore("u2", {{"m2501", "DCE", '1', 5, 3020, "      21"}});
+    logInBoth();
+    ordertest::SpreadPosition pos(a, b, {"m2409", 1, 2}, {"m2501", 1, 2}, '0');
+    ASSERT_TRUE(pos.position);
+    open(pos.item());
+    RecordingArbForm& form = frame->subPanel();
+    form.send = false;
+    ASSERT_TRUE(form.startOrder('1', '1')) << "as filed, the position closes";
+
+    const int32_t u1 = a->getAccountID(), u2 = b->getAccountID();
+    struct Case {
+        const char* name;
+        std::vector<arbtest::SpreadLeg> legs;
+        const wchar_t* formula;
+        const wchar_t* error;
+    };
+    const Case cases[] = {
+        {"a third leg added", {{key("m2409"), u1}, {key("m2501"), u2}, {key("SR409"), u1}}, L"A-B-C",
+         L"C腿：账号不存在"},
+        {"leg B another instrument", {{key("m2409"), u1}, {key("SR409"), u2}}, L"A-B", L"B腿：SR409 持仓可用不足"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(redefine(pos.arb->getCodeKey(), c.legs, c.formula));
+        frame->setSelItemKey(SelItemKey());
+        frame->setSelItemKey(pos.item());
+        ASSERT_EQ(form.legList().rows().size(), c.legs.size());
+        expectRefused(form, '1', '1', c.error);
+    }
     logOutBoth();
 }
 

@@ -27,19 +27,13 @@
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXWnd.h"
 #include "tests/TradeUI/DlgTrade/PanelSession.h"
+#include "tests/TradeUI/DlgTrade/gui/SimScreen.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
 
 namespace vxtest {
 
-class PanelScreenApp : public VXAppBase {};
-
 // The screen fixture's X helpers, for a fixture whose base is the simulator's.
-struct PanelScreenX : vxgui::GuiFixture {
-    using GuiFixture::commandOutput;
-    using GuiFixture::keyboardIsOn;
-    using GuiFixture::runWhilePumping;
-    using GuiFixture::screenshot;
-};
+using PanelScreenX = SimScreen;
 
 class PanelScreenSim : public OrdersSimTest {
 protected:
@@ -48,15 +42,7 @@ protected:
     void SetUp() override {
         VX_NEED_DISPLAY();
         OrdersSimTest::SetUp();
-        auto p = std::make_unique<GtkPlatform>();
-        ASSERT_TRUE(p->ready());
-        for (int i = 0; i < 100 && !GtkPlatform::windowManagerRunning(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        UIPlatform::install(std::move(p));
-        ui = std::make_unique<PanelScreenApp>();
-        ASSERT_EQ(ui->init(), 0);
-        PathConfig::getInstance().setInstallFolders();
-        MainThemes::load(theme, "/nonexistent/Themes.json");
+        ASSERT_TRUE(SimScreen::openScreen(ui, theme));
         const std::string path = (settingsDir / "Global.json").string();
         std::ofstream(path) << R"({"Trade":{"t10":false,"t8":false}})";
         ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
@@ -72,23 +58,12 @@ protected:
     }
     void TearDown() override {
         TradeQuotes::setLookup(nullptr);
-        MainThemes::release(theme);
-        ui.reset();
-        UIPlatform::install(nullptr);
+        SimScreen::closeScreen(ui, theme);
         OrdersSimTest::TearDown();
     }
-    // Runs the queue (the broker's answers come as queued UI events) until
-    // the condition holds; false on time-out.
     static bool pumpUntil(const std::function<bool()>& done,
                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        UIThread& thread = VXAppBase::getApp()->uiThread();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (thread.hasPendingEvents()) thread.processEvents();
-            if (UIPlatform::get().dispatchPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return SimScreen::pumpUntil(done, limit);
     }
     // The screen's rectangle as a PNG in the shots folder; on the UI thread.
     bool saveScreen(const std::string& name, int x = 0, int y = 0, int width = 1024, int height = 768) {
@@ -108,7 +83,7 @@ protected:
         frame.setRect({0, 0, static_cast<int>(900 * s), static_cast<int>(380 * s)});
     }
 
-    std::unique_ptr<PanelScreenApp> ui;
+    std::unique_ptr<VXAppBase> ui;
     std::unique_ptr<MainThemes> theme;
     std::shared_ptr<QuoteData> quote;
     TempDir settingsDir;

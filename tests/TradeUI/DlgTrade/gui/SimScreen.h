@@ -1,0 +1,97 @@
+#pragma once
+// What the order panels' screen tests over the in-process simulators share:
+// the queue run until a condition holds (the broker's answers and the hub's
+// deliveries come as queued UI events, besides the X events), the screen
+// toolkit's X helpers for a fixture whose base is the simulator's, and the
+// screen saved as a picture.
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "Halvane/Controls/Themes.h"
+#include "Platform/UI/GtkPlatform.h"
+#include "VXConfig/Paths.h"
+#include "VXCtrl/VXApp.h"
+#include "tests/VXCtrl/gui/GuiFixture.h"
+
+namespace vxtest {
+
+struct SimScreen : vxgui::GuiFixture {
+    class App : public VXAppBase {};
+
+    using GuiFixture::commandOutput;
+    using GuiFixture::keyboardIsOn;
+    using GuiFixture::runWhilePumping;
+    using GuiFixture::screenshot;
+
+    // The GTK platform on the display, once its window manager runs, an
+    // application on it, the installation's folders and the built-in theme;
+    // false when the display cannot be opened.
+    static bool openScreen(std::unique_ptr<VXAppBase>& app, std::unique_ptr<MainThemes>& theme) {
+        auto p = std::make_unique<GtkPlatform>();
+        if (!p->ready()) return false;
+        for (int i = 0; i < 100 && !GtkPlatform::windowManagerRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        UIPlatform::install(std::move(p));
+        app = std::make_unique<App>();
+        if (app->init() != 0) return false;
+        PathConfig::getInstance().setInstallFolders();
+        MainThemes::load(theme, "/nonexistent/Themes.json");
+        return true;
+    }
+    // What openScreen opened, closed in the reverse order.
+    static void closeScreen(std::unique_ptr<VXAppBase>& app, std::unique_ptr<MainThemes>& theme) {
+        MainThemes::release(theme);
+        app.reset();
+        UIPlatform::install(nullptr);
+    }
+
+    // False on time-out.
+    static bool pumpUntil(const std::function<bool()>& done,
+                          std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        UIThread& thread = VXAppBase::getApp()->uiThread();
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            if (thread.hasPendingEvents()) thread.processEvents();
+            if (UIPlatform::get().dispatchPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    // Runs an X client command (xdotool) while the queue keeps running, until
+    // it ended and the condition holds or the limit passed; its exit code.
+    static int runPumpingQueue(const std::string& cmd, const std::function<bool()>& done,
+                               std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        std::atomic<bool> ended{false};
+        int rc = -1;
+        std::thread t([&] {
+            rc = std::system(cmd.c_str());
+            ended = true;
+        });
+        pumpUntil([&] { return ended && done(); }, limit);
+        // The command ends within its own time-out whatever the queue did.
+        pumpUntil([&] { return ended.load(); }, std::chrono::minutes(2));
+        t.join();
+        return rc;
+    }
+    // The screen's top-left 1024 × 768 as dir/name.png, once the last
+    // repaints reached it.
+    static bool saveScreen(const std::filesystem::path& dir, const std::string& name) {
+        pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        GdkPixbuf* shot = screenshot(0, 0, 1024, 768);
+        if (!shot) return false;
+        const bool saved = gdk_pixbuf_save(shot, (dir / (name + ".png")).c_str(), "png", nullptr, nullptr);
+        g_object_unref(shot);
+        return saved;
+    }
+};
+
+}  // namespace vxtest

@@ -54,9 +54,9 @@ class ScreenApp : public VXAppBase {};
 
 // The screen fixture's X helpers, for a fixture whose base is the simulator's.
 struct X : vxgui::GuiFixture {
-    using GuiFixture::commandOutput;
+    using GuiFixture::pumpAppUntil;
     using GuiFixture::runWhilePumping;
-    using GuiFixture::screenshot;
+    using GuiFixture::saveScreen;
 };
 
 // The screen centre of the button captioned `caption` among the direct
@@ -125,23 +125,31 @@ protected:
         OrdersSimTest::TearDown();
     }
     static CompanyMsgCenter& hub() { return CompanyMsgCenter::getInstance(); }
-    // Runs the UI thread's events and the X server's until the condition holds.
     static bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        UIThread& thread = VXAppBase::getApp()->uiThread();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (thread.hasPendingEvents()) thread.processEvents();
-            if (UIPlatform::get().dispatchPending() == 0) std::this_thread::sleep_for(5ms);
-        }
-        return true;
+        return X::pumpAppUntil(done, limit);
     }
-    bool saveScreen(const std::string& name) {
-        GdkPixbuf* shot = X::screenshot(0, 0, 1024, 768);
-        if (!shot) return false;
-        const bool saved = gdk_pixbuf_save(shot, (shots / (name + ".png")).c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
-        return saved;
+    bool saveScreen(const std::string& name) { return X::saveScreen((shots / (name + ".png")).string()); }
+    // A right click on the grid's first row; the screen centre of the menu's
+    // row `item` once the menu shows, none when it does not.
+    template <class Grid>
+    static std::optional<POINT> openRowMenu(Grid& grid, VXWnd& wnd, int32_t item) {
+        RECT row{};
+        grid.getRowRect(0, row);
+        POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+        UIPlatform::get().clientToScreen(wnd.getHWND(), &at);
+        auto& menu = grid.menu();
+        const auto shown = [&] { return menu.wnd().getHWND() && UIPlatform::get().isWindowVisible(menu.wnd().getHWND()); };
+        X::runWhilePumping(clickAt(at, 3), shown, 15s);
+        if (!pumpUntil(shown, 10s)) return std::nullopt;
+        RECT r{};
+        menu.getRowRect(item, r);
+        POINT itemAt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        UIPlatform::get().clientToScreen(menu.wnd().getHWND(), &itemAt);
+        return itemAt;
+    }
+    static std::string clickAt(POINT at, int button) {
+        return "timeout 10 xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click " +
+               std::to_string(button);
     }
     // Asks the UI thread (whatever loop it is in) where the button is, until
     // it has stayed put for 300 ms; then clicks it. False when it never shows.
@@ -158,10 +166,7 @@ protected:
             const auto now = std::chrono::steady_clock::now();
             if (!at || !last || at->x != last->x || at->y != last->y) since = now;
             last = at;
-            if (at && now - since >= 300ms)
-                return std::system(("timeout 10 xdotool mousemove --sync " + std::to_string(at->x) + " " +
-                                    std::to_string(at->y) + " click 1")
-                                       .c_str()) == 0;
+            if (at && now - since >= 300ms) return std::system(clickAt(*at, 1).c_str()) == 0;
             std::this_thread::sleep_for(30ms);
         }
         return false;
@@ -207,22 +212,11 @@ TEST_F(OptionPanelsScreen, ExerciseFromTheOptionRowMenuReachesTheBroker) {
     EXPECT_TRUE(saveScreen("option-panels-1-positions"));
 
     // A right click on the option's row selects it and opens the menu.
-    RECT row{};
-    grid.getRowRect(0, row);
-    POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
-    UIPlatform::get().clientToScreen(optionWnd.getHWND(), &at);
-    auto& menu = grid.menu();
-    const auto menuShown = [&] { return menu.wnd().getHWND() && UIPlatform::get().isWindowVisible(menu.wnd().getHWND()); };
-    X::runWhilePumping("timeout 10 xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                           " click 3",
-                       menuShown, 15s);
-    ASSERT_TRUE(pumpUntil(menuShown, 10s)) << "no menu after a right click on the row";
+    DlgReportPositionOptionAcc::Menu& menu = grid.menu();
+    const std::optional<POINT> itemAt = openRowMenu(grid, optionWnd, DlgReportPositionOptionAcc::Menu::kExercise);
+    ASSERT_TRUE(itemAt) << "no menu after a right click on the row";
     EXPECT_EQ(options.getGroupSelItemKey().code.getTradeCodeKey(), key(kCall));
     ASSERT_FALSE(menu.isItemDisabled(DlgReportPositionOptionAcc::Menu::kExercise));
-    RECT item{};
-    menu.getRowRect(DlgReportPositionOptionAcc::Menu::kExercise, item);
-    POINT itemAt{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-    UIPlatform::get().clientToScreen(menu.wnd().getHWND(), &itemAt);
     pumpUntil([] { return false; }, 200ms);
     EXPECT_TRUE(saveScreen("option-panels-2-menu"));
 
@@ -234,9 +228,7 @@ TEST_F(OptionPanelsScreen, ExerciseFromTheOptionRowMenuReachesTheBroker) {
         if (asked) confirmed = clickWhenSteady(L"操作提示", L"是");
     });
     const auto held = [&] { return front.broker().execOrders().size() == 1; };
-    X::runWhilePumping("timeout 10 xdotool mousemove --sync " + std::to_string(itemAt.x) + " " +
-                           std::to_string(itemAt.y) + " click 1",
-                       [&] { return held() && confirmed.load(); }, 60s);
+    X::runWhilePumping(clickAt(*itemAt, 1), [&] { return held() && confirmed.load(); }, 60s);
     ASSERT_TRUE(pumpUntil([&] { return held() && confirmed.load(); }, 30s))
         << "asked " << asked << ", confirmed " << confirmed;
     driver.join();
@@ -270,20 +262,8 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
     ASSERT_TRUE(pumpUntil([&] { return trades.getRowCount() == 1 && UIPlatform::get().isWindowVisible(wnd.getHWND()); }));
     pumpUntil([] { return false; }, 300ms);
 
-    RECT row{};
-    trades.getRowRect(0, row);
-    POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
-    UIPlatform::get().clientToScreen(wnd.getHWND(), &at);
-    auto& menu = trades.menu();
-    const auto menuShown = [&] { return menu.wnd().getHWND() && UIPlatform::get().isWindowVisible(menu.wnd().getHWND()); };
-    X::runWhilePumping("timeout 10 xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                           " click 3",
-                       menuShown, 15s);
-    ASSERT_TRUE(pumpUntil(menuShown, 10s)) << "no menu after a right click on the trade";
-    RECT item{};
-    menu.getRowRect(DlgReportTrade::Menu::kExport, item);
-    POINT itemAt{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-    UIPlatform::get().clientToScreen(menu.wnd().getHWND(), &itemAt);
+    const std::optional<POINT> itemAt = openRowMenu(trades, wnd, DlgReportTrade::Menu::kExport);
+    ASSERT_TRUE(itemAt) << "no menu after a right click on the trade";
 
     // The chooser runs its own loop inside the menu's click: a second thread
     // finds it, gives it the keyboard and types the path.
@@ -304,9 +284,7 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
                                 .c_str()) == 0;
     });
     const auto written = [&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; };
-    X::runWhilePumping("timeout 10 xdotool mousemove --sync " + std::to_string(itemAt.x) + " " +
-                           std::to_string(itemAt.y) + " click 1",
-                       written, 60s);
+    X::runWhilePumping(clickAt(*itemAt, 1), written, 60s);
     ASSERT_TRUE(pumpUntil(written, 30s)) << "typed " << typed;
     driver.join();
 

@@ -138,7 +138,8 @@ template <class Key>
 bool VXWndMsgGroupHandler::selectPosition(const Key& pos, uint32_t clickMsg) {
     std::shared_ptr<MsgGroup> g = group();
     if (!g) return VX_ASSERT_FAIL(), false;
-    g->setSelPosKey(pos);
+    // The click is told whether or not the item changed; the caller learns which.
+    const bool changed = g->setSelPosKey(pos);
     g->postMsg(clickMsg);
-    return true;
+    return changed;
 }

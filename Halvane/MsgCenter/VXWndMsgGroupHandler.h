@@ -33,10 +33,12 @@ public:
     std::shared_ptr<Account> getAccRef();
     // Without a group nothing happens, without a record.
     void postGroupMsg(uint32_t id);
+    // A position row: the group's selection, then 1049 (click) or 1050
+    // (double click); true when the group's item changed, false when the row
+    // already was the item (1046) or the window has no group.
     bool clickGroupPosition(const PosKey& pos);
     bool dbclickGroupPosition(const PosKey& pos);
-    // A spread detail position (by id) or a spread position row: the group's
-    // selection, then 1049 (click) or 1050 (double click).
+    // A spread detail position (by id) or a spread position row: the same.
     bool clickGroupPosition(int32_t detailId);
     bool dbclickGroupPosition(int32_t detailId);
     bool clickGroupPosition(const ArbPosKeyView& pos);

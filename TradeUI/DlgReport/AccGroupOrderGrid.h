@@ -19,6 +19,9 @@ public:
     AccGroupOrderGrid() {
         addChild(&m_account);
         addChild(&m_group);
+        // An account selected before the panel opens sends no event that
+        // would list its orders.
+        m_account.reloadOrders();
         const int32_t kind = getGroupSelAccGroup().getType();
         if (kind == SelAccGroupKeyView::kGroup) {
             m_account.hide();

@@ -40,6 +40,7 @@ void DlgReportPositionPanel::attachGrids() {
         gridOf(Shown::Group).hide();
         m_radios.select(&m_summaryButton);
     }
+    regPositionQuotes();
 }
 
 DlgReportPosition::DlgReportPosition() {
@@ -58,7 +59,16 @@ DlgReportPosition::DlgReportPosition() {
     m_summary.quickAction = menuAction;
     m_detail.quickAction = menuAction;
     m_summary.stopEditor = [](const LocalPosInfoPtr& pos, VXUIBase* parent) { openStopProfitLoss(pos, parent); };
+    // The totals are read at build: a group selected before the panel opens
+    // sends no event that would fill them.
+    m_group.updateRows();
     attachGrids();
+}
+
+void DlgReportPosition::regPositionQuotes() {
+    m_summary.regPositionQuotes();
+    m_detail.regPositionQuotes();
+    m_group.regPositionQuotes();
 }
 
 VXUIBase& DlgReportPosition::gridOf(Shown which) {
@@ -162,6 +172,7 @@ void DlgReportPositionPanel::onButtonClicked(VXButtonView* button) {
 
 void DlgReportPositionPanel::onUserWndMsg(uint32_t id, const void*) {
     if (id != kMsgSelAccGroup) return;
+    regPositionQuotes();
     const int32_t kind = getGroupSelAccGroup().getType();
     if (kind == SelAccGroupKeyView::kGroup) showGrid(Shown::Group);
     else if (m_shown == Shown::Group) showGrid(Shown::Summary);

@@ -59,6 +59,8 @@ protected:
     virtual DlgReportPositionBase& actionsOf(Shown which) = 0;
     // Adds the grids built by the panel and shows the one for the selection.
     void attachGrids();
+    // Each grid watches the quotes of the selection's positions.
+    virtual void regPositionQuotes() = 0;
 
 private:
     void layoutRadios();
@@ -88,6 +90,7 @@ public:
 protected:
     VXUIBase& gridOf(Shown which) override;
     DlgReportPositionBase& actionsOf(Shown which) override;
+    void regPositionQuotes() override;
 
 private:
     DlgReportPositionSummaryGrid m_summary{1};

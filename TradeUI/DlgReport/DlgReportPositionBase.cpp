@@ -33,6 +33,18 @@ void installPositionLookup() {
     });
 }
 
+CodeKeySet positionCodesOf(const SelAccGroup& selection) {
+    CodeKeySet keys;
+    const std::shared_ptr<SelAccGroupBase>& target = selection.get();
+    if (!target) return keys;
+    if (const std::shared_ptr<Account> acc = target->toAccount()) {
+        acc->positionSuit().positions().getCodeKeys(keys);
+    } else if (const std::shared_ptr<AccGroup> group = target->toAccGroup()) {
+        if (const auto totals = group->getTotals()) totals->getCodeKeys(keys);
+    }
+    return keys;
+}
+
 int32_t DlgReportPositionBase::percentVolume(int32_t total, int32_t percent) {
     const auto volume = static_cast<int32_t>(std::lround(static_cast<double>(total) * percent / 100.0));
     return volume < 1 ? 1 : volume;

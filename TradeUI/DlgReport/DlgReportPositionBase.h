@@ -12,6 +12,7 @@
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "Trade/VXTrade/SelItemKey.h"
+#include "VXQuotation/VXQuoteHandler.h"
 
 class PosInfoBase;
 class VXUIBase;
@@ -20,6 +21,10 @@ class VXUIBase;
 // account or group holds it (a position row hands over instrument, direction
 // and hedge flag). Installed once at start-up.
 void installPositionLookup();
+
+// The instruments of the positions of a selected account, or of the totals of
+// a selected group; nothing for no selection.
+CodeKeySet positionCodesOf(const SelAccGroup& selection);
 
 class DlgReportPositionBase {
 public:

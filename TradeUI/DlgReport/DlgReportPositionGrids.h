@@ -43,8 +43,19 @@ public:
     SelAccGroup getSelAccGroup() override { return this->getGroupSelAccGroup(); }
     SelItemKey getSelItemKey() override { return this->getGroupSelItemKey(); }
 
+    // Watches exactly the instruments of the selection's positions; nothing
+    // selected changes nothing. The watch ends with the grid.
+    void regPositionQuotes() {
+        const SelAccGroup sel = this->getGroupSelAccGroup();
+        if (sel) m_quotes._regQuote(positionCodesOf(sel));
+    }
+    CodeKeySet getRegQuoteKeys() const { return m_quotes.getRegKeys(); }
+
 protected:
     VXUIBase* actionView() override { return this; }
+
+private:
+    VXQuoteHandlerBase m_quotes;
 };
 
 // Draws the trend cells and the main-contract mark of one position grid.

@@ -56,7 +56,16 @@ DlgReportPositionOption::DlgReportPositionOption() {
     m_summary.setCloseAllList(kOptionList);
     m_detail.setCloseAllList(kOptionList);
     m_group.setCloseAllList(kOptionList);
+    // The totals are read at build: a group selected before the panel opens
+    // sends no event that would fill them.
+    m_group.updateRows();
     attachGrids();
+}
+
+void DlgReportPositionOption::regPositionQuotes() {
+    m_summary.regPositionQuotes();
+    m_detail.regPositionQuotes();
+    m_group.regPositionQuotes();
 }
 
 VXUIBase& DlgReportPositionOption::gridOf(Shown which) {

@@ -158,6 +158,7 @@ public:
 protected:
     VXUIBase& gridOf(Shown which) override;
     DlgReportPositionBase& actionsOf(Shown which) override;
+    void regPositionQuotes() override;
 
 private:
     DlgReportPositionOptionAcc m_summary{kOptionList};

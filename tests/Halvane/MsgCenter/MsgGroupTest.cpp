@@ -81,7 +81,7 @@ TEST_F(MsgGroupTest, SelectionChangesPostAsTheGroupRulesSay) {
          [&](VXWndMsgGroupHandler& h) {
              return h.dbclickGroupPosition(PosKey(rb, DirectionType::Sell, HedgeType::Speculation));
          },
-         true, {1046, 1050}, false, DirectionType::Sell, {}},
+         false, {1046, 1050}, false, DirectionType::Sell, {}},
         {"the account it has: false, nothing", item(rb), accA,
          [&](VXWndMsgGroupHandler& h) { return h.setGroupSelAccGroup(SelAccGroup(accA)); }, false, {}, true,
          {}, {}},

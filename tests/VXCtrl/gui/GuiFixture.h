@@ -104,6 +104,27 @@ public:
     static GdkPixbuf* screenshot(int x, int y, int w, int h) {
         return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, w, h);
     }
+    // The top-left 1024x768 of the screen written as a PNG; false when it could not be.
+    static bool saveScreen(const std::string& path) {
+        GdkPixbuf* shot = screenshot(0, 0, 1024, 768);
+        if (!shot) return false;
+        const bool saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+        g_object_unref(shot);
+        return saved;
+    }
+    // pumpUntil for tests whose events also come through the application's UI
+    // thread queue (the message hub, a simulated broker's answers).
+    static bool pumpAppUntil(const std::function<bool()>& done,
+                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        UIThread& thread = VXAppBase::getApp()->uiThread();
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            if (thread.hasPendingEvents()) thread.processEvents();
+            if (UIPlatform::get().dispatchPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
     // Binds each of these keysyms (Unicode keysyms too) that the keyboard map lacks
     // to a spare keycode and waits until the toolkit's keymap shows it: xdotool then
     // types it as an ordinary key. Without a binding xdotool maps a scratch keycode

@@ -247,6 +247,8 @@ public:
     // Orders and trades on the books, in insertion order.
     std::vector<CTP_677::CThostFtdcOrderField> orders() const;
     std::vector<CTP_677::CThostFtdcTradeField> trades() const;
+    // Exercise and abandon requests the exchange took, in insertion order.
+    std::vector<CTP_677::CThostFtdcExecOrderField> execOrders() const;
     // Ends every pending exercise and self-close request with the exchange's
     // result: the final returns, for the sessions of their investors.
     std::vector<Reply> finishExercises(char execResult = THOST_FTDC_OER_OK);

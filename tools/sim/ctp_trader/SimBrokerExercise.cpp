@@ -71,6 +71,11 @@ std::vector<Reply> SimBroker::finishExercises(char execResult) {
     return out;
 }
 
+std::vector<CThostFtdcExecOrderField> SimBroker::execOrders() const {
+    std::lock_guard lock(m_mutex);
+    return m_execOrders;
+}
+
 std::vector<Reply> SimBroker::onQryExecOrder(SimSession& s, const Request& r) {
     return rows(r.callback(), r.requestId, requestsOf(m_execOrders, s, r.as<CThostFtdcQryExecOrderField>()));
 }

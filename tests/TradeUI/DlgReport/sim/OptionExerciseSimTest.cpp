@@ -1,15 +1,18 @@
 // The option exercise and self-close dialogs against the simulated broker,
 // their boxes answered as the user would: what each sends for positions on
 // an exchange that keeps today and yesterday apart (SHFE) and on ones that do
-// not (DCE, CZCE), what each refuses before sending, and the broker's pending
+// not (DCE, CZCE), what each refuses before sending (also when the day, the
+// expiry or the account is unknown), and the broker's pending
 // then final records as the exercise-order panel shows them.
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "OrderGridSimFixture.h"
 #include "AccountSim/SimHoldings.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Position/ExecOrderInfos.h"
 #include "Trade/VXTrade/Position/LocalPosInfo.h"
 #include "Trade/VXTrade/TradeDates.h"
@@ -259,6 +262,63 @@ TEST_F(OptionExerciseSim, SelfCloseFlagsAndTheRecordsReachTheExerciseOrderPanel)
     front.finishExercises();
     ASSERT_TRUE(uiEventually([&] { return a->positionSuit().execOrders().getRevocableExecOrderInfos().empty(); }));
     EXPECT_EQ(panel.grid().getRowCount(), 2);
+}
+
+}  // namespace
+}  // namespace vxtest
+
+namespace vxtest {
+namespace {
+
+// What the abandon cannot judge refuses rather than sends: no trading day
+// known yet, an option without an expiry date. An account deleted while the
+// dialog is open refuses every button with "账号不存在".
+TEST_F(OptionExerciseSim, UnknownDayExpiryOrAccountSendNothing) {
+    auto a = holding();
+    const CodeInfoPtr info = key(kDce).getCodeInfo();
+    ASSERT_TRUE(info);
+    const uint32_t day = TradeDates::getInstance().getCurTradingDay();
+    ASSERT_GT(day, 0u);
+    int32_t& expireDate = const_cast<CodeInfo&>(*info).expireDate;
+    const int32_t expiry = expireDate;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange, restore;
+        const wchar_t* box;  // contained in the one box shown
+    };
+    const Case cases[] = {
+        {"no trading day", [] { TradeDates::getInstance().reset(); },
+         [day] { TradeDates::getInstance().startNewTradingDayUnsafe(day); }, L"交易日未知，无法放弃行权"},
+        {"no expiry date", [&] { expireDate = 0; }, [&] { expireDate = expiry; }, L"没有到期日，无法放弃行权"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DlgOptionExercisePrivate dlg;
+        dlg.open(*position(a, kDce));
+        c.arrange();
+        boxes.seen.clear();
+        boxes.answer({L"确定"});
+        dlg.onAbandon();
+        c.restore();
+        ASSERT_EQ(boxes.seen.size(), 1u) << testing::PrintToString(seenTexts());
+        EXPECT_NE(boxes.seen[0].text.find(c.box), std::wstring::npos) << testing::PrintToString(boxes.seen[0].text);
+        EXPECT_EQ(dlg.result(), 0);
+    }
+
+    DlgOptionExercisePrivate exercise;
+    exercise.open(*position(a, kShfe));
+    DlgOptionSelfClosePrivate selfClose;
+    selfClose.open(*position(a, kDce));
+    ASSERT_EQ(AccountMgr::getInstance().delAcc(a), L"");
+    boxes.seen.clear();
+    boxes.answer({L"确定", L"确定", L"确定"});
+    exercise.onExercise();
+    exercise.onAbandon();
+    selfClose.onApply();
+    EXPECT_EQ(seenTexts(), (Texts{L"账号不存在", L"账号不存在", L"账号不存在"}));
+    EXPECT_EQ(exercise.result(), 0);
+    EXPECT_EQ(selfClose.result(), 0);
+    EXPECT_TRUE(requests(a).empty());
 }
 
 }  // namespace

@@ -46,12 +46,6 @@ protected:
         }
         return out;
     }
-    // Ticks the rows of these ids.
-    static void tick(DlgReportStrategyBase& grid, std::initializer_list<int32_t> ids) {
-        for (int32_t id : ids)
-            for (size_t r = 0; r < grid.rowIds().size(); ++r)
-                if (grid.rowIds()[r] == id) grid.onCheckClicked(static_cast<int32_t>(r));
-    }
     std::vector<uint32_t> groupIds() {
         run();
         std::vector<uint32_t> ids = selector.ids();
@@ -72,7 +66,7 @@ TEST_F(StrategyMonitorTest, RowsAndTicksFollowTheGroup) {
     DlgReportStrategy panel;
     DlgReportStrategy_Grid& grid = panel.grid();
     EXPECT_EQ(grid.rowIds(), (std::vector<int32_t>{9, 5}));
-    tick(grid, {5});
+    strategytest::tick(grid, {5});
     EXPECT_TRUE(grid.isChecked(1));
     EXPECT_FALSE(grid.isChecked(0));
 
@@ -116,7 +110,7 @@ TEST_F(StrategyMonitorTest, ActionsNeedOneOperableStrategyAndReachEveryTicked) {
     }
     DlgReportStrategy panel;
     DlgReportStrategy_Grid& grid = panel.grid();
-    tick(grid, {3, 4});
+    strategytest::tick(grid, {3, 4});
     groupIds();
     for (int button = 0; button < 3; ++button) {
         boxes.seen.clear();
@@ -127,7 +121,7 @@ TEST_F(StrategyMonitorTest, ActionsNeedOneOperableStrategyAndReachEveryTicked) {
     }
     EXPECT_TRUE(groupIds().empty());
 
-    tick(grid, {5});
+    strategytest::tick(grid, {5});
     boxes.seen.clear();
     boxes.answer({L"否"});
     panel.onButtonClicked(&panel.tools().button(2));
@@ -151,7 +145,7 @@ TEST_F(StrategyMonitorTest, DeletingAVanishedStrategyWritesItsErrorAndReloads) {
     addStrategy(9);
     DlgReportStrategy panel;
     DlgReportStrategy_Grid& grid = panel.grid();
-    tick(grid, {5, 9});
+    strategytest::tick(grid, {5, 9});
     ASSERT_EQ(account->delStrategyOrderByID(101, 5), nullptr);
     boxes.answer({L"是"});
     panel.onButtonClicked(&panel.tools().button(3));

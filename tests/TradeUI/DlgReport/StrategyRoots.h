@@ -9,6 +9,7 @@
 
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
+#include "TradeUI/DlgReport/DlgReportStrategyGrid.h"
 #include "VXUtility/Json/JDoc.h"
 
 namespace strategytest {
@@ -32,6 +33,13 @@ inline std::shared_ptr<StrategyRoot> addStrategy(Account& account, int id, std::
     auto root = std::make_shared<StrategyRoot>(doc.root());
     account.addOrder({root, static_cast<RootSmartOrderBase*>(root.get())});
     return root;
+}
+
+// Ticks the grid's rows of these strategy ids.
+inline void tick(DlgReportStrategyBase& grid, std::initializer_list<int32_t> ids) {
+    for (int32_t id : ids)
+        for (size_t r = 0; r < grid.rowIds().size(); ++r)
+            if (grid.rowIds()[r] == id) grid.onCheckClicked(static_cast<int32_t>(r));
 }
 
 }  // namespace strategytest

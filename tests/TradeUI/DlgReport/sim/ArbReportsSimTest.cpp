@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AccountSim/ArbSimFixture.h"
+#include "GridCells.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Trade/VXTrade/Position/ArbDPosInfo.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
@@ -79,9 +80,7 @@ protected:
     }
     template <class Grid>
     static std::wstring cell(Grid& grid, int32_t row, int32_t field) {
-        VXCellValue v;
-        const wchar_t* t = grid.getCellText(row, field, v);
-        return t ? t : L"";
+        return reportgrid::cellText(grid, row, field);
     }
     static std::wstring text(const ArbSmartOrder& order, int field) {
         std::shared_lock lock(order.rootLock());
@@ -89,12 +88,7 @@ protected:
         const wchar_t* t = order.getText(field, c);
         return t ? t : L"";
     }
-    static VXListRowContext rowCtx(int32_t row) {
-        VXListRowContext ctx;
-        ctx.kind = VXListRowContext::Mouse;
-        ctx.row = ctx.dataRow = row;
-        return ctx;
-    }
+    static VXListRowContext rowCtx(int32_t row) { return reportgrid::mouseRow(row); }
     // The broker's trades of an investor in an instrument: volume and the
     // volume-weighted price.
     std::pair<int, double> brokerFill(const char* investor, const char* code) {

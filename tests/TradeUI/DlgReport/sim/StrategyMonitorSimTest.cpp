@@ -12,6 +12,7 @@
 
 #include "Halvane/Logs/Logs.h"
 #include "OrderGridSimFixture.h"
+#include "StrategyRoots.h"
 #include "Trade/VXTrade/Strategy/GridStrategyRule.h"
 #include "TradeUI/DlgReport/DlgReportStrategy.h"
 #include "TradeUI/DlgReport/DlgReportStrategyOrder.h"
@@ -47,11 +48,6 @@ protected:
                 out.push_back({std::to_wstring(it->BrokerOrderSeq), std::to_wstring(it->VolumeTraded),
                                toTextOrderStatus(it->OrderStatus)});
         return out;
-    }
-    static void tick(DlgReportStrategyBase& grid, std::initializer_list<int32_t> ids) {
-        for (int32_t id : ids)
-            for (size_t r = 0; r < grid.rowIds().size(); ++r)
-                if (grid.rowIds()[r] == id) grid.onCheckClicked(static_cast<int32_t>(r));
     }
     bool placed(const AccSmartOrder& root) { return root.recorder().getOrderIds().size() == 1; }
 
@@ -108,7 +104,7 @@ TEST_F(StrategyMonitorSim, ActionsReachEveryTickedRootAndTicksFollowTheAccount) 
     DlgReportStrategy_Grid& grid = panel.grid();
     ASSERT_TRUE(uiEventually([&] { return grid.rowIds().size() == 3; }));
     EXPECT_EQ(grid.rowIds(), (std::vector<int32_t>{second->getID(), first->getID(), stopped->getID()}));
-    tick(grid, {stopped->getID()});
+    strategytest::tick(grid, {stopped->getID()});
     // The stop's reports bring 1051; a repaint request too.
     hub().post(4102);
     ASSERT_TRUE(front.quiesce());
@@ -121,7 +117,7 @@ TEST_F(StrategyMonitorSim, ActionsReachEveryTickedRootAndTicksFollowTheAccount) 
     EXPECT_EQ(boxes.seen[0].text, L"该策略已完成/已终止不能进行此操作");
     EXPECT_EQ(first->getRootAction(), RootSmartOrderBase::kRunning);
 
-    tick(grid, {first->getID(), second->getID()});
+    strategytest::tick(grid, {first->getID(), second->getID()});
     selector->got.clear();
     boxes.seen.clear();
     boxes.answer({L"是"});
@@ -144,7 +140,7 @@ TEST_F(StrategyMonitorSim, ActionsReachEveryTickedRootAndTicksFollowTheAccount) 
 
     selector->setGroupSelAccGroup(SelAccGroup(a));
     run();
-    tick(grid, {first->getID()});
+    strategytest::tick(grid, {first->getID()});
     ASSERT_EQ(a->delStrategyOrderByID(101, first->getID()), nullptr);
     std::vector<std::wstring> errors;
     Logs::getInstance().setPopErrorSink([&](const Logs::LogMsgPtr& m) {

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,57 +15,43 @@
 #include "AccountSim/OrdersSimFixture.h"
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
-#include "Platform/UI/GtkPlatform.h"
 #include "Trade/VXTrade/Strategy/GridStrategyRule.h"
 #include "TradeUI/DlgReport/DlgReportStrategy.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXWnd.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
+#include "tests/VXCtrl/gui/GuiFixture.h"
 
 namespace vxtest {
 namespace {
 
 using namespace std::chrono_literals;
 
-class ScreenApp : public VXAppBase {};
+// The simulated broker's accounts, set up and torn down inside the screen
+// test's own steps.
+class BrokerSim : public OrdersSimTest {
+public:
+    void TestBody() override {}
+    void setUp() { SetUp(); }
+    void tearDown() { TearDown(); }
+    using OrdersSimTest::front;
+    using OrdersSimTest::key;
+    using OrdersSimTest::ready;
+    using OrdersSimTest::startKept;
+};
 
-std::string sh(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        ::pclose(p);
-    }
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-class StrategyMonitorScreen : public OrdersSimTest {
+class StrategyMonitorScreen : public vxgui::GuiFixture {
 protected:
     void SetUp() override {
-        VX_NEED_DISPLAY();
-        OrdersSimTest::SetUp();
-        auto p = std::make_unique<GtkPlatform>();
-        ASSERT_TRUE(p->ready());
-        gtk = p.get();
-        for (int i = 0; i < 100 && !GtkPlatform::windowManagerRunning(); ++i) std::this_thread::sleep_for(50ms);
-        UIPlatform::install(std::move(p));
-        ui = std::make_unique<ScreenApp>();
-        ASSERT_EQ(ui->init(), 0);
+        GuiFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        broker = std::make_unique<BrokerSim>();
+        broker->setUp();
         PathConfig::getInstance().setInstallFolders();
         MainThemes::load(theme, "/nonexistent/Themes.json");
         hub().takePending();
-        hub().attachUIThread(&ui->uiThread());
+        hub().attachUIThread(&app->uiThread());
         selector = std::make_unique<hubtest::RecGroupWnd>();
     }
     void TearDown() override {
@@ -77,17 +62,17 @@ protected:
             selector.reset();
         }
         hub().attachUIThread(nullptr);
-        if (ui) ui->uiThread().clearEvents();
+        if (app) app->uiThread().clearEvents();
         MainThemes::release(theme);
-        ui.reset();
-        UIPlatform::install(nullptr);
-        OrdersSimTest::TearDown();
+        GuiFixture::TearDown();
+        if (broker) broker->tearDown();
         hub().stop();
         hub().takePending();
     }
     static CompanyMsgCenter& hub() { return CompanyMsgCenter::getInstance(); }
-    // Runs the UI thread's events and the window messages until done; false on time-out.
-    static bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
+    // Runs the UI thread's events (the broker's answers and the hub's
+    // messages) and the window messages until done; false on time-out.
+    static bool pumpEventsUntil(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
         const auto end = std::chrono::steady_clock::now() + limit;
         UIThread& thread = VXAppBase::getApp()->uiThread();
         while (!done()) {
@@ -97,12 +82,14 @@ protected:
         }
         return true;
     }
-    bool placed(HWND h) const {
-        if (!gtk->frameKnown(h)) return false;
-        std::optional<RECT> frame = gtk->nativeFrame(h);
-        RECT rec{};
-        UIPlatform::get().getWindowRect(h, &rec);
-        return frame && *frame == rec;
+    // Bounded waits of the driver thread, which must not touch the toolkit.
+    static bool waitFor(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
     }
     POINT screenOf(RECT r) const {
         POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -110,7 +97,9 @@ protected:
         return p;
     }
     static std::string click(POINT p) {
-        return "timeout 20 xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1";
+        // From elsewhere: a pointer already at the target would never report the move.
+        return "timeout 20 xdotool mousemove 0 0 mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
+               " click 1";
     }
     std::wstring stateText(int32_t row) {
         VXCellValue v;
@@ -118,8 +107,7 @@ protected:
         return t ? t : L"";
     }
 
-    GtkPlatform* gtk = nullptr;
-    std::unique_ptr<ScreenApp> ui;
+    std::unique_ptr<BrokerSim> broker;
     std::unique_ptr<MainThemes> theme;
     std::unique_ptr<hubtest::RecGroupWnd> selector;  // group 0
     VXUIBase root;
@@ -129,18 +117,18 @@ protected:
 };
 
 TEST_F(StrategyMonitorScreen, TickedStrategyPausedFromTheToolBar) {
-    auto a = ready(2, "u1");
+    auto a = broker->ready(2, "u1");
     selector->setGroupSelAccGroup(SelAccGroup(a));
-    front.broker().setBook("m2501", {}, {}, 3800, 3200);
-    front.pushInstrumentStatus("DCE", "m2501", THOST_FTDC_IS_Continous);
-    InsertOrderInfoEx r(key("m2501"), SelAccGroup(a));
+    broker->front.broker().setBook("m2501", {}, {}, 3800, 3200);
+    broker->front.pushInstrumentStatus("DCE", "m2501", THOST_FTDC_IS_Continous);
+    InsertOrderInfoEx r(BrokerSim::key("m2501"), SelAccGroup(a));
     r.direction = '0';
     r.offsetFlag = '0';
     r.volume = 2;
     r.price = 3500;
     r.priceType = PriceType::Limit;
     r.rules.addRule(std::make_shared<GridStrategyRule>(L"G", true, 1, 5, 3, 1, true));
-    auto strategy = startKept(r);
+    auto strategy = broker->startKept(r);
     ASSERT_TRUE(strategy);
     ASSERT_TRUE(eventually([&] { return strategy->recorder().getOrderIds().size() == 1; }));
     ASSERT_EQ(strategy->getRootAction(), RootSmartOrderBase::kRunning);
@@ -152,41 +140,47 @@ TEST_F(StrategyMonitorScreen, TickedStrategyPausedFromTheToolBar) {
     root.setRect({0, 0, 500, 300});
     panel->setRect({0, 0, 500, 300});
     panel->onSize();
-    ASSERT_TRUE(pumpUntil([&] { return placed(wnd->getHWND()); })) << "the window never settled";
+    ASSERT_TRUE(pumpEventsUntil([&] { return placed(wnd->getHWND()); })) << "the window never settled";
     ASSERT_EQ(panel->grid().rowIds(), std::vector<int32_t>{strategy->getID()});
     const std::wstring running = stateText(0);
 
+    // The window manager activates the window on a first click, which a
+    // loaded machine may swallow: the window takes the keyboard first, by a
+    // click on the tool bar's empty right end.
+    const RECT bar = panel->tools().getRect();
+    ASSERT_TRUE(giveKeyboard(wnd->getHWND(), screenOf(RECT{bar.right - 60, bar.top + 8, bar.right - 20, bar.top + 30}),
+                             "策略监控"))
+        << "the window never took the keyboard";
     const POINT check = screenOf(panel->grid().getCellRect(0, 0));
     const POINT pause = screenOf(panel->tools().button(0).getRect());
     std::atomic<bool> ticked{false};
     std::atomic<bool> confirmed{false};
     driver = std::thread([&] {
-        sh(click(check));
+        commandOutput(click(check));
         if (!waitFor([&] { return ticked.load(); })) return;
-        sh(click(pause));
-        const std::string box = sh("timeout 60 xdotool search --sync --onlyvisible --name '操作提示' | head -n 1");
+        commandOutput(click(pause));
+        const std::string box = commandOutput("timeout 60 xdotool search --sync --onlyvisible --name '操作提示' | head -n 1");
         if (box.empty()) return;
-        sh("timeout 20 xdotool windowactivate --sync " + box);
-        if (!waitFor([&] { return sh("xdotool getwindowfocus") == box; })) return;
-        sh("xdotool key Return");
+        commandOutput("timeout 20 xdotool windowactivate --sync " + box);
+        if (!waitFor([&] { return commandOutput("xdotool getwindowfocus") == box; })) return;
+        commandOutput("xdotool key Return");
         confirmed = true;
     });
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(pumpEventsUntil([&] {
         ticked = panel->grid().ticked().count(strategy->getID()) == 1;
         return ticked.load();
     })) << "the click did not tick the row";
     // The question runs its own loop inside the click; the pause is done when it returns.
-    EXPECT_TRUE(pumpUntil([&] { return confirmed && strategy->getRootAction() == RootSmartOrderBase::kPaused; }))
+    EXPECT_TRUE(pumpEventsUntil([&] { return confirmed && strategy->getRootAction() == RootSmartOrderBase::kPaused; }))
         << "root action " << int(strategy->getRootAction());
     driver.join();
-    EXPECT_TRUE(pumpUntil([&] { return stateText(0) != running; }));
+    EXPECT_TRUE(pumpEventsUntil([&] { return stateText(0) != running; }));
     EXPECT_EQ(stateText(0), L"已暂停");
     panel->grid().repaint();
-    pumpUntil([] { return false; }, 1s);
+    pumpEventsUntil([] { return false; }, 1s);
     RECT frame{};
     UIPlatform::get().getWindowRect(wnd->getHWND(), &frame);
-    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), frame.left, frame.top,
-                                                     frame.right - frame.left, frame.bottom - frame.top)) {
+    if (GdkPixbuf* shot = screenshot(frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top)) {
         const std::string out = std::string(VX_SCREEN_OUT) + "/strategy-monitor-paused.png";
         gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr);
         g_object_unref(shot);

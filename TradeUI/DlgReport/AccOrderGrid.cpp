@@ -34,10 +34,14 @@ AccOrderGridBase::~AccOrderGridBase() {
 
 void AccOrderGridBase::reloadOrders() {
     m_account = getAccRef();
-    m_rows = m_account ? m_account->getOrderKeys(m_listKind) : AccountBase::OrderKeysView{};
+    m_rows = m_account ? rowKeysOf(*m_account) : AccountBase::OrderKeysView{};
     clearSelection();
     m_rowData.row = -1;
     updateRows();
+}
+
+AccountBase::OrderKeysView AccOrderGridBase::rowKeysOf(const Account& account) const {
+    return account.getOrderKeys(m_listKind);
 }
 
 OrderRowKey AccOrderGridBase::keyAt(int32_t idx) const {

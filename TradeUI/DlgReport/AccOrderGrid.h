@@ -101,7 +101,7 @@ public:
     bool doCancel(int32_t logType);
     // A double click on a row cancels the selection (3315).
     void onListViewRowLDBDown(VXListRowContext& ctx, POINT pt, MouseInfo* info) override;
-    // Right release: the context menu; left press on price or volume: their editor.
+    // Left press on price or volume: their editor.
     void onItemMouse(VXListRowContext& row, VXGridCellContext& cell, uint32_t code, POINT pt) override;
     // Opens the context menu for the current selection.
     void openOrderMenu();
@@ -137,6 +137,9 @@ protected:
     void onConversionCancelled(const std::shared_ptr<ConversionRun>& run, const OrderRowKey& key, uint32_t day,
                                bool cancelled, const std::wstring& refusal);
     void endConversion(const std::shared_ptr<ConversionRun>& run, const std::wstring& error);
+
+    // The keys the rows show for the account: its list of the grid's kind.
+    virtual AccountBase::OrderKeysView rowKeysOf(const Account& account) const;
 
     SelAccGroup orderSelection() override { return getGroupSelAccGroup(); }
     std::vector<OrderRowKey> selectedOrderKeys() override;
@@ -176,6 +179,8 @@ public:
     // Menu items 8 (futures only) and 9 (options only) switch the filter on,
     // or off again when it is on; then the rows reload.
     void toggleFilter(int32_t item);
+    // Right release: the context menu, then the base's handling.
+    void onItemMouse(VXListRowContext& row, VXGridCellContext& cell, uint32_t code, POINT pt) override;
     // A click on a row of the grid's own menu runs that item.
     void onListViewRowClicked(VXListView* list, int32_t row, POINT pt) override;
     void runMenuItem(int32_t item);

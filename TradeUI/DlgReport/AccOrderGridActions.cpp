@@ -88,10 +88,6 @@ void AccOrderGridBase::onListViewRowLDBDown(VXListRowContext& ctx, POINT pt, Mou
 
 void AccOrderGridBase::onItemMouse(VXListRowContext& row, VXGridCellContext& cell, uint32_t code, POINT pt) {
     AccOrderGridStack::onItemMouse(row, cell, code, pt);
-    if (code == WndMsg::RButtonUp) {
-        openOrderMenu();
-        return;
-    }
     if (code != WndMsg::LButtonDown || row.row < 0 || row.row >= getRowCount() || cell.col < 0) return;
     const int32_t field = getColFieldID(cell.col);
     if (field != kColPrice && field != kColVolume) return;
@@ -104,6 +100,11 @@ void AccOrderGridBase::onItemMouse(VXListRowContext& row, VXGridCellContext& cel
 void AccOrderGridBase::openOrderMenu() { m_orderMenu.open(getWnd(), m_listKind, getDisableMenuIDs()); }
 
 // ---- menu ----
+
+void AccOrderGrid::onItemMouse(VXListRowContext& row, VXGridCellContext& cell, uint32_t code, POINT pt) {
+    AccOrderGridBase::onItemMouse(row, cell, code, pt);
+    if (code == WndMsg::RButtonUp) openOrderMenu();
+}
 
 void AccOrderGrid::onListViewRowClicked(VXListView* list, int32_t row, POINT) {
     if (list != &m_orderMenu) return;

@@ -10,6 +10,7 @@
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+#include "TradeUI/DlgReport/DlgReportStrategyOrder.h"
 #include "TradeUI/DlgReport/ReportGridSupport.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -36,14 +37,18 @@ DlgReportStrategyBase::DlgReportStrategyBase(VXWndMsgGroupHandler& group)
 
 std::shared_ptr<Account> DlgReportStrategyBase::account() { return m_group.getAccRef(); }
 
-std::shared_ptr<RootSmartOrderBase> DlgReportStrategyBase::findStrategy(const Account& acc, int32_t id) const {
+std::shared_ptr<RootSmartOrderBase> DlgReportStrategyBase::findStrategy(const Account& acc, int32_t kind,
+                                                                        int32_t id) {
     // The account's list is ordered by kind, then descending id: the copy is
     // taken under its lock held shared, the search runs outside it.
-    // A deleted root stays listed, released: it is gone.
     for (const std::shared_ptr<RootSmartOrderBase>& root : acc.copyStrategyOrders())
-        if (root && root->getStrategyType() == getStrategyType() && root->getID() == id)
+        if (root && root->getStrategyType() == kind && root->getID() == id)
             return root->getOrder() && !root->getOrder()->isReleased() ? root : nullptr;
     return nullptr;
+}
+
+std::shared_ptr<RootSmartOrderBase> DlgReportStrategyBase::findStrategy(const Account& acc, int32_t id) const {
+    return findStrategy(acc, getStrategyType(), id);
 }
 
 void DlgReportStrategyBase::reloadStrategyIds() {
@@ -107,8 +112,8 @@ void DlgReportStrategyBase::onItemMouse(VXListRowContext& row, VXGridCellContext
     if (code == WndMsg::MouseMove) m_hoverCheck = inRow && field == kColCheck ? row.row : -1;
     // The check layer ticks on the release over the box.
     DlgReportStrategyGridStack::onItemMouse(row, cell, code, pt);
-    if (code == WndMsg::LButtonDown && inRow && field == kColDetail && openDetails)
-        openDetails(m_ids[static_cast<size_t>(row.row)]);
+    if (code == WndMsg::LButtonDown && inRow && field == kColDetail)
+        WndReportStrategyOrder::run(this, m_ids[static_cast<size_t>(row.row)]);
 }
 
 bool DlgReportStrategyBase::isChecked(int32_t row) {

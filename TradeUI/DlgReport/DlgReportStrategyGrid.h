@@ -8,7 +8,6 @@
 // selection of the group and after a delete. UI thread only.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -71,8 +70,10 @@ public:
     const std::vector<int32_t>& rowIds() const { return m_ids; }
     const std::set<int32_t>& ticked() const { return m_ticked; }
     int32_t hoverCheckRow() const { return m_hoverCheck; }
-    // Opens the run details of a strategy (the detail image); replaced by tests.
-    std::function<void(int32_t id)> openDetails;
+
+    // The live strategy (kind, id) of the account; none when it is not there
+    // or was deleted (a deleted root stays listed, released).
+    static std::shared_ptr<RootSmartOrderBase> findStrategy(const Account& account, int32_t kind, int32_t id);
 
     // The image's rectangle in a cell by the column's alignment: 0 centred,
     // 1 at the left edge, 2 at the right, others over the whole width (with

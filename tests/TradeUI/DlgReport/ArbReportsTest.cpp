@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GridCells.h"
 #include "ReportGridFixture.h"
 #include "Halvane/UIBaseFactory.h"
 #include "Trade/VXTrade/Order/ArbSmartOrder.h"
@@ -48,16 +49,9 @@ protected:
     }
     template <class Grid>
     static std::wstring cell(Grid& grid, int32_t row, int32_t field) {
-        VXCellValue v;
-        const wchar_t* t = grid.getCellText(row, field, v);
-        return t ? t : L"";
+        return reportgrid::cellText(grid, row, field);
     }
-    static VXListRowContext rowCtx(int32_t row) {
-        VXListRowContext ctx;
-        ctx.kind = VXListRowContext::Mouse;
-        ctx.row = ctx.dataRow = row;
-        return ctx;
-    }
+    static VXListRowContext rowCtx(int32_t row) { return reportgrid::mouseRow(row); }
     // The group's ids since the last call, less the link's 1045.
     std::vector<uint32_t> groupIds() {
         run();

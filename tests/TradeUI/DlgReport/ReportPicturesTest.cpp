@@ -1,8 +1,8 @@
 // The order grid (sorted by price, two orders selected, one hovered, one
 // ticked), the all-orders panel of a group and its order menu, and the
 // instrument list, the trades panel and its menu, the quote-request
-// records painted headless at 96 and 144 DPI against
-// reference pictures (tests/TradeUI/DlgReport/golden; VX_UPDATE_GOLDEN=1
+// records, the spread panels, the strategy monitor and its run details
+// painted headless at 96 and 144 DPI against reference pictures (tests/TradeUI/DlgReport/golden; VX_UPDATE_GOLDEN=1
 // rewrites them).
 
 #include <filesystem>
@@ -25,6 +25,7 @@
 #include "TradeUI/DlgReport/DlgReportOrderArbitrage.h"
 #include "TradeUI/DlgReport/DlgReportPositionArbitrage.h"
 #include "TradeUI/DlgReport/DlgReportStrategy.h"
+#include "TradeUI/DlgReport/DlgReportStrategyOrder.h"
 #include "StrategyRoots.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "tests/support/OrderBookFixtures.h"
@@ -49,6 +50,12 @@ using reportgrid::ReportGridTest;
 class ReportPicturesTest : public ReportGridTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override {
+        // The panels' icons come from the build's Res folder in tests/, the
+        // installation root of this program one folder below it, whatever
+        // an earlier test of the program made of the folders.
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+        PathConfig::getInstance().resetToExecutable(exe.wstring());
+        PathConfig::getInstance().setInstallFolders();
         hp().setSystemDpi(GetParam());
         hp().setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, GetParam(), true}});
         MainThemes::load(theme, "/nonexistent/Themes.json");
@@ -260,17 +267,30 @@ TEST_P(ReportPicturesTest, SpreadPanels) {
 TEST_P(ReportPicturesTest, StrategyMonitor) {
     strategytest::addStrategy(*account, 5);
     strategytest::addStrategy(*account, 9);
-    // The tool and detail images come from the build's Res folder in tests/,
-    // two levels above this program.
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-    PathConfig::getInstance().resetToExecutable((exe.parent_path().parent_path() / exe.filename()).wstring());
-    PathConfig::getInstance().setInstallFolders();
     auto* panel = open<DlgReportStrategy>(520, 160);
     panel->grid().loadHeaderT("选,8071,30,0|编号,8026,50,2|合约,63,80,1|状态,8108,70,0|明细,8110,40,0|");
     panel->grid().reloadStrategyIds();
     panel->grid().onCheckClicked(1);
     panel->onSize();
     EXPECT_TRUE(matches("strategy-monitor"));
+    account->clearOrders();
+}
+
+// The run details of a grid strategy: its two orders of the account's four,
+// the newer one selected.
+TEST_P(ReportPicturesTest, StrategyRunDetails) {
+    const char* times[] = {"09:30:01", "09:30:02", "09:30:03", "09:30:04"};
+    for (int seq = 1; seq <= 4; ++seq)
+        book({.seq = seq, .direction = seq % 2 ? '0' : '1', .status = seq == 1 ? '0' : '3', .traded = seq == 1 ? 5 : 0,
+              .price = 3500.0 + seq, .time = times[seq - 1]});
+    strategytest::addStrategy(*account, 5, {3, 1});
+    auto* grid = open<DlgReportStrategyOrder>(WndReportStrategyOrderFrame::kWidth / 2, 160);
+    grid->loadHeaderT("委托号,65,60,2|合约,63,80,1|买卖,270,50,0|价格,129,70,2|成交量,113,60,2|状态,157,100,1|");
+    grid->setStrategyID(5);
+    grid->updateOrders();
+    ASSERT_EQ(grid->getRowCount(), 2);
+    grid->selectAt(0, WndMsg::LButtonDown, false, false);
+    EXPECT_TRUE(matches("strategy-run-details"));
     account->clearOrders();
 }
 

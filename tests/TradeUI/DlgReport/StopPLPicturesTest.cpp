@@ -22,11 +22,10 @@ constexpr int64_t kSetTime = 1718155800;  // 2024-06-12 09:30:00 in Shanghai
 class StopPLPicturesTest : public splfix::StopPLTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void SetUp() override {
-        // The delete icons come from the build's Res folder in tests/, two
-        // levels above this program: its installation root as if it ran one
-        // folder higher.
+        // The delete icons come from the build's Res folder in tests/, the
+        // installation root of this program one folder below it.
         const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-        PathConfig::getInstance().resetToExecutable((exe.parent_path().parent_path() / exe.filename()).wstring());
+        PathConfig::getInstance().resetToExecutable(exe.wstring());
         PathConfig::getInstance().setInstallFolders();
         hp().setSystemDpi(GetParam());
         hp().setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, GetParam(), true}});

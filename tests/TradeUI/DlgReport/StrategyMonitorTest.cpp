@@ -1,7 +1,7 @@
 // The strategy monitor without a broker: strategy roots filed by hand in the
 // books' account, read back as rows; ticks across events; the checks and the
 // question of run, pause and stop; a delete of a strategy that vanished; the
-// layout and the detail image's place.
+// layout and the detail image's place; the run-details window it opens.
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +15,8 @@
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
 #include "TradeUI/DlgReport/DlgReportStrategy.h"
+#include "TradeUI/DlgReport/DlgReportStrategyOrder.h"
+#include "tests/VXCtrl/BoxDriver.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
 #include "VXUtility/Json/Json.h"
 #include "tests/TradeUI/DlgTrade/BoxRecorder.h"
@@ -30,13 +32,19 @@ protected:
         account->clearOrders();
         StopPLTest::TearDown();
     }
-    // A paused grid strategy of the books' account.
-    std::shared_ptr<GridRoot> addStrategy(int id) { return strategytest::addStrategy(*account, id); }
-    // Ticks the rows of these ids.
-    static void tick(DlgReportStrategyBase& grid, std::initializer_list<int32_t> ids) {
-        for (int32_t id : ids)
-            for (size_t r = 0; r < grid.rowIds().size(); ++r)
-                if (grid.rowIds()[r] == id) grid.onCheckClicked(static_cast<int32_t>(r));
+    // A paused grid strategy of the books' account that produced these orders.
+    std::shared_ptr<GridRoot> addStrategy(int id, std::initializer_list<int> orders = {}) {
+        return strategytest::addStrategy(*account, id, orders);
+    }
+    // The order ids a run-details grid shows, top row first.
+    static std::vector<std::wstring> orderIds(DlgReportStrategyOrder& grid) {
+        std::vector<std::wstring> out;
+        for (int32_t r = 0, n = grid.getRowCount(); r < n; ++r) {
+            VXCellValue v;
+            const wchar_t* t = grid.getCellText(r, 65, v);
+            out.push_back(t ? t : L"");
+        }
+        return out;
     }
     std::vector<uint32_t> groupIds() {
         run();
@@ -58,7 +66,7 @@ TEST_F(StrategyMonitorTest, RowsAndTicksFollowTheGroup) {
     DlgReportStrategy panel;
     DlgReportStrategy_Grid& grid = panel.grid();
     EXPECT_EQ(grid.rowIds(), (std::vector<int32_t>{9, 5}));
-    tick(grid, {5});
+    strategytest::tick(grid, {5});
     EXPECT_TRUE(grid.isChecked(1));
     EXPECT_FALSE(grid.isChecked(0));
 
@@ -102,7 +110,7 @@ TEST_F(StrategyMonitorTest, ActionsNeedOneOperableStrategyAndReachEveryTicked) {
     }
     DlgReportStrategy panel;
     DlgReportStrategy_Grid& grid = panel.grid();
-    tick(grid, {3, 4});
+    strategytest::tick(grid, {3, 4});
     groupIds();
     for (int button = 0; button < 3; ++button) {
         boxes.seen.clear();
@@ -113,7 +121,7 @@ TEST_F(StrategyMonitorTest, ActionsNeedOneOperableStrategyAndReachEveryTicked) {
     }
     EXPECT_TRUE(groupIds().empty());
 
-    tick(grid, {5});
+    strategytest::tick(grid, {5});
     boxes.seen.clear();
     boxes.answer({L"否"});
     panel.onButtonClicked(&panel.tools().button(2));
@@ -137,7 +145,7 @@ TEST_F(StrategyMonitorTest, DeletingAVanishedStrategyWritesItsErrorAndReloads) {
     addStrategy(9);
     DlgReportStrategy panel;
     DlgReportStrategy_Grid& grid = panel.grid();
-    tick(grid, {5, 9});
+    strategytest::tick(grid, {5, 9});
     ASSERT_EQ(account->delStrategyOrderByID(101, 5), nullptr);
     boxes.answer({L"是"});
     panel.onButtonClicked(&panel.tools().button(3));
@@ -178,6 +186,105 @@ TEST_F(StrategyMonitorTest, LayoutAndFactory) {
     built->saveLayout(out);
     EXPECT_EQ(JsonText(out).text(), R"({"drs0":{"i":0,"q":"8071,30|8110,40|"},"i":2009})");
     built->releaseLife();
+}
+
+// A press on a row's detail image opens the modal "网格策略运行明细" over
+// that row's strategy: the exchange orders it produced, newest first, none of
+// the account's other orders, and no order menu on a right click. Closed, the
+// window is gone.
+TEST_F(StrategyMonitorTest, DetailImageOpensTheRunDetailsOfItsRow) {
+    for (int seq = 1; seq <= 4; ++seq) book({.seq = seq});
+    addStrategy(5, {3, 1});
+    addStrategy(9);
+    DlgReportStrategy panel;
+    DlgReportStrategy_Grid& grid = panel.grid();
+    grid.loadHeaderT("选,8071,30,0|编号,8026,50,2|明细,8110,40,0|");
+    ASSERT_EQ(grid.rowIds(), (std::vector<int32_t>{9, 5}));
+
+    struct Case {
+        int32_t row;
+        std::vector<std::wstring> ids;
+    } cases[] = {{1, {L"3", L"1"}}, {0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        bool seen = false;
+        app->uiThread().post([&] {
+            VXWnd* top = vxtest::topWnd(hp());
+            auto* details = top ? dynamic_cast<DlgReportStrategyOrder*>(top->getRoot()) : nullptr;
+            if (!details) {
+                ADD_FAILURE() << "no run-details window";
+                if (top) top->closeWnd(DlgResult::Dismiss);
+                return;
+            }
+            seen = true;
+            EXPECT_EQ(top->getTitle(), L"网格策略运行明细");
+            EXPECT_EQ(details->getStrategyID(), grid.rowIds()[static_cast<size_t>(c.row)]);
+            EXPECT_EQ(orderIds(*details), c.ids);
+            if (!c.ids.empty()) {
+                VXListRowContext row;
+                row.row = 0;
+                VXGridCellContext cell;
+                cell.col = 0;
+                details->onItemMouse(row, cell, WndMsg::RButtonUp, POINT{});
+                EXPECT_EQ(vxtest::topWnd(hp()), top) << "no context menu";
+            }
+            top->closeWnd(DlgResult::Dismiss);
+        });
+        VXListRowContext row;
+        row.row = c.row;
+        VXGridCellContext cell;
+        cell.col = 2;
+        grid.onItemMouse(row, cell, WndMsg::LButtonDown, POINT{});
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(vxtest::topWnd(hp()), nullptr);
+    }
+}
+
+// Bad input: a strategy gone from the account since the rows were read shows
+// empty cells with an "assert" record; the strategy still there shows its own.
+TEST_F(StrategyMonitorTest, CellsOfAStrategyGoneMeanwhileAreEmpty) {
+    addStrategy(5);
+    addStrategy(9);
+    DlgReportStrategy panel;
+    DlgReportStrategy_Grid& grid = panel.grid();
+    ASSERT_EQ(account->delStrategyOrderByID(101, 9), nullptr);
+    ASSERT_EQ(grid.rowIds(), (std::vector<int32_t>{9, 5}));
+    VXCellValue v;
+    vxtest::AssertCounter asserts;
+    EXPECT_EQ(grid.getCellText(0, 8026, v), nullptr);
+    EXPECT_EQ(asserts.delta(), 1u);
+    const wchar_t* live = grid.getCellText(1, 8026, v);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(std::wstring(live), L"5");
+    EXPECT_EQ(asserts.delta(), 1u);
+}
+
+// The run details without a strategy to show: no id, nothing selected in
+// the group, a strategy deleted meanwhile (an "assert" record) all show an
+// empty list.
+TEST_F(StrategyMonitorTest, RunDetailsWithoutTheirStrategyAreEmpty) {
+    book({.seq = 1});
+    addStrategy(5, {1});
+    ASSERT_EQ(account->delStrategyOrderByID(101, 5), nullptr);
+    addStrategy(6, {1});
+    struct Case {
+        const char* name;
+        int32_t id;
+        bool selected;
+        uint64_t asserts;
+    } cases[] = {{"no id", 0, true, 0}, {"nothing selected", 6, false, 0}, {"deleted", 5, true, 1},
+                 {"never there", 77, true, 1}, {"the live one", 6, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selector.setGroupSelAccGroup(c.selected ? SelAccGroup(account) : SelAccGroup());
+        run();
+        DlgReportStrategyOrder details;
+        details.setStrategyID(c.id);
+        vxtest::AssertCounter asserts;
+        details.updateOrders();
+        EXPECT_EQ(asserts.delta(), c.asserts);
+        EXPECT_EQ(orderIds(details).size(), c.id == 6 && c.selected ? 1u : 0u);
+    }
 }
 
 // The detail image by the column's alignment; an unknown one spans the cell

@@ -10,6 +10,7 @@
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+#include "Halvane/Controls/Themes.h"
 #include "TradeUI/DlgReport/ReportGridSupport.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -31,7 +32,7 @@ bool isOperable(const RootSmartOrderBase& root) {
 
 DlgReportStrategyBase::DlgReportStrategyBase(VXWndMsgGroupHandler& group)
     : DlgReportStrategyGridStack(nullptr, nullptr), m_group(group), m_detail(VXBitmap::create(L"BtnDetail.png")) {
-    applyReportTheme(*this);
+    applyGridTheme(*this);
 }
 
 std::shared_ptr<Account> DlgReportStrategyBase::account() { return m_group.getAccRef(); }

@@ -4,13 +4,13 @@
 #include <shared_mutex>
 #include <string>
 
+#include "Halvane/Controls/Themes.h"
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/VXWndMsgGroupHandler.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/RootSmartOrderBase.h"
-#include "Halvane/Controls/Themes.h"
 #include "TradeUI/DlgReport/ReportGridSupport.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"

@@ -365,6 +365,44 @@ BENCHMARK(BM_AccountRootStartToStampedInsert)->Iterations(2000)->UseRealTime();
 // start above, the ratio is what the form and the gate add.
 class BenchUiApp : public VXAppBase {};
 
+// The headless UI an order panel's benchmark runs in: the platform, the
+// application, the built-in theme and a "Global.json" of the given text,
+// for as long as it lives.
+class PanelBenchUi {
+public:
+    PanelBenchUi(std::unique_ptr<HeadlessPlatform> platform, const char* scratch, const char* global) {
+        UIPlatform::install(std::move(platform));
+        m_app = std::make_unique<BenchUiApp>();
+        m_app->init();
+        MainThemes::load(m_theme, "/nonexistent/Themes.json");
+        const std::string path = (vxbench::scratchDir(scratch) / "Global.json").string();
+        std::ofstream(path) << global;
+        Configs::getInstance().loadGlobal(path.c_str());
+    }
+    ~PanelBenchUi() {
+        MainThemes::release(m_theme);
+        m_app.reset();
+        UIPlatform::install(nullptr);
+    }
+    PanelBenchUi(const PanelBenchUi&) = delete;
+    PanelBenchUi& operator=(const PanelBenchUi&) = delete;
+
+private:
+    std::unique_ptr<BenchUiApp> m_app;
+    std::unique_ptr<MainThemes> m_theme;
+};
+
+// An order panel at its usual size on the simulated account and contract.
+template <class Frame>
+void showOnWorld(Frame& frame, const World& w) {
+    frame.setRect({0, 0, 900, 380});
+    frame.setGroupSelAccGroup(SelAccGroup(w.account));
+    SelItemKey item;
+    item.kind = SelItemKey::KindCode;
+    item.code = w.code;
+    frame.setSelItemKey(item);
+}
+
 // The quote an order form prices from: the book the simulated broker holds,
 // with limits around it, given to the forms through the trade layer's lookup
 // for as long as it lives.
@@ -393,26 +431,12 @@ void BM_ThreeKeyBuyClickToStampedInsert(benchmark::State& state) {
         state.SkipWithError("no account on the simulated front");
         return;
     }
-    UIPlatform::install(std::make_unique<HeadlessPlatform>());
-    auto ui = std::make_unique<BenchUiApp>();
-    ui->init();
-    std::unique_ptr<MainThemes> theme;
-    MainThemes::load(theme, "/nonexistent/Themes.json");
-    {
-        const std::string path = (vxbench::scratchDir("threekey") / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":{"t7":false,"t13":false}})";
-        Configs::getInstance().loadGlobal(path.c_str());
-    }
+    const PanelBenchUi ui(std::make_unique<HeadlessPlatform>(), "threekey", R"({"Trade":{"t7":false,"t13":false}})");
     Figures figures;
     const FormQuote quote(w->code);
     {
         DlgTradeThree frame;
-        frame.setRect({0, 0, 900, 380});
-        frame.setGroupSelAccGroup(SelAccGroup(w->account));
-        SelItemKey item;
-        item.kind = SelItemKey::KindCode;
-        item.code = w->code;
-        frame.setSelItemKey(item);
+        showOnWorld(frame, *w);
         DlgSubTradeThree& form = frame.subPanel();
         form.priceCombo().setTypedPrice(3300);
         for (auto _ : state) {
@@ -426,9 +450,6 @@ void BM_ThreeKeyBuyClickToStampedInsert(benchmark::State& state) {
         frame.setGroupSelAccGroup(SelAccGroup());
     }
     report(state, figures);
-    MainThemes::release(theme);
-    ui.reset();
-    UIPlatform::install(nullptr);
 }
 BENCHMARK(BM_ThreeKeyBuyClickToStampedInsert)->Iterations(2000)->UseRealTime();
 
@@ -446,15 +467,8 @@ void BM_KeyboardNumpad1ToStampedInsert(benchmark::State& state) {
     auto platform = std::make_unique<HeadlessPlatform>();
     HeadlessPlatform* hp = platform.get();
     hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, true}});
-    UIPlatform::install(std::move(platform));
-    auto ui = std::make_unique<BenchUiApp>();
-    ui->init();
-    std::unique_ptr<MainThemes> theme;
-    MainThemes::load(theme, "/nonexistent/Themes.json");
+    const PanelBenchUi ui(std::move(platform), "keyboard", R"({"Trade":{"t10":false,"t13":false}})");
     {
-        const std::string path = (vxbench::scratchDir("keyboard") / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":{"t10":false,"t13":false}})";
-        Configs::getInstance().loadGlobal(path.c_str());
         std::vector<TradeShortKey> keys;
         buildDefaultTradeShortKeys(keys);
         Configs::getInstance().setTradeShortKeys(keys);
@@ -463,12 +477,7 @@ void BM_KeyboardNumpad1ToStampedInsert(benchmark::State& state) {
     const FormQuote quote(w->code);
     {
         DlgTradeKeyboard frame;
-        frame.setRect({0, 0, 900, 380});
-        frame.setGroupSelAccGroup(SelAccGroup(w->account));
-        SelItemKey item;
-        item.kind = SelItemKey::KindCode;
-        item.code = w->code;
-        frame.setSelItemKey(item);
+        showOnWorld(frame, *w);
         DlgSubTradeKeyboard& form = frame.subPanel();
         form.keyboardSwitch().setChecked(true);
         form.onButtonClicked(&form.keyboardSwitch());
@@ -501,10 +510,8 @@ void BM_KeyboardNumpad1ToStampedInsert(benchmark::State& state) {
         frame.setGroupSelAccGroup(SelAccGroup());
     }
     report(state, figures);
+    // Before the theme and the application go with the UI.
     TradeKeyboard::getInstance().reset();
-    MainThemes::release(theme);
-    ui.reset();
-    UIPlatform::install(nullptr);
 }
 BENCHMARK(BM_KeyboardNumpad1ToStampedInsert)->Iterations(2000)->UseRealTime();
 

@@ -7,6 +7,7 @@
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/QuoteColumns.h"
 #include "Trade/VXTrade/TradeViewType.h"
+#include "VXCtrl/List/VXGridViewHeader.h"
 #include "VXCtrl/Render/VXGDIMgr.h"
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/Json/JValue.h"
@@ -378,4 +379,11 @@ void MainThemes::release(std::unique_ptr<MainThemes>& owner) {
     if (getCurrentTheme() == owner.get()) setCurrentTheme(nullptr);
     if (g_mainTheme == owner.get()) g_mainTheme = nullptr;
     owner.reset();
+}
+
+void applyGridTheme(VXGridViewHeader& grid, GridViewStyle MainThemes::*record) {
+    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
+        grid.setListStyle(&(theme->*record).list);
+        grid.setHeaderStyle(&(theme->*record).header);
+    }
 }

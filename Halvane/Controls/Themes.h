@@ -121,3 +121,10 @@ private:
     void buildAppStyles(const JValue* keys);
     void readButtonFamilies(const JValue* keys);
 };
+
+class VXGridViewHeader;
+
+// A grid record of the main theme (the report grids' appGrid1 unless named)
+// given to a grid with a header: its list and header styles. Nothing while
+// another theme is the current one.
+void applyGridTheme(VXGridViewHeader& grid, GridViewStyle MainThemes::*record = &MainThemes::appGrid1);

@@ -109,10 +109,7 @@ const wchar_t* AccsListCtrl::Menu::getText(int32_t row) {
 // The grid
 
 AccsListCtrl::AccsListCtrl(AccountMgr& mgr) : GridBase(nullptr, nullptr), m_mgr(mgr) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->appGrid1.list);
-        setHeaderStyle(&theme->appGrid1.header);
-    }
+    applyGridTheme(*this);
     addChild(&m_editor);
     m_editor.hide();
     m_editor.setRange(0, std::numeric_limits<double>::max());

@@ -17,17 +17,6 @@
 
 namespace {
 
-constexpr UINT kTextFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
-
-void drawRowText(VXListView& list, VXDC& dc, const std::wstring& text, const RECT& rect) {
-    if (const ListViewStyle* style = list.listStyle()) {
-        dc.selectFont(style->font.getFont(list.getWnd() ? static_cast<int>(list.getWnd()->getDpiX()) : 96));
-        dc.setTextColor(style->text);
-    }
-    RECT r = rect;
-    dc.drawTextW(text.c_str(), static_cast<int>(text.size()), &r, kTextFormat);
-}
-
 const ListViewStyle* themeList() {
     auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme());
     return theme ? &theme->appList : nullptr;
@@ -90,7 +79,7 @@ DlgBlockCustom::ExchangeList::ExchangeList(DlgBlockCustom& dlg)
 
 void DlgBlockCustom::ExchangeList::drawRow1(VXDC& dc, VXListRowContext& ctx) {
     if (ctx.row < 0 || ctx.row >= kExchangeCount) return;
-    drawRowText(*this, dc, kExchanges[ctx.row], ctx.contentRect);
+    drawCodeRowText(*this, dc, kExchanges[ctx.row], ctx.contentRect);
 }
 
 BlockMenu::NodePtr DlgBlockCustom::ExchangeList::getNode() {
@@ -123,7 +112,7 @@ int32_t DlgBlockCustom::VarietyList::getRowCount() {
 void DlgBlockCustom::VarietyList::drawRow1(VXDC& dc, VXListRowContext& ctx) {
     const auto* c = children();
     if (!c || ctx.row < 0 || static_cast<size_t>(ctx.row) >= c->size() || !(*c)[ctx.row]) return;
-    drawRowText(*this, dc, (*c)[ctx.row]->getName(), ctx.contentRect);
+    drawCodeRowText(*this, dc, (*c)[ctx.row]->getName(), ctx.contentRect);
 }
 
 void DlgBlockCustom::VarietyList::setNode(BlockMenu::NodePtr node) {
@@ -135,13 +124,12 @@ void DlgBlockCustom::VarietyList::setNode(BlockMenu::NodePtr node) {
 // ---------------------------------------------------------------------------------------
 // The contract lists
 
-DlgBlockCustom::CodeListBase::CodeListBase(DlgBlockCustom& dlg)
-    : ViewBorder<VXListViewHover<VXListViewCheckFull<VXListViewVert>>>(nullptr, nullptr), m_dlg(dlg) {
+DlgBlockCustom::CodeListBase::CodeListBase(DlgBlockCustom& dlg) : CodeCheckList(nullptr, nullptr), m_dlg(dlg) {
     setListStyle(themeList());
 }
 
 void DlgBlockCustom::CodeListBase::setBlock(BlockPtr block) {
-    m_checked.clear();
+    clearMarks();
     m_block = std::move(block);
     m_codes = m_block ? m_block->getCodes() : nullptr;
     onBlockReset();
@@ -151,18 +139,18 @@ void DlgBlockCustom::CodeListBase::setBlock(BlockPtr block) {
 void DlgBlockCustom::CodeListBase::refresh() {
     m_codes = m_block ? m_block->getCodes() : nullptr;
     // A mark stays only with a contract still listed.
-    std::erase_if(m_checked, [this](const CodeKey& k) {
-        return !m_codes || std::find(m_codes->begin(), m_codes->end(), k) == m_codes->end();
+    keepListedMarks([this](const CodeKey& k) {
+        return m_codes && std::find(m_codes->begin(), m_codes->end(), k) != m_codes->end();
     });
-    ViewBorder<VXListViewHover<VXListViewCheckFull<VXListViewVert>>>::updateRows();
+    CodeCheckList::updateRows();
 }
 
 void DlgBlockCustom::CodeListBase::uncheck(const CodeKey& code) {
-    if (m_checked.erase(code)) repaint();
+    if (unmark(code)) repaint();
 }
 
 void DlgBlockCustom::CodeListBase::clearChecks() {
-    m_checked.clear();
+    clearMarks();
     repaint();
 }
 
@@ -170,25 +158,14 @@ CodeKey DlgBlockCustom::CodeListBase::rowKey(int32_t row) const {
     return m_codes && row >= 0 && static_cast<size_t>(row) < m_codes->size() ? (*m_codes)[row] : CodeKey();
 }
 
-void DlgBlockCustom::CodeListBase::toggleRow(int32_t row) {
-    const CodeKey key = rowKey(row);
-    if (!key) return;
-    if (!m_checked.erase(key)) m_checked.insert(key);
-}
-
 int32_t DlgBlockCustom::CodeListBase::getRowCount() { return m_codes ? static_cast<int32_t>(m_codes->size()) : 0; }
 
-bool DlgBlockCustom::CodeListBase::isChecked(int32_t row) {
-    const CodeKey key = rowKey(row);
-    return key && m_checked.count(key) > 0;
-}
-
 void DlgBlockCustom::CodeListBase::drawRowCheckText(VXDC& dc, int32_t row, const RECT& rect) {
-    drawRowText(*this, dc, contractName(rowKey(row)), rect);
+    drawCodeRowText(*this, dc, contractName(rowKey(row)), rect);
 }
 
 void DlgBlockCustom::CodeListBase::onListViewRowLDBDown(VXListRowContext& ctx, POINT pt, MouseInfo* info) {
-    ViewBorder<VXListViewHover<VXListViewCheckFull<VXListViewVert>>>::onListViewRowLDBDown(ctx, pt, info);
+    CodeCheckList::onListViewRowLDBDown(ctx, pt, info);
     const CodeKey key = rowKey(ctx.row);
     if (key) m_dlg.onCodeDblClicked(this, key);
 }

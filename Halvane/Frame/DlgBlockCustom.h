@@ -8,11 +8,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "Halvane/Blocks/BlockMenu.h"
 #include "Halvane/Blocks/Blocks.h"
+#include "Halvane/Frame/CodeCheckList.h"
 #include "Halvane/Frame/VXListMCViewBase.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"
@@ -90,7 +90,7 @@ public:
 
     // The contracts of one block with check marks; a double click hands the
     // row's contract to the dialog.
-    class CodeListBase : public ViewBorder<VXListViewHover<VXListViewCheckFull<VXListViewVert>>> {
+    class CodeListBase : public CodeCheckList<ViewBorder<VXListViewHover<VXListViewCheckFull<VXListViewVert>>>> {
     public:
         explicit CodeListBase(DlgBlockCustom& dlg);
         // Another block (or none): no check marks, rows from the start.
@@ -100,13 +100,10 @@ public:
         void clearChecks();
         void uncheck(const CodeKey& code);
         const BlockPtr& block() const { return m_block; }
-        const std::set<CodeKey>& checked() const { return m_checked; }
-        CodeKey rowKey(int32_t row) const;
-        void toggleRow(int32_t row);
+        const MarkedSet& checked() const { return marked(); }
+        CodeKey rowKey(int32_t row) const override;
 
         int32_t getRowCount() override;
-        bool isChecked(int32_t row) override;
-        void onCheckClicked(int32_t row) override { toggleRow(row); }
         void drawRowCheckText(VXDC& dc, int32_t row, const RECT& rect) override;
         void onListViewRowLDBDown(VXListRowContext& ctx, POINT pt, MouseInfo* info) override;
         void updateRows() override { refresh(); }
@@ -118,7 +115,6 @@ public:
         DlgBlockCustom& m_dlg;
         BlockPtr m_block;
         BlockCodesPtr m_codes;
-        std::set<CodeKey> m_checked;
     };
 
     // The edited block's contracts, with one selected row to move.

@@ -21,7 +21,6 @@ namespace {
 namespace interarb {
 
 constexpr int m = 8, h = 26, kHedgeW = 60, kAccountW = 118;
-constexpr UINT kNameFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
 constexpr UINT kValueFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
 constexpr uint32_t kMsgCodesRefreshed = 4102, kMsgQuotes = 4104;
 
@@ -51,7 +50,7 @@ void DlgSubArbitrageInterBase::ListItems::setVariety(const VarietyPtr& variety) 
     if (variety == m_variety) return;
     m_variety = variety;
     m_varietyKey = variety ? variety->getKey() : CodeKey();
-    m_marked.clear();
+    clearMarks();
     updateRows();
     layoutScrollBar();
     repaint();
@@ -68,30 +67,18 @@ CodeKey DlgSubArbitrageInterBase::ListItems::rowKey(int32_t row) const {
 }
 
 void DlgSubArbitrageInterBase::ListItems::toggleRow(int32_t row) {
-    const CodeKey key = rowKey(row);
-    if (!key) {
+    if (!VXUIBaseWndMsgT::toggleRow(row)) {
         VX_ASSERT_FAIL();
         return;
     }
-    if (!m_marked.erase(key)) m_marked.insert(key);
     repaint();
-}
-
-bool DlgSubArbitrageInterBase::ListItems::isChecked(int32_t row) {
-    const CodeKey key = rowKey(row);
-    return key && m_marked.count(key) != 0;
 }
 
 void DlgSubArbitrageInterBase::ListItems::drawRowCheckText(VXDC& dc, int32_t row, const RECT& rect) {
     const CodeInfoPtr info = m_variety && row >= 0 ? m_variety->getCodeInfo(static_cast<size_t>(row)) : nullptr;
     if (!info) return;
-    const ListViewStyle* style = listStyle();
-    const int dpi = getWnd() ? static_cast<int>(getWnd()->getDpiX()) : 96;
-    const VXFontRes* old = style ? dc.selectFont(style->font.getFont(dpi)) : nullptr;
-    if (style) dc.setTextColor(style->text);
-    const std::wstring name = info->getName();
-    RECT r = rect;
-    dc.drawTextW(name.c_str(), static_cast<int>(name.size()), &r, interarb::kNameFormat);
+    // The value after the name takes the name's font and colour.
+    const VXFontRes* old = drawCodeRowText(*this, dc, info->getName(), rect);
     const QuoteDataPtr quote = VXQuotation::getInstance().getQuoteData(info->tradeCodeKey);
     const double value = quote ? quote->getMarketValue() : INVALID_VALUE;
     if (isValidNumber(value)) {
@@ -100,7 +87,7 @@ void DlgSubArbitrageInterBase::ListItems::drawRowCheckText(VXDC& dc, int32_t row
         RECT v{rect.left + kValueOffset, rect.top, rect.right, rect.bottom};
         if (v.left < v.right) dc.drawTextW(text, -1, &v, interarb::kValueFormat);
     }
-    if (style) dc.selectFont(old);
+    if (listStyle()) dc.selectFont(old);
 }
 
 void DlgSubArbitrageInterBase::ListItems::refreshVariety() {
@@ -108,14 +95,8 @@ void DlgSubArbitrageInterBase::ListItems::refreshVariety() {
     VarietyPtr found =
         codes && m_varietyKey ? codes->varietys().getVarietyByCode(interarb::varietyKeyText(m_varietyKey)) : nullptr;
     m_variety = found;
-    if (!found) {
-        m_marked.clear();
-    } else {
-        for (auto it = m_marked.begin(); it != m_marked.end();) {
-            if (found->hasItem(*it)) ++it;
-            else it = m_marked.erase(it);
-        }
-    }
+    if (!found) clearMarks();
+    else keepListedMarks([&found](const CodeKey& key) { return found->hasItem(key); });
     updateRows();
     layoutScrollBar();
     repaint();

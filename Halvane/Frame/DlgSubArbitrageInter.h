@@ -16,6 +16,7 @@
 #include "Halvane/Controls/ComboAccounts.h"
 #include "Halvane/Controls/ComboVariety.h"
 #include "Halvane/Controls/TradeTypeCombos.h"
+#include "Halvane/Frame/CodeCheckList.h"
 #include "Halvane/Frame/DlgSetArbitrageBase.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
 #include "VXCtrl/Controls/VXLabelView.h"
@@ -33,7 +34,8 @@ public:
     using MarkedSet = std::set<CodeKey, LessCodeText>;
 
     class ListItems
-        : public VXUIBaseWndMsg<VXListViewHover<VXListViewCheckFull<VXListViewVert>>, 4102, 4104> {
+        : public VXUIBaseWndMsg<CodeCheckList<VXListViewHover<VXListViewCheckFull<VXListViewVert>>, LessCodeText>,
+                                4102, 4104> {
     public:
         // From the name's left edge to the market value's part; pixels, not scaled.
         static constexpr int32_t kValueOffset = 200;
@@ -43,14 +45,12 @@ public:
         // A different variety: its rows, no marks, the first visible row kept.
         void setVariety(const VarietyPtr& variety);
         const VarietyPtr& variety() const { return m_variety; }
-        const MarkedSet& marked() const { return m_marked; }
         // Row i's contract (its trade key); empty past the end.
-        CodeKey rowKey(int32_t row) const;
+        CodeKey rowKey(int32_t row) const override;
         // Ticks or unticks a row, as a click on its box does.
         void toggleRow(int32_t row);
 
         int32_t getRowCount() override;
-        bool isChecked(int32_t row) override;
         void onCheckClicked(int32_t row) override { toggleRow(row); }
         void drawRowCheckText(VXDC& dc, int32_t row, const RECT& rect) override;
         void onUserWndMsg(uint32_t id, const void* payload) override;
@@ -61,7 +61,6 @@ public:
 
         VarietyPtr m_variety;
         CodeKey m_varietyKey;
-        MarkedSet m_marked;
     };
 
     // A framed box that never takes the mouse itself.

@@ -14,10 +14,7 @@
 #include "VXCtrl/VXWnd.h"
 
 AccOrderGridBase::AccOrderGridBase(int32_t listKind) : AccOrderGridStack(nullptr, nullptr), m_listKind(listKind) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->appGrid1.list);
-        setHeaderStyle(&theme->appGrid1.header);
-    }
+    applyGridTheme(*this);
     // The editors wait hidden over the grid until a cell opens one.
     addChild(&m_priceEditor);
     m_priceEditor.hide();

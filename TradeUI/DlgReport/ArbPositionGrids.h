@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/HeaderData.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
@@ -39,7 +40,7 @@ public:
     static constexpr uint32_t kMsgSpreadOrders = 1040, kMsgSpreadPositions = 1041, kMsgSelItem = 1045,
                               kMsgSelDir = 1048, kMsgQuotes = 4104;
 
-    ArbReportGrid() : ArbReportGridStack<Key>(nullptr, nullptr) { applyReportTheme(*this); }
+    ArbReportGrid() : ArbReportGridStack<Key>(nullptr, nullptr) { applyGridTheme(*this); }
     // The selected row as the grid's own question answers it; -1 none.
     int32_t getSelectedRow() override {
         VXListRowContext ctx;

@@ -16,10 +16,7 @@
 #include "VXQuotation/CodeInfo.h"
 
 ReportOrderStatistic::ReportOrderStatistic() : ReportOrderStatisticGrid(nullptr, nullptr) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->appGrid1.list);
-        setHeaderStyle(&theme->appGrid1.header);
-    }
+    applyGridTheme(*this);
 }
 
 void ReportOrderStatistic::setStatistic(std::shared_ptr<OrderStatistic> statistic) {

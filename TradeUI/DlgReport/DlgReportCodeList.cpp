@@ -17,10 +17,7 @@
 #include "VXQuotation/CodeInfos.h"
 
 DlgReportCodeList::DlgReportCodeList() : DlgReportCodeListGrid(nullptr, nullptr) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->gridStyle4.list);
-        setHeaderStyle(&theme->gridStyle4.header);
-    }
+    applyGridTheme(*this, &MainThemes::gridStyle4);
     // A panel made after the login (a layout restored) shows the list at once.
     updateRows();
 }

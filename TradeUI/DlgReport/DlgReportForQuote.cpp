@@ -22,10 +22,7 @@ float scaleOf(VXUIBase& view, bool vertical) {
 }  // namespace
 
 DlgReportForQuoteGrid::DlgReportForQuoteGrid() : ForQuoteGridStack(nullptr, nullptr) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->gridStyle4.list);
-        setHeaderStyle(&theme->gridStyle4.header);
-    }
+    applyGridTheme(*this, &MainThemes::gridStyle4);
 }
 
 std::shared_ptr<ForQuoteInfo> DlgReportForQuoteGrid::recordAt(int32_t row) const {

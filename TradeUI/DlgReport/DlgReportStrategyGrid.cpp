@@ -4,6 +4,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "Halvane/Controls/Themes.h"
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/VXWndMsgGroupHandler.h"
 #include "Include/VXLog.h"
@@ -32,7 +33,7 @@ bool isOperable(const RootSmartOrderBase& root) {
 
 DlgReportStrategyBase::DlgReportStrategyBase(VXWndMsgGroupHandler& group)
     : DlgReportStrategyGridStack(nullptr, nullptr), m_group(group), m_detail(VXBitmap::create(L"BtnDetail.png")) {
-    applyReportTheme(*this);
+    applyGridTheme(*this);
 }
 
 std::shared_ptr<Account> DlgReportStrategyBase::account() { return m_group.getAccRef(); }

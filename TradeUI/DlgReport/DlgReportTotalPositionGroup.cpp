@@ -10,10 +10,7 @@
 #include "VXCtrl/VXWnd.h"
 
 DlgReportPositionOptionGroupBase::DlgReportPositionOptionGroupBase() : Base(nullptr, nullptr) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->appGrid1.list);
-        setHeaderStyle(&theme->appGrid1.header);
-    }
+    applyGridTheme(*this);
 }
 
 std::shared_ptr<AccGroup> DlgReportPositionOptionGroupBase::selectedGroup() {

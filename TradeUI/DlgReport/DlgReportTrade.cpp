@@ -32,10 +32,7 @@ const wchar_t* DlgReportTrade::Menu::getItemText(int32_t row, wchar_t*, int32_t)
 }
 
 DlgReportTrade::DlgReportTrade() : TradeGridStack(nullptr, nullptr) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->appGrid1.list);
-        setHeaderStyle(&theme->appGrid1.header);
-    }
+    applyGridTheme(*this);
     reloadTrades();
 }
 

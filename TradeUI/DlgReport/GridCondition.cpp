@@ -26,10 +26,7 @@ bool isKnownKind(ConditionRules::List kind) {
 
 GridCondition::GridCondition(DlgReportConditionBase& owner, const char* headerKey, ConditionRules::List kind)
     : GridConditionStack(headerKey, nullptr, nullptr), m_owner(owner), m_kind(kind) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->appGrid1.list);
-        setHeaderStyle(&theme->appGrid1.header);
-    }
+    applyGridTheme(*this);
 }
 
 void GridCondition::setListKind(ConditionRules::List kind) {

@@ -15,10 +15,7 @@ bool isKeySet(const OrderKey_t& key) { return key.orderRef[0] || key.localID[0] 
 }  // namespace
 
 GridExecOrder::GridExecOrder() : ExecOrderGridStack(nullptr, nullptr) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->appGrid1.list);
-        setHeaderStyle(&theme->appGrid1.header);
-    }
+    applyGridTheme(*this);
 }
 
 int32_t GridExecOrder::getRowCount() {

@@ -51,10 +51,7 @@ std::wstring conditionCodeText(const CodeKey& key) {
 
 GridReportStrategyStartup::GridReportStrategyStartup(VXUIBase* dialog)
     : GridReportStrategyStartupBase(dialog, nullptr), m_delete(VXBitmap::create(L"BtnDel.png")) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->gridStyle4.list);
-        setHeaderStyle(&theme->gridStyle4.header);
-    }
+    applyGridTheme(*this, &MainThemes::gridStyle4);
     AccountMgr& accounts = AccountMgr::getInstance();
     for (const StopProfitLossRef& spl : accounts.getSPLs()) {
         if (!spl) {

@@ -55,10 +55,7 @@ bool GridStopPLPriceEdit::inc(int32_t n) {
 
 GridStopPL::GridStopPL(DlgStopProfitLoss& dlg)
     : GridStopPLBase(nullptr, nullptr), m_dlg(dlg), m_delete(VXBitmap::create(L"BtnDel.png")) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->gridStyle4.list);
-        setHeaderStyle(&theme->gridStyle4.header);
-    }
+    applyGridTheme(*this, &MainThemes::gridStyle4);
     for (VXUIBase* editor : {static_cast<VXUIBase*>(&m_spin), static_cast<VXUIBase*>(&m_price)}) {
         addChild(editor);
         editor->hide();

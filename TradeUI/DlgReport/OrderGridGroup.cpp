@@ -43,10 +43,7 @@ GroupOrderRowItem RevocableOrderGridGroup::getGroupRowItem(const AccGroup& group
 }
 
 OrderGridGroupBase::OrderGridGroupBase() : OrderGridGroupStack(nullptr, nullptr) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->appGrid1.list);
-        setHeaderStyle(&theme->appGrid1.header);
-    }
+    applyGridTheme(*this);
 }
 
 std::shared_ptr<AccGroup> OrderGridGroupBase::selectedGroup() {

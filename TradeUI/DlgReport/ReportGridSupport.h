@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the spread and strategy grids share: the main theme's grid
-// style, a root order's cell read under its lock, and the placing of a child.
+// Small pieces the spread and strategy grids share: a root order's cell read
+// under its lock, and the placing of a child.
 
 #include <memory>
 #include <shared_mutex>
@@ -9,9 +9,6 @@
 #include "VXCtrl/List/VXGridViewHeader.h"
 #include "VXCtrl/List/VXGridViewTextT.h"
 #include "VXCtrl/VXUIBase.h"
-
-// The main theme's report grid style, when the main theme is the current one.
-void applyReportTheme(VXGridViewHeader& grid);
 
 // A rectangle given to a child only when it changed.
 void placeChild(VXUIBase& child, const RECT& rect);

@@ -12,10 +12,7 @@
 using Varietys = TradeCodeInfos::Varietys;
 
 DlgTradeConfigure_DefVol::GridDefVolumes::GridDefVolumes() : GridBase(nullptr, nullptr) {
-    if (auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme())) {
-        setListStyle(&theme->gridStyle4.list);
-        setHeaderStyle(&theme->gridStyle4.header);
-    }
+    applyGridTheme(*this, &MainThemes::gridStyle4);
     addChild(&m_editor);
     m_editor.hide();
     m_editor.edit().setStep(1);

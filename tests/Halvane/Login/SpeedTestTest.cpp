@@ -154,12 +154,14 @@ TEST_F(SpeedTest, AChosenRowIsPinnedAndTheAnswersAreDroppedAtClosing) {
     const logintest::Driven d = drive(*this, *hp, dlg,
                                       {[&] {
                                            // The loopback front answers its real probe; the
-                                           // closed ports have failed theirs by then.
+                                           // given answers follow once every probe of the pass
+                                           // is over, so no failed probe writes over their latency.
                                            for (int i = 0; i < 200 && liveRow < 0; ++i) {
                                                liveRow = rowOf(live.c_str());
                                                if (liveRow < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                            }
-                                           std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                           for (int i = 0; i < 200 && (a->isPinging() || b->isPinging()); ++i)
+                                               std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                            answer(a, 0, 5);
                                            answer(a, 1, 10);
                                            answer(a, 2, 50);
@@ -212,25 +214,31 @@ TEST_F(SpeedTest, RunPingReturnsTheChosenServerAndWritesC12) {
 
 // Clicking the chosen row again clears the server's address and the dialog
 // hands no server back; choosing a row of another server moves the mark and
-// the first server keeps the address it got.
+// the first server keeps the address it got. The rows stand in the order of
+// the answers, and the listening front's real probe may answer before, between
+// or after the given answers: the rows are found by their addresses.
 TEST_F(SpeedTest, ClickingTheChosenRowAgainClearsItAndAnotherServerMovesTheMark) {
     TradeServers& servers = TradeServers::getInstance();
     servers.startPing();
     answer(a, 1, 10);
     answer(b, 0, 120);
+    const int rowA = rowOf("tcp://127.0.0.1:2"), rowB = rowOf("tcp://127.0.0.1:4");
+    ASSERT_GE(rowA, 0);
+    ASSERT_GE(rowB, 0);
     {
         DlgTradePing dlg(nullptr, a);
-        dlg.grid().clickRow(0);
+        dlg.grid().clickRow(rowA);
+        ASSERT_NE(a->getSelectedAddr(), nullptr);
         EXPECT_STREQ(a->getSelectedAddr()->text(), "tcp://127.0.0.1:2");
-        dlg.grid().clickRow(0);
+        dlg.grid().clickRow(rowA);
         EXPECT_EQ(a->getSelectedAddr(), nullptr);
         EXPECT_EQ(dlg.grid().chosenServer(), nullptr);
         EXPECT_EQ(dlg.grid().chosenAddr(), nullptr);
     }
     {
         DlgTradePing dlg(nullptr, a);
-        dlg.grid().clickRow(0);
-        dlg.grid().clickRow(1);
+        dlg.grid().clickRow(rowA);
+        dlg.grid().clickRow(rowB);
         EXPECT_EQ(dlg.grid().chosenServer(), b);
         EXPECT_STREQ(dlg.grid().chosenAddr()->text(), "tcp://127.0.0.1:4");
         EXPECT_STREQ(b->getSelectedAddr()->text(), "tcp://127.0.0.1:4");

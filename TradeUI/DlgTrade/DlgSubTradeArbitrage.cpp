@@ -404,7 +404,8 @@ bool DlgSubTradeArbitrage::startOrder(char direction, char offsetFlag) {
     order.priorityLeg = m_priority.getPriority();
     const wchar_t* title = offsetFlag == '0' ? L"下单确认：开仓" : L"下单确认：平仓";
     if (!confirmInsertOrder(title, this, order, Configs::getInstance().isConfirmArbitrageOrder())) return false;
-    startArbOrder(order);
+    // A refused start is no order (the engine logged why): the form stays as it was.
+    if (!startArbOrder(order)) return false;
     Configs& cfg = Configs::getInstance();
     if (cfg.isResetPriceAfterOrder()) resetPrice();
     if (cfg.isResetVolumeAfterOrder()) {
@@ -414,7 +415,7 @@ bool DlgSubTradeArbitrage::startOrder(char direction, char offsetFlag) {
     return true;
 }
 
-void DlgSubTradeArbitrage::startArbOrder(ArbInsertOrderInfoEx& order) { TradeOrders::startOrder(order); }
+bool DlgSubTradeArbitrage::startArbOrder(ArbInsertOrderInfoEx& order) { return TradeOrders::startOrder(order) != nullptr; }
 
 void DlgSubTradeArbitrage::onUserWndMsg(uint32_t id, const void* payload) {
     switch (id) {

@@ -145,9 +145,9 @@ public:
     void onCmbPriceValueChanged(CmbPriceBase* combo) override;
 
 protected:
-    // Starts a confirmed spread order in the engine; its own result is not
-    // looked at (the engine reports a failed start itself).
-    virtual void startArbOrder(ArbInsertOrderInfoEx& order);
+    // Starts a confirmed spread order in the engine; false when the engine
+    // refused it (the engine logs why).
+    virtual bool startArbOrder(ArbInsertOrderInfoEx& order);
 
 private:
     int32_t px(double units) const;

@@ -458,6 +458,12 @@ bool ArbSmartOrder::start_rw(const StartParam& param) {
         logErrorText(static_cast<int32_t>(getLogType()), L"参数错误");
         return false;
     }
+    // A spread deleted after the panel checked it: started, the order would
+    // wait for ever on a trigger whose firing cannot build its legs.
+    if (!m_arb) {
+        logErrorText(static_cast<int32_t>(getLogType()), L"获取合约信息失败");
+        return false;
+    }
     if (const QuoteDataPtr quote = startTrigger_rw()) onTriggered_rw(quote);
     return true;
 }

@@ -3,6 +3,7 @@
 // it through), and counts how often it set its order buttons; `send` says
 // whether the request then goes to the engine.
 
+#include <functional>
 #include <vector>
 
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
@@ -22,11 +23,14 @@ public:
     std::vector<ArbInsertOrderInfoEx> started;
     int enables = 0;
     bool send = true;
+    // Runs between the form's checks and the engine's start.
+    std::function<void()> beforeSend;
 
 protected:
-    void startArbOrder(ArbInsertOrderInfoEx& order) override {
+    bool startArbOrder(ArbInsertOrderInfoEx& order) override {
         started.push_back(order);
-        if (send) DlgSubTradeArbitrage::startArbOrder(order);
+        if (beforeSend) beforeSend();
+        return !send || DlgSubTradeArbitrage::startArbOrder(order);
     }
 };
 

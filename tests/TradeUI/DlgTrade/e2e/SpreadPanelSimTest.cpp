@@ -387,6 +387,23 @@ TEST_F(SpreadPanelSimTest, ALegInstrumentGoneFromTheCatalogueStopsTheOrder) {
     logOutBoth();
 }
 
+// The spread deleted after the panel's checks and before the engine's start:
+// the start is refused, nothing reaches the broker and the form says the
+// order did not go (before, the engine kept an order that could never build
+// its legs, and the form counted it as sent).
+TEST_F(SpreadPanelSimTest, ASpreadDeletedBetweenTheChecksAndTheSendStartsNothing) {
+    RecordingArbForm& form = openOnSpread();
+    const size_t legA = brokerOrdersOf("u1"), legB = brokerOrdersOf("u2");
+    form.beforeSend = [this] { CodeInfos::getInstance().delArbCodes({arb->getCodeKey()}); };
+    EXPECT_FALSE(form.startOrder('0', '0'));
+    EXPECT_EQ(form.started.size(), 1u) << "the checks passed";
+    EXPECT_TRUE(boxes->seen.empty());
+    EXPECT_EQ(brokerOrdersOf("u1"), legA);
+    EXPECT_EQ(brokerOrdersOf("u2"), legB);
+    form.beforeSend = nullptr;
+    logOutBoth();
+}
+
 // The spread redefined after its position was filed: the position's rows
 // (its accounts and hedge flags) no longer fit the legs. A close of it stops
 // at the first leg that does not fit, and nothing reaches the engine.

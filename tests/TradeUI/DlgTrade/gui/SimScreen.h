@@ -29,6 +29,7 @@ struct SimScreen : vxgui::GuiFixture {
 
     using GuiFixture::commandOutput;
     using GuiFixture::keyboardIsOn;
+    using GuiFixture::pumpAppUntil;
     using GuiFixture::runWhilePumping;
     using GuiFixture::screenshot;
 
@@ -57,14 +58,7 @@ struct SimScreen : vxgui::GuiFixture {
     // False on time-out.
     static bool pumpUntil(const std::function<bool()>& done,
                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        UIThread& thread = VXAppBase::getApp()->uiThread();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (thread.hasPendingEvents()) thread.processEvents();
-            if (UIPlatform::get().dispatchPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return pumpAppUntil(done, limit);
     }
     // Runs an X client command (xdotool) while the queue keeps running, until
     // it ended and the condition holds or the limit passed; its exit code.
@@ -86,11 +80,7 @@ struct SimScreen : vxgui::GuiFixture {
     // repaints reached it.
     static bool saveScreen(const std::filesystem::path& dir, const std::string& name) {
         pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-        GdkPixbuf* shot = screenshot(0, 0, 1024, 768);
-        if (!shot) return false;
-        const bool saved = gdk_pixbuf_save(shot, (dir / (name + ".png")).c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
-        return saved;
+        return GuiFixture::saveScreen((dir / (name + ".png")).string());
     }
 };
 

@@ -252,6 +252,23 @@ TEST_F(SpreadPanelSimTest, ClosingChecksEachLegAndTheSpreadPosition) {
     logOutBoth();
 }
 
+// Leg A of ratio 2 under the largest volume needs twice INT32_MAX lots: counted
+// in 32 bits the need wraps below what the account holds and the check passes
+// on to leg B; counted in 64 bits leg A falls short first.
+TEST_F(SpreadPanelSimTest, TheLargestVolumeTimesALegRatioIsCountedWhole) {
+    holdBefore("u1", {{"m2409", "DCE", '0', 5, 3000, "      11"}});
+    holdBefore("u2", {{"m2501", "DCE", '1', 10, 3020, "      21"}});
+    logInBoth();
+    ordertest::SpreadPosition pos(a, b, {"m2409", 2, 4}, {"m2501", 1, 2}, '0');
+    ASSERT_TRUE(pos.position);
+    open(spreadItem(*pos.arb));
+    RecordingArbForm& form = frame->subPanel();
+    form.send = false;
+    form.volumeEdit().edit().setText(std::to_wstring(INT32_MAX));
+    expectRefused(form, '1', '1', L"A腿：m2409 持仓可用不足");
+    logOutBoth();
+}
+
 // A typed spread price stands on all four buttons and quotes leave it;
 // 对手价 chosen again brings the live prices back.
 TEST_F(SpreadPanelSimTest, ATypedSpreadPriceHoldsUntilACounterPriceIsChosen) {

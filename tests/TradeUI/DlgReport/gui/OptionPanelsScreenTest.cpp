@@ -54,6 +54,7 @@ class ScreenApp : public VXAppBase {};
 
 // The screen fixture's X helpers, for a fixture whose base is the simulator's.
 struct X : vxgui::GuiFixture {
+    using GuiFixture::commandOutput;
     using GuiFixture::pumpAppUntil;
     using GuiFixture::runWhilePumping;
     using GuiFixture::saveScreen;
@@ -89,6 +90,17 @@ gboolean findChooser(gpointer) {
     for (GList* w = all; w; w = w->next)
         if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
             g_chooser = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w->data)));
+    g_list_free(all);
+    return G_SOURCE_REMOVE;
+}
+
+// On the GTK main context: answers an open chooser with 取消, so that its own
+// loop (inside the menu's click) ends.
+gboolean cancelChooser(gpointer) {
+    GList* all = gtk_window_list_toplevels();
+    for (GList* w = all; w; w = w->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
     g_list_free(all);
     return G_SOURCE_REMOVE;
 }
@@ -270,21 +282,32 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
     TempDir dir;
     const std::string path = dir.str() + "/trades.csv";
     std::atomic<bool> typed{false};
+    const auto written = [&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; };
     driver = std::thread([&] {
         g_chooser = 0;
-        const auto end = std::chrono::steady_clock::now() + 30s;
+        const auto end = std::chrono::steady_clock::now() + 120s;
         while (!stop && !g_chooser && std::chrono::steady_clock::now() < end) {
             g_idle_add(findChooser, nullptr);
             std::this_thread::sleep_for(100ms);
         }
-        if (!g_chooser) return;
-        const std::string id = std::to_string(g_chooser.load());
-        typed = std::system(("timeout 20 xdotool windowactivate --sync " + id + " && sleep 0.5 && xdotool type --delay 30 '" +
-                             path + "' && xdotool sleep 0.5 key Return")
-                                .c_str()) == 0;
+        if (g_chooser) {
+            // Keys go to the chooser once it holds the keyboard (its name entry
+            // has the focus inside it).
+            const std::string id = std::to_string(g_chooser.load());
+            bool focused = false;
+            while (!stop && !focused && std::chrono::steady_clock::now() < end) {
+                std::system(("timeout 20 xdotool windowactivate " + id + " >/dev/null 2>&1").c_str());
+                focused = X::commandOutput("xdotool getwindowfocus") == id;
+                if (!focused) std::this_thread::sleep_for(200ms);
+            }
+            typed = focused && std::system(("xdotool type --delay 30 '" + path + "' && xdotool key Return").c_str()) == 0;
+            while (!stop && !written() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
+        }
+        // A chooser left open would hold the menu's click for ever: the test
+        // fails on the missing file instead of hanging.
+        if (!written()) g_idle_add(cancelChooser, nullptr);
     });
-    const auto written = [&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; };
-    X::runWhilePumping(clickAt(*itemAt, 1), written, 60s);
+    X::runWhilePumping(clickAt(*itemAt, 1), written, 150s);
     ASSERT_TRUE(pumpUntil(written, 30s)) << "typed " << typed;
     driver.join();
 

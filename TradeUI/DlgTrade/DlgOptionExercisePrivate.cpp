@@ -77,10 +77,16 @@ void DlgOptionExercisePrivate::open(const LocalPosInfo& pos) {
 
 void DlgOptionExercisePrivate::onRadio(bool today) {
     const AccountRef acc = account();
-    // A position closed or exercised elsewhere meanwhile leaves the volume as it was.
+    // A position closed meanwhile leaves the volume as it was; the request
+    // says so when it is made.
     const LocalPosInfoPtr pos = acc ? acc->getPosInfo(m_key) : nullptr;
     if (!pos) return;
     showAvailable(today ? pos->getTdAvailable() : pos->getYdAvailable());
+}
+
+int32_t DlgOptionExercisePrivate::availableOf(const LocalPosInfo& pos) const {
+    if (!m_split) return pos.getAvailable();
+    return isTodayChosen() ? pos.getTdAvailable() : pos.getYdAvailable();
 }
 
 char DlgOptionExercisePrivate::offsetFlag() const {
@@ -116,8 +122,16 @@ void DlgOptionExercisePrivate::send(char action, int32_t volume) {
 std::optional<int32_t> DlgOptionExercisePrivate::checkRequest(CodeInfoPtr& info) {
     const std::optional<int32_t> volume = readVolume();
     if (!volume) return std::nullopt;
-    if (!account()) {
-        showError(getWnd(), kNoAccount);
+    const LocalPosInfoPtr pos = currentPosition();
+    if (!pos) return std::nullopt;
+    // Lots exercised elsewhere meanwhile are frozen: the exchange would
+    // refuse the request after the dialog closed as sent, so it is refused
+    // here with the volume that is left.
+    const int32_t available = availableOf(*pos);
+    m_available.setText(fmt::format(L"可行权数：{}", available));
+    if (*volume > available) {
+        focusVolume();
+        showErrorEx(this, fmt::format(kOverAvailable, available).c_str());
         return std::nullopt;
     }
     info = optionInfo();
@@ -203,7 +217,7 @@ void DlgOptionSelfClosePrivate::open(const LocalPosInfo& pos) {
 
 void DlgOptionSelfClosePrivate::onApply() {
     const std::optional<int32_t> volume = readVolume();
-    if (!volume) return;
+    if (!volume || !currentPosition()) return;
     const AccountRef acc = account();
     if (!acc) {
         showError(getWnd(), kNoAccount);

@@ -27,6 +27,7 @@ public:
     static constexpr const wchar_t* kNoOption = L"没有找到期权信息";
     static constexpr const wchar_t* kNoTradingDay = L"交易日未知，无法放弃行权";
     static constexpr const wchar_t* kNoExpiry = L"{}为{}期权，没有到期日，无法放弃行权";
+    static constexpr const wchar_t* kOverAvailable = L"数量超过可行权数：{}";
 
     DlgOptionExercisePrivate();
     ~DlgOptionExercisePrivate() override;
@@ -53,11 +54,14 @@ private:
     void showAvailable(int32_t volume);
     // "今仓" or "昨仓" chosen: that available volume read again.
     void onRadio(bool today);
+    // The chosen side's available volume of the position now.
+    int32_t availableOf(const LocalPosInfo& pos) const;
     char offsetFlag() const;
     // The instrument by trade code; none after an error box.
     CodeInfoPtr optionInfo();
-    // The volume, the account and the option's record a request needs; none
-    // after the box that says which is missing.
+    // The volume, the account, the position holding that volume and the
+    // option's record a request needs; none after the box that says which is
+    // missing or short.
     std::optional<int32_t> checkRequest(CodeInfoPtr& info);
     // "实值", "虚值", "平值" or empty.
     static const wchar_t* moneyText(const CodeInfo& info);

@@ -33,6 +33,21 @@ AccountRef DlgOptionExerciseSelfCloseBase::account() const {
     return AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(m_accountId));
 }
 
+void DlgOptionExerciseSelfCloseBase::focusVolume() {
+    if (getWnd()) m_volume.edit().setFocus();
+}
+
+LocalPosInfoPtr DlgOptionExerciseSelfCloseBase::currentPosition() {
+    const AccountRef acc = account();
+    if (!acc) {
+        showError(getWnd(), kNoAccount);
+        return nullptr;
+    }
+    LocalPosInfoPtr pos = acc->getPosInfo(m_key);
+    if (!pos) showErrorEx(this, kNoPosition);
+    return pos;
+}
+
 void DlgOptionExerciseSelfCloseBase::setVolume(int32_t volume) {
     m_volume.edit().setValueText(volume);
 }
@@ -43,7 +58,7 @@ std::optional<int32_t> DlgOptionExerciseSelfCloseBase::readVolume() {
     // Text beyond 32 bits would wrap into another volume: it is refused whole.
     const std::optional<int32_t> volume = zero ? std::nullopt : parseOrderVolume(text);
     if (!volume) {
-        m_volume.edit().setFocus();
+        focusVolume();
         showErrorEx(this, zero ? kZeroVolume : kBadVolume);
     }
     return volume;

@@ -4,8 +4,9 @@
 // shown as its trade code and hedge flag, and the volume to send. Each dialog
 // sends one request through the account's gateway after a confirmation and
 // closes on success; the answers reach the exercise-order panel as records.
-// The account is looked up again at every click: one deleted meanwhile gives
-// "账号不存在" and nothing is sent. UI thread only.
+// The account and the position are looked up again at every click: an
+// account deleted meanwhile gives "账号不存在", a position closed meanwhile
+// "持仓不存在", and nothing is sent. UI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,7 @@ public:
     static constexpr const wchar_t* kZeroVolume = L"数量不能为0";
     static constexpr const wchar_t* kBadVolume = L"数量超出范围";
     static constexpr const wchar_t* kNoAccount = L"账号不存在";
+    static constexpr const wchar_t* kNoPosition = L"持仓不存在";
 
     explicit DlgOptionExerciseSelfCloseBase(const wchar_t* title);
 
@@ -56,6 +58,11 @@ protected:
     AccountRef account() const;
     // The volume typed: 0 or none focus the edit after an error box.
     std::optional<int32_t> readVolume();
+    // The position as the account holds it now; none after the box that says
+    // the account or the position is gone.
+    LocalPosInfoPtr currentPosition();
+    // The volume edit takes the focus for a retype (only in a shown dialog).
+    void focusVolume();
     // A request's answer: its error in a box, or the dialog closes as sent.
     void finish(const wchar_t* error);
     void setVolume(int32_t volume);

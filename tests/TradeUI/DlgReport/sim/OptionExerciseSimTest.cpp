@@ -19,6 +19,7 @@
 #include "Trade/VXTrade/TradeType.h"
 #include "TradeUI/DlgReport/DlgReportExecOrder.h"
 #include "TradeUI/DlgTrade/DlgOptionExercisePrivate.h"
+#include "VXCtrl/VXWnd.h"
 #include "VXQuotation/CodeInfo.h"
 #include "tests/TradeUI/DlgTrade/BoxRecorder.h"
 
@@ -319,6 +320,112 @@ TEST_F(OptionExerciseSim, UnknownDayExpiryOrAccountSendNothing) {
     EXPECT_EQ(exercise.result(), 0);
     EXPECT_EQ(selfClose.result(), 0);
     EXPECT_TRUE(requests(a).empty());
+}
+
+}  // namespace
+}  // namespace vxtest
+
+namespace vxtest {
+namespace {
+
+class OptionExerciseBadVolumeSim : public OptionExerciseSim {
+protected:
+    // Exercise and self-close requests the broker received.
+    size_t sentToBroker() const {
+        size_t n = 0;
+        for (const auto& r : front.received())
+            if (r.name == "ReqExecOrderInsert" || r.name == "ReqOptionSelfCloseInsert") ++n;
+        return n;
+    }
+};
+
+// A volume the dialog cannot send is refused before anything goes out, the
+// box names the reason and the volume edit holds the focus for the retype.
+// Above the available volume the broker would refuse after the dialog closed
+// as sent, so the user would never learn of it.
+TEST_F(OptionExerciseBadVolumeSim, RefusedVolumesFocusTheEditAndSendNothing) {
+    auto a = holding();
+    DlgOptionExercisePrivate dlg;
+    dlg.open(*position(a, kDce));
+    VXWnd wnd(L"exercise", 0u, &dlg);
+    wnd.show(nullptr, RECT{0, 0, DlgOptionExerciseSelfCloseBase::kWidth, DlgOptionExerciseSelfCloseBase::kHeight}, 0);
+    dlg.setRect({0, 0, DlgOptionExerciseSelfCloseBase::kWidth, DlgOptionExerciseSelfCloseBase::kHeight});
+    struct Case {
+        const wchar_t* volume;
+        const wchar_t* box;
+        bool abandon;
+    };
+    const Case cases[] = {
+        {L"0", L"数量不能为0", false},
+        {L"4294967297", L"数量超出范围", false},
+        {L"5", L"数量超过可行权数：4", false},
+        {L"5", L"数量超过可行权数：4", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.volume)) + (c.abandon ? " abandon" : " exercise"));
+        dlg.exerciseButton().setFocus();
+        ASSERT_NE(wnd.getFocusView(), &dlg.volumeEdit());
+        dlg.volumeEdit().setText(c.volume);
+        boxes.seen.clear();
+        boxes.answer({L"确定"});
+        c.abandon ? dlg.onAbandon() : dlg.onExercise();
+        EXPECT_EQ(seenTexts(), (Texts{c.box}));
+        EXPECT_EQ(wnd.getFocusView(), &dlg.volumeEdit());
+        EXPECT_EQ(dlg.result(), 0);
+    }
+    EXPECT_EQ(sentToBroker(), 0u);
+}
+
+// Lots exercised from another dialog meanwhile are read again at the click:
+// the volume beyond what is left is refused with the new available shown,
+// what is left goes out. A position closed meanwhile sends nothing from
+// either dialog.
+TEST_F(OptionExerciseBadVolumeSim, APositionExercisedOrClosedElsewhereIsReadAgain) {
+    auto a = holding();
+    DlgOptionExercisePrivate stale;
+    stale.open(*position(a, kDce));
+    ASSERT_EQ(stale.volumeEdit().getText(), L"4");
+    {
+        DlgOptionExercisePrivate other;
+        other.open(*position(a, kDce));
+        other.volumeEdit().setText(L"3");
+        boxes.answer({L"是"});
+        other.onExercise();
+        ASSERT_TRUE(requestsBecome(a, 1)) << testing::PrintToString(seenTexts());
+    }
+    ASSERT_TRUE(uiEventually([&] { return position(a, kDce)->getAvailable() == 1; }));
+    boxes.seen.clear();
+    boxes.answer({L"确定"});
+    stale.onExercise();
+    EXPECT_EQ(seenTexts(), (Texts{L"数量超过可行权数：1"}));
+    EXPECT_EQ(stale.availableText(), L"可行权数：1");
+    EXPECT_EQ(sentToBroker(), 1u);
+    stale.volumeEdit().setText(L"1");
+    boxes.answer({L"是"});
+    stale.onExercise();
+    ASSERT_TRUE(requestsBecome(a, 2));
+    EXPECT_EQ(lastOf(a, kDce), (Request{kDce, '1', '1', 1}));
+
+    // The three CZCE lots sold to close while both dialogs are open.
+    DlgOptionExercisePrivate exercise;
+    exercise.open(*position(a, kCzce));
+    DlgOptionSelfClosePrivate selfClose;
+    selfClose.open(*position(a, kCzce));
+    front.broker().setBook(kCzce, {{60, 10}}, {});
+    auto close = startLimitOrder(SelAccGroup(a), kCzce, '1', '1', 3, 60);
+    ASSERT_TRUE(close);
+    roots.push_back(close);
+    // The order's last report releases what it froze: the position leaves.
+    ASSERT_TRUE(uiEventually([&] { return !position(a, kCzce); }));
+    const size_t before = sentToBroker();
+    boxes.seen.clear();
+    boxes.answer({L"确定", L"确定"});
+    exercise.onExercise();
+    selfClose.onApply();
+    EXPECT_EQ(seenTexts(), (Texts{L"持仓不存在", L"持仓不存在"}));
+    EXPECT_EQ(sentToBroker(), before);
+    EXPECT_EQ(exercise.result(), 0);
+    EXPECT_EQ(selfClose.result(), 0);
 }
 
 }  // namespace

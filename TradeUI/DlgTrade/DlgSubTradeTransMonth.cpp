@@ -552,9 +552,17 @@ const wchar_t* DlgSubTradeTransMonth::makeOrderCode(uint8_t way, const PosKey& p
         order.offsetFlag = tradeText(legKey(tradeText(item), 0)) == own ? '1' : '0';
         return nullptr;
     }
-    const std::string dest = tradeText(getDestCode());
+    const CodeKey destKey = getDestCode();
+    const std::string dest = tradeText(destKey);
     order.offsetFlag = '1';
     if (own.empty() || dest.empty()) return nullptr;
+    // The month chosen may have expired or left the day's list since: its key
+    // keeps the old record, and the open leg would go to an instrument the
+    // exchange no longer lists.
+    const std::vector<CodeKey> listed = getDestCandidates();
+    if (!DlgTradeBase::isCodeTradable(destKey.getTradeCodeKey()) ||
+        std::find(listed.begin(), listed.end(), item) == listed.end())
+        return L"换月合约已不可交易";
     const std::string text = fmt::format("!B {}&{}", own, dest);
     CodeInfos& infos = CodeInfos::getInstance();
     std::unique_lock lock(infos.keyLock());

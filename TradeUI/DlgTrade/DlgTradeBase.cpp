@@ -35,12 +35,15 @@ void DlgTradeBase::onSelItemChanged(const SelItemKey& item) {
     _regQuote(trade ? std::vector<CodeKey>{trade} : std::vector<CodeKey>{});
 }
 
-bool DlgTradeBase::isTradable() {
-    if (!isValidItem(m_item)) return false;
-    CodeInfoBasePtr info = m_item.code ? m_item.code->getCodeInfoBase() : nullptr;
+bool DlgTradeBase::isCodeTradable(const CodeKey& code) {
+    const CodeInfoBasePtr info = code ? code->getCodeInfoBase() : nullptr;
     if (!info) return false;
     const int64_t day = TradeDates::getInstance().getCurTradingDay();
-    if (info->expireDate != 0 && day > info->expireDate) return false;
+    return info->expireDate == 0 || day <= info->expireDate;
+}
+
+bool DlgTradeBase::isTradable() {
+    if (!isValidItem(m_item) || !isCodeTradable(m_item.code)) return false;
     const SelAccGroup& sel = getGroupSelAccGroup();
     return sel && sel.get()->isLogined();
 }

@@ -57,6 +57,9 @@ public:
     // current trading day, and the group's account (or a member of its group)
     // is logged in. The order buttons follow it.
     bool isTradable();
+    // The instrument has a record in the catalogue and has not expired on the
+    // current trading day.
+    static bool isCodeTradable(const CodeKey& code);
 
     static bool isValidItem(const SelItemKey& item);
 

@@ -7,12 +7,14 @@
 // deliveries are handed to the frame by the test.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "AccountSim/OrdersSimFixture.h"
 #include "AccountSim/PushedBook.h"
 #include "AccountSim/SimHoldings.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "Trade/VXTrade/TradeQueryRequests.h"
@@ -21,6 +23,7 @@
 #include "tools/sim/ctp_trader/SimInstruments.h"
 #include "tools/sim/ctp_trader/SimRecords.h"
 #include "tests/TradeUI/DlgTrade/e2e/GateSimFixture.h"
+#include "tests/TradeUI/DlgTrade/e2e/RelinkedRecord.h"
 
 namespace vxtest {
 namespace {
@@ -275,6 +278,84 @@ TEST_F(TransMonthPanelSimTest, AVanishedCombinationIsNotSent) {
     sub.onButtonClicked(&sub.orderButton());
     ASSERT_EQ(boxes->seen.size(), 1u);
     EXPECT_EQ(boxes->seen[0].text, L"没有找到套利合约");
+    EXPECT_TRUE(front.broker().orders().empty());
+}
+
+// The new month, chosen in way 直接移仓 or 价差移仓, expires, leaves the
+// catalogue or drops out of the day's list (its key keeps the old record)
+// before 下单: the panel says so and sends nothing; back as it was, the same
+// roll passes again.
+TEST_F(TransMonthPanelSimTest, AVanishedNewMonthIsNotSent) {
+    DlgSubTradeTransMonth& sub = open();
+    const CodeKey dest = key("m2501");
+    std::unique_ptr<RelinkedRecord> relinked;
+    const struct {
+        const char* name;
+        std::function<void()> vanish;
+        std::function<void()> restore;
+    } kinds[] = {
+        {"expired", [&] { relinked = std::make_unique<RelinkedRecord>(dest, RelinkedRecord::expiredOn(dest, 20000101)); },
+         [&] { relinked.reset(); }},
+        {"gone from the catalogue", [&] { relinked = std::make_unique<RelinkedRecord>(dest, RelinkedRecord::gone()); },
+         [&] { relinked.reset(); }},
+        {"not in the day's list", [] { listWithout("m2501"); }, [] { listWithout(""); }},
+    };
+    for (const uint8_t way : {TransMonthRule::kDirect, TransMonthRule::kSpread})
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(testing::Message() << "way " << int(way) << ", " << kind.name);
+            ASSERT_TRUE(choosePosition(sub, "m2409"));
+            sub.setWay(way);
+            ASSERT_EQ(sub.getWay(), way);
+            sub.destGroup().code.selectRow(0);
+            ASSERT_EQ(destText(sub), L"m2501");
+            if (way == TransMonthRule::kSpread) sub.spreadEdit().edit().setText(L"50");
+            InsertOrderInfoEx order;
+            ASSERT_EQ(sub.validate(order), nullptr);
+
+            kind.vanish();
+            boxes->seen.clear();
+            boxes->answer({L"确定"});
+            EXPECT_FALSE(sub.sendOrder());
+            ASSERT_EQ(boxes->seen.size(), 1u);
+            EXPECT_EQ(boxes->seen[0].text, L"换月合约已不可交易");
+            EXPECT_TRUE(front.broker().orders().empty());
+
+            kind.restore();
+            InsertOrderInfoEx again;
+            EXPECT_EQ(sub.validate(again), nullptr);
+        }
+}
+
+// A real account group chosen for the window (the position account in it):
+// the position account combo lets go, no positions are listed, nothing can
+// be rolled, and 下单 asks for a position account and sends nothing.
+TEST_F(TransMonthPanelSimTest, AGroupAsPositionAccountIsRefused) {
+    DlgSubTradeTransMonth& sub = open();
+    chooseRoll(sub);
+    AccountMgr& mgr = AccountMgr::getInstance();
+    struct Grouped {
+        AccountMgr& mgr;
+        std::shared_ptr<Account> member;
+        AccGroupRef group = mgr.newAccGroup(L"移仓组");
+        ~Grouped() {
+            if (!group) return;
+            mgr.setAccToGroup(member, nullptr);
+            mgr.delAccGroup(group);
+        }
+    } grouped{mgr, account};
+    ASSERT_TRUE(grouped.group);
+    ASSERT_TRUE(mgr.setAccToGroup(account, grouped.group).empty());
+    frame->setGroupSelAccGroup(SelAccGroup(grouped.group));
+    frame->onUserWndMsg(1047, nullptr);
+
+    EXPECT_EQ(sub.positionGroup().account.getAccKey().getAccountID(), 0);
+    EXPECT_EQ(sub.positionGroup().code.dropList().getRowCount(), 0);
+    EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤0");
+    EXPECT_FALSE(sub.getDestCode());
+    boxes->answer({L"确定"});
+    sub.onButtonClicked(&sub.orderButton());
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].text, L"请选择持仓账户");
     EXPECT_TRUE(front.broker().orders().empty());
 }
 

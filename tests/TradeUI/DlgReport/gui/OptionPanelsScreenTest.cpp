@@ -291,8 +291,7 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
             std::this_thread::sleep_for(100ms);
         }
         if (g_chooser) {
-            // Keys go to the chooser once it holds the keyboard (its name entry
-            // has the focus inside it).
+            // Keys go to the chooser once it holds the keyboard.
             const std::string id = std::to_string(g_chooser.load());
             bool focused = false;
             while (!stop && !focused && std::chrono::steady_clock::now() < end) {
@@ -300,7 +299,11 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
                 focused = X::commandOutput("xdotool getwindowfocus") == id;
                 if (!focused) std::this_thread::sleep_for(200ms);
             }
-            typed = focused && std::system(("xdotool type --delay 30 '" + path + "' && xdotool key Return").c_str()) == 0;
+            // The chooser turns a typed "/" into its location entry: the pauses
+            // let it take the text before and after the switch.
+            typed = focused && std::system(("xdotool sleep 0.5 type --delay 30 '" + path +
+                                            "' && xdotool sleep 0.5 key Return")
+                                               .c_str()) == 0;
             while (!stop && !written() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
         }
         // A chooser left open would hold the menu's click for ever: the test

@@ -142,7 +142,9 @@ TEST_F(SequenceTest, FullThenIncrementalNameTablesUpdateTheCatalogue) {
     // The block menu and the server blocks were rebuilt from the downloads.
     ASSERT_TRUE(waitUntil([] { return BlockMenu::getInstance().getNodes() != nullptr; }));
     ASSERT_TRUE(waitUntil([] { return Blocks::getInstance().findBlock(Blocks::kMasterBlockId) != nullptr; }));
-    // The block's own file came through the block layer's file hook.
+    // The block's own file came through the block layer's file hook; it may be
+    // saved after the blocks were rebuilt.
+    ASSERT_TRUE(waitUntil([&] { return stampOf(blockPath("1000.ini")).has_value(); }));
     EXPECT_EQ(stampOf(blockPath("1000.ini"))->time, kFileTime);
 
     sim.catalogue().changeInstruments(2000, {instrument("cu2505")}, {instrument("rb2505", 2)}, {"hc2505"});

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -91,6 +92,29 @@ gboolean findChooser(gpointer) {
         if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
             g_chooser = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w->data)));
     g_list_free(all);
+    return G_SOURCE_REMOVE;
+}
+
+// The text of the entry that holds the open chooser's keyboard, read on the
+// GTK main context; static for the same reason as g_chooser.
+std::mutex g_typedMutex;
+std::string g_typed;
+std::atomic<int> g_typedReads{0};
+
+gboolean readChooserText(gpointer) {
+    std::string text;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* w = all; w; w = w->next) {
+        if (!GTK_IS_FILE_CHOOSER_DIALOG(w->data) || !gtk_widget_get_mapped(GTK_WIDGET(w->data))) continue;
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w->data));
+        if (focus && GTK_IS_ENTRY(focus)) text = gtk_entry_get_text(GTK_ENTRY(focus));
+    }
+    g_list_free(all);
+    {
+        std::lock_guard<std::mutex> lock(g_typedMutex);
+        g_typed = text;
+    }
+    ++g_typedReads;
     return G_SOURCE_REMOVE;
 }
 
@@ -299,11 +323,33 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
                 focused = X::commandOutput("xdotool getwindowfocus") == id;
                 if (!focused) std::this_thread::sleep_for(200ms);
             }
-            // The chooser turns a typed "/" into its location entry: the pauses
-            // let it take the text before and after the switch.
-            typed = focused && std::system(("xdotool sleep 0.5 type --delay 30 '" + path +
-                                            "' && xdotool sleep 0.5 key Return")
-                                               .c_str()) == 0;
+            // A loaded server may drop or reorder keys, and the chooser's
+            // completion may take a Return: the text the entry holds is read
+            // back before Return, and the whole step is tried again while no
+            // file appears.
+            for (int attempt = 0; focused && !written() && attempt < 4 && !stop; ++attempt) {
+                std::system(("timeout 20 xdotool windowactivate " + id + " >/dev/null 2>&1").c_str());
+                if (std::system(("xdotool key ctrl+a && xdotool type --delay 30 '" + path + "'").c_str()) != 0) continue;
+                bool same = false;
+                const auto readEnd = std::chrono::steady_clock::now() + 10s;
+                while (!stop && !same && std::chrono::steady_clock::now() < readEnd) {
+                    const int before = g_typedReads.load();
+                    g_idle_add(readChooserText, nullptr);
+                    while (!stop && g_typedReads.load() == before && std::chrono::steady_clock::now() < readEnd)
+                        std::this_thread::sleep_for(20ms);
+                    {
+                        std::lock_guard<std::mutex> lock(g_typedMutex);
+                        same = g_typed == path;
+                    }
+                    if (!same) std::this_thread::sleep_for(200ms);
+                }
+                if (!same) continue;
+                typed = true;
+                std::system("xdotool key Return");
+                const auto writeEnd = std::chrono::steady_clock::now() + 20s;
+                while (!stop && !written() && std::chrono::steady_clock::now() < writeEnd)
+                    std::this_thread::sleep_for(100ms);
+            }
             while (!stop && !written() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
         }
         // A chooser left open would hold the menu's click for ever: the test
@@ -311,7 +357,10 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
         if (!written()) g_idle_add(cancelChooser, nullptr);
     });
     X::runWhilePumping(clickAt(*itemAt, 1), written, 150s);
-    ASSERT_TRUE(pumpUntil(written, 30s)) << "typed " << typed;
+    ASSERT_TRUE(pumpUntil(written, 30s)) << "typed " << typed << ", the entry last held '" << [] {
+        std::lock_guard<std::mutex> lock(g_typedMutex);
+        return g_typed;
+    }() << "'";
     driver.join();
 
     const auto brokerTrades = front.broker().trades();

@@ -289,6 +289,12 @@ void AccountBase::clearOrders() {
                 else if (!root->getOrder()->isReleased()) root->getOrder()->release();
             }
         }
+        // An armed roll watches its months' quotes: after a logout it must
+        // not go on and send for an account that is gone.
+        for (const TransMonthAccSmartOrderRef& roll : l.monthRoll) {
+            if (!roll) VX_ASSERT_FAIL();
+            else if (!roll->isReleased()) roll->release();
+        }
         l.repair.clear();
         l.plain.clear();
         l.monthRoll.clear();

@@ -137,6 +137,19 @@ TEST_F(MonthRollTest, AnAddedRollIsListedFindableAndReservesItsVolume) {
     EXPECT_EQ(account->plainOrderCount(), 0u);
 }
 
+// A logout releases an armed roll with the other roots: it stops watching
+// the months' quotes instead of sending for an account that is gone.
+TEST_F(MonthRollTest, ClearOrdersReleasesAnArmedRoll) {
+    auto roll = armedRoll(3);
+    account->addOrder({roll, static_cast<RootSmartOrderBase*>(roll.get())});
+    ASSERT_TRUE(roll->getFlags() & SmartOrderBase::kWaitTrigger);
+    account->clearOrders();
+    EXPECT_TRUE(roll->isReleased());
+    EXPECT_FALSE(roll->getFlags() & SmartOrderBase::kWaitTrigger) << "still watching the quotes";
+    EXPECT_TRUE(account->getTransMonthOrders().empty());
+    EXPECT_EQ(account->getTransMonthReservedVolume(longRb()), 0);
+}
+
 // A restart must not disarm the bookkeeping of an armed roll: it is filed as
 // when it was added (month-roll list, index, order lists), so its row still
 // stops it and its position keeps the volume reserved; nothing is saved or

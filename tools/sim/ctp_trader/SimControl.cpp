@@ -59,6 +59,16 @@ std::optional<int> timesAt(const std::vector<std::string_view>& w, size_t n) {
     return n < w.size() ? integer(w[n]) : std::optional<int>(1);
 }
 
+// Two decimals, whatever the size (a file may fund an account with 1e300).
+std::string money(double v) {
+    const int n = std::snprintf(nullptr, 0, "%.2f", v);
+    if (n <= 0) return "?";
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), "%.2f", v);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
 bool isDay(std::string_view s) {
     return s.size() == 8 && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -111,6 +121,16 @@ std::string SimControl::execute(std::string_view line) {
         const std::optional<SimAccount> a = broker.account(arg(1), arg(2));
         if (!a) return "error unknown account";
         return "ok " + (a->confirmedDay.empty() ? std::string("-") : a->confirmedDay);
+    }
+    if (cmd == "bank" && w.size() == 3) {
+        // What a transfer moves: each bank line's balance, then the account's
+        // deposits, withdrawals and available funds.
+        const std::optional<SimAccount> a = broker.account(arg(1), arg(2));
+        if (!a) return "error unknown account";
+        std::string out;
+        for (const SimBank& b : a->banks) out += b.bankId + " " + b.account + " " + money(b.balance) + "\n";
+        return out + "ok " + money(a->money.deposit) + " " + money(a->money.withdraw) + " " +
+               money(a->money.available());
     }
     if (cmd == "forquoterefuse" && w.size() >= 2) {
         broker.refuseNextForQuote(std::string(restFrom(line, w, 1)));

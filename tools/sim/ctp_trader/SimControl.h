@@ -10,6 +10,9 @@
 //   notice <broker> <investor|*> <text…>
 //   confirmed <broker> <investor>           "ok <day>" of its settlement confirmation, "ok -" for none
 //   deposit <broker> <investor> <amount>
+//   bank <broker> <investor>                one line a bank line: bank id, bank account,
+//                                           balance; then "ok <deposit> <withdraw> <available>"
+//                                           of the account's funds
 //   forquoterefuse <text…>                the exchange refuses the next request for
 //                                           quote: kept with state 'c' and the text
 //   forceclose <broker> <investor> <instrument> <long|short> <volume> <price>

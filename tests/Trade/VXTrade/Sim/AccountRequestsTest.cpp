@@ -6,6 +6,7 @@
 
 #include "Sim/ServiceAccount.h"
 #include "Trade/VXTrade/TradeAccountRequests.h"
+#include "tools/sim/ctp_trader/SimControl.h"
 
 using namespace vxtest;
 using CTP_677::CThostFtdcReqTransferField;
@@ -74,6 +75,33 @@ TEST_F(ServiceFixture, RefusedTransferReachesTheCallerWithTheError) {
     EXPECT_TRUE(seen.hasRecord);
     EXPECT_EQ(seen.rec.TradeAmount, 1e9);
     EXPECT_EQ(money().deposit, 0);
+}
+
+// The control's "bank" command reads back what transfers moved: each bank
+// line's balance, the account's deposits, withdrawals and available funds; a
+// refused transfer moves nothing.
+TEST_F(ServiceFixture, BankCommandReportsWhatTheTransfersMoved) {
+    ASSERT_TRUE(loginAndWait());
+    simctp::SimControl control(front);
+    const std::string before = control.execute("bank 9999 u1");
+    EXPECT_EQ(before,
+              "003 6222000000000001 50000.00\n004 6222000000000002 100.00\n005 6222000000000003 0.00\n"
+              "ok 0.00 0.00 1000000.00");
+    ResultCalls<CThostFtdcRspTransferField> calls;
+    ASSERT_TRUE(account->addRequest<ReqFromBankToFutureByFutureRequest>(1000.5, "6222000000000001", "", "", "003",
+                                                                        "0001", calls.callback()));
+    ASSERT_TRUE(calls.waitFor(1));
+    ASSERT_TRUE(account->addRequest<ReqFromFutureToBankByFutureRequest>(200, "6222000000000002", "", "", "004",
+                                                                        "0002", calls.callback()));
+    ASSERT_TRUE(calls.waitFor(2));
+    // More than the bank holds: refused, nothing moves.
+    ASSERT_TRUE(account->addRequest<ReqFromBankToFutureByFutureRequest>(301, "6222000000000002", "", "", "004",
+                                                                        "0002", calls.callback()));
+    ASSERT_TRUE(calls.waitFor(3));
+    EXPECT_EQ(calls.calls().at(2).errorId, simctp::SimBroker::kBankShort);
+    EXPECT_EQ(control.execute("bank 9999 u1"),
+              "003 6222000000000001 48999.50\n004 6222000000000002 300.00\n005 6222000000000003 0.00\n"
+              "ok 1000.50 200.00 1000800.50");
 }
 
 TEST_F(ServiceFixture, BankBalanceQueryAnswersTheBanksMoney) {

@@ -47,27 +47,6 @@ protected:
         PanelScreenSim::TearDown();
     }
 
-    // Runs `f` on the UI thread (in the editor's own loop while it is open)
-    // and waits for its answer; nothing when it did not run within 10 s.
-    template <class F>
-    static auto onUI(F f) -> std::optional<decltype(f())> {
-        using R = decltype(f());
-        auto answer = std::make_shared<std::promise<R>>();
-        std::future<R> result = answer->get_future();
-        VXAppBase::getApp()->uiThread().post([f, answer]() mutable { answer->set_value(f()); });
-        if (result.wait_for(10s) != std::future_status::ready) return std::nullopt;
-        return result.get();
-    }
-    // Polls the UI thread until `check` holds; false after `limit`.
-    template <class F>
-    static bool untilOnUI(F check, std::chrono::milliseconds limit = 20s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            if (onUI(check).value_or(false)) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(50ms);
-        }
-    }
     // The editor whose window shows now; on the UI thread.
     static DlgCondition* shownEditor() {
         for (VXWnd* w : VXAppBase::getApp()->uiThread().wnds())
@@ -79,7 +58,7 @@ protected:
     // shown editor, the point read on the UI thread.
     template <class View>
     static bool clickInEditor(const std::string& wnd, View view) {
-        const auto at = onUI([view]() -> std::optional<POINT> {
+        const auto at = X::onUI([view]() -> std::optional<POINT> {
             DlgCondition* dlg = shownEditor();
             if (!dlg) return std::nullopt;
             const RECT r = view(*dlg).getRect();
@@ -103,7 +82,7 @@ protected:
     bool driveEditor(Seen& seen) {
         const std::string w =
             X::commandOutput("timeout 30 xdotool search --sync --onlyvisible --name '^条件单设置 - ' | head -n 1");
-        if (w.empty() || !untilOnUI([] { return shownEditor() != nullptr; })) return false;
+        if (w.empty() || !X::untilOnUI([] { return shownEditor() != nullptr; })) return false;
         seen.title = X::commandOutput("xdotool getwindowname " + w);
         // The keyboard must be in the trigger edit before a key goes out: a
         // click the window manager lost under load is followed by activation.
@@ -115,7 +94,7 @@ protected:
         for (int attempt = 0; attempt < 3 && !seen.keyboard; ++attempt) {
             if (attempt > 0) X::commandOutput("timeout 10 xdotool windowactivate --sync " + w);
             clickInEditor(w, trigger);
-            seen.keyboard = untilOnUI(inTrigger, 5s);
+            seen.keyboard = X::untilOnUI(inTrigger, 5s);
         }
         if (!seen.keyboard) return false;
         X::commandOutput("timeout 10 xdotool type --delay 40 3505");
@@ -123,16 +102,16 @@ protected:
             DlgCondition* dlg = shownEditor();
             return dlg ? dlg->triggerPriceEdit().edit().getText() : std::wstring();
         };
-        untilOnUI([typed] { return typed() == L"3505"; });
-        seen.typed = onUI(typed).value_or(L"");
-        seen.shot = onUI([this] {
+        X::untilOnUI([typed] { return typed() == L"3505"; });
+        seen.typed = X::onUI(typed).value_or(L"");
+        seen.shot = X::onUI([this] {
                         DlgCondition* dlg = shownEditor();
                         RECT r{};
                         if (!dlg || !UIPlatform::get().getWindowRect(dlg->getWnd()->getHWND(), &r)) return false;
                         return saveScreen("condition-editor-typed", r.left, r.top, rectWidth(r), rectHeight(r));
                     }).value_or(false);
         clickInEditor(w, [](DlgCondition& dlg) -> VXUIBase& { return dlg.okButton(); });
-        return untilOnUI([] { return shownEditor() == nullptr; });
+        return X::untilOnUI([] { return shownEditor() == nullptr; });
     }
 
     std::thread driver;
@@ -167,7 +146,7 @@ TEST_F(ConditionPanelScreen, TypedTriggerMakesARunningRuleThatSendsOnTheQuote) {
            " click 1");
         if (!driveEditor(*seen))
             // A failed step must not leave the test inside the editor's loop.
-            onUI([] {
+            X::onUI([] {
                 if (DlgCondition* dlg = shownEditor()) dlg->getWnd()->closeWnd(DlgResult::Dismiss);
                 return true;
             });

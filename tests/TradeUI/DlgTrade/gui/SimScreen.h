@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -75,6 +77,29 @@ struct SimScreen : vxgui::GuiFixture {
         pumpUntil([&] { return ended.load(); }, std::chrono::minutes(2));
         t.join();
         return rc;
+    }
+    // From a driver thread: runs `f` on the UI thread (in a modal window's
+    // own loop while one is open) and waits for its answer; nothing when it
+    // did not run within 10 s.
+    template <class F>
+    static auto onUI(F f) -> std::optional<decltype(f())> {
+        using R = decltype(f());
+        auto answer = std::make_shared<std::promise<R>>();
+        std::future<R> result = answer->get_future();
+        VXAppBase::getApp()->uiThread().post([f, answer]() mutable { answer->set_value(f()); });
+        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
+        return result.get();
+    }
+    // From a driver thread: polls the UI thread until `check` holds; false
+    // after `limit`.
+    template <class F>
+    static bool untilOnUI(F check, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (onUI(check).value_or(false)) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     // The screen's top-left 1024 × 768 as dir/name.png, once the last
     // repaints reached it.

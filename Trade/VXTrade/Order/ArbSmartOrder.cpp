@@ -403,7 +403,7 @@ const wchar_t* ArbSmartOrder::getText(int field, ItemTextColor& cell) const {
         auto text = std::make_shared<std::wstring>(m_arb->getCellText(field));
         return cell.set(FieldValue::ofWText(text->c_str(), text));
     }
-    case 113: return cell.set(FieldValue::ofUInt(0, getArbTradedVolume()));
+    case 113: return cell.set(FieldValue::ofUInt(FVT_UINT, getArbTradedVolume()));
     case 348: {
         std::call_once(m_hedgeTextOnce, [this] {
             for (size_t i = 0; i < m_hedgeTypes.size(); ++i) {
@@ -422,7 +422,7 @@ const wchar_t* ArbSmartOrder::getText(int field, ItemTextColor& cell) const {
         cell.color = colour;
         return cell.text;
     }
-    case 8022: return cell.set(FieldValue::ofInt(0, m_info.volume));
+    case 8022: return cell.set(FieldValue::ofInt(FVT_INT, m_info.volume));
     case 8024: return cell.set(FieldValue::ofWText(m_accountsText.c_str()));
     case 8028:
         return perLegText(cell, [](const ArbSmartOrder& o, uint32_t i) {

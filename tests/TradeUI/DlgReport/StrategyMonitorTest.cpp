@@ -4,6 +4,9 @@
 // layout and the detail image's place; the run-details window it opens.
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +19,8 @@
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
 #include "TradeUI/DlgReport/DlgReportStrategy.h"
 #include "TradeUI/DlgReport/DlgReportStrategyOrder.h"
+#include "VXConfig/Paths.h"
+#include "VXCtrl/Render/VXDC.h"
 #include "tests/VXCtrl/BoxDriver.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
 #include "VXUtility/Json/Json.h"
@@ -237,6 +242,99 @@ TEST_F(StrategyMonitorTest, DetailImageOpensTheRunDetailsOfItsRow) {
         grid.onItemMouse(row, cell, WndMsg::LButtonDown, POINT{});
         EXPECT_TRUE(seen);
         EXPECT_EQ(vxtest::topWnd(hp()), nullptr);
+    }
+}
+
+// The strategy grid with the texts it hands to the painter, by header column.
+class DrawnStrategyGrid : public DlgReportStrategy_Grid {
+public:
+    using DlgReportStrategy_Grid::DlgReportStrategy_Grid;
+    void drawCellText(VXDC&, const wchar_t* text, const VXGridCellContext& cell) override { drawn[cell.col] = text; }
+    std::map<int32_t, std::wstring> drawn;
+};
+
+// Columns the user moved (a drag in the header, a saved layout in another
+// order, a hidden one): every cell paints the value of the header column at
+// its place, the detail image only where 8110 now stands; a cell outside the
+// header's columns writes one "assert" record and paints nothing.
+TEST_F(StrategyMonitorTest, CellsPaintTheColumnTheHeaderHasAtTheirPlace) {
+    // The detail image comes from the Res folder beside the test programs.
+    PathConfig::getInstance().resetToExecutable(std::filesystem::read_symlink("/proc/self/exe").wstring());
+    PathConfig::getInstance().setInstallFolders();
+    addStrategy(5);
+    DlgReportStrategy panel;
+    DrawnStrategyGrid grid(panel);
+    grid.reloadStrategyIds();
+    ASSERT_EQ(grid.getRowCount(), 1);
+    // What the strategy answers for each text column, wherever it stands.
+    std::map<int32_t, std::wstring> texts;
+    for (int32_t id : {8026, 8108}) {
+        VXCellValue v;
+        const wchar_t* t = grid.getCellText(0, id, v);
+        ASSERT_TRUE(t && *t) << id;
+        texts[id] = t;
+    }
+
+    const auto layout = [&](const std::string& text) {
+        JDoc doc(text.data(), text.size());
+        grid.loadLayout(JObj(doc.root()));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<int32_t> ids;  // the header's columns afterwards
+    } cases[] = {
+        {"as loaded", [] {}, {8071, 8026, 8108, 8110}},
+        {"detail dragged first", [&] { grid.moveCol(3, 0); }, {8110, 8071, 8026, 8108}},
+        {"saved layout, check hidden", [&] { layout(R"({"q":"8108,70|8110,40|8026,50|"})"); }, {8108, 8110, 8026}},
+    };
+    grid.loadHeaderT("选,8071,30,0|编号,8026,50,2|状态,8108,70,0|明细,8110,40,0|");
+    // Slots of the surface: the header's columns, then a cell left of them
+    // and one beyond them.
+    constexpr int32_t kSlot = 100, kHeight = 24, kLeftOf = 4, kBeyond = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const int32_t count = grid.getColCount();
+        ASSERT_EQ(count, static_cast<int32_t>(c.ids.size()));
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSlot * 6, kHeight);
+        cairo_t* cr = cairo_create(surface);
+        grid.drawn.clear();
+        {
+            VXDC dc(cr);
+            VXListRowContext row;
+            row.row = row.dataRow = 0;
+            vxtest::AssertCounter asserts;
+            for (int32_t col = -1; col <= count; ++col) {
+                const int32_t slot = col < 0 ? kLeftOf : col == count ? kBeyond : col;
+                VXGridCellContext cell;
+                cell.col = col;
+                cell.cellRect = cell.contentRect = RECT{slot * kSlot, 0, (slot + 1) * kSlot, kHeight};
+                grid.drawItem1(dc, row, cell);
+            }
+            EXPECT_EQ(asserts.delta(), 2u) << "the cells left of and beyond the header";
+        }
+        cairo_surface_flush(surface);
+        const auto painted = [&](int32_t slot) {
+            const unsigned char* data = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = slot * kSlot; x < (slot + 1) * kSlot; ++x)
+                    if (data[y * stride + x * 4 + 3] != 0) return true;
+            return false;
+        };
+        std::map<int32_t, std::wstring> expected;
+        for (int32_t col = 0; col < count; ++col) {
+            const int32_t id = c.ids[static_cast<size_t>(col)];
+            if (auto t = texts.find(id); t != texts.end()) expected[col] = t->second;
+            // Texts go to the recorder; only the image reaches the surface.
+            EXPECT_EQ(painted(col), id == 8110) << "column " << col << " (" << id << ")";
+        }
+        EXPECT_FALSE(painted(kLeftOf));
+        EXPECT_FALSE(painted(kBeyond));
+        EXPECT_EQ(grid.drawn, expected);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
     }
 }
 

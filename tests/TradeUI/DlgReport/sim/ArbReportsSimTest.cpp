@@ -4,6 +4,8 @@
 // 1040 and 1041 on a headless UI thread. Rows are compared with the spread
 // store and with the broker's trades; the cancel reaches the broker's legs.
 
+#include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +80,29 @@ protected:
                                ms(20000)));
         return order;
     }
+    // A third investor takes both legs of `order`: the order ends and its
+    // detail position opens. Null when either did not happen in time.
+    ArbDPosInfoRef fillLegs(const ArbSmartOrder& order) {
+        counterparty("m2409", '1', '0', 3001, 2);
+        counterparty("m2501", '0', '0', 2951, 2);
+        if (!eventually([&] { return order.isEnd(); }, ms(20000))) return nullptr;
+        const ArbDPosInfoRef detail =
+            ArbPositions::getInstance().details().getDPosInfoByID(order.getOpenArbDPosID_rs());
+        if (!detail || !eventually([&] { return detail->getStatus() == APS_NORMAL; }, ms(20000))) return nullptr;
+        return detail;
+    }
+    // The group's hand-over messages since the last call.
+    std::vector<uint32_t> handOvers() {
+        run();
+        std::vector<uint32_t> ids;
+        for (uint32_t id : selector->ids())
+            if (id == 1046 || id == 1048 || id == 1049 || id == 1050) ids.push_back(id);
+        selector->got.clear();
+        return ids;
+    }
+    // A per-leg cell text: "A : B".
+    static std::wstring perLeg(int legA, int legB) { return std::to_wstring(legA) + L" : " + std::to_wstring(legB); }
+    static double number(const std::wstring& text) { return std::wcstod(text.c_str(), nullptr); }
     template <class Grid>
     static std::wstring cell(Grid& grid, int32_t row, int32_t field) {
         return reportgrid::cellText(grid, row, field);
@@ -115,10 +140,11 @@ protected:
     std::unique_ptr<DlgReportPositionArbitrage> positions;
 };
 
-// Both legs fill: the order row shows the store's finished order, the detail
-// and summary rows the position the broker's trades make (A bought 2 at its
-// fill, B sold 2: the spread opened at their difference), whatever account or
-// group is selected. The finished order stays listed with its final state
+// Both legs fill: the order row shows the store's finished order with its
+// volume and the legs' volumes the broker booked, the detail and summary rows
+// the position the broker's trades make (A bought 2 at its fill, B sold 2:
+// the spread opened at their difference), whatever account or group is
+// selected. The finished order stays listed with its final state
 // until the new trading day clears the store and posts 1040.
 TEST_F(ArbReportsSim, FilledSpreadRowsEqualTheStoreAndTheBrokersTrades) {
     openPanels();
@@ -128,12 +154,8 @@ TEST_F(ArbReportsSim, FilledSpreadRowsEqualTheStoreAndTheBrokersTrades) {
     ASSERT_TRUE(uiEventually([&] { return orders->grid().getRowCount() == 1; }));
     const std::wstring working = cell(orders->grid(), 0, 8030);
 
-    counterparty("m2409", '1', '0', 3001, 2);
-    counterparty("m2501", '0', '0', 2951, 2);
-    ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
-    const ArbDPosInfoRef detail = ArbPositions::getInstance().details().getDPosInfoByID(order->getOpenArbDPosID_rs());
+    const ArbDPosInfoRef detail = fillLegs(*order);
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(eventually([&] { return detail->getStatus() == APS_NORMAL; }, ms(20000)));
 
     const auto [volumeA, priceA] = brokerFill("u1", "m2409");
     const auto [volumeB, priceB] = brokerFill("u2", "m2501");
@@ -141,6 +163,10 @@ TEST_F(ArbReportsSim, FilledSpreadRowsEqualTheStoreAndTheBrokersTrades) {
     EXPECT_EQ(volumeB, 2);
     EXPECT_EQ(detail->getPosVol(), 2);
     EXPECT_DOUBLE_EQ(detail->getAvgOpenPrice(), priceA - priceB);
+    // The legs as the broker booked them: each leg order and what it traded.
+    const auto legA = brokerOrders("u1"), legB = brokerOrders("u2");
+    ASSERT_EQ(legA.size(), 1u);
+    ASSERT_EQ(legB.size(), 1u);
 
     positions->onButtonClicked(&positions->detailButton());
     for (const SelAccGroup& selection : {SelAccGroup(a), SelAccGroup(b), SelAccGroup()}) {
@@ -150,13 +176,21 @@ TEST_F(ArbReportsSim, FilledSpreadRowsEqualTheStoreAndTheBrokersTrades) {
         ASSERT_EQ(orders->grid().getRowCount(), 1);
         EXPECT_NE(cell(orders->grid(), 0, 8030), working) << "the final state";
         EXPECT_EQ(cell(orders->grid(), 0, 65), std::to_wstring(order->getID()));
+        EXPECT_EQ(cell(orders->grid(), 0, 8022), L"2");
+        EXPECT_EQ(cell(orders->grid(), 0, 8057), perLeg(legA[0].VolumeTotalOriginal, legB[0].VolumeTotalOriginal));
+        EXPECT_EQ(cell(orders->grid(), 0, 8029), perLeg(legA[0].VolumeTraded, legB[0].VolumeTraded));
+        EXPECT_EQ(cell(orders->grid(), 0, 113), std::to_wstring(std::min(volumeA, volumeB)));
 
         ASSERT_EQ(positions->detailGrid().getRowCount(), 1);
         EXPECT_EQ(cell(positions->detailGrid(), 0, 8025), std::to_wstring(detail->getID()));
         EXPECT_EQ(cell(positions->detailGrid(), 0, 135), std::to_wstring(volumeA));
         EXPECT_EQ(cell(positions->detailGrid(), 0, 8020), L"正常");
+        EXPECT_EQ(cell(positions->detailGrid(), 0, 8123), perLeg(volumeA, volumeB));
+        EXPECT_DOUBLE_EQ(number(cell(positions->detailGrid(), 0, 136)), priceA - priceB);
         ASSERT_EQ(positions->summaryGrid().getRowCount(), 1);
         EXPECT_EQ(cell(positions->summaryGrid(), 0, 135), L"2");
+        EXPECT_EQ(cell(positions->summaryGrid(), 0, 8123), perLeg(volumeA, volumeB));
+        EXPECT_DOUBLE_EQ(number(cell(positions->summaryGrid(), 0, 136)), priceA - priceB);
         EXPECT_EQ(cell(positions->summaryGrid(), 0, 8021), L"买多");
     }
 
@@ -185,6 +219,59 @@ TEST_F(ArbReportsSim, FilledSpreadRowsEqualTheStoreAndTheBrokersTrades) {
     orders->onButtonClicked(&orders->cancelButton());
     ASSERT_EQ(boxes->seen.size(), 1u);
     EXPECT_EQ(boxes->seen[0].text, L"没有找到委托信息") << "kept, but gone from the store";
+}
+
+// The hand-over of a position the broker's fills opened: selecting its
+// detail row posts 1048 and 1049, a click on it again 1046 and 1049, a double
+// click 1046 and 1050; its summary row the same by its spread. A second
+// spread filled while "持仓汇总" is shown is in the detail grid when
+// "持仓明细" comes back, newest first, and the first position's row, now the
+// second, is still the kept one.
+TEST_F(ArbReportsSim, HandOverAndRadioSwitchFollowTheBrokersFills) {
+    openPanels();
+    selector->setGroupSelAccGroup(SelAccGroup(a));
+    const auto first = sendSpread();
+    ASSERT_TRUE(first);
+    const ArbDPosInfoRef opened = fillLegs(*first);
+    ASSERT_TRUE(opened);
+    positions->onButtonClicked(&positions->detailButton());
+    DlgReportPositionArbitrageDetail& detail = positions->detailGrid();
+    ASSERT_TRUE(uiEventually([&] { return detail.getRowCount() == 1; }));
+    handOvers();
+
+    VXListRowContext row0 = rowCtx(0);
+    detail.onListViewRowSelectChanging(row0, WndMsg::LButtonDown);
+    EXPECT_EQ(detail.keptId(), opened->getID());
+    EXPECT_EQ(selector->getGroupSelItemKey().detailId, opened->getID());
+    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{1048, 1049}));
+    detail.onRowClicked(row0, POINT{}, nullptr);
+    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{1046, 1049}));
+    detail.onListViewRowLDBDown(row0, POINT{}, nullptr);
+    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{1046, 1050}));
+
+    positions->onButtonClicked(&positions->summaryButton());
+    DlgReportPositionArbitrageSummary& summary = positions->summaryGrid();
+    ASSERT_EQ(summary.getRowCount(), 1);
+    summary.onListViewRowSelectChanging(row0, WndMsg::LButtonDown);
+    EXPECT_EQ(selector->getGroupSelItemKey().kind, SelItemKey::KindArbPos);
+    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{1048, 1049}));
+    summary.onRowClicked(row0, POINT{}, nullptr);
+    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{1046, 1049}));
+
+    const auto second = sendSpread();
+    ASSERT_TRUE(second);
+    const ArbDPosInfoRef added = fillLegs(*second);
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(uiEventually([&] { return cell(summary, 0, 135) == L"4"; }));
+
+    positions->onButtonClicked(&positions->detailButton());
+    ASSERT_EQ(detail.getRowCount(), 2);
+    EXPECT_EQ(cell(detail, 0, 8025), std::to_wstring(added->getID()));
+    EXPECT_EQ(cell(detail, 1, 8025), std::to_wstring(opened->getID()));
+    EXPECT_EQ(detail.keptId(), opened->getID());
+    VXListRowContext row1 = rowCtx(1);
+    EXPECT_TRUE(detail.isRowSelected(row1));
+    EXPECT_FALSE(detail.isRowSelected(row0));
 }
 
 // With "t8" off, nothing selected is refused first; a live order still asks

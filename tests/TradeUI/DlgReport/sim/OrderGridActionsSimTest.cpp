@@ -100,25 +100,6 @@ protected:
         return n;
     }
 
-    // Two members in a group kept by the test; released at the end.
-    std::shared_ptr<AccGroup> makeGroup(const std::shared_ptr<Account>& a, const std::shared_ptr<Account>& b) {
-        group = std::make_shared<AccGroup>(AccountMgr::newAccID(), L"组", true);
-        for (const auto& m : {a, b}) {
-            m->setGroup(group);
-            group->_addAcc(m);
-            members.push_back(m);
-        }
-        return group;
-    }
-    void releaseGroup() {
-        if (!group) return;
-        selector->setGroupSelAccGroup(SelAccGroup());
-        run();
-        group->groupOrders().clear();
-        for (auto& m : members) m->setGroup(nullptr);
-        members.clear();
-        group.reset();
-    }
     static std::wstring cellOf(OrderGridGroupBase& grid, int32_t row, int32_t field) {
         VXCellValue v;
         const wchar_t* t = grid.getCellText(row, field, v);
@@ -135,8 +116,6 @@ protected:
     BoxRecorder boxes{static_cast<HeadlessPlatform&>(UIPlatform::get())};
     std::vector<std::shared_ptr<AccSmartOrder>> placed;
     std::unique_ptr<AccOrderGrid> shown;  // made by gridOf
-    std::shared_ptr<AccGroup> group;
-    std::vector<std::shared_ptr<Account>> members;
 };
 
 // "撤单" with "t8" on: one question, then one cancel per selected order in

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Halvane/Configure/Configs.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/TradeType.h"
@@ -48,6 +50,7 @@ protected:
     void TearDown() override {
         // The group and the queued events hold the account: let go before
         // the accounts are ended.
+        releaseGroup();
         selector->setGroupSelAccGroup(SelAccGroup());
         run();
         selector.reset();
@@ -62,6 +65,25 @@ protected:
         ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
     }
     void run() { ui->uiThread().processEvents(); }
+    // Two members in a group kept by the test; released at the end.
+    std::shared_ptr<AccGroup> makeGroup(const std::shared_ptr<Account>& a, const std::shared_ptr<Account>& b) {
+        group = std::make_shared<AccGroup>(AccountMgr::newAccID(), L"组", true);
+        for (const auto& m : {a, b}) {
+            m->setGroup(group);
+            group->_addAcc(m);
+            members.push_back(m);
+        }
+        return group;
+    }
+    void releaseGroup() {
+        if (!group) return;
+        selector->setGroupSelAccGroup(SelAccGroup());
+        run();
+        group->groupOrders().clear();
+        for (auto& m : members) m->setGroup(nullptr);
+        members.clear();
+        group.reset();
+    }
     // Runs the UI thread until cond holds (bounded).
     template <class F>
     bool uiEventually(F&& cond) {
@@ -136,6 +158,8 @@ protected:
 
     TempDir settingsDir;
     std::unique_ptr<hubtest::RecGroupWnd> selector;  // group 0, whose selection the grids show
+    std::shared_ptr<AccGroup> group;                 // made by makeGroup
+    std::vector<std::shared_ptr<Account>> members;
     std::shared_ptr<AccSmartOrder> queued, partFilled, cancelled, rejected, option;
 };
 

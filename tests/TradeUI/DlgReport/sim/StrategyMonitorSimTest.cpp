@@ -5,9 +5,12 @@
 // the run details against the broker's orders.
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Halvane/Logs/Logs.h"
@@ -17,6 +20,7 @@
 #include "TradeUI/DlgReport/DlgReportStrategy.h"
 #include "TradeUI/DlgReport/DlgReportStrategyOrder.h"
 #include "tests/TradeUI/DlgTrade/BoxRecorder.h"
+#include "tests/VXCtrl/BoxDriver.h"
 
 namespace vxtest {
 namespace {
@@ -79,6 +83,69 @@ TEST_F(StrategyMonitorSim, RunDetailsFollowTheOrdersTheStrategySends) {
         << ::testing::PrintToString(gridRows(details)) << " vs "
         << ::testing::PrintToString(gridOrdersAtBroker(a));
     EXPECT_EQ(gridRows(details)[1].traded, L"2");
+}
+
+// The run-details window of a new strategy, opened from the monitor's detail
+// image before the broker booked the strategy's first order (its answer
+// held back for a while): empty; then, with the window open, the buy the
+// broker books and, once the buy fills, the close the strategy sends, each
+// row as the broker has it.
+TEST_F(StrategyMonitorSim, RunDetailsWindowOpensEmptyAndFillsAsTheBrokerBooks) {
+    auto a = ready(2, "u1");
+    selector->setGroupSelAccGroup(SelAccGroup(a));
+    book({}, {});
+    // Shorter than the order's and the request's time-outs.
+    front.delay("ReqOrderInsert", 2000);
+    auto root = startGrid(a, 2);
+    ASSERT_TRUE(root);
+    DlgReportStrategy panel;
+    DlgReportStrategy_Grid& grid = panel.grid();
+    grid.loadHeaderT("选,8071,30,0|编号,8026,50,2|明细,8110,40,0|");
+    ASSERT_EQ(grid.rowIds(), std::vector<int32_t>{root->getID()});
+
+    // Runs inside the window's modal loop, again and again until the rows
+    // went through every step or the time is up; then closes the window.
+    enum Step { kOpened, kBuyBooked, kCloseBooked, kDone } step = kOpened;
+    bool openedEmpty = false;
+    std::vector<Row> last, atBroker;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::function<void()> watch = [&] {
+        VXWnd* top = vxtest::topWnd(static_cast<HeadlessPlatform&>(UIPlatform::get()));
+        auto* details = top ? dynamic_cast<DlgReportStrategyOrder*>(top->getRoot()) : nullptr;
+        if (!details) {
+            ADD_FAILURE() << "no run-details window";
+            if (top) top->closeWnd(DlgResult::Dismiss);
+            return;
+        }
+        if (step == kOpened) details->loadHeaderT(kColumns);
+        last = gridRows(*details);
+        atBroker = gridOrdersAtBroker(a);
+        if (step == kOpened) {
+            openedEmpty = last.empty() && atBroker.empty();
+            step = kBuyBooked;
+        } else if (last == atBroker && last.size() == 1 && step == kBuyBooked) {
+            book({}, {{3498, 2}});  // the buy fills; the strategy sends its close
+            step = kCloseBooked;
+        } else if (last == atBroker && last.size() == 2 && last[1].traded == L"2" && step == kCloseBooked) {
+            step = kDone;
+        }
+        if (step == kDone || std::chrono::steady_clock::now() > deadline) {
+            top->closeWnd(DlgResult::Dismiss);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ui->uiThread().post([&] { watch(); });
+    };
+    ui->uiThread().post([&] { watch(); });
+    VXListRowContext row;
+    row.row = row.dataRow = 0;
+    VXGridCellContext detailCell;
+    detailCell.col = 2;
+    grid.onItemMouse(row, detailCell, WndMsg::LButtonDown, POINT{});
+
+    EXPECT_TRUE(openedEmpty) << "the broker booked the first order before the window looked";
+    EXPECT_EQ(step, kDone) << ::testing::PrintToString(last) << " vs " << ::testing::PrintToString(atBroker);
+    EXPECT_EQ(vxtest::topWnd(static_cast<HeadlessPlatform&>(UIPlatform::get())), nullptr);
 }
 
 // Ticks survive the account's order events and repaints and go with another

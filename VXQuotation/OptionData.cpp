@@ -104,6 +104,12 @@ OptionGroupByUnderlying::OptionGroupByUnderlying(std::string_view code)
 }
 
 void OptionGroupByUnderlying::addOptionCodeInfo(const CodeInfo& option) {
+    // The rows are found by a binary search over strikes: one that is not a
+    // number would file later strikes out of order, and never meet itself.
+    if (std::isnan(option.strikePrice)) {
+        VX_ASSERT_FAIL();
+        return;
+    }
     const int32_t days = daysBetween(CatalogueServices::getTradingDay(), option.expireDate);
     if (daysToExpiry_ == -1) daysToExpiry_ = days;
     else if (days != daysToExpiry_) VX_ASSERT_FAIL();

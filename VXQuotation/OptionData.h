@@ -46,7 +46,8 @@ public:
 
     explicit OptionGroupByUnderlying(std::string_view underlyingCode);
 
-    // Files an option whose optionGroup already links to this chain.
+    // Files an option whose optionGroup already links to this chain; one whose
+    // strike is not a number stays out (with a record).
     void addOptionCodeInfo(const CodeInfo& option);
 
     CodeKey getUnderlyingTradeCodeKey() const;

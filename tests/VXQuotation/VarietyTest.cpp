@@ -1,3 +1,4 @@
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +255,33 @@ TEST_F(VarietyTest, ChainRowsAndBadOptionCodes) {
     OptionGroupByUnderlying empty("x");
     EXPECT_FALSE(empty.getUnderlyingTradeCodeKey());
     EXPECT_TRUE(empty.getCodeKeys().empty());
+}
+
+// The rows are found by a binary search over strikes, so one strike that is
+// not a number (a broken list record) would leave later strikes out of order
+// (3100 filed before 3000) and each such option in a row of its own. It stays
+// out of the chain, one record each; the others keep ascending strike rows.
+TEST_F(VarietyTest, AStrikeThatIsNoNumberStaysOutOfTheChain) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto chain = std::make_shared<OptionGroupByUnderlying>("m2509");
+    const std::vector<std::shared_ptr<CodeInfo>> arrivals = {
+        opt("m2509-C-3000", "DCE", '1', 3000, "m2509", "20250807"),
+        opt("m2509-C-X1", "DCE", '1', nan, "m2509", "20250807"),
+        opt("m2509-P-X2", "DCE", '2', nan, "m2509", "20250807"),
+        opt("m2509-C-2900", "DCE", '1', 2900, "m2509", "20250807"),
+        opt("m2509-P-2950", "DCE", '2', 2950, "m2509", "20250807"),
+        opt("m2509-C-3100", "DCE", '1', 3100, "m2509", "20250807"),
+    };
+    vxtest::AssertCounter asserts;
+    for (const auto& r : arrivals) {
+        r->setOptionGroup(chain);
+        chain->addOptionCodeInfo(*r);
+    }
+    EXPECT_EQ(asserts.delta(), 2u);
+    std::vector<double> strikes;
+    for (const auto& row : chain->getStrikeRows()) strikes.push_back(row.strike);
+    EXPECT_EQ(strikes, (std::vector<double>{2900, 2950, 3000, 3100}));
+    EXPECT_EQ(texts(chain->getCodeKeys()), (V{"m2509-C-2900", "m2509-P-2950", "m2509-C-3000", "m2509-C-3100"}));
 }
 
 }  // namespace

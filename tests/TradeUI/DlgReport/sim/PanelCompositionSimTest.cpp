@@ -2,7 +2,8 @@
 // simulated broker: which grid a position panel shows for an account and for
 // a group, the filter each order panel starts with, what a click or a double
 // click on a position row hands to the window group, and the quotes a
-// position panel lets go of when it is destroyed.
+// position panel lets go of when it is destroyed, at the quotation facade and
+// at a running simulated quote server.
 
 #include <algorithm>
 #include <functional>
@@ -25,7 +26,9 @@
 #include "VXQuotation/QuotePushTarget.h"
 #include "VXQuotation/VXQuotation.h"
 #include "VXQuotation/VXQuoteHandler.h"
+#include "tests/VXQuotation/Vexo/Net/SimQuoteLink.h"
 #include "tests/support/TestSupport.h"
+#include "tools/sim/quote/SimQuoteServer.h"
 
 namespace vxtest {
 namespace {
@@ -285,7 +288,88 @@ TEST_F(PanelCompositionSim, ClosingAPositionPanelReleasesItsQuotes) {
     }
     other.unregAll();
     EXPECT_FALSE(server.watches(rb));
-    VXQuotation::getInstance().setPushTarget(nullptr);
+    // The next test of the process meets the facade as the program has it.
+    VXQuotation::getInstance().setPushTarget(&VXQuotation::getInstance().getQuoteServer().getPushServer());
+}
+
+// The same panels with the quotation facade's own connection logged in at a
+// simulated quote server: what the server's push port holds registered is the
+// only judge, so a release that never leaves the process (or leaves as a
+// frame the server reads otherwise) fails here.
+class PanelQuotesAtServerSim : public PanelCompositionSim {
+protected:
+    using Instrument = vxsim::SimQuotePush::Instrument;
+
+    void SetUp() override {
+        PanelCompositionSim::SetUp();
+        if (HasFatalFailure()) return;
+        // Restored by the binding fixture's tear-down.
+        TimingProfile::getInstance().quoteRequestTimeout = ms(2000);
+        VXQuotation& facade = VXQuotation::getInstance();
+        facade.setPushTarget(&facade.getQuoteServer().getPushServer());
+        ASSERT_TRUE(sim.start());
+        ASSERT_TRUE(quotesim::connectFacade(quoteDir.str(), sim));
+    }
+    void TearDown() override {
+        QuoteServer& main = VXQuotation::getInstance().getQuoteServer();
+        main.getPushServer().stopAndWait();
+        main.stopAndWait();
+        sim.stop();
+        PanelCompositionSim::TearDown();
+    }
+    // The instrument as the push frames name it: the quote key's market and code.
+    static Instrument atServer(const char* code) { return {TradableCodes::kMarket, code}; }
+    // Waits (bounded) until the server holds exactly `expected` of `watched`.
+    bool serverHolds(const std::set<Instrument>& watched, const std::set<Instrument>& expected) {
+        return eventually([&] { return held(watched) == expected; });
+    }
+    std::set<Instrument> held(const std::set<Instrument>& watched) {
+        std::set<Instrument> out;
+        for (const Instrument& i : sim.push().registered())
+            if (watched.count(i)) out.insert(i);
+        return out;
+    }
+
+    vxsim::SimMarket market{5};
+    vxsim::SimQuoteServer sim{market};
+    TempDir quoteDir;
+};
+
+// Open both position panels over an account: the server holds the account's
+// instruments; close them while another consumer still watches rb2410: the
+// server lets go of the others and keeps rb2410 until that consumer goes too.
+TEST_F(PanelQuotesAtServerSim, ClosingAPositionPanelReleasesItsInstrumentsAtTheServer) {
+    auto a = holding(2, "u1");
+    selector->setGroupSelAccGroup(SelAccGroup(a));
+    run();
+    // The account watches its own positions for their profit; without its
+    // watch the panels are the only consumers. Released before the records
+    // gain their quote keys, so nothing of it reaches the server.
+    a->unregAll();
+    tradable.setUpMarket();
+    for (const char* code : {"rb2410", "m2409", kHeldCall}) tradable.addQuoteSide(key(code));
+    const Instrument rb = atServer("rb2410"), m = atServer("m2409"), call = atServer(kHeldCall);
+    const std::set<Instrument> all{rb, m, call};
+    ASSERT_EQ(held(all), std::set<Instrument>{});
+
+    VXQuoteHandlerBase other;
+    {
+        DlgReportPosition futures;
+        DlgReportPositionOption options;
+        run();
+        ASSERT_TRUE(serverHolds(all, all)) << "held while open: " << testing::PrintToString(held(all));
+        other.addRegQuote(key("rb2410"));
+    }
+    run();
+    // One panel's release goes out in one frame: once m2409 is gone, a
+    // wrongful release of rb2410 in that frame would be gone as well.
+    ASSERT_TRUE(serverHolds(all, {rb})) << "held after closing: " << testing::PrintToString(held(all));
+    EXPECT_EQ(sim.push().badRegFrames(), 0u);
+    other.unregAll();
+    EXPECT_TRUE(serverHolds(all, {})) << "held at the end: " << testing::PrintToString(held(all));
+    // Nothing else the panels watched (an underlying, say) stays behind.
+    EXPECT_TRUE(eventually([&] { return sim.push().registered().empty(); }))
+        << testing::PrintToString(sim.push().registered());
 }
 
 }  // namespace

@@ -2,13 +2,22 @@
 // trade-front list: two clicks on the put side's last-price caption sort the
 // chain descending, then ascending (the screenshot, sorted descending again,
 // shows the arrow and the order), and a right click on a put selects it and opens the menu of
-// "加入自选", "期权询价", "询价记录" at the cursor. Every wait is bounded.
+// "加入自选", "期权询价", "询价记录" at the cursor; "期权询价" clicked there
+// with no trading account in the window group runs the panel's request,
+// which answers in a box. Every wait is bounded.
 
+#include <atomic>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/Report/DlgTReport.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
+#include "VXCtrl/Controls/VXButtonView.h"
+#include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXQuotation/VXQuotation.h"
 #include "tests/Halvane/Controls/CatalogueEnv.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
@@ -34,6 +43,7 @@ protected:
         pumpFor(200ms);
     }
     void TearDown() override {
+        if (driver.joinable()) driver.join();
         wnd.reset();
         MainThemes::release(theme);
         GuiFixture::TearDown();
@@ -65,6 +75,67 @@ protected:
     }
     void shoot(const std::string& name, const RECT& r) {
         pumpFor(200ms);
+        save(name, r);
+    }
+
+
+    // A shown box as the UI thread sees it: its title, its lines joined and
+    // the screen centre of its one button.
+    struct Box {
+        std::wstring title, text;
+        POINT button{};
+    };
+    // On the UI thread: the topmost window when it is a box that the window
+    // manager has placed.
+    std::optional<Box> topBox() {
+        UIPlatform& p = UIPlatform::get();
+        const auto order = p.zOrder();
+        VXWnd* top = order.empty() ? nullptr : app->uiThread().findWnd(order.front());
+        auto* body = top ? dynamic_cast<DlgConfirmMultiLineBase*>(top->getRoot()) : nullptr;
+        if (!body || !p.isWindowVisible(top->getHWND()) || !placed(top->getHWND())) return std::nullopt;
+        Box box{top->getTitle(), L"", {}};
+        for (const auto& [line, length] : body->lines()) box.text.append(line, static_cast<size_t>(length));
+        for (VXUIBase* c = body->firstChild(); c; c = c->nextSibling()) {
+            if (!dynamic_cast<VXButtonTextView*>(c) || c->isHidden()) continue;
+            const RECT r = c->getRect();
+            box.button = screenOf(top->getHWND(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            return box;
+        }
+        return std::nullopt;
+    }
+    // From a second thread while the UI thread runs the box's own loop: asks
+    // the UI thread for the box until it has stood still for 300 ms, saves
+    // the screen with it, then clicks its button. Empty when none showed.
+    std::optional<Box> answerBox(const std::string& shot) {
+        std::optional<Box> last;
+        auto since = std::chrono::steady_clock::now();
+        const auto end = since + 20s;
+        while (std::chrono::steady_clock::now() < end) {
+            auto asked = std::make_shared<std::promise<std::optional<Box>>>();
+            auto answer = asked->get_future();
+            app->uiThread().post([this, asked] { asked->set_value(topBox()); });
+            if (answer.wait_for(5s) != std::future_status::ready) continue;
+            const std::optional<Box> box = answer.get();
+            const auto now = std::chrono::steady_clock::now();
+            if (!box || !last || box->button.x != last->button.x || box->button.y != last->button.y) since = now;
+            last = box;
+            if (box && now - since >= 300ms) {
+                auto saved = std::make_shared<std::promise<void>>();
+                auto done = saved->get_future();
+                app->uiThread().post([this, saved, shot] {
+                    save(shot, {100, 100, 1200, 600});
+                    saved->set_value();
+                });
+                done.wait_for(5s);
+                const std::string click = "timeout 10 xdotool " + moveTo(box->button) + "click 1";
+                return std::system(click.c_str()) == 0 ? box : std::nullopt;
+            }
+            std::this_thread::sleep_for(30ms);
+        }
+        return std::nullopt;
+    }
+    // The screen rectangle r as a PNG beside the test's build folder.
+    static void save(const std::string& name, const RECT& r) {
         if (GdkPixbuf* shot = screenshot(r.left, r.top, r.right - r.left, r.bottom - r.top)) {
             const std::string out = std::string(VX_SCREEN_OUT) + "/" + name + ".png";
             gdk_pixbuf_save(shot, out.c_str(), "png", nullptr, nullptr);
@@ -75,6 +146,7 @@ protected:
     std::unique_ptr<MainThemes> theme;
     DlgTReport* panel = nullptr;  // owned by the window
     std::unique_ptr<VXWnd> wnd;
+    std::thread driver;
 };
 
 TEST_F(TQuoteScreenTest, TwoHeaderClicksSortAndARightClickOnAPutOpensTheMenu) {
@@ -111,7 +183,27 @@ TEST_F(TQuoteScreenTest, TwoHeaderClicksSortAndARightClickOnAPutOpensTheMenu) {
     EXPECT_EQ(grid.selectedOption(), expected);
     EXPECT_EQ(menu.getRowCount(), 3);
     shoot("tquote-menu", {100, 100, 1200, 600});
-    run("key Escape", [&] { return !UIPlatform::get().isWindowVisible(menu.wnd().getHWND()); });
+
+    // "期权询价" with no trading account in the window group: the item's
+    // click runs the request, which refuses in a box of its own loop; a
+    // second thread reads the box and presses its button.
+    RECT item{};
+    menu.getRowRect(1, item);
+    const POINT onItem = screenOf(menu.wnd().getHWND(), {(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    std::promise<std::optional<Box>> boxShown;
+    auto shown = boxShown.get_future();
+    driver = std::thread([&] { boxShown.set_value(answerBox("tquote-forquote")); });
+    const auto answered = [&] { return shown.wait_for(0s) == std::future_status::ready; };
+    const bool clicked = run(moveTo(onItem) + "click 1", answered);
+    driver.join();  // bounded; before any return, as it writes to boxShown
+    ASSERT_TRUE(clicked) << "no box after 期权询价";
+    const std::optional<Box> box = shown.get();
+    ASSERT_TRUE(box) << "the box never stood still";
+    EXPECT_EQ(box->title, L"错误提示");
+    EXPECT_EQ(box->text, L"请先选择交易账户");
+    EXPECT_TRUE(pumpUntil([&] { return !topBox(); }, 10s)) << "the box stayed open";
+    EXPECT_FALSE(UIPlatform::get().isWindowVisible(menu.wnd().getHWND())) << "the menu closes with its command";
+    EXPECT_EQ(grid.selectedOption(), expected) << "the refusal leaves the selection";
 }
 
 }  // namespace

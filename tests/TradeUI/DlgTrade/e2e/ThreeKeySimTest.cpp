@@ -57,7 +57,8 @@ protected:
     }
     size_t deliveredCount(uint32_t id) {
         const std::vector<MsgDelivery> all = deliveries();
-        return static_cast<size_t>(std::count_if(all.begin(), all.end(), [id](const MsgDelivery& d) { return d.id == id; }));
+        return static_cast<size_t>(
+            std::count_if(all.begin(), all.end(), [id](const MsgDelivery& d) { return d.id == id; }));
     }
     // "investor code direction offset hedge" of each request of this name
     // the broker received from `from` on, sorted.
@@ -220,6 +221,14 @@ TEST_F(ThreeKeySimTest, MaximumVolumesAreAskedOncePerSideAndTheLineShowsOnlyItsO
             },
             ms(20000)))
             << testing::PrintToString(line.maxVolumeText());
+        // An account sends its next question after the last one's answer,
+        // late as that may be.
+        ASSERT_TRUE(eventually(
+            [&] {
+                return a1->waitingCount() == 0 && !a1->getCurrentRequest(0) && a2->waitingCount() == 0 &&
+                       !a2->getCurrentRequest(0);
+            },
+            ms(20000)));
         ASSERT_TRUE(front.quiesce());
         EXPECT_EQ(questions("ReqQryMaxOrderVolume", from), c.asked);
         if (c.others) {
@@ -369,16 +378,8 @@ TEST_F(ThreeKeySimTest, AClickThatCannotOrderSendsNothing) {
     DlgTradeThree frame;
     openOn(frame, SelAccGroup(a));
     DlgSubTradeThree& form = frame.subPanel();
-    const AskBidLevel book = quote->askBid[0];
-    const double last = quote->lastPrice;
-    const auto setBook = [&](AskBidLevel level, double lastPrice) {
-        quote->askBid[0] = level;
-        quote->lastPrice = lastPrice;
-        frame.onUserWndMsg(4104, nullptr);
-    };
     std::unique_ptr<RelinkedRecord> relinked;
     const CodeKey rb = key("rb2410");
-    constexpr double kNone = INVALID_VALUE;
     const auto deleteAtTheBox = [&] {
         settings(R"({"t7":true})");
         boxes->onBox = [&](VXWnd& box) {
@@ -427,13 +428,16 @@ TEST_F(ThreeKeySimTest, AClickThatCannotOrderSendsNothing) {
         bool tradingOff;
     };
     const Case cases[] = {
-        {"no ask", [&] { setBook({4, 0, 3498, kNone}, 3499); }, 'b', {L"确定"}, {L"获取价格失败"}, 0, false},
-        {"no bid", [&] { setBook({0, 5, kNone, 3500}, 3499); }, 's', {L"确定"}, {L"获取价格失败"}, 0, false},
-        {"locked at the upper limit", [&] { setBook({900, 0, 3800, kNone}, 3800); }, 'b', {L"确定"},
+        {"no ask", [&] { setBook(frame, {4, 0, 3498, kNoPrice}, 3499); }, 'b', {L"确定"}, {L"获取价格失败"}, 0,
+         false},
+        {"no bid", [&] { setBook(frame, {0, 5, kNoPrice, 3500}, 3499); }, 's', {L"确定"}, {L"获取价格失败"}, 0,
+         false},
+        {"locked at the upper limit", [&] { setBook(frame, {900, 0, 3800, kNoPrice}, 3800); }, 'b', {L"确定"},
          {L"获取价格失败"}, 0, false},
-        {"locked at the lower limit, sell", [&] { setBook({0, 900, kNone, 3200}, 3200); }, 's', {L"确定"},
+        {"locked at the lower limit, sell", [&] { setBook(frame, {0, 900, kNoPrice, 3200}, 3200); }, 's', {L"确定"},
          {L"获取价格失败"}, 0, false},
-        {"locked at the lower limit, buy", [&] { setBook({0, 900, kNone, 3200}, 3200); }, 'b', {}, {}, 3200, false},
+        {"locked at the lower limit, buy", [&] { setBook(frame, {0, 900, kNoPrice, 3200}, 3200); }, 'b', {}, {},
+         3200, false},
         {"expired", [&] { relinked = std::make_unique<RelinkedRecord>(rb, RelinkedRecord::expiredOn(rb, 20000101)); },
          'b', {L"确定"}, {L"请选择可交易合约"}, 0, true},
         {"gone from the catalogue", [&] { relinked = std::make_unique<RelinkedRecord>(rb, RelinkedRecord::gone()); },
@@ -463,7 +467,7 @@ TEST_F(ThreeKeySimTest, AClickThatCannotOrderSendsNothing) {
         boxes->onBox = nullptr;
         relinked.reset();
         settings(R"({"t7":false})");
-        setBook(book, last);
+        restoreBook(frame);
         if (c.tradingOff) frame.onUserWndMsg(4102, nullptr);  // as the catalogue's update tells it
         ASSERT_FALSE(form.buyButton().isDisabled());
     }

@@ -4,7 +4,6 @@
 #include "Halvane/Controls/Themes.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
-#include "Trade/VXTrade/TradeBase.h"
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"

@@ -115,6 +115,11 @@ private:
 struct MaxOrderVolumeInfo {
     CodeKey key;
     CTP_677::CThostFtdcQryMaxOrderVolumeField rec{};
+    // Who answered (kind and id): the account, or the group that combined its
+    // members' answers. The hub hands every answer to every panel, and each
+    // takes only its own selection's.
+    int32_t fromType = 0;
+    uint32_t fromId = 0;
 };
 
 // The info of an answer, its key interned from the answer's instrument code.

@@ -76,6 +76,10 @@ void DlgPosVolInfo::onUserWndMsg(uint32_t id, const void* payload) {
     const auto& answer = *static_cast<const MaxOrderVolumeInfo*>(payload);
     const SelItemKey& item = m_frame->getSelItemKey();
     if (!item.code || !(answer.key == item.code.getTradeCodeKey()) || answer.rec.OffsetFlag != '0') return;
+    // Every account's answers reach every panel: another account's (or a
+    // member's answer to its group's question) says nothing of this one's.
+    const SelAccGroup& sel = m_frame->getGroupSelAccGroup();
+    if (!sel || answer.fromType != sel.getType() || answer.fromId != sel.getID()) return;
     if (answer.rec.Direction == '0') m_maxBuy = answer.rec.MaxVolume;
     else m_maxSell = answer.rec.MaxVolume;
     repaint();

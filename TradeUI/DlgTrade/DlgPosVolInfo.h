@@ -56,7 +56,7 @@ private:
     int32_t px(double units) const;
 
     DlgTradeBase* m_frame;
-    int32_t m_maxBuy = 0, m_maxSell = 0;
+    int32_t m_maxBuy = -1, m_maxSell = 0;  // -1: no answer yet, nothing shown
     int32_t m_long = -1, m_short = -1;
     int32_t m_labelEnd = 0, m_split = 0, m_end = 0;
     LabelPrice m_profit;

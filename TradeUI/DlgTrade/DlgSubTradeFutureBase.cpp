@@ -16,6 +16,7 @@
 #include "Trade/VXTrade/LastOrderInfos.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
+#include "Trade/VXTrade/TradeBase.h"
 #include "TradeUI/DlgTrade/DlgOrderConfirm.h"
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
@@ -202,6 +203,8 @@ bool DlgSubTradeFutureBase::applyItemHedge(const SelItemKey& item) {
 }
 
 void DlgSubTradeFutureBase::setSelItemKey(const SelItemKey& item) {
+    // The answers of the previous instrument say nothing of this one.
+    m_posVol.clearMaxVolumes();
     const CodeInfoPtr info = item.code ? item.getCodeInfo() : nullptr;
     if (!info) {
         m_cmbCode.clearCode();
@@ -227,12 +230,14 @@ void DlgSubTradeFutureBase::setSelItemKey(const SelItemKey& item) {
         m_cmbClose.repaint();
         updatePrice();
         const SelAccGroup& sel = selection();
-        if (sel && sel.get()->isLogined()) {
+        if (!sel || !sel.get()->isLogined()) {
+            disableTrade();
+        } else if (!frame()->isTradable()) {
             queryMaxVolumes();
             updateFeeLine();
-        } else {
-            disableTrade();
         }
+        // A tradable item: turning trading on below asks and updates them;
+        // asking here as well put every question to the broker twice.
     }
     if (frame()->isTradable()) enableTrade();
     else disableTrade();
@@ -382,6 +387,14 @@ bool DlgSubTradeFutureBase::checkPriceText() {
     if (!m_cmbPrice.edit().getText().empty()) return true;
     showFormError(L"请输入正确的下单价格");
     m_cmbPrice.edit().setFocus();
+    return false;
+}
+
+bool DlgSubTradeFutureBase::checkTradable() {
+    if (frame()->isTradable()) return true;
+    const std::shared_ptr<SelAccGroupBase>& target = selection().get();
+    showFormError(target && target->isLogined() ? L"请选择可交易合约" : TradeBase::kNotLogined);
+    updateTradeEnabled();
     return false;
 }
 

@@ -186,6 +186,11 @@ public:
     // The price text is usable; else "请输入正确的下单价格" and the focus on
     // the price edit.
     bool checkPriceText();
+    // The frame is still tradable. A click or key can come before the frame
+    // hears that its instrument expired or left the catalogue, or that the
+    // account logged out: then "请选择可交易合约" (or "账号未登录"), trading
+    // goes off, and false.
+    bool checkTradable();
     // The gate (asking when `confirm`), then the start, then the after-order
     // steps; true when the order started.
     bool submitOrder(InsertOrderInfoEx& order, const wchar_t* title, uint32_t logType, bool confirm);

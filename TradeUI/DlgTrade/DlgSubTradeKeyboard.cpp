@@ -4,7 +4,6 @@
 #include "Halvane/Controls/Themes.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
-#include "Trade/VXTrade/TradeBase.h"
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -248,15 +247,8 @@ bool DlgSubTradeKeyboard::sendOrder(char direction, char offset, uint32_t logTyp
         showFormError(L"请选择账号");
         return false;
     }
-    // A key arrives before the frame hears that its instrument expired or
-    // left the catalogue, or that the account logged out: no order, and the
-    // form turns trading, and with it keyboard mode, off.
-    if (!frame()->isTradable()) {
-        const std::shared_ptr<SelAccGroupBase>& target = selection().get();
-        showFormError(target && target->isLogined() ? L"请选择可交易合约" : TradeBase::kNotLogined);
-        updateTradeEnabled();
-        return false;
-    }
+    // Turning trading off also ends keyboard mode.
+    if (!checkTradable()) return false;
     if (!checkPriceText()) return false;
     const uint8_t type = priceType();
     const double price = type == 1 ? 0 : getPrice(direction);

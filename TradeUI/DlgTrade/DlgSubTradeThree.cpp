@@ -184,6 +184,9 @@ bool DlgSubTradeThree::_openOrder(char direction) {
         showFormError(L"请选择账号");
         return false;
     }
+    // The gate checks no expiry: an instrument that expired since the form
+    // last looked would go to the broker.
+    if (!checkTradable()) return false;
     if (!checkPriceText()) return false;
     const uint8_t type = priceType();
     const double price = getPrice(type, direction);
@@ -228,6 +231,7 @@ bool DlgSubTradeThree::_closeOrder() {
         showFormError(L"该合约无法交易");
         return false;
     }
+    if (!checkTradable()) return false;
     std::shared_ptr<PosInfoBase> position;
     if (itemHasDirection(item)) position = selPosition(sel, PosKey(trade, item.direction, item.getFirstHedge()));
     if (!position) {

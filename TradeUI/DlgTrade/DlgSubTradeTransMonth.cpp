@@ -652,6 +652,10 @@ void DlgSubTradeTransMonth::onUserWndMsg(uint32_t id, const void* payload) {
         const CodeKey dest = getDestCode();
         const PosKey pos = getSelPosKey();
         if (!dest || !pos.code || !(answer.key == dest.getTradeCodeKey())) return;
+        // Every account's answers reach every panel: only the account the
+        // roll opens in answered this one's question.
+        const auto asked = destSideAccount();
+        if (!asked || answer.fromType != SelAccGroupKeyView::kAccount || answer.fromId != asked->getID()) return;
         if (answer.rec.Direction != static_cast<char>(pos.direction) || answer.rec.OffsetFlag != '0' ||
             answer.rec.HedgeFlag != destSideHedge())
             return;

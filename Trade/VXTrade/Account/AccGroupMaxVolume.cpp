@@ -124,6 +124,8 @@ void AccGroup::completeIfAnsweredUnsafe(uint32_t requestId) {
     // The question's own record carries the answer: a member's answer may have none.
     auto info = std::make_shared<MaxOrderVolumeInfo>(makeMaxOrderVolumeInfo(found->second.question));
     info->rec.MaxVolume = volume;
+    info->fromType = getType();
+    info->fromId = getID();
     m_maxVolumes.erase(found);
     postEvent(kEventMaxOrderVolume, std::shared_ptr<const void>(std::move(info)));
 }

@@ -110,7 +110,10 @@ void AccountBase::OnRspQryMaxOrderVolume(CTP_677::CThostFtdcQryMaxOrderVolumeFie
         VX_ASSERT_FAIL();
         return;
     }
-    postEvent(kEventMaxOrderVolume, std::make_shared<const MaxOrderVolumeInfo>(makeMaxOrderVolumeInfo(*p)));
+    auto answer = std::make_shared<MaxOrderVolumeInfo>(makeMaxOrderVolumeInfo(*p));
+    answer->fromType = getType();
+    answer->fromId = getID();
+    postEvent(kEventMaxOrderVolume, std::shared_ptr<const void>(std::move(answer)));
 }
 
 // ---- the settlement ----

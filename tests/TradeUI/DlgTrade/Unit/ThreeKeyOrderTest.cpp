@@ -348,18 +348,22 @@ TEST_F(ThreeKeyOrder, TradingFollowsTheFramesTradableTest) {
 }
 
 // The maximum-volume answers: buy and sell side fill the line; a close
-// answer, another instrument's or one without a payload change nothing.
+// answer, another instrument's, another account's (the hub hands every
+// account's answers to every panel) or one without a payload change nothing.
 TEST_F(ThreeKeyOrder, MaximumVolumeAnswersFillThePositionLine) {
     open(ag);
     DlgPosVolInfo& line = form().posVolInfo();
     line.clearMaxVolumes();
     EXPECT_EQ(line.maxVolumeText(), L"");
-    const auto answer = [&](const CodeKey& code, char direction, char offset, int volume) {
+    const auto answer = [&](const CodeKey& code, char direction, char offset, int volume,
+                            uint32_t from = 0) {
         MaxOrderVolumeInfo info;
         info.key = code;
         info.rec.Direction = direction;
         info.rec.OffsetFlag = offset;
         info.rec.MaxVolume = volume;
+        info.fromType = SelAccGroupKeyView::kAccount;
+        info.fromId = from ? from : account->getID();
         frame->onUserWndMsg(1034, &info);
     };
     answer(ag, '1', '0', 9);
@@ -368,11 +372,17 @@ TEST_F(ThreeKeyOrder, MaximumVolumeAnswersFillThePositionLine) {
     EXPECT_EQ(line.maxVolumeText(), L"可买≤12 可卖≤9");
     answer(ag, '0', '1', 99);
     answer(m, '0', '0', 77);
+    answer(ag, '0', '0', 55, account->getID() + 1);
     frame->onUserWndMsg(1034, nullptr);
     EXPECT_EQ(line.maxVolumeText(), L"可买≤12 可卖≤9");
     line.clearMaxVolumes();
     answer(ag, '0', '0', 3);
     EXPECT_EQ(line.maxVolumeText(), L"可买≤3 可卖≤9") << "the sell side stays until its answer";
+    select(m);
+    EXPECT_EQ(line.maxVolumeText(), L"") << "ag2512's answers say nothing of m2505";
+    // A new panel shows nothing before its first answer.
+    open(ag);
+    EXPECT_EQ(form().posVolInfo().maxVolumeText(), L"");
 }
 
 // The fee line: margin, then the fees of opening and closing today, the

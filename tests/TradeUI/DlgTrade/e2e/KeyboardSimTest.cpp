@@ -186,16 +186,8 @@ TEST_F(KeyboardSimTest, KeysThatCannotOrderSendNothing) {
     DlgTradeKeyboard frame;
     auto a = openPanel(frame, R"({"t10":false})");
     DlgSubTradeKeyboard& form = frame.subPanel();
-    const AskBidLevel book = quote->askBid[0];
-    const double last = quote->lastPrice;
-    const auto setBook = [&](AskBidLevel level, double lastPrice) {
-        quote->askBid[0] = level;
-        quote->lastPrice = lastPrice;
-        frame.onUserWndMsg(4104, nullptr);
-    };
     std::unique_ptr<RelinkedRecord> relinked;
     const CodeKey rb = key("rb2410");
-    constexpr double kNone = INVALID_VALUE;
 
     struct Case {
         const char* name;
@@ -211,10 +203,12 @@ TEST_F(KeyboardSimTest, KeysThatCannotOrderSendNothing) {
          {L"下单数量不能为0"}, 0, false},
         {"volume 0", [&] { form.volumeEdit().edit().setText(L"0"); }, nullptr, {L"确定"}, {L"下单数量不能为0"}, 0,
          false},
-        {"no ask", [&] { setBook({4, 0, 3498, kNone}, 3499); }, nullptr, {L"确定"}, {L"获取价格失败"}, 0, false},
-        {"locked at the upper limit", [&] { setBook({900, 0, 3800, kNone}, 3800); }, nullptr, {L"确定"},
+        {"no ask", [&] { setBook(frame, {4, 0, 3498, kNoPrice}, 3499); }, nullptr, {L"确定"}, {L"获取价格失败"}, 0,
+         false},
+        {"locked at the upper limit", [&] { setBook(frame, {900, 0, 3800, kNoPrice}, 3800); }, nullptr, {L"确定"},
          {L"获取价格失败"}, 0, false},
-        {"locked at the lower limit", [&] { setBook({0, 900, kNone, 3200}, 3200); }, nullptr, {}, {}, 3200, false},
+        {"locked at the lower limit", [&] { setBook(frame, {0, 900, kNoPrice, 3200}, 3200); }, nullptr, {}, {},
+         3200, false},
         {"expired", [&] { relinked = std::make_unique<RelinkedRecord>(rb, RelinkedRecord::expiredOn(rb, 20000101)); },
          nullptr, {L"确定"}, {L"请选择可交易合约"}, 0, true},
         {"gone from the catalogue", [&] { relinked = std::make_unique<RelinkedRecord>(rb, RelinkedRecord::gone()); },
@@ -249,7 +243,7 @@ TEST_F(KeyboardSimTest, KeysThatCannotOrderSendNothing) {
         // Back as it was.
         boxes->onBox = nullptr;
         relinked.reset();
-        setBook(book, last);
+        restoreBook(frame);
         form.volumeEdit().setInt(1);
         if (c.modeEnds) {
             frame.onUserWndMsg(1047, nullptr);  // as a change of the group's account tells it

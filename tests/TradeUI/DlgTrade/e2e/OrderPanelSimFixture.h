@@ -26,6 +26,8 @@ protected:
         quote->lastPrice = 3499;
         quote->preSettlementPrice = 3490;
         quote->askBid[0] = {4, 5, 3498, 3500};
+        m_book = quote->askBid[0];
+        m_last = quote->lastPrice;
         TradeQuotes::setLookup([this](const CodeKey& k) -> QuoteDataPtr {
             return k == key("rb2410") ? quote : nullptr;
         });
@@ -55,10 +57,27 @@ protected:
         item.code = key("rb2410");
         return item;
     }
+    // The form's book becomes one level and a last price, as a quote tells
+    // the frame (4104); the fixture's own book comes back with restoreBook.
+    template <class Frame>
+    void setBook(Frame& frame, AskBidLevel level, double lastPrice) {
+        quote->askBid[0] = level;
+        quote->lastPrice = lastPrice;
+        frame.onUserWndMsg(4104, nullptr);
+    }
+    template <class Frame>
+    void restoreBook(Frame& frame) {
+        setBook(frame, m_book, m_last);
+    }
+    static constexpr double kNoPrice = INVALID_VALUE;
     static int32_t longVolume(const std::shared_ptr<Account>& a) {
         return selPosVolume(SelAccGroup(a), PosKey(key("rb2410"), DirectionType::Buy, HedgeType::Speculation));
     }
     std::shared_ptr<QuoteData> quote;
+
+private:
+    AskBidLevel m_book;
+    double m_last = 0;
 };
 
 }  // namespace vxtest

@@ -428,24 +428,28 @@ TEST_F(TransMonthPanelSimTest, TheRollableVolumeCapsTheVolume) {
     EXPECT_EQ(sub.volumeEdit().edit().getText(), L"7");
 }
 
-// Only the answer for the destination, the position's direction, an opening
-// and the destination hedge shows "可开≤"; 1047, 1068 and 1069 drop the
-// destination and clear it.
+// Only the answer of the destination's account for the destination, the
+// position's direction, an opening and the destination hedge shows "可开≤"
+// (the hub hands every account's answers to every panel); 1047, 1068 and
+// 1069 drop the destination and clear it.
 TEST_F(TransMonthPanelSimTest, OpenableVolumeAndDroppedDestinations) {
     DlgSubTradeTransMonth& sub = open();
     chooseRoll(sub);
-    const auto answer = [](const char* code, char direction, char offset, char hedge) {
+    const auto answer = [&](const char* code, char direction, char offset, char hedge, uint32_t from = 0) {
         MaxOrderVolumeInfo info;
         info.key = key(code);
         info.rec.Direction = direction;
         info.rec.OffsetFlag = offset;
         info.rec.HedgeFlag = hedge;
         info.rec.MaxVolume = 33;
+        info.fromType = SelAccGroupKeyView::kAccount;
+        info.fromId = from ? from : account->getID();
         return info;
     };
     sub.openableLabel().setText(L"");
-    for (const MaxOrderVolumeInfo& foreign : {answer("m2409", '0', '0', '1'), answer("m2501", '1', '0', '1'),
-                                               answer("m2501", '0', '1', '1'), answer("m2501", '0', '0', '3')}) {
+    for (const MaxOrderVolumeInfo& foreign :
+         {answer("m2409", '0', '0', '1'), answer("m2501", '1', '0', '1'), answer("m2501", '0', '1', '1'),
+          answer("m2501", '0', '0', '3'), answer("m2501", '0', '0', '1', account->getID() + 1)}) {
         frame->onUserWndMsg(1034, &foreign);
         EXPECT_EQ(sub.openableLabel().getText(), L"");
     }

@@ -215,14 +215,17 @@ TEST_F(PositionPanelSim, RowsEqualTheBrokersAnswersThroughAScriptedDay) {
     ASSERT_TRUE(uiEventually([&] { return shownSummary() == brokersSummary(a); }))
         << to_utf8String(shownSummary()) << "vs the broker's\n" << to_utf8String(brokersSummary(a));
 
+    const auto volumeOf = [&](const char* code) {
+        const LocalPosInfoPtr p = a->getPosInfo(PosKey(key(code), DirectionType::Buy, HedgeType::Speculation));
+        return p ? p->getVolume() : 0;
+    };
     ASSERT_TRUE(order(a, "rb2410", '0', '0', 1, 3500));  // takes the one lot offered
     ASSERT_TRUE(order(a, "m2501", '0', '0', 3, 3100));
-    ASSERT_TRUE(eventually([&] {
-        const LocalPosInfoPtr p = a->getPosInfo(PosKey(key("m2501"), DirectionType::Buy, HedgeType::Speculation));
-        return p && p->getVolume() == 3;
-    }));
+    ASSERT_TRUE(eventually([&] { return volumeOf("m2501") == 3; }));
     ASSERT_TRUE(order(a, "m2501", '1', '1', 1, 3090));
-    ASSERT_TRUE(eventually([&] { return accountHasBrokersPositions(a); }));
+    // The day's end, not a moment between its orders that also matches.
+    ASSERT_TRUE(eventually(
+        [&] { return volumeOf("rb2410") == 3 && volumeOf("m2501") == 2 && accountHasBrokersPositions(a); }));
     const std::wstring expected = line(L"rb2410", '0', 3, 1, 2, 3) + line(L"m2501", '0', 2, 2, 0, 2) +
                                   line(L"m2409", '1', 1, 0, 1, 1);
     ASSERT_EQ(brokersSummary(a), expected) << "the script's day at the broker";

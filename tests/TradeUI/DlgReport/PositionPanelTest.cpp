@@ -491,6 +491,28 @@ TEST_F(PositionGroupGridTest, TotalsExpandCollapseAndHandTheMemberOver) {
     EXPECT_EQ(grid.getRowCount(), 3);
 }
 
+// New totals (1055) bring their instruments into the grid's quote watch, and
+// a total's quote column shows its instrument's snapshot.
+TEST_F(PositionGroupGridTest, TotalsWatchTheirInstrumentsAndShowTheirQuotes) {
+    grid.onReportMsg(1055, nullptr);
+    EXPECT_EQ(grid.getRegQuoteKeys(), (CodeKeySet{rb, m09, m01}));
+    openTrade({.id = "9", .code = "m2409-C-3000", .volume = 1, .price = 50, .exchange = "DCE"});
+    group->updateTotalPositions();
+    grid.onReportMsg(1055, nullptr);
+    EXPECT_EQ(grid.getRegQuoteKeys().count(option), 1u) << "the option held since";
+
+    setQuote(rb, 3520);
+    AssertCounter asserts;
+    for (int32_t r = 0; r < grid.getRowCount(); ++r) {
+        if (keyOf(r).code != rb) continue;
+        VXCellValue v;
+        const wchar_t* last = grid.getCellText(r, 138, v);
+        ASSERT_NE(last, nullptr);
+        EXPECT_DOUBLE_EQ(std::wcstod(last, nullptr), 3520);
+    }
+    EXPECT_EQ(asserts.delta(), 0u);
+}
+
 // The totals replaced by a rebuild on another thread while the grid reloads
 // and reads its rows: the grid reads its own snapshot only.
 TEST_F(PositionGroupGridTest, TotalsRebuiltMeanwhileAreReadSafely) {

@@ -2,51 +2,8 @@
 
 #include "Include/VXLog.h"
 #include "TradeUI/DlgReport/DlgStopProfitLoss.h"
-#include "VXCtrl/Theme/VXUITheme.h"
-#include "VXCtrl/VXWnd.h"
-#include "VXUtility/Json/JValue.h"
-#include "VXUtility/Json/JValueMut.h"
 
-namespace {
-
-void place(VXUIBase& child, const RECT& rect) {
-    if (child.getRect() == rect) return;
-    child.setRect(rect);
-    if (!child.isHidden()) child.repaint();
-}
-
-}  // namespace
-
-DlgReportPositionPanel::DlgReportPositionPanel() {
-    if (VXUITheme* theme = getCurrentTheme()) setStyle(&theme->reportPanel);
-    addChild(&m_summaryButton);
-    addChild(&m_detailButton);
-    addChild(&m_tools);
-}
-
-DlgReportPositionPanel::~DlgReportPositionPanel() { m_radios.clear(); }
-
-void DlgReportPositionPanel::attachGrids() {
-    for (Shown which : {Shown::Summary, Shown::Detail, Shown::Group}) addChild(&gridOf(which));
-    gridOf(Shown::Detail).hide();
-    const int32_t kind = getGroupSelAccGroup().getType();
-    if (kind == SelAccGroupKeyView::kGroup) {
-        m_shown = Shown::Group;
-        gridOf(Shown::Summary).hide();
-        m_summaryButton.hide();
-        m_detailButton.hide();
-    } else {
-        m_shown = Shown::Summary;
-        gridOf(Shown::Group).hide();
-        m_radios.select(&m_summaryButton);
-    }
-    regPositionQuotes();
-}
-
-DlgReportPosition::DlgReportPosition() {
-    m_summary.setCloseAllList(1);
-    m_detail.setCloseAllList(1);
-    m_group.setCloseAllList(1);
+DlgReportPosition::DlgReportPosition() : DlgReportPositionPanelT(kSummaryList, kDetailList) {
     // The menus' quick actions follow the tool bar, on the grid shown.
     auto menuAction = [this](int32_t item) {
         switch (item) {
@@ -56,144 +13,12 @@ DlgReportPosition::DlgReportPosition() {
         default: VX_ASSERT_FAIL(); break;
         }
     };
-    m_summary.quickAction = menuAction;
-    m_detail.quickAction = menuAction;
-    m_summary.stopEditor = [](const LocalPosInfoPtr& pos, VXUIBase* parent) { openStopProfitLoss(pos, parent); };
-    // The totals are read at build: a group selected before the panel opens
-    // sends no event that would fill them.
-    m_group.updateRows();
-    attachGrids();
-}
-
-void DlgReportPosition::regPositionQuotes() {
-    m_summary.regPositionQuotes();
-    m_detail.regPositionQuotes();
-    m_group.regPositionQuotes();
-}
-
-VXUIBase& DlgReportPosition::gridOf(Shown which) {
-    switch (which) {
-    case Shown::Detail: return m_detail;
-    case Shown::Group: return m_group;
-    default: return m_summary;
-    }
-}
-
-DlgReportPositionBase& DlgReportPosition::actionsOf(Shown which) {
-    switch (which) {
-    case Shown::Detail: return m_detail;
-    case Shown::Group: return m_group;
-    default: return m_summary;
-    }
+    summaryGrid().quickAction = menuAction;
+    detailGrid().quickAction = menuAction;
+    summaryGrid().stopEditor = [](const LocalPosInfoPtr& pos, VXUIBase* parent) { openStopProfitLoss(pos, parent); };
 }
 
 void DlgReportPosition::onUserWndMsg(uint32_t id, const void* payload) {
     DlgReportPositionPanel::onUserWndMsg(id, payload);
     if (id == kMsgSelCode) tools().priceCombo().onSelCode(getGroupSelItemKey().code);
-}
-
-void DlgReportPositionPanel::runAction(int32_t action) {
-    DlgReportPositionBase& grid = currentActions();
-    const uint8_t type = m_tools.getPriceType();
-    switch (action) {
-    case DlgPosTools::kAllClose: grid.onBtnAllClose(type); break;
-    case DlgPosTools::kClose100: grid.onBtnClose100(type); break;
-    case DlgPosTools::kClose50: grid.onBtnClose50(type); break;
-    case DlgPosTools::kClose30: grid.onBtnClose30(type); break;
-    case DlgPosTools::kReverse: grid.onBtnReverse(type); break;
-    case DlgPosTools::kLock: grid.onBtnLock(type); break;
-    default: VX_ASSERT_FAIL(); break;
-    }
-}
-
-RECT DlgReportPositionPanel::gridRect() {
-    const RECT r = getRect();
-    if (m_shown == Shown::Group) return r;
-    VXWnd* wnd = getWnd();
-    const float sy = wnd ? wnd->getScaleY() : 1.0f;
-    const auto m = static_cast<int32_t>(kMargin * sy), h = static_cast<int32_t>(kRadioHeight * sy);
-    const int32_t buttonsTop = r.bottom - m - h;
-    return RECT{r.left, r.top, r.right, buttonsTop - m};
-}
-
-void DlgReportPositionPanel::layoutRadios() {
-    const RECT r = getRect();
-    VXWnd* wnd = getWnd();
-    const float sx = wnd ? wnd->getScaleX() : 1.0f, sy = wnd ? wnd->getScaleY() : 1.0f;
-    const auto mx = static_cast<int32_t>(kMargin * sx), my = static_cast<int32_t>(kMargin * sy);
-    const auto w = static_cast<int32_t>(kRadioWidth * sx), h = static_cast<int32_t>(kRadioHeight * sy);
-    const int32_t bottom = r.bottom - my, top = bottom - h;
-    const RECT first{r.left + mx, top, r.left + mx + w, bottom};
-    const RECT second{first.right + mx, top, first.right + mx + w, bottom};
-    place(m_summaryButton, first);
-    place(m_detailButton, second);
-    place(m_tools, RECT{second.right + mx, top - my, r.right, r.bottom});
-}
-
-void DlgReportPositionPanel::onSize() {
-    layoutRadios();
-    place(gridOf(m_shown), gridRect());
-}
-
-void DlgReportPositionPanel::showGrid(Shown target) {
-    if (target == m_shown) return;
-    gridOf(m_shown).hide();
-    m_shown = target;
-    if (target == Shown::Group) {
-        m_summaryButton.hide();
-        m_detailButton.hide();
-    } else {
-        m_summaryButton.show();
-        m_detailButton.show();
-        layoutRadios();
-        m_radios.select(target == Shown::Summary ? static_cast<VXButtonView*>(&m_summaryButton) : &m_detailButton);
-    }
-    VXUIBase& grid = gridOf(target);
-    grid.setRect(gridRect());
-    grid.show();
-}
-
-void DlgReportPositionPanel::onVisibleChanged(bool shown) {
-    VXUIBase::onVisibleChanged(shown);
-    if (!shown) unregAll();
-}
-
-SIZE DlgReportPositionPanel::getSize(int32_t, int32_t) {
-    VXWnd* wnd = getWnd();
-    const float sx = wnd ? wnd->getScaleX() : 1.0f, sy = wnd ? wnd->getScaleY() : 1.0f;
-    return SIZE{static_cast<int32_t>(kPreferredWidth * sx), static_cast<int32_t>(kPreferredHeight * sy)};
-}
-
-void DlgReportPositionPanel::onButtonClicked(VXButtonView* button) {
-    if (button == &m_summaryButton) showGrid(Shown::Summary);
-    else if (button == &m_detailButton) showGrid(Shown::Detail);
-    else if (const int32_t action = m_tools.actionOf(button); action >= 0) runAction(action);
-}
-
-void DlgReportPositionPanel::onUserWndMsg(uint32_t id, const void*) {
-    if (id != kMsgSelAccGroup) return;
-    regPositionQuotes();
-    const int32_t kind = getGroupSelAccGroup().getType();
-    if (kind == SelAccGroupKeyView::kGroup) showGrid(Shown::Group);
-    else if (m_shown == Shown::Group) showGrid(Shown::Summary);
-    else repaint();
-}
-
-void DlgReportPositionPanel::loadLayout(const JObj& obj) {
-    VXUIBase::loadLayout(obj);
-    if (!obj.isValid()) return;
-    gridOf(Shown::Summary).loadLayout(JObj(obj.get("rpo0")));
-    gridOf(Shown::Detail).loadLayout(JObj(obj.get("rpo1")));
-    // The group grid's own check of "i" records a stranger's and goes on.
-    gridOf(Shown::Group).loadLayout(JObj(obj.get("rpo2")));
-}
-
-void DlgReportPositionPanel::saveLayout(JObjMut& obj) {
-    JObjMut summary = obj.addObj("rpo0");
-    gridOf(Shown::Summary).saveLayout(summary);
-    JObjMut detail = obj.addObj("rpo1");
-    gridOf(Shown::Detail).saveLayout(detail);
-    JObjMut group = obj.addObj("rpo2");
-    gridOf(Shown::Group).saveLayout(group);
-    obj.addInt("i", getTypeID());
 }

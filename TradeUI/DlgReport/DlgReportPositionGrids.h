@@ -79,10 +79,19 @@ public:
 
     explicit DlgGroupReportBaseFunAccT(int listKind) : Base(listKind, nullptr, nullptr) {}
 
+    // A new selection or day, a new position list and 4102 may bring other
+    // instruments: the watch follows before the rows are read.
     void onReportMsg(uint32_t id, const void* payload) override {
+        if (id == Base::kMsgSelAccGroup || id == Base::kMsgNewDay || id == kMsgPositions || id == Base::kMsgRepaint)
+            this->regPositionQuotes();
         if (id == kMsgPositions) this->updateRows();
         else if (id == kMsgSelItem || id == kMsgStops || id == kMsgQuotes || id == kMsgTrends) this->repaint();
         else Base::onReportMsg(id, payload);
+    }
+    // Hidden, the grid heard nothing: shown, it watches the selection's instruments anew.
+    void onVisibleChanged(bool shown) override {
+        if (shown) this->regPositionQuotes();
+        Base::onVisibleChanged(shown);
     }
 
     void drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) override {

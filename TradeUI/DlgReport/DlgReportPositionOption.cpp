@@ -51,35 +51,3 @@ void DlgReportPositionOptionAcc::onMenuCommand(int32_t item) {
     }
     if (openDialog) openDialog(item, pos, this);
 }
-
-DlgReportPositionOption::DlgReportPositionOption() {
-    m_summary.setCloseAllList(kOptionList);
-    m_detail.setCloseAllList(kOptionList);
-    m_group.setCloseAllList(kOptionList);
-    // The totals are read at build: a group selected before the panel opens
-    // sends no event that would fill them.
-    m_group.updateRows();
-    attachGrids();
-}
-
-void DlgReportPositionOption::regPositionQuotes() {
-    m_summary.regPositionQuotes();
-    m_detail.regPositionQuotes();
-    m_group.regPositionQuotes();
-}
-
-VXUIBase& DlgReportPositionOption::gridOf(Shown which) {
-    switch (which) {
-    case Shown::Detail: return m_detail;
-    case Shown::Group: return m_group;
-    default: return m_summary;
-    }
-}
-
-DlgReportPositionBase& DlgReportPositionOption::actionsOf(Shown which) {
-    switch (which) {
-    case Shown::Detail: return m_detail;
-    case Shown::Group: return m_group;
-    default: return m_summary;
-    }
-}

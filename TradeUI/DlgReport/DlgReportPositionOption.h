@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "TradeUI/DlgReport/DlgReportPosition.h"
 #include "TradeUI/DlgReport/DlgReportPositionGrids.h"
+#include "TradeUI/DlgReport/DlgReportPositionPanel.h"
 #include "TradeUI/DlgReport/DlgReportTotalPositionGroup.h"
 #include "VXCtrl/Menu/VXMenuConstT.h"
 
@@ -142,26 +142,14 @@ protected:
     }
 };
 
-class DlgReportPositionOption : public DlgReportPositionPanel {
+class DlgReportPositionOption
+    : public DlgReportPositionPanelT<DlgReportPositionOptionAcc, DlgReportPositionOptionDetail,
+                                     DlgReportPositionOptionGroup> {
 public:
     static constexpr int kTypeID = 2019;
-    static constexpr int kOptionList = 2;
+    static constexpr int kOptionList = 2, kDetailList = 5;
 
-    DlgReportPositionOption();
+    DlgReportPositionOption() : DlgReportPositionPanelT(kOptionList, kDetailList) {}
 
     int getTypeID() const override { return kTypeID; }
-
-    DlgReportPositionOptionAcc& summaryGrid() { return m_summary; }
-    DlgReportPositionOptionDetail& detailGrid() { return m_detail; }
-    DlgReportPositionOptionGroup& groupGrid() { return m_group; }
-
-protected:
-    VXUIBase& gridOf(Shown which) override;
-    DlgReportPositionBase& actionsOf(Shown which) override;
-    void regPositionQuotes() override;
-
-private:
-    DlgReportPositionOptionAcc m_summary{kOptionList};
-    DlgReportPositionOptionDetail m_detail{5};
-    DlgReportPositionOptionGroup m_group;
 };

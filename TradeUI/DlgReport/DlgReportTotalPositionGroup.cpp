@@ -1,6 +1,7 @@
 #include "TradeUI/DlgReport/DlgReportTotalPositionGroup.h"
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Frame/Report/ReportCells.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -45,6 +46,11 @@ void DlgReportPositionOptionGroupBase::toggle(const PosKey& key) {
     Base::updateRows();
 }
 
+void DlgReportPositionOptionGroupBase::onVisibleChanged(bool shown) {
+    if (shown) regPositionQuotes();
+    Base::onVisibleChanged(shown);
+}
+
 DlgReportPositionOptionGroupBase::Row DlgReportPositionOptionGroupBase::rowAt(int32_t row) const {
     if (!m_rows || row < 0 || static_cast<uint32_t>(row) >= m_rowCount) return Row{};
     return m_rows->getPosByIndex(static_cast<size_t>(row), m_expanded);
@@ -87,6 +93,7 @@ const wchar_t* DlgReportPositionOptionGroupBase::getCellText(int32_t row, int32_
         if (!answered(text)) text = r.total->getValueWithMoney(group->getMoneyInfo(), 0, fieldId, m_cell);
     }
     if (!answered(text) && info) text = m_cell.set(info->getValue(fieldId));
+    if (!answered(text)) text = reportcells::quoteText(r.member ? r.member->code : r.total->code, fieldId, m_cell);
     if (!answered(text)) {
         VX_ASSERT_FAIL();
         return nullptr;
@@ -201,6 +208,8 @@ void DlgReportPositionOptionGroupBase::calcRowContentMaxWidths(VXListRowContext&
 
 void DlgReportPositionOptionGroupBase::onReportMsg(uint32_t id, const void*) {
     if (id == kMsgSelAccGroup || id == kMsgNewDay) collapseAll();
+    // Another group, day or set of totals may hold other instruments.
+    if (id == kMsgSelAccGroup || id == kMsgNewDay || id == kMsgPositions || id == kMsgRepaint) regPositionQuotes();
     switch (id) {
     case kMsgSelAccGroup:
     case kMsgNewDay:

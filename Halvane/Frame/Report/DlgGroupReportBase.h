@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "Halvane/Frame/Report/QuoteCompare.h"
 #include "Halvane/Frame/Report/ReportCells.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -67,8 +68,9 @@ public:
 
     // A row's cell: the stop lines (empty without a watcher), nothing for the
     // drawn trend cells, the position (with the account's money, for the
-    // shares of the balance), its instrument, then the account itself. A
-    // combination answers few columns and stays empty quietly.
+    // shares of the balance), its instrument's quote, the instrument, then
+    // the account itself. A combination answers few columns and stays empty
+    // quietly.
     const wchar_t* getCellText(int32_t row, int32_t fieldId, VXCellValue& value) override {
         const RowData pos = getRowData(row);
         if (!pos) {
@@ -89,7 +91,9 @@ public:
         if (fieldId == kColStopProfit || fieldId == kColStopLoss) {
             if (!text) text = L"";
         } else if (!answered(text)) {
-            if (const CodeInfoPtr info = pos->code.getCodeInfo()) text = m_cell.set(info->getValue(fieldId));
+            text = reportcells::quoteText(pos->code, fieldId, m_cell);
+            const CodeInfoPtr info = answered(text) ? nullptr : pos->code.getCodeInfo();
+            if (info) text = m_cell.set(info->getValue(fieldId));
             if (!answered(text) && acc) text = m_cell.set(acc->getMoneyValue(fieldId, false));
             if (!answered(text)) {
                 if (!isCombination(*pos)) VX_ASSERT_FAIL();
@@ -119,8 +123,13 @@ public:
         const int32_t field = sortField(fieldId);
         const RowData x = at(*acc, a);
         const RowData y = at(*acc, b);
-        const int code = reportcells::cmpRecords(x.get(), y.get(), field,
-                                                 [](const auto& p) { return p.code.getCodeInfo(); });
+        int code = reportcells::cmpRecords(x.get(), y.get(), field,
+                                           [](const auto& p) { return p.code.getCodeInfo(); });
+        if (code != reportcells::kUndecided) return code;
+        // The trend cells sort by the change, which only the quotes know.
+        const QuoteDataPtr qx = x ? TradeQuotes::find(x->code) : nullptr;
+        const QuoteDataPtr qy = y ? TradeQuotes::find(y->code) : nullptr;
+        code = compareQuoteColumn(field, qx.get(), qy.get());
         if (code != reportcells::kUndecided) return code;
         if (field == kColStopProfit || field == kColStopLoss) {
             auto stop = [this, field, &acc](const RowData& r) {
@@ -140,11 +149,16 @@ public:
     }
 
     bool isRowSelected(VXListRowContext& ctx) override { return isSelected(ctx.row); }
+    // The row the arrow keys move from: the one last clicked or moved to
+    // while it still stands for the group's position, else the first that
+    // does. Several detail rows of one position are each a step of their own.
     int32_t getSelectedRow() override {
+        if (m_current >= 0 && m_current < getRowCount() && isSelected(m_current)) return m_current;
         for (int32_t r = 0, n = getRowCount(); r < n; ++r)
             if (isSelected(r)) return r;
         return -1;
     }
+    // True when the group took another position or the row moved within one.
     bool onListViewRowSelectChanging(VXListRowContext& ctx, uint32_t /*code*/) override {
         if (ctx.row < 0 || ctx.row >= getRowCount()) return false;
         const RowData pos = getRowData(ctx.row);
@@ -152,7 +166,9 @@ public:
             VX_ASSERT_FAIL();
             return false;
         }
-        return this->clickGroupPosition(*pos);
+        const bool moved = ctx.row != m_current;
+        m_current = ctx.row;
+        return this->clickGroupPosition(*pos) || moved;
     }
     void onGridViewItemDblClicked(int32_t row, int32_t col, const RECT& cell, POINT pt) override {
         Base::onGridViewItemDblClicked(row, col, cell, pt);
@@ -189,5 +205,6 @@ private:
     }
 
     int m_listKind;
-    ItemTextColor m_cell;  // the cell text being drawn
+    int32_t m_current = -1;  // display row last clicked or moved to
+    ItemTextColor m_cell;    // the cell text being drawn
 };

@@ -2,13 +2,17 @@
 // The cells of a report grid whose row is one model record (an order, a
 // position) standing for one instrument: the record answers a column first,
 // the instrument what the record cannot. Text and comparison ask the two in
-// the same order, so a grid sorts by what it shows.
+// the same order, so a grid sorts by what it shows. Position grids also ask
+// the instrument's quote snapshot, the one their profits are counted from.
 
 #include <cstdint>
 
 #include "Trade/VXTrade/FieldValue.h"
+#include "Trade/VXTrade/QuoteColumns.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
 #include "VXCtrl/List/VXGridViewTextT.h"
 #include "VXQuotation/CodeInfo.h"
+#include "VXQuotation/QuoteData.h"
 
 namespace reportcells {
 
@@ -26,6 +30,13 @@ inline int cmpValues(const FieldValue& u, const FieldValue& v) {
     if (!u.isEmpty()) return kOnlyFirst;
     if (!v.isEmpty()) return kOnlySecond;
     return kUndecided;
+}
+
+// The quote column of an instrument's snapshot as a cell: text, colour and
+// value into cell; null without a snapshot.
+inline const wchar_t* quoteText(const CodeKey& code, int32_t fieldId, ItemTextColor& cell) {
+    const QuoteDataPtr quote = TradeQuotes::find(code);
+    return quote ? getQuoteColumnValue(*quote, fieldId, cell) : nullptr;
 }
 
 // Two rows' records (null: the row has none) on one column, then their

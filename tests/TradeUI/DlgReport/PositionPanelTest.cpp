@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
+#include <cwctype>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "ReportGridFixture.h"
 #include "TradeUI/DlgReport/DlgReportPosition.h"
 #include "VXQuotation/CodeInfo.h"
+#include "VXQuotation/QuoteData.h"
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/Json/JValue.h"
 #include "VXUtility/Json/JValueMut.h"
@@ -130,6 +135,76 @@ TEST_F(PositionPanelTest, SortingComparesByTheRemappedColumn) {
     EXPECT_EQ(grid.cmpItem(63, 0, 1), -128) << "no account: no rows to compare";
 }
 
+// The trend cells sort by the day's change, which only the quote snapshot
+// holds (m2501 +30, rb +10; m2409 has none and goes last both ways), and a
+// quote column shows the snapshot's value; neither writes a record.
+TEST_F(PositionPanelTest, TrendCellsSortByTheQuotesChange) {
+    openDay();
+    auto quote = [&](const CodeKey& k, double last, double base) {
+        auto q = std::make_shared<QuoteData>(QS_CTP_MD);
+        q->codeKey = k;
+        q->volume = 1;
+        q->lastPrice = last;
+        q->preSettlementPrice = base;
+        quotes[k] = q;
+    };
+    quote(rb, 3510, 3500);
+    quote(m01, 3130, 3100);
+    DlgReportPositionAcc grid;
+    grid.loadHeaderT("合约,63,90,1|走势,8070,90,0|最新价,138,80,2|");
+    auto text = [&](int32_t row, int32_t field) {
+        VXCellValue v;
+        const wchar_t* t = grid.getCellText(row, field, v);
+        return std::wstring(t ? t : L"");
+    };
+    auto codes = [&] {
+        std::vector<std::wstring> out;
+        for (int32_t r = 0; r < grid.getRowCount(); ++r) out.push_back(text(r, 63));
+        return out;
+    };
+    AssertCounter asserts;
+    grid.setSort(1, kSortDesc);
+    EXPECT_EQ(codes(), (std::vector<std::wstring>{L"m2501", L"rb2410", L"m2409"}));
+    grid.setSort(1, kSortAsc);
+    EXPECT_EQ(codes(), (std::vector<std::wstring>{L"rb2410", L"m2501", L"m2409"}));
+    EXPECT_DOUBLE_EQ(std::wcstod(text(0, 138).c_str(), nullptr), 3510);
+    EXPECT_EQ(asserts.delta(), 0u);
+}
+
+// The shipped detail layouts put each detail's own trade id under "成交编号"
+// and its open date under "开仓日期" (not the close profits that share
+// nothing but a "--" with them).
+TEST_F(PositionPanelTest, ShippedDetailColumnsShowTheDetailsTradeAndDate) {
+    openDay();
+    std::ifstream in(VX_GOLDEN_DIR "/../../../../cfg/demo/Report.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    JDoc doc(text.data(), text.size());
+    ASSERT_TRUE(doc.isValid());
+    const std::string layout = JObj(doc.root()).getStr("ReportPositionDetail");
+    // The field id under a caption: "caption,id,width,..." items joined by '|'.
+    auto idOf = [&](const std::string& caption) {
+        const size_t at = layout.find(caption + ",");
+        return at == std::string::npos ? 0 : std::atoi(layout.c_str() + at + caption.size() + 1);
+    };
+    const int32_t tradeId = idOf("成交编号"), openDate = idOf("开仓日期");
+    DlgReportPositionDetail grid;
+    grid.loadHeaderT(layout.c_str());
+    ASSERT_EQ(grid.getRowCount(), 3);
+    std::vector<std::wstring> trades;
+    for (int32_t r = 0; r < grid.getRowCount(); ++r) {
+        VXCellValue v;
+        const wchar_t* trade = grid.getCellText(r, tradeId, v);
+        trades.push_back(trade ? std::wstring(trade).substr(std::wstring(trade).find_first_not_of(L' ')) : L"");
+        const wchar_t* date = grid.getCellText(r, openDate, v);
+        const std::wstring shown = date ? date : L"";
+        std::wstring digits;
+        std::copy_if(shown.begin(), shown.end(), std::back_inserter(digits), [](wchar_t ch) { return iswdigit(ch); });
+        EXPECT_EQ(digits, std::to_wstring(books::kDay)) << "row " << r << ": " << testing::PrintToString(shown);
+    }
+    std::sort(trades.begin(), trades.end());
+    EXPECT_EQ(trades, (std::vector<std::wstring>{L"1", L"2", L"3"}));
+}
+
 // A combination answers few columns: empty cells, no record. A row beyond
 // the list is none, with one record; the stop cells of a position without
 // a watcher are empty texts; the account's own columns come from it.
@@ -151,6 +226,48 @@ TEST_F(PositionPanelTest, CellsOfCombinationsAndMissingRows) {
 
     EXPECT_EQ(grid.getCellText(5, 135, v), nullptr);
     EXPECT_EQ(asserts.delta(), 1u) << "a row beyond the list";
+}
+
+// Up and Down step through the rows as shown and hand each row's position to
+// the group: the summary in its sort order from the group's position, no
+// step past either end; the details row by row, also across several rows of
+// one position (rb's two opening trades).
+TEST_F(PositionPanelTest, ArrowKeysStepThroughTheRowsShown) {
+    openDay();
+    openTrade({.id = "4", .volume = 3});  // rb: 2 + 3 lots, two details
+    struct Step {
+        uint32_t key;
+        int32_t row;  // selected afterwards
+    };
+    auto walk = [&](auto& grid, const std::vector<Step>& steps, const char* name) {
+        for (size_t i = 0; i < steps.size(); ++i) {
+            grid.onKeyboard(WndMsg::KeyDown, steps[i].key, nullptr);
+            run();
+            EXPECT_EQ(grid.getSelectedRow(), steps[i].row) << name << " step " << i;
+            const auto pos = grid.getRowData(steps[i].row);
+            ASSERT_TRUE(pos) << name << " step " << i;
+            EXPECT_EQ(selector.getGroupSelItemKey().getPosKey(), static_cast<const PosKey&>(*pos))
+                << name << " step " << i;
+        }
+    };
+
+    DlgReportPositionAcc summary;
+    summary.loadHeaderT(kPosColumns);
+    summary.setSort(2, kSortDesc);  // rb 5, m2501 4, m2409 3
+    ASSERT_EQ(summary.getRowCount(), 3);
+    VXListRowContext m2501;
+    m2501.row = 1;
+    ASSERT_TRUE(summary.onListViewRowSelectChanging(m2501, WndMsg::LButtonDown));
+    walk(summary, {{VK_DOWN, 2}, {VK_DOWN, 2}, {VK_UP, 1}, {VK_UP, 0}, {VK_UP, 0}}, "summary");
+
+    DlgReportPositionDetail detail;
+    detail.loadHeaderT(kPosColumns);
+    ASSERT_EQ(detail.getRowCount(), 4);
+    VXListRowContext first;
+    first.row = 0;
+    detail.onListViewRowSelectChanging(first, WndMsg::LButtonDown);
+    walk(detail, {{VK_DOWN, 1}, {VK_DOWN, 2}, {VK_DOWN, 3}, {VK_DOWN, 3}, {VK_UP, 2}, {VK_UP, 1}, {VK_UP, 0}},
+         "detail");
 }
 
 // A double click on a stop cell opens the stop editor for that row's
@@ -372,6 +489,28 @@ TEST_F(PositionGroupGridTest, TotalsExpandCollapseAndHandTheMemberOver) {
     grid.onReportMsg(1047, nullptr);
     EXPECT_TRUE(grid.expanded().empty());
     EXPECT_EQ(grid.getRowCount(), 3);
+}
+
+// New totals (1055) bring their instruments into the grid's quote watch, and
+// a total's quote column shows its instrument's snapshot.
+TEST_F(PositionGroupGridTest, TotalsWatchTheirInstrumentsAndShowTheirQuotes) {
+    grid.onReportMsg(1055, nullptr);
+    EXPECT_EQ(grid.getRegQuoteKeys(), (CodeKeySet{rb, m09, m01}));
+    openTrade({.id = "9", .code = "m2409-C-3000", .volume = 1, .price = 50, .exchange = "DCE"});
+    group->updateTotalPositions();
+    grid.onReportMsg(1055, nullptr);
+    EXPECT_EQ(grid.getRegQuoteKeys().count(option), 1u) << "the option held since";
+
+    setQuote(rb, 3520);
+    AssertCounter asserts;
+    for (int32_t r = 0; r < grid.getRowCount(); ++r) {
+        if (keyOf(r).code != rb) continue;
+        VXCellValue v;
+        const wchar_t* last = grid.getCellText(r, 138, v);
+        ASSERT_NE(last, nullptr);
+        EXPECT_DOUBLE_EQ(std::wcstod(last, nullptr), 3520);
+    }
+    EXPECT_EQ(asserts.delta(), 0u);
 }
 
 // The totals replaced by a rebuild on another thread while the grid reloads

@@ -50,6 +50,36 @@ inline void holdCombination(simctp::SimAccount& a, const Holding& leg0, const Ho
     }
 }
 
+// The broker's answer to a query of the investor's own (broker and investor
+// ids filled), asked outside any session of the account.
+template <class Query>
+std::optional<std::vector<simctp::Reply>> brokerAnswerOf(simctp::SimBroker& broker, const AccountBase& a,
+                                                         const char* request) {
+    simctp::SimSession s;
+    s.loggedIn = true;
+    s.brokerId = "9999";
+    s.userId = a.getUserId();
+    Query q{};
+    put(q.BrokerID, "9999");
+    put(q.InvestorID, a.getUserId());
+    return broker.answer(s, request, 1, std::string(reinterpret_cast<const char*>(&q), sizeof q), false);
+}
+
+// The broker's positions of the investor, by key, as its answer gives them
+// (a SHFE position's today and earlier records made one).
+inline std::vector<std::shared_ptr<AccPosInfo>> brokerPositionsOf(simctp::SimBroker& broker, const AccountBase& a) {
+    positions::PositionLists<AccPosInfo> lists;
+    auto replies = brokerAnswerOf<CThostFtdcQryInvestorPositionField>(broker, a, "ReqQryInvestorPosition");
+    EXPECT_TRUE(replies);
+    for (const auto& r : replies ? *replies : std::vector<simctp::Reply>{}) {
+        if (!r.hasRecord) continue;
+        CThostFtdcInvestorPositionField rec;
+        std::memcpy(&rec, r.record.data(), sizeof rec);
+        AccPosInfo::addPosInfo(lists, a, rec);
+    }
+    return lists.listUnsafe(0);
+}
+
 class BrokerBooksSim : public AccountSimFixture {
 protected:
     void TearDown() override {
@@ -69,31 +99,12 @@ protected:
         auto ids = accountEvents(a);
         return static_cast<size_t>(std::count(ids.begin(), ids.end(), id));
     }
-    // The broker's answer to a query of the investor's own (broker and
-    // investor ids filled), asked outside any session of the account.
     template <class Query>
     std::optional<std::vector<simctp::Reply>> brokerAnswer(const AccountBase& a, const char* request) {
-        simctp::SimSession s;
-        s.loggedIn = true;
-        s.brokerId = "9999";
-        s.userId = a.getUserId();
-        Query q{};
-        put(q.BrokerID, "9999");
-        put(q.InvestorID, a.getUserId());
-        return front.broker().answer(s, request, 1, std::string(reinterpret_cast<const char*>(&q), sizeof q), false);
+        return brokerAnswerOf<Query>(front.broker(), a, request);
     }
-    // The broker's positions of the investor, by key, as its answer gives them.
     std::vector<std::shared_ptr<AccPosInfo>> brokerPositions(const AccountBase& a) {
-        positions::PositionLists<AccPosInfo> lists;
-        auto replies = brokerAnswer<CThostFtdcQryInvestorPositionField>(a, "ReqQryInvestorPosition");
-        EXPECT_TRUE(replies);
-        for (const auto& r : replies ? *replies : std::vector<simctp::Reply>{}) {
-            if (!r.hasRecord) continue;
-            CThostFtdcInvestorPositionField rec;
-            std::memcpy(&rec, r.record.data(), sizeof rec);
-            AccPosInfo::addPosInfo(lists, a, rec);
-        }
-        return lists.listUnsafe(0);
+        return brokerPositionsOf(front.broker(), a);
     }
     // Every broker position has a local one of equal volumes and freezes;
     // local positions the broker does not list are combinations only.

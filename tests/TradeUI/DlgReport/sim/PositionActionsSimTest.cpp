@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OrderGridSimFixture.h"
+#include "AccountSim/BrokerBooksFixture.h"
 #include "AccountSim/SimHoldings.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/MsgCenter/MsgGroup.h"
@@ -21,6 +22,7 @@
 #include "Trade/VXTrade/Order/TradeOrderHooks.h"
 #include "Trade/VXTrade/Position/LocalPosInfo.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
+#include "TradeUI/DlgReport/DlgReportPosition.h"
 #include "TradeUI/DlgReport/DlgReportPositionGrids.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
 #include "VXQuotation/QuoteData.h"
@@ -143,6 +145,12 @@ protected:
             return p && p->getAvailable() == 3 - volume;
         });
     }
+    // The broker's status of the investor's resting close at 3700; 0 when none.
+    char restingState(const char* user) {
+        for (const auto& o : front.broker().orders())
+            if (std::string(o.InvestorID) == user && o.LimitPrice == 3700) return o.OrderStatus;
+        return 0;
+    }
     // The boxes seen so far, for a failure's message.
     std::string seenText() const {
         std::wstring out;
@@ -234,6 +242,65 @@ TEST_F(PositionActionsSim, FrozenLotsLimitReverseAndLockUnlessCancelledFirst) {
     grid->onBtnReverse(2);
     ASSERT_TRUE(eventually([&] { return !sent("u1", before).empty(); }));
     EXPECT_EQ(sent("u1", before).front(), (Sent{"rb2410", '1', '0', 3})) << "the whole position";
+}
+
+// With a close of 1 of the 3 lots resting ("t4" 1: the opening leg goes
+// first and carries the volume): "t11" on reverses all 3 and cancels the
+// resting close; off, only the 2 available, and the resting close stays.
+TEST_F(PositionActionsSim, T11DecidesWhetherAReverseTakesTheFrozenLots) {
+    struct Case {
+        const char* t11;
+        uint32_t id;
+        const char* user;
+        int volume;
+        char restingState;  // the resting close's status at the broker afterwards
+    };
+    const Case cases[] = {{"true", 2, "u1", 3, THOST_FTDC_OST_Canceled},
+                          {"false", 3, "u2", 2, THOST_FTDC_OST_NoTradeQueueing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t11);
+        settings(std::string(R"({"t9":false,"t4":1,"t11":)") + c.t11 + "}");
+        auto a = holding(c.id, c.user);
+        ASSERT_TRUE(restingClose(a, 1));
+        select(rbLong());
+        const size_t before = sent(c.user).size();
+        grid->onBtnReverse(2);
+        ASSERT_TRUE(eventually([&] { return !sent(c.user, before).empty(); }));
+        EXPECT_EQ(sent(c.user, before).front(), (Sent{"rb2410", '1', '0', c.volume}));
+        drain(a);
+        EXPECT_TRUE(eventually([&] { return restingState(c.user) == c.restingState; })) << restingState(c.user);
+    }
+}
+
+// "全部平仓" from the panel with "持仓明细" shown: one close for each plain
+// position, the legs of a held combination included, and none for the
+// combination itself.
+TEST_F(PositionActionsSim, CloseAllFromThePanelSkipsCombinationPositions) {
+    auto sim = *front.broker().account("9999", "u1");
+    hold(sim, {"rb2410", "SHFE", THOST_FTDC_D_Buy, 2, 3500, "      11"});
+    holdCombination(sim, {"m2409", "DCE", THOST_FTDC_D_Buy, 1, 3005, "      12", 10, '4'},
+                    {"m2501", "DCE", THOST_FTDC_D_Sell, 1, 3025, "      13", 10, '4'}, "SP m2409&m2501");
+    front.broker().addAccount(sim);
+    front.broker().setBook("m2501", {{3498, 5}}, {{3500, 5}}, 3800, 2800);
+    auto a = readyWithPositions(2, "u1");
+    const PosKey combination(key("SP m2409&m2501"), DirectionType::Buy, HedgeType::Speculation);
+    ASSERT_TRUE(eventually([&] { return a->getPosInfo(combination) != nullptr; }));
+    selector->setGroupSelAccGroup(SelAccGroup(a));
+    run();
+    DlgReportPosition panel;
+    panel.onButtonClicked(&panel.detailButton());
+    ASSERT_EQ(panel.shown(), DlgReportPosition::Shown::Detail);
+
+    const size_t before = sent("u1").size();
+    panel.runAction(DlgPosTools::kAllClose);
+    ASSERT_TRUE(eventually([&] { return sent("u1", before).size() >= 3; }));
+    drain(a);
+    std::vector<std::string> codes;
+    for (const Sent& s : sent("u1", before)) codes.push_back(s.code);
+    ASSERT_FALSE(codes.empty());
+    codes.pop_back();  // the drain's marker
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<std::string>{"m2409", "m2501", "rb2410"}));
 }
 
 TEST_F(PositionActionsSim, NothingAvailableRefusesReverseAndLock) {

@@ -15,6 +15,7 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "VXCtrl/VXApp.h"
+#include "bench/support/TradeWorld.h"
 
 namespace {
 
@@ -24,9 +25,16 @@ const wchar_t* const kKeystrokes[] = {L"8", L"80", L"801", L"8012", L"ZS", L"Z"}
 const wchar_t* const kNicks[] = {L"张三", L"李四", L"王五", L"赵六", L""};
 
 // A manager with the given accounts (user ids from 8000, some with Chinese
-// nicknames) and groups, on a headless UI.
+// nicknames) and groups, on a headless UI. The accounts bind to the world's
+// default trade server: without one each account's construction writes an
+// assert record.
 struct ComboBench {
     ComboBench(size_t accounts, size_t groups) {
+        static const bool world = [] {
+            vxbench::setUpTradeWorld("accountcombos");
+            return true;
+        }();
+        (void)world;
         UIPlatform::install(std::make_unique<HeadlessPlatform>());
         app = std::make_unique<BenchApp>();
         app->init();

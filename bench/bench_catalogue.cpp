@@ -10,9 +10,10 @@
 // the store's save of 20,000 205 ms, raw SQLite's 127 ms (1.6×), its quick
 // check 7.7 ms; the restart's 10,000 keys one by one 362 ms, in a batch 118 ms
 // (3.1× faster); a raw lookup without the index and prepared each time
-// 1,253 µs, indexed and prepared once 17.8 µs (70×); a quote key 312 ns (365 ns
-// on each of 4 threads), a trade key 600 ns (626 ns), a bare shared hash
-// 91 ns (125 ns): the key tables cost 3.4× and 6.6× the bare hash.
+// 1,253 µs, indexed and prepared once 17.8 µs (70×); a quote key 312 ns on one
+// thread (670 ns of CPU each on 4), a trade key 600 ns (830 ns), a bare
+// shared hash 91 ns (177 ns): on one thread the key tables cost 3.4× and
+// 6.6× the bare hash.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -46,6 +46,9 @@ struct Road {
 Road& road() {
     static Road r = [] {
         Road r;
+        // The quotation first: the trigger registry made below is then gone
+        // before it at exit, and its triggers unregister from a live one.
+        (void)VXQuotation::getInstance();
         // The steady state: quotes carry the trading day already current.
         TradeDates::getInstance().startNewTradingDayUnsafe(20250102);
         CodeInfos& infos = CodeInfos::getInstance();
@@ -117,14 +120,18 @@ public:
     }
 };
 
-void BM_StepDecode(benchmark::State& state) {
-    Road& r = road();
+// Every block pushed once through the whole road, and the stored snapshots
+// kept for the steps: a step run on its own has them too.
+void storeSnapshots(Road& r) {
     DynQuoteDPParserPush parser;
     parser.setItems(templateOf(10));
     for (const vxsim::Bytes& block : r.blocks) parser.ParsePackage(block.data(), block.size());
-    // Snapshots for the following steps, taken from the store.
     r.snapshots.clear();
     for (const CodeKey& key : r.keys) r.snapshots.push_back(VXQuotation::getInstance().findQuoteData(key));
+}
+
+void BM_StepDecode(benchmark::State& state) {
+    storeSnapshots(road());
     DecodeOnlyParser decode;
     runBlocks(state, decode);
 }
@@ -133,8 +140,13 @@ BENCHMARK(BM_StepDecode);
 template <class Step>
 void runStep(benchmark::State& state, Step step) {
     Road& r = road();
-    if (r.snapshots.empty())
-        for (const CodeKey& key : r.keys) r.snapshots.push_back(VXQuotation::getInstance().findQuoteData(key));
+    if (r.snapshots.empty()) storeSnapshots(r);
+    for (const QuoteDataPtr& q : r.snapshots) {
+        if (!q) {
+            state.SkipWithError("a quote was not stored");
+            return;
+        }
+    }
     size_t i = 0;
     for (auto _ : state) {
         step(r.snapshots[i]);

@@ -3,6 +3,12 @@
 // (goal: at most 1 ms a keystroke), and at 5,000 and 500 for growth. Beside
 // it the account manager's name search alone, which every keystroke runs
 // once: the combo's own share is the difference.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 3):
+// a keystroke over 500 accounts and 50 groups 16.4 µs (goal met, 60× under
+// it), over 5,000 and 500 215 µs; the name search alone 15.7 and 282 µs: the
+// combo's own share is lost in the search's spread between runs.
 
 #include <benchmark/benchmark.h>
 

@@ -12,6 +12,7 @@
 //   "全选 >>" and repaint 0.285 ms, the repaint alone 0.156 ms: the registry's
 //   share is 0.13 ms, the whole 1.8× the repaint (aim met, 70× under it);
 //   500 spreads 0.337 ms, the empty grid 0.117 ms: 2.9× (aim met).
+// A second run at load average 7 stayed within 5% of these.
 
 #include <benchmark/benchmark.h>
 

@@ -7,6 +7,7 @@
 // machine shared with other builds (load average 15): the import 9.9 ms
 // (aim met, 100× under it), the decode and split 1.57 ms: the row checks make
 // it 6.3× the floor; the export 25.0 ms.
+// A second run at load average 7 stayed within 10% of these.
 
 #include <benchmark/benchmark.h>
 

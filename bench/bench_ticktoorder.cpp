@@ -43,7 +43,8 @@
 //   Routing while the store saves a 100-part tree: median 6.8 ms, p99 26 ms,
 //   beside 3.4 / 13.7 ms without the save (2.0×). Reloading saved split
 //   trees: 1,000 rows 10.0 ms (parse alone 7.1 ms), 10,000 rows 891 ms in a
-//   single iteration (parse alone 108 ms).
+//   single iteration after the benchmarks above (parse alone 108 ms); run on
+//   its own at load average 6: 6.8 ms and 114 ms, the parse 6.9 and 68 ms.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

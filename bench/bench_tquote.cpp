@@ -14,6 +14,7 @@
 //   goal met, 7× under it), the empty chain 0.30 and 0.21 ms: the chain's
 //   rows make the repaint 6.1× and 5.2× the strip's;
 //   sort of 200 strikes both ways 71 µs, the plain sort 2.0 µs: 36×.
+// A second run at load average 7 stayed within 20% of these.
 
 #include <benchmark/benchmark.h>
 

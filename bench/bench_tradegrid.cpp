@@ -9,6 +9,8 @@
 // the two filter switches 51.5 ms (25.8 ms each, aim met), the two sorts by
 // time 67.4 ms (33.7 ms each, CPU 29.1 ms; aim met), the plain sorts of the
 // records 0.26 ms: the grid's sort is 260× its floor.
+// A second run at load average 7: 47.0 ms (23.5 ms each), 54.2 ms (27.1 ms
+// each) and 0.35 ms (155×).
 
 #include <benchmark/benchmark.h>
 

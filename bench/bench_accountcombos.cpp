@@ -3,6 +3,12 @@
 // (goal: at most 1 ms a keystroke), and at 5,000 and 500 for growth. Beside
 // it the account manager's name search alone, which every keystroke runs
 // once: the combo's own share is the difference.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 3):
+// a keystroke over 500 accounts and 50 groups 16.4 µs (goal met, 60× under
+// it), over 5,000 and 500 215 µs; the name search alone 15.7 and 282 µs: the
+// combo's own share is lost in the search's spread between runs.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +21,7 @@
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "VXCtrl/VXApp.h"
+#include "bench/support/TradeWorld.h"
 
 namespace {
 
@@ -24,9 +31,16 @@ const wchar_t* const kKeystrokes[] = {L"8", L"80", L"801", L"8012", L"ZS", L"Z"}
 const wchar_t* const kNicks[] = {L"张三", L"李四", L"王五", L"赵六", L""};
 
 // A manager with the given accounts (user ids from 8000, some with Chinese
-// nicknames) and groups, on a headless UI.
+// nicknames) and groups, on a headless UI. The accounts bind to the world's
+// default trade server: without one each account's construction writes an
+// assert record.
 struct ComboBench {
     ComboBench(size_t accounts, size_t groups) {
+        static const bool world = [] {
+            vxbench::setUpTradeWorld("accountcombos");
+            return true;
+        }();
+        (void)world;
         UIPlatform::install(std::make_unique<HeadlessPlatform>());
         app = std::make_unique<BenchApp>();
         app->init();

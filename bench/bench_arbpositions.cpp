@@ -3,6 +3,11 @@
 // four legs, each leg two batches), after a new quote of the leg they all
 // share. Beside it the floor: the same profit summed over plain
 // (volume, average, direction, multiple, last price) records of the legs.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 21):
+// at 100, 1,000 and 10,000 positions 0.154, 1.67 and 31.9 ms; the plain leg
+// sums 0.52, 4.98 and 44.6 µs: 295×, 335× and 715× the floor.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

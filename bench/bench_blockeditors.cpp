@@ -6,6 +6,13 @@
 //   - the spread-list editor's grid over a list of 500 spreads repainted
 //     (aim: at most 8 ms); beside it the same grid over an empty list.
 // Painted into a headless back buffer at 96 DPI.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; medians of 3 runs), on an 8-core
+// machine shared with other builds (load average 16):
+//   "全选 >>" and repaint 0.285 ms, the repaint alone 0.156 ms: the registry's
+//   share is 0.13 ms, the whole 1.8× the repaint (aim met, 70× under it);
+//   500 spreads 0.337 ms, the empty grid 0.117 ms: 2.9× (aim met).
+// A second run at load average 7 stayed within 5% of these.
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,11 @@
 // A rule block over a market of 10,000 instruments: filtering it again after
 // the catalogue's update, and the readers' cached list, which is handed out
 // without a copy and iterated without a lock.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 20):
+// refiltered by code pattern 0.76 ms, by group 0.35 ms; the cached list read
+// in 2.5 µs of CPU time whether one, two or four readers read at once.
 #include <benchmark/benchmark.h>
 
 #include <memory>

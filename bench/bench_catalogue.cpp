@@ -4,6 +4,16 @@
 // makes. Raw SQLite on the same rows stands beside the store: once as the
 // store used to read (no index, a statement prepared per lookup), once as it
 // reads now (index, statement prepared once).
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 20):
+// the store's save of 20,000 205 ms, raw SQLite's 127 ms (1.6×), its quick
+// check 7.7 ms; the restart's 10,000 keys one by one 362 ms, in a batch 118 ms
+// (3.1× faster); a raw lookup without the index and prepared each time
+// 1,253 µs, indexed and prepared once 17.8 µs (70×); a quote key 312 ns on one
+// thread (670 ns of CPU each on 4), a trade key 600 ns (830 ns), a bare
+// shared hash 91 ns (177 ns): on one thread the key tables cost 3.4× and
+// 6.6× the bare hash.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

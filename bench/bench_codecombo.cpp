@@ -5,6 +5,12 @@
 // at most 5 ms). The search keys of every record are made once before the
 // figures (a running program makes them at the first search). Beside each,
 // the fresh search the combo would run without refinement, so the ratio shows.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 3):
+// the first keystroke 2.65 ms (aim met, 7.5× under it); keystrokes 2 to 6
+// narrowed in 0.36, 0.057, 0.071, 0.044 and 0.079 ms (aim met), searched
+// afresh 2.30, 2.33, 2.15, 2.00 and 1.81 ms: refinement is 6× to 46× faster.
 
 #include <benchmark/benchmark.h>
 

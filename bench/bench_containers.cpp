@@ -2,6 +2,11 @@
 // 20,000 and 200,000 entries: the batch form beside removing the same keys
 // one by one (each erase renumbers the index; not run at 200,000, where it
 // takes a minute or more).
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 22):
+// the batch at 2,000, 20,000 and 200,000 entries 0.048, 3.21 and 60.7 ms; one
+// by one at 2,000 3.26 ms (68×), at 20,000 833 ms in one iteration (259×).
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -4,6 +4,14 @@
 // the whole table, so a reader sees what the catalogue adds. Then the save a
 // login makes at the same lengths, beside raw SQLite writing the same rows in
 // one transaction in random order and in the primary key's order.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; medians of 3 runs), on an 8-core machine
+// shared with other builds (load average 24):
+// resolved at 2,000, 20,000 and 200,000 keys 118 ms, 1.34 s and 12.8 s, raw
+// SQLite's selects 42 ms, 0.49 s and 4.8 s: the store takes 2.7-2.8× as long;
+// saved 36 ms, 159 ms and 1.46 s, raw SQLite in random order 32 ms, 219 ms and
+// 5.16 s, in the key's order 43 ms, 221 ms and 2.09 s: at 200,000 the store's
+// save takes 0.70× the ordered raw one.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>

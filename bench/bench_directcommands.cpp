@@ -4,6 +4,12 @@
 // library linked into the program. Beside them, in the same program, a query
 // through the request queue to the same library: the path the direct commands
 // skip.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 20):
+// median / p99: the exercise 0.15 / 0.17 µs, the request for quote
+// 0.08 / 0.08 µs, the queued query 36 / 1,672 µs: the queue makes it 240× the
+// exercise at the median.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

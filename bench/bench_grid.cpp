@@ -7,6 +7,14 @@
 // third time with the value texts and a main-contract mark behind every code
 // of a main or second main contract (two rows in three), as the quote sheet
 // draws it.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 19):
+// the whole grid at 96 / 144 DPI: {fmt} texts 2.00 / 1.11 ms, value texts
+// 2.03 / 1.06 ms, value texts and marks 2.05 / 1.88 ms (goal met, 4× under it;
+// the same buffer holds fewer rows at 144 DPI); the changed cells of one
+// update (63 / 35 cells) 0.58 / 0.32 ms with {fmt} texts and 0.56 / 0.31 ms
+// with value texts: 3.5× less than the whole grid.
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,13 @@
 // totals while rebuilds run back to back on another thread (it never waits
 // for one). Beside them the floor: summing the same 10,000 (volume, price)
 // pairs into a map by instrument, which is what totals of bare numbers cost.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 17):
+// rebuilt from 5, 20 and 80 members 0.69, 3.21 and 11.1 ms (2,500, 10,000 and
+// 40,000 member positions); the bare sums of 10,000 pairs 0.74 ms: the
+// 20-member rebuild is 4.3× the floor; a read of the totals 129 ns while 168
+// rebuilds ran beside it.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -4,6 +4,15 @@
 // served many small blocks (as after a session's start), since the wrapper's
 // speed once depended on that; "held_MB" is what the parsed document's arena
 // holds (RapidJSON: its allocator's capacity).
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 15):
+// on a fresh heap at 2,000, 20,000 and 200,000 records the wrapper 1.68,
+// 16.3 and 830 ms (held 0.99, 9.5 and 94.7 MB), raw RapidJSON 1.11, 11.8 and
+// 914 ms (0.69, 6.7 and 67.1 MB): 1.5×, 1.4× and 0.91× its time, 1.4× its
+// memory; on the used heap 1.72, 16.2 and 753 ms beside 1.13, 12.1 and
+// 1,153 ms. At 200,000 each ran one iteration, and both grew far faster
+// than the size: not the wrapper's doing.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -3,6 +3,11 @@
 // the settings lock), beside the match alone, on the headless backend with the 13 default
 // shortcuts. The panel's action is empty here: what is left of a keyboard order's
 // millisecond belongs to the order itself.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 13):
+// a key event to the panel's action 0.22 µs, the shortcut match alone
+// 0.08 µs: the road makes it 2.7× the match.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -5,6 +5,12 @@
 // Beside it the same without the floating windows, and the file alone, so a
 // reader sees what the windows and the JSON cost. The panels are plain views:
 // what a real panel costs to build comes on top.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 10):
+// the layout with its 4 floating windows 0.61 ms (goal met, 80× under it),
+// without them 0.44 ms, the file alone 0.026 ms: the windows add 0.17 ms and
+// the file is 4% of the whole.
 
 #include <benchmark/benchmark.h>
 

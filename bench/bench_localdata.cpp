@@ -1,5 +1,9 @@
 // Write-behind saving of "local.db": one save of 1,000 pending root orders
 // (one transaction for the batch).
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 10):
+// the save of 1,000 orders 14.0 ms (7.9 ms of CPU time), 14 µs an order.
 
 #include <benchmark/benchmark.h>
 

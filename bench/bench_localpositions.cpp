@@ -4,6 +4,11 @@
 // against the details and applied to its position, with the opening trade
 // that puts the contract back. Beside them the floor: summing 10,000 plain
 // (volume × price) pairs, which is what a book of bare numbers would do.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 10):
+// the quote change over 10,000 positions 19.0 ms, the plain sums 8.5 µs
+// (2,200×); one trade applied 13.7 µs.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -5,6 +5,15 @@
 // the median and the 99th percentile of the single calls are averaged over
 // the threads. Then the writer's own rate: records a second from the first
 // call until every record is on its way to the file.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; medians of the 5 runs it makes), on an 8-core machine
+// shared with other builds (load average 10):
+// a record's median / p99 at 1, 4 and 8 threads: 190 ns / 152 µs,
+// 213 ns / 47 µs and 248 ns / 21 µs; spdlog's asynchronous logger 331 ns /
+// 22 µs, 516 ns / 1.48 ms and 4.09 µs / 3.19 ms: at 8 threads the median is
+// 16× and the p99 150× better, at one thread the median 1.7× better and the
+// p99 6.8× worse (its runs varied by half). The writer 220,000 records a
+// second, spdlog's 297,000 (0.74×).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

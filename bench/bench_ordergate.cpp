@@ -4,10 +4,17 @@
 // the gate with the warnings off and beside the bare walk of the working orders
 // that the self-trade check cannot avoid. The gate sits inside the 1 ms
 // key-to-order budget.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 7):
+// every check at 200 and 2,000 working orders 4.2 and 33.8 µs, the warnings
+// off 0.53 and 0.52 µs, the bare walk 3.0 and 28.6 µs: the walk is 71% and 85%
+// of the whole gate, which stays 30× under the millisecond at 2,000.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -37,7 +44,6 @@ public:
 struct World {
     CodeKey code;
     std::shared_ptr<Account> account;
-    int orders = 0;
 };
 
 void useSettings(const char* json) {
@@ -46,16 +52,14 @@ void useSettings(const char* json) {
     Configs::getInstance().loadGlobal(path.c_str());
 }
 
-// One account holding `orders` working buys of the instrument, all below the
-// new sell's price so that the self-trade check walks them all.
-World& world(int orders) {
-    static World* w = [] {
-        auto* w = new World;
+// The instrument with its quote, made once.
+CodeKey instrument() {
+    static const CodeKey code = [] {
         vxbench::setUpTradeWorld("ordergate");
         CodeInfos& infos = CodeInfos::getInstance();
-        w->code = infos.getTradeCodeKey(std::string_view("m2509"));
+        CodeKey key = infos.getTradeCodeKey(std::string_view("m2509"));
         auto info = std::make_shared<CodeInfo>(CIS_TRADE);
-        info->tradeCodeKey = w->code;
+        info->tradeCodeKey = key;
         info->productKey = infos.getTradeCodeKey(std::string_view("m"));
         info->volumeMultiple = 10;
         info->commodityType = CT_FUTURE;
@@ -63,22 +67,36 @@ World& world(int orders) {
         std::strcpy(info->exchangeId, "DCE");
         {
             std::unique_lock lock(infos.keyLock());
-            infos.linkCodeInfoUnsafe(w->code, info);
+            infos.linkCodeInfoUnsafe(key, info);
         }
-        vxbench::pushQuote(w->code, 3000);
-        w->account = std::make_shared<Account>(AccountMgr::newAccID(), "u1", L"", "pw");
-        AccountMgr::getInstance().addAcc(w->account, nullptr);
-        // Money and a margin rate that pass both refusals, so that every check runs.
-        CTP_677::CThostFtdcTradingAccountField money{};
-        money.PreBalance = 1e7;
-        w->account->moneyInfo().update(money, MoneyInfo::Sums{});
-        w->account->addMarginRate(std::make_shared<FlatMargin>(w->code));
-        w->account->addCommissionRate(std::make_shared<CommissionRateInfo>(w->code, 0, 0, 0, 1, 1, 1));
-        return w;
+        vxbench::pushQuote(key, 3000);
+        return key;
     }();
-    for (; w->orders < orders; ++w->orders)
-        w->account->positionSuit().onRtnOrder(vxbench::dayOrder("m2509", w->orders + 1, 2000, false));
-    return *w;
+    return code;
+}
+
+// One account per size holding exactly `orders` working buys of the
+// instrument, all below the new sell's price so that the self-trade check
+// walks them all. An account of its own per size: a shared one would hold
+// the larger count when a later benchmark asks for the smaller one.
+World& world(int orders) {
+    static std::map<int, World> worlds;
+    auto [it, fresh] = worlds.try_emplace(orders);
+    World& w = it->second;
+    if (!fresh) return w;
+    w.code = instrument();
+    const std::string user = std::string("u").append(std::to_string(orders));
+    w.account = std::make_shared<Account>(AccountMgr::newAccID(), user.c_str(), L"", "pw");
+    AccountMgr::getInstance().addAcc(w.account, nullptr);
+    // Money and a margin rate that pass both refusals, so that every check runs.
+    CTP_677::CThostFtdcTradingAccountField money{};
+    money.PreBalance = 1e7;
+    w.account->moneyInfo().update(money, MoneyInfo::Sums{});
+    w.account->addMarginRate(std::make_shared<FlatMargin>(w.code));
+    w.account->addCommissionRate(std::make_shared<CommissionRateInfo>(w.code, 0, 0, 0, 1, 1, 1));
+    for (int n = 1; n <= orders; ++n)
+        w.account->positionSuit().onRtnOrder(vxbench::dayOrder("m2509", n, 2000, false));
+    return w;
 }
 
 InsertOrderInfoEx sellOrder(const World& w) {

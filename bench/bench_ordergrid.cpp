@@ -2,6 +2,11 @@
 // price (aim: at most 50 ms), beside the floor of the same order, a plain sort
 // of the order records by price without the grid's keys, locks and lookups;
 // and a repaint of 40 rows × 20 columns into a back buffer (goal: at most 8 ms).
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 10):
+// the reload sorted by price 9.3 ms (aim met, 5× under it), the plain sort
+// 5.4 ms: 1.7× its floor; the repaint 3.2 ms (goal met).
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,12 @@
 // production. Beside it the same records written straight to a file, one
 // write() each, which is what the log's memory chain keeps off the callback
 // thread.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 10):
+// an order report appended in 0.98 µs, a trade in 0.74 µs, 1.5 µs of CPU
+// each with 4 threads appending; one write() a record 2.22 µs: the log keeps
+// 2.3× to 3× the cost off the callback thread.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -11,6 +11,14 @@
 // wait for the order lists' lock alone ("list_lock_wait_max_us").
 // The money and position queries the reports ask for are counted, not sent:
 // the account has no library instance here.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 8):
+// 500, 5,000 and 50,000 orders routed in 26.8 ms, 319 ms and 4.71 s (13, 16
+// and 24 µs a report, four an order), booked only in 3.1 ms, 37.7 ms and
+// 736 ms: the lists and routing make it 8.5×, 8.5× and 6.4× the booking. The
+// reader's longest read 0.31, 0.81 and 6.2 ms, reads over 1 ms 0, 0 and 117
+// of 3.9 million, its longest wait for the lists' lock 0.13, 0.14 and 3.2 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -4,6 +4,13 @@
 // instruments, at 2,000, 10,000 and 200,000 reports. Beside them the floor:
 // copying the same CTP records into a vector, which is all a book that kept
 // the raw reports would do.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 7):
+// order reports at 2,000, 10,000 and 200,000: 2.5, 9.6 and 245 ms; fills 1.4,
+// 7.3 and 201 ms; the raw copy 0.11, 1.1 and 1,865 ms: the books take 22× and
+// 8.6× the copy at 2,000 and 10,000. At 200,000 the copy's one iteration grew
+// a vector of 200,000 raw records from empty and took longer than the books.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -3,6 +3,15 @@
 // buffer with the small trend charts of columns 8070 and 8072 (goal: at most
 // 8 ms), beside the same grid with those two columns as plain text columns,
 // which is what the charts cost.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; medians of 3 runs), on an 8-core
+// machine shared with other builds (load average 12):
+// with the charts 22.9 ms, as text 21.9 ms: the charts add 1.0 ms (1.05×).
+// The goal is missed by 2.9×: every one of the 6,000 cells is painted into a
+// 2300 × 5630 buffer, and the text columns alone cost 2.7 times the goal,
+// 3.7 µs a cell, near the 4.4 µs a cell of bench_text's grid texts.
+// A second run at load average 7: 19.4 ms with the charts and as text alike
+// (the goal missed by 2.4×).
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,12 @@
 // beside booking the same fills into the trade records alone. And the
 // broker's position answer of 500 keys: collected record by record into the
 // broker's positions, then matched to the account's 500 local positions.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 6):
+// a fill through the suit 17.1 µs, booked into the trade records alone
+// 4.7 µs: the suit makes it 3.6×; the position answer of 500 keys collected
+// and matched 331 µs.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -12,6 +12,15 @@
 //     thread runs its queue and paints once every 16.7 ms frame: the paints
 //     per frame (at most one) and the paint time per frame (goal: 60 frames a
 //     second, so well under 16.7 ms), beside the same paint with no quote.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 6):
+//   - the whole sheet 2.03 ms at 96 DPI and 1.24 ms at 144 DPI (goal met);
+//   - sorted by the last price at 500, 5,000 and 50,000 rows 0.67, 12.0 and
+//     453 ms (aim met at 5,000, 4× under it), the plain sort 0.0054, 0.33
+//     and 4.7 ms: 124×, 36× and 96× the floor;
+//   - 507 quotes a second: a paint on 0.22 of the frames, 6.5 ms a painted
+//     frame (well under the frame's 16.7 ms).
 
 #include <benchmark/benchmark.h>
 

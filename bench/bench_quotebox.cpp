@@ -5,6 +5,11 @@
 // while the window paints at 60 frames a second, so that the repaints of one
 // frame coalesce into one paint; the counters report the paint time per
 // frame and the quotes per paint.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 6):
+// a repaint of the full book 61.6 µs, the ladder alone 41 ns: the paint is all
+// of it; the burst of 500 quotes a second 0.067 ms of painting a frame.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>

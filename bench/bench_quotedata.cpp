@@ -3,6 +3,13 @@
 // every panel and trigger calls on each quote. Run without TZ, as on a desktop
 // (scripts/bench.sh also runs it with TZ for comparison): adjust converts the
 // quote's local time, which the C library makes costly without TZ.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run, TZ unset), on an 8-core machine
+// shared with other builds (load average 6):
+// a snapshot built and adjusted 209 ns; adjusted alone 72 ns (111 ns of CPU
+// each with 4 threads adjusting); the local time through the C library
+// 2.2 µs (10.6 µs each on 4 threads), through the zone table 55 ns (52 ns):
+// 40× and 200× faster; the price getters 11 ns.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -4,6 +4,12 @@
 // the quotation facade. Beside it, on the same bytes: the bare template walk
 // and a memcpy, so the cost of each layer shows. Catalogues of 2,000, 20,000
 // and 200,000 instruments.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 5):
+// a quote decoded and stored 1.23, 3.07 and 5.35 µs with 2,000, 20,000 and
+// 200,000 instruments; at 20,000 the template walk alone 0.25 µs and the
+// memcpy 12.5 ns: the whole is 12× the walk, the walk 20× the copy.
 
 #include <benchmark/benchmark.h>
 

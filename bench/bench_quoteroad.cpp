@@ -4,6 +4,12 @@
 // instrument's triggers, calls the consumer, guards the trading day, looks
 // for spreads and posts the coalesced 4104. Beside the whole road, each step
 // alone on the same data, so each step's share shows.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 7):
+// the whole road 1.60 µs a quote; its steps: decode 0.88 µs, store 0.28 µs,
+// the triggers 0.11 µs, the weak consumer 0.077 µs, the rest 0.072 µs: the
+// whole is 1.13× the steps' sum, and decoding is 55% of it.
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +52,9 @@ struct Road {
 Road& road() {
     static Road r = [] {
         Road r;
+        // The quotation first: the trigger registry made below is then gone
+        // before it at exit, and its triggers unregister from a live one.
+        (void)VXQuotation::getInstance();
         // The steady state: quotes carry the trading day already current.
         TradeDates::getInstance().startNewTradingDayUnsafe(20250102);
         CodeInfos& infos = CodeInfos::getInstance();
@@ -117,14 +126,18 @@ public:
     }
 };
 
-void BM_StepDecode(benchmark::State& state) {
-    Road& r = road();
+// Every block pushed once through the whole road, and the stored snapshots
+// kept for the steps: a step run on its own has them too.
+void storeSnapshots(Road& r) {
     DynQuoteDPParserPush parser;
     parser.setItems(templateOf(10));
     for (const vxsim::Bytes& block : r.blocks) parser.ParsePackage(block.data(), block.size());
-    // Snapshots for the following steps, taken from the store.
     r.snapshots.clear();
     for (const CodeKey& key : r.keys) r.snapshots.push_back(VXQuotation::getInstance().findQuoteData(key));
+}
+
+void BM_StepDecode(benchmark::State& state) {
+    storeSnapshots(road());
     DecodeOnlyParser decode;
     runBlocks(state, decode);
 }
@@ -133,8 +146,13 @@ BENCHMARK(BM_StepDecode);
 template <class Step>
 void runStep(benchmark::State& state, Step step) {
     Road& r = road();
-    if (r.snapshots.empty())
-        for (const CodeKey& key : r.keys) r.snapshots.push_back(VXQuotation::getInstance().findQuoteData(key));
+    if (r.snapshots.empty()) storeSnapshots(r);
+    for (const QuoteDataPtr& q : r.snapshots) {
+        if (!q) {
+            state.SkipWithError("a quote was not stored");
+            return;
+        }
+    }
     size_t i = 0;
     for (auto _ : state) {
         step(r.snapshots[i]);

@@ -1,6 +1,13 @@
 // Speed of the quote connection's hot paths: request frames written into the
 // send ring, frames cut from the chunked receive buffer, blocks walked by the
 // template-driven parser.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 4):
+// a request frame into the ring 9.5 ns; a megabyte of frames with payloads
+// of 64, 4,096 and 65,534 bytes cut in 205, 26.4 and 22.7 µs (5.1, 40 and
+// 46 GB a second): 64-byte frames cost 9× the largest; a template block
+// parsed in 453 ns.
 
 #include <cstring>
 #include <memory>

@@ -4,6 +4,11 @@
 // against the simulators. Beside it, in the same program: a query's round trip
 // on the same link (the transport floor) and the broker's engine alone,
 // without the link.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 4):
+// the insert to its first report 67.9 µs, the query's round trip 48.9 µs (the
+// insert is 1.4× the transport floor), the broker's engine alone 6.5 µs.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

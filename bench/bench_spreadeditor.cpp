@@ -5,6 +5,13 @@
 // registration of the same 132 records built beforehand, so the share of the
 // page's own work shows. Over the tests' trade-front list of 20,000
 // instruments.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; medians of 3 runs), on an 8-core
+// machine shared with other builds (load average 13):
+// the commit 1.71 ms (aim met, 60× under it), the registration alone 1.50 ms:
+// the page's own work is 0.21 ms, the whole 1.14× the registration.
+// A second run at load average 7: the commit 1.23 ms, the registration
+// 0.67 ms (1.8×): the share moves with the machine's load.
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,13 @@
 // Spread quotes are recomputed on every quote of any leg, on the quote
 // threads: the formula evaluation, one spread's recomputation and the whole
 // leg-quote path for a number of spreads sharing one leg.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 3):
+// a formula evaluated 26.6 ns, a leg price solved 9.0 µs, the hostile
+// formulas checked and solved in 0.67 to 44.7 µs, one spread's quote 497 ns;
+// a leg quote recomputes 1, 10 and 50 spreads in 0.59, 5.2 and 25.0 µs
+// (0.50 to 0.59 µs a spread: linear).
 
 #include <benchmark/benchmark.h>
 

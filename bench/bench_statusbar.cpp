@@ -4,6 +4,11 @@
 // constants. The funds header's second for a group of 20 members holding 500
 // positions each: the group's money recomputed from its members and the strip
 // painted with its values (aim: at most 5 ms), beside one member's second.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 6):
+// the status bar with 50 accounts 30.8 µs, from constants 22.7 µs (1.36×); the
+// group's second 0.70 ms (aim met, 7× under it), one member's 0.14 ms (5.0×).
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -2,6 +2,13 @@
 // codes) into the back buffer; views measure text through the font's cached extents.
 // Beside each: Pango used the plain way, a fresh layout per call, so the ratio shows
 // what the reused layout and the cache buy.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 4):
+// 2,000 and 20,000 cells through the context 8.9 and 87.5 ms, 2,000 changing
+// texts 15.0 ms; with a fresh layout a call 19.8 and 150 ms: the reused layout
+// saves 2.2× and 1.7×; a cached character extent 3.7 ns; a text measured 62 ns,
+// with a fresh layout 5,976 ns: 97×.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 

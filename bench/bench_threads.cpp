@@ -1,5 +1,10 @@
 // Cost of handing work to the pool and of arming and cancelling a timer: both
 // sit on hot paths (order time-outs are armed and stopped for every order).
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 3):
+// a task added and run 2.1 µs; a timer armed and cancelled 1.07 µs, restarted
+// 0.82 µs.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

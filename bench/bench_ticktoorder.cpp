@@ -22,6 +22,29 @@
 // starts at a quote of its second month in the same way. The order panels'
 // share starts at their input: a click on the three-key panel's "买", and
 // Numpad 1 entering the input translator for the keyboard panel.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 15 rising to 21), to the stamp as
+// median / p99 in µs, then back on the calling thread:
+//   doOrder_rw 3.8 / 25.7 (back 67 / 907), the bare AccountBase::doOrder
+//   2.2 / 16.5 (back 49 / 1080): the tree makes it 1.7×;
+//   the account root's start 6.1 / 111; startOrder with its split 34.8 / 534;
+//   the three-key "买" click 21.7 / 250 (back 83 / 2349), Numpad 1 on the
+//   keyboard panel 44.4 / 526 (back 184 / 3441): the key's road makes it 2.0×;
+//   a grid fill to the follow-up 8.0 / 623; a priority fill 57 / 237;
+//   a quote to the condition order 35.4 / 209, to the spread roll 71 / 1271,
+//   to the spread's legs 47.9 / 111 (the last leg 165 / 418);
+//   a group of 20 to its last member 791 / 6052; a close fitted among 24
+//   pending closes 117 / 240 (3 parts), the subset search alone 49 µs.
+//   A quote through armed rules that do not fire: 166 ns for one, 115 ns a
+//   rule at 1,000 and 208 ns a rule at 10,000; the stop-loss triggers of
+//   1,000 watchers 19.9 ns each, the condition price rules 18.7 ns each, with
+//   one heap allocation in 600,000 to 750,000 evaluations.
+//   Routing while the store saves a 100-part tree: median 6.8 ms, p99 26 ms,
+//   beside 3.4 / 13.7 ms without the save (2.0×). Reloading saved split
+//   trees: 1,000 rows 10.0 ms (parse alone 7.1 ms), 10,000 rows 891 ms in a
+//   single iteration after the benchmarks above (parse alone 108 ms); run on
+//   its own at load average 6: 6.8 ms and 114 ms, the parse 6.9 and 68 ms.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

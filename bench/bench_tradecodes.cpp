@@ -4,6 +4,14 @@
 // keystroke's result, which is what the search box does while the text grows.
 // Then building the list at 2,000 to 500,000 codes: the time a code should
 // stay flat as the list grows (with its keys known, and with every key new).
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 3):
+// a full filter of the 20,480 codes 4.5 to 5.2 ms a keystroke, narrowing the
+// previous result 10 to 37 µs: 140× to 490× faster; the list built at 2,000,
+// 20,000, 200,000 and 500,000 codes with their keys known 4.4, 4.6, 12.2 and
+// 10.4 µs a code, every key new 5.8, 5.4, 5.2 and 6.2 µs a code: flat with
+// new keys, 2.8× slower at 200,000 with known ones (one iteration each there).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>

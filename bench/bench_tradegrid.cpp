@@ -3,6 +3,14 @@
 // the account's trades and a sort by time) and a sort by time of all rows
 // (aim: each at most 50 ms), beside the floor of the same order, a plain sort
 // of the trade records by their time without the grid's rows and lookups.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; medians of 3 runs), on an 8-core
+// machine shared with other builds (load average 14):
+// the two filter switches 51.5 ms (25.8 ms each, aim met), the two sorts by
+// time 67.4 ms (33.7 ms each, CPU 29.1 ms; aim met), the plain sorts of the
+// records 0.26 ms: the grid's sort is 260× its floor.
+// A second run at load average 7: 47.0 ms (23.5 ms each), 54.2 ms (27.1 ms
+// each) and 0.35 ms (155×).
 
 #include <benchmark/benchmark.h>
 

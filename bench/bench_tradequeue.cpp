@@ -3,6 +3,11 @@
 // send through the v6.7.7 adapter, the time-out timer armed), with a library
 // linked into the program. Beside it the floor of any queue with a worker: one
 // condition-variable hand-off to a waiting thread.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 4):
+// median / p99: the idle queue's add to the library's entry 3.6 / 53.5 µs, the
+// condition-variable hand-off 1.26 / 15.8 µs: 2.8× and 3.4× the floor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -4,6 +4,12 @@
 // what it replaces: copying the whole day's bars and points per quote. Sizes
 // 55, 550 (a full day of the longest session group) and 5,500 bars show that
 // the live path does not grow with the day.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 4):
+// the live path at 55, 550 and 5,500 bars 244, 255 and 229 ns (flat), the
+// whole day copied 211 ns, 1.75 µs and 18.8 µs: at a full day (550) the copy
+// is 6.9×, at 5,500 82×.
 
 #include <benchmark/benchmark.h>
 

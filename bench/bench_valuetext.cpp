@@ -1,6 +1,12 @@
 // Value texts of grid cells beside the C library's snprintf into the same kind of
 // buffer: a price with its decimals trimmed, fixed, the "{}" form of a price, and
 // a clock time. A quote board repaints a few thousand cells at a time.
+//
+// Release figures, 15 Dec 2026 (gcc 12 -O3; one run), on an 8-core machine
+// shared with other builds (load average 3):
+// a trimmed price 112 ns, a fixed one 116 ns, swprintf and snprintf of the
+// fixed one 223 and 220 ns (1.9×); the "{}" form of a price 153 ns; a clock
+// time 154 ns beside swprintf's 136 ns: there the C library is 1.13× faster.
 
 #include <benchmark/benchmark.h>
 

@@ -22,16 +22,26 @@ CodeKey keyOf(const char (&id)[N]) {
 
 bool sameRate(double a, double b) { return std::fabs(a - b) < kEpsilon; }
 
-std::shared_mutex g_lookupLock;
-TradeQuotes::LookupFn g_lookup;
+// Built on first use: the program's application object installs the lookup
+// while static objects are still being constructed, and in a static link this
+// file's own initialisers may run after it and empty a plain global again.
+struct QuoteLookup {
+    std::shared_mutex lock;
+    TradeQuotes::LookupFn fn;
+};
+QuoteLookup& quoteLookup() {
+    static QuoteLookup lookup;
+    return lookup;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
 void TradeQuotes::setLookup(LookupFn lookup) {
-    std::unique_lock lock(g_lookupLock);
-    g_lookup = std::move(lookup);
+    QuoteLookup& l = quoteLookup();
+    std::unique_lock lock(l.lock);
+    l.fn = std::move(lookup);
 }
 
 void TradeQuotes::useQuotation() {
@@ -39,8 +49,9 @@ void TradeQuotes::useQuotation() {
 }
 
 QuoteDataPtr TradeQuotes::find(const CodeKey& key) {
-    std::shared_lock lock(g_lookupLock);
-    return g_lookup && key ? g_lookup(key) : nullptr;
+    QuoteLookup& l = quoteLookup();
+    std::shared_lock lock(l.lock);
+    return l.fn && key ? l.fn(key) : nullptr;
 }
 
 // --- margins -----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "Halvane/UIBaseFactory.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
+#include "TradeUI/DlgReport/ReportGridSupport.h"
 #include "TradeUI/DlgTrade/DlgCondition.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Dialogs/VXFileDialog.h"
@@ -56,17 +57,11 @@ int32_t DlgReportConditionBase::scaledY(int32_t v) const {
     return static_cast<int32_t>(v * (wnd ? wnd->getScaleY() : 1.0f));
 }
 
-void DlgReportConditionBase::place(VXUIBase& child, const RECT& rect) {
-    if (child.getRect() == rect) return;
-    child.setRect(rect);
-    if (!child.isHidden()) child.repaint();
-}
-
 void DlgReportConditionBase::onSize() {
     const RECT r = getRect();
     const int32_t left = r.left + scaledX(kMargin), top = r.top + scaledY(kMargin);
-    place(m_delete, RECT{left, top, left + scaledX(kIcon), top + scaledY(kIcon)});
-    place(m_grid, RECT{r.left - 1, top + scaledY(kIcon) + scaledY(kMargin), r.right + 1, r.bottom + 1});
+    placeChild(m_delete, RECT{left, top, left + scaledX(kIcon), top + scaledY(kIcon)});
+    placeChild(m_grid, RECT{r.left - 1, top + scaledY(kIcon) + scaledY(kMargin), r.right + 1, r.bottom + 1});
 }
 
 void DlgReportConditionBase::onButtonClicked(VXButtonView* button) {
@@ -120,24 +115,24 @@ void DlgReportCondition::onSize() {
     int32_t x = r.left + m;
     for (VXUIBase* b : {static_cast<VXUIBase*>(&m_resume), static_cast<VXUIBase*>(&m_pause),
                         static_cast<VXUIBase*>(&m_modify), static_cast<VXUIBase*>(&m_delete)}) {
-        place(*b, RECT{x, top, x + icon, bottom});
+        placeChild(*b, RECT{x, top, x + icon, bottom});
         x += icon + m;
     }
-    place(m_fire, RECT{x, top, x + text, bottom});
+    placeChild(m_fire, RECT{x, top, x + text, bottom});
     const int32_t importRight = r.right - m;
-    place(m_import, RECT{importRight - text, top, importRight, bottom});
+    placeChild(m_import, RECT{importRight - text, top, importRight, bottom});
     const int32_t exportRight = importRight - text - m;
-    place(m_export, RECT{exportRight - text, top, exportRight, bottom});
+    placeChild(m_export, RECT{exportRight - text, top, exportRight, bottom});
 
     const RECT grid{r.left - 1, bottom + scaledY(kMargin), r.right + 1,
                     r.bottom + 1 - 2 * scaledY(kMargin) - scaledY(kIcon)};
-    place(m_grid, grid);
+    placeChild(m_grid, grid);
     const int32_t radioTop = grid.bottom + scaledY(kMargin), radioBottom = radioTop + scaledY(kIcon);
     x = grid.left + m;
     for (VXButtonView* b : {static_cast<VXButtonView*>(&m_all), static_cast<VXButtonView*>(&m_running),
                             static_cast<VXButtonView*>(&m_paused)}) {
         const int32_t w = b->getSize(0, radioBottom - radioTop).cx;
-        place(*b, RECT{x, radioTop, x + w, radioBottom});
+        placeChild(*b, RECT{x, radioTop, x + w, radioBottom});
         x += w + m;
     }
 }

@@ -46,7 +46,6 @@ public:
 protected:
     // The checked orders; none shows "请选择条件单".
     std::vector<ConditionRuleRef> checkedOrNothing();
-    static void place(VXUIBase& child, const RECT& rect);
     int32_t scaledX(int32_t v) const;
     int32_t scaledY(int32_t v) const;
 

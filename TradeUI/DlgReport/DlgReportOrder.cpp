@@ -4,6 +4,7 @@
 
 #include "Halvane/UIBaseFactory.h"
 #include "TradeUI/DlgReport/DlgOrderStatistic.h"
+#include "TradeUI/DlgReport/ReportGridSupport.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXWnd.h"
 
@@ -11,12 +12,6 @@ DlgReportOrderFrame::DlgReportOrderFrame() {
     if (VXUITheme* theme = getCurrentTheme()) setStyle(&theme->reportPanel);
     addChild(&m_cancelAll);
     addChild(&m_cancel);
-}
-
-void DlgReportOrderFrame::place(VXUIBase& child, const RECT& rect) {
-    if (child.getRect() == rect) return;
-    child.setRect(rect);
-    if (!child.isHidden()) child.repaint();
 }
 
 void DlgReportOrderFrame::onSize() {
@@ -28,11 +23,11 @@ void DlgReportOrderFrame::onSize() {
     const int32_t bottom = r.bottom - my, top = bottom - bh;
     const RECT all{r.left + mx, top, r.left + mx + bw, bottom};
     const RECT one{all.left + bw + mx, top, all.right + bw + mx, bottom};
-    place(m_cancelAll, all);
-    place(m_cancel, one);
+    placeChild(m_cancelAll, all);
+    placeChild(m_cancel, one);
     if (VXButtonView* stat = statButton())
-        place(*stat, RECT{one.right + mx, top, one.right + mx + static_cast<int32_t>(kStatWidth * sx), bottom});
-    place(gridView(), RECT{r.left, r.top, r.right, top - my});
+        placeChild(*stat, RECT{one.right + mx, top, one.right + mx + static_cast<int32_t>(kStatWidth * sx), bottom});
+    placeChild(gridView(), RECT{r.left, r.top, r.right, top - my});
 }
 
 void DlgReportOrderFrame::onButtonClicked(VXButtonView* button) {

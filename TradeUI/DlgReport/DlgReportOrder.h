@@ -34,8 +34,6 @@ protected:
     // The statistics button, or none.
     virtual VXButtonView* statButton() { return nullptr; }
     virtual void onStatistic() {}
-    // A rectangle given to a child only when it changed.
-    static void place(VXUIBase& child, const RECT& rect);
 
     VXButtonConstT<L"撤单", ButtonBorderRadiusView> m_cancel{nullptr, this};
     VXButtonConstT<L"全撤", ButtonBorderRadiusView> m_cancelAll{nullptr, this};

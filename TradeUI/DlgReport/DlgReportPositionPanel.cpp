@@ -1,20 +1,11 @@
 #include "TradeUI/DlgReport/DlgReportPositionPanel.h"
 
 #include "Include/VXLog.h"
+#include "TradeUI/DlgReport/ReportGridSupport.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXUtility/Json/JValue.h"
 #include "VXUtility/Json/JValueMut.h"
-
-namespace {
-
-void place(VXUIBase& child, const RECT& rect) {
-    if (child.getRect() == rect) return;
-    child.setRect(rect);
-    if (!child.isHidden()) child.repaint();
-}
-
-}  // namespace
 
 DlgReportPositionPanel::DlgReportPositionPanel() {
     if (VXUITheme* theme = getCurrentTheme()) setStyle(&theme->reportPanel);
@@ -75,14 +66,14 @@ void DlgReportPositionPanel::layoutRadios() {
     const int32_t bottom = r.bottom - my, top = bottom - h;
     const RECT first{r.left + mx, top, r.left + mx + w, bottom};
     const RECT second{first.right + mx, top, first.right + mx + w, bottom};
-    place(m_summaryButton, first);
-    place(m_detailButton, second);
-    place(m_tools, RECT{second.right + mx, top - my, r.right, r.bottom});
+    placeChild(m_summaryButton, first);
+    placeChild(m_detailButton, second);
+    placeChild(m_tools, RECT{second.right + mx, top - my, r.right, r.bottom});
 }
 
 void DlgReportPositionPanel::onSize() {
     layoutRadios();
-    place(gridOf(m_shown), gridRect());
+    placeChild(gridOf(m_shown), gridRect());
 }
 
 void DlgReportPositionPanel::showGrid(Shown target) {

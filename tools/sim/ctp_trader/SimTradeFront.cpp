@@ -273,31 +273,39 @@ void SimTradeFront::push(const Reply& reply, const std::string& brokerId, const 
 
 void SimTradeFront::pushInstrumentStatus(const std::string& exchange, const std::string& instrument, char status,
                                          char reason) {
+    std::lock_guard deliver(m_deliverMutex);
     push(m_broker.instrumentStatus(exchange, instrument, status, reason), {}, {});
     // Trades of orders that waited for continuous trading follow the status.
-    for (const Reply& r : m_broker.setPhase(instrument, status)) push(r, r.brokerId, r.investorId);
+    pushAll(m_broker.setPhase(instrument, status));
+}
+
+void SimTradeFront::pushAll(const std::vector<Reply>& replies) {
+    for (const Reply& r : replies) push(r, r.brokerId, r.investorId);
 }
 
 bool SimTradeFront::forceClose(const std::string& brokerId, const std::string& investorId, const std::string& instrument,
                                char posDirection, int volume, double price) {
+    std::lock_guard deliver(m_deliverMutex);
     auto replies = m_broker.forceClose(brokerId, investorId, instrument, posDirection, volume, price);
-    for (const Reply& r : replies) push(r, r.brokerId, r.investorId);
+    pushAll(replies);
     return !replies.empty();
 }
 
 void SimTradeFront::pushTradingNotice(const std::string& brokerId, const std::string& investorId,
                                       const std::string& text) {
+    std::lock_guard deliver(m_deliverMutex);
     push(m_broker.tradingNotice(brokerId, investorId, text), brokerId, investorId);
 }
 
 void SimTradeFront::insertForeignOrder(const std::string& brokerId, const std::string& investorId, int sessionId,
                                        const CTP_677::CThostFtdcInputOrderField& order) {
-    for (const Reply& r : m_broker.insertForeign(brokerId, investorId, sessionId, order))
-        push(r, r.brokerId, r.investorId);
+    std::lock_guard deliver(m_deliverMutex);
+    pushAll(m_broker.insertForeign(brokerId, investorId, sessionId, order));
 }
 
 void SimTradeFront::finishExercises(char execResult) {
-    for (const Reply& r : m_broker.finishExercises(execResult)) push(r, r.brokerId, r.investorId);
+    std::lock_guard deliver(m_deliverMutex);
+    pushAll(m_broker.finishExercises(execResult));
 }
 
 void SimTradeFront::serve(const std::shared_ptr<Connection>& c) {
@@ -392,6 +400,7 @@ void SimTradeFront::handle(Connection& c, const std::string& name, int requestId
             break;
         }
     }
+    std::lock_guard deliver(m_deliverMutex);
     auto replies = m_broker.answer(session, name, requestId, record, c.oldLayout);
     {
         std::lock_guard lock(m_mutex);

@@ -146,8 +146,15 @@ private:
     bool broadcastScript(const std::string& bodyAfterSeq, Kind kind);
     bool sendFlowLimits();
     void push(const Reply& reply, const std::string& brokerId, const std::string& investorId);
+    // Pushes each return of a batch to its investor's sessions.
+    void pushAll(const std::vector<Reply>& replies);
 
     mutable std::mutex m_mutex;
+    // Held from making a batch of broker replies to sending its last one, so
+    // that returns reach a session in the order the broker made them: a fill
+    // made by a status change (control thread) is never overtaken by the
+    // answer to an order the client sent on seeing its first return.
+    std::mutex m_deliverMutex;
     std::vector<std::shared_ptr<Connection>> m_connections;
     std::vector<Received> m_received;
     std::map<std::string, std::vector<std::pair<std::shared_ptr<Action>, int>>> m_actions;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include <spdlog/sinks/ostream_sink.h>
@@ -144,10 +145,13 @@ public:
     std::vector<Logs::LogMsgPtr> get() const {
         auto& file = Logs::getInstance().ordinary();
         std::vector<Logs::LogMsgPtr> out;
+        // A record filed while this reads moves every row down one: the row
+        // read last comes again at the next index, and is taken once.
+        std::unordered_set<const Logs::LogMsg*> taken;
         for (size_t i = 0; i < file.size(); ++i) {
             Logs::LogMsgPtr r = file.at(i);
             if (!r || (m_mark && r == m_mark)) break;
-            out.push_back(std::move(r));
+            if (taken.insert(r.get()).second) out.push_back(std::move(r));
         }
         return out;
     }

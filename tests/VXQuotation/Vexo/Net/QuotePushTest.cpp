@@ -288,27 +288,34 @@ TEST_F(QuotePushTest, BrokenPushesAreSkippedOrEndTheConnection) {
 // legs recompute it too but run no trigger of the legs themselves.
 TEST_F(QuotePushTest, ASpreadFollowsPushedLegsAndRunsItsTriggers) {
     ASSERT_TRUE(PathConfig::getInstance().setAccount(L"8800"));
+    // The legs' snapshots first: a spread priced without them asks for them,
+    // and replies still on their way would move the counts below.
+    ASSERT_TRUE(main().requestDynData({key("rb2505"), key("hc2505")}));
+    ASSERT_TRUE(waitUntil([&] { return facade().findQuoteData(key("rb2505")) && facade().findQuoteData(key("hc2505")); }));
     auto spread = makeSpread(L"A-B", {{"hc2505"}, {"rb2505"}});
     infos().addArbCodes({spread});
     const CodeKey spreadKey = spread->getCodeKey();
+    ASSERT_TRUE(facade().getQuoteData(spreadKey));
     auto spreadTrigger = std::make_shared<CountingTrigger>(spreadKey);
     auto legTrigger = std::make_shared<CountingTrigger>(key("rb2505"));
     ASSERT_NE(QuoteTriggers::getInstance().addTrigger(spreadTrigger).first, 0);
     ASSERT_NE(QuoteTriggers::getInstance().addTrigger(legTrigger).first, 0);
+    // Adding evaluates a trigger once against the quote there is.
     const size_t atStart = spreadTrigger->count();
+    ASSERT_EQ(legTrigger->count(), 1u);
 
     ASSERT_TRUE(main().requestDynData({key("rb2505"), key("hc2505")}));
-    ASSERT_TRUE(waitUntil([&] { return facade().getQuoteData(spreadKey) != nullptr; }));
-    EXPECT_EQ(legTrigger->count(), 0u);
+    ASSERT_TRUE(waitUntil([&] { return spreadTrigger->count() == atStart + 2; }));
+    EXPECT_EQ(legTrigger->count(), 1u);
 
     VXQuoteHandler consumer;
     consumer._regQuote(std::vector<CodeKey>{key("rb2505"), key("hc2505")});
     ASSERT_TRUE(startPush());
     ASSERT_TRUE(waitUntil([&] { return port().registered().size() == 2; }));
     const size_t afterReplies = spreadTrigger->count();
-    EXPECT_GT(afterReplies, atStart);
+    EXPECT_EQ(afterReplies, atStart + 2);
     EXPECT_EQ(port().pushBurst(3), 6u);
-    ASSERT_TRUE(waitUntil([&] { return legTrigger->count() == 3 && spreadTrigger->count() == afterReplies + 6; }));
+    ASSERT_TRUE(waitUntil([&] { return legTrigger->count() == 4 && spreadTrigger->count() == afterReplies + 6; }));
     QuoteDataPtr spreadQuote = facade().getQuoteData(spreadKey);
     ASSERT_TRUE(spreadQuote);
     EXPECT_EQ(spreadQuote, spreadTrigger->seen.back());

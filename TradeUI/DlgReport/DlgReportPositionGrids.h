@@ -51,10 +51,24 @@ public:
     }
     CodeKeySet getRegQuoteKeys() const { return m_quotes.getRegKeys(); }
 
+    // Hidden, the grid heard nothing: shown, it watches the selection's instruments anew.
+    void onVisibleChanged(bool shown) override {
+        if (shown) regPositionQuotes();
+        Stack::onVisibleChanged(shown);
+    }
+
 protected:
     VXUIBase* actionView() override { return this; }
+    // A new selection or day, a new position list and 4102 may bring other
+    // instruments: the watch follows before the rows are read.
+    void rewatchOn(uint32_t id) {
+        if (id == Stack::kMsgSelAccGroup || id == Stack::kMsgNewDay || id == kMsgPositionList ||
+            id == Stack::kMsgRepaint)
+            regPositionQuotes();
+    }
 
 private:
+    static constexpr uint32_t kMsgPositionList = 1055;
     VXQuoteHandlerBase m_quotes;
 };
 
@@ -79,21 +93,12 @@ public:
 
     explicit DlgGroupReportBaseFunAccT(int listKind) : Base(listKind, nullptr, nullptr) {}
 
-    // A new selection or day, a new position list and 4102 may bring other
-    // instruments: the watch follows before the rows are read.
     void onReportMsg(uint32_t id, const void* payload) override {
-        if (id == Base::kMsgSelAccGroup || id == Base::kMsgNewDay || id == kMsgPositions || id == Base::kMsgRepaint)
-            this->regPositionQuotes();
+        this->rewatchOn(id);
         if (id == kMsgPositions) this->updateRows();
         else if (id == kMsgSelItem || id == kMsgStops || id == kMsgQuotes || id == kMsgTrends) this->repaint();
         else Base::onReportMsg(id, payload);
     }
-    // Hidden, the grid heard nothing: shown, it watches the selection's instruments anew.
-    void onVisibleChanged(bool shown) override {
-        if (shown) this->regPositionQuotes();
-        Base::onVisibleChanged(shown);
-    }
-
     void drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) override {
         Base::drawItem1(dc, row, cell);
         const int32_t field = this->getColFieldID(cell.col);

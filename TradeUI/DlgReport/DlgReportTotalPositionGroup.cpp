@@ -46,11 +46,6 @@ void DlgReportPositionOptionGroupBase::toggle(const PosKey& key) {
     Base::updateRows();
 }
 
-void DlgReportPositionOptionGroupBase::onVisibleChanged(bool shown) {
-    if (shown) regPositionQuotes();
-    Base::onVisibleChanged(shown);
-}
-
 DlgReportPositionOptionGroupBase::Row DlgReportPositionOptionGroupBase::rowAt(int32_t row) const {
     if (!m_rows || row < 0 || static_cast<uint32_t>(row) >= m_rowCount) return Row{};
     return m_rows->getPosByIndex(static_cast<size_t>(row), m_expanded);
@@ -208,8 +203,7 @@ void DlgReportPositionOptionGroupBase::calcRowContentMaxWidths(VXListRowContext&
 
 void DlgReportPositionOptionGroupBase::onReportMsg(uint32_t id, const void*) {
     if (id == kMsgSelAccGroup || id == kMsgNewDay) collapseAll();
-    // Another group, day or set of totals may hold other instruments.
-    if (id == kMsgSelAccGroup || id == kMsgNewDay || id == kMsgPositions || id == kMsgRepaint) regPositionQuotes();
+    rewatchOn(id);
     switch (id) {
     case kMsgSelAccGroup:
     case kMsgNewDay:

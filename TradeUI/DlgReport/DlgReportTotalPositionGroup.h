@@ -68,7 +68,6 @@ public:
     void drawCellText(VXDC& dc, const wchar_t* text, const VXGridCellContext& cell) override;
     void calcRowContentMaxWidths(VXListRowContext& row, std::vector<int32_t>& widths, const VXFont& font) override;
     void onReportMsg(uint32_t id, const void* payload) override;
-    void onVisibleChanged(bool shown) override;
     // The expand box of a first-column cell.
     RECT expandBoxRect(const RECT& cell) const;
 

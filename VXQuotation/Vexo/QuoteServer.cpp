@@ -161,12 +161,14 @@ void QuoteServer::onLoginDone(uint32_t code, const std::wstring& text) {
     if (code != 0) {
         Logs::getInstance().logError(kLogType, {}, kLoginFailedFormat, text);
         // An unanswered login is tried again on a new connection (the
-        // reconnect cycle); a refused one is not, the same user would be
-        // refused again.
+        // reconnect cycle), as is one whose connection ended first (the
+        // server stopped or the link broke mid-login); a refused one is not,
+        // the same user would be refused again.
         if (code == QRE_TIMEOUT) {
             if (isRunning()) close();
             return;
         }
+        if (code == QRE_CLOSED) return;
         VX_ASSERT_FAIL();
         return;
     }

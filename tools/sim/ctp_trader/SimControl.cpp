@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "VXUtility/OS/SocketIO.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
@@ -60,14 +62,7 @@ std::optional<int> timesAt(const std::vector<std::string_view>& w, size_t n) {
 }
 
 // Two decimals, whatever the size (a file may fund an account with 1e300).
-std::string money(double v) {
-    const int n = std::snprintf(nullptr, 0, "%.2f", v);
-    if (n <= 0) return "?";
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(out.data(), out.size(), "%.2f", v);
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
+std::string money(double v) { return fmt::format("{:.2f}", v); }
 
 bool isDay(std::string_view s) {
     return s.size() == 8 && s.find_first_not_of("0123456789") == std::string_view::npos;

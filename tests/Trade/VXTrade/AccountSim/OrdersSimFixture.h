@@ -46,6 +46,14 @@ protected:
         EXPECT_TRUE(waitLogined(*a));
         // Today's list, not a key an earlier test of the process left filled.
         EXPECT_TRUE(eventually([&] { return CodeInfos::getInstance().isTradeCodesOfToday(); }));
+        // The start-up queries are queued only after the login is marked, so
+        // an empty queue alone may come before them: their last answer ends
+        // them. Declared generated earlier, the books would refuse the
+        // broker's positions that answer brings.
+        EXPECT_TRUE(eventually([&] {
+            std::lock_guard lock(a->positionSuit().mutex());
+            return a->positionSuit().isQueriesDoneUnsafe();
+        }));
         EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
         a->positionSuit().setGenerated(true);
         return a;

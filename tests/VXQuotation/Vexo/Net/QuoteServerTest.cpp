@@ -31,6 +31,7 @@ TEST_F(QuoteServerTest, AFailedLoginIsReportedAndLeavesTheFlagClear) {
     vxsim::SimFault refuse{vxsim::SimFault::RefuseLogin, QFT_Login};
     vxsim::SimFault shortReply{vxsim::SimFault::ShortLogin, QFT_Login};
     vxsim::SimFault withheld{vxsim::SimFault::Withhold, QFT_Login};
+    vxsim::SimFault dropped{vxsim::SimFault::DropLink, QFT_Login};
     const Case cases[] = {
         {"wrong password", "wrong", std::nullopt, QuoteServer::kLoginRefusedText},
         {"wrong user", "secret", std::nullopt, QuoteServer::kLoginRefusedText, "other"},
@@ -38,6 +39,7 @@ TEST_F(QuoteServerTest, AFailedLoginIsReportedAndLeavesTheFlagClear) {
         {"result 1", "secret", refuse, QuoteServer::kLoginRefusedText},
         {"short reply", "secret", shortReply, QuoteServerBase::kProtocolErrorText},
         {"withheld", "secret", withheld, QuoteServerBase::kTimeoutText},
+        {"link dropped", "secret", dropped, QuoteServerBase::kClosedText},
     };
     vxsim::SimQuoteServer& sim = addServer();
     for (const Case& c : cases) {
@@ -45,12 +47,14 @@ TEST_F(QuoteServerTest, AFailedLoginIsReportedAndLeavesTheFlagClear) {
         if (c.fault) sim.addFault(*c.fault);
         server = std::make_unique<QuoteServer>();
         const size_t before = logCount(L"登录失败:" + c.text, true);
+        vxtest::AssertCounter asserts;
         ASSERT_TRUE(server->start()) << c.what;
         EXPECT_TRUE(waitUntil([&] { return logCount(L"登录失败:" + c.text, true) > before; })) << c.what;
-        if (c.fault && c.fault->kind == vxsim::SimFault::Withhold) {
+        if (c.fault && (c.fault->kind == vxsim::SimFault::Withhold || c.fault->kind == vxsim::SimFault::DropLink)) {
             // Unanswered, not refused: a new connection logs in again.
             const size_t logins = sim.loginCount();
             EXPECT_TRUE(waitUntil([&] { return server->isLogined() && sim.loginCount() == logins + 1; })) << c.what;
+            EXPECT_EQ(asserts.delta(), 0u) << c.what;
             continue;
         }
         EXPECT_FALSE(server->isLogined()) << c.what;

@@ -148,6 +148,24 @@ TEST_F(LogPanelsTest, ExportMatchesTheFixtureByteForByte) {
     for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path(), out) << "no temporary file left";
 }
 
+// A record with an empty account and an empty text is a row like any other:
+// its cells draw nothing and export as empty cells, the columns kept.
+TEST_F(LogPanelsTest, EmptyTextsExportAsEmptyCells) {
+    OwnListScope own;
+    own.file.add(false, 2, L"", L"");
+    own.file.add(false, 2, L"8001", L"已连接");
+    OwnPanel panel;
+    ASSERT_TRUE(panel.loadHeader("8000,100|8008,600|"));
+    panel.reRead();
+    ASSERT_EQ(panel.getRowCount(), 2);
+    VXCellValue value;
+    const wchar_t* text = panel.getCellText(1, 8008, value);
+    EXPECT_TRUE(text == nullptr || *text == 0);
+    vxtest::TempDir dir;
+    ASSERT_TRUE(panel.exportToFile((dir / "log.txt").string()));
+    EXPECT_EQ(readExported(dir / "log.txt"), exportBytesOf(L"账号\t内容\t\r\n8001\t已连接\t\r\n\t\t\r\n"));
+}
+
 // "自适应列宽": each column as wide as its widest text, title or cell, plus 24 units.
 TEST_F(LogPanelsTest, AutoFitTakesTheWidestContent) {
     OwnListScope own;

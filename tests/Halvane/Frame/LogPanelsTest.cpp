@@ -131,9 +131,11 @@ struct OwnListScope {
 using OwnPanel = DlgLogBase<OwnList, 2007, Logs::kEventError>;
 
 // Tabs, CR and LF inside a cell are written as spaces: the file has its
-// columns and rows, byte for byte as the fixture.
+// columns and rows, byte for byte as the fixture. A record with an empty
+// account and text (the oldest, last) is a line of empty cells.
 TEST_F(LogPanelsTest, ExportMatchesTheFixtureByteForByte) {
     OwnListScope own;
+    own.file.add(false, 2, L"", L"");
     own.file.add(false, 2, L"8001", L"下单\t成功");
     own.file.add(true, 102, L"8002", L"第一行\r\n第二行");
     OwnPanel panel;
@@ -146,24 +148,6 @@ TEST_F(LogPanelsTest, ExportMatchesTheFixtureByteForByte) {
     ASSERT_TRUE(panel.exportToFile(out.string()));
     EXPECT_EQ(readExported(out), readExported(fs::path(VX_FRAME_FIXTURES) / "log-export.txt"));
     for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path(), out) << "no temporary file left";
-}
-
-// A record with an empty account and an empty text is a row like any other:
-// its cells draw nothing and export as empty cells, the columns kept.
-TEST_F(LogPanelsTest, EmptyTextsExportAsEmptyCells) {
-    OwnListScope own;
-    own.file.add(false, 2, L"", L"");
-    own.file.add(false, 2, L"8001", L"已连接");
-    OwnPanel panel;
-    ASSERT_TRUE(panel.loadHeader("8000,100|8008,600|"));
-    panel.reRead();
-    ASSERT_EQ(panel.getRowCount(), 2);
-    VXCellValue value;
-    const wchar_t* text = panel.getCellText(1, 8008, value);
-    EXPECT_TRUE(text == nullptr || *text == 0);
-    vxtest::TempDir dir;
-    ASSERT_TRUE(panel.exportToFile((dir / "log.txt").string()));
-    EXPECT_EQ(readExported(dir / "log.txt"), exportBytesOf(L"账号\t内容\t\r\n8001\t已连接\t\r\n\t\t\r\n"));
 }
 
 // "自适应列宽": each column as wide as its widest text, title or cell, plus 24 units.

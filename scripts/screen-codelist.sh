@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The instrument list panel ("合约") on screen, as a user meets it: after the
-# demo login the shipped layout "交易布局" holds it as a tab beside "成交" in
-# its lower right panel; a click on that tab shows the demo broker's
+# demo login the shipped layout "交易布局" holds it as a tab of its lower
+# right panel; a click on that tab shows the demo broker's
 # instruments, one a row, code, name and market. Screenshots go to OUT
 # (default /tmp/halvane-codelist): 1-after-login, 2-trade-layout, 3-codelist.
 # Usage: scripts/screen-codelist.sh [BUILD_DIR] [OUT]
@@ -25,8 +25,9 @@ shot_settled 1-after-login
 # "交易布局", the second layout tab (tabs from 288, about 56 wide, in the 30-high band).
 click_in "$MAIN" 384 14
 shot_settled 2-trade-layout
-# The lower right panel's tab strip: "合约" is its third tab.
-# (1600 x 1000 screen: the strip at 539, the third tab about 1325 across.)
-click_in "$MAIN" 1325 539
+# The lower right panel's tab strip: "合约" is its fourth tab, after "成交",
+# "日志" and "已触发条件单".
+# (1600 x 1000 screen: the strip at 539, the fourth tab about 1425 across.)
+click_in "$MAIN" 1425 539
 shot_settled 3-codelist
 echo "screenshots in $OUT"

@@ -34,8 +34,12 @@ protected:
         // instrument's own) is named "热板25", whose initials RB25 equal the
         // text RB25 (rank 3) but only start RB (rank 7); xrb25 holds RB
         // further in its code (rank 9).
+        // zq…: a code and a name beyond their fields, which the front's
+        // record holds cut (80 and 20 bytes).
         vxtest::CatalogueEnv::setUp({{"hb2505", "SHFE", "hb", L"热板25", '1', "20250515"},
-                                     {"xrb25", "SHFE", "rb", L"线", '1', "20250515"}});
+                                     {"xrb25", "SHFE", "rb", L"线", '1', "20250515"},
+                                     {"zq" + std::string(98, '7'), "SHFE", "zq", std::wstring(15, L'长'), '1',
+                                      "20250515"}});
     }
     static void TearDownTestSuite() { vxtest::CatalogueEnv::tearDown(); }
 
@@ -143,6 +147,21 @@ TEST_F(CodeComboTest, TypedTextIsCutAtEightyCharacters) {
     type(combo, std::wstring(81, L'Q'));
     EXPECT_EQ(combo->dropList().filterText().size(), 80u);
     EXPECT_EQ(combo->dropList().getRowCount(), 0);
+}
+
+// A code and a name cut at their field limits: the cut code typed whole (80
+// characters, the most the edit keeps) is an exact match, and the row shows
+// both texts as held, whole.
+TEST_F(CodeComboTest, CodesAndNamesCutAtTheirFieldsAreFoundAndShownWhole) {
+    auto* combo = place<ComboCode>();
+    const std::string held = "zq" + std::string(78, '7');
+    type(combo, std::wstring(held.begin(), held.end()) + L"777");
+    ComboCodeList& list = combo->dropList();
+    ASSERT_EQ(list.getRowCount(), 1);
+    EXPECT_EQ(list.filterResult()[0].rank, 1);
+    EXPECT_EQ(list.getRowText(0), std::wstring(held.begin(), held.end()) + L"(" + std::wstring(10, L'长') + L")");
+    EXPECT_TRUE(combo->setCurSel(0));
+    EXPECT_EQ(owner.changes, std::vector<std::string>{held});
 }
 
 // Browsing: an option variety opens its series, a series its options, and

@@ -131,9 +131,11 @@ struct OwnListScope {
 using OwnPanel = DlgLogBase<OwnList, 2007, Logs::kEventError>;
 
 // Tabs, CR and LF inside a cell are written as spaces: the file has its
-// columns and rows, byte for byte as the fixture.
+// columns and rows, byte for byte as the fixture. A record with an empty
+// account and text (the oldest, last) is a line of empty cells.
 TEST_F(LogPanelsTest, ExportMatchesTheFixtureByteForByte) {
     OwnListScope own;
+    own.file.add(false, 2, L"", L"");
     own.file.add(false, 2, L"8001", L"下单\t成功");
     own.file.add(true, 102, L"8002", L"第一行\r\n第二行");
     OwnPanel panel;

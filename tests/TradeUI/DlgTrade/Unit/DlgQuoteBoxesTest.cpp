@@ -181,6 +181,20 @@ TEST_F(DlgQuoteBoxesTest, LegButtonsFollowTheHeldPosition) {
     }
 }
 
+// The position goes (closed elsewhere, its detail dropped) while shown: the
+// recompute of its event hides every leg button, and nothing is left to send.
+TEST_F(DlgQuoteBoxesTest, AVanishedPositionHidesEveryLegButton) {
+    ordertest::SpreadPosition pos({"m2505", 1, 1}, {"m2506", 2, 1}, '0');
+    DlgArbQuote box(nullptr, nullptr);
+    box.setRect({0, 0, 300, 312});
+    box.setSelItemKey(pos.item());
+    ASSERT_FALSE(box.button(3).isHidden());
+    pos.remove();
+    box.onUserWndMsg(1041, nullptr);
+    EXPECT_TRUE(box.getLegMissMore().empty());
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(box.button(i).isHidden()) << i;
+}
+
 // A second click before the position is recomputed must not send the leg
 // again: the button stays disabled until 1041, 1051 or 1057 recomputes it.
 TEST_F(DlgQuoteBoxesTest, ASentLegWaitsForTheNextRecompute) {

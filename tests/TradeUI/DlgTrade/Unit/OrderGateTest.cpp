@@ -98,8 +98,13 @@ TEST_F(OrderGate, ChecksInOrderAndBoxesAsTheUserAnswers) {
          false, {}, true, {}},
         {"NaN", "{}", [](OrderGate&, InsertOrderInfoEx& o) { o.price = std::nan(""); }, false, {L"确定"}, false,
          {{L"错误提示", L"价格 nan 不合法，无法下单！"}}},
-        {"infinity", "{}", [](OrderGate&, InsertOrderInfoEx& o) { o.price = -INFINITY; }, false, {L"确定"}, false,
+        {"minus infinity", "{}", [](OrderGate&, InsertOrderInfoEx& o) { o.price = -INFINITY; }, false, {L"确定"}, false,
          {{L"错误提示", L"价格 -inf 不合法，无法下单！"}}},
+        {"plus infinity", "{}", [](OrderGate&, InsertOrderInfoEx& o) { o.price = INFINITY; }, false, {L"确定"}, false,
+         {{L"错误提示", L"价格 inf 不合法，无法下单！"}}},
+        // 0 lies on every tick grid: the gate has no price limits to hold it
+        // to (a combination may trade at 0); the exchange answers for it.
+        {"price 0", "{}", [](OrderGate&, InsertOrderInfoEx& o) { o.price = 0; }, false, {}, true, {}},
         // The largest double is an absent price, though it is a whole number of ticks.
         {"the largest double", "{}",
          [](OrderGate&, InsertOrderInfoEx& o) { o.price = std::numeric_limits<double>::max(); }, false, {L"确定"},
@@ -107,6 +112,11 @@ TEST_F(OrderGate, ChecksInOrderAndBoxesAsTheUserAnswers) {
         {"tick 0", "{}",
          [](OrderGate& t, InsertOrderInfoEx& o) {
              o.code = t.addInstrument("ag2602", "SHFE", 15, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = 0; });
+         },
+         false, {L"确定"}, false, {{L"错误提示", L"价格 3600 不合法，无法下单！"}}},
+        {"tick NaN", "{}",
+         [](OrderGate& t, InsertOrderInfoEx& o) {
+             o.code = t.addInstrument("ag2603", "SHFE", 15, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = std::nan(""); });
          },
          false, {L"确定"}, false, {{L"错误提示", L"价格 3600 不合法，无法下单！"}}},
         {"tick absent", "{}",

@@ -7,8 +7,10 @@
 // broker's rates; an order carrying a grid rule is logged as grid trading.
 // Clicks that can no longer order (one-sided or limit-locked books, an
 // instrument expired or gone, the account logged out or deleted while the
-// confirmation shows) send nothing. The hub's deliveries are handed to the
-// frame by the test, as the hub hands them to every panel that hears them.
+// confirmation shows) send nothing. A split rule ticked in the panel's rule
+// manager and modified while its order works leaves that order's parts as
+// they were. The hub's deliveries are handed to the frame by the test, as the
+// hub hands them to every panel that hears them.
 
 #include <algorithm>
 #include <functional>
@@ -23,8 +25,12 @@
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Strategy/GridStrategyRule.h"
+#include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
+#include "Trade/VXTrade/Strategy/OrderRules.h"
 #include "Trade/VXTrade/TradeBase.h"
+#include "TradeUI/DlgTrade/DlgSplitOrder.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
+#include "tests/TradeUI/DlgTrade/Unit/RuleFixture.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 
 namespace vxtest {
@@ -364,6 +370,65 @@ TEST_F(ThreeKeySimTest, AnOpeningWithAGridRuleIsLoggedAsGridTrading) {
         EXPECT_EQ(recordsOfType(*a, DlgSubTradeThree::kLogGrid).size() > grids, grid);
         EXPECT_EQ(recordsOfType(*a, DlgSubTradeThree::kLogOrder).size() > plain, !grid);
     }
+    logOut(frame, a);
+}
+
+// The order carries a copy of the ticked rule: a split of 2-lot parts a
+// second apart, modified to 3-lot parts an hour apart as soon as its first
+// part is at the broker, goes on with its own parts and pauses (7 lots: 2, 2,
+// 2, 1 within seconds). Each pause reads the interval of the order's rule
+// when it starts, so an order sharing the template would wait an hour.
+TEST_F(ThreeKeySimTest, ARuleModifiedWhileItsOrderWorksLeavesTheOrdersPartsAlone) {
+    // The template is queued for the user's store when it changes.
+    ruleui::useRuleDataFolder(L"rules");
+    auto a = ready(2, "u1");
+    makeTradable();
+    settings(R"({"t7":false})");
+    auto rule = std::make_shared<OrderRuleSplit>(L"间隔拆单", OrderRuleSplit::kFixed, 2);
+    rule->interval = 1000;
+    OrderRules::getInstance().addRule(rule);
+    struct Forget {
+        OrderRuleRef rule;
+        ~Forget() { OrderRules::getInstance().delRule(rule); }
+    } forget{rule};
+
+    DlgTradeThree frame;
+    openOn(frame, SelAccGroup(a));
+    auto& list = frame.ruleManager().list();
+    int32_t row = -1;
+    for (int32_t r = 0; r < list.getRowCount(); ++r)
+        if (list.getRule(r) == rule) row = r;
+    ASSERT_GE(row, 0) << "the panel's list does not show the rule";
+    list.onCheckClicked(row);
+    ASSERT_EQ(frame.getRulesChecked(), std::vector<OrderRuleRef>{rule});
+    DlgSubTradeThree& form = frame.subPanel();
+    form.volumeEdit().setInt(7);
+    form.priceCombo().setTypedPrice(3500);
+    const size_t before = front.broker().orders().size();
+    const auto sentSince = [&] {
+        std::vector<int> out;
+        const auto all = front.broker().orders();
+        for (size_t i = before; i < all.size(); ++i) out.push_back(all[i].VolumeTotalOriginal);
+        return out;
+    };
+    form.onButtonClicked(&form.buyButton());
+    EXPECT_TRUE(boxes->seen.empty());
+    ASSERT_TRUE(eventually([&] { return !sentSince().empty(); }, ms(20000)));
+
+    DlgSetOrderRuleStrategyBase& dialog = list.dialog();
+    dialog.show(rule);
+    auto* split = dynamic_cast<DlgSplitOrder*>(dialog.shownForm());
+    ASSERT_NE(split, nullptr);
+    ASSERT_TRUE(split->intervalButton().isChecked());
+    split->fixedEdit().edit().setText(std::wstring(L"3"));
+    split->intervalEdit().edit().setText(std::wstring(L"3600"));
+    dialog.onButtonClicked(&dialog.confirmButton());
+    ASSERT_EQ(rule->a, 3u) << "the template took the change";
+    ASSERT_EQ(rule->interval, 3600000u);
+
+    ASSERT_TRUE(eventually([&] { return sentSince().size() == 4; }, ms(20000))) << sentSince().size() << " parts sent";
+    ASSERT_TRUE(front.quiesce());
+    EXPECT_EQ(sentSince(), (std::vector<int>{2, 2, 2, 1}));
     logOut(frame, a);
 }
 

@@ -10,6 +10,14 @@
 # figures of every run, their medians, the list length the broker really
 # served and each login median as a multiple of the shorter list's are printed.
 # Usage: [COUNTS="2000 20000"] scripts/bench-startup.sh [BUILD_DIR] [RUNS]
+#
+# Release figures, 15 Dec 2026 (build/bench, gcc 12 -O3, medians of 3 runs, on
+# an 8-core machine shared with other work; the broker served each asked length):
+#   start to login window   0.25 s at 2,000, 0.24 s at 20,000, 0.23 s at 200,000
+#                           (goal 0.5 s: met at every length);
+#   login to main window    0.21 s at 2,000, 0.80 s at 20,000 (goal 2 s: met),
+#                           6.36 s at 200,000: 8.0 times the 20,000 figure for 10
+#                           times the instruments (3.7 times from 2,000 to 20,000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD

@@ -214,15 +214,24 @@ TEST_F(AccountsPanelTest, MenuEnablesWithoutLoginAndLogsInOnRequest) {
 }
 
 // Deleted between the count and the paint: the grid paints what is left and
-// measures the missing group as nothing.
+// measures the missing group, and the line of a missing account outside
+// groups, as nothing; presses where they stood find nobody.
 TEST_F(AccountsPanelTest, AGroupDeletedBetweenCountAndPaintMeasuresNothing) {
+    const AccountRef kept = account("7999", L"");
+    const AccountRef loose = account("8000", L"");
     const AccGroupRef group = mgr.newAccGroup(L"组1");
     account("8001", L"", group);
     AccsListCtrl& list = open().grid();
+    EXPECT_EQ(list.getRowHeight(0), 60);
     EXPECT_EQ(list.getRowHeight(1), 60);
+    EXPECT_EQ(mgr.delAcc(loose), L"");
+    EXPECT_EQ(list.getRowHeight(0), 30);
+    EXPECT_EQ(list.accountAt(0, 0), kept);
+    EXPECT_FALSE(list.accountAt(0, 1));
     mgr.delAccGroup(group);
     EXPECT_EQ(list.getRowHeight(1), 0);
     EXPECT_FALSE(list.accountAt(1, 0));
+    list.mouseOnLine(0, 1, AccsListCtrl::kName, WndMsg::LButtonDown, lineRect());
     list.mouseOnLine(1, 0, AccsListCtrl::kName, WndMsg::LButtonDown, lineRect());
     wnd->getRoot()->repaint();
     hp->dispatchPending();

@@ -219,6 +219,41 @@ TEST_F(MainFrameTest, ThePressInTheBandMovesTheWindow) {
     EXPECT_EQ(frame->getCursor({500, 15}), nullptr);
 }
 
+// The 4-unit sizing border stands above the band only while the window is not
+// maximised: maximised, a press there moves the window, no sizing cursor shows
+// and the window buttons reach the top edge; restored, the border is back.
+TEST_F(MainFrameTest, TheSizingBorderOnlyWhenNotMaximised) {
+    open(kThreeSystem);
+    const HWND h = wnd->getHWND();
+    const struct {
+        int show;
+        int hit;  // of a press 2 units below the top edge
+        bool sizingCursor;
+        int buttonTop;  // below the frame's top edge
+    } cases[] = {
+        {SW_SHOWMAXIMIZED, static_cast<int>(HTCAPTION), false, 0},
+        {SW_SHOWNORMAL, static_cast<int>(HTTOP), true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.show);
+        hp->showWindow(h, c.show);
+        hp->dispatchPending();
+        ASSERT_EQ(hp->isZoomed(h), c.show == SW_SHOWMAXIMIZED);
+        const RECT r = frame->getRect();
+        const POINT at{r.left + 150, r.top + 2};
+        hp->injectMotion(h, at);
+        hp->injectButton(h, NativeButtonKind::Press, 1, at);
+        hp->dispatchPending();
+        EXPECT_EQ(UIPlatform::get().moveLoopHit(), c.hit);
+        hp->injectButton(h, NativeButtonKind::Release, 1, at);
+        hp->advanceClock(1000);
+        hp->dispatchPending();
+        EXPECT_EQ(frame->getCursor({r.left + 500, r.top + 2}) != nullptr, c.sizingCursor);
+        EXPECT_EQ(frame->closeButton().getRect().top, r.top + c.buttonTop);
+        EXPECT_EQ(frame->maxButton().isChecked(), c.show == SW_SHOWMAXIMIZED);
+    }
+}
+
 // "ShowAccounts" comes back as it was stored; absent, the accounts are shown.
 TEST_F(MainFrameTest, ShowAccountsIsKept) {
     for (const char* stored : {R"({"ShowAccounts":false})", "{}"}) {

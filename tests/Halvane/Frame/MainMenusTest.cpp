@@ -364,14 +364,25 @@ TEST_F(MainMenusTest, TitleLinkTakesTheAccountOrTheGroupsFirstMember) {
 // server: absent, not text or empty starts the local account report (here a
 // folder without its program: "打开ams-data失败"); anything but an http or https address, "FILE:" too, is refused
 // with a box before a token is made; a good one is launched with the token
-// (whole cipher blocks of hex) right after it.
+// (whole cipher blocks of hex) right after it. An address that the token
+// would carry past 2047 bytes is refused whole, not cut; an identity row past
+// 128 bytes makes no token and is refused too. The token's hex is 64 or 80
+// bytes here (its filler is random), so the two long addresses fall on their
+// sides of the limit whatever the filler.
 TEST_F(MainMenusTest, TitleLinkOpensOnlyAWebReportAddress) {
     open(kOneSystem);
     const AccountRef acc = account("a1");
-    const std::string server = R"({"Name":"S","BrokerID":"9999","AppID":"app","IPs":["tcp://127.0.0.1:1"]})";
-    JDoc serverDoc(server.data(), server.size());
-    acc->serverLink().setServer(std::make_shared<TradeServerInfo>(JObj(serverDoc.root())));
+    const auto useAppId = [&](const std::string& appId) {
+        const std::string server =
+            R"({"Name":"S","BrokerID":"9999","AppID":")" + appId + R"(","IPs":["tcp://127.0.0.1:1"]})";
+        JDoc serverDoc(server.data(), server.size());
+        acc->serverLink().setServer(std::make_shared<TradeServerInfo>(JObj(serverDoc.root())));
+    };
     AccountMgr::getInstance().setDefSelAccGroup(SelAccGroup(acc));
+    const std::string prefix = "HTTPS://report.example/a?token=";
+    const auto addressOf = [&](size_t length) {
+        return R"({"TitleLinkUrl":")" + prefix + std::string(length - prefix.size(), 'x') + R"("})";
+    };
     const auto useProfile = [&](const std::string& json) {
         std::string scrambled(json.size(), '\0');
         VXSecret().encode(reinterpret_cast<const uint8_t*>(json.data()), json.size(),
@@ -384,6 +395,7 @@ TEST_F(MainMenusTest, TitleLinkOpensOnlyAWebReportAddress) {
         std::string profile;
         std::vector<std::string> boxes;
         bool launched;
+        std::string appId = "app";  // the identity row adds 9 bytes to it (broker, user, separators)
     } cases[] = {
         {"absent", "{}", {"打开ams-data失败"}, false},
         {"not text", R"({"TitleLinkUrl":5})", {"打开ams-data失败"}, false},
@@ -393,20 +405,26 @@ TEST_F(MainMenusTest, TitleLinkOpensOnlyAWebReportAddress) {
         {"FILE", R"({"TitleLinkUrl":"FILE:///tmp/r?t="})", {"报告地址无效"}, false},
         {"scheme only", R"({"TitleLinkUrl":"https://"})", {"报告地址无效"}, false},
         {"https", R"({"TitleLinkUrl":"HTTPS://report.example/a?token="})", {}, true},
+        {"longest address with the longest token", addressOf(2047 - 80), {}, true},
+        {"address past the limit with the shortest token", addressOf(2047 - 63), {"报告地址过长"}, false},
+        {"identity row past 128 bytes", R"({"TitleLinkUrl":"https://report.example/?t="})", {"报告地址无效"}, false,
+         std::string(125, 'a')},
     };
     AmsDataProgram::setBaseFolder(dir.str());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         launched.clear();
         useProfile(c.profile);
+        useAppId(c.appId);
         Modal m;
         runModal(m, [&] { frame->titleLink().onClicked(); });
         EXPECT_EQ(m.boxes, c.boxes);
         ASSERT_EQ(launched.size(), c.launched ? 1u : 0u);
         if (!c.launched) continue;
-        const std::string prefix = "HTTPS://report.example/a?token=";
         ASSERT_EQ(launched[0].rfind(prefix, 0), 0u) << launched[0];
-        const std::string token = launched[0].substr(prefix.size());
+        const std::string address = JDoc(c.profile.data(), c.profile.size())["TitleLinkUrl"].toStr();
+        const std::string token = launched[0].substr(address.size());
+        EXPECT_LE(launched[0].size(), 2047u);
         EXPECT_EQ(token.size() % 16, 0u) << token;
         EXPECT_EQ(token.find_first_not_of("0123456789ABCDEF"), std::string::npos) << token;
     }

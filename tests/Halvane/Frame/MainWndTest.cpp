@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Frame/DlgLock.h"
 #include "Halvane/Logs/LogTypes.h"
 #include "Halvane/UIBaseFactory.h"
 #include "Include/VXTiming.h"
 #include "Platform/Power/SleepWatch.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
 #include "VXCtrl/WinDock/VXNotePanel.h"
 #include "support/ReadOnlyDir.h"
@@ -408,6 +410,30 @@ TEST_F(MainWndTest, ErrorRecordShowsInThePopUpUntilItsTimerUnlessClicked) {
     settle();
     ASSERT_TRUE(pop.getHWND() && hp->isWindowVisible(pop.getHWND()));
     EXPECT_EQ(pop.panel().getText(), std::wstring(LogTypeName(102)) + L": 二");
+}
+
+// An error raised while the screen is locked would show over the lock what it
+// hides: the pop-up stays away until the unlock, then shows the latest record.
+TEST_F(MainWndTest, ErrorRecordsWhileLockedWaitForTheUnlock) {
+    open();
+    AccountMgr accounts;
+    auto login = std::make_shared<Account>(AccountMgr::newAccID(), "8001", L"", "pw");
+    accounts.addAcc(login, nullptr);
+    accounts.setLoginAcc(login);
+    DlgLock lock(accounts);
+    ASSERT_TRUE(lock.lock(nullptr));
+    WndPopError& pop = wnd->popError();
+    Logs::getInstance().addErrorText(102, L"", L"一");
+    Logs::getInstance().addErrorText(102, L"", L"二");
+    settle();
+    EXPECT_FALSE(pop.getHWND() && hp->isWindowVisible(pop.getHWND())) << "a pop-up over the locked screen";
+
+    ASSERT_TRUE(lock.tryUnlock(L"pw"));
+    settle();
+    ASSERT_TRUE(pop.getHWND() && hp->isWindowVisible(pop.getHWND()));
+    EXPECT_EQ(pop.panel().getText(), std::wstring(LogTypeName(102)) + L": 二");
+    EXPECT_TRUE(hp->isWindowVisible(wnd->getHWND()));
+    accounts.clear();
 }
 
 // Error records from eight threads while the window goes away: the queued records

@@ -107,6 +107,11 @@ TEST_F(AccountStoreTest, ASecondRunReloadsListsMembershipDefaultAndCounter) {
         // the timer's thread; none is logged in, so it announces its emptied money.
         EXPECT_EQ(accmgr::takeEventsUntil(1070), (std::vector<uint32_t>{1030, 1070}));
         accs[1]->disable();  // queued for saving by itself
+        // Disabled and written, then enabled: the enabling is queued by itself
+        // too, or the next run would find the account disabled.
+        accs[0]->disable();
+        first.store.saveAll();
+        accs[0]->enable();
         takeEvents();
         first.store.saveAll();
         EXPECT_EQ(first.store.pendingCount(), 0u);

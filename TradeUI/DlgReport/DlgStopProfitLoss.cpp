@@ -348,6 +348,13 @@ void DlgStopProfitLoss::commit() {
             m_previous->postChanged();
         }
     } else {
+        // A watcher the account would refuse (its instrument not tradable) is
+        // not handed over: the dialog stays open with the reason, and "关闭"
+        // still brings the old watcher back.
+        if (const wchar_t* failure = m_edited->checkCode()) {
+            showErrorEx(this, failure);
+            return;
+        }
         list.addSPL(m_edited);
     }
     // Handed over: closing the window now must not bring the old one back.

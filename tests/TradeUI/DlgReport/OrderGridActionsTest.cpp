@@ -150,6 +150,17 @@ TEST_F(OrderGridActionsTest, AChangeWhoseGridIsGoneIsDropped) {
     for (int32_t r = 0; r < grid->getRowCount(); ++r)
         if (grid->getRowKey(r).id == 1) row = r;
     ASSERT_GE(row, 0);
+    auto& hp = static_cast<HeadlessPlatform&>(UIPlatform::get());
+    // A commit without an exchange order's key (no editor opened): one record
+    // each, and nothing is posted.
+    {
+        vxtest::LogCapture log;
+        EXPECT_TRUE(grid->onPopModifiedPrice(3400));
+        EXPECT_TRUE(grid->onPopModifiedVolume(2));
+        run();
+        EXPECT_EQ(log.count("assert"), 2u) << log.text();
+        EXPECT_TRUE(hp.zOrder().empty());
+    }
     ASSERT_TRUE(grid->openEditor(row, AccOrderGridBase::kColPrice, RECT{0, 0, 80, 20}));
     EXPECT_TRUE(grid->onPopModifiedPrice(3400));
     ASSERT_TRUE(grid->openEditor(row, AccOrderGridBase::kColVolume, RECT{0, 0, 80, 20}));
@@ -158,7 +169,6 @@ TEST_F(OrderGridActionsTest, AChangeWhoseGridIsGoneIsDropped) {
     for (int32_t r = 0; r < grid->getRowCount(); ++r)
         if (grid->getRowKey(r).id == 2) EXPECT_FALSE(grid->openEditor(r, AccOrderGridBase::kColPrice, RECT{}));
     grid.reset();
-    auto& hp = static_cast<HeadlessPlatform&>(UIPlatform::get());
     run();
     EXPECT_TRUE(hp.zOrder().empty()) << "no box opened";
 }

@@ -22,7 +22,9 @@
 #include "TradeUI/DlgReport/DlgReportOrder.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
 #include "VXUtility/Json/Json.h"
+#include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "tests/TradeUI/DlgTrade/BoxRecorder.h"
 #include "tests/support/TestSupport.h"
 
@@ -222,6 +224,46 @@ TEST_F(OrderPanelsTest, NothingToActOnIsSaid) {
     g.doCancel(OrderGridBase::kLogButtonCancel);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, L"没有找到委托信息");
+}
+
+// Rows the group grid can no longer act on: a group order whose group has
+// gone gives "获取组信息失败" before any question; a member row whose account
+// does not know its exchange order writes an assert record and names order
+// 0, which the account's cancel does not find (nothing is sent).
+TEST_F(OrderPanelsTest, AGroupOrderWhoseGroupIsGoneAndAMemberOrderNotFound) {
+    fileGroupOrder(1);
+    GroupSmartOrderRef orphan;
+    {
+        auto gone = std::make_shared<AccGroup>(L"旧组");
+        InsertOrderInfoEx r(rb, SelAccGroup(group));
+        r.direction = '0';
+        r.offsetFlag = '0';
+        r.volume = 1;
+        r.price = 3500;
+        orphan = std::make_shared<GroupSmartOrder>(r, 3306, gone);
+        std::unique_lock lock(group->groupOrders().ordersLock());
+        group->groupOrders().addOrderUnsafe(orphan);
+    }
+    selector.setGroupSelAccGroup(SelAccGroup(group));
+    run();
+    OrderGridGroup g;
+    ASSERT_EQ(g.getRowCount(), 2);
+    VXListRowContext ctx;
+    for (ctx.row = 0; ctx.row < g.getRowCount() && g.getSelOrderKey(ctx.row).id != orphan->getID(); ++ctx.row) {}
+    ASSERT_LT(ctx.row, g.getRowCount());
+    ASSERT_TRUE(g.onListViewRowSelectChanging(ctx, WndMsg::LButtonDown));
+    boxes.answer({L"确定"});
+    g.doCancel(OrderGridBase::kLogButtonCancel);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, L"获取组信息失败");
+
+    auto member = std::make_shared<AccSmartOrder>(InsertOrderInfoEx(rb, SelAccGroup(account)), 3306);
+    vxtest::LogCapture log;
+    const GroupOrderRowItem item = GroupOrderRowItem::from({1, orphan, member, nullptr});
+    EXPECT_EQ(log.count("assert"), 1u) << log.text();
+    EXPECT_TRUE(item.isMember);
+    EXPECT_EQ(item.orderId, 0);
+    EXPECT_FALSE(account->cancelOrder({AccountBase::OrderListKey::kExchange, item.orderId, 0}, 3315).empty());
 }
 
 }  // namespace

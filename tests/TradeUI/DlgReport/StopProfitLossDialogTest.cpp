@@ -357,6 +357,56 @@ TEST_F(StopProfitLossDialogTest, OpeningRefusals) {
     EXPECT_EQ(boxes.size(), 2u);
 }
 
+// The account deleted while the dialog is open: "确定" finds no account,
+// writes one assert record and ends the dialog; the edited lines are neither
+// listed, started nor stored, and the old watcher stays out of service.
+TEST_F(StopProfitLossDialogTest, AnAccountGoneAtConfirmStoresAndStartsNothing) {
+    const LocalPosInfoPtr pos = openPosition('0', 10);
+    const StopProfitLossRef old = listWatcher('0', {{10, 3480}});
+    old->start(0);
+    DlgStopProfitLoss dlg;
+    ASSERT_EQ(dlg.prepare(pos), 0);
+    dlg.grid().setEditCell(0, GridStopPL::kFieldLoss);
+    dlg.grid().priceEditor().setText(L"3470");
+    ASSERT_TRUE(dlg.grid().onPriceMoifing(&dlg.grid().priceEditor()));
+    ASSERT_EQ(AccountMgr::getInstance().delAcc(account), L"");
+    {
+        vxtest::LogCapture log;
+        dlg.commit();
+        EXPECT_EQ(log.count("assert"), 1u) << log.text();
+    }
+    EXPECT_FALSE(dlg.editedWatcher()->isRunning());
+    EXPECT_FALSE(old->isRunning());
+    EXPECT_EQ(account->stopProfitLosses().getSPL(posKey('0')), nullptr);
+    for (const StopProfitLossRef& kept : stored())
+        for (const Line& line : linesOf(*kept)) EXPECT_NE(line.loss, 3470) << "the edit was stored";
+    EXPECT_TRUE(boxes.empty());
+}
+
+// An instrument the account would refuse a watcher for (its trading status
+// gone): "确定" shows why, lists and stores nothing and keeps the dialog;
+// "关闭", once the instrument trades again, brings the old watcher back.
+TEST_F(StopProfitLossDialogTest, AWatcherTheAccountWouldRefuseKeepsTheDialogOpen) {
+    const LocalPosInfoPtr pos = openPosition('0', 10);
+    const StopProfitLossRef old = listWatcher('0', {{10, 3480}});
+    old->start(0);
+    DlgStopProfitLoss dlg;
+    ASSERT_EQ(dlg.prepare(pos), 0);
+    tradable.tearDown();
+    answerBox(4);
+    dlg.commit();
+    EXPECT_EQ(boxes, std::vector<std::string>{"没有找到品种状态信息"});
+    EXPECT_EQ(account->stopProfitLosses().getSPL(posKey('0')), nullptr);
+    EXPECT_FALSE(dlg.editedWatcher()->isRunning());
+    const auto kept = stored();
+    ASSERT_EQ(kept.size(), 1u);
+    expectLines(*kept[0], {{10, 3480}});
+    tradable.status("09:00:00");
+    dlg.onWndClosed(DlgResult::Dismiss);
+    EXPECT_EQ(account->stopProfitLosses().getSPL(posKey('0')), old);
+    EXPECT_TRUE(old->isRunning());
+}
+
 // The position closed while the dialog is open: "确定" asks about the lines
 // over the now empty position and, on "是", leaves no watcher.
 TEST_F(StopProfitLossDialogTest, APositionClosedMeanwhileLeavesNoWatcher) {

@@ -102,4 +102,32 @@ TEST_F(CheckTradeCodeTest, TheCallAuctionDayPassesWeekendAndHoliday) {
     EXPECT_EQ(checkTradeCode(code, 1).second, 20241015);
 }
 
+// A combination has no sessions of its own: it trades on its first leg's,
+// for the continuous session (the conversion's item 6) as for the auction;
+// a first leg without a record refuses it, whatever the second leg has.
+TEST_F(CheckTradeCodeTest, ACombinationTradesOnItsFirstLegsSessions) {
+    TradeDates::getInstance().startNewTradingDayUnsafe(20241011);  // a Friday
+    const CodeKey leg = instrument("rb2410", true, true);
+    instrument("rb2501", false, false);
+    const CodeKey combo = CodeInfos::getInstance().getTradeCodeKey("SP rb2410&rb2501");
+    const CodeKey orphan = CodeInfos::getInstance().getTradeCodeKey("SP zz2410&rb2410");
+    ASSERT_TRUE(combo.isComboCode());
+    struct Case {
+        const char* enterTime;
+        uint32_t sessions;
+        int32_t day;
+    } cases[] = {{"08:30:00", 2, 20241011}, {"15:10:00", 2, 20241014}, {"10:00:00", 1, 20241014}};
+    for (const Case& c : cases) {
+        status(c.enterTime);
+        const auto [text, day] = checkTradeCode(combo, c.sessions);
+        EXPECT_EQ(text, nullptr) << c.enterTime << " " << c.sessions;
+        EXPECT_EQ(day, c.day) << c.enterTime << " " << c.sessions;
+        EXPECT_EQ(day, checkTradeCode(leg, c.sessions).second) << c.enterTime << " " << c.sessions;
+    }
+    const auto [text, day] = checkTradeCode(orphan, 2);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::wstring(text), L"没有找到合约信息");
+    EXPECT_EQ(day, 0);
+}
+
 }  // namespace

@@ -3,18 +3,23 @@
 // on the option position's row opens its menu, "行权" opens the exercise
 // dialog, its "行权" button asks the question and "是" sends the request,
 // which the broker then holds. The trades panel's "导出列表" writes the
-// trades through GTK's save dialog. The screens are saved in option-screens
-// beside the test's build folder. Every wait is bounded.
+// trades through GTK's save dialog. The all-orders panel's "撤单" asks and
+// cancels the resting order at the broker. A stop-loss typed into the
+// stop-profit/loss dialog's line and "确定" give the account its watcher. The
+// screens are saved in option-screens beside the test's build folder. Every
+// wait is bounded.
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 
@@ -30,8 +35,15 @@
 #include "Platform/UI/GtkPlatform.h"
 #include "TradeUI/DlgReport/DlgReportPosition.h"
 #include "TradeUI/DlgReport/DlgReportPositionBase.h"
+#include "TradeUI/DlgReport/DlgReportOrder.h"
 #include "TradeUI/DlgReport/DlgReportPositionOption.h"
 #include "TradeUI/DlgReport/DlgReportTrade.h"
+#include "TradeUI/DlgReport/DlgStopProfitLoss.h"
+#include "TradeUI/DlgReport/GridStopPL.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/StopProfitLoss.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
+#include "VXQuotation/QuoteData.h"
 #include "TradeUI/DlgTrade/DlgOptionExercisePrivate.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Controls/VXButtonView.h"
@@ -167,13 +179,12 @@ protected:
     bool saveScreen(const std::string& name) { return X::saveScreen((shots / (name + ".png")).string()); }
     // A right click on the grid's first row; the screen centre of the menu's
     // row `item` once the menu shows, none when it does not.
-    template <class Grid>
-    static std::optional<POINT> openRowMenu(Grid& grid, VXWnd& wnd, int32_t item) {
+    template <class Grid, class Menu>
+    static std::optional<POINT> openRowMenu(Grid& grid, Menu& menu, VXWnd& wnd, int32_t item) {
         RECT row{};
         grid.getRowRect(0, row);
         POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
         UIPlatform::get().clientToScreen(wnd.getHWND(), &at);
-        auto& menu = grid.menu();
         const auto shown = [&] { return menu.wnd().getHWND() && UIPlatform::get().isWindowVisible(menu.wnd().getHWND()); };
         X::runWhilePumping(clickAt(at, 3), shown, 15s);
         if (!pumpUntil(shown, 10s)) return std::nullopt;
@@ -190,13 +201,17 @@ protected:
     // Asks the UI thread (whatever loop it is in) where the button is, until
     // it has stayed put for 300 ms; then clicks it. False when it never shows.
     bool clickWhenSteady(const std::wstring& title, const std::wstring& caption) {
+        return clickWhenSteady([title, caption] { return topButton(title, caption); });
+    }
+    // The same for any place `locate` finds on the UI thread.
+    bool clickWhenSteady(std::function<std::optional<POINT>()> locate) {
         std::optional<POINT> last;
         auto since = std::chrono::steady_clock::now();
         const auto end = since + 30s;
         while (!stop && std::chrono::steady_clock::now() < end) {
             auto asked = std::make_shared<std::promise<std::optional<POINT>>>();
             auto answer = asked->get_future();
-            ui->uiThread().post([asked, title, caption] { asked->set_value(topButton(title, caption)); });
+            ui->uiThread().post([asked, locate] { asked->set_value(locate()); });
             if (answer.wait_for(5s) != std::future_status::ready) continue;
             const std::optional<POINT> at = answer.get();
             const auto now = std::chrono::steady_clock::now();
@@ -249,7 +264,7 @@ TEST_F(OptionPanelsScreen, ExerciseFromTheOptionRowMenuReachesTheBroker) {
 
     // A right click on the option's row selects it and opens the menu.
     DlgReportPositionOptionAcc::Menu& menu = grid.menu();
-    const std::optional<POINT> itemAt = openRowMenu(grid, optionWnd, DlgReportPositionOptionAcc::Menu::kExercise);
+    const std::optional<POINT> itemAt = openRowMenu(grid, grid.menu(), optionWnd, DlgReportPositionOptionAcc::Menu::kExercise);
     ASSERT_TRUE(itemAt) << "no menu after a right click on the row";
     EXPECT_EQ(options.getGroupSelItemKey().code.getTradeCodeKey(), key(kCall));
     ASSERT_FALSE(menu.isItemDisabled(DlgReportPositionOptionAcc::Menu::kExercise));
@@ -298,7 +313,7 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
     ASSERT_TRUE(pumpUntil([&] { return trades.getRowCount() == 1 && UIPlatform::get().isWindowVisible(wnd.getHWND()); }));
     pumpUntil([] { return false; }, 300ms);
 
-    const std::optional<POINT> itemAt = openRowMenu(trades, wnd, DlgReportTrade::Menu::kExport);
+    const std::optional<POINT> itemAt = openRowMenu(trades, trades.menu(), wnd, DlgReportTrade::Menu::kExport);
     ASSERT_TRUE(itemAt) << "no menu after a right click on the trade";
 
     // The chooser runs its own loop inside the menu's click: a second thread
@@ -376,6 +391,159 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
     const std::wstring traded = std::wstring(id.begin(), id.end()) + L"\trb2410\t3500\t2\t";
     EXPECT_NE(text.find(L"成交编号\t合约\t成交价\t成交量\t"), std::wstring::npos) << testing::PrintToString(text);
     EXPECT_NE(text.find(traded), std::wstring::npos) << testing::PrintToString(text);
+}
+
+// The all-orders panel: a right click on the resting order selects it and
+// opens its menu, "撤单" asks "下单确认：撤单" ("t8" on), and its "确定"
+// sends the cancel; the broker holds the order cancelled.
+TEST_F(OptionPanelsScreen, OrderPanelCancelsTheRowMenusOrderAtTheBroker) {
+    TempDir settings;
+    const std::string global = settings.str() + "/Global.json";
+    std::ofstream(global) << R"({"Trade":{"t8":true}})";
+    ASSERT_TRUE(Configs::getInstance().loadGlobal(global.c_str()));
+    auto a = ready(2, "u1");
+    ASSERT_TRUE(start(a, '0', 1, 3490));
+    const auto live = [&] {
+        size_t n = 0;
+        for (const auto& o : front.broker().orders()) n += o.OrderStatus == '1' || o.OrderStatus == '3';
+        return n;
+    };
+    ASSERT_TRUE(eventually([&] { return live() == 1; }));
+
+    DlgReportOrder panel;
+    VXWnd wnd(L"所有委托", 0u, &panel);
+    wnd.show(nullptr, RECT{40, 40, 840, 300}, 0);
+    panel.setRect(RECT{0, 0, 800, 260});
+    AccOrderGrid& grid = panel.grid().accountGrid();
+    grid.loadHeaderT("委托号,65,70,2|合约,63,90,1|价格,129,80,2|状态,157,90,1|");
+    panel.grid().setGroupSelAccGroup(SelAccGroup(a));
+    ASSERT_TRUE(pumpUntil([&] { return grid.getRowCount() == 1 && UIPlatform::get().isWindowVisible(wnd.getHWND()); }))
+        << "rows " << grid.getRowCount();
+    panel.onSize();
+    pumpUntil([] { return false; }, 300ms);
+
+    const std::optional<POINT> itemAt = openRowMenu(grid, grid.orderMenu(), wnd, OrderGridBase::kCancel);
+    ASSERT_TRUE(itemAt) << "no menu after a right click on the order";
+    ASSERT_FALSE(grid.orderMenu().isItemDisabled(OrderGridBase::kCancel)) << "the right click left the order unselected";
+    pumpUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(saveScreen("order-panel-1-menu"));
+
+    // The question runs its own loop inside the menu's click.
+    std::atomic<bool> confirmed{false};
+    driver = std::thread([&] { confirmed = clickWhenSteady(L"下单确认：撤单", L"确定"); });
+    const auto done = [&] { return live() == 0 && confirmed.load(); };
+    X::runWhilePumping(clickAt(*itemAt, 1), done, 60s);
+    ASSERT_TRUE(pumpUntil(done, 30s)) << "confirmed " << confirmed << ", live " << live();
+    driver.join();
+    size_t cancels = 0;
+    for (const auto& r : front.received()) cancels += r.name == "ReqOrderAction";
+    EXPECT_EQ(cancels, 1u);
+    EXPECT_EQ(front.broker().orders().at(0).OrderStatus, '5');
+    std::ofstream(global) << "{}";
+    Configs::getInstance().loadGlobal(global.c_str());
+}
+
+// The stop-profit/loss dialog over a long position (last 3600): a click on
+// the line's stop-loss cell opens its price editor, 3590 and Return set it,
+// and "确定" hands the watcher to the account, which lists it running.
+TEST_F(OptionPanelsScreen, AStopLossTypedInTheDialogIsListedByTheAccount) {
+    auto sim = *front.broker().account("9999", "u1");
+    sim.positions.clear();
+    sim.details.clear();
+    hold(sim, {"rb2410", "SHFE", THOST_FTDC_D_Buy, 2, 3500, "      32"});
+    front.broker().addAccount(sim);
+    auto a = readyWithPositions(2, "u1");
+    makeTradable();  // a watcher of an instrument not trading now is refused
+    const PosKey longRb(key("rb2410"), DirectionType::Buy, HedgeType::Speculation);
+    LocalPosInfoPtr pos;
+    ASSERT_TRUE(eventually([&] {
+        pos = a->getPosInfo(longRb);
+        return pos && pos->getAvailable() == 2;
+    }));
+    TradeQuotes::setLookup([](const CodeKey& code) -> QuoteDataPtr {
+        auto q = std::make_shared<QuoteData>(QS_CTP_MD);
+        q->codeKey = code;
+        q->lastPrice = 3600;
+        q->upperLimitPrice = 3800;
+        q->lowerLimitPrice = 3200;
+        return q;
+    });
+    // The first line's stop-loss cell on screen, once the dialog shows.
+    const auto lossCell = []() -> std::optional<POINT> {
+        UIPlatform& p = UIPlatform::get();
+        const auto order = p.zOrder();
+        VXWnd* top = order.empty() ? nullptr : VXAppBase::getApp()->uiThread().findWnd(order.front());
+        auto* dlg = top ? dynamic_cast<DlgStopProfitLoss*>(top->getRoot()) : nullptr;
+        if (!dlg || !p.isWindowVisible(top->getHWND())) return std::nullopt;
+        GridStopPL& grid = dlg->grid();
+        for (int32_t c = 0; c < grid.getColCount(); ++c) {
+            if (grid.getColFieldID(c) != GridStopPL::kFieldLoss) continue;
+            const RECT r = grid.getCellRect(0, c);
+            POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            p.clientToScreen(top->getHWND(), &at);
+            return at;
+        }
+        return std::nullopt;
+    };
+    // What the dialog's first line holds as its stop-loss (0 while none),
+    // and what the price editor shows, read on the UI thread.
+    const auto edited = [&]() -> std::pair<double, std::string> {
+        auto asked = std::make_shared<std::promise<std::pair<double, std::string>>>();
+        auto answer = asked->get_future();
+        ui->uiThread().post([asked] {
+            const auto order = UIPlatform::get().zOrder();
+            VXWnd* top = order.empty() ? nullptr : VXAppBase::getApp()->uiThread().findWnd(order.front());
+            auto* dlg = top ? dynamic_cast<DlgStopProfitLoss*>(top->getRoot()) : nullptr;
+            const StopProfitLossInfoRef line = dlg ? dlg->grid().lineAt(0) : nullptr;
+            double loss = 0;
+            if (line) {
+                std::shared_lock lock(dlg->editedWatcher()->lock());
+                loss = isValidSPLPrice(line->loss.price) ? line->loss.price : 0;
+            }
+            asked->set_value({loss, dlg ? to_utf8String(dlg->grid().priceEditor().getText()) : "(no dialog)"});
+        });
+        if (answer.wait_for(5s) != std::future_status::ready) return {0, "(busy)"};
+        return answer.get();
+    };
+    std::atomic<bool> typed{false}, confirmed{false};
+    std::string seen;
+    driver = std::thread([&] {
+        if (clickWhenSteady(lossCell) &&
+            std::system("timeout 20 xdotool type --delay 60 3590 && timeout 10 xdotool key Return") == 0) {
+            const auto end = std::chrono::steady_clock::now() + 20s;
+            while (!stop && !typed && std::chrono::steady_clock::now() < end) {
+                const auto [loss, text] = edited();
+                typed = loss == 3590;
+                seen = text;
+                if (!typed) std::this_thread::sleep_for(100ms);
+            }
+        }
+        if (typed) confirmed = clickWhenSteady(L"止损止盈设置", L"确定");
+        // A dialog left open would hold the test in its loop.
+        if (!confirmed)
+            ui->uiThread().post([] {
+                const auto order = UIPlatform::get().zOrder();
+                VXWnd* top = order.empty() ? nullptr : VXAppBase::getApp()->uiThread().findWnd(order.front());
+                if (top && dynamic_cast<DlgStopProfitLoss*>(top->getRoot())) top->closeWnd(DlgResult::Dismiss);
+            });
+    });
+    const int result = openStopProfitLoss(pos, nullptr);
+    driver.join();
+    EXPECT_TRUE(typed) << "the price editor showed \"" << seen << "\"";
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(result, DlgResult::Yes);
+    const StopProfitLossRef spl = a->stopProfitLosses().getSPL(longRb);
+    ASSERT_TRUE(spl) << "the account lists no watcher";
+    EXPECT_TRUE(spl->isRunning());
+    const auto entries = spl->getEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    {
+        std::shared_lock lock(spl->lock());
+        EXPECT_EQ(entries[0]->volume, 2u);
+        EXPECT_EQ(entries[0]->loss.price, 3590);
+    }
+    a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+    TradeQuotes::setLookup(nullptr);
 }
 
 }  // namespace

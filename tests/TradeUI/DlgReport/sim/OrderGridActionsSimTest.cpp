@@ -112,6 +112,18 @@ protected:
         if (twice) grid.onListViewRowLDBDown(ctx, POINT{}, nullptr);
     }
 
+    // One resting buy of u1, shown and selected, with "t8" off and no
+    // condition orders: where a conversion starts. Null when it never rested.
+    AccOrderGrid* convertible() {
+        settings(R"({"t8":false})");
+        emptyConditionRules();
+        auto a = ready(2, "u1");
+        AccOrderGrid& grid = gridOf(a);
+        if (!resting(a, grid, {{"rb2410", 3490}})) return nullptr;
+        grid.selectAt(0, WndMsg::LButtonDown, false, false);
+        return &grid;
+    }
+
     // Answers the boxes the calls under test show.
     BoxRecorder boxes{static_cast<HeadlessPlatform&>(UIPlatform::get())};
     std::vector<std::shared_ptr<AccSmartOrder>> placed;
@@ -251,12 +263,9 @@ TEST_F(OrderGridActionsSim, AnAskOfZeroIsNoCounterPartyPrice) {
 // cancel is confirmed is the condition order armed, for the untraded rest,
 // and the order leaves the selection.
 TEST_F(OrderGridActionsSim, ConversionCancelsTheOrderBeforeArmingItsRest) {
-    settings(R"({"t8":false})");
-    emptyConditionRules();
-    auto a = ready(2, "u1");
-    AccOrderGrid& grid = gridOf(a);
-    ASSERT_TRUE(resting(a, grid, {{"rb2410", 3490}}));
-    grid.selectAt(0, WndMsg::LButtonDown, false, false);
+    AccOrderGrid* shownGrid = convertible();
+    ASSERT_TRUE(shownGrid);
+    AccOrderGrid& grid = *shownGrid;
     const OrderRowKey key = grid.getRowKey(0);
     boxes.answer({L"确定"});
     grid.runMenuItem(OrderGridBase::kToPreOrder);
@@ -269,6 +278,55 @@ TEST_F(OrderGridActionsSim, ConversionCancelsTheOrderBeforeArmingItsRest) {
     EXPECT_EQ(rules[0]->volume, 1u);
     EXPECT_EQ(grid.selectedKeys().count(key), 0u);
     emptyConditionRules();
+}
+
+// A cancel the broker refuses arms nothing: the refusal is shown, the order
+// still works at the broker, no condition order exists and the order stays
+// selected.
+TEST_F(OrderGridActionsSim, ARefusedCancelArmsNoConditionOrder) {
+    AccOrderGrid* shownGrid = convertible();
+    ASSERT_TRUE(shownGrid);
+    AccOrderGrid& grid = *shownGrid;
+    const OrderRowKey key = grid.getRowKey(0);
+    front.broker().refuseCancels(26, "已撤单报单被拒绝", 1);
+    boxes.answer({L"确定"});
+    grid.runMenuItem(OrderGridBase::kToPreOrder);
+    ASSERT_TRUE(uiEventually([&] { return !boxes.seen.empty(); }));
+    EXPECT_EQ(flat(boxes.seen[0].text),
+              fmt::format(L"委托号{}：撤单失败，未添加条件单：已撤单报单被拒绝", key.id));
+    EXPECT_EQ(cancelRefs().size(), 1u);
+    EXPECT_EQ(liveAtBroker(), 1u);
+    EXPECT_TRUE(ConditionRules::getInstance().getRules().empty());
+    EXPECT_EQ(grid.selectedKeys().count(key), 1u);
+}
+
+// The cell editors at the broker: the same price and an emptied or zero
+// volume close the editor and send nothing; a valid price cancels the order
+// and places it again at that price, without a box ("t12" off).
+TEST_F(OrderGridActionsSim, AnEditedPriceCancelsAndPlacesTheOrderAgainAtIt) {
+    auto a = ready(2, "u1");
+    AccOrderGrid& grid = gridOf(a);
+    ASSERT_TRUE(resting(a, grid, {{"rb2410", 3490}}));
+    const size_t inserts = insertPrices().size();
+    boxes.answer({});
+    ASSERT_TRUE(grid.openEditor(0, AccOrderGridBase::kColPrice, RECT{0, 0, 80, 20}));
+    grid.priceEditor().setText(L"3490");
+    EXPECT_TRUE(grid.priceEditor().commit());
+    for (const wchar_t* volume : {L"", L"0"}) {
+        ASSERT_TRUE(grid.openEditor(0, AccOrderGridBase::kColVolume, RECT{0, 0, 80, 20}));
+        grid.volumeEditor().setText(volume);
+        EXPECT_TRUE(grid.volumeEditor().commit()) << volume;
+    }
+    run();
+    EXPECT_TRUE(boxes.seen.empty());
+
+    ASSERT_TRUE(grid.openEditor(0, AccOrderGridBase::kColPrice, RECT{0, 0, 80, 20}));
+    grid.priceEditor().setText(L"3480");
+    EXPECT_TRUE(grid.priceEditor().commit());
+    ASSERT_TRUE(uiEventually([&] { return insertPrices().size() == inserts + 1 && liveAtBroker() == 1; }));
+    EXPECT_EQ(insertPrices().back(), 3480);
+    EXPECT_EQ(cancelRefs().size(), 1u) << "the silent edits sent nothing";
+    EXPECT_TRUE(boxes.seen.empty());
 }
 
 // The cancellable orders panel with a group selected: a group order expands

@@ -155,6 +155,7 @@ TEST_F(PursueSimTest, AChasePriceBeyondTheLimitOrFromAnAbsentQuoteChangesNothing
         {"absent quote price", INVALID_VALUE, 1, std::nullopt, L"获取 对手价 失败"},
         {"not a number", std::numeric_limits<double>::quiet_NaN(), 1, std::nullopt, L"获取 对手价 失败"},
         {"beyond 1e18", 2e18, 1, std::nullopt, L"获取 对手价 失败"},
+        {"the largest double", std::numeric_limits<double>::max(), 1, std::nullopt, L"获取 对手价 失败"},
         {"the smallest normal double", 2.2250738585072014e-308, 1, std::nullopt, L"获取 对手价 失败"},
     };
     for (const Case& c : cases) {

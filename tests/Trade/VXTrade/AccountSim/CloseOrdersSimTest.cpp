@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "AccountSim/SavedRoots.h"
 #include "AccountSim/SimHoldings.h"
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
-#include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Position/LocalPosInfo.h"
-#include "VXUtility/Json/Json.h"
 
 namespace vxtest {
 namespace {
@@ -246,28 +245,11 @@ TEST_F(CancelBeforeCloseSimTest, ARebuiltCancelPartClosesWhatItsTargetFreedOnRes
     ASSERT_TRUE(root);
     ASSERT_TRUE(eventually([&] { return brokerCount() == before + 1; }));
     ASSERT_TRUE(front.quiesce());
-    std::string row;
-    {
-        std::shared_lock lock(root->rootLock());
-        JDocMut d;
-        d.create();
-        root->save(d);
-        row = JsonText(d).text();
-    }
+    const std::string row = savedRow(*root);
     // The process dies: every tree goes; the broker's orders stay.
-    for (auto& r : roots) {
-        std::unique_lock lock(r->rootLock());
-        if (!r->isReleased()) r->release();
-    }
-    roots.clear();
-    a->clearOrders();
-
-    JDoc doc(row.data(), row.size());
-    const std::shared_ptr<RootSmartOrderBase> part = ::loadOrder(doc.root());
-    ASSERT_TRUE(part);
-    a->addOrder(part);
-    a->catchUpRestored();
-    auto back = std::static_pointer_cast<AccSmartOrder>(part->getOrder()->shared_from_this());
+    loseTrees(*a, roots);
+    auto back = reloadRow(*a, row);
+    ASSERT_TRUE(back);
     roots.push_back(back);
     EXPECT_EQ(back->getRootAction(), RootSmartOrderBase::kPaused);
     auto rebuilt = cancelPart(*back);

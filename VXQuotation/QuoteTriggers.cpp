@@ -58,17 +58,49 @@ void QuoteTriggers::delTrigger(int32_t id) {
     found->cancel();
 }
 
+namespace {
+
+// The list of one quote's candidates. Each thread keeps its list between
+// quotes, so a quote whose triggers do not fire allocates nothing once the
+// list has grown; a quote delivered from inside a trigger's callback on the
+// same thread takes a list of its own. Emptied on leaving: the registry
+// alone keeps triggers alive.
+class CandidateList {
+public:
+    CandidateList() : m_list(t_busy ? m_own : t_list), m_outer(!t_busy) { t_busy = true; }
+    ~CandidateList() {
+        m_list.clear();
+        if (m_outer) t_busy = false;
+    }
+    CandidateList(const CandidateList&) = delete;
+    CandidateList& operator=(const CandidateList&) = delete;
+    std::vector<QuoteTriggers::TriggerPtr>& get() { return m_list; }
+
+private:
+    static thread_local std::vector<QuoteTriggers::TriggerPtr> t_list;
+    static thread_local bool t_busy;
+    std::vector<QuoteTriggers::TriggerPtr> m_own;
+    std::vector<QuoteTriggers::TriggerPtr>& m_list;
+    bool m_outer;
+};
+
+thread_local std::vector<QuoteTriggers::TriggerPtr> CandidateList::t_list;
+thread_local bool CandidateList::t_busy = false;
+
+}  // namespace
+
 void QuoteTriggers::onQuote(const QuoteDataPtr& quote) {
     if (!quote) return;
     const CodeKey key = quote->getCodeKey().getTradeCodeKey();
-    std::vector<TriggerPtr> candidates;
+    CandidateList list;
+    std::vector<TriggerPtr>& candidates = list.get();
     {
         std::shared_lock lock(m_lock);
         auto [first, last] = m_byCode.equal_range(key);
         candidates.assign(first, last);
     }
     if (candidates.empty()) return;
-    std::vector<TriggerPtr> fired;
+    std::vector<TriggerPtr> fired;  // allocates only when one fires
     for (const TriggerPtr& trigger : candidates) {
         if (trigger->tradeKey() != key) VX_ASSERT_FAIL();
         if (!trigger->evaluate(quote)) continue;

@@ -3,6 +3,7 @@
 // instrument. A pushed snapshot (or a recomputed spread snapshot) evaluates
 // the triggers of its instrument outside the registry lock; each trigger that
 // fires is removed at once, so it fires at most once.
+// A snapshot whose triggers do not fire allocates nothing.
 
 #include <memory>
 #include <set>

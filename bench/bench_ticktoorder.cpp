@@ -1067,7 +1067,8 @@ BENCHMARK(BM_GroupOf20StartToLastMemberStampedInsert)->Iterations(200)->UseRealT
 
 // What armed rules that do not fire cost each quote of their instrument:
 // 1, 1,000 and 10,000 price rules waiting for a price the quotes never
-// reach, per quote and per rule.
+// reach, per quote and per rule, with the heap allocations per quote
+// (there must be none).
 void BM_QuoteThroughArmedRules(benchmark::State& state) {
     World* w = world();
     if (!w) {
@@ -1081,9 +1082,12 @@ void BM_QuoteThroughArmedRules(benchmark::State& state) {
     std::vector<QuoteDataPtr> quotes;
     for (int i = 0; i < 4096; ++i) quotes.push_back(lastPrice(w->code, 3500 + i % 7, ++volume));
     size_t next = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
         // Each quote carries a new trade, so every trigger counts it.
+        const uint64_t before = g_allocations.load(std::memory_order_relaxed);
         QuoteTriggers::getInstance().onQuote(quotes[next++ % quotes.size()]);
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
         if (next % quotes.size() == 0) {
             state.PauseTiming();
             for (auto& q : quotes) q = lastPrice(w->code, q->lastPrice, ++volume);
@@ -1092,6 +1096,8 @@ void BM_QuoteThroughArmedRules(benchmark::State& state) {
     }
     state.counters["ns_per_rule"] = benchmark::Counter(static_cast<double>(count) * state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_quote"] =
+        static_cast<double>(allocations) / static_cast<double>(std::max<uint64_t>(state.iterations(), 1));
     ConditionRules::getInstance().delRules(rules);
 }
 BENCHMARK(BM_QuoteThroughArmedRules)->Arg(1)->Arg(1000)->Arg(10000)->ArgName("rules")->UseRealTime();

@@ -13,6 +13,7 @@
 #include "VXQuotation/QuoteTriggers.h"
 #include "VXQuotation/VXQuotation.h"
 #include "tests/VXQuotation/CatalogFixture.h"
+#include "tests/support/CountingNew.h"
 
 namespace {
 
@@ -203,4 +204,50 @@ TEST_F(Triggers, CounterPriceTriggersCompareTheAskOrTheBidWithTheTarget) {
         EXPECT_EQ(t->evaluate(q), c.fires);
         EXPECT_FALSE(t->evaluate(q)) << "fires at most once";
     }
+}
+
+// Armed triggers that do not fire cost a quote no allocation: 1,000 of them
+// on one instrument, once the delivering thread's list has grown.
+TEST_F(Triggers, AQuoteThroughArmedTriggersThatDoNotFireAllocatesNothing) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 1000; ++i) {
+        const int32_t id = QuoteTriggers::getInstance().addTrigger(lastAtMost100("rb2410")).first;
+        ASSERT_NE(id, 0);
+        ids.push_back(id);
+    }
+    const QuoteDataPtr first = quote("rb2410", 150, 1), second = quote("rb2410", 151, 2);
+    QuoteTriggers::getInstance().onQuote(first);
+    size_t allocations = 0;
+    {
+        vxtest::AllocationCount count;
+        QuoteTriggers::getInstance().onQuote(second);
+        allocations = count.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(fired.load(), 0);
+    EXPECT_EQ(QuoteTriggers::getInstance().size(), 1000u);
+    for (const int32_t id : ids) QuoteTriggers::getInstance().delTrigger(id);
+}
+
+// A trigger whose callback delivers a quote of another instrument on the same
+// thread: that quote fires its own trigger, and the triggers of the first
+// quote after the one that fired still fire, each once.
+TEST_F(Triggers, AQuoteDeliveredFromACallbackLosesNoTriggerOfTheFirst) {
+    std::atomic<int> inner{0};
+    auto nested = QuoteTriggerFactory::createTrigger(key("hc2410"), '0', 5, 1, 2, 100, [&inner] { ++inner; });
+    ASSERT_NE(QuoteTriggers::getInstance().addTrigger(nested).first, 0);
+    auto delivering = QuoteTriggerFactory::createTrigger(key("rb2410"), '0', 5, 1, 2, 100, [this] {
+        ++fired;
+        QuoteTriggers::getInstance().onQuote(quote("hc2410", 90, 1));
+    });
+    ASSERT_NE(QuoteTriggers::getInstance().addTrigger(delivering).first, 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(QuoteTriggers::getInstance().addTrigger(QuoteTriggerFactory::createTrigger(
+                                                              key("rb2410"), '0', 5, 1, 2, 100, [this] { ++fired; }))
+                      .first,
+                  0);
+    QuoteTriggers::getInstance().onQuote(quote("rb2410", 90, 1));
+    EXPECT_EQ(fired.load(), 4);
+    EXPECT_EQ(inner.load(), 1);
+    EXPECT_EQ(QuoteTriggers::getInstance().size(), 0u);
 }

@@ -186,7 +186,10 @@ const wchar_t* InsertOrderInfo::updatePrice(const CodeKey& key, bool force) {
                 VX_ASSERT_FAIL();
                 return L"获取价格失败：方向错误";
             }
-            price = quote->getLimitPrice(direction);
+            // Without the side's limit price there is no price to send at.
+            const double limit = quote->getLimitPrice(direction);
+            if (!isValidNumber(limit)) return L"获取价格失败";
+            price = limit;
             priceType = PriceType::Limit;
             return nullptr;
         }

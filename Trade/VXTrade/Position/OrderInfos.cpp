@@ -46,6 +46,9 @@ bool isCanceledOrder(const CTP_677::CThostFtdcOrderField& rec) {
 
 bool sameCode(const CodeKey& a, const CodeKey& b) { return a && a == b; }
 
+// An order's offset never changes with its reports.
+bool isClosing(const OrderInfo& o) { return o.offsetFlag > '0'; }
+
 }  // namespace
 
 OrderInfos::OrderInfos(AccountBase& account) : account_(account) {}
@@ -70,7 +73,10 @@ OrderInfos::Booked OrderInfos::onRtnOrder(const CTP_677::CThostFtdcOrderField& r
         const bool cancel = isCanceledOrder(rec);
         if (!notify) notify = cancel;
         if (!out.record->changeTo(rec)) return {0, false, out.record};
-        if (!out.record->isRevocable()) eraseKey(revocable_, out.record->orderKey);
+        if (!out.record->isRevocable()) {
+            eraseKey(revocable_, out.record->orderKey);
+            if (isClosing(*out.record)) eraseKey(revocableCloses_, out.record->orderKey);
+        }
     } else {
         const std::string_view code = records::text(rec.InstrumentID);
         if (!code.empty() && code.find('&') != std::string_view::npos)
@@ -78,7 +84,10 @@ OrderInfos::Booked OrderInfos::onRtnOrder(const CTP_677::CThostFtdcOrderField& r
         else
             out.record = std::make_shared<OrderInfo>(rec);
         all_.insert(at, out.record);
-        if (out.record->isRevocable()) insertSorted(revocable_, out.record);
+        if (out.record->isRevocable()) {
+            insertSorted(revocable_, out.record);
+            if (isClosing(*out.record)) insertSorted(revocableCloses_, out.record);
+        }
         notify = true;
         out.isNew = true;
     }
@@ -131,9 +140,9 @@ std::vector<OrderInfoPtr> OrderInfos::getCloseOrderInfos(const PosKey& pos) cons
     const std::string code = pos.getTradeCode();
     std::shared_lock lock(lock_);
     std::vector<OrderInfoPtr> out;
-    for (auto it = revocable_.rbegin(); it != revocable_.rend(); ++it) {
+    for (auto it = revocableCloses_.rbegin(); it != revocableCloses_.rend(); ++it) {
         const OrderInfoPtr& o = *it;
-        if (o->offsetFlag <= '0' || o->hedgeFlag != static_cast<char>(pos.hedge)) continue;
+        if (o->hedgeFlag != static_cast<char>(pos.hedge)) continue;
         const char closedSide = o->direction == '1' ? '0' : '1';
         if (closedSide != static_cast<char>(pos.direction) || tradeCodeOf(o->codeKey) != code) continue;
         out.push_back(o);
@@ -155,5 +164,6 @@ void OrderInfos::clear() {
     std::unique_lock lock(lock_);
     all_.clear();
     revocable_.clear();
+    revocableCloses_.clear();
     statistic_->clear();
 }

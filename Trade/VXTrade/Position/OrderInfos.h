@@ -53,5 +53,8 @@ private:
     mutable std::shared_mutex lock_;
     std::vector<OrderInfoPtr> all_;        // by order key, ascending (read newest first)
     std::vector<OrderInfoPtr> revocable_;  // the same order, revocable only
+    // The revocable closing orders, so that fitting a close reads a
+    // position's few pending closes, not every working opening of the day.
+    std::vector<OrderInfoPtr> revocableCloses_;
     std::shared_ptr<OrderStatistic> statistic_ = std::make_shared<OrderStatistic>();
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "AccountSim/SavedRoots.h"
 #include "AccountSim/SimHoldings.h"
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Position/LocalPosInfo.h"
@@ -230,6 +231,45 @@ TEST_F(CancelBeforeCloseSimTest, ATargetThatTradedMeanwhileFreesLessAndThePartSa
         return n;
     };
     EXPECT_TRUE(eventually([&] { return shortfalls() == 1; }));
+}
+
+// A cancel part lost with its process while its target was still pending
+// comes back listening for the target's reports. The target's cancellation
+// reported while the rebuilt tree is paused sends nothing; the resume closes
+// the lots the cancellation freed, once.
+TEST_F(CancelBeforeCloseSimTest, ARebuiltCancelPartClosesWhatItsTargetFreedOnResume) {
+    auto a = withPendingCloses();
+    front.ignore("ReqOrderAction");  // the part's own cancel is lost
+    const size_t before = brokerCount();
+    auto root = closeSix(a);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(eventually([&] { return brokerCount() == before + 1; }));
+    ASSERT_TRUE(front.quiesce());
+    const std::string row = savedRow(*root);
+    // The process dies: every tree goes; the broker's orders stay.
+    loseTrees(*a, roots);
+    auto back = reloadRow(*a, row);
+    ASSERT_TRUE(back);
+    roots.push_back(back);
+    EXPECT_EQ(back->getRootAction(), RootSmartOrderBase::kPaused);
+    auto rebuilt = cancelPart(*back);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->getCancelTarget(), m_twoKey);
+    EXPECT_TRUE(rebuilt->isListening());
+
+    EXPECT_TRUE(a->cancelOrderByOrderKey(m_twoKey, 104).empty());
+    ASSERT_TRUE(eventually([&] {
+        auto rec = a->positionSuit().orders().getOrderInfo(m_twoKey);
+        return rec && rec->isCanceled();
+    }));
+    ASSERT_TRUE(front.quiesce());
+    EXPECT_EQ(brokerCount(), before + 1);
+    EXPECT_FALSE(rebuilt->isListening());
+
+    ASSERT_TRUE(back->resume(3306));
+    ASSERT_TRUE(eventually([&] { return brokerCount() == before + 2; }));
+    ASSERT_TRUE(front.quiesce());
+    EXPECT_EQ(brokerOrders(before, "m2409"), (Sent{{'1', 4}, {'1', 2}}));
 }
 
 // A close never cancels a pending close of its own tree: its own earlier

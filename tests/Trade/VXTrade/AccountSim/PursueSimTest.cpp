@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "AccountSim/SavedRoots.h"
 #include "Trade/VXTrade/Order/PursueFinalOrder.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
@@ -155,6 +156,7 @@ TEST_F(PursueSimTest, AChasePriceBeyondTheLimitOrFromAnAbsentQuoteChangesNothing
         {"absent quote price", INVALID_VALUE, 1, std::nullopt, L"获取 对手价 失败"},
         {"not a number", std::numeric_limits<double>::quiet_NaN(), 1, std::nullopt, L"获取 对手价 失败"},
         {"beyond 1e18", 2e18, 1, std::nullopt, L"获取 对手价 失败"},
+        {"the largest double", std::numeric_limits<double>::max(), 1, std::nullopt, L"获取 对手价 失败"},
         {"the smallest normal double", 2.2250738585072014e-308, 1, std::nullopt, L"获取 对手价 失败"},
     };
     for (const Case& c : cases) {
@@ -202,14 +204,7 @@ TEST_F(PursueSimTest, AReloadedChaseGoesOnFromWhatItSaved) {
     ASSERT_TRUE(root);
     auto chaser = chaserOf(*root);
     ASSERT_TRUE(eventually([&] { return chaser->isChaseTimerPending(); }));
-    std::string row;
-    {
-        std::shared_lock lock(root->rootLock());
-        JDocMut d;
-        d.create();
-        root->save(d);
-        row = JsonText(d).text();
-    }
+    const std::string row = savedRow(*root);
     JDoc saved(row.data(), row.size());
     const JArr pfo0(saved.root().get("pso0").get("pfo0"));
     ASSERT_EQ(pfo0.size(), 3u);
@@ -217,12 +212,7 @@ TEST_F(PursueSimTest, AReloadedChaseGoesOnFromWhatItSaved) {
     EXPECT_EQ(pfo0.get(1).toDouble(0), 3470);
     EXPECT_NE(pfo0.get(2).toInt(), 0);
 
-    {
-        std::unique_lock lock(root->rootLock());
-        root->release();
-    }
-    roots.clear();
-    a->clearOrders();
+    loseTrees(*a, roots);
 
     // A text where the first price belongs: no first price, one record.
     {
@@ -245,12 +235,8 @@ TEST_F(PursueSimTest, AReloadedChaseGoesOnFromWhatItSaved) {
     }
     a->clearOrders();
 
-    JDoc doc(row.data(), row.size());
-    const std::shared_ptr<RootSmartOrderBase> part = ::loadOrder(doc.root());
-    ASSERT_TRUE(part);
-    a->addOrder(part);
-    a->catchUpRestored();
-    auto back = std::static_pointer_cast<AccSmartOrder>(part->getOrder()->shared_from_this());
+    auto back = reloadRow(*a, row);
+    ASSERT_TRUE(back);
     roots.push_back(back);
     auto again = chaserOf(*back);
     ASSERT_TRUE(again);

@@ -117,20 +117,30 @@ TEST_F(EntryTest, InitInfoCompletesTheRequestOrFailsWithOneRecord) {
 // A price that cannot be resolved is one error record with the order's
 // words, and no root; a request without price type gets no split either.
 TEST_F(EntryTest, AnUnresolvedPriceIsOneRecordAndNoRoot) {
+    enum Quote { kNone, kWhole, kPricesAbsent };
     // The record reads "{code} {direction}{offset} {volume}手 {price type}：{failure}".
     struct Case {
         const char* name;
         PriceType type;
-        bool withQuote;
+        Quote quote;
         const wchar_t* record;
     } cases[] = {
-        {"five levels", PriceType::FiveLevel, true, L"12手 "},
-        {"counter without quote", PriceType::Counter, false, L"12手 "},
-        {"no price type", PriceType::None, true, L"12手 "},
+        {"five levels", PriceType::FiveLevel, kWhole, L"au2412 买开仓 12手 五档价：价格不合法"},
+        {"counter without quote", PriceType::Counter, kNone, L"au2412 买开仓 12手 对手价：获取价格失败：获取行情数据失败"},
+        {"counter with absent prices", PriceType::Counter, kPricesAbsent, L"au2412 买开仓 12手 对手价：获取价格失败"},
+        {"SHFE market with absent limit prices", PriceType::Market, kPricesAbsent,
+         L"au2412 买开仓 12手 市价：获取价格失败"},
+        {"no price type", PriceType::None, kWhole, L"au2412 买开仓 12手 ：价格不合法"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.withQuote) quotes.erase(au);
+        if (c.quote == kNone) quotes.erase(au);
+        if (c.quote == kPricesAbsent) {
+            auto q = std::make_shared<QuoteData>(*quotes[au]);
+            q->lastPrice = q->upperLimitPrice = q->lowerLimitPrice = INVALID_VALUE;
+            q->askBid[0] = {0, 0, INVALID_VALUE, INVALID_VALUE};
+            quotes[au] = q;
+        }
         InsertOrderInfoEx r = entry(au, c.type);
         r.direction = '0';
         r.offsetFlag = '0';

@@ -161,6 +161,17 @@ TEST_F(OrderInfosTest, LookupsByKeyInstrumentAndClosedPosition) {
     ASSERT_EQ(closing.size(), 1u) << "a sell close closes the long";
     EXPECT_EQ(closing[0]->orderKey, 3);
     EXPECT_TRUE(orders().getCloseOrderInfos(PosKey(rb, DirectionType::Sell, HedgeType::Speculation)).empty());
+
+    // Closes that end leave the pending closes: one cancelled after it
+    // rested, one reported already traded, while a newer one rests.
+    orders().onRtnOrder(orderReport({.seq = 5, .direction = '1', .offset = '3'}));
+    orders().onRtnOrder(orderReport({.seq = 6, .direction = '1', .offset = '4', .status = '0', .traded = 5}));
+    orders().onRtnOrder(orderReport({.seq = 7, .direction = '1', .offset = '1'}));
+    orders().onRtnOrder(orderReport({.seq = 5, .direction = '1', .offset = '3', .status = '5'}));
+    std::vector<int32_t> keys;
+    for (const auto& o : orders().getCloseOrderInfos(PosKey(rb, DirectionType::Buy, HedgeType::Speculation)))
+        keys.push_back(o->orderKey);
+    EXPECT_EQ(keys, (std::vector<int32_t>{7, 3})) << "newest first";
 }
 
 TEST_F(OrderInfosTest, PriceColumnTextByPriceTypeAndDecimals) {

@@ -572,16 +572,32 @@ TEST_F(ConditionRulesTest, RulesThatCannotStartAreNotKept) {
     EXPECT_EQ(registry().addRule(nullptr, 3314, true), L"参数错误");
 }
 
-// A price rule of comparison 0 or price type 3 runs without a trigger.
+// A price rule of comparison 0 or trigger price type 3 (the limit price,
+// which no quote moves) runs without a trigger and waits for the user.
 TEST_F(ConditionRulesTest, PriceRuleWithoutValidComparisonWaitsForTheUser) {
-    auto rule = newRule(ConditionRule::kTriggerPrice);
-    rule->compareType = 0;
-    AssertCounter asserts;
-    EXPECT_EQ(registry().addRule(rule, 3314, true), L"");
-    EXPECT_GE(asserts.delta(), 1u);
-    EXPECT_EQ(rule->getState(), ConditionRule::kRunning);
-    EXPECT_EQ(rule->getTriggerID(), 0);
-    EXPECT_EQ(QuoteTriggers::getInstance().size(), 0u);
+    struct Case {
+        const char* what;
+        uint8_t compareType;
+        uint8_t triggerPriceType;
+    } cases[] = {{"comparison 0", 0, 5}, {"trigger price type 3", ConditionRule::kGreaterEqual, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto rule = newRule(ConditionRule::kTriggerPrice);
+        rule->compareType = c.compareType;
+        rule->triggerPriceType = c.triggerPriceType;
+        rule->triggerPrice = 3500;
+        AssertCounter asserts;
+        EXPECT_EQ(registry().addRule(rule, 3314, true), L"");
+        EXPECT_GE(asserts.delta(), 1u);
+        EXPECT_EQ(rule->getState(), ConditionRule::kRunning);
+        EXPECT_EQ(rule->getTriggerID(), 0);
+        EXPECT_EQ(QuoteTriggers::getInstance().size(), 0u);
+        // A quote that would meet it fires nothing.
+        QuoteTriggers::getInstance().onQuote(quote(code, 3600, 100));
+        EXPECT_EQ(rule->getState(), ConditionRule::kRunning);
+        EXPECT_EQ(rule->getOrderTime(), 0);
+        ASSERT_TRUE(registry().delRule(rule));
+    }
 }
 
 // Values an import may bring from a file, out of every range: the rule

@@ -129,13 +129,13 @@ TEST_F(TransMonthRestartTest, AWaitingSpreadRollKilledWatchesAgainOnResumeAndRol
     ChildProcess second("TransMonthRestartChild.ReloadsTheRollWhichWatchesAgainOnResumeAndFires", env2);
     const auto restored = second.nextLine(std::chrono::seconds(60));
     ASSERT_TRUE(restored) << second.output();
-    EXPECT_EQ(*restored, "restored 1 1 0") << "back waiting, watching nothing until resumed";
+    EXPECT_EQ(*restored, "restored true true 0") << "back waiting, watching nothing until resumed";
     const auto watching = second.nextLine(std::chrono::seconds(60));
     ASSERT_TRUE(watching) << second.output();
     EXPECT_EQ(*watching, "watching 2");
     const auto rolled = second.nextLine(std::chrono::seconds(60));
     ASSERT_TRUE(rolled) << second.output();
-    EXPECT_EQ(*rolled, "rolled 1");
+    EXPECT_EQ(*rolled, "rolled true");
     EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
 
     // One close of the 10 lots and one opening of 10: the roll fired once.

@@ -232,8 +232,14 @@ private:
             m_account.stopProfitLosses().addSPL(std::make_shared<StopProfitLoss>(*out));
             return "edit watcher " + keyText(key);
         }
-        std::shared_lock lock(out->lock());
-        m_cleared += out->getVolumeUnsafe();
+        {
+            std::shared_lock lock(out->lock());
+            m_cleared += out->getVolumeUnsafe();
+        }
+        // The dialog hands the watcher back emptied, and its row goes: taken
+        // out and never handed back, the store would keep it for a restart.
+        m_account.stopProfitLosses().addSPL(
+            std::make_shared<StopProfitLoss>(AccKey(static_cast<int32_t>(m_account.getID())), key));
         return "clear watcher " + keyText(key);
     }
 

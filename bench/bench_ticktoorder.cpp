@@ -19,7 +19,8 @@
 // rule; beside it, what armed rules that do not fire cost every quote, and
 // what the stop-loss triggers of 1,000 watchers cost every quote, with the
 // heap allocations counted (there must be none). A waiting spread roll's
-// starts at a quote of its second month in the same way. The order panels'
+// starts at a quote of its second month in the same way, and a stop-loss's
+// at a quote with a trade below its line. The order panels'
 // share starts at their input: a click on the three-key panel's "买", and
 // Numpad 1 entering the input translator for the keyboard panel.
 //
@@ -45,6 +46,7 @@
 //   trees: 1,000 rows 10.0 ms (parse alone 7.1 ms), 10,000 rows 891 ms in a
 //   single iteration after the benchmarks above (parse alone 108 ms); run on
 //   its own at load average 6: 6.8 ms and 114 ms, the parse 6.9 and 68 ms.
+//   A quote to the stop-loss's close: written after that run, no figure yet.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -73,6 +75,7 @@
 #include "Trade/VXTrade/Order/ArbSmartOrder.h"
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
@@ -89,6 +92,7 @@
 #include "Trade/VXTrade/Strategy/OrderRule.h"
 #include "Trade/VXTrade/Strategy/TransMonthRule.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 #include "Trade/VXTrade/Strategy/StopProfitLossTrigger.h"
 #include "Trade/VXTrade/TradeAppBase.h"
@@ -969,6 +973,47 @@ void BM_QuoteToSpreadRollStampedInsert(benchmark::State& state) {
     TradeQuotes::setLookup(nullptr);
 }
 BENCHMARK(BM_QuoteToSpreadRollStampedInsert)->Iterations(2000)->UseRealTime();
+
+// Tick-to-order of a stop-loss: a watcher of u1's long m2409, armed by a
+// fill at 3000 with its stop 20 ticks below on the last price, and a quote
+// with a trade at 2979 into the quote service, until the close's
+// ReqOrderInsert is stamped. The close sells at the bid and rests, as no one
+// buys m2409; each iteration's entry fires once and its watcher empties.
+void BM_QuoteToStopLossCloseStampedInsert(benchmark::State& state) {
+    World* w = world();
+    if (!w) {
+        state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    const CodeKey month = CodeInfos::getInstance().getOrNewTradeCodeKey("m2409");
+    const PosKey position(month, DirectionType::Buy, HedgeType::Speculation);
+    OrderSPLInfo params;
+    params.relative = true;
+    params.stopLoss = 20;
+    // The close is priced from the quote service, as the program prices it.
+    TradeQuotes::setLookup([](const CodeKey& k) { return VXQuotation::getInstance().getQuoteData(k); });
+    AccStopProfitLosses& watchers = w->account->stopProfitLosses();
+    Figures figures;
+    double volume = 3e6;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Above the line again, so that the new entry does not hold at arming.
+        pushBook(month, 3000, 3001, ++volume);
+        if (!watchers.addSPL(position, params, 1, 3000, AccStopProfitLosses::kLogTypeUserAdd)) {
+            state.SkipWithError("the fill armed no watcher");
+            break;
+        }
+        const size_t before = w->front.receivedCount();
+        state.ResumeTiming();
+        const Clock::time_point asked = Clock::now();
+        pushBook(month, 2979, 2980, ++volume);
+        if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
+    }
+    report(state, figures);
+    watchers.clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+    TradeQuotes::setLookup(nullptr);
+}
+BENCHMARK(BM_QuoteToStopLossCloseStampedInsert)->Iterations(2000)->UseRealTime();
 
 // A group of 20 logged-in members on the same front (the first is the
 // world's account): a group order from startOrder until the last member's

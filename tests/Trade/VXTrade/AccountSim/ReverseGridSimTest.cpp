@@ -348,6 +348,7 @@ TEST_F(GridSimTest, PartModeCasesAgainstTheBroker) {
         int volume;
         std::vector<Step> steps;
         bool ends;  // all traded and finished after the last step; else stopped by the test
+        simctp::SimReportScript script = {};
     };
     const auto G = [](uint8_t base, uint32_t longStep, uint32_t shortStep, uint32_t loops, bool oneWay) {
         return std::make_shared<GridStrategyRule>(L"G", true, base, longStep, shortStep, loops, oneWay);
@@ -393,6 +394,13 @@ TEST_F(GridSimTest, PartModeCasesAgainstTheBroker) {
          {{{}, {{3498, 2}}, {{'0', '0', 5, 3500}, {'1', '1', 2, 3503}}, L"0/1"},
           {{}, {{3497, 3}}, {{'0', '0', 5, 3500}, {'1', '1', 2, 3503}, {'1', '1', 3, 3502}}, L"0/1"}},
          false},
+        {"every trade delivered twice: one follow-up a trade",
+         G(1, 5, 3, 1, true),
+         2,
+         {{{}, {{3498, 2}}, {{'0', '0', 2, 3500}, {'1', '1', 2, 3503}}, L"0/1"},
+          {{{3503, 2}}, {}, {{'0', '0', 2, 3500}, {'1', '1', 2, 3503}}, L"1/1"}},
+         true,
+         {.tradeTwice = true}},
         {"loops 0 runs without end",
          G(1, 5, 3, 0, true),
          2,
@@ -403,6 +411,7 @@ TEST_F(GridSimTest, PartModeCasesAgainstTheBroker) {
     auto a = ready(2, "u1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        front.broker().setReportScript(c.script);
         book({}, {});
         const size_t from = sent(0, "m2501").size();
         auto root = startGrid(a, c.rule, c.volume, 3500);
@@ -446,6 +455,7 @@ TEST_F(GridSimTest, PartModeCasesAgainstTheBroker) {
         EXPECT_TRUE(front.quiesce());
         EXPECT_EQ(sent(from, "m2501"), c.steps.back().sent) << "nothing more after the last step";
     }
+    front.broker().setReportScript({});
 }
 
 // A kill in the exact gap between a fill and its follow-up: the store holds

@@ -10,7 +10,8 @@
 //   2. no close of a watcher that the user stopped and nobody started since;
 //   3. the closes of a side never exceed the lots that side opened;
 //   4. at a kill, the store holds every listed watcher with each entry's
-//      volume and a stop no looser than the one in memory.
+//      volume and a stop no looser than the one in memory, and nothing
+//      else; the restart reads them back and arms every entry.
 // The watchers' closes are no roots of the schedule; the schedule leaves
 // their orders and trades to these checks.
 
@@ -31,6 +32,7 @@
 #include "Halvane/LocalData/LocalData.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 #include "Trade/VXTrade/TradeDates.h"
@@ -230,14 +232,53 @@ private:
             m_account.stopProfitLosses().addSPL(std::make_shared<StopProfitLoss>(*out));
             return "edit watcher " + keyText(key);
         }
-        std::shared_lock lock(out->lock());
-        m_cleared += out->getVolumeUnsafe();
+        {
+            std::shared_lock lock(out->lock());
+            m_cleared += out->getVolumeUnsafe();
+        }
+        // The dialog hands the watcher back emptied, and its row goes: taken
+        // out and never handed back, the store would keep it for a restart.
+        m_account.stopProfitLosses().addSPL(
+            std::make_shared<StopProfitLoss>(AccKey(static_cast<int32_t>(m_account.getID())), key));
         return "clear watcher " + keyText(key);
     }
 
     // The process dies now: what a restart reads back from the store,
     // written by the early saves alone, must protect every listed entry.
+    // Then the restart itself: the watchers die with the process (taken out
+    // in memory only, the store untouched), the stored rows come back
+    // unstarted, the fit at the end of the start-up queries and the user's
+    // "run" at start-up arm them again.
     std::string kill() {
+        std::vector<StopProfitLossRef> stored;
+        std::string why = storeDiffers(m_account.stopProfitLosses().getSPLs(), stored);
+        if (!why.empty()) {
+            m_broken = "after a kill " + why;
+            return "kill";
+        }
+        std::vector<StopProfitLossRef> dead;
+        for (const StopProfitLossRef& live : m_account.stopProfitLosses().getSPLs())
+            if (StopProfitLossRef out = m_account.stopProfitLosses().modifySPL(side(live->direction == DirectionType::Buy)))
+                dead.push_back(out);
+        // A line that fired before its watcher stopped changed the entries again.
+        why = storeDiffers(dead, stored);
+        if (!why.empty()) {
+            m_broken = "after a kill " + why;
+            return "kill";
+        }
+        AccStopProfitLosses& list = m_account.stopProfitLosses();
+        const size_t taken = list.loadStored(stored);
+        list.shrinkAll();
+        list.startAll();
+        m_stopped.clear();
+        if (!eventually([&] { return (why = unarmed()).empty(); }, ms(5000))) m_broken = "after a restart " + why;
+        return fmt::format("kill and restart with {} of {} watchers stored", taken, stored.size());
+    }
+
+    // Why the store does not hold `live` (every watcher with each entry's
+    // volume and a stop no looser, and nothing else); empty once it does,
+    // with the rows read back in `stored`.
+    std::string storeDiffers(const std::vector<StopProfitLossRef>& live, std::vector<StopProfitLossRef>& stored) {
         struct Line {
             uint32_t volume;
             double loss;
@@ -251,28 +292,34 @@ private:
             return out;
         };
         std::string why;
-        const bool kept = eventually(
+        eventually(
             [&] {
+                why.clear();
                 LocalData restart(to_wideFromUtf8(m_folder.str()));
                 const AccKey acc(static_cast<int32_t>(m_account.getID()));
-                const std::vector<StopProfitLossRef> stored = restart.loadSPLs(
+                stored = restart.loadSPLs(
                     acc.getAccountID(), [&](const JDoc& doc) { return StopProfitLoss::fromStored(acc, doc.root()); });
-                for (const auto& live : m_account.stopProfitLosses().getSPLs()) {
+                stored.erase(std::remove(stored.begin(), stored.end(), nullptr), stored.end());
+                if (stored.size() != live.size()) {
+                    why = fmt::format("the store holds {} watchers for {} listed", stored.size(), live.size());
+                    return false;
+                }
+                for (const auto& w : live) {
                     const auto same = std::find_if(stored.begin(), stored.end(), [&](const StopProfitLossRef& s) {
-                        return s && s->direction == live->direction && s->code == live->code;
+                        return s->direction == w->direction && s->code == w->code;
                     });
-                    const std::string key = keyText(side(live->direction == DirectionType::Buy));
+                    const std::string key = keyText(side(w->direction == DirectionType::Buy));
                     if (same == stored.end()) {
                         why = "the " + key + " watcher is not in the store";
                         return false;
                     }
-                    const std::vector<Line> was = linesOf(*live), back = linesOf(**same);
+                    const std::vector<Line> was = linesOf(*w), back = linesOf(**same);
                     if (was.size() != back.size()) {
                         why = fmt::format("the {} watcher comes back with {} of {} entries", key, back.size(),
                                           was.size());
                         return false;
                     }
-                    const bool isLong = live->direction == DirectionType::Buy;
+                    const bool isLong = w->direction == DirectionType::Buy;
                     for (size_t i = 0; i < was.size(); ++i) {
                         const bool looser = isValidNumber(was[i].loss) &&
                                             (!isValidNumber(back[i].loss) ||
@@ -287,8 +334,27 @@ private:
                 return true;
             },
             ms(5000));
-        if (!kept) m_broken = "after a kill " + why;
-        return fmt::format("kill with {} watchers listed", m_account.stopProfitLosses().size());
+        return why;
+    }
+
+    // Why a listed watcher is not protecting its lots after the restart's
+    // start: not running, or an entry's line without its trigger (a line
+    // that held at arming fires from the pool and its entry leaves).
+    std::string unarmed() const {
+        for (const StopProfitLossRef& spl : m_account.stopProfitLosses().getSPLs()) {
+            const std::string key = keyText(side(spl->direction == DirectionType::Buy));
+            if (!spl->isRunning()) return "the " + key + " watcher is not running";
+            const auto entries = spl->getEntries();
+            std::shared_lock lock(spl->lock());
+            for (const auto& e : entries) {
+                const bool profitOff = isValidSPLPrice(e->profit.price) && e->profit.triggerID == 0;
+                const bool lossOff = isValidSPLPrice(e->loss.price) && e->loss.triggerID == 0;
+                if (e->state != StopProfitLossInfo::kArmed || profitOff || lossOff)
+                    return fmt::format("an entry of {} lots of the {} watcher is not armed (state {})", e->volume,
+                                       key, e->state);
+            }
+        }
+        return {};
     }
 
     AccountBase& m_account;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "Halvane/Logs/Logs.h"
 #include "Position/BooksFixture.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"
@@ -445,6 +447,35 @@ TEST_F(StopProfitLossTest, FiringWithoutLotsOrdersNothingAndEmptiesTheList) {
     EXPECT_EQ(texts(StopProfitLoss::kLogTypeClose, mark), std::vector<std::wstring>{spl->keyText() + L":平仓时可用数量不足"});
     EXPECT_EQ(account->stopProfitLosses().size(), 0u);
     EXPECT_TRUE(spl->isDeleted());
+}
+
+// The user deletes the account: its watcher stops under "删除交易账号" with
+// its record, deleted, its lines leave the quote service, and a line that
+// fired just before the delete reached it closes nothing.
+TEST_F(StopProfitLossTest, ADeletedAccountTakesItsWatchersOutOfService) {
+    hold({held("c2409", '0', 2, "1")});
+    auto spl = watcher('0');
+    auto e = entry(spl, 2, 3620, 3580);
+    const size_t before = QuoteTriggers::getInstance().size();
+    account->stopProfitLosses().loadStored({spl});
+    account->stopProfitLosses().startAll();
+    ASSERT_EQ(QuoteTriggers::getInstance().size(), before + 2);
+    const int32_t fired = e->loss.triggerID;
+    const Logs::LogMsgPtr mark = logMark();
+    EXPECT_EQ(AccountMgr::getInstance().delAcc(account), L"");
+    EXPECT_TRUE(vxtest::drainPool());
+    EXPECT_EQ(QuoteTriggers::getInstance().size(), before);
+    EXPECT_FALSE(spl->isRunning());
+    EXPECT_TRUE(spl->isDeleted());
+    EXPECT_EQ(account->stopProfitLosses().size(), 0u);
+    const std::vector<std::wstring> said = texts(AccStopProfitLosses::kLogTypeAccDeleted, mark);
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::wstring& t) { return t.rfind(L"关闭止损止盈：", 0) == 0; }),
+              1);
+    spl->onTriggered(e, fired, false);
+    EXPECT_EQ(spl->entryCount(), 1u) << "a stopped watcher drops what fires";
+    EXPECT_TRUE(texts(StopProfitLoss::kLogTypeClose, mark).empty());
+    EXPECT_EQ(account->orderingCount(), 0u);
 }
 
 // Lines of a watcher that is not running are ignored when they fire, and

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -13,9 +15,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Halvane/Frame/Report/DlgSheetBlockMenu.h"
+#include "Halvane/Frame/Report/ReportExport.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "QuoteSheetFixture.h"
 #include "VXCtrl/WndMsg.h"
@@ -308,7 +312,8 @@ TEST_F(SheetEditTest, ExportOfTenThousandRows) {
 }
 
 // Paths that cannot be written: the box names the failure and an old file
-// stays whole. A file size limit stands in for a full disk.
+// stays whole. A file size limit stands in for a full disk; a folder without
+// write permission is tried under a plain user's identity.
 TEST_F(SheetEditTest, FailedExportKeepsTheOldFileAndSaysWhy) {
     block(L"T_EXPORTFAIL", instruments("fw", 50));
     DlgSheetBlock sheet(nullptr, nullptr);
@@ -348,6 +353,38 @@ TEST_F(SheetEditTest, FailedExportKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(written);
     EXPECT_EQ(seen, L"写入文件失败");
     EXPECT_EQ(readFile(old), "old");
+
+    // A folder the user may not write into, beside one the same user may.
+    // Root writes anywhere, so the sheet's writer runs on a thread of its own
+    // under a plain user's file-system identity (user and group), a per-thread setting: the UI
+    // thread and the local store keep theirs. Its open failure is the one the
+    // missing folder above shows as "无法打开文件".
+    const fs::path shut = dir.path() / "shut", open = dir.path() / "open";
+    fs::create_directories(shut);
+    fs::create_directories(open);
+    std::ofstream(shut / "q.txt", std::ios::binary) << "old";
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(shut, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(open, fs::perms::all);
+    ReportExportText text;
+    text.addCell(L"代码");
+    text.endLine();
+    ReportExportResult intoShut = ReportExportResult::Written, intoOpen = ReportExportResult::OpenFailed;
+    std::thread([&] {
+        if (geteuid() == 0) {
+            setfsgid(65534);
+            setfsuid(65534);
+        }
+        intoShut = writeReportFile((shut / "q.txt").string(), text);
+        intoOpen = writeReportFile((open / "q.txt").string(), text);
+    }).join();
+    fs::permissions(shut, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(intoShut, ReportExportResult::OpenFailed);
+    EXPECT_EQ(readFile(shut / "q.txt"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(shut), fs::directory_iterator()), 1) << "no temporary left";
+    EXPECT_EQ(intoOpen, ReportExportResult::Written) << "the same identity writes where it may";
+    EXPECT_EQ(readFile(open / "q.txt"), text.bytes());
 }
 
 // The mouse itself: a press on row 1, moves with the button held over rows 2

@@ -46,7 +46,14 @@
 //   trees: 1,000 rows 10.0 ms (parse alone 7.1 ms), 10,000 rows 891 ms in a
 //   single iteration after the benchmarks above (parse alone 108 ms); run on
 //   its own at load average 6: 6.8 ms and 114 ms, the parse 6.9 and 68 ms.
-//   A quote to the stop-loss's close: written after that run, no figure yet.
+//   A quote to the stop-loss's close: written after that run, no figure yet
+//   (run on its own it stops at once with "the fill armed no watcher").
+// After the close fitting kept its own list of pending closes and the quote
+// service its per-thread list of candidate triggers (same day, load average
+// 3, each benchmark run on its own): a close fitted among 24 pending closes
+// 3.3 / 4.8 (3 parts; was 117 / 240); armed rules that do not fire 84 ns for
+// one, 66 ns a rule at 1,000 and 95 ns at 10,000, with no heap allocation per
+// quote; a quote to the condition order 54.9 / 195 (back 181 / 1193).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

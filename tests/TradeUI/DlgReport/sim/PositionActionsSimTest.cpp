@@ -52,13 +52,20 @@ protected:
         installOrderConfirmHooks();
         installPositionLookup();
         front.broker().setBook("m2409", {{2990, 5}}, {{3010, 5}}, 3300, 2700);
-        // Counter-party prices: the books' best levels.
+        // Counter-party prices: the books' best levels; limit prices as the
+        // books' (a market order on SHFE goes at the side's limit price).
         TradeQuotes::setLookup([](const CodeKey& k) -> QuoteDataPtr {
             auto q = std::make_shared<QuoteData>(QS_CTP_MD);
             q->codeKey = k;
             q->lastPrice = 3499;
             q->askBid[0] = {5, 5, 3498, 3500};
-            if (k == CodeInfos::getInstance().getOrNewTradeCodeKey("m2409")) q->askBid[0] = {5, 5, 2990, 3010};
+            q->upperLimitPrice = 3800;
+            q->lowerLimitPrice = 3200;
+            if (k == CodeInfos::getInstance().getOrNewTradeCodeKey("m2409")) {
+                q->askBid[0] = {5, 5, 2990, 3010};
+                q->upperLimitPrice = 3300;
+                q->lowerLimitPrice = 2700;
+            }
             return q;
         });
         settings(R"({"t9":false})");

@@ -42,7 +42,8 @@ log_in() {
   type_login secret "${1:-}"
   MAIN=""
   wait_for "[ -z \"\$(window_named_id '$login')\" ] && MAIN=\$(other_window '$login') && [ -n \"\$MAIN\" ]" 300 ||
-    fail "no main window after the login"
+    fail "no main window after the login (login window: ${login:-none} $(window_named_id "$login" | head -c 20)," \
+         "error box: $(window_named 错误提示), focus: $(xdotool getwindowfocus 2>/dev/null || true))"
 }
 window_named_id() { { xdotool search --onlyvisible --name "$MAIN_TITLE" 2>/dev/null || true; } | grep -x "$1" || true; }
 # Waits for the save question and answers "是" (it starts with the focus).

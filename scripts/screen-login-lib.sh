@@ -164,6 +164,9 @@ type_login() {  # password, in a form whose user field holds u1 or has the focus
   echo "captcha read: $code"
   # Bounded: an activation the window manager never makes would hold the script.
   timeout 20 xdotool windowactivate --sync "$w" || true
+  # Keys sent before the window holds the keyboard go elsewhere, and a lost Tab
+  # leaves Return in a field where it only moves the focus on: no login at all.
+  focus_on "$w" || fail "the login window did not take the keyboard (focus: $(xdotool getwindowfocus 2>/dev/null || true))"
   if [ "${2:-}" = first ]; then xdotool type --delay 40 "u1"; xdotool key Tab; fi
   xdotool type --delay 40 "$pw"
   xdotool key Tab

@@ -12,6 +12,24 @@
 // 3.7 µs a cell, near the 4.4 µs a cell of bench_text's grid texts.
 // A second run at load average 7: 19.4 ms with the charts and as text alike
 // (the goal missed by 2.4×).
+//
+// Rerun of the same Release build, 15 Dec 2026 at load average 12: with the
+// charts 23.2 ms (CPU 17.6 ms), as text 23.8 ms (CPU 18.3 ms). Sampled with
+// perf (text columns, about 900 samples), where a repaint's time goes:
+//   - the grid's background fill of the whole 2300 × 5630 buffer (one
+//     cairo_fill, 52 MB written): 22 %, memory bandwidth, not text;
+//   - the cell texts, 54 %: the line cache hits (its lookup 2 %), so no text
+//     is laid out or shaped again; pango_cairo_show_layout 43 %, of which
+//     cairo_show_glyphs 32 % (pixman compositing the glyphs about 21 %, the
+//     rest cairo's per-call set-up) and Pango's renderer walking the line
+//     about 11 %; the per-cell save, clip and restore about 5 %;
+//   - reading the cell values and their colours: about 11 %.
+// Drawing cached glyph runs straight through cairo and skipping the clip of a
+// text whose ink fits its cell would remove at most the renderer's and the
+// clip's share (about a sixth), so the goal for all 200 rows at once needs
+// less filled and redrawn. In the program a grid paints only the rows inside
+// its window and its repaint area (the rows loop stops at the area's bottom),
+// so a window of 30 rows pays about 30/200 of this; not measured here.
 
 #include <benchmark/benchmark.h>
 

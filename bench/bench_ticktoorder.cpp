@@ -54,6 +54,21 @@
 // 3.3 / 4.8 (3 parts; was 117 / 240); armed rules that do not fire 84 ns for
 // one, 66 ns a rule at 1,000 and 95 ns at 10,000, with no heap allocation per
 // quote; a quote to the condition order 54.9 / 195 (back 181 / 1193).
+// Where startOrder's time goes (perf of the same build, 15 Dec 2026, load
+// average 15 to 21): of the calling thread's samples under startOrder, the
+// account's send (shared with doOrder_rw, the socket write after the stamp
+// included) is 50%; ahead of the stamp and absent from doOrder_rw: the
+// allocations of the root and its final order 12% (two thirds of it page
+// faults: each root is kept, so the heap grows into fresh pages), the root's
+// order log record 11% (prices formatted through fmt, the record allocated),
+// the automatic split's rule built and then cloned into the package 6%,
+// initInfo's other steps 2%; the order timer's registration (10%) and the
+// early save come after the stamp. A quote to the condition order spends 85%
+// of its samples in the same startOrder (the trigger, the rule's record and
+// its sound the rest): its aim waits on startOrder's. Figures of that run, to
+// the stamp: doOrder_rw 9.4 / 48, the account root's start 21.3 / 189,
+// startOrder with its split 47.9 / 153 (back 142 / 2180), a quote to the
+// condition order 52.5 / 633 (back 144 / 1953).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -1,7 +1,8 @@
 // The order grids' actions against the simulated broker, the boxes answered
 // as the user would: the menu's cancel and cancel-all, the counter-party
 // re-price over several orders, and the order panels' group grid cancelling a
-// group order in both member accounts or one member's order alone.
+// group order in both member accounts or one member's order alone, and its
+// cancel-all telling a refusal.
 
 #include <filesystem>
 #include <fstream>
@@ -395,6 +396,37 @@ TEST_F(OrderGridActionsSim, GroupGridCancelsGroupOrdersAndMemberOrders) {
     EXPECT_TRUE(panel.grid().isGroupGridVisible());
     EXPECT_EQ(&panel.grid().groupGrid(), &g);
     releaseGroup();
+}
+
+// The group's "全撤" when the front refuses a cancel (each member's library
+// returns -2, flow control, for its first one): the refused member orders
+// stay, every later one is still cancelled, and the first refusal is shown as
+// a single cancel's is instead of being dropped.
+TEST_F(OrderGridActionsSim, GroupCancelAllShowsTheFirstRefusalAndGoesOn) {
+    settings(R"({"t8":false})");
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    makeGroup(a, b);
+    selector->setGroupSelAccGroup(SelAccGroup(group));
+    run();
+    DlgReportRevocableOrder panel;
+    ASSERT_TRUE(panel.grid().isGroupGridVisible());
+    auto older = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3490);
+    auto newer = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3489);
+    ASSERT_TRUE(older && newer);
+    ASSERT_TRUE(uiEventually([&] {
+        return liveAtBroker() == 4 && older->getAccRevocableOrderCount() == 2 &&
+               newer->getAccRevocableOrderCount() == 2;
+    }));
+    ASSERT_TRUE(front.refuse("ReqOrderAction", -2));
+    boxes.answer({L"确定"});
+    panel.onButtonClicked(&panel.cancelAllButton());
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(flat(boxes.seen[0].text), AccountBase::kCancelSendFailedText);
+    // One group order keeps both member orders, the other has none left.
+    ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == 2; }));
+    EXPECT_EQ(older->getAccRevocableOrderCount() + newer->getAccRevocableOrderCount(), 2u);
+    EXPECT_TRUE(logged(OrderGridBase::kLogButtonCancelAll));
 }
 
 }  // namespace

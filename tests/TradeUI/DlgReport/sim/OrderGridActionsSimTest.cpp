@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/xchar.h>
@@ -123,6 +124,27 @@ protected:
         if (!resting(a, grid, {{"rb2410", 3490}})) return nullptr;
         grid.selectAt(0, WndMsg::LButtonDown, false, false);
         return &grid;
+    }
+
+    // u1 and u2 in a group that group 0 selects, "t8" off.
+    std::pair<std::shared_ptr<Account>, std::shared_ptr<Account>> selectGroupOfTwo() {
+        settings(R"({"t8":false})");
+        auto a = ready(2, "u1");
+        auto b = ready(3, "u2");
+        makeGroup(a, b);
+        selector->setGroupSelAccGroup(SelAccGroup(group));
+        run();
+        return {a, b};
+    }
+    // Two resting group buys of rb2410 (3490 the older, 3489 the newer), each
+    // at the broker in both accounts; false when they never rest.
+    bool twoGroupOrders(std::shared_ptr<GroupSmartOrder>& older, std::shared_ptr<GroupSmartOrder>& newer) {
+        older = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3490);
+        newer = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3489);
+        return older && newer && uiEventually([&] {
+                   return liveAtBroker() == 4 && newer->getAccRevocableOrderCount() == 2 &&
+                          older->getAccRevocableOrderCount() == 2;
+               });
     }
 
     // Answers the boxes the calls under test show.
@@ -336,23 +358,14 @@ TEST_F(OrderGridActionsSim, AnEditedPriceCancelsAndPlacesTheOrderAgainAtIt) {
 // last member order ends leaves the list with its member rows. Account and
 // group selections swap the grids without building them again.
 TEST_F(OrderGridActionsSim, GroupGridCancelsGroupOrdersAndMemberOrders) {
-    settings(R"({"t8":false})");
-    auto a = ready(2, "u1");
-    auto b = ready(3, "u2");
-    makeGroup(a, b);
-    selector->setGroupSelAccGroup(SelAccGroup(group));
-    run();
+    const auto [a, b] = selectGroupOfTwo();
     DlgReportRevocableOrder panel;
     ASSERT_TRUE(panel.grid().isGroupGridVisible());
     ASSERT_FALSE(panel.grid().isAccountGridVisible());
     RevocableOrderGridGroup& g = panel.grid().groupGrid();
-    auto older = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3490);
-    auto newer = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3489);
-    ASSERT_TRUE(older && newer);
-    ASSERT_TRUE(uiEventually([&] {
-        return liveAtBroker() == 4 && g.getRowCount() == 2 && newer->getAccRevocableOrderCount() == 2 &&
-               older->getAccRevocableOrderCount() == 2;
-    }));
+    std::shared_ptr<GroupSmartOrder> older, newer;
+    ASSERT_TRUE(twoGroupOrders(older, newer));
+    ASSERT_TRUE(uiEventually([&] { return g.getRowCount() == 2; }));
     EXPECT_EQ(cellOf(g, 0, 8103), L"组");
 
     // The newest first; expanded it shows its two member orders, collapsed none.
@@ -403,21 +416,11 @@ TEST_F(OrderGridActionsSim, GroupGridCancelsGroupOrdersAndMemberOrders) {
 // stay, every later one is still cancelled, and the first refusal is shown as
 // a single cancel's is instead of being dropped.
 TEST_F(OrderGridActionsSim, GroupCancelAllShowsTheFirstRefusalAndGoesOn) {
-    settings(R"({"t8":false})");
-    auto a = ready(2, "u1");
-    auto b = ready(3, "u2");
-    makeGroup(a, b);
-    selector->setGroupSelAccGroup(SelAccGroup(group));
-    run();
+    selectGroupOfTwo();
     DlgReportRevocableOrder panel;
     ASSERT_TRUE(panel.grid().isGroupGridVisible());
-    auto older = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3490);
-    auto newer = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3489);
-    ASSERT_TRUE(older && newer);
-    ASSERT_TRUE(uiEventually([&] {
-        return liveAtBroker() == 4 && older->getAccRevocableOrderCount() == 2 &&
-               newer->getAccRevocableOrderCount() == 2;
-    }));
+    std::shared_ptr<GroupSmartOrder> older, newer;
+    ASSERT_TRUE(twoGroupOrders(older, newer));
     ASSERT_TRUE(front.refuse("ReqOrderAction", -2));
     boxes.answer({L"确定"});
     panel.onButtonClicked(&panel.cancelAllButton());

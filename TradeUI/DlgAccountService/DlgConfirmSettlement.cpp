@@ -19,6 +19,13 @@ namespace {
 constexpr int kConfirmGap = 8, kConfirmButtonW = 80, kConfirmButtonH = 20;
 
 HWND g_mainWnd = nullptr;
+VXWnd* g_main = nullptr;  // used only while g_mainWnd, its window, exists (handles are not reused)
+
+// The window's owner: a window manager keeps an owned window above its owner,
+// so a click on the disabled main window cannot bury the confirmation under it.
+VXWnd* ownerWnd() {
+    return g_main && g_mainWnd && UIPlatform::get().isWindow(g_mainWnd) ? g_main : nullptr;
+}
 
 }  // namespace
 
@@ -26,7 +33,10 @@ HWND g_mainWnd = nullptr;
 
 WndConfirmSettlement::WndConfirmSettlement() : VXWnd(kTitle, VXWndStyle::Framed, nullptr) {}
 
-void WndConfirmSettlement::setMainWnd(VXWnd* wnd) { g_mainWnd = wnd ? wnd->getHWND() : nullptr; }
+void WndConfirmSettlement::setMainWnd(VXWnd* wnd) {
+    g_main = wnd;
+    g_mainWnd = wnd ? wnd->getHWND() : nullptr;
+}
 
 bool WndConfirmSettlement::onClose() {
     auto* dlg = dynamic_cast<DlgConfirmSettlement*>(getRoot());
@@ -78,7 +88,7 @@ void DlgConfirmSettlement::addAccount(const std::shared_ptr<AccountBase>& accoun
     (void)confirmedAutomatically;
     auto at = lowerBound(account.get());
     if (at != m_infos.end() && (*at)->account == account) {
-        wnd().show(nullptr, RECT{}, 0);
+        wnd().show(ownerWnd(), RECT{}, 0);
         return;
     }
     auto info = std::make_shared<AccSettlementInfo>();
@@ -96,7 +106,7 @@ void DlgConfirmSettlement::addAccount(const std::shared_ptr<AccountBase>& accoun
         showText(info);
     });
     if (!queued) VXLOG_WARN("settlement of {}: the query was not queued", account->getUserId());
-    wnd().show(nullptr, RECT{}, 0);
+    wnd().show(ownerWnd(), RECT{}, 0);
     repaint();
 }
 

@@ -7,6 +7,7 @@
 #include "Trade/VXTrade/Position/OrderInfos.h"
 #include "Trade/VXTrade/TradeDataType.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
+#include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXFont.h"
 #include "VXCtrl/VXWnd.h"
 
@@ -92,7 +93,10 @@ void OrderGridBase::cancelAllOf(VXUIBase* view, const SelAccGroup& selection, in
         // Mode 1: the rows the user ticked are spared.
         account->cancelAllOrders(logType, true);
     } else if (const std::shared_ptr<AccGroup> group = selection.get()->toAccGroup()) {
-        group->cancelAllOrders(logType);
+        // A member's refusal is shown, as a single cancel's is.
+        std::wstring refusal;
+        group->cancelAllOrders(logType, &refusal);
+        if (!refusal.empty()) showErrorEx(view, refusal.c_str());
     } else {
         VX_ASSERT_FAIL();
     }

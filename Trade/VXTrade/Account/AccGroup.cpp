@@ -240,7 +240,9 @@ bool AccGroup::cancelCodeOrders(const CodeKey& code, int32_t logType) {
     return code && m_orders.cancelCodeOrders(code, logType);
 }
 
-bool AccGroup::cancelAllOrders(int32_t logType) { return m_orders.cancelAllOrders(logType); }
+bool AccGroup::cancelAllOrders(int32_t logType, std::wstring* refusal) {
+    return m_orders.cancelAllOrders(logType, refusal);
+}
 
 std::shared_ptr<OrderStatistic> AccGroup::getOrderStatistic() const {
     auto merged = std::make_shared<OrderStatistic>();

@@ -120,7 +120,7 @@ public:
     const wchar_t* cancelOrder(const OrderKeyEx& key, int32_t logType);
     OrderKeyEx getLastRevocableOrderKey(const CodeKey& code) const;
     bool cancelCodeOrders(const CodeKey& code, int32_t logType);
-    bool cancelAllOrders(int32_t logType);
+    bool cancelAllOrders(int32_t logType, std::wstring* refusal = nullptr);
     // A new statistic holding every member's entries.
     std::shared_ptr<OrderStatistic> getOrderStatistic() const;
     size_t getTradedCount() const { return m_trades.size(); }

@@ -118,15 +118,17 @@ const wchar_t* GroupOrders::cancelOrder(int32_t id, int32_t logType) {
     return nullptr;
 }
 
-void GroupOrders::cancelCollected(const std::vector<GroupSmartOrderRef>& orders, int32_t logType) {
+std::wstring GroupOrders::cancelCollected(const std::vector<GroupSmartOrderRef>& orders, int32_t logType) {
+    std::wstring firstRefusal;
     for (const GroupSmartOrderRef& order : orders) {
         bool asked;
         {
             std::unique_lock rootLock(order->rootLock());
-            asked = !order->isReleased() && order->cancelOrder_rw(static_cast<uint32_t>(logType));
+            asked = !order->isReleased() && order->cancelMembers_rw(static_cast<uint32_t>(logType), firstRefusal);
         }
         if (asked) order->saveLater();
     }
+    return firstRefusal;
 }
 
 int32_t GroupOrders::getLastRevocableOrderLID(const CodeKey& code) const {
@@ -153,9 +155,10 @@ bool GroupOrders::cancelCodeOrders(const CodeKey& code, int32_t logType) {
     return !matched.empty();
 }
 
-bool GroupOrders::cancelAllOrders(int32_t logType) {
+bool GroupOrders::cancelAllOrders(int32_t logType, std::wstring* refusal) {
     const List all = getOrders();
-    cancelCollected(all, logType);
+    std::wstring first = cancelCollected(all, logType);
+    if (refusal) *refusal = std::move(first);
     return !all.empty();
 }
 

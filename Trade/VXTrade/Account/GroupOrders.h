@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "VXQuotation/CodeKey.h"
@@ -67,8 +68,10 @@ public:
     int32_t getLastRevocableOrderLID(const CodeKey& code) const;
     // Cancels the revocable orders of an instrument; false when none matched.
     bool cancelCodeOrders(const CodeKey& code, int32_t logType);
-    // Cancels every order of the list; false when it is empty.
-    bool cancelAllOrders(int32_t logType);
+    // Cancels every order of the list; false when it is empty. The first
+    // reason a member's exchange order was not asked to cancel goes to
+    // `refusal` (the user sees it, as for a single cancel).
+    bool cancelAllOrders(int32_t logType, std::wstring* refusal = nullptr);
 
     std::vector<GroupSmartOrderRef> getOrders() const;
     std::vector<GroupSmartOrderRef> getRevocableOrders() const;
@@ -88,7 +91,8 @@ public:
     bool hasFinalOrderKey(int32_t accountId, int32_t orderKey) const;
 
 private:
-    void cancelCollected(const std::vector<GroupSmartOrderRef>& orders, int32_t logType);
+    // The first refusal of the members' cancels; empty when none refused.
+    std::wstring cancelCollected(const std::vector<GroupSmartOrderRef>& orders, int32_t logType);
     RowItem rowOf(const std::vector<GroupSmartOrderRef>& list, size_t row, const std::set<int32_t>& expanded,
                   bool revocable) const;
 

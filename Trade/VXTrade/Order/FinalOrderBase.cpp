@@ -209,6 +209,11 @@ bool FinalOrderBase::cancelOrder_rw(uint32_t logType) {
     return cancelOrder_rs_w(logType);
 }
 
+bool FinalOrderBase::cancelOrder_rw(uint32_t logType, std::wstring& why) {
+    std::unique_lock lock(m_lock);
+    return cancelOrder_rs_w(logType, &why);
+}
+
 bool FinalOrderBase::hasSentOrder_s() const {
     if (getRequestID() != 0 || getOrderKey() != 0) return true;
     std::shared_lock lock(m_lock);
@@ -289,7 +294,7 @@ bool FinalOrderBase::sendOrder_rw_w(uint32_t logType, bool closeOut) {
     return false;
 }
 
-bool FinalOrderBase::cancelOrder_rs_w(uint32_t logType) {
+bool FinalOrderBase::cancelOrder_rs_w(uint32_t logType, std::wstring* why) {
     const int32_t orderId = getOrderKey();
     if (orderId == 0) {
         // Sent but not linked yet: the broker's order can be named only once
@@ -300,9 +305,13 @@ bool FinalOrderBase::cancelOrder_rs_w(uint32_t logType) {
     const std::shared_ptr<AccountBase> acc = getAccRef();
     if (!acc) {
         VX_ASSERT_FAIL();
+        if (why) *why = AccountBase::kCannotCancelText;
         return false;
     }
-    if (!acc->cancelOrderByOrderKey(orderId, static_cast<int32_t>(logType)).empty()) return false;
+    if (std::wstring refused = acc->cancelOrderByOrderKey(orderId, static_cast<int32_t>(logType)); !refused.empty()) {
+        if (why) *why = std::move(refused);
+        return false;
+    }
     armCancelTimer();
     return true;
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "Include/Thread/Timer.h"
@@ -46,6 +47,8 @@ public:
     bool onSubOrderFinished_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText) override;
     bool doOrder_rw(uint32_t logType) override;
     bool cancelOrder_rw(uint32_t logType) override;
+    // As cancelOrder_rw; when the account refuses, its reason goes to `why`.
+    bool cancelOrder_rw(uint32_t logType, std::wstring& why);
     // Cancels an opening order (only with the flag); a closing order is
     // cancelled synchronously and its untraded rest re-sent at market price.
     // The caller holds the root lock exclusively, never on the trader thread:
@@ -131,7 +134,7 @@ public:
     // ---- sending ----
     // Caller holds the root lock exclusively and the own lock.
     bool doOrder_rw_w(uint32_t logType);
-    bool cancelOrder_rs_w(uint32_t logType);
+    bool cancelOrder_rs_w(uint32_t logType, std::wstring* why = nullptr);
     // Forgets the current exchange order before a re-send.
     virtual void resetOrder_rw_w();
     bool setFinalAction(uint8_t action);

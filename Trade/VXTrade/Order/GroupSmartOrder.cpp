@@ -312,9 +312,20 @@ bool GroupSmartOrderBase::doOrder_rw(uint32_t logType) {
 }
 
 bool GroupSmartOrderBase::cancelOrder_rw(uint32_t logType) {
+    std::wstring unused;
+    return cancelMembers_rw(logType, unused);
+}
+
+bool GroupSmartOrderBase::cancelMembers_rw(uint32_t logType, std::wstring& firstRefusal) {
     bool any = false;
-    for (const GroupAccSmartOrderRef& m : m_members)
-        if (m->hasLiveFinalOrder() && m->cancelOrder_rw(logType)) any = true;
+    for (const GroupAccSmartOrderRef& m : m_members) {
+        if (!m->hasLiveFinalOrder()) continue;
+        // hasLiveFinalOrder: the member's child is its final order.
+        auto& final = static_cast<FinalOrderBase&>(*m->getChild());
+        std::wstring why;
+        if (final.cancelOrder_rw(logType, why)) any = true;
+        else if (firstRefusal.empty()) firstRefusal = why.empty() ? AccountBase::kCannotCancelText : why;
+    }
     return any;
 }
 

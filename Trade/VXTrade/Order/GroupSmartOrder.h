@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <shared_mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,10 @@ public:
 
     bool doOrder_rw(uint32_t logType) override;
     bool cancelOrder_rw(uint32_t logType) override;
+    // Asks every member's live exchange order to cancel; true when any was
+    // asked. The first member's refusal goes to `firstRefusal` (left as it is
+    // when none refused).
+    bool cancelMembers_rw(uint32_t logType, std::wstring& firstRefusal);
     void stop_rw() override;
     bool resume_rw(uint32_t logType) override;
     void onRtnOrder_rw(SmartOrderBase& child, FinalOrderBase& final, const OrderInfo& report) override;

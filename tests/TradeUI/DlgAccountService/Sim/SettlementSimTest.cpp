@@ -171,13 +171,16 @@ protected:
 
 // Three unconfirmed accounts: one tab each, a single query each even when the
 // account is handed over again, the first one's statement decoded and shown
-// over a disabled main window; "确认" confirms all three without a question.
+// over a disabled main window that owns it; "确认" confirms all three without
+// a question.
 TEST_F(SettlementSim, ConfirmingSendsOneConfirmationPerListedAccount) {
     VXWnd& main = makeMainWnd();
     auto accounts = listed(3);
     ASSERT_TRUE(confirm->wnd().getHWND());
     EXPECT_EQ(confirm->wnd().getTitle(), L"确认结算单");
     EXPECT_FALSE(UIPlatform::get().isWindowEnabled(main.getHWND()));
+    // Owned by it: a click on the disabled main window cannot raise it over the confirmation.
+    EXPECT_EQ(UIPlatform::get().getParent(confirm->wnd().getHWND()), main.getHWND());
     EXPECT_EQ(countOf("ReqQrySettlementInfo"), 3u);
     // The first statement to arrive is shown; the tabs keep the accounts' order.
     ASSERT_TRUE(confirm->current());

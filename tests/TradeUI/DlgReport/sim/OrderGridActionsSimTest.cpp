@@ -1,12 +1,14 @@
 // The order grids' actions against the simulated broker, the boxes answered
 // as the user would: the menu's cancel and cancel-all, the counter-party
 // re-price over several orders, and the order panels' group grid cancelling a
-// group order in both member accounts or one member's order alone.
+// group order in both member accounts or one member's order alone, and its
+// cancel-all telling a refusal.
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/xchar.h>
@@ -122,6 +124,27 @@ protected:
         if (!resting(a, grid, {{"rb2410", 3490}})) return nullptr;
         grid.selectAt(0, WndMsg::LButtonDown, false, false);
         return &grid;
+    }
+
+    // u1 and u2 in a group that group 0 selects, "t8" off.
+    std::pair<std::shared_ptr<Account>, std::shared_ptr<Account>> selectGroupOfTwo() {
+        settings(R"({"t8":false})");
+        auto a = ready(2, "u1");
+        auto b = ready(3, "u2");
+        makeGroup(a, b);
+        selector->setGroupSelAccGroup(SelAccGroup(group));
+        run();
+        return {a, b};
+    }
+    // Two resting group buys of rb2410 (3490 the older, 3489 the newer), each
+    // at the broker in both accounts; false when they never rest.
+    bool twoGroupOrders(std::shared_ptr<GroupSmartOrder>& older, std::shared_ptr<GroupSmartOrder>& newer) {
+        older = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3490);
+        newer = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3489);
+        return older && newer && uiEventually([&] {
+                   return liveAtBroker() == 4 && newer->getAccRevocableOrderCount() == 2 &&
+                          older->getAccRevocableOrderCount() == 2;
+               });
     }
 
     // Answers the boxes the calls under test show.
@@ -335,23 +358,14 @@ TEST_F(OrderGridActionsSim, AnEditedPriceCancelsAndPlacesTheOrderAgainAtIt) {
 // last member order ends leaves the list with its member rows. Account and
 // group selections swap the grids without building them again.
 TEST_F(OrderGridActionsSim, GroupGridCancelsGroupOrdersAndMemberOrders) {
-    settings(R"({"t8":false})");
-    auto a = ready(2, "u1");
-    auto b = ready(3, "u2");
-    makeGroup(a, b);
-    selector->setGroupSelAccGroup(SelAccGroup(group));
-    run();
+    const auto [a, b] = selectGroupOfTwo();
     DlgReportRevocableOrder panel;
     ASSERT_TRUE(panel.grid().isGroupGridVisible());
     ASSERT_FALSE(panel.grid().isAccountGridVisible());
     RevocableOrderGridGroup& g = panel.grid().groupGrid();
-    auto older = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3490);
-    auto newer = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), "rb2410", '0', '0', 1, 3489);
-    ASSERT_TRUE(older && newer);
-    ASSERT_TRUE(uiEventually([&] {
-        return liveAtBroker() == 4 && g.getRowCount() == 2 && newer->getAccRevocableOrderCount() == 2 &&
-               older->getAccRevocableOrderCount() == 2;
-    }));
+    std::shared_ptr<GroupSmartOrder> older, newer;
+    ASSERT_TRUE(twoGroupOrders(older, newer));
+    ASSERT_TRUE(uiEventually([&] { return g.getRowCount() == 2; }));
     EXPECT_EQ(cellOf(g, 0, 8103), L"组");
 
     // The newest first; expanded it shows its two member orders, collapsed none.
@@ -395,6 +409,27 @@ TEST_F(OrderGridActionsSim, GroupGridCancelsGroupOrdersAndMemberOrders) {
     EXPECT_TRUE(panel.grid().isGroupGridVisible());
     EXPECT_EQ(&panel.grid().groupGrid(), &g);
     releaseGroup();
+}
+
+// The group's "全撤" when the front refuses a cancel (each member's library
+// returns -2, flow control, for its first one): the refused member orders
+// stay, every later one is still cancelled, and the first refusal is shown as
+// a single cancel's is instead of being dropped.
+TEST_F(OrderGridActionsSim, GroupCancelAllShowsTheFirstRefusalAndGoesOn) {
+    selectGroupOfTwo();
+    DlgReportRevocableOrder panel;
+    ASSERT_TRUE(panel.grid().isGroupGridVisible());
+    std::shared_ptr<GroupSmartOrder> older, newer;
+    ASSERT_TRUE(twoGroupOrders(older, newer));
+    ASSERT_TRUE(front.refuse("ReqOrderAction", -2));
+    boxes.answer({L"确定"});
+    panel.onButtonClicked(&panel.cancelAllButton());
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(flat(boxes.seen[0].text), AccountBase::kCancelSendFailedText);
+    // One group order keeps both member orders, the other has none left.
+    ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == 2; }));
+    EXPECT_EQ(older->getAccRevocableOrderCount() + newer->getAccRevocableOrderCount(), 2u);
+    EXPECT_TRUE(logged(OrderGridBase::kLogButtonCancelAll));
 }
 
 }  // namespace

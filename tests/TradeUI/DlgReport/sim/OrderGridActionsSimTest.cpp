@@ -427,8 +427,11 @@ TEST_F(OrderGridActionsSim, GroupCancelAllShowsTheFirstRefusalAndGoesOn) {
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(flat(boxes.seen[0].text), AccountBase::kCancelSendFailedText);
     // One group order keeps both member orders, the other has none left.
-    ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == 2; }));
-    EXPECT_EQ(older->getAccRevocableOrderCount() + newer->getAccRevocableOrderCount(), 2u);
+    // The broker's cancel returns reach the group orders after the broker's
+    // own lists change: wait for both.
+    const auto revocable = [&] { return older->getAccRevocableOrderCount() + newer->getAccRevocableOrderCount(); };
+    ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == 2 && revocable() == 2u; }))
+        << liveAtBroker() << " live at the broker, " << revocable() << " revocable";
     EXPECT_TRUE(logged(OrderGridBase::kLogButtonCancelAll));
 }
 

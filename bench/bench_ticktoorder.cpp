@@ -46,8 +46,9 @@
 //   trees: 1,000 rows 10.0 ms (parse alone 7.1 ms), 10,000 rows 891 ms in a
 //   single iteration after the benchmarks above (parse alone 108 ms); run on
 //   its own at load average 6: 6.8 ms and 114 ms, the parse 6.9 and 68 ms.
-//   A quote to the stop-loss's close: written after that run, no figure yet
-//   (run on its own it stops at once with "the fill armed no watcher").
+//   A quote to the stop-loss's close: no figure in that run (its world
+//   lacked what a watcher's tradability check reads); it now sets that up
+//   itself, and runs alone and among the others.
 // After the close fitting kept its own list of pending closes and the quote
 // service its per-thread list of candidate triggers (same day, load average
 // 3, each benchmark run on its own): a close fitted among 24 pending closes
@@ -119,6 +120,7 @@
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "TradeUI/DlgTrade/TradeKeyboardTipWnd.h"
 #include "VXCtrl/VXApp.h"
+#include "tests/Trade/VXTrade/Account/TradableCodes.h"
 #include "tests/Trade/VXTrade/Sim/TreeFinals.h"
 
 // Every heap allocation of the program, counted so that a benchmark can show
@@ -224,6 +226,23 @@ struct World {
         TradeAppBase::set(nullptr);
         account.reset();
     }
+    // What a watcher's tradability check needs of `instrument` of `product`
+    // on `exchange`, as the quote server's markets and the front's status
+    // push give it in the program: a session group, a quote market and the
+    // product in trading. Without them no watcher is made.
+    bool makeTradable(const char* instrument, const char* exchange, const char* product) {
+        const CodeKey key = CodeInfos::getInstance().getOrNewTradeCodeKey(instrument);
+        if (!checkTradeCode(key).first) return true;
+        if (!marketSet) {
+            tradable.setUpMarket();
+            marketSet = true;
+        }
+        tradable.addQuoteSide(key);
+        front.pushInstrumentStatus(exchange, product, '2');
+        return waitFor([&] { return checkTradeCode(key).first == nullptr; });
+    }
+    vxtest::TradableCodes tradable;
+    bool marketSet = false;
     // A buy far below the book: it rests, nothing trades.
     InsertOrderInfoEx request() const {
         InsertOrderInfoEx r;
@@ -990,6 +1009,10 @@ void BM_QuoteToStopLossCloseStampedInsert(benchmark::State& state) {
     World* w = world();
     if (!w) {
         state.SkipWithError("no account on the simulated front");
+        return;
+    }
+    if (!w->makeTradable("m2409", "DCE", "m")) {
+        state.SkipWithError("m2409 did not become tradable");
         return;
     }
     const CodeKey month = CodeInfos::getInstance().getOrNewTradeCodeKey("m2409");

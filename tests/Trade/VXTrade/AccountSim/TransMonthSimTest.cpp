@@ -315,6 +315,9 @@ struct LockedMonth {
     double closePrice, openPrice;  // of the roll's orders, at once or after the unlock
 };
 
+// Named in the test list by its case, not by its bytes.
+void PrintTo(const LockedMonth& c, std::ostream* os) { *os << c.name; }
+
 class TransMonthLockedTest : public TransMonthSimTest, public ::testing::WithParamInterface<LockedMonth> {
 protected:
     // u1's order prices at the broker on one instrument, in order.

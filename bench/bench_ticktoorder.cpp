@@ -195,6 +195,16 @@ struct World {
         held.openCost = 3000.0 * 10 * 100000;
         held.preSettlement = 3000;
         investor.positions.push_back(held);
+        // Yesterday's long SR409, which the stop-losses close a lot at a
+        // time: apart from the rolls' resting closes of m2409, which a close
+        // of that position would be fitted among.
+        detail.instrument = held.instrument = "SR409";
+        detail.exchange = held.exchange = "CZCE";
+        detail.tradeId = "      13";
+        detail.openPrice = detail.lastSettlement = held.preSettlement = 6000;
+        held.openCost = 6000.0 * 10 * 100000;
+        investor.details.push_back(detail);
+        investor.positions.push_back(held);
         front.broker().addAccount(investor);
         front.broker().setBook("rb2410", {{3499, 50}}, {{3500, 50}}, 3800, 3200);
         namespace fs = std::filesystem;
@@ -1000,22 +1010,22 @@ void BM_QuoteToSpreadRollStampedInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_QuoteToSpreadRollStampedInsert)->Iterations(2000)->UseRealTime();
 
-// Tick-to-order of a stop-loss: a watcher of u1's long m2409, armed by a
-// fill at 3000 with its stop 20 ticks below on the last price, and a quote
-// with a trade at 2979 into the quote service, until the close's
+// Tick-to-order of a stop-loss: a watcher of u1's long SR409, armed by a
+// fill at 6000 with its stop 20 ticks below on the last price, and a quote
+// with a trade at 5979 into the quote service, until the close's
 // ReqOrderInsert is stamped. The close sells at the bid and rests, as no one
-// buys m2409; each iteration's entry fires once and its watcher empties.
+// buys SR409; each iteration's entry fires once and its watcher empties.
 void BM_QuoteToStopLossCloseStampedInsert(benchmark::State& state) {
     World* w = world();
     if (!w) {
         state.SkipWithError("no account on the simulated front");
         return;
     }
-    if (!w->makeTradable("m2409", "DCE", "m")) {
-        state.SkipWithError("m2409 did not become tradable");
+    if (!w->makeTradable("SR409", "CZCE", "SR")) {
+        state.SkipWithError("SR409 did not become tradable");
         return;
     }
-    const CodeKey month = CodeInfos::getInstance().getOrNewTradeCodeKey("m2409");
+    const CodeKey month = CodeInfos::getInstance().getOrNewTradeCodeKey("SR409");
     const PosKey position(month, DirectionType::Buy, HedgeType::Speculation);
     OrderSPLInfo params;
     params.relative = true;
@@ -1028,15 +1038,15 @@ void BM_QuoteToStopLossCloseStampedInsert(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         // Above the line again, so that the new entry does not hold at arming.
-        pushBook(month, 3000, 3001, ++volume);
-        if (!watchers.addSPL(position, params, 1, 3000, AccStopProfitLosses::kLogTypeUserAdd)) {
+        pushBook(month, 6000, 6001, ++volume);
+        if (!watchers.addSPL(position, params, 1, 6000, AccStopProfitLosses::kLogTypeUserAdd)) {
             state.SkipWithError("the fill armed no watcher");
             break;
         }
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        pushBook(month, 2979, 2980, ++volume);
+        pushBook(month, 5979, 5980, ++volume);
         if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
     report(state, figures);

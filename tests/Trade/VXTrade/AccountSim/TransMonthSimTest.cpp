@@ -69,13 +69,19 @@ protected:
         InsertOrderInfoEx r = vxtest::rollRequest(key(kRoll), SelAccGroup(a), move, order, volume, limit, before);
         return startKept(r);
     }
-    // u1's orders at the broker on one instrument: their requested lots in order.
-    std::vector<int> sent(const char* code, char offset) {
-        std::vector<int> v;
+    // u1's orders at the broker on one instrument, in order.
+    std::vector<CTP_677::CThostFtdcOrderField> ordersOf(const char* code, char offset) {
+        std::vector<CTP_677::CThostFtdcOrderField> v;
         for (const auto& o : front.broker().orders())
             if (std::string_view(o.InvestorID) == "u1" && std::string_view(o.InstrumentID) == code &&
                 o.CombOffsetFlag[0] == offset)
-                v.push_back(o.VolumeTotalOriginal);
+                v.push_back(o);
+        return v;
+    }
+    // Their requested lots.
+    std::vector<int> sent(const char* code, char offset) {
+        std::vector<int> v;
+        for (const auto& o : ordersOf(code, offset)) v.push_back(o.VolumeTotalOriginal);
         return v;
     }
     static int longOf(const AccountBase& a, const char* code) {
@@ -320,13 +326,9 @@ void PrintTo(const LockedMonth& c, std::ostream* os) { *os << c.name; }
 
 class TransMonthLockedTest : public TransMonthSimTest, public ::testing::WithParamInterface<LockedMonth> {
 protected:
-    // u1's order prices at the broker on one instrument, in order.
     std::vector<double> prices(const char* code, char offset) {
         std::vector<double> v;
-        for (const auto& o : front.broker().orders())
-            if (std::string_view(o.InvestorID) == "u1" && std::string_view(o.InstrumentID) == code &&
-                o.CombOffsetFlag[0] == offset)
-                v.push_back(o.LimitPrice);
+        for (const auto& o : ordersOf(code, offset)) v.push_back(o.LimitPrice);
         return v;
     }
 };

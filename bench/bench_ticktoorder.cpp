@@ -46,8 +46,9 @@
 //   trees: 1,000 rows 10.0 ms (parse alone 7.1 ms), 10,000 rows 891 ms in a
 //   single iteration after the benchmarks above (parse alone 108 ms); run on
 //   its own at load average 6: 6.8 ms and 114 ms, the parse 6.9 and 68 ms.
-//   A quote to the stop-loss's close: written after that run, no figure yet
-//   (run on its own it stops at once with "the fill armed no watcher").
+//   A quote to the stop-loss's close: no figure in that run (its world
+//   lacked what a watcher's tradability check reads); it now sets that up
+//   itself, and runs alone and among the others.
 // After the close fitting kept its own list of pending closes and the quote
 // service its per-thread list of candidate triggers (same day, load average
 // 3, each benchmark run on its own): a close fitted among 24 pending closes
@@ -134,6 +135,7 @@
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "TradeUI/DlgTrade/TradeKeyboardTipWnd.h"
 #include "VXCtrl/VXApp.h"
+#include "tests/Trade/VXTrade/Account/TradableCodes.h"
 #include "tests/Trade/VXTrade/Sim/TreeFinals.h"
 
 // Every heap allocation of the program, counted so that a benchmark can show
@@ -208,6 +210,16 @@ struct World {
         held.openCost = 3000.0 * 10 * 100000;
         held.preSettlement = 3000;
         investor.positions.push_back(held);
+        // Yesterday's long SR409, which the stop-losses close a lot at a
+        // time: apart from the rolls' resting closes of m2409, which a close
+        // of that position would be fitted among.
+        detail.instrument = held.instrument = "SR409";
+        detail.exchange = held.exchange = "CZCE";
+        detail.tradeId = "      13";
+        detail.openPrice = detail.lastSettlement = held.preSettlement = 6000;
+        held.openCost = 6000.0 * 10 * 100000;
+        investor.details.push_back(detail);
+        investor.positions.push_back(held);
         front.broker().addAccount(investor);
         front.broker().setBook("rb2410", {{3499, 50}}, {{3500, 50}}, 3800, 3200);
         namespace fs = std::filesystem;
@@ -239,6 +251,23 @@ struct World {
         TradeAppBase::set(nullptr);
         account.reset();
     }
+    // What a watcher's tradability check needs of `instrument` of `product`
+    // on `exchange`, as the quote server's markets and the front's status
+    // push give it in the program: a session group, a quote market and the
+    // product in trading. Without them no watcher is made.
+    bool makeTradable(const char* instrument, const char* exchange, const char* product) {
+        const CodeKey key = CodeInfos::getInstance().getOrNewTradeCodeKey(instrument);
+        if (!checkTradeCode(key).first) return true;
+        if (!marketSet) {
+            tradable.setUpMarket();
+            marketSet = true;
+        }
+        tradable.addQuoteSide(key);
+        front.pushInstrumentStatus(exchange, product, '2');
+        return waitFor([&] { return checkTradeCode(key).first == nullptr; });
+    }
+    vxtest::TradableCodes tradable;
+    bool marketSet = false;
     // A buy far below the book: it rests, nothing trades.
     InsertOrderInfoEx request() const {
         InsertOrderInfoEx r;
@@ -996,18 +1025,22 @@ void BM_QuoteToSpreadRollStampedInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_QuoteToSpreadRollStampedInsert)->Iterations(2000)->UseRealTime();
 
-// Tick-to-order of a stop-loss: a watcher of u1's long m2409, armed by a
-// fill at 3000 with its stop 20 ticks below on the last price, and a quote
-// with a trade at 2979 into the quote service, until the close's
+// Tick-to-order of a stop-loss: a watcher of u1's long SR409, armed by a
+// fill at 6000 with its stop 20 ticks below on the last price, and a quote
+// with a trade at 5979 into the quote service, until the close's
 // ReqOrderInsert is stamped. The close sells at the bid and rests, as no one
-// buys m2409; each iteration's entry fires once and its watcher empties.
+// buys SR409; each iteration's entry fires once and its watcher empties.
 void BM_QuoteToStopLossCloseStampedInsert(benchmark::State& state) {
     World* w = world();
     if (!w) {
         state.SkipWithError("no account on the simulated front");
         return;
     }
-    const CodeKey month = CodeInfos::getInstance().getOrNewTradeCodeKey("m2409");
+    if (!w->makeTradable("SR409", "CZCE", "SR")) {
+        state.SkipWithError("SR409 did not become tradable");
+        return;
+    }
+    const CodeKey month = CodeInfos::getInstance().getOrNewTradeCodeKey("SR409");
     const PosKey position(month, DirectionType::Buy, HedgeType::Speculation);
     OrderSPLInfo params;
     params.relative = true;
@@ -1020,15 +1053,15 @@ void BM_QuoteToStopLossCloseStampedInsert(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         // Above the line again, so that the new entry does not hold at arming.
-        pushBook(month, 3000, 3001, ++volume);
-        if (!watchers.addSPL(position, params, 1, 3000, AccStopProfitLosses::kLogTypeUserAdd)) {
+        pushBook(month, 6000, 6001, ++volume);
+        if (!watchers.addSPL(position, params, 1, 6000, AccStopProfitLosses::kLogTypeUserAdd)) {
             state.SkipWithError("the fill armed no watcher");
             break;
         }
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        pushBook(month, 2979, 2980, ++volume);
+        pushBook(month, 5979, 5980, ++volume);
         if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
     report(state, figures);

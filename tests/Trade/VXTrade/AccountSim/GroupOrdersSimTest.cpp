@@ -1,4 +1,4 @@
-// Group orders of two logged-in member accounts against the simulated
+// Group orders of two or three logged-in member accounts against the simulated
 // broker: the members' volumes from the multiple flag or the scales, the
 // members' books and the group totals after every fill and after a cancel of
 // the rest, the group's order and trade lists, the maximum order volume of
@@ -8,10 +8,12 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <map>
 
 #include <fmt/format.h>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "Sim/TreeFinals.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
@@ -36,10 +38,10 @@ protected:
         OrdersSimTest::TearDown();
     }
 
-    // Both members in a group kept by the test (the flag as given).
-    void makeGroup(const std::shared_ptr<Account>& a, const std::shared_ptr<Account>& b, bool multiple) {
+    // The members in a group kept by the test (the flag as given).
+    void makeGroup(std::initializer_list<std::shared_ptr<Account>> members, bool multiple) {
         group = std::make_shared<AccGroup>(AccountMgr::newAccID(), L"组", multiple);
-        for (const auto& m : {a, b}) {
+        for (const auto& m : members) {
             m->setGroup(group);
             group->_addAcc(m);
         }
@@ -119,7 +121,7 @@ protected:
         auto a = ready(2, "u1");
         auto b = ready(3, "u2");
         if (fault == MemberFault::kRefused) b->setMultiple(200);
-        makeGroup(a, b, true);
+        makeGroup({a, b}, true);
         const auto logins = [&] {
             size_t n = 0;
             for (const auto& r : front.received()) n += r.name == "ReqUserLogin";
@@ -198,7 +200,7 @@ TEST_F(GroupSimTest, AnOpeningOrderByMultiplesIsFilledInPartsThenTheRestCancelle
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
     b->setMultiple(2);
-    makeGroup(a, b, true);
+    makeGroup({a, b}, true);
     auto order = startGroup('0', '0', 3, 3500);
     ASSERT_TRUE(order);
     EXPECT_EQ(memberVolume(*order, *a), 3);
@@ -241,7 +243,7 @@ TEST_F(GroupSimTest, AnOpeningOrderByScalesSharesTheVolume) {
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
     b->setScale(2);
-    makeGroup(a, b, false);
+    makeGroup({a, b}, false);
     auto order = startGroup('0', '0', 3, 3400);
     ASSERT_TRUE(order);
     EXPECT_EQ(memberVolume(*order, *a), 1);
@@ -253,23 +255,40 @@ TEST_F(GroupSimTest, AnOpeningOrderByScalesSharesTheVolume) {
     EXPECT_EQ(volumes, (std::vector<int>{1, 2}));
 }
 
-// Every member builds its chain from the group order's rules: a split of 2
-// lots cuts each member's share, not the group's volume.
+// Every member of three builds its chain from the group order's rules: a
+// split of 2 lots cuts each member's share (3, 6 and 9 lots by multiples),
+// not the group's volume.
 TEST_F(GroupSimTest, EveryMembersChainCarriesTheRootsRules) {
+    addInvestor("u5");
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
+    auto c = ready(5, "u5");
     b->setMultiple(2);
-    makeGroup(a, b, true);
+    c->setMultiple(3);
+    makeGroup({a, b, c}, true);
     auto order = startGroupWith(3, [](InsertOrderInfoEx& r) {
         r.rules.addRule(std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 2));
     });
     ASSERT_TRUE(order);
-    EXPECT_EQ(order->getTotalVolume(), 9u);
-    ASSERT_TRUE(eventually([&] { return !brokerVolumes("u1").empty() && !brokerVolumes("u2").empty(); }));
-    EXPECT_EQ(brokerVolumes("u1").front(), 2);
-    EXPECT_EQ(brokerVolumes("u2").front(), 2);
-    for (const char* user : {"u1", "u2"})
+    EXPECT_EQ(order->getTotalVolume(), 18u);
+    const std::map<int32_t, std::vector<int>> parts{{static_cast<int32_t>(a->getID()), {2, 1}},
+                                                    {static_cast<int32_t>(b->getID()), {2, 2, 2}},
+                                                    {static_cast<int32_t>(c->getID()), {2, 2, 2, 2, 1}}};
+    {
+        std::unique_lock lock(order->rootLock());
+        ASSERT_EQ(order->membersUnsafe().size(), 3u);
+        for (const auto& m : order->membersUnsafe()) {
+            std::vector<int> volumes;
+            for (const auto& f : finalsOf(*m)) volumes.push_back(f->getInsertOrderInfo().volume);
+            EXPECT_EQ(volumes, parts.at(m->getAccountID())) << "member " << m->getAccountID();
+        }
+    }
+    ASSERT_TRUE(eventually(
+        [&] { return !brokerVolumes("u1").empty() && !brokerVolumes("u2").empty() && !brokerVolumes("u5").empty(); }));
+    for (const char* user : {"u1", "u2", "u5"}) {
+        EXPECT_EQ(brokerVolumes(user).front(), 2) << user;
         for (int v : brokerVolumes(user)) EXPECT_LE(v, 2) << user;
+    }
 }
 
 TEST_F(GroupSimTest, AMembersFrontDroppingItsInsertEndsThatMemberAlone) { memberFault(MemberFault::kInsertLost); }
@@ -284,7 +303,7 @@ TEST_F(GroupSimTest, AMemberRefusedBeforeSendingEndsInErrorAndTheGroupFinishes) 
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
     b->setMultiple(5000);
-    makeGroup(a, b, true);
+    makeGroup({a, b}, true);
     auto order = startGroup('0', '0', 2, 3500);
     ASSERT_TRUE(order);
     ASSERT_TRUE(eventually([&] { return brokerVolumes("u1") == std::vector<int>{2}; }));
@@ -309,16 +328,22 @@ TEST_F(GroupSimTest, AMemberRefusedBeforeSendingEndsInErrorAndTheGroupFinishes) 
     }));
 }
 
-// A request naming one member: only that member trades, with the volume as requested.
+// A request naming one of three members: only that member trades, with the
+// volume as requested.
 TEST_F(GroupSimTest, ARequestNamingOneMemberTradesOnlyThatMember) {
+    addInvestor("u5");
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
-    makeGroup(a, b, true);
+    auto c = ready(5, "u5");
+    makeGroup({a, b, c}, true);
     auto order = startGroupWith(4, [&](InsertOrderInfoEx& r) { r.memberAccount = b; });
     ASSERT_TRUE(order);
     ASSERT_TRUE(eventually([&] { return brokerVolumes("u2") == std::vector<int>{4}; }));
-    EXPECT_TRUE(brokerVolumes("u1").empty());
     EXPECT_TRUE(eventually([&] { return order->getAccOrderCount() == 1; }));
+    // The other members' orders would have gone out with the named one's.
+    EXPECT_TRUE(front.quiesce());
+    EXPECT_TRUE(brokerVolumes("u1").empty());
+    EXPECT_TRUE(brokerVolumes("u5").empty());
 }
 
 // Partial fills of a group order: the ordered lots count each member's order
@@ -326,7 +351,7 @@ TEST_F(GroupSimTest, ARequestNamingOneMemberTradesOnlyThatMember) {
 TEST_F(GroupSimTest, TheGroupTotalsFollowPartialFills) {
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
-    makeGroup(a, b, true);
+    makeGroup({a, b}, true);
     auto order = startGroup('0', '0', 3, 3500);
     ASSERT_TRUE(order);
     ASSERT_TRUE(eventually([&] { return order->getOrderedVolume() == 6; }));
@@ -344,7 +369,7 @@ TEST_F(GroupSimTest, TheGroupTotalsFollowPartialFills) {
 TEST_F(GroupSimTest, AMembersOwnOrderNeverJoinsTheGroupsTrades) {
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
-    makeGroup(a, b, true);
+    makeGroup({a, b}, true);
     ASSERT_TRUE(start(a, '0', 1, 3500));  // the member's own order
     auto seller = ready(4, "u3");
     ASSERT_TRUE(start(seller, '1', 1, 3500));
@@ -366,7 +391,7 @@ TEST_F(GroupSimTest, TheMaximumVolumeIsTheSmallestMembersAnswer) {
         });
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
-    makeGroup(a, b, true);
+    makeGroup({a, b}, true);
     deliveries();
     ASSERT_TRUE(group->queryMaxOrderVolume("rb2410", '1', '1', '1'));
     auto answer = nextMaxVolume();
@@ -395,7 +420,7 @@ TEST_F(GroupSimTest, TheMaximumVolumeIsTheSmallestMembersAnswer) {
 TEST_F(GroupSimTest, AQueryDroppedByTheQueueCompletesItsQuestion) {
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
-    makeGroup(a, b, true);
+    makeGroup({a, b}, true);
     front.delay("ReqQryMaxOrderVolume", 300);
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(group->queryMaxOrderVolume("rb2410", '0', '0', '1'));
     EXPECT_LE(a->waitingCount(ReqQueryMaxOrderVolumeRequest::kKind), TradeBase::kMaxWaitingPerKind);
@@ -408,7 +433,7 @@ TEST_F(GroupSimTest, AQuestionWithASilentMemberExpires) {
     TimingProfile::getInstance().groupMaxVolumeExpiry = ms(300);
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
-    makeGroup(a, b, true);
+    makeGroup({a, b}, true);
     front.delay("ReqQryMaxOrderVolume", 2000);
     ASSERT_TRUE(group->queryMaxOrderVolume("rb2410", '0', '0', '1'));
     EXPECT_EQ(group->pendingMaxVolumeRequests(), 1u);
@@ -423,7 +448,7 @@ TEST_F(GroupSimTest, AQuestionWithASilentMemberExpires) {
 TEST_F(GroupSimTest, MoneyQueriesWhileTheGroupIsTheDefaultStayBounded) {
     auto a = ready(2, "u1");
     auto b = ready(3, "u2");
-    makeGroup(a, b, true);
+    makeGroup({a, b}, true);
     auto countQueries = [&](const char* user) {
         size_t n = 0;
         for (const auto& r : front.received())

@@ -69,13 +69,19 @@ protected:
         InsertOrderInfoEx r = vxtest::rollRequest(key(kRoll), SelAccGroup(a), move, order, volume, limit, before);
         return startKept(r);
     }
-    // u1's orders at the broker on one instrument: their requested lots in order.
-    std::vector<int> sent(const char* code, char offset) {
-        std::vector<int> v;
+    // u1's orders at the broker on one instrument, in order.
+    std::vector<CTP_677::CThostFtdcOrderField> ordersOf(const char* code, char offset) {
+        std::vector<CTP_677::CThostFtdcOrderField> v;
         for (const auto& o : front.broker().orders())
             if (std::string_view(o.InvestorID) == "u1" && std::string_view(o.InstrumentID) == code &&
                 o.CombOffsetFlag[0] == offset)
-                v.push_back(o.VolumeTotalOriginal);
+                v.push_back(o);
+        return v;
+    }
+    // Their requested lots.
+    std::vector<int> sent(const char* code, char offset) {
+        std::vector<int> v;
+        for (const auto& o : ordersOf(code, offset)) v.push_back(o.VolumeTotalOriginal);
         return v;
     }
     static int longOf(const AccountBase& a, const char* code) {
@@ -299,6 +305,79 @@ TEST_F(TransMonthSimTest, ASpreadRollWhoseChainFailsFinishesWithItsError) {
     EXPECT_TRUE(eventually([&] { return r->getWatchedCodes().empty(); }));
     EXPECT_TRUE(front.broker().orders().empty());
 }
+
+// A month locked at a limit has one side of its book, at the limit price.
+// A sell roll, limit 50, sells the old month at its bid and buys the new one
+// at its ask: the side it needs present at the limit, the roll takes it; the
+// side it needs empty, it waits whatever the other side says, and rolls once
+// the month opens again.
+struct LockedMonth {
+    const char* name;
+    const char* code;
+    double bid, ask, upper, lower;
+    // The other month's book, when it is not the fixture's.
+    double otherBid = INVALID_VALUE, otherAsk = INVALID_VALUE, otherLower = 2700;
+    bool rollsAtOnce;
+    double closePrice, openPrice;  // of the roll's orders, at once or after the unlock
+};
+
+// Named in the test list by its case, not by its bytes.
+void PrintTo(const LockedMonth& c, std::ostream* os) { *os << c.name; }
+
+class TransMonthLockedTest : public TransMonthSimTest, public ::testing::WithParamInterface<LockedMonth> {
+protected:
+    std::vector<double> prices(const char* code, char offset) {
+        std::vector<double> v;
+        for (const auto& o : ordersOf(code, offset)) v.push_back(o.LimitPrice);
+        return v;
+    }
+};
+
+TEST_P(TransMonthLockedTest, ASpreadRollTakesALockedMonthsSideOnlyWhenItNeedsThatSide) {
+    const LockedMonth& c = GetParam();
+    const bool lockedOld = std::string_view(c.code) == "m2409";
+    const char* other = lockedOld ? "m2501" : "m2409";
+    const auto level = [](double price) {
+        return isValidNumber(price) ? std::vector<simctp::SimLevel>{{price, 20}} : std::vector<simctp::SimLevel>{};
+    };
+    front.broker().setBook(c.code, level(c.bid), level(c.ask), c.upper, c.lower);
+    pushBook(c.code, c.bid, c.ask);
+    if (isValidNumber(c.otherBid)) {
+        front.broker().setBook(other, level(c.otherBid), level(c.otherAsk), 3600, c.otherLower);
+        pushBook(other, c.otherBid, c.otherAsk);
+    }
+    auto a = withPosition();
+    auto r = spreadRoot(roll(a, TransMonthRule::kSpread, TransMonthRule::kSameTime, 10, 50));
+    ASSERT_TRUE(r);
+    EXPECT_EQ((r->getFlags() & SmartOrderBase::kWaitTrigger) == 0, c.rollsAtOnce);
+    if (!c.rollsAtOnce) {
+        EXPECT_EQ(r->getWatchedCodes().size(), 2u);
+        EXPECT_TRUE(drainPool());
+        EXPECT_TRUE(front.quiesce());
+        EXPECT_TRUE(front.broker().orders().empty());
+        // The month trades again on both sides.
+        if (lockedOld) pushBook(c.code, 3000, 3010);
+        else pushBook(c.code, 2940, 2950);
+    }
+    ASSERT_TRUE(eventually([&] { return prices("m2501", '0').size() == 1; })) << userLog();
+    EXPECT_EQ(prices("m2409", '1'), (std::vector<double>{c.closePrice}));
+    EXPECT_EQ(prices("m2501", '0'), (std::vector<double>{c.openPrice}));
+    EXPECT_EQ(sent("m2409", '1'), (std::vector<int>{10}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Months, TransMonthLockedTest,
+    ::testing::Values(
+        LockedMonth{"OldUpSellsAtItsLimit", "m2409", 3600, INVALID_VALUE, 3600, 2700, INVALID_VALUE, INVALID_VALUE,
+                    2700, true, 3600, 2950},
+        LockedMonth{"NewDownBuysAtItsLimit", "m2501", INVALID_VALUE, 2700, 3600, 2700, INVALID_VALUE, INVALID_VALUE,
+                    2700, true, 3000, 2700},
+        // Its ask alone, 2700 against the new month's 2650, would be 50.
+        LockedMonth{"OldDownWaitsForABid", "m2409", INVALID_VALUE, 2700, 3600, 2700, 2640, 2650, 2600, false, 3000,
+                    2650},
+        LockedMonth{"NewUpWaitsForAnAsk", "m2501", 3600, INVALID_VALUE, 3600, 2700, INVALID_VALUE, INVALID_VALUE,
+                    2700, false, 3000, 2950}),
+    [](const ::testing::TestParamInfo<LockedMonth>& info) { return std::string(info.param.name); });
 
 // The exchange's roll: one swap order on the combination code, filled as two
 // leg trades.

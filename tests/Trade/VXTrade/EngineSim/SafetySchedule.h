@@ -152,6 +152,11 @@ public:
             m_log.push_back(what);
             if (!quiescent()) return failure("no quiescence after " + what + ": " + unquiet());
             if (std::string broken = check(); !broken.empty()) return failure(broken + " after " + what);
+            const std::string restart = m_watchers ? m_watchers->restartOnceListed() : std::string();
+            if (restart.empty()) continue;
+            m_log.push_back(restart);
+            if (!quiescent()) return failure("no quiescence after " + restart + ": " + unquiet());
+            if (std::string broken = check(); !broken.empty()) return failure(broken + " after " + restart);
         }
         return {};
     }

@@ -59,8 +59,10 @@ public:
     }
     ~WatcherSteps() {
         // What the run did, beside the seed it prints: a run whose lines never fired proved little.
-        std::cout << fmt::format("stop watchers closed {} lots, the user cleared {}",
-                                 closedVolume(THOST_FTDC_D_Buy) + closedVolume(THOST_FTDC_D_Sell), m_cleared)
+        std::cout << fmt::format("stop watchers closed {} lots, the user cleared {}, {} restarts brought back {} "
+                                 "listed watchers",
+                                 closedVolume(THOST_FTDC_D_Buy) + closedVolume(THOST_FTDC_D_Sell), m_cleared,
+                                 m_listedRestarts, m_restoredWatchers)
                   << std::endl;
         // Armed lines would keep the watchers alive into the next run; the
         // closes they sent are filed by the account alone.
@@ -81,6 +83,15 @@ public:
         case 3: return editOrClear();
         default: return kill();
         }
+    }
+
+    // A drawn kill finds watchers listed too seldom for a short run to see a
+    // restart bring one back: the first time the account has watchers listed
+    // after a step, the process dies and restarts. Empty when it did not; it
+    // draws nothing, so the run goes on as drawn.
+    std::string restartOnceListed() {
+        if (m_listedRestarts != 0 || m_account.stopProfitLosses().getSPLs().empty()) return {};
+        return kill();
     }
 
     // Whether a trade at the broker is a watcher's close (rb2410 is only
@@ -266,6 +277,10 @@ private:
             m_broken = "after a kill " + why;
             return "kill";
         }
+        if (!dead.empty()) {
+            ++m_listedRestarts;
+            m_restoredWatchers += dead.size();
+        }
         AccStopProfitLosses& list = m_account.stopProfitLosses();
         const size_t taken = list.loadStored(stored);
         list.shrinkAll();
@@ -365,6 +380,9 @@ private:
     std::unique_ptr<LocalData> m_store;
     int m_last = 3500;
     uint32_t m_cleared = 0;  // lots of the watchers the user dropped
+    // Restarts that found watchers listed, and how many they brought back.
+    uint32_t m_listedRestarts = 0;
+    size_t m_restoredWatchers = 0;
     std::map<PosKey, Stopped> m_stopped;
     std::string m_broken;
 };

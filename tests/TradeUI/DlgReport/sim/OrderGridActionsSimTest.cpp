@@ -122,6 +122,11 @@ protected:
         auto a = ready(2, "u1");
         AccOrderGrid& grid = gridOf(a);
         if (!resting(a, grid, {{"rb2410", 3490}})) return nullptr;
+        // The order is marked placed before its report's orders event is
+        // posted, and that event reloads the grid, which drops the selection:
+        // every report handled and its event delivered before selecting.
+        if (!front.quiesce()) return nullptr;
+        run();
         grid.selectAt(0, WndMsg::LButtonDown, false, false);
         return &grid;
     }

@@ -54,8 +54,9 @@ std::wstring selCancelOrder(const SelAccGroup& selection, const OrderKeyEx& key,
         return account->cancelOrder(k, logType);
     }
     if (std::shared_ptr<AccGroup> group = target->toAccGroup()) {
-        const wchar_t* why = group->cancelOrder(key, logType);
-        return why ? why : L"";
+        std::wstring refusal;
+        const wchar_t* why = group->cancelOrder(key, logType, &refusal);
+        return why ? why : refusal;
     }
     return AccountBase::kOrderNotFoundText;
 }

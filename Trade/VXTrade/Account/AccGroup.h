@@ -117,7 +117,7 @@ public:
     const GroupTradedInfos& groupTrades() const { return m_trades; }
     void loadOrder(const JValue& obj) { m_orders.loadOrder(obj); }
     // A group order by its key (kind OrderLID); null when asked to cancel.
-    const wchar_t* cancelOrder(const OrderKeyEx& key, int32_t logType);
+    const wchar_t* cancelOrder(const OrderKeyEx& key, int32_t logType, std::wstring* refusal = nullptr);
     OrderKeyEx getLastRevocableOrderKey(const CodeKey& code) const;
     bool cancelCodeOrders(const CodeKey& code, int32_t logType);
     bool cancelAllOrders(int32_t logType, std::wstring* refusal = nullptr);

@@ -104,7 +104,7 @@ GroupSmartOrderRef GroupOrders::findOrder(int32_t id) const {
     return at != list.end() ? *at : nullptr;
 }
 
-const wchar_t* GroupOrders::cancelOrder(int32_t id, int32_t logType) {
+const wchar_t* GroupOrders::cancelOrder(int32_t id, int32_t logType, std::wstring* refusal) {
     if (id == 0) {
         VX_ASSERT_FAIL();
         return kNoOrderIdText;
@@ -114,7 +114,8 @@ const wchar_t* GroupOrders::cancelOrder(int32_t id, int32_t logType) {
         VX_ASSERT_FAIL();
         return kOrderNotFoundText;
     }
-    cancelCollected({order}, logType);
+    std::wstring first = cancelCollected({order}, logType);
+    if (refusal) *refusal = std::move(first);
     return nullptr;
 }
 

@@ -63,8 +63,9 @@ public:
     void clear();
 
     GroupSmartOrderRef findOrder(int32_t id) const;
-    // Null when found and asked to cancel, else why not.
-    const wchar_t* cancelOrder(int32_t id, int32_t logType);
+    // Null when found and asked to cancel, else why not. The first reason a
+    // member's exchange order was not asked to cancel goes to `refusal`.
+    const wchar_t* cancelOrder(int32_t id, int32_t logType, std::wstring* refusal = nullptr);
     int32_t getLastRevocableOrderLID(const CodeKey& code) const;
     // Cancels the revocable orders of an instrument; false when none matched.
     bool cancelCodeOrders(const CodeKey& code, int32_t logType);

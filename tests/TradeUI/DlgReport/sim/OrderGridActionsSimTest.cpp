@@ -107,6 +107,7 @@ protected:
         const wchar_t* t = grid.getCellText(row, field, v);
         return t ? t : L"";
     }
+    void groupCancelRefused(bool rowDoubleClick, size_t liveAfter);
     static void click(OrderGridGroupBase& grid, int32_t row, bool twice) {
         VXListRowContext ctx;
         ctx.row = row;
@@ -416,29 +417,40 @@ TEST_F(OrderGridActionsSim, GroupGridCancelsGroupOrdersAndMemberOrders) {
     releaseGroup();
 }
 
-// The group's "全撤" when the front refuses a cancel (each member's library
-// returns -2, flow control, for its first one): the refused member orders
-// stay, every later one is still cancelled, and the first refusal is shown as
-// a single cancel's is instead of being dropped.
-TEST_F(OrderGridActionsSim, GroupCancelAllShowsTheFirstRefusalAndGoesOn) {
+// A group's cancels when the front refuses one (each member's library returns
+// -2, flow control, for its first one): the refusal is shown as a single
+// cancel's is instead of being dropped, and the refused member orders stay.
+// "全撤" still cancels every later order; a double click on the older group
+// order's row meets both members' first cancels, so nothing of it goes.
+void OrderGridActionsSim::groupCancelRefused(bool rowDoubleClick, size_t liveAfter) {
     selectGroupOfTwo();
     DlgReportRevocableOrder panel;
     ASSERT_TRUE(panel.grid().isGroupGridVisible());
+    RevocableOrderGridGroup& g = panel.grid().groupGrid();
     std::shared_ptr<GroupSmartOrder> older, newer;
     ASSERT_TRUE(twoGroupOrders(older, newer));
+    ASSERT_TRUE(uiEventually([&] { return g.getRowCount() == 2; }));
     ASSERT_TRUE(front.refuse("ReqOrderAction", -2));
     boxes.answer({L"确定"});
-    panel.onButtonClicked(&panel.cancelAllButton());
+    if (rowDoubleClick) {
+        click(g, 1, false);  // the newest first: row 1 is the older order
+        ASSERT_EQ(g.selection().kind, SelOrderKey::kGroupOrder);
+        click(g, 1, true);
+    } else {
+        panel.onButtonClicked(&panel.cancelAllButton());
+    }
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(flat(boxes.seen[0].text), AccountBase::kCancelSendFailedText);
-    // One group order keeps both member orders, the other has none left.
     // The broker's cancel returns reach the group orders after the broker's
     // own lists change: wait for both.
     const auto revocable = [&] { return older->getAccRevocableOrderCount() + newer->getAccRevocableOrderCount(); };
-    ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == 2 && revocable() == 2u; }))
+    ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == liveAfter && revocable() == liveAfter; }))
         << liveAtBroker() << " live at the broker, " << revocable() << " revocable";
-    EXPECT_TRUE(logged(OrderGridBase::kLogButtonCancelAll));
+    EXPECT_TRUE(logged(rowDoubleClick ? OrderGridBase::kLogDblClickCancel : OrderGridBase::kLogButtonCancelAll));
 }
+
+TEST_F(OrderGridActionsSim, GroupCancelAllShowsTheFirstRefusalAndGoesOn) { groupCancelRefused(false, 2); }
+TEST_F(OrderGridActionsSim, GroupRowCancelShowsTheMembersRefusal) { groupCancelRefused(true, 4); }
 
 }  // namespace
 }  // namespace vxtest

@@ -236,9 +236,8 @@ void OrderGridGroupBase::doCancel(int32_t logType) {
         if (!showConfirmCancelOrder(this, key.owner, OrderKeyEx(OrderKeyEx::OrderLID, key.id))) return;
         // The reason a group order was not cancelled (gone meanwhile, or a
         // member's cancel refused) is shown, not dropped.
-        std::wstring refusal;
-        if (const wchar_t* why = group->groupOrders().cancelOrder(key.id, logType, &refusal)) showError(getWnd(), why);
-        else if (!refusal.empty()) showError(getWnd(), refusal.c_str());
+        const std::wstring why = group->groupOrders().cancelOrder(key.id, logType);
+        if (!why.empty()) showError(getWnd(), why.c_str());
         return;
     }
     const std::shared_ptr<Account> account = key.owner ? key.owner.get()->toAccount() : nullptr;

@@ -53,11 +53,7 @@ std::wstring selCancelOrder(const SelAccGroup& selection, const OrderKeyEx& key,
         k.id = key.getKind() == OrderKeyEx::OrderID ? key.getOrderID() : key.getOrderLID();
         return account->cancelOrder(k, logType);
     }
-    if (std::shared_ptr<AccGroup> group = target->toAccGroup()) {
-        std::wstring refusal;
-        const wchar_t* why = group->cancelOrder(key, logType, &refusal);
-        return why ? why : refusal;
-    }
+    if (std::shared_ptr<AccGroup> group = target->toAccGroup()) return group->cancelOrder(key, logType);
     return AccountBase::kOrderNotFoundText;
 }
 

@@ -227,8 +227,8 @@ void AccGroup::closeAllPosition() { VX_ASSERT_FAIL(); }
 
 // ---- orders and trades ----
 
-const wchar_t* AccGroup::cancelOrder(const OrderKeyEx& key, int32_t logType, std::wstring* refusal) {
-    return m_orders.cancelOrder(key.getOrderLID(), logType, refusal);
+std::wstring AccGroup::cancelOrder(const OrderKeyEx& key, int32_t logType) {
+    return m_orders.cancelOrder(key.getOrderLID(), logType);
 }
 
 OrderKeyEx AccGroup::getLastRevocableOrderKey(const CodeKey& code) const {

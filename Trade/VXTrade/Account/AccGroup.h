@@ -116,8 +116,8 @@ public:
     GroupTradedInfos& groupTrades() { return m_trades; }
     const GroupTradedInfos& groupTrades() const { return m_trades; }
     void loadOrder(const JValue& obj) { m_orders.loadOrder(obj); }
-    // A group order by its key (kind OrderLID); null when asked to cancel.
-    const wchar_t* cancelOrder(const OrderKeyEx& key, int32_t logType, std::wstring* refusal = nullptr);
+    // A group order by its key (kind OrderLID): GroupOrders::cancelOrder.
+    std::wstring cancelOrder(const OrderKeyEx& key, int32_t logType);
     OrderKeyEx getLastRevocableOrderKey(const CodeKey& code) const;
     bool cancelCodeOrders(const CodeKey& code, int32_t logType);
     bool cancelAllOrders(int32_t logType, std::wstring* refusal = nullptr);

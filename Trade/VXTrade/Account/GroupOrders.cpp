@@ -104,7 +104,7 @@ GroupSmartOrderRef GroupOrders::findOrder(int32_t id) const {
     return at != list.end() ? *at : nullptr;
 }
 
-const wchar_t* GroupOrders::cancelOrder(int32_t id, int32_t logType, std::wstring* refusal) {
+std::wstring GroupOrders::cancelOrder(int32_t id, int32_t logType) {
     if (id == 0) {
         VX_ASSERT_FAIL();
         return kNoOrderIdText;
@@ -114,9 +114,7 @@ const wchar_t* GroupOrders::cancelOrder(int32_t id, int32_t logType, std::wstrin
         VX_ASSERT_FAIL();
         return kOrderNotFoundText;
     }
-    std::wstring first = cancelCollected({order}, logType);
-    if (refusal) *refusal = std::move(first);
-    return nullptr;
+    return cancelCollected({order}, logType);
 }
 
 std::wstring GroupOrders::cancelCollected(const std::vector<GroupSmartOrderRef>& orders, int32_t logType) {

@@ -63,9 +63,10 @@ public:
     void clear();
 
     GroupSmartOrderRef findOrder(int32_t id) const;
-    // Null when found and asked to cancel, else why not. The first reason a
-    // member's exchange order was not asked to cancel goes to `refusal`.
-    const wchar_t* cancelOrder(int32_t id, int32_t logType, std::wstring* refusal = nullptr);
+    // Empty when found and every member asked to cancel, else why not: the
+    // order is gone, or the first reason a member's exchange order was not
+    // asked to cancel (the other members are still asked).
+    std::wstring cancelOrder(int32_t id, int32_t logType);
     int32_t getLastRevocableOrderLID(const CodeKey& code) const;
     // Cancels the revocable orders of an instrument; false when none matched.
     bool cancelCodeOrders(const CodeKey& code, int32_t logType);

@@ -153,7 +153,8 @@ TEST_F(GroupOrdersTest, AMemberDeletedWhileItsGroupOrderIsLive) {
     ASSERT_EQ(group->groupOrders().getRevocableOrders().size(), 1u);
     ASSERT_TRUE(AccountMgr::getInstance().delAcc(second).empty());
     ASSERT_TRUE(AccountMgr::getInstance().delAcc(account).empty());
-    EXPECT_EQ(group->groupOrders().cancelOrder(order->getID(), 104), nullptr);
+    // The member's order can no longer be cancelled, and the cancel says so.
+    EXPECT_EQ(group->groupOrders().cancelOrder(order->getID(), 104), AccountBase::kCannotCancelText);
     group->groupOrders().clear();
     EXPECT_TRUE(order->isReleased());
 }
@@ -205,8 +206,8 @@ TEST_F(GroupOrdersTest, OnlyTradesOfGroupOrdersJoinTheGroupsTrades) {
 
 TEST_F(GroupOrdersTest, CancelsAnswerTheirTexts) {
     vxtest::AssertCounter asserts;
-    EXPECT_STREQ(group->groupOrders().cancelOrder(0, 104), GroupOrders::kNoOrderIdText);
-    EXPECT_STREQ(group->groupOrders().cancelOrder(987654, 104), GroupOrders::kOrderNotFoundText);
+    EXPECT_EQ(group->groupOrders().cancelOrder(0, 104), GroupOrders::kNoOrderIdText);
+    EXPECT_EQ(group->groupOrders().cancelOrder(987654, 104), GroupOrders::kOrderNotFoundText);
     EXPECT_EQ(asserts.delta(), 2u);
     EXPECT_FALSE(group->cancelAllOrders(104)) << "no group order";
     EXPECT_FALSE(group->cancelCodeOrders(rb, 104));
@@ -215,8 +216,8 @@ TEST_F(GroupOrdersTest, CancelsAnswerTheirTexts) {
     auto order = place();
     sendFirst(order, 41);
     account->onRtnOrder(report(12, 41, '5'));
-    EXPECT_EQ(group->groupOrders().cancelOrder(order->getID(), 104), nullptr);
-    EXPECT_EQ(group->cancelOrder(OrderKeyEx(OrderKeyEx::OrderLID, order->getID()), 104), nullptr);
+    EXPECT_EQ(group->groupOrders().cancelOrder(order->getID(), 104), L"");
+    EXPECT_EQ(group->cancelOrder(OrderKeyEx(OrderKeyEx::OrderLID, order->getID()), 104), L"");
     EXPECT_TRUE(group->cancelAllOrders(104));
     EXPECT_FALSE(group->cancelCodeOrders(rb, 104)) << "no revocable order of the instrument";
 }

@@ -105,7 +105,7 @@ TEST(GroupRestartChild, RestoresTheGroupOrderAndCancelsItThroughTheGroup) {
         ASSERT_TRUE(eventually([&] { return m->positionSuit().isGenerated(); }, ms(20000)));
     }
     child::report("restored " + std::to_string(order->membersUnsafe().size()) + " " + std::to_string(filed));
-    EXPECT_EQ(group->groupOrders().cancelOrder(orderId, 104), nullptr);
+    EXPECT_EQ(group->groupOrders().cancelOrder(orderId, 104), L"");
     ASSERT_TRUE(eventually([&] { return order->isEnd_s(); }, ms(20000)));
     child::report("cancelled " + std::to_string((order->getFlags() & SmartOrderBase::kCancelled) != 0));
     ChildManager::end(members);

@@ -148,21 +148,24 @@ public:
     // Runs `steps` steps; the first broken promise is returned as text (empty: all held).
     std::string run(int steps) {
         for (m_step = 0; m_step < steps; ++m_step) {
-            const std::string what = step();
-            m_log.push_back(what);
-            if (!quiescent()) return failure("no quiescence after " + what + ": " + unquiet());
-            if (std::string broken = check(); !broken.empty()) return failure(broken + " after " + what);
+            if (std::string broken = settleAfter(step()); !broken.empty()) return broken;
             const std::string restart = m_watchers ? m_watchers->restartOnceListed() : std::string();
             if (restart.empty()) continue;
-            m_log.push_back(restart);
-            if (!quiescent()) return failure("no quiescence after " + restart + ": " + unquiet());
-            if (std::string broken = check(); !broken.empty()) return failure(broken + " after " + restart);
+            if (std::string broken = settleAfter(restart); !broken.empty()) return broken;
         }
         return {};
     }
     const std::vector<std::shared_ptr<AccSmartOrder>>& roots() const { return m_roots; }
 
 private:
+    // Logs `what`, waits for quiescence and checks every promise; the
+    // failure's text, empty when all held.
+    std::string settleAfter(const std::string& what) {
+        m_log.push_back(what);
+        if (!quiescent()) return failure("no quiescence after " + what + ": " + unquiet());
+        if (std::string broken = check(); !broken.empty()) return failure(broken + " after " + what);
+        return {};
+    }
     // What a final order had sent when its root's stop returned.
     struct StopMark {
         int32_t requestId;

@@ -58,7 +58,7 @@ void AccStopProfitLosses::startAll() {
 }
 
 void AccStopProfitLosses::clearAll(int32_t logType) {
-    std::set<StopProfitLossRef, Less> old;
+    std::set<StopProfitLossRef, Less> old, editing;
     {
         std::unique_lock lock(m_lock);
         for (const StopProfitLossRef& spl : m_list) {
@@ -66,7 +66,11 @@ void AccStopProfitLosses::clearAll(int32_t logType) {
             spl->stop(logType);
             retire(spl);
         }
+        // Stopped already; their stored rows would outlive the list (an
+        // account deleted while its dialog is open).
+        for (const StopProfitLossRef& spl : m_editing) retire(spl);
         old.swap(m_list);
+        editing.swap(m_editing);
     }
     // The watchers go after the lock is released.
 }
@@ -119,6 +123,8 @@ void AccStopProfitLosses::addSPL(const StopProfitLossRef& spl) {
             m_list.erase(held);
         }
         m_list.insert(spl);
+        // The edit of this position ends: the old watcher came back or was replaced.
+        m_editing.erase(spl);
         spl->start(kLogTypeUserAdd);
         spl->setDeleted(false);
         // The pending set keeps the last of a key: the new watcher's row.
@@ -157,6 +163,8 @@ StopProfitLossRef AccStopProfitLosses::modifySPL(const PosKey& key) {
     if (held == m_list.end()) return nullptr;
     StopProfitLossRef spl = *held;
     m_list.erase(held);
+    m_editing.erase(spl);
+    m_editing.insert(spl);
     spl->stop(kLogTypeUserModify);
     // Not queued: the store keeps this watcher until the edited one is
     // handed back, so a crash while the dialog is open loses nothing.

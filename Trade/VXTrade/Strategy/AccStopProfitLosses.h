@@ -42,7 +42,7 @@ public:
     // Starts every watcher (the user ran the strategies found at start-up).
     void startAll();
     // Stops every watcher with that log type, marks it deleted, queues it for
-    // saving and empties the list.
+    // saving and empties the list; a watcher out for editing is retired too.
     void clearAll(int32_t logType);
     // Appends "apl0": one object per watcher in list order.
     void save(JObjMut& obj) const;
@@ -59,7 +59,8 @@ public:
     bool addSPL(const PosKey& pos, const OrderSPLInfo& params, uint32_t volume, double fillPrice, int32_t logType);
     // Takes the position's watcher out for editing: stopped and out of the
     // list, in memory only, so that the store holds the old watcher until
-    // the edited one comes back through addSPL. Empty when none.
+    // the edited one comes back through addSPL. It stays the account's until
+    // then: clearAll retires it as well. Empty when none.
     StopProfitLossRef modifySPL(const PosKey& key);
     // Drops the position's watcher when it has no entries left.
     void clearSPL(const PosKey& key);
@@ -96,4 +97,7 @@ private:
     AccountBase& m_owner;  // owns this list
     mutable std::shared_mutex m_lock;
     std::set<StopProfitLossRef, Less> m_list;
+    // Out for editing (modifySPL) until addSPL lists a watcher of the
+    // position again; at most one per position.
+    std::set<StopProfitLossRef, Less> m_editing;
 };

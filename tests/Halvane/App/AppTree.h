@@ -166,6 +166,14 @@ inline bool& quitThroughMenu() {
     return byMenu;
 }
 
+// Set before runProgram: the main window's hand-overs do nothing until this
+// answers true (it may note), so that what a window over it started can end
+// first; bounded by the function itself.
+inline std::function<bool(std::vector<std::string>& notes)>& mainWindowWait() {
+    static std::function<bool(std::vector<std::string>&)> wait;
+    return wait;
+}
+
 // Set before runProgram: the result the child closes the toolkit's boxes with
 // (4, "否" or "取消", unless a case needs "是": 2).
 inline int& boxAnswer() {
@@ -226,6 +234,7 @@ inline void answer(HeadlessPlatform* hp, ChildResult* out, LoginAction login, in
         } else if (auto* dlg = dynamic_cast<DlgLogin*>(top->getRoot())) {
             if (login) login(*dlg, out->notes);
         } else if (MainWnd::get() && top == MainWnd::get()) {
+            if (mainWindowWait() && !mainWindowWait()(out->notes)) return;
             const bool first = !out->mainWndShown;
             if (first && atMainWindow()) atMainWindow()(out->notes);
             out->mainWndShown = true;

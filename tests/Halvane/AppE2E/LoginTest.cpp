@@ -3,13 +3,16 @@
 // login reaches the main window, each failure shows its box and gives the
 // form back, and the full shutdown follows the main loop.
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include <dlfcn.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <string.h>
 
 #include "App/AppTree.h"
@@ -18,6 +21,18 @@
 #include "Halvane/Login/DlgCertTipBase.h"
 #include "Halvane/Login/DlgProxyConfigure.h"
 #include "Halvane/Login/DlgSetPinBase.h"
+#include "Halvane/LocalData/LocalData.h"
+#include "Trade/VXTrade/Account/AccountLogin.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/ConditionRule.h"
+#include "Trade/VXTrade/Strategy/StopProfitLoss.h"
+#include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
+#include "TradeUI/DlgReport/DlgReportStrategyStartup.h"
+#include "TradeUI/DlgReport/GridReportStrategyStartup.h"
+#include "VXQuotation/VXQuotation.h"
+#include "support/ChildProcess.h"
+#include "tests/Trade/VXTrade/AccountSim/SimHoldings.h"
+#include "tests/Trade/VXTrade/AccountSim/WatcherQuotes.h"
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
 #include "tests/Halvane/Configure/Proxy/ProxyProcess.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -843,6 +858,190 @@ TEST_F(LoginE2E, TheProxyButtonsSettingsCarryTheLoginThroughARealSocks5Proxy) {
     EXPECT_NE(readText(saved).find("\"Type\":2"), std::string::npos);
     // The broker was reached through the proxy.
     EXPECT_NE(readText(proxyLog).find("connected to"), std::string::npos) << readText(proxyLog);
+}
+
+}  // namespace
+}  // namespace apptest
+
+// ---- the start-up confirmation ----
+
+namespace apptest {
+namespace {
+
+// What an earlier run of u1 left in its "local.db": a watcher of 5 lots
+// stopping at 3480, more than the 3 lots the broker will report held, a
+// paused price condition order, and a grid strategy of the trading day.
+struct Leftovers {
+    bool watcher = false;
+    bool condition = false;
+    bool strategy = false;
+};
+
+// Written before the program starts through the program's own store, in a
+// fork of this process (which runs one thread): the program's process must
+// start fresh.
+void storeLeftovers(const AppTree& tree, const Leftovers& left) {
+    const fs::path folder = tree.local / "Halvane" / "User" / "u1";
+    vxtest::ChildProcess writer([folder, left] {
+        fs::create_directories(folder);
+        LocalData store(folder.wstring());
+        const CodeKey rb = CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410");
+        if (left.watcher) {
+            auto spl = std::make_shared<StopProfitLoss>(AccKey(AccountLogin::kID),
+                                                        PosKey(rb, DirectionType::Buy, HedgeType::Speculation));
+            spl->addInfo(5)->loss.price = 3480;
+            spl->setDeleted(false);  // as its account listed it
+            store.addSPLRef(spl->storedRef());
+        }
+        if (left.condition) {
+            auto rule = std::make_shared<ConditionRule>(SelAccGroupKey(SelAccGroupKeyView::kAccount, AccountLogin::kID));
+            rule->setKey(1, 1718150400);
+            rule->setState(ConditionRule::kPaused);
+            rule->validity = ConditionRule::kValidAlways;
+            rule->tradingDay = 20240612;
+            rule->codeKey = rb;
+            rule->hedge = '1';
+            rule->direction = '0';
+            rule->offset = '0';
+            rule->priceType = static_cast<uint8_t>(PriceType::Counter);
+            rule->volume = 2;
+            rule->triggerType = 1;
+            rule->triggerPrice = 3600;
+            store.addConditionRef(rule);
+        }
+        store.saveAll();
+        // The row as a run saves a paused grid root with its rule.
+        if (left.strategy)
+            store.exec(
+                R"(INSERT INTO ORDERS (ID,TRADINGDAY,ACCID,JSON) VALUES (1,20240612,1,')"
+                R"({"e":[48,48,3500.0,0,1,3,51,49,49,1,"",false],"o1":5,"o2":1718150400,"o0":1,"o5":[64],"r":1,)"
+                R"("a":"rb2410","rob0":[0,3306,2],"n":[],"rp0":[{"or0":"G","or1":7,"j":101,"sob0":false,"m":1,)"
+                R"("sob1":5,"sob2":3,"c":2,"sob3":1}],"rp2":[0,false]}');)");
+    });
+    ASSERT_TRUE(writer.started()) << writer.output();
+    EXPECT_EQ(writer.wait(), 0) << writer.output();
+}
+
+PosKey longRb() {
+    return PosKey(CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410"), DirectionType::Buy,
+                  HedgeType::Speculation);
+}
+
+// The closing orders the child's broker booked: "sell 3" each.
+std::vector<std::string> brokerCloses() {
+    std::vector<std::string> out;
+    for (const auto& o : vxtest::WatcherQuotes::closes(childFront()->broker()))
+        out.push_back(fmt::format("{} {}", o.Direction == THOST_FTDC_D_Sell ? "sell" : "buy", o.VolumeTotalOriginal));
+    return out;
+}
+
+// Set once the start-up window was answered (in the child).
+bool& startupAnswered() {
+    static bool answered = false;
+    return answered;
+}
+
+// The start-up window: notes its title and the rows' types. Without a
+// watcher "全部删除"; with one, its volume over the position's, then "运行"
+// once the product trades (a watcher checks that at its start), and a
+// snapshot with a last price of 3470, under its stop, on the market data's
+// road.
+void answerStartup(VXWnd& top, std::vector<std::string>& notes) {
+    auto* body = dynamic_cast<DlgReportStrategyStartup*>(top.getRoot());
+    if (!body || startupAnswered()) return;
+    startupAnswered() = true;
+    GridReportStrategyStartup& grid = body->grid();
+    std::string types;
+    for (int32_t r = 0, n = grid.getRowCount(); r < n; ++r)
+        types += (r ? "," : "") + to_utf8String(grid.getItemTextColor(r, GridReportStrategyStartup::kFieldType));
+    notes.push_back(to_utf8String(top.getTitle()) + ": " + types);
+    const AccountRef login = AccountMgr::getInstance().getLoginAccRef();
+    const StopProfitLossRef spl = login ? login->stopProfitLosses().getSPL(longRb()) : nullptr;
+    if (!spl) {
+        body->onButtonClicked(&body->deleteAllButton());
+        return;
+    }
+    const LocalPosInfoPtr pos = login->getPosInfo(longRb());
+    uint32_t volume = 0;
+    {
+        std::shared_lock lock(spl->lock());
+        volume = spl->getVolumeUnsafe();
+    }
+    // Loaded as stored; the fit to the position at the end of the login's
+    // queries cuts it when it runs after the load, and which comes first is
+    // the login's timing.
+    notes.push_back(fmt::format("watcher of {} over {} held, running {}",
+                                volume == 5 || volume == 3 ? "5 or 3" : std::to_string(volume),
+                                pos ? pos->getAvailable() : -1, spl->isRunning()));
+    childFront()->pushInstrumentStatus("SHFE", "rb", THOST_FTDC_IS_Continous);
+    const CodeKey product = CodeInfos::getInstance().getOrNewTradeCodeKey("rb");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!CTPTradeStatusesGlobal::getInstance().getVarietyStatus(product) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    notes.push_back(fmt::format("closes before 运行 {}", brokerCloses().size()));
+    body->onButtonClicked(&body->runButton());
+    notes.push_back(fmt::format("running {}", spl->isRunning()));
+    // The road of a market-data record once parsed: filed, then the triggers.
+    const auto quote = std::make_shared<QuoteData>(*vxtest::WatcherQuotes::snapshot(3470, 1e8));
+    VXQuotation::getInstance().onQuoteDataPush(quote);
+    CodeInfos::getInstance().onQuoteDataUpdated(true, quote);
+}
+
+// The main window waits for the start-up window's answer and, after a
+// watcher ran, for its close at the broker; 30 s at most.
+bool startupSettled(bool window, bool close, std::vector<std::string>& notes) {
+    static const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    static bool noted = false;
+    const bool late = std::chrono::steady_clock::now() > until;
+    if (!late && window && !startupAnswered()) return false;
+    if (!close) return true;
+    const std::vector<std::string> closes = brokerCloses();
+    if (closes.empty() && !late) return false;
+    if (!noted) notes.push_back("closes " + fmt::format("{}", fmt::join(closes, ",")));
+    noted = true;
+    return true;
+}
+
+// The window shows only over what an earlier run left; "运行" starts a
+// restored watcher, stored over more lots than are held: loaded as stored,
+// it closes only what the position holds once a quote crosses its stop.
+TEST_F(LoginE2E, TheStartUpWindowShowsOverWhatAnEarlierRunLeftAndRunStartsAWatcher) {
+    const std::string window = "本地运行确认页: ";
+    const struct {
+        const char* name;
+        Leftovers left;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"nothing", {}, {"started"}},
+        {"a condition order", {false, true, false}, {"started", window + "价格触发"}},
+        {"a grid strategy", {false, false, true}, {"started", window + "网格策略"}},
+        {"a watcher",
+         {true, false, false},
+         {"started", window + "止损止盈", "watcher of 5 or 3 over 3 held, running false", "closes before 运行 0",
+          "running true", "closes sell 3"}},
+    };
+    otherAction() = answerStartup;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree = std::make_unique<AppTree>();
+        storeLeftovers(*tree, c.left);
+        const bool shows = c.left.watcher || c.left.condition || c.left.strategy;
+        mainWindowWait() = [shows, close = c.left.watcher](std::vector<std::string>& notes) {
+            return startupSettled(shows, close, notes);
+        };
+        ChildResult r = run(logIn(L"u1", L"secret", true), 10, [](simctp::SimTradeFront& front) {
+            childFront() = &front;
+            front.broker().update("9999", "u1", [](simctp::SimAccount& a) {
+                vxtest::hold(a, {"rb2410", "SHFE", THOST_FTDC_D_Buy, 3, 3500, "901"});
+            });
+        });
+        EXPECT_EQ(r.code, 10);
+        EXPECT_TRUE(r.mainWndShown);
+        EXPECT_TRUE(r.boxes.empty()) << r.boxes.front();
+        EXPECT_EQ(r.notes, c.notes);
+    }
+    otherAction() = {};
+    mainWindowWait() = {};
 }
 
 }  // namespace

@@ -357,29 +357,35 @@ TEST_F(StopProfitLossDialogTest, OpeningRefusals) {
     EXPECT_EQ(boxes.size(), 2u);
 }
 
-// The account deleted while the dialog is open: "确定" finds no account,
-// writes one assert record and ends the dialog; the edited lines are neither
-// listed, started nor stored, and the old watcher stays out of service.
-TEST_F(StopProfitLossDialogTest, AnAccountGoneAtConfirmStoresAndStartsNothing) {
+// The account deleted while the dialog is open: "确定" or "关闭" finds no
+// account, writes one assert record and ends the dialog. Nothing is listed,
+// started or stored for the deleted account: neither the edit nor the old
+// watcher, which the deletion retires with the listed ones though the dialog
+// had it out of the list.
+TEST_F(StopProfitLossDialogTest, AnAccountGoneWhileOpenLeavesNoWatcher) {
     const LocalPosInfoPtr pos = openPosition('0', 10);
-    const StopProfitLossRef old = listWatcher('0', {{10, 3480}});
-    old->start(0);
-    DlgStopProfitLoss dlg;
-    ASSERT_EQ(dlg.prepare(pos), 0);
-    dlg.grid().setEditCell(0, GridStopPL::kFieldLoss);
-    dlg.grid().priceEditor().setText(L"3470");
-    ASSERT_TRUE(dlg.grid().onPriceMoifing(&dlg.grid().priceEditor()));
-    ASSERT_EQ(AccountMgr::getInstance().delAcc(account), L"");
-    {
-        vxtest::LogCapture log;
-        dlg.commit();
-        EXPECT_EQ(log.count("assert"), 1u) << log.text();
+    for (const bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm ? "确定" : "关闭");
+        const StopProfitLossRef old = listWatcher('0', {{10, 3480}});
+        old->start(0);
+        DlgStopProfitLoss dlg;
+        ASSERT_EQ(dlg.prepare(pos), 0);
+        dlg.grid().setEditCell(0, GridStopPL::kFieldLoss);
+        dlg.grid().priceEditor().setText(L"3470");
+        ASSERT_TRUE(dlg.grid().onPriceMoifing(&dlg.grid().priceEditor()));
+        ASSERT_EQ(AccountMgr::getInstance().delAcc(account), L"");
+        {
+            vxtest::LogCapture log;
+            if (confirm) dlg.commit();
+            else dlg.onWndClosed(DlgResult::Dismiss);
+            EXPECT_EQ(log.count("assert"), 1u) << log.text();
+        }
+        EXPECT_FALSE(dlg.editedWatcher()->isRunning());
+        EXPECT_FALSE(old->isRunning());
+        EXPECT_EQ(account->stopProfitLosses().getSPL(posKey('0')), nullptr);
+        EXPECT_TRUE(stored().empty()) << "a watcher stored for the deleted account";
+        AccountMgr::getInstance().addAcc(account, nullptr);
     }
-    EXPECT_FALSE(dlg.editedWatcher()->isRunning());
-    EXPECT_FALSE(old->isRunning());
-    EXPECT_EQ(account->stopProfitLosses().getSPL(posKey('0')), nullptr);
-    for (const StopProfitLossRef& kept : stored())
-        for (const Line& line : linesOf(*kept)) EXPECT_NE(line.loss, 3470) << "the edit was stored";
     EXPECT_TRUE(boxes.empty());
 }
 

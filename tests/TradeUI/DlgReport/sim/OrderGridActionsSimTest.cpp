@@ -22,6 +22,12 @@
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
 #include "AccountSim/LimitOrder.h"
+#include "AccountSim/PushedBook.h"
+#include "AccountSim/RollRequest.h"
+#include "AccountSim/SimHoldings.h"
+#include "Trade/VXTrade/Order/TransMonthAccSmartOrder.h"
+#include "Trade/VXTrade/Strategy/TransMonthRule.h"
+#include "VXQuotation/VXQuotation.h"
 #include "Trade/VXTrade/Strategy/ConditionRule.h"
 #include "tests/Trade/VXTrade/EmptyConditionRules.h"
 #include "tests/TradeUI/DlgTrade/BoxRecorder.h"
@@ -447,6 +453,55 @@ void OrderGridActionsSim::groupCancelRefused(bool rowDoubleClick, size_t liveAft
     ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == liveAfter && revocable() == liveAfter; }))
         << liveAtBroker() << " live at the broker, " << revocable() << " revocable";
     EXPECT_TRUE(logged(rowDoubleClick ? OrderGridBase::kLogDblClickCancel : OrderGridBase::kLogButtonCancelAll));
+}
+
+// A month roll waiting for its spread is a row of its own (a local order, not
+// an exchange order) in the all-orders grid: neither editor opens on it, a
+// commit without an exchange order's key writes one record and posts nothing,
+// and the exchange orders' menu items are disabled for it alone. The roll
+// goes on waiting and fires once its spread is reached.
+TEST_F(OrderGridActionsSim, AWaitingMonthRollRowTakesNoEditorOrExchangeAction) {
+    front.broker().setBook("m2409", {{3000, 20}}, {{3010, 20}}, 3600, 2700);
+    front.broker().setBook("m2501", {{2940, 20}}, {{2960, 20}}, 3600, 2700);
+    auto u1 = *front.broker().account("9999", "u1");
+    hold(u1, {"m2409", "DCE", THOST_FTDC_D_Buy, 10, 3100, "      12"});
+    front.broker().addAccount(u1);
+    TradeQuotes::setLookup([](const CodeKey& k) { return VXQuotation::getInstance().getQuoteData(k); });
+    auto a = readyWithPositions(2, "u1");
+    // Sell limit 50: the bid of m2409 less the ask of m2501 is 40, so it waits.
+    pushQuoteBook(key("m2409"), 3000, 3010);
+    pushQuoteBook(key("m2501"), 2940, 2960);
+    InsertOrderInfoEx request = rollRequest(key("SP m2409&m2501"), SelAccGroup(a), TransMonthRule::kSpread,
+                                            TransMonthRule::kSameTime, 10, 50);
+    const auto roll = std::dynamic_pointer_cast<TransMonthAccSmartOrder>(startKept(request));
+    ASSERT_TRUE(roll);
+    ASSERT_TRUE(roll->getFlags() & SmartOrderBase::kWaitTrigger);
+    AccOrderGrid& grid = gridOf(a);
+    ASSERT_TRUE(uiEventually([&] { return grid.getRowCount() == 1; }));
+    ASSERT_EQ(grid.getRowKey(0).kind, OrderRowKey::kMonthRoll);
+    ASSERT_EQ(grid.getRowKey(0).id, roll->getID());
+
+    boxes.answer({});
+    {
+        vxtest::LogCapture log;
+        EXPECT_FALSE(grid.openEditor(0, AccOrderGridBase::kColPrice, RECT{0, 0, 80, 20}));
+        EXPECT_FALSE(grid.openEditor(0, AccOrderGridBase::kColVolume, RECT{0, 0, 80, 20}));
+        EXPECT_TRUE(grid.onPopModifiedPrice(3400));
+        run();
+        EXPECT_EQ(log.count("assert"), 1u) << log.text();
+    }
+    grid.selectAt(0, WndMsg::LButtonDown, false, false);
+    ASSERT_EQ(grid.selectedKeys().size(), 1u);
+    EXPECT_EQ(grid.getDisableMenuIDs(), (std::set<int32_t>{OrderGridBase::kCancel, OrderGridBase::kOppoPrice,
+                                                            OrderGridBase::kToPreOrder, OrderGridBase::kToAuction,
+                                                            OrderGridBase::kToContinuous}));
+    EXPECT_TRUE(boxes.seen.empty());
+    EXPECT_TRUE(roll->getFlags() & SmartOrderBase::kWaitTrigger);
+    ASSERT_TRUE(front.quiesce());
+    EXPECT_TRUE(front.broker().orders().empty());
+    // Reached, the spread rolls: one close and one opening.
+    pushQuoteBook(key("m2501"), 2940, 2950);
+    ASSERT_TRUE(uiEventually([&] { return front.broker().orders().size() == 2; }));
 }
 
 TEST_F(OrderGridActionsSim, GroupCancelAllShowsTheFirstRefusalAndGoesOn) { groupCancelRefused(false, 2); }

@@ -4,6 +4,8 @@
 // the message hub (Halvane/MsgCenter, above this library), as the log's other
 // writers post theirs: the hub's declared cycle with the log (CMakeLists.txt).
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 
@@ -82,7 +84,13 @@ double round6(double v) { return std::round(v * 1e6) / 1e6; }
 std::wstring priceText(const LogOrderParams& p, int decimals) {
     if (p.priceType != 3) return priceTypeText(p.priceType);
     if (!isValidNumber(p.price)) return INVALID_TEXT;
-    return fmt::format(L"{:.{}f}", round6(p.price), decimals);
+    // Every order's record prints its price: to_chars is many times cheaper
+    // than the wide formatter and gives the same correctly rounded digits.
+    char buf[48];
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, round6(p.price), std::chars_format::fixed, std::max(decimals, 0));
+    if (ec != std::errc()) return fmt::format(L"{:.{}f}", round6(p.price), std::max(decimals, 0));
+    return std::wstring(buf, end);
 }
 
 std::wstring wide(const char* s) { return to_wide(s ? s : ""); }

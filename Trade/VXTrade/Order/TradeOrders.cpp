@@ -63,7 +63,7 @@ void TradeOrders::addSystemSplit(InsertOrderInfoEx& request) {
                    static_cast<int>(request.priceType));
         return;
     }
-    request.rules.addRule(std::make_shared<OrderRuleSplit>(static_cast<uint32_t>(maximum)));
+    request.rules.addOwnRule(std::make_shared<OrderRuleSplit>(static_cast<uint32_t>(maximum)));
 }
 
 namespace {

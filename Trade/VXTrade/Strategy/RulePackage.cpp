@@ -77,6 +77,10 @@ void RulePackage::addRule(const OrderRuleRef& rule) {
     take(std::move(copy));
 }
 
+void RulePackage::addOwnRule(OrderRuleRef rule) {
+    if (rule) take(std::move(rule));
+}
+
 void RulePackage::take(OrderRuleRef rule) {
     if (rule->getType() != OrderRulePursue::kType) {
         m_rules.push_back(std::move(rule));

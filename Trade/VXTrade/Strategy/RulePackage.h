@@ -61,6 +61,8 @@ public:
     // already is replaced after a record), any other joins the rules. An empty
     // rule is ignored; a failed clone is recorded.
     void addRule(const OrderRuleRef& rule);
+    // As addRule, for a rule made for this package alone: no copy is needed.
+    void addOwnRule(OrderRuleRef rule);
     // Takes the first split rule out of the package; empty when there is none.
     OrderRuleRef removeSplitRule();
 

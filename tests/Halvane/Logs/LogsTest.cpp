@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fmt/xchar.h>
 
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
@@ -252,6 +255,15 @@ TEST(LogsTexts, FixedTextsAndTheirLimits) {
     p.price = 1e19;
     logs.logSmartOrder(11, L"a", p, 3304);
     EXPECT_EQ(logs.ordinary().at(0)->text, L"[11]： 卖平今3手 -- 超价0 投机 FAK 平今优先");
+    // Limit prices print as the wide formatter prints them, to the key's
+    // decimals (2 without an instrument), halves and large values included.
+    p.priceType = 3;
+    for (const double price : {3500.0, 3500.005, 0.125, 0.375, -12.5, 2.675, 123456789.987654321, 9.99e17}) {
+        p.price = price;
+        logs.logSmartOrder(11, L"a", p, 3304);
+        const std::wstring digits = fmt::format(L"{:.2f}", std::round(price * 1e6) / 1e6);
+        EXPECT_EQ(logs.ordinary().at(0)->text, L"[11]： 卖平今3手 " + digits + L" 超价0 投机 FAK 平今优先") << price;
+    }
     p.priceType = 1;
     p.offset = '0';
     p.ruleDescriptions = {L"拆单", L"追单"};

@@ -91,9 +91,11 @@ protected:
     static bool giveKeyboard(HWND h, POINT at, const std::string& title);
     // True once the window manager has framed the window and the X server's frame
     // of the window and the window's record agree.
-    bool placed(HWND h) const {
-        if (!gtk->frameKnown(h)) return false;
-        std::optional<RECT> frame = gtk->nativeFrame(h);
+    bool placed(HWND h) const { return placedOn(*gtk, h); }
+    // placed() for a fixture that keeps no pointer to its platform.
+    static bool placedOn(const GtkPlatform& gtk, HWND h) {
+        if (!gtk.frameKnown(h)) return false;
+        std::optional<RECT> frame = gtk.nativeFrame(h);
         RECT rec{};
         UIPlatform::get().getWindowRect(h, &rec);
         return frame && *frame == rec;

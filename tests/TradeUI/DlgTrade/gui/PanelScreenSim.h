@@ -37,14 +37,16 @@ using PanelScreenX = SimScreen;
 
 class PanelScreenSim : public OrdersSimTest {
 protected:
-    explicit PanelScreenSim(const char* shotsFolder) : m_shotsFolder(shotsFolder) {}
+    // `trade`: the "Trade" object of the user's settings.
+    explicit PanelScreenSim(const char* shotsFolder, const char* trade = R"({"t10":false,"t8":false})")
+        : m_shotsFolder(shotsFolder), m_trade(trade) {}
 
     void SetUp() override {
         VX_NEED_DISPLAY();
         OrdersSimTest::SetUp();
         ASSERT_TRUE(SimScreen::openScreen(ui, theme));
         const std::string path = (settingsDir / "Global.json").string();
-        std::ofstream(path) << R"({"Trade":{"t10":false,"t8":false}})";
+        std::ofstream(path) << R"({"Trade":)" << m_trade << "}";
         ASSERT_TRUE(Configs::getInstance().loadGlobal(path.c_str()));
         front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 5}}, 3800, 3200);
         quote = std::make_shared<QuoteData>(QS_CTP_MD);
@@ -91,6 +93,7 @@ protected:
 
 private:
     const char* m_shotsFolder;
+    const char* m_trade;
 };
 
 }  // namespace vxtest

@@ -1,80 +1,76 @@
-// The rule manager with its lock on a real X server (Xvfb with openbox): "创建"
-// opens the dialog as a second top-level window, a name and a value typed with
-// xdotool are confirmed, the rule shows in the list; ticked with the lock on,
-// it is still ticked after the manager is rebuilt from its saved layout and the
-// rules are read again from the store. Screenshots go to the build tree's
-// golden-out folder.
+// The three-key panel's rule manager with its lock on a real X server (Xvfb
+// with openbox), the panel against the in-process simulated broker: "创建"
+// opens the dialog as a second top-level window, a name and a lot size typed
+// with xdotool are confirmed and the rule shows in the panel's list; ticked,
+// with the lock on, it rides on the order "买" sends (the broker gets the
+// parts) and stays ticked after it, and after the panel is rebuilt from its
+// saved layout and the rules are read again from the store. Screenshots:
+// $VX_SCREEN_OUT/rule-*.png (default: rule-screens beside the test program).
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "Halvane/Controls/Themes.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "Trade/VXTrade/Strategy/OrderRules.h"
-#include "TradeUI/DlgTrade/DlgRuleManagerBase.h"
 #include "TradeUI/DlgTrade/DlgSplitOrder.h"
-#include "VXConfig/Paths.h"
+#include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/Json/JValue.h"
 #include "VXUtility/Json/JValueMut.h"
 #include "tests/TradeUI/DlgTrade/Unit/RuleFixture.h"
-#include "tests/VXCtrl/gui/GuiFixture.h"
+#include "tests/TradeUI/DlgTrade/gui/PanelScreenSim.h"
 
+namespace vxtest {
 namespace {
 
 using namespace std::chrono_literals;
+using X = PanelScreenX;
 
-class RuleDialogScreen : public vxgui::GuiFixture {
+class RuleDialogScreen : public PanelScreenSim {
 protected:
+    // "买" sends at once, without the confirmation box.
+    RuleDialogScreen() : PanelScreenSim("rule-screens", R"({"t7":false})") {}
     static void SetUpTestSuite() { ruleui::useRuleDataFolder(L"screen"); }
     void SetUp() override {
-        GuiFixture::SetUp();
+        PanelScreenSim::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        MainThemes::load(theme, "/nonexistent/Themes.json");
+        // A new split rule waits for each part's fill before the next: the
+        // ask holds the whole order.
+        front.broker().setBook("rb2410", {{3498, 4}}, {{3500, 20}}, 3800, 3200);
+        // The lists hear of a new rule (1039) through the hub.
         hub().takePending();
-        hub().attachUIThread(&app->uiThread());
+        hub().attachUIThread(&ui->uiThread());
     }
     void TearDown() override {
-        if (!app) return;
-        if (mgr) closeManager();
-        root.reset();
+        panelWnd.reset();
+        frame = nullptr;
+        if (ui) {
+            hub().stop();
+            hub().attachUIThread(nullptr);
+            ui->uiThread().clearEvents();
+            hub().takePending();
+        }
         const std::vector<OrderRuleRef> all = OrderRules::getInstance().getRules();
         for (const OrderRuleRef& r : all) OrderRules::getInstance().delRule(r);
-        hub().stop();
-        hub().attachUIThread(nullptr);
-        app->uiThread().clearEvents();
-        hub().takePending();
-        MainThemes::release(theme);
-        GuiFixture::TearDown();
+        PanelScreenSim::TearDown();
     }
     static CompanyMsgCenter& hub() { return CompanyMsgCenter::getInstance(); }
 
-    // A window holding a lock manager of the three-key panel's kind, shown and placed.
-    void openManager() {
-        if (!root) root = std::make_unique<VXUIBase>();
-        wnd = std::make_unique<VXWnd>(L"rule manager", 1u, root.get());
-        mgr = root->addNewChild<DlgLockRuleManagerT<0>>(root.get());
-        wnd->show(nullptr, RECT{200, 200, 200 + 420, 200 + 260}, 0);
-        ASSERT_TRUE(pumpUntil([&] { return wnd->getHWND() && placed(wnd->getHWND()); }));
-        RECT client{};
-        UIPlatform::get().getClientRect(wnd->getHWND(), &client);
-        root->setRect(client);
-        mgr->setRect(client);
-        pumpFor(100ms);
+    // The three-key panel on the account with rb2410, shown, framed by the
+    // window manager and active.
+    void openPanel(const std::shared_ptr<Account>& a) {
+        frame = new __NewLife<DlgTradeThree>();
+        panelWnd = std::make_unique<VXWnd>(L"三键下单", 0u, frame);
+        // Low enough on the screen that the dialog, centred on it, shows whole.
+        ASSERT_NO_FATAL_FAILURE(showFrame(*panelWnd, *frame, RECT{60, 300, 960, 680}));
+        ASSERT_TRUE(pumpUntil([&] { return X::placed(panelWnd->getHWND()); }));
+        chooseRb2410(*frame, a);
         // The window takes clicks once the window manager has activated it.
-        ASSERT_TRUE(giveKeyboard(wnd->getHWND(), centre(mgr->list()), "rule manager"));
-    }
-    void closeManager() {
-        wnd->destroyWnd();
-        pumpFor(50ms);
-        root->removeChild(mgr, true);
-        mgr->releaseLife();
-        mgr = nullptr;
-        wnd.reset();
+        ASSERT_TRUE(X::giveKeyboard(panelWnd->getHWND(), centre(frame->ruleManager().list()), "三键下单"));
     }
     // The screen point at the centre of a view.
     static POINT centre(VXUIBase& v) {
@@ -85,86 +81,106 @@ protected:
         return "timeout 10 xdotool mousemove 0 0 mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
                " click 1";
     }
-    static void shot(VXWnd& w, const std::string& name) {
+    // The window's rectangle of the screen as a picture.
+    bool shot(VXWnd& w, const std::string& name) {
+        pumpUntil([] { return false; }, 200ms);  // the last repaint reaches the screen
         RECT r{};
         UIPlatform::get().getWindowRect(w.getHWND(), &r);
-        if (GdkPixbuf* s = screenshot(r.left, r.top, rectWidth(r), rectHeight(r))) {
-            const std::string out = std::string(VX_GOLDEN_OUT) + "/" + name + ".png";
-            gdk_pixbuf_save(s, out.c_str(), "png", nullptr, nullptr);
-            g_object_unref(s);
-        }
+        return saveScreen(name, r.left, r.top, rectWidth(r), rectHeight(r));
     }
 
-    std::unique_ptr<MainThemes> theme;
-    std::unique_ptr<VXUIBase> root;  // made once the theme is current
-    std::unique_ptr<VXWnd> wnd;
-    DlgLockRuleManagerT<0>* mgr = nullptr;
+    DlgTradeThree* frame = nullptr;  // owned by panelWnd
+    std::unique_ptr<VXWnd> panelWnd;
 };
 
-TEST_F(RuleDialogScreen, CreatedRuleTickedWithTheLockSurvivesARebuild) {
-    openManager();
-    ASSERT_NE(mgr, nullptr);
-    DlgSetOrderRuleStrategyBase& dlg = mgr->list().dialog();
-    VXWnd& dlgWnd = mgr->list().dialogWnd();
+TEST_F(RuleDialogScreen, RuleMadeInThePanelRidesOnItsOrderAndStaysTickedWithTheLock) {
+    auto a = ready(2, "u1");
+    makeTradable();
+    ASSERT_NO_FATAL_FAILURE(openPanel(a));
+    ASSERT_TRUE(frame->isTradable());
+    DlgLockRuleManagerT<0>& mgr = frame->ruleManager();
+    DlgSetOrderRuleStrategyBase& dlg = mgr.list().dialog();
+    VXWnd& dlgWnd = mgr.list().dialogWnd();
     const auto dialogShown = [&] { return dlgWnd.getHWND() && UIPlatform::get().isWindowVisible(dlgWnd.getHWND()); };
-    ASSERT_TRUE(runWhilePumping(click(centre(*mgr->addButton())), dialogShown) == 0 && dialogShown())
+    ASSERT_TRUE(X::runPumpingQueue(click(centre(*mgr.addButton())), dialogShown) == 0 && dialogShown())
         << "no dialog window after a click on 创建";
-    ASSERT_TRUE(pumpUntil([&] { return placed(dlgWnd.getHWND()); }));
-    EXPECT_NE(dlgWnd.getHWND(), wnd->getHWND());
+    ASSERT_TRUE(pumpUntil([&] { return X::placed(dlgWnd.getHWND()); }));
+    EXPECT_NE(dlgWnd.getHWND(), panelWnd->getHWND());
     EXPECT_EQ(dlgWnd.getTitle(), L"辅助条件设置");
 
     // A name and a lot size typed as a user does.
-    ASSERT_TRUE(giveKeyboard(dlgWnd.getHWND(), centre(dlg.nameEdit()), "辅助条件设置"));
-    ASSERT_TRUE(runWhilePumping(click(centre(dlg.nameEdit())), [&] { return dlg.nameEdit().isFocus(); }) == 0);
-    runWhilePumping("timeout 10 xdotool type --delay 30 Alpha", [&] { return dlg.nameEdit().getText() == L"Alpha"; });
+    ASSERT_TRUE(X::giveKeyboard(dlgWnd.getHWND(), centre(dlg.nameEdit()), "辅助条件设置"));
+    ASSERT_TRUE(X::runPumpingQueue(click(centre(dlg.nameEdit())), [&] { return dlg.nameEdit().isFocus(); }) == 0);
+    X::runPumpingQueue("timeout 10 xdotool type --delay 30 Alpha", [&] { return dlg.nameEdit().getText() == L"Alpha"; });
     ASSERT_EQ(dlg.nameEdit().getText(), L"Alpha");
     auto& form = dynamic_cast<DlgSplitOrder&>(*dlg.shownForm());
     VXEditNumeric& lots = form.fixedEdit().edit();
-    runWhilePumping(click(centre(lots)), [&] { return lots.isFocus(); });
-    runWhilePumping("timeout 10 xdotool key ctrl+a", [&] { return lots.hasSelection(); });
-    runWhilePumping("timeout 10 xdotool type 4", [&] { return lots.getText() == L"4"; });
+    X::runPumpingQueue(click(centre(lots)), [&] { return lots.isFocus(); });
+    X::runPumpingQueue("timeout 10 xdotool key ctrl+a", [&] { return lots.hasSelection(); });
+    X::runPumpingQueue("timeout 10 xdotool type 4", [&] { return lots.getText() == L"4"; });
     ASSERT_EQ(lots.getText(), L"4");
-    pumpFor(200ms);
-    shot(dlgWnd, "rule-dialog-screen");
+    EXPECT_TRUE(shot(dlgWnd, "rule-dialog"));
 
-    ASSERT_TRUE(runWhilePumping(click(centre(dlg.confirmButton())),
-                                [&] { return OrderRules::getInstance().findRule(L"Alpha") != nullptr; }) == 0);
+    X::runPumpingQueue(click(centre(dlg.confirmButton())),
+                       [&] { return OrderRules::getInstance().findRule(L"Alpha") != nullptr; });
     const OrderRuleRef made = OrderRules::getInstance().findRule(L"Alpha");
-    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made, nullptr) << "确定 made no rule";
     EXPECT_EQ(static_cast<OrderRuleSplit&>(*made).a, 4u);
     ASSERT_TRUE(pumpUntil([&] { return !UIPlatform::get().isWindowVisible(dlgWnd.getHWND()); }));
-    ASSERT_TRUE(pumpUntil([&] { return mgr->list().getRowCount() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return mgr.list().getRowCount() == 1; })) << "the panel's list does not show it";
 
-    // Ticked by its box, then the lock.
-    RECT row{};
-    mgr->list().getRowRect(0, row);
-    const RECT box = mgr->list().checkBoxRect(mgr->list().getRowContentRect(row));
-    const RECT screenBox = mgr->mapWndToScreen(box);
-    runWhilePumping(click({(screenBox.left + screenBox.right) / 2, (screenBox.top + screenBox.bottom) / 2}),
-                    [&] { return mgr->list().getRulesChecked().size() == 1; });
-    ASSERT_EQ(mgr->list().getRulesChecked(), std::vector<OrderRuleRef>{made});
-    runWhilePumping(click(centre(mgr->lockBox())), [&] { return mgr->isLocked(); });
-    ASSERT_TRUE(mgr->isLocked());
-    pumpFor(200ms);
-    shot(*wnd, "rule-manager-screen");
+    // Ticked by its box, then the lock. A row spans the rows' area; getRowRect
+    // gives only its top and bottom.
+    RECT row = mgr.list().getRowsRect();
+    mgr.list().getRowRect(0, row);
+    const RECT box = mgr.mapWndToScreen(mgr.list().checkBoxRect(mgr.list().getRowContentRect(row)));
+    X::runPumpingQueue(click({(box.left + box.right) / 2, (box.top + box.bottom) / 2}),
+                       [&] { return mgr.list().getRulesChecked().size() == 1; });
+    ASSERT_EQ(mgr.list().getRulesChecked(), std::vector<OrderRuleRef>{made});
+    X::runPumpingQueue(click(centre(mgr.lockBox())), [&] { return mgr.isLocked(); });
+    ASSERT_TRUE(mgr.isLocked());
 
+    // 10 lots bought by a click on "买": the rule's 4-lot parts reach the
+    // broker (without it the order goes whole), and the tick stays.
+    DlgSubTradeThree& order = frame->subPanel();
+    order.volumeEdit().setInt(10);
+    order.priceCombo().setTypedPrice(3500);
+    const size_t before = brokerOrders();
+    const auto parts = [&] {
+        std::vector<int> out;
+        const auto all = front.broker().orders();
+        for (size_t i = before; i < all.size(); ++i) out.push_back(all[i].VolumeTotalOriginal);
+        return out;
+    };
+    X::runPumpingQueue(click(centre(order.buyButton())), [&] { return parts().size() == 3; });
+    ASSERT_TRUE(pumpUntil([&] { return parts().size() >= 3; })) << parts().size() << " parts at the broker";
+    ASSERT_TRUE(front.quiesce());
+    EXPECT_EQ(parts(), (std::vector<int>{4, 4, 2}));
+    EXPECT_EQ(frame->getRulesChecked(), std::vector<OrderRuleRef>{made}) << "the lock keeps the tick";
+    EXPECT_TRUE(mgr.isLocked());
+    EXPECT_TRUE(shot(*panelWnd, "rule-panel-ordered"));
+
+    // The panel again from its saved layout, over the rules read back from
+    // the store.
     JDocMut out;
     out.create();
-    mgr->saveLayout(out);
+    frame->saveLayout(out);
     const std::string layout = JsonText(out).text();
-    closeManager();
+    panelWnd.reset();
+    frame = nullptr;
     LocalData::getInstance().saveAll();
     OrderRules::getInstance().load();
-
-    openManager();
+    ASSERT_NO_FATAL_FAILURE(openPanel(a));
     JDoc doc(layout.data(), layout.size());
-    mgr->loadLayout(JObj(doc.root()));
+    frame->loadLayout(JObj(doc.root()));
     const OrderRuleRef reloaded = OrderRules::getInstance().findRule(L"Alpha");
     ASSERT_NE(reloaded, nullptr);
-    EXPECT_EQ(mgr->list().getRulesChecked(), std::vector<OrderRuleRef>{reloaded});
-    EXPECT_TRUE(mgr->isLocked());
-    pumpFor(200ms);
-    shot(*wnd, "rule-manager-rebuilt-screen");
+    EXPECT_EQ(frame->getRulesChecked(), std::vector<OrderRuleRef>{reloaded});
+    EXPECT_TRUE(frame->ruleManager().isLocked());
+    EXPECT_TRUE(shot(*panelWnd, "rule-panel-rebuilt"));
+
+    logOutPanel(*frame, a);
 }
 
 }  // namespace
+}  // namespace vxtest

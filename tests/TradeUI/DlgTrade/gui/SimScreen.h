@@ -30,6 +30,7 @@ struct SimScreen : vxgui::GuiFixture {
     class App : public VXAppBase {};
 
     using GuiFixture::commandOutput;
+    using GuiFixture::giveKeyboard;
     using GuiFixture::keyboardIsOn;
     using GuiFixture::pumpAppUntil;
     using GuiFixture::runWhilePumping;
@@ -57,6 +58,11 @@ struct SimScreen : vxgui::GuiFixture {
         UIPlatform::install(nullptr);
     }
 
+    // GuiFixture::placed on the installed GTK platform.
+    static bool placed(HWND h) {
+        const auto* gtk = dynamic_cast<const GtkPlatform*>(&UIPlatform::get());
+        return gtk && placedOn(*gtk, h);
+    }
     // False on time-out.
     static bool pumpUntil(const std::function<bool()>& done,
                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {

@@ -4,7 +4,7 @@
 # of a log record, starting the program, typing a login, and the error box.
 #   start_demo; make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
 #   window_named TITLE; wait_window TITLE [BOUND] (its id in WIN);
-#   error_box [BOUND] (its id in BOX); close_box; fail TEXT; click_in WINDOW X Y;
+#   error_box [BOUND] (its id in BOX); close_box; fail TEXT; click_in WINDOW X Y [BUTTON];
 #   idshot WINDOW NAME; shot_settled NAME; app_running; wait_app_end [BOUND] (the exit code in APP_CODE);
 #   guard_time SECONDS; placement WINDOW; move_to X Y; drag "X Y" "X Y"...;
 #   still WINDOW [BOUND] (its placement in PLACED)
@@ -89,14 +89,14 @@ close_box() {
 }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 # Clicks at x y of window w's client area (xwininfo's absolute corner: the
-# window manager's frame is not in it).
+# window manager's frame is not in it), with the left button or the one given.
 click_in() {
   local w=$1 ax ay
   ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
   ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
   # Bounded: a move the server never reports would hold the script until ctest's end.
   timeout 20 xdotool mousemove --sync $((ax + $2)) $((ay + $3))
-  xdotool click 1
+  xdotool click "${4:-1}"
 }
 # A screenshot once the screen is drawn and no longer moves: two dumps alike
 # but for live prices and clocks (under 15 % of the screen changed).

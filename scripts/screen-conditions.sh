@@ -39,7 +39,14 @@ entry_shown() {
 }
 wait_for entry_shown 100 || fail "the chooser showed no location entry"
 xdotool type --delay 20 "$INST/ConditionOrders.csv"
-# "Open" at the chooser's lower right (its Return may go to the completion first).
+# "Open" at the chooser's lower right (its Return may go to the completion
+# first), clicked once the chooser has enabled it for the typed path: a click
+# on the still disabled button is lost.
+open_enabled() {
+  idshot "$WIN" chooser-open
+  [ "$(python3 scripts/screen-picture.py differ "$OUT/chooser-before.xwd" "$OUT/chooser-open.xwd" 1010 785 72 26)" -gt 20 ]
+}
+wait_for open_enabled 100 || fail "the chooser did not enable Open for the typed path"
 click_in "$MAIN" 1299 906
 wait_for '[ -z "$(window_named 导入条件单)" ]' 100 || fail "the file chooser stayed open"
 shot_settled 3-imported

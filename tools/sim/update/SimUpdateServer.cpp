@@ -312,6 +312,9 @@ bool SimUpdateServer::handle(Client& client, const updwire::Header& header, cons
 }
 
 bool SimUpdateServer::sendVersionList(Client& client, const std::string& clientVersion) {
+    // A release published just before the check is offered to it: the
+    // folder is read again here, not only on the periodic reload.
+    reload();
     const Version from = Version::fromString(clientVersion);
     std::vector<std::shared_ptr<const SimRelease>> newer;
     SimUpdateFaults f;

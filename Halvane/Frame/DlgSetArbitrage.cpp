@@ -103,6 +103,9 @@ void DlgSetArbitrage::selectPage(int32_t index) {
 void DlgSetArbitrage::onSize() {
     using setarb::m;
     const RECT c = getRect();
+    // Before its window sizes it the dialog has no area: the page's lists would
+    // get inverted rectangles (negative scroll pages). The first size lays out.
+    if (isRectEmpty(c)) return;
     m_list.setRect(RECT{c.left, c.top, c.left + X(setarb::kListWidth), c.bottom});
     const RECT close{c.right - X(m) - X(setarb::kButtonW), c.bottom - Y(m) - Y(setarb::kButtonH), c.right - X(m),
                      c.bottom - Y(m)};

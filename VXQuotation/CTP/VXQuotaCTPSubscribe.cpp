@@ -26,11 +26,11 @@ void routeCode(const CodeKey& code, CodeKeySet& rest, const RegisterFn& reg) {
         return;
     }
     if (code.getType() == CKT_ARB) {
+        // A spread deleted while a window still registers it (until that
+        // window drops it) has no legs to subscribe; its unregistration drops
+        // what it registered before.
         std::shared_ptr<ArbCodeInfo> arb = code.getArbCodeInfo();
-        if (!arb) {
-            VX_ASSERT_FAIL();
-            return;
-        }
+        if (!arb) return;
         for (uint32_t i = 0; i < arb->getLegCount(); ++i) {
             const CodeKey leg = arb->getLegKey(i).getTradeCodeKey();
             if (leg) reg(leg, code);
@@ -117,7 +117,18 @@ void VXQuotaCTP::delRegCodeKeyUnsafe(const CodeKeySet& codes, std::vector<CodeKe
             removed.push_back(instrument);
         }
     };
-    for (const CodeKey& code : codes) routeCode(code, rest, unreg);
+    for (const CodeKey& code : codes) {
+        // A spread deleted while watched has no record left to name its legs:
+        // its legs are the subscriptions it registered for.
+        if (code && code.getType() == CKT_ARB && !code.getArbCodeInfo()) {
+            std::vector<CodeKey> legs;
+            for (const auto& [instrument, sub] : m_subs)
+                if (sub.codes.count(code) > 0) legs.push_back(instrument);
+            for (const CodeKey& leg : legs) unreg(leg, code);
+            continue;
+        }
+        routeCode(code, rest, unreg);
+    }
 }
 
 CodeKeySet VXQuotaCTP::regPush(const CodeKeySet& codes) {

@@ -3,6 +3,7 @@
 // resends of unconfirmed ids, and the full re-registration.
 
 #include "VXQuotation/ArbFormula.h"
+#include "support/TestSupport.h"
 #include "tests/VXQuotation/CTP/CTPFixture.h"
 
 using namespace ctptest;
@@ -57,6 +58,38 @@ TEST_F(CTPSubscribeTest, AnInstrumentNeededTwiceIsSubscribedOnceAndDroppedWithTh
     EXPECT_FALSE(subscribed(near));
     EXPECT_FALSE(subscribed(far));
     EXPECT_TRUE(eventually([&] { return fronts[0]->unsubscribed().size() == 2; }));
+}
+
+// A spread deleted while a window watches it (the spread-list editor's
+// "删除" under the spread quote panel): its record is gone when the watcher
+// lets go, and its legs must still be dropped, silently, also when a full
+// re-registration (the login's) meets the deleted spread first.
+TEST_F(CTPSubscribeTest, ASpreadDeletedWhileWatchedDropsItsLegsWhenLetGo) {
+    const CodeKey near = addRecord("rb2505", ET_SHFE, CT_FUTURE);
+    const CodeKey far = addRecord("rb2510", ET_SHFE, CT_FUTURE);
+    auto spread = std::make_shared<ArbCodeInfo>();
+    spread->setLegInfo(0, near, 1, '1', 1);
+    spread->setLegInfo(1, far, 1, '1', 1);
+    ArbFormulaCheck check;
+    std::wstring error, warnings;
+    ASSERT_TRUE(check.validate(L"A-B", 2, error, warnings));
+    ASSERT_TRUE(spread->setFormula(check, 2));
+    ASSERT_TRUE(PathConfig::getInstance().setAccount(L"8800"));
+    infos().addArbCodes({spread});
+    loginAtOneFront();
+    auto contract = std::make_shared<Watcher>();
+    contract->_regQuote(std::vector<CodeKey>{near});
+    auto spreadWatcher = std::make_shared<Watcher>();
+    spreadWatcher->_regQuote(std::vector<CodeKey>{spread->getCodeKey()});
+    ASSERT_TRUE(eventually([&] { return subscribed(near) == true && subscribed(far) == true; }));
+
+    vxtest::AssertCounter asserts;
+    infos().delArbCodes({spread->getCodeKey()});
+    spreadWatcher.reset();
+    EXPECT_EQ(asserts.delta(), 0u);
+    EXPECT_EQ(subscribed(near), true);  // the contract's own registration stays
+    EXPECT_FALSE(subscribed(far).has_value());
+    EXPECT_TRUE(eventually([&] { return fronts[0]->unsubscribed().size() == 1; }));
 }
 
 // An option brings its underlying; the underlying goes when the option goes

@@ -37,6 +37,24 @@ TEST_F(SpreadEditorTest, OpensOnPageZeroAndPagesKeepTheirInput) {
     EXPECT_THAT(marked(first->legA()), ElementsAre("rb2505"));
 }
 
+// The constructor shows page 0 before the window has sized the dialog: that
+// layout must wait for the size. Laid out at no size, the leg lists got
+// inverted rectangles, and their scroll bars negative pages (an assert record
+// each time the dialog opened).
+TEST_F(SpreadEditorTest, TheFirstPageIsLaidOutOnlyOnceTheDialogHasASize) {
+    auto inverted = [](const RECT& r) { return r.right < r.left || r.bottom < r.top; };
+    DlgSetArbitrage dlg(nullptr);
+    auto* first = dynamic_cast<DlgSubArbitrageIntertemporal*>(dlg.page(0));
+    ASSERT_NE(first, nullptr);
+    for (auto* leg : {&first->legA(), &first->legB()}) {
+        EXPECT_FALSE(inverted(leg->getRect()));
+        EXPECT_FALSE(inverted(leg->list().getRect()));
+    }
+    dlg.setRect(RECT{0, 0, DlgSetArbitrage::kWidth, DlgSetArbitrage::kHeight});
+    EXPECT_FALSE(isRectEmpty(first->getRect()));
+    for (auto* leg : {&first->legA(), &first->legB()}) EXPECT_FALSE(isRectEmpty(leg->list().getRect()));
+}
+
 TEST_F(SpreadEditorTest, ArrowKeysStopAtTheEnds) {
     DlgSetArbitrage dlg(nullptr);
     auto& list = dlg.pageList();

@@ -1,0 +1,404 @@
+#!/usr/bin/env bash
+# The two list editors on screen, in the real program against the demo's
+# simulators, driven with xdotool from the accounts test page (a layout of the
+# installation shows it above the spread quote panel and the spread order
+# form):
+#   1. "自定义板块" opens "自定义板块管理": "新建板块" makes the watch list A,
+#      three ticked contracts go in with "添加 >>", "上移 ↑" and "下移 ↓" move
+#      one (each order read from the rows' text), "全清 <<" empties it and
+#      "删除" (answered yes) removes it; then list B keeps two contracts.
+#   2. "自定义套利" opens "自定义套利管理": "新建板块" makes the spread list S,
+#      "新建套利" builds into it two intertemporal spreads (zaa2501 and
+#      zaa2502 ticked in both legs) and the three-leg custom spread C3
+#      (rb2410, m2409, m2501; its first leg's market value moves with the
+#      simulated quotes), "修改" changes C3's name and formula; a spread order
+#      on C3 from the order form (a typed price: its other legs have no
+#      quotes, so it rests) puts C3 in use: "修改" refuses it, and "删除" of
+#      two checked spreads, C3 among them, deletes only the other.
+#   3. After the program ended, "local.db" holds the lists and spreads (A and
+#      the deleted spread, made and deleted within one save period, have no
+#      row or a marked one); the next start shows both editors' rows as they
+#      were left; B and zaa2502-zaa2501, deleted then, stay as rows marked
+#      DELETED.
+# No assert record is written. Screenshots go to OUT (default /tmp/halvane-blocks).
+# Usage: scripts/screen-blocks.sh [BUILD_DIR] [OUT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=$(realpath -m "${1:-build/ci}")
+OUT=${2:-/tmp/halvane-blocks}
+INST=$BUILD/inst-blocks
+source scripts/screen-login-lib.sh
+# Four pushes a second: the market value moves within the first seconds.
+export SIM_QUOTE_RATE=4
+start_demo
+make_refs
+
+differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
+drawn() { python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1.xwd" $2; }
+away() { xdotool mousemove --sync 5 5; }
+# How many pixels of text differ between a region of one picture and a region
+# of another, so that a row is compared with the row it moved to whatever its
+# highlight or check mark: each pixel's ink is its darkening against the
+# region's commonest grey (a different digit gives about 20 pixels).
+same_text() {  # A "X Y W H" B "X Y W H"
+  PYTHONPATH="$ROOT/scripts" python3 - "$OUT/$1.xwd" "$2" "$OUT/$3.xwd" "$4" <<'EOF'
+import sys
+from collections import Counter
+import xwd
+def ink(path, box):
+    pixels = xwd.region(path, *[int(v) for v in box.split()])
+    if pixels is None:
+        sys.exit('region %s outside %s' % (box, path))
+    greys = [(r * 299 + g * 587 + b * 114) / 1000 for r, g, b in pixels]
+    back = Counter(int(v) for v in greys).most_common(1)[0][0]
+    return [max(0.0, (back - v) / max(back, 1)) for v in greys]
+a, b = ink(sys.argv[1], sys.argv[2]), ink(sys.argv[3], sys.argv[4])
+print(sum(1 for p, q in zip(a, b) if abs(p - q) > 0.25) if len(a) == len(b) else -1)
+EOF
+}
+in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
+
+# The installation's layouts: the test page above a dock with the spread
+# quote panel (2010) and the spread order form (2011) as tabs, the last
+# layout, so the main window opens on it.
+python3 - "$INST/cfg/UICfg" <<'EOF'
+import json, sys
+folder = sys.argv[1]
+with open(folder + "/Layouts.json", encoding="utf-8") as f:
+    reg = json.load(f)
+reg["Layouts"]["列表测试"] = {"FileName": "BlockTest", "i": 1, "isShow": True}
+reg["LastLayout"] = "列表测试"
+with open(folder + "/Layouts.json", "w", encoding="utf-8") as f:
+    json.dump(reg, f, ensure_ascii=False)
+page = {"h": "", "Docks": [{"h": "", "UIBase": {"i": 8}, "i": 101}], "i": 102}
+spreads = {"h": "", "Docks": [{"h": "", "UIBase": {"i": 2010}, "i": 101},
+                              {"h": "", "UIBase": {"i": 2011}, "i": 101}], "i": 102}
+layout = {"MainWindow": {"h": "", "Docks": [page, spreads], "Rate1": 0.3, "i": 104, "Window": {}}, "DockWnds": []}
+with open(folder + "/BlockTest", "w", encoding="utf-8") as f:
+    json.dump(layout, f, ensure_ascii=False)
+EOF
+
+# Places in the main window (1600 x 1000, 96 DPI): the test page's buttons
+# (one row from the page's top left: two 200-unit combos, then 100-unit
+# buttons 12 apart), the dock tab of the order form, and in the form the
+# spread combo, its drop-down's first row, the typed price, "买多" with the
+# price it would send and the first leg's row.
+BTN_Y=125; BTN_WATCH_X=998; BTN_SPREAD_X=1110
+ORDER_TAB="437 361"
+ORDER_SPREAD="660 390"; ORDER_SPREAD_ROW="640 418"; ORDER_PRICE="600 455"; ORDER_BUY="560 553"
+BUY_PRICE="590 540 130 26"; ORDER_LEG_A="530 625 200 34"
+# Both editors (998 x 703): the lists' list at the top with rows 28 high from
+# 8, the buttons of the right column, and the "关闭" at the bottom.
+LIST_ROW1="10 38 140 22"
+BTN_NEW="949 17"; BTN_DELETE="949 73"; BTN_CLOSE="949 684"
+# The watch-list editor: the available contracts' check boxes and the chosen
+# contracts' rows (28 high from 178), their text column, the middle buttons.
+AVAIL_X=313; avail_y() { echo $((192 + 28 * $1)); }
+chosen_y() { echo $((192 + 28 * $1)); }
+chosen_text() { echo "676 $((180 + 28 * $1)) 120 24"; }
+CHOSEN="650 182 240 500"
+BTN_ADD="597 330"; BTN_CLEAR="597 442"; BTN_UP="597 497"; BTN_DOWN="597 525"
+# The spread-list editor's grid: rows 28 high from 173, the check column, the
+# name and formula cells; its buttons "新建套利", "修改", "删除".
+grid_y() { echo $((187 + 28 * $1)); }
+grid_name() { echo "40 $((177 + 28 * $1)) 250 22"; }
+grid_formula() { echo "300 $((177 + 28 * $1)) 80 22"; }
+GRID_ROWS="10 174 880 90"
+BTN_NEW_SPREAD="949 153"; BTN_MODIFY="949 181"; BTN_DELETE_SPREADS="949 209"
+# "新建套利合约" (944 x 583): the page list, the variety combo, the leg lists'
+# boxes (28 high from 97; leg B's right of leg A's), "确定"; on "复杂套利" the
+# name, each leg's code combo (34 apart from 54; its drop-down's first row 27
+# below), leg A's market value, the formula and the directions' column.
+PAGE_CUSTOM="30 69"; VARIETY="200 20"; VARIETY_ROW="150 48"
+LEG_A_X=118; LEG_B_X=541; leg_y() { echo $((97 + 28 * $1)); }
+LEG_A_ROWS="128 86 100 330"
+NEW_OK="808 564"
+CUSTOM_NAME="300 20"; leg_code_y() { echo $((54 + 34 * $1)); }; CODE_X=230; CODE_ROW_X=200
+LEG_A_VALUE="518 42 100 24"; CUSTOM_FORMULA="250 190"; DIRECTIONS="852 40 40 100"
+# "修改套利合约" (844 x 403): the name, the formula, the third leg's direction, "确定".
+MOD_NAME="300 20"; MOD_FORMULA="160 190"; MOD_DIRECTION_C="760 108 40 24"; MOD_OK="708 384"
+
+start_session() {  # "first" on the first start: the form has no saved user yet
+  start_app
+  type_login secret "${1:-}"
+  wait_for '[ -z "$(login_window)" ] && [ -n "$(main_window)" ]' 300 || fail "no main window after the login"
+  MAIN=$(main_window)
+  wait_for 'in_log "main window shown"' 100
+}
+open_editor() {  # title, the page button's x: the editor's window goes to ED
+  click_in "$MAIN" "$2" "$BTN_Y"
+  wait_window "$1" 100 || fail "no $1 from the button at $2"
+  ED=$WIN
+  focus_on "$ED" || fail "$1 did not take the keyboard"
+}
+close_editor() {
+  click_in "$ED" $BTN_CLOSE
+  wait_for "[ -z \"\$(window_named '$1')\" ]" 100 || fail "关闭 did not close $1"
+}
+edshot() { away; idshot "$ED" "$1"; }
+# Waits until a region of the editor's picture shows text (or, with "!", none).
+ed_wait() {  # NAME "X Y W H" [!] MESSAGE
+  local cond="drawn $1 '$2'" message=$3
+  if [ "$3" = "!" ]; then cond="! $cond"; message=$4; fi
+  wait_for "edshot $1 && $cond" 50 || fail "$message"
+}
+# "新建板块" of the open editor: the name typed into the box and confirmed.
+name_list() {
+  click_in "$ED" $BTN_NEW
+  wait_window 新建板块 100 || fail "新建板块 opened no name box"
+  local box=$WIN
+  focus_on "$box" || fail "the name box did not take the keyboard"
+  xdotool type --delay 40 "$1"
+  click_in "$box" 290 53
+  wait_for '[ -z "$(window_named 新建板块)" ]' 100 || fail "确定 did not close the name box"
+}
+# The question box, answered "是" (its default button).
+answer_yes() {
+  wait_window 操作提示 100 || fail "no question after $1"
+  local q=$WIN
+  focus_on "$q" || fail "the question did not take the keyboard"
+  idshot "$q" "$2"
+  xdotool key Return
+  wait_for '[ -z "$(window_named 操作提示)" ]' 100 || fail "the question did not close"
+}
+# Types into the focused edit and waits until the screen region where its
+# drop-down's first row stands changed (the drop-down is a window of its own,
+# over other controls, so the region is compared with the screen before).
+type_for_drop() {  # TEXT NAME "X Y W H"
+  xwd -root -silent > "$OUT/$2-before.xwd"
+  xdotool type --delay 60 "$1"
+  wait_for "xwd -root -silent > '$OUT/$2.xwd' && [ \"\$(differing $2-before $2 '$3')\" -gt 20 ]" 50 ||
+    fail "typing $1 opened no drop-down"
+}
+# Chooses a contract in a leg's code combo of the dialog W: typed, then the
+# first row of its drop-down.
+choose_code() {  # W LEG CODE
+  local y; y=$(leg_code_y "$2")
+  local ax ay
+  ax=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
+  ay=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
+  click_in "$1" "$CODE_X" "$y"
+  type_for_drop "$3" "2-drop-$3" "$((ax + CODE_ROW_X - 60)) $((ay + y + 20)) 120 14"
+  click_in "$1" "$CODE_ROW_X" $((y + 27))
+}
+
+# 1. The watch-list editor.
+start_session first
+shot 1-main
+open_editor 自定义板块管理 "$BTN_WATCH_X"
+edshot 1-watch-editor
+name_list A
+ed_wait 1-list-a "$LIST_ROW1" "the new list A is not listed"
+for i in 0 1 2; do click_in "$ED" "$AVAIL_X" "$(avail_y $i)"; done
+click_in "$ED" $BTN_ADD
+ed_wait 1-added "$(chosen_text 2)" "添加 >> did not list three contracts"
+drawn 1-added "$(chosen_text 3)" && fail "添加 >> listed more than the three ticked contracts"
+click_in "$ED" 760 "$(chosen_y 1)"   # selects the second row
+click_in "$ED" $BTN_UP
+wait_for "edshot 1-up && [ \"\$(same_text 1-added '$(chosen_text 1)' 1-up '$(chosen_text 0)')\" = 0 ]" 50 ||
+  fail "上移 did not move the second contract to the top"
+[ "$(same_text 1-added "$(chosen_text 0)" 1-up "$(chosen_text 1)")" = 0 ] || fail "上移 did not swap the first two"
+click_in "$ED" $BTN_DOWN
+click_in "$ED" $BTN_DOWN
+wait_for "edshot 1-down && [ \"\$(same_text 1-up '$(chosen_text 0)' 1-down '$(chosen_text 2)')\" = 0 ]" 50 ||
+  fail "下移 twice did not move the contract to the bottom"
+[ "$(same_text 1-up "$(chosen_text 1)" 1-down "$(chosen_text 0)")" = 0 ] &&
+  [ "$(same_text 1-up "$(chosen_text 2)" 1-down "$(chosen_text 1)")" = 0 ] || fail "下移 moved the other rows otherwise"
+click_in "$ED" $BTN_CLEAR
+ed_wait 1-cleared "$CHOSEN" ! "全清 << left contracts in the list"
+click_in "$ED" $BTN_DELETE
+answer_yes 删除 1-question
+ed_wait 1-deleted "$LIST_ROW1" ! "删除 left the list A"
+# B stays for the next start: two contracts.
+name_list B
+ed_wait 1-list-b "$LIST_ROW1" "the new list B is not listed"
+for i in 1 3; do click_in "$ED" "$AVAIL_X" "$(avail_y $i)"; done
+click_in "$ED" $BTN_ADD
+ed_wait 1-b-filled "$(chosen_text 1)" "添加 >> did not fill B"
+close_editor 自定义板块管理
+echo "1. watch list A made, filled, reordered, cleared and deleted; B holds two contracts"
+
+# 2. The spread-list editor.
+open_editor 自定义套利管理 "$BTN_SPREAD_X"
+edshot 2-spread-editor
+name_list S
+ed_wait 2-list-s "$LIST_ROW1" "the new spread list S is not listed"
+click_in "$ED" $BTN_NEW_SPREAD
+wait_window 新建套利合约 100 || fail "新建套利 opened no 新建套利合约"
+NEW=$WIN
+focus_on "$NEW" || fail "新建套利合约 did not take the keyboard"
+away; idshot "$NEW" 2-new-first
+click_in "$NEW" $VARIETY
+xdotool key ctrl+a
+AX=$(xwininfo -id "$NEW" | sed -n 's/.*Absolute upper-left X: *//p')
+AY=$(xwininfo -id "$NEW" | sed -n 's/.*Absolute upper-left Y: *//p')
+type_for_drop zaa 2-variety-drop "$((AX + 110)) $((AY + 40)) 80 16"
+click_in "$NEW" $VARIETY_ROW
+wait_for "away; idshot $NEW 2-new-zaa && drawn 2-new-zaa '128 $(($(leg_y 11) - 10)) 100 20'" 50 ||
+  fail "the variety zaa did not list its twelve months"
+for x in "$LEG_A_X" "$LEG_B_X"; do
+  for i in 0 1; do click_in "$NEW" "$x" "$(leg_y $i)"; done
+done
+away; idshot "$NEW" 2-new-ticked
+click_in "$NEW" $NEW_OK
+wait_for '[ -z "$(window_named 新建套利合约)" ]' 100 || fail "确定 did not close 新建套利合约"
+ed_wait 2-two-spreads "$(grid_name 1)" "the two intertemporal spreads are not listed"
+drawn 2-two-spreads "$(grid_name 2)" && fail "more than two intertemporal spreads"
+
+click_in "$ED" $BTN_NEW_SPREAD
+wait_window 新建套利合约 100 || fail "新建套利 opened no 新建套利合约 again"
+NEW=$WIN
+focus_on "$NEW" || fail "新建套利合约 did not take the keyboard"
+click_in "$NEW" $PAGE_CUSTOM
+click_in "$NEW" $CUSTOM_NAME
+xdotool type --delay 40 C3
+choose_code "$NEW" 0 rb2410
+# The first leg's market value shows, and moves with the quotes.
+wait_for "away; idshot $NEW 2-value-1 && drawn 2-value-1 '$LEG_A_VALUE'" 50 || fail "leg A shows no market value"
+wait_for "idshot $NEW 2-value-2 && [ \"\$(differing 2-value-1 2-value-2 '$LEG_A_VALUE')\" != 0 ]" 100 ||
+  fail "leg A's market value did not move with the quotes"
+choose_code "$NEW" 1 m2409
+choose_code "$NEW" 2 m2501
+click_in "$NEW" $CUSTOM_FORMULA
+xdotool type --delay 60 "A-B-C"
+wait_for "away; idshot $NEW 2-custom && drawn 2-custom '$DIRECTIONS'" 50 || fail "the formula gave the legs no directions"
+click_in "$NEW" $NEW_OK
+wait_for '[ -z "$(window_named 新建套利合约)" ]' 100 || fail "确定 did not close the custom page"
+ed_wait 2-three-spreads "$(grid_name 2)" "the custom spread is not listed"
+
+click_in "$ED" 150 "$(grid_y 2)"
+click_in "$ED" $BTN_MODIFY
+wait_window 修改套利合约 100 || fail "修改 opened no 修改套利合约"
+MOD=$WIN
+focus_on "$MOD" || fail "修改套利合约 did not take the keyboard"
+away; idshot "$MOD" 2-modify-before
+click_in "$MOD" $MOD_NAME
+xdotool key ctrl+a
+xdotool type --delay 60 C3M
+click_in "$MOD" $MOD_FORMULA
+xdotool key ctrl+a
+xdotool type --delay 60 "A-B+C"
+wait_for "away; idshot $MOD 2-modify-after && [ \"\$(differing 2-modify-before 2-modify-after '$MOD_DIRECTION_C')\" != 0 ]" 50 ||
+  fail "the new formula did not turn leg C's direction"
+click_in "$MOD" $MOD_OK
+wait_for '[ -z "$(window_named 修改套利合约)" ]' 100 || fail "确定 did not close 修改套利合约"
+wait_for "edshot 2-modified && [ \"\$(differing 2-three-spreads 2-modified '$(grid_formula 2)')\" != 0 ]" 50 ||
+  fail "the grid does not show the modified formula"
+close_editor 自定义套利管理
+echo "2a. spread list S: two intertemporal spreads and C3 built, C3 modified to C3M"
+
+# A spread order on C3M from the order form puts it in use.
+click_in "$MAIN" $ORDER_TAB
+click_in "$MAIN" $ORDER_SPREAD
+type_for_drop C3M 2-order-drop "$(echo $ORDER_SPREAD_ROW | awk '{print $1 - 40, $2 - 8}') 80 16"
+click_in "$MAIN" $ORDER_SPREAD_ROW
+wait_for "away; idshot $MAIN 2-order-spread && drawn 2-order-spread '$ORDER_LEG_A'" 50 || fail "the order form did not take C3M"
+click_in "$MAIN" $ORDER_PRICE
+xdotool key ctrl+a
+xdotool type --delay 60 100
+wait_for "away; idshot $MAIN 2-order-price && [ \"\$(differing 2-order-spread 2-order-price '$BUY_PRICE')\" != 0 ]" 50 ||
+  fail "the typed spread price did not reach 买多"
+click_in "$MAIN" $ORDER_BUY
+wait_window 下单确认 100 || fail "买多 asked no confirmation"
+focus_on "$WIN" || fail "the confirmation did not take the keyboard"
+idshot "$WIN" 2-order-confirm
+xdotool key Return
+wait_for '[ -z "$(window_named 下单确认)" ]' 100 || fail "the confirmation did not close"
+
+open_editor 自定义套利管理 "$BTN_SPREAD_X"
+click_in "$ED" 80 49
+ed_wait 2-s-again "$(grid_name 2)" "the list S does not show its three spreads"
+click_in "$ED" 150 "$(grid_y 2)"
+click_in "$ED" $BTN_MODIFY
+wait_for 'BOX=$(window_named 错误提示); [ -n "$BOX" ] && [ -z "$(window_named 修改套利合约)" ]' 100 ||
+  fail "修改 of the spread in use showed no refusal"
+focus_on "$BOX"
+idshot "$BOX" 2-in-use-refused
+close_box || fail "the refusal did not close"
+[ -z "$(window_named 修改套利合约)" ] || fail "修改 opened the spread in use"
+edshot 2-before-delete
+click_in "$ED" 22 "$(grid_y 0)"
+click_in "$ED" 22 "$(grid_y 2)"
+click_in "$ED" $BTN_DELETE_SPREADS
+answer_yes "删除 of two spreads" 2-delete-question
+wait_for "edshot 2-deleted && [ \"\$(same_text 2-before-delete '$(grid_name 2)' 2-deleted '$(grid_name 1)')\" = 0 ]" 50 ||
+  fail "the spread in use is not the second row after the delete"
+[ "$(same_text 2-before-delete "$(grid_name 1)" 2-deleted "$(grid_name 0)")" = 0 ] || fail "the unchecked spread moved otherwise"
+drawn 2-deleted "$(grid_name 2)" && fail "删除 left three spreads"
+close_editor 自定义套利管理
+echo "2b. C3M in use: 修改 refused; 删除 of two checked spreads deleted only the other"
+
+# The state left, for the next start: B's contracts and S's spreads.
+open_editor 自定义板块管理 "$BTN_WATCH_X"
+click_in "$ED" 80 49
+ed_wait 3-watch-left "$(chosen_text 1)" "B does not show its contracts"
+close_editor 自定义板块管理
+open_editor 自定义套利管理 "$BTN_SPREAD_X"
+click_in "$ED" 80 49
+ed_wait 3-spread-left "$(grid_name 1)" "S does not show its spreads"
+close_editor 自定义套利管理
+timeout 20 xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4 || true
+wait_app_end 300 || fail "the program did not end"; code=$APP_CODE
+[ "$code" = 0 ] || fail "the program ended with $code"
+
+# 3. The store, then the next start.
+LOCALDB=$(find "$INST/User" -name local.db | head -n 1)
+[ -n "$LOCALDB" ] || fail "no local.db"
+python3 - "$LOCALDB" <<'EOF' || fail "local.db does not hold the lists and spreads as left"
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+blocks = {name: (kind, json.loads(text)["cb0"], deleted)
+          for name, kind, text, deleted in db.execute("SELECT NAME, TYPE, JSON, DELETED FROM BLOCKS")}
+print("BLOCKS:", blocks)
+# A was made and deleted within one save period: no row, or one marked deleted.
+assert blocks.get("A", (0, [], 1))[2] == 1, "A is stored and not marked deleted"
+assert blocks["B"][2] == 0 and len(blocks["B"][1]) == 2, "B does not hold two contracts"
+assert blocks["S"][2] == 0 and len(blocks["S"][1]) == 2, "S does not hold two spreads"
+spreads = {json.loads(text)["h"]: (json.loads(text)["aci5"], deleted)
+           for text, deleted in db.execute("SELECT JSON, DELETED FROM ARBCODES")}
+print("ARBCODES:", spreads)
+assert spreads["C3M"] == ("A-B+C", 0), "C3M is not kept with its new formula"
+assert spreads["zaa2502-zaa2501"] == ("A-B", 0), "zaa2502-zaa2501 is not kept"
+# Deleted within its first save period: no row, or one marked deleted.
+assert spreads.get("zaa2501-zaa2502", ("", 1))[1] == 1, "the deleted spread is stored unmarked"
+EOF
+
+start_session
+open_editor 自定义板块管理 "$BTN_WATCH_X"
+click_in "$ED" 80 49
+ed_wait 4-watch-next "$(chosen_text 1)" "B shows no contracts after the start"
+for i in 0 1; do
+  [ "$(same_text 3-watch-left "$(chosen_text $i)" 4-watch-next "$(chosen_text $i)")" = 0 ] ||
+    fail "B's row $i differs after the start"
+done
+[ "$(same_text 3-watch-left "$LIST_ROW1" 4-watch-next "$LIST_ROW1")" = 0 ] || fail "the watch lists differ after the start"
+# A stored list deleted: its row stays, marked.
+click_in "$ED" $BTN_DELETE
+answer_yes "删除 of B" 4-question
+ed_wait 4-b-deleted "$LIST_ROW1" ! "删除 left the list B"
+close_editor 自定义板块管理
+open_editor 自定义套利管理 "$BTN_SPREAD_X"
+click_in "$ED" 80 49
+ed_wait 4-spread-next "$(grid_name 1)" "S shows no spreads after the start"
+[ "$(same_text 3-spread-left "$GRID_ROWS" 4-spread-next "$GRID_ROWS")" = 0 ] || fail "S's spreads differ after the start"
+# A stored spread deleted: its row stays, marked.
+click_in "$ED" 22 "$(grid_y 0)"
+click_in "$ED" $BTN_DELETE_SPREADS
+answer_yes "删除 of a stored spread" 4-spread-question
+wait_for "edshot 4-spread-deleted && [ \"\$(same_text 4-spread-next '$(grid_name 1)' 4-spread-deleted '$(grid_name 0)')\" = 0 ]" 50 ||
+  fail "删除 did not leave C3M alone in S"
+close_editor 自定义套利管理
+timeout 20 xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4 || true
+wait_app_end 300 || fail "the program did not end"; code=$APP_CODE
+[ "$code" = 0 ] || fail "the second run ended with $code"
+rows=$(sqlite3 "$LOCALDB" "SELECT NAME || '|' || DELETED FROM BLOCKS WHERE NAME IN ('B', 'S') ORDER BY NAME;")
+echo "local.db after the second run: $(echo "$rows" | tr '\n' ' ')"
+[ "$rows" = "$(printf 'B|1\nS|0')" ] || fail "local.db does not mark B deleted and keep S"
+rows=$(sqlite3 "$LOCALDB" "SELECT json_extract(JSON, '$.h') || '|' || DELETED FROM ARBCODES
+                           WHERE json_extract(JSON, '$.h') IN ('C3M', 'zaa2502-zaa2501') ORDER BY 1;")
+echo "spreads after the second run: $(echo "$rows" | tr '\n' ' ')"
+[ "$rows" = "$(printf 'C3M|0\nzaa2502-zaa2501|1')" ] || fail "local.db does not mark the spread deleted and keep C3M"
+echo "3. local.db holds the lists and spreads; the next start shows them as left; rows deleted then are marked"
+if grep -h -e ":assert" "$INST"/Log/Halvane_*.log; then fail "assert records above"; fi
+echo "all checks passed"

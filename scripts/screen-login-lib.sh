@@ -7,6 +7,7 @@
 #   error_box [BOUND] (its id in BOX); close_box; fail TEXT; click_in WINDOW X Y [BUTTON];
 #   idshot WINDOW NAME; shot_settled NAME; app_running; wait_app_end [BOUND] (the exit code in APP_CODE);
 #   guard_time SECONDS; placement WINDOW; move_to X Y; drag "X Y" "X Y"...;
+#   control COMMAND (the simulated broker's answer, after start_demo);
 #   still WINDOW [BOUND] (its placement in PLACED)
 source scripts/screen-display.sh
 
@@ -88,6 +89,17 @@ close_box() {
   wait_for '[ -z "$(window_named 错误提示)" ]' 100
 }
 fail() { echo "FAILED: $*" >&2; exit 1; }
+control() {  # one command to the simulated broker; its answer, every line of it
+  exec 3<>"/dev/tcp/127.0.0.1/$CONTROL"
+  echo "$1" >&3
+  local line answer=""
+  while read -r -t 10 line <&3; do
+    answer+="$line"$'\n'
+    [[ $line == ok || $line == error* ]] && break
+  done
+  exec 3>&-
+  printf '%s' "$answer"
+}
 # Clicks at x y of window w's client area (xwininfo's absolute corner: the
 # window manager's frame is not in it), with the left button or the one given.
 click_in() {

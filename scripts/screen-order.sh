@@ -64,17 +64,6 @@ menu_window() {
   return 0
 }
 away() { xdotool mousemove --sync 5 5; }
-control() {  # one command to the simulated broker; its answer, every line of it
-  exec 3<>"/dev/tcp/127.0.0.1/$CONTROL"
-  echo "$1" >&3
-  local line answer=""
-  while read -r -t 10 line <&3; do
-    answer+="$line"$'\n'
-    [[ $line == ok || $line == error* ]] && break
-  done
-  exec 3>&-
-  printf '%s' "$answer"
-}
 # The broker lists an order of u1 whose line ("INSTRUMENT DIRECTION OFFSET
 # VOLUME PRICE STATUS") matches the glob.
 listed() {
@@ -172,8 +161,11 @@ echo "4. the position line and the recent-returns line changed"
 # 5. The trade settings from the options button.
 click_in "$MAIN" "$OPTION_X" "$OPTION_Y"
 wait_window 交易参数设置 100 || fail "the options button opened no trade settings"
-focus_on "$WIN"
-idshot "$WIN" 5-settings
+# The window found first may be gone by the time it is read (a BadWindow from
+# xwd was seen under load): found again until its picture is taken.
+wait_for 'WIN=$(window_named 交易参数设置); [ -n "$WIN" ] && idshot "$WIN" 5-settings 2>/dev/null' 100 ||
+  fail "no picture of the trade settings"
+focus_on "$WIN" || fail "the trade settings never held the keyboard"
 xdotool key Escape
 wait_for '[ -z "$(window_named 交易参数设置)" ]' 100 || fail "Escape did not close the trade settings"
 echo "5. the options button opened the trade settings; Escape closed them"

@@ -27,17 +27,6 @@ source scripts/screen-login-lib.sh
 start_demo
 make_refs
 
-control() {  # one command to the simulated broker; its answer, every line of it
-  exec 3<>"/dev/tcp/127.0.0.1/$CONTROL"
-  echo "$1" >&3
-  local line answer=""
-  while read -r -t 10 line <&3; do
-    answer+="$line"$'\n'
-    [[ $line == ok || $line == error* ]] && break
-  done
-  exec 3>&-
-  printf '%s' "$answer"
-}
 away() { timeout 20 xdotool mousemove --sync 5 5; }
 differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
 # The account's own log (what its log panel lists), UTF-16 on disk; a line

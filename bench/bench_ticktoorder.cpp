@@ -69,7 +69,14 @@
 // its sound the rest): its aim waits on startOrder's. Figures of that run, to
 // the stamp: doOrder_rw 9.4 / 48, the account root's start 21.3 / 189,
 // startOrder with its split 47.9 / 153 (back 142 / 2180), a quote to the
-// condition order 52.5 / 633 (back 144 / 1953).
+// condition order 52.5 / 633 (back 144 / 1953). A quote to the stop-loss's
+// close, run alone (load average 13.8): 32.4 / 3943 (back 135).
+// After the automatic split joined the package without a copy and the log
+// records' prices went through to_chars (16 Dec 2026, load average 8 to 13):
+// doOrder_rw 7.2 / 11.7, the account root's start 13.9 / 43.2, startOrder
+// with its split 32.8 / 104 (the run before the change, same load: 30.9 /
+// 91), a quote to the condition order 31.9 / 127: within the noise of a
+// loaded machine; perf no longer shows the split's copy.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -122,8 +122,12 @@ const wchar_t* TradeBase::connecting(const char* accountId) {
         std::filesystem::create_directories(flow, ec);
     }
 
-    std::lock_guard lock(m_apiLock);
-    if (m_api) {
+    std::unique_lock lock(m_apiLock);
+    // A refused login lets its session go on the library's thread, and the
+    // login window may ask again before that thread got there (the
+    // certificate application answered at once): the new login waits for it,
+    // bounded, instead of being dropped while the window waits for ever.
+    if (m_api && !m_apiReleased.wait_for(lock, kReleaseWait, [this] { return m_api == nullptr; })) {
         VXLOG_WARN("API 没有正确释放");
         return nullptr;
     }
@@ -179,6 +183,7 @@ bool TradeBase::releaseInstance() {
     auto keep = m_api->replaceSpi(TraderSpi::inert());
     TraderReleaser::getInstance().add(std::move(m_api), std::move(keep));
     m_variant = 0;
+    m_apiReleased.notify_all();
     return true;
 }
 

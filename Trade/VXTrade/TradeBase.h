@@ -19,6 +19,7 @@
 // that asks for the release, after its callbacks were switched to the inert sink.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -185,6 +186,9 @@ public:
     static constexpr const wchar_t* kNoAddress = L"获取交易地址失败";
     static constexpr const wchar_t* kBadProxyAddress = L"解析代理地址失败";
     static constexpr const wchar_t* kNoApi = L"创建交易 API 失败";
+
+    // How long a login waits for the last session's library to be let go.
+    static constexpr std::chrono::milliseconds kReleaseWait{2000};
 
     static constexpr size_t kMaxWaitingPerKind = 5;
     static constexpr size_t kMaxWaiting = 100;
@@ -499,6 +503,8 @@ private:
 
     mutable std::recursive_mutex m_apiLock;
     std::unique_ptr<TraderApi> m_api;
+    // Told when m_api is let go (releaseInstance), under the API lock.
+    std::condition_variable_any m_apiReleased;
     int m_variant = 0;
     std::string m_certAddr;  // under the API lock
     // Queue state, under the API lock.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Halvane/Logs/Logs.h"
 #include "Sim/TestAccount.h"
 #include "support/TestSupport.h"
@@ -356,6 +359,27 @@ TEST_F(TradeBaseFixture, SecondConnectWhileAnInstanceExistsMakesNoSecondOne) {
     EXPECT_EQ(account->TradeBase::connecting("acc1"), nullptr);
     EXPECT_EQ(records.count("API 没有正确释放"), 1);
     EXPECT_EQ(front.connectionCount(), 1u);
+}
+
+// A login asked while the last session is being let go on another thread (a
+// refused login releases itself on the library's thread; the login window may
+// ask again at once) waits for that release and connects anew: before, it was
+// dropped with the warning and the login window waited for ever.
+TEST_F(TradeBaseFixture, AConnectWaitsForTheReleaseUnderWayAndConnectsAnew) {
+    makeAccount();
+    ASSERT_TRUE(loginAndWait());
+    RecordCapture records;
+    std::thread letGo([&] {
+        // The connect below is usually waiting by now; in either order the
+        // new session must come.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        account->releaseApi();
+    });
+    EXPECT_EQ(account->TradeBase::connecting("acc1"), nullptr);
+    letGo.join();
+    EXPECT_EQ(records.count("API 没有正确释放"), 0);
+    EXPECT_TRUE(account->hasApi());
+    EXPECT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2u; })) << "the new session did not log in";
 }
 
 TEST_F(TradeBaseFixture, StoppedBindingRefusesToConnect) {

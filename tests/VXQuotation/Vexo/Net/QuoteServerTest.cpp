@@ -1,7 +1,12 @@
 // The main quote connection end to end: login, snapshots, broken replies and
 // reconnects against the simulated quote server.
 
+#include <sstream>
+
+#include <spdlog/sinks/ostream_sink.h>
+
 #include "QuoteServerFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace quotetest;
 
@@ -16,6 +21,41 @@ TEST_F(QuoteServerTest, TheRightPasswordLogsIn) {
     EXPECT_EQ(server->getLoginValue(), sim.config().loginValue);
     EXPECT_EQ(server->getPushPort(), sim.pushPort());
 }
+
+// Assert records of the login and its connection, not of what a login reads
+// next: this fixture's server has no server files, name-table templates or
+// configuration, and the login that follows a failed one reads them (each
+// missing one is an assert record of its own, which a fast reconnect writes
+// before a test could count).
+class LoginAsserts {
+public:
+    LoginAsserts() : m_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(m_out)) {
+        m_sink->set_pattern("%s %v");
+        vxtest::addLogSink(m_sink);
+    }
+    ~LoginAsserts() { vxtest::removeLogSink(m_sink); }
+    size_t count() const {
+        std::istringstream lines(text());
+        size_t n = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(" assert") == std::string::npos) continue;
+            bool filesRead = false;
+            for (const char* reader : {"QuoteServerFiles.cpp", "QuoteRequestInfo.cpp", "QuoteServerCatalogue.cpp",
+                                       "JDoc.cpp", "Configs.cpp", "BlockMenu.cpp", "BlocksServer.cpp"})
+                filesRead |= line.rfind(reader, 0) == 0;
+            n += !filesRead;
+        }
+        return n;
+    }
+    std::string text() const {
+        m_sink->flush();
+        return m_out.str();
+    }
+
+private:
+    std::ostringstream m_out;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> m_sink;
+};
 
 // Every way a login can fail says why; a refused or broken login leaves the
 // connection not logged in, an unanswered one is tried again.
@@ -47,14 +87,17 @@ TEST_F(QuoteServerTest, AFailedLoginIsReportedAndLeavesTheFlagClear) {
         if (c.fault) sim.addFault(*c.fault);
         server = std::make_unique<QuoteServer>();
         const size_t before = logCount(L"登录失败:" + c.text, true);
-        vxtest::AssertCounter asserts;
+        const bool loggedInAgain =
+            c.fault && (c.fault->kind == vxsim::SimFault::Withhold || c.fault->kind == vxsim::SimFault::DropLink);
+        const size_t logins = sim.loginCount();  // before the start: a quick new login is counted too
+        LoginAsserts asserts;
         ASSERT_TRUE(server->start()) << c.what;
         EXPECT_TRUE(waitUntil([&] { return logCount(L"登录失败:" + c.text, true) > before; })) << c.what;
-        if (c.fault && (c.fault->kind == vxsim::SimFault::Withhold || c.fault->kind == vxsim::SimFault::DropLink)) {
-            // Unanswered, not refused: a new connection logs in again.
-            const size_t logins = sim.loginCount();
+        if (loggedInAgain) {
+            // Unanswered, not refused: a new connection logs in again, at
+            // once after a dropped link.
             EXPECT_TRUE(waitUntil([&] { return server->isLogined() && sim.loginCount() == logins + 1; })) << c.what;
-            EXPECT_EQ(asserts.delta(), 0u) << c.what;
+            EXPECT_EQ(asserts.count(), 0u) << c.what << "\n" << asserts.text();
             continue;
         }
         EXPECT_FALSE(server->isLogined()) << c.what;

@@ -90,6 +90,20 @@ protected:
         return found;
     }
     // Keys go to the window that holds the keyboard: each step waits for it.
+    // The visible window titled `title` activated and holding the keyboard; its
+    // id, empty when none did within the bound. Found again on each try: the
+    // first id a search gives may be gone by the time it is activated (a
+    // BadWindow was seen under a full test run's load).
+    static std::string activated(const std::string& title) {
+        std::string id;
+        const bool done = waitFor([&] {
+            id = sh("xdotool search --onlyvisible --name '" + title + "' | head -n 1");
+            if (id.empty()) return false;
+            sh("xdotool windowactivate --sync " + id + " 2>/dev/null");
+            return sh("xdotool getwindowfocus") == id;
+        });
+        return done ? id : std::string();
+    }
     static bool focused(const std::string& w) {
         return !w.empty() && waitFor([&] { return sh("xdotool getwindowfocus") == w; });
     }
@@ -173,9 +187,7 @@ TEST_F(PasswordDialogScreen, FundPasswordChangedByTyping) {
            " xdotool key Tab; xdotool type --delay 40 fund-3");
         shot("fund-0-typed");
         sh("xdotool mousemove --window " + w + " 80 157 click 1");
-        const std::string mismatch = window("错误提示");
-        sh("xdotool windowactivate --sync " + mismatch);
-        EXPECT_TRUE(focused(mismatch));
+        EXPECT_FALSE(activated("错误提示").empty()) << "no mismatch box holds the keyboard";
         shot("fund-1-mismatch");
         sh("xdotool key Return");
         EXPECT_TRUE(gone("错误提示"));
@@ -185,9 +197,7 @@ TEST_F(PasswordDialogScreen, FundPasswordChangedByTyping) {
         sh("xdotool mousemove --window " + w + " 200 123 click 1; xdotool key End BackSpace; xdotool type 2");
         shot("fund-2-mended");
         sh("xdotool mousemove --window " + w + " 80 157 click 1");
-        const std::string box = window("信息提示");
-        sh("xdotool windowactivate --sync " + box);
-        EXPECT_TRUE(focused(box));
+        EXPECT_FALSE(activated("信息提示").empty()) << "no answer box holds the keyboard";
         shot("fund-3-changed");
         sh("xdotool key Return");
     });

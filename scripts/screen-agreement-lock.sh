@@ -83,13 +83,17 @@ echo "2. the next start asked again; 同意 saved c13 and the main window follow
 # width end 4 left of the three 33-wide window buttons; the drop-down list
 # opens under its title, 24 a row from y 27.
 read -r MX MY W H <<< "$(placement "$MAIN")"
-idshot "$MAIN" 3-main
 MENU_RIGHT=$((W - 3 * 33 - 4))
 # The first glyph drawn after the widest gap of the band (right of the layout
-# tabs) is the first title's text, 8 into its title.
-FIRST=$(python3 "$ROOT/scripts/screen-picture.py" columns "$OUT/3-main.xwd" 288 4 $((MENU_RIGHT - 288)) 22 |
-  awk 'NR > 1 && $1 - last > gap { gap = $1 - last; first = $1 } { last = $2 } END { print first }')
-[ -n "$FIRST" ] || fail "no menu titles drawn in the band"
+# tabs) is the first title's text, 8 into its title; read once the band is
+# painted (the window may be shown before its first paint reaches the screen).
+first_title() {
+  idshot "$MAIN" 3-main
+  FIRST=$(python3 "$ROOT/scripts/screen-picture.py" columns "$OUT/3-main.xwd" 288 4 $((MENU_RIGHT - 288)) 22 |
+    awk 'NR > 1 && $1 - last > gap { gap = $1 - last; first = $1 } { last = $2 } END { print first }')
+  [ -n "$FIRST" ]
+}
+wait_for first_title 100 || fail "no menu titles drawn in the band"
 TITLE_W=$(( (MENU_RIGHT - FIRST + 8) / 4 ))
 [ "$TITLE_W" -gt 20 ] && [ "$TITLE_W" -lt 90 ] || fail "menu titles $TITLE_W wide from $FIRST"
 # Opens menu $1 (0 to 3) and clicks its row $2 once the list is drawn.

@@ -219,15 +219,19 @@ ed_wait 1-b-filled "$(chosen_text 1)" "添加 >> did not fill B"
 close_editor 自定义板块管理
 echo "1. watch list A made, filled, reordered, cleared and deleted; B holds two contracts"
 
+# "新建套利" of the spread-list editor: the editor's window in NEW, holding the keyboard.
+new_spread_dialog() {
+  click_in "$ED" $BTN_NEW_SPREAD
+  wait_window 新建套利合约 100 || fail "新建套利 opened no 新建套利合约"
+  NEW=$WIN
+  focus_on "$NEW" || fail "新建套利合约 did not take the keyboard"
+}
 # 2. The spread-list editor.
 open_editor 自定义套利管理 "$BTN_SPREAD_X"
 edshot 2-spread-editor
 name_list S
 ed_wait 2-list-s "$LIST_ROW1" "the new spread list S is not listed"
-click_in "$ED" $BTN_NEW_SPREAD
-wait_window 新建套利合约 100 || fail "新建套利 opened no 新建套利合约"
-NEW=$WIN
-focus_on "$NEW" || fail "新建套利合约 did not take the keyboard"
+new_spread_dialog
 away; idshot "$NEW" 2-new-first
 click_in "$NEW" $VARIETY
 xdotool key ctrl+a
@@ -246,10 +250,7 @@ wait_for '[ -z "$(window_named 新建套利合约)" ]' 100 || fail "确定 did n
 ed_wait 2-two-spreads "$(grid_name 1)" "the two intertemporal spreads are not listed"
 drawn 2-two-spreads "$(grid_name 2)" && fail "more than two intertemporal spreads"
 
-click_in "$ED" $BTN_NEW_SPREAD
-wait_window 新建套利合约 100 || fail "新建套利 opened no 新建套利合约 again"
-NEW=$WIN
-focus_on "$NEW" || fail "新建套利合约 did not take the keyboard"
+new_spread_dialog
 click_in "$NEW" $PAGE_CUSTOM
 click_in "$NEW" $CUSTOM_NAME
 xdotool type --delay 40 C3

@@ -23,6 +23,19 @@ protected:
         ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));
     }
     static std::optional<bool> subscribed(const CodeKey& key) { return VXQuotaCTP::getInstance().isSubscribed(key); }
+    // The spread A-B of two contracts, filed in the catalogue.
+    std::shared_ptr<ArbCodeInfo> addSpread(const CodeKey& a, const CodeKey& b) {
+        auto spread = std::make_shared<ArbCodeInfo>();
+        spread->setLegInfo(0, a, 1, '1', 1);
+        spread->setLegInfo(1, b, 1, '1', 1);
+        ArbFormulaCheck check;
+        std::wstring error, warnings;
+        EXPECT_TRUE(check.validate(L"A-B", 2, error, warnings));
+        EXPECT_TRUE(spread->setFormula(check, 2));
+        EXPECT_TRUE(PathConfig::getInstance().setAccount(L"8800"));
+        infos().addArbCodes({spread});
+        return spread;
+    }
 };
 
 }  // namespace
@@ -32,15 +45,8 @@ protected:
 TEST_F(CTPSubscribeTest, AnInstrumentNeededTwiceIsSubscribedOnceAndDroppedWithTheLast) {
     const CodeKey near = addRecord("rb2505", ET_SHFE, CT_FUTURE);
     const CodeKey far = addRecord("rb2510", ET_SHFE, CT_FUTURE);
-    auto spread = std::make_shared<ArbCodeInfo>();
-    spread->setLegInfo(0, near, 1, '1', 1);
-    spread->setLegInfo(1, far, 1, '1', 1);
-    ArbFormulaCheck check;
-    std::wstring error, warnings;
-    ASSERT_TRUE(check.validate(L"A-B", 2, error, warnings));
-    ASSERT_TRUE(spread->setFormula(check, 2));
-    ASSERT_TRUE(PathConfig::getInstance().setAccount(L"8800"));
-    infos().addArbCodes({spread});
+    std::shared_ptr<ArbCodeInfo> spread;
+    ASSERT_NO_FATAL_FAILURE(spread = addSpread(near, far));
     loginAtOneFront();
 
     auto contract = std::make_shared<Watcher>();
@@ -67,15 +73,8 @@ TEST_F(CTPSubscribeTest, AnInstrumentNeededTwiceIsSubscribedOnceAndDroppedWithTh
 TEST_F(CTPSubscribeTest, ASpreadDeletedWhileWatchedDropsItsLegsWhenLetGo) {
     const CodeKey near = addRecord("rb2505", ET_SHFE, CT_FUTURE);
     const CodeKey far = addRecord("rb2510", ET_SHFE, CT_FUTURE);
-    auto spread = std::make_shared<ArbCodeInfo>();
-    spread->setLegInfo(0, near, 1, '1', 1);
-    spread->setLegInfo(1, far, 1, '1', 1);
-    ArbFormulaCheck check;
-    std::wstring error, warnings;
-    ASSERT_TRUE(check.validate(L"A-B", 2, error, warnings));
-    ASSERT_TRUE(spread->setFormula(check, 2));
-    ASSERT_TRUE(PathConfig::getInstance().setAccount(L"8800"));
-    infos().addArbCodes({spread});
+    std::shared_ptr<ArbCodeInfo> spread;
+    ASSERT_NO_FATAL_FAILURE(spread = addSpread(near, far));
     loginAtOneFront();
     auto contract = std::make_shared<Watcher>();
     contract->_regQuote(std::vector<CodeKey>{near});

@@ -49,7 +49,7 @@ TradeBase::~TradeBase() {
     m_started = false;
     m_serverLink.release();
     // No virtual call from here: the account's part is gone already.
-    releaseInstance();
+    releaseInstance(false);
     m_watchdog.stop();
     m_reconnectTimer.stop();
     {
@@ -123,11 +123,16 @@ const wchar_t* TradeBase::connecting(const char* accountId) {
     }
 
     std::unique_lock lock(m_apiLock);
-    // A refused login lets its session go on the library's thread, and the
-    // login window may ask again before that thread got there (the
-    // certificate application answered at once): the new login waits for it,
-    // bounded, instead of being dropped while the window waits for ever.
-    if (m_api && !m_apiReleased.wait_for(lock, kReleaseWait, [this] { return m_api == nullptr; })) {
+    // A connect asked while another thread lets the last session go (a dropped
+    // link's reconnect) waits, bounded, for the whole release: its tail stops
+    // the request worker and drops the address, which must not hit the new
+    // session. A release on this very thread (its logout hooks) is not waited
+    // for, nor a live instance: a second connect is refused at once (a timer's
+    // connect that waited would hold up the front's answer, which stops it).
+    const auto released = [this] {
+        return m_releaser == std::thread::id() || m_releaser == std::this_thread::get_id();
+    };
+    if (!m_apiReleased.wait_for(lock, kReleaseWait, released) || m_api) {
         VXLOG_WARN("API 没有正确释放");
         return nullptr;
     }
@@ -169,9 +174,10 @@ bool TradeBase::adoptApiUnsafe(std::unique_ptr<TraderApi> api, int variant) {
     return true;
 }
 
-bool TradeBase::releaseInstance() {
+bool TradeBase::releaseInstance(bool markReleaser) {
     std::lock_guard lock(m_apiLock);
     if (!m_api) return false;
+    if (markReleaser) m_releaser = std::this_thread::get_id();
     // Callbacks from now on reach the inert sink; the binding stays alive until
     // Release has returned, because a callback may be running inside it now.
     // Release itself runs on the releaser: this may be a library callback, and
@@ -185,6 +191,12 @@ bool TradeBase::releaseInstance() {
     m_variant = 0;
     m_apiReleased.notify_all();
     return true;
+}
+
+void TradeBase::endRelease() {
+    std::lock_guard lock(m_apiLock);
+    m_releaser = std::thread::id();
+    m_apiReleased.notify_all();
 }
 
 void TradeBase::joinWorker() {
@@ -201,7 +213,7 @@ void TradeBase::joinWorker() {
 
 void TradeBase::releaseApi() {
     const bool wasLogined = m_logined.exchange(false);
-    if (!releaseInstance()) return;
+    if (!releaseInstance(true)) return;
     VXLOG_INFO("[CTP Trade] {} released", m_userId);
     m_watchdog.stop();
     {
@@ -215,6 +227,7 @@ void TradeBase::releaseApi() {
     endDroppedRequests(true);
     onLogout(wasLogined);
     m_serverLink.dropAddr();
+    endRelease();
 }
 
 void TradeBase::reconnectLater() {

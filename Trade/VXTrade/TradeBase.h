@@ -484,8 +484,10 @@ private:
     // library instance. The caller holds the API lock.
     template <class Rec>
     TraderApi* prepareDirectUnsafe(Rec& rec);
-    // The part of releaseApi and the destructor that needs no virtual call.
-    bool releaseInstance();
+    // The part of releaseApi and the destructor that needs no virtual call;
+    // `markReleaser` makes a connect wait until endRelease.
+    bool releaseInstance(bool markReleaser);
+    void endRelease();
     void joinWorker();
 
     std::atomic<bool> m_started{false};
@@ -503,8 +505,10 @@ private:
 
     mutable std::recursive_mutex m_apiLock;
     std::unique_ptr<TraderApi> m_api;
-    // Told when m_api is let go (releaseInstance), under the API lock.
+    // Told when m_api is let go and when the release under way has ended,
+    // under the API lock.
     std::condition_variable_any m_apiReleased;
+    std::thread::id m_releaser;  // the thread of the releaseApi under way
     int m_variant = 0;
     std::string m_certAddr;  // under the API lock
     // Queue state, under the API lock.

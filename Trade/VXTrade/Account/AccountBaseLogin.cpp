@@ -176,8 +176,11 @@ void AccountBase::OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThost
     TradeBase::OnRspUserLogin(p, info, requestId, isLast);
     if (info && info->ErrorID != 0) {
         logBrokerError(kLogLogin, *info, logSource());
+        // A refused login (wrong password) is not tried again. The session is
+        // let go before the login window hears of it: the window may log in
+        // again at once, and a stop after that would end the new login.
+        stop();
         onLoginError(info->ErrorID, errorText(*info));
-        stop();  // a refused login (wrong password) is not tried again
         return;
     }
     if (!p) {

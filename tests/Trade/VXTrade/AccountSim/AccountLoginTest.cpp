@@ -3,6 +3,7 @@
 // instrument list downloaded, logged in only once it has arrived.
 
 #include <filesystem>
+#include <functional>
 
 #include "AccountSim/AccountSimFixture.h"
 #include "Halvane/Configure/Proxy/ProxyConfigure.h"
@@ -23,8 +24,10 @@ public:
     void onLogined() override { note(L"0"); }
     void onLoginDone() override { note(L"1 0"); }
     void onLoginError(int errorId, const std::wstring& text) override {
+        if (onError) onError();
         note(L"2 " + std::to_wstring(errorId) + L" " + text);
     }
+    std::function<void()> onError;  // set before the login
     void onLoginStatus(const std::wstring& text) override { note(L"3 " + text); }
 
     std::vector<std::wstring> calls() const {
@@ -126,6 +129,21 @@ TEST_F(LoginAccountTest, AMarketDataFailureEndsTheDialogAndLeavesTheAccountLogge
     EXPECT_FALSE(account->isLogined());
     EXPECT_TRUE(account->hasApi());  // the trader session stays open
     EXPECT_FALSE(account->hasNotifier());
+}
+
+// A refused login is let go before the dialog hears of it: the dialog may log
+// in again at once, and a stop after that would end the new login.
+TEST_F(LoginAccountTest, ARefusedLoginIsLetGoBeforeTheDialogHearsOfIt) {
+    front.answer("ReqUserLogin", "OnRspUserLogin", {}, 3, "不合法的登录");
+    bool apiAtError = true, startedAtError = true;
+    notify->onError = [&] {
+        apiAtError = account->hasApi();
+        startedAtError = account->isStarted();
+    };
+    startLogin("u1", "secret");
+    ASSERT_TRUE(eventually([&] { return !notify->calls().empty() && notify->calls().back().starts_with(L"2 3 "); }));
+    EXPECT_FALSE(apiAtError);
+    EXPECT_FALSE(startedAtError);
 }
 
 // After the dialog is gone the login account reconnects as any account: no

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -86,9 +87,13 @@ public:
         m_sends.push_back({r->kind(), resend, Clock::now()});
     }
     void onLogout(bool wasLogined) override {
+        if (logoutHook) logoutHook();
         note(wasLogined ? "logout logined" : "logout");
         TradeBase::onLogout(wasLogined);
     }
+
+    // Runs inside a release, before its logout is noted; set before the release.
+    std::function<void()> logoutHook;
 
     struct Send {
         int kind;

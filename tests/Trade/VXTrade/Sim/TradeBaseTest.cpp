@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "Halvane/Logs/Logs.h"
@@ -361,22 +362,28 @@ TEST_F(TradeBaseFixture, SecondConnectWhileAnInstanceExistsMakesNoSecondOne) {
     EXPECT_EQ(front.connectionCount(), 1u);
 }
 
-// A login asked while the last session is being let go on another thread (a
-// refused login releases itself on the library's thread; the login window may
-// ask again at once) waits for that release and connects anew: before, it was
-// dropped with the warning and the login window waited for ever.
+// A connect asked while another thread lets the last session go waits until
+// that release has ended, then connects anew. Before, it connected as soon as
+// the instance was gone, and the release's tail joined the new session's
+// request worker for ever (a hung test in CI).
 TEST_F(TradeBaseFixture, AConnectWaitsForTheReleaseUnderWayAndConnectsAnew) {
     makeAccount();
     ASSERT_TRUE(loginAndWait());
     RecordCapture records;
-    std::thread letGo([&] {
-        // The connect below is usually waiting by now; in either order the
-        // new session must come.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        account->releaseApi();
-    });
+    std::promise<void> underWay;
+    account->logoutHook = [&] {
+        underWay.set_value();
+        // The tail stays open until the connect was asked, and a little longer
+        // so that a connect which did not wait would be through by then.
+        EXPECT_TRUE(eventually([&] { return records.count("[CTP Trade] (acc1,u1) Login ...") == 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    std::thread letGo([&] { account->releaseApi(); });
+    underWay.get_future().wait();
     EXPECT_EQ(account->TradeBase::connecting("acc1"), nullptr);
+    EXPECT_EQ(account->count("logout logined"), 1) << "the connect went ahead inside the release";
     letGo.join();
+    account->logoutHook = nullptr;  // the new session's release at the end is plain
     EXPECT_EQ(records.count("API 没有正确释放"), 0);
     EXPECT_TRUE(account->hasApi());
     EXPECT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2u; })) << "the new session did not log in";

@@ -170,8 +170,9 @@ start_app() {
 }
 
 type_login() {  # password, in a form whose user field holds u1 or has the focus
-  local w pw=$1 code
+  local w pw=$1 code before
   w=$(login_window)
+  before=$(broker_logins)
   code=$(captcha "$w")
   echo "captcha read: $code"
   # Bounded: an activation the window manager never makes would hold the script.
@@ -185,7 +186,25 @@ type_login() {  # password, in a form whose user field holds u1 or has the focus
   xdotool type --delay 40 "$code"
   xdotool key Return
   T_ENTER=$(date +%s.%N)
+  # A misread captcha (a 5 read as a 6 once) brings "验证码错误" at once and
+  # nothing reaches the broker; the form then holds a new code, the focus in its
+  # captcha field. The box is closed and the new code read and typed.
+  for _ in 1 2 3; do
+    wait_for '[ "$(broker_logins)" != "$before" ] || [ -n "$(window_named 错误提示)" ]' 100 || return 0
+    [ "$(broker_logins)" = "$before" ] || return 0
+    echo "the captcha was misread: the new one is read"
+    error_box && close_box
+    code=$(captcha "$w")
+    echo "captcha read: $code"
+    focus_on "$w" || fail "the login window did not take the keyboard back"
+    xdotool type --delay 40 "$code"
+    xdotool key Return
+    T_ENTER=$(date +%s.%N)
+  done
 }
+# How many logins (plain, certificate, their authentication) the simulated
+# broker has received.
+broker_logins() { control "received ReqAuthenticate ReqUserLogin ReqUserLoginSM" | sed -n 's/^ok //p'; }
 
 
 # The program has not ended (an ended child stays a zombie until waited for).

@@ -158,8 +158,9 @@ void DlgUpdate::onPaint(VXDC& dc, const RECT& clip) {
     if (picture) dc.drawBitmap(picture.get(), getRect());
 }
 
-void DlgUpdate::onMouse(uint32_t code, POINT, MouseInfo*) {
+void DlgUpdate::onMouse(uint32_t code, POINT pt, MouseInfo*) {
     // Dragging anywhere on the background moves the window, as its caption would.
     if ((code == WndMsg::LButtonDown || code == WndMsg::LButtonDblClk) && m_wnd.getHWND())
-        UIPlatform::get().sendMessage(m_wnd.getHWND(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), 0);
+        UIPlatform::get().sendMessage(m_wnd.getHWND(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION),
+                                      UIPlatform::get().pressParam(m_wnd.getHWND(), pt));
 }

@@ -233,9 +233,11 @@ void MainFrame::onMouse(uint32_t code, POINT pt, MouseInfo*) {
     const int hit = bandHitCode(pt);
     VXWnd* wnd = getWnd();
     if (!hit || !wnd || !wnd->getHWND()) return;
-    // The system (our move loop) moves, sizes or restores the window from here.
-    UIPlatform::get().sendMessage(wnd->getHWND(), code == WndMsg::LButtonDown ? WM_NCLBUTTONDOWN : WM_NCLBUTTONDBLCLK,
-                                  static_cast<WPARAM>(hit), 0);
+    // The system (our move loop) moves, sizes or restores the window from here,
+    // measured from the press: the pointer may have moved on since.
+    UIPlatform& platform = UIPlatform::get();
+    platform.sendMessage(wnd->getHWND(), code == WndMsg::LButtonDown ? WM_NCLBUTTONDOWN : WM_NCLBUTTONDBLCLK,
+                         static_cast<WPARAM>(hit), platform.pressParam(wnd->getHWND(), pt));
 }
 
 HCURSOR MainFrame::getCursor(POINT pt) {

@@ -558,11 +558,14 @@ LRESULT UIPlatform::defWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
             return 1;
         case WM_MOUSEACTIVATE:
             return 1;  // MA_ACTIVATE
-        case WM_NCLBUTTONDOWN:
-            if (wParam == static_cast<WPARAM>(HTCAPTION)) beginMoveLoop(hwnd);
+        case WM_NCLBUTTONDOWN: {
+            const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            const POINT* press = lParam ? &at : nullptr;
+            if (wParam == static_cast<WPARAM>(HTCAPTION)) beginMoveLoop(hwnd, press);
             // A maximised window has no borders to drag.
-            else if (!isZoomed(hwnd)) beginSizeLoop(hwnd, static_cast<int>(wParam));
+            else if (!isZoomed(hwnd)) beginSizeLoop(hwnd, static_cast<int>(wParam), press);
             return 0;
+        }
         default:
             return 0;
     }

@@ -125,11 +125,16 @@ public:
     // reaching defWindowProc starts it): the window follows the pointer, each step a
     // WM_MOVE, until the left button goes up, which ends it with WM_EXITSIZEMOVE. Ours,
     // not the window manager's, so the window hears every step and the release.
-    bool beginMoveLoop(HWND hwnd);
+    // `press`, the press's screen point (WM_NCLBUTTONDOWN's lParam when not 0), is where
+    // the drag is measured from; without it, from the pointer now. A press handled late
+    // would otherwise lose the motion delivered since.
+    bool beginMoveLoop(HWND hwnd, const POINT* press = nullptr);
     // The same loop for a press on a sizing border (hit codes HTLEFT to
     // HTBOTTOMRIGHT): the edges the code names follow the pointer, the window kept at
     // least at the minimum its WM_GETMINMAXINFO answers.
-    bool beginSizeLoop(HWND hwnd, int hit);
+    bool beginSizeLoop(HWND hwnd, int hit, const POINT* press = nullptr);
+    // WM_NCLBUTTONDOWN's lParam for a press at `client` of `hwnd`.
+    LPARAM pressParam(HWND hwnd, POINT client) const;
     HWND moveLoopWindow() const { return moveLoop_ ? moveLoop_->hwnd : nullptr; }
     // HTCAPTION while moving, the border's code while sizing, 0 without a loop.
     int moveLoopHit() const { return moveLoop_ ? moveLoop_->hit : 0; }
@@ -332,7 +337,7 @@ private:
         RECT start{};  // the window's rect when the loop began
         POINT press{};  // the pointer then, in screen coordinates
     };
-    bool beginLoop(HWND hwnd, int hit);
+    bool beginLoop(HWND hwnd, int hit, const POINT* press);
     std::optional<MoveLoop> moveLoop_;
     WindowTable table_;
     QueueNative queueNative_{*this};

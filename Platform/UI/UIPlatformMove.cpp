@@ -22,14 +22,21 @@ RECT sizedRect(const RECT& start, int hit, int dx, int dy, SIZE min) {
 }
 }  // namespace
 
-bool UIPlatform::beginMoveLoop(HWND hwnd) { return beginLoop(hwnd, static_cast<int>(HTCAPTION)); }
-
-bool UIPlatform::beginSizeLoop(HWND hwnd, int hit) {
-    if (hit < HTLEFT || hit > HTBOTTOMRIGHT) return false;
-    return beginLoop(hwnd, hit);
+bool UIPlatform::beginMoveLoop(HWND hwnd, const POINT* press) {
+    return beginLoop(hwnd, static_cast<int>(HTCAPTION), press);
 }
 
-bool UIPlatform::beginLoop(HWND hwnd, int hit) {
+bool UIPlatform::beginSizeLoop(HWND hwnd, int hit, const POINT* press) {
+    if (hit < HTLEFT || hit > HTBOTTOMRIGHT) return false;
+    return beginLoop(hwnd, hit, press);
+}
+
+LPARAM UIPlatform::pressParam(HWND hwnd, POINT client) const {
+    if (!clientToScreen(hwnd, &client)) return 0;
+    return MAKELPARAM(client.x, client.y);
+}
+
+bool UIPlatform::beginLoop(HWND hwnd, int hit, const POINT* press) {
     WindowRec* rec = find(hwnd);
     if (!rec || moveLoop_) return false;
     // The press that asks for the loop is handled after input delivered since: on a
@@ -41,7 +48,7 @@ bool UIPlatform::beginLoop(HWND hwnd, int hit) {
         if (find(hwnd)) sendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
         return false;
     }
-    POINT p = pointerScreen_;
+    const POINT p = press ? *press : pointerScreen_;
     moveLoop_ = MoveLoop{hwnd, {p.x - rec->window.left, p.y - rec->window.top}, hit, rec->window, p};
     setCapture(hwnd);
     sendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);

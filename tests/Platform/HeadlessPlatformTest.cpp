@@ -379,6 +379,50 @@ TEST_F(HeadlessPlatformTest, BorderDragSizesTheNamedEdges) {
     }
 }
 
+// A press handled after later motion was delivered (a loaded machine) sizes or
+// moves from the press point its message names, not from where the pointer is
+// by then: the drag's first steps were lost before (a 40 px drag moved 30).
+TEST_F(HeadlessPlatformTest, ALateHandledPressDragsFromThePressPoint) {
+    struct Case {
+        const char* name;
+        LRESULT hit;
+        bool pressPoint;  // the message names the press
+        RECT after;
+    } cases[] = {
+        {"top, press named", HTTOP, true, {100, 60, 400, 300}},
+        {"caption, press named", HTCAPTION, true, {100, 60, 400, 260}},
+        {"caption, no point: from the pointer now", HTCAPTION, false, {100, 70, 400, 270}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = make(WS_POPUP, {100, 100, 400, 300});
+        hp->showWindow(h, SW_SHOWNORMAL);
+        hp->dispatchPending();
+        const POINT press{50, 5};
+        hp->injectMotion(h, press);
+        hp->injectButton(h, NativeButtonKind::Press, 1, press);
+        // Motion delivered before the press is handled.
+        hp->injectMotion(h, {50, -5});
+        hp->dispatchPending();
+        hp->sendMessage(h, WM_NCLBUTTONDOWN, static_cast<WPARAM>(c.hit),
+                        c.pressPoint ? hp->pressParam(h, press) : 0);
+        ASSERT_EQ(hp->moveLoopWindow(), h);
+        POINT release{50, -35};
+        hp->clientToScreen(h, &release);
+        hp->injectMotion(h, {50, -35});
+        hp->dispatchPending();
+        // Released where the pointer is, in the window's new client coordinates.
+        hp->screenToClient(h, &release);
+        hp->injectButton(h, NativeButtonKind::Release, 1, release);
+        hp->dispatchPending();
+        EXPECT_EQ(hp->moveLoopWindow(), nullptr);
+        RECT r{};
+        hp->getWindowRect(h, &r);
+        EXPECT_EQ(r, c.after);
+        hp->destroyWindow(h);
+    }
+}
+
 // A maximised window has no borders: the press starts nothing.
 TEST_F(HeadlessPlatformTest, MaximisedWindowIgnoresBorderPresses) {
     HWND h = make(WS_POPUP, {100, 100, 400, 300});

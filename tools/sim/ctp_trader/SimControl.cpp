@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -206,6 +207,13 @@ std::string SimControl::execute(std::string_view line) {
             out += line;
         }
         return out + "ok";
+    }
+    if (cmd == "received" && w.size() >= 2) {
+        // "ok N": how many requests of the named kinds came in so far.
+        size_t n = 0;
+        for (const std::string& name : m_front.requests())
+            n += std::find(w.begin() + 1, w.end(), std::string_view(name)) != w.end();
+        return "ok " + std::to_string(n);
     }
     if (cmd == "quiesce" && w.size() == 1)
         return m_front.quiesce() ? "ok" : "error not every library answered the probe";

@@ -136,6 +136,8 @@ TEST(SimControl, CommandLinesAndTheirAnswers) {
         {"bogus", "error unknown command"},
         {"orders", "error unknown command"},
         {"orders nobody", "ok"},
+        {"received ReqUserLogin ReqAuthenticate", "ok 0"},
+        {"received", "error unknown command"},
         {"disconnect", "ok"},
     };
     for (const auto& c : cases) EXPECT_EQ(control.execute(c.line), c.answer) << c.line;
@@ -191,6 +193,8 @@ TEST(SimControl, ControlSocketDrivesTheFront) {
     int fd = connectTo(control.port());
     ASSERT_GE(fd, 0);
     EXPECT_EQ(exchange(fd, "notice 9999 u1 强平通知\r\nbogus\n", 2), "ok\nerror unknown command\n");
+    // The logins that reached the broker (the screen scripts' proof of a login sent).
+    EXPECT_EQ(exchange(fd, "received ReqUserLogin ReqAuthenticate\nreceived ReqQryOrder\n", 2), "ok 2\nok 0\n");
     SpiEvent e;
     ASSERT_TRUE(s.spi->waitFor("OnRtnTradingNotice", &e));
     EXPECT_EQ(from_gbk(vxtest::get(e.as<CTP_677::CThostFtdcTradingNoticeInfoField>().FieldContent)), L"强平通知");

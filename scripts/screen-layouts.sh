@@ -86,8 +86,8 @@ read -r MX MY MW MH <<< "$(placement "$MAIN")"
 # pointer, which drops it away from the drop targets in the panels' centres.
 DOCK_X=$((MX + 288)) DOCK_Y=$((MY + 80))
 drag "$((DOCK_X + 25)) $((DOCK_Y + 10))" "$((DOCK_X + 25)) $((DOCK_Y + 90))" "$((DOCK_X + 160)) $((DOCK_Y + 170))" "$((DOCK_X + 260)) $((DOCK_Y + 270))"
-wait_for '[ -n "$(dock_window)" ]' 100 || fail "no floating window after the tear-off"
-DOCK=$(dock_window)
+# The id from the same search that found it.
+wait_for 'DOCK=$(dock_window); [ -n "$DOCK" ]' 100 || fail "no floating window after the tear-off"
 still "$DOCK" || fail "the floating window did not come to rest"
 TORN=$PLACED
 echo "torn off: $DOCK_TITLE at $TORN"
@@ -173,8 +173,7 @@ click_in "$MAIN" $((288 + 20)) 15
 # A counts as changed once its docking area was first sized: the question may come.
 wait_for '[ -n "$(dock_window)" ] || [ -n "$(window_named 操作提示)" ]' 100 || fail "the tab switched nothing"
 [ -n "$(window_named 操作提示)" ] && answer_yes 9-save-A-again
-wait_for '[ -n "$(dock_window)" ]' 100 || fail "no floating window in the shipped layout"
-DOCK=$(dock_window)
+wait_for 'DOCK=$(dock_window); [ -n "$DOCK" ]' 100 || fail "no floating window in the shipped layout"
 wait_for '[ "$(placement "$DOCK")" = "$DOCK_AT" ]' 100 ||
   fail "the floating window came back at $(placement "$DOCK"), left at $DOCK_AT"
 shot_settled 10-shipped-layout-again

@@ -261,7 +261,9 @@ guard_time() {
 # A window's client area on the screen: "X Y W H" (the window manager's frame
 # is not in it).
 placement() {
-  xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p; s/.*Absolute upper-left Y: *//p;
+  # No window is no placement: xwininfo without an id waits for a click.
+  [ -n "${1:-}" ] || return 1
+  timeout 20 xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p; s/.*Absolute upper-left Y: *//p;
                                s/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' ' | sed 's/ $//'
 }
 # The pointer moved and the move seen by the server; bounded, so that a move that
@@ -289,7 +291,7 @@ drag() {
 # row, a second of polls; the placement goes to PLACED.
 still_step() {
   local p
-  p=$(placement "$1")
+  p=$(placement "${1:-}") || return 1
   if [ "$p" = "$PLACED" ]; then STILL=$((STILL + 1)); else PLACED=$p STILL=0; fi
   [ "$STILL" -ge 10 ]
 }

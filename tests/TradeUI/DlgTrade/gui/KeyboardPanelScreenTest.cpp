@@ -71,7 +71,9 @@ TEST_F(KeyboardPanelScreen, NumpadKeysOrderAndCancelAtTheBroker) {
     ASSERT_TRUE(pumpUntil([&] { return X::keyboardIsOn(tip); })) << "the tip did not take the keyboard back";
     X::runWhilePumping("xdotool key KP_0", [&] { return front.broker().orders().back().OrderStatus == '5'; });
     ASSERT_TRUE(pumpUntil([&] { return front.broker().orders().back().OrderStatus == '5'; }))
-        << "Numpad 0 cancelled nothing";
+        << "Numpad 0 cancelled nothing; the tip says \"" << to_utf8String(kb.tipText()) << "\", the keyboard "
+        << (X::keyboardIsOn(tip) ? "with" : "not with") << " the tip, the broker's order in state "
+        << front.broker().orders().back().OrderStatus;
     EXPECT_EQ(brokerOrders(), before + 1);
     EXPECT_STREQ(kb.tipText(), L"键盘下单：(已启动) 撤全部");
     pumpUntil([] { return false; }, 300ms);  // the tips' repaint reaches the screen

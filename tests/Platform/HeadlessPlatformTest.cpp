@@ -333,13 +333,18 @@ namespace {
 
 // A press on a sizing border (a frameless window's own hit code) starts the size
 // loop: the named edges follow the pointer, the others stay, and the window never
-// gets smaller than its minimum; the release ends the loop.
+// gets smaller than its minimum; the release ends the loop. A press handled after
+// later motion was delivered (a loaded machine) drags from the press point its
+// message names, not from where the pointer is by then: those first steps were
+// lost before (a 40 px drag moved the edge 30); without a point, from the pointer.
 TEST_F(HeadlessPlatformTest, BorderDragSizesTheNamedEdges) {
+    enum Handled { kAtOnce, kLateNamed, kLateUnnamed };
     struct Case {
         const char* name;
         LRESULT hit;
         POINT drag;
         RECT after;
+        Handled handled = kAtOnce;
     } cases[] = {
         {"top", HTTOP, {-15, -20}, {100, 80, 400, 300}},
         {"top left", HTTOPLEFT, {-15, -20}, {85, 80, 400, 300}},
@@ -348,6 +353,9 @@ TEST_F(HeadlessPlatformTest, BorderDragSizesTheNamedEdges) {
         {"left", HTLEFT, {30, 30}, {130, 100, 400, 300}},
         {"top past the minimum", HTTOP, {0, 500}, {100, 250, 400, 300}},
         {"left past the minimum", HTLEFT, {500, 0}, {280, 100, 400, 300}},
+        {"top, handled late", HTTOP, {0, -40}, {100, 60, 400, 300}, kLateNamed},
+        {"caption, handled late", HTCAPTION, {0, -40}, {100, 60, 400, 260}, kLateNamed},
+        {"caption, no point: from the pointer then", HTCAPTION, {0, -40}, {100, 70, 400, 270}, kLateUnnamed},
     };
     rec.minTrack = {120, 50};
     for (const Case& c : cases) {
@@ -358,8 +366,11 @@ TEST_F(HeadlessPlatformTest, BorderDragSizesTheNamedEdges) {
         const POINT press{50, 5};
         hp->injectMotion(h, press);
         hp->injectButton(h, NativeButtonKind::Press, 1, press);
+        // Motion delivered before the press is handled: 10 px of the drag.
+        if (c.handled != kAtOnce) hp->injectMotion(h, {press.x, press.y - 10});
         hp->dispatchPending();
-        hp->sendMessage(h, WM_NCLBUTTONDOWN, static_cast<WPARAM>(c.hit), 0);
+        hp->sendMessage(h, WM_NCLBUTTONDOWN, static_cast<WPARAM>(c.hit),
+                        c.handled == kLateNamed ? hp->pressParam(h, press) : 0);
         ASSERT_EQ(hp->moveLoopWindow(), h);
         POINT to{press.x + c.drag.x, press.y + c.drag.y};
         POINT screen = to;
@@ -370,50 +381,6 @@ TEST_F(HeadlessPlatformTest, BorderDragSizesTheNamedEdges) {
         to = screen;
         hp->screenToClient(h, &to);
         hp->injectButton(h, NativeButtonKind::Release, 1, to);
-        hp->dispatchPending();
-        EXPECT_EQ(hp->moveLoopWindow(), nullptr);
-        RECT r{};
-        hp->getWindowRect(h, &r);
-        EXPECT_EQ(r, c.after);
-        hp->destroyWindow(h);
-    }
-}
-
-// A press handled after later motion was delivered (a loaded machine) sizes or
-// moves from the press point its message names, not from where the pointer is
-// by then: the drag's first steps were lost before (a 40 px drag moved 30).
-TEST_F(HeadlessPlatformTest, ALateHandledPressDragsFromThePressPoint) {
-    struct Case {
-        const char* name;
-        LRESULT hit;
-        bool pressPoint;  // the message names the press
-        RECT after;
-    } cases[] = {
-        {"top, press named", HTTOP, true, {100, 60, 400, 300}},
-        {"caption, press named", HTCAPTION, true, {100, 60, 400, 260}},
-        {"caption, no point: from the pointer now", HTCAPTION, false, {100, 70, 400, 270}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        HWND h = make(WS_POPUP, {100, 100, 400, 300});
-        hp->showWindow(h, SW_SHOWNORMAL);
-        hp->dispatchPending();
-        const POINT press{50, 5};
-        hp->injectMotion(h, press);
-        hp->injectButton(h, NativeButtonKind::Press, 1, press);
-        // Motion delivered before the press is handled.
-        hp->injectMotion(h, {50, -5});
-        hp->dispatchPending();
-        hp->sendMessage(h, WM_NCLBUTTONDOWN, static_cast<WPARAM>(c.hit),
-                        c.pressPoint ? hp->pressParam(h, press) : 0);
-        ASSERT_EQ(hp->moveLoopWindow(), h);
-        POINT release{50, -35};
-        hp->clientToScreen(h, &release);
-        hp->injectMotion(h, {50, -35});
-        hp->dispatchPending();
-        // Released where the pointer is, in the window's new client coordinates.
-        hp->screenToClient(h, &release);
-        hp->injectButton(h, NativeButtonKind::Release, 1, release);
         hp->dispatchPending();
         EXPECT_EQ(hp->moveLoopWindow(), nullptr);
         RECT r{};

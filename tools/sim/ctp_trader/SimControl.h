@@ -29,6 +29,7 @@
 //   disconnect
 //   orders <investor>                       one line an order: instrument, direction,
 //                                           offset, volume, price, status; then "ok"
+//   received <request…>                     "ok <n>": how many requests of those names came in
 //   quiesce                                 answers once every request received
 //                                           before it is answered and every frame
 //                                           sent before that is in the callbacks

@@ -77,6 +77,14 @@
 // with its split 32.8 / 104 (the run before the change, same load: 30.9 /
 // 91), a quote to the condition order 31.9 / 127: within the noise of a
 // loaded machine; perf no longer shows the split's copy.
+// Same build after the connect and drag mends (15 Dec 2026, load average 5
+// to 8; one run each, the grid fill three): doOrder_rw 7.3 / 16.2, the
+// account root's start 15.7 / 42.0, startOrder with its split 30.2 / 96.6
+// (back 89 / 1415), a quote to the condition order 30.4 / 128, a quote to
+// the stop-loss's close 30.7 / 168; a grid fill to the follow-up 9.1 / 55.9,
+// 6.9 / 23.5 and 7.6 / 28.5 (median of the three 7.6 µs: inside its 10 µs
+// goal; an earlier stop measured 13.5 at load 5, before the close fitting's
+// and the quote service's lists above).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

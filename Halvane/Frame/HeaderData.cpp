@@ -259,4 +259,15 @@ THeaderData::THeaderData(uint8_t group) : m_group(group) {
     }
 }
 
-void THeaderData::restoreHeaderData() { loadHeaderT(getFieldsStr(kGroupKeys[m_group])); }
+void THeaderData::restoreHeaderData() {
+    // The columns a configuration without the T-quote's field lists still shows.
+    static constexpr const char* kBuiltIn[4] = {
+        ("最新价,138,70,2,0,1|涨跌,8201,60,2,0,1|买价,2015,70,2,0,1|买量,2016,50,2,0,1|卖价,2025,70,2,0,1|"
+         "卖量,2026,50,2,0,1|成交量,113,60,2,0,1|持仓量,2008,60,2,0,1|"),
+        "涨幅,8200,60,2,0,1|昨结,499,70,2,0,1|今开,2003,70,2,0,1|最高,2004,70,2,0,1|最低,2005,70,2,0,1|",
+        "波动率%,8142,70,2,0,1|合约单位,8154,60,2,0,1|",
+        "代码,63,110,1,0,1|名称,64,130,1,0,1|行权方式,8155,60,2,0,1|",
+    };
+    loadHeaderT(getFieldsStr(kGroupKeys[m_group]));
+    if (getItemCount() == 0) loadHeaderT(kBuiltIn[m_group]);
+}

@@ -111,7 +111,8 @@ private:
 };
 
 // A column layout of the option T-quote: one of its four column groups (0 to
-// 3), whose defaults restoreHeaderData reloads.
+// 3), whose defaults restoreHeaderData reloads: the configuration's field list
+// of the group, else the program's own.
 class THeaderData : public HeaderData {
 public:
     // The header keys of the groups, in group order.

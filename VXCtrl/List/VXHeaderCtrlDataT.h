@@ -18,6 +18,16 @@
 #include "Platform/UI/WinTypes.h"
 #include "VXCtrl/Render/VXDC.h"
 
+// The caption of a layout item, single line, vertically centred, no prefix,
+// in the item's alignment; shared by the one- and the many-layout headers.
+template <class Item>
+void drawHeadCaption(VXDC& dc, const Item& item, const RECT& textRect) {
+    if (item.caption.empty()) return;
+    const UINT align = item.align == 1 ? DT_LEFT : item.align == 2 ? DT_RIGHT : DT_CENTER;
+    RECT r = textRect;
+    dc.drawTextW(item.caption.c_str(), -1, &r, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
 template <class Base, class HD>
 class VXHeaderCtrlDataT : public Base, public HD {
 public:
@@ -67,10 +77,7 @@ public:
             VX_ASSERT_FAIL();
             return;
         }
-        if (item->caption.empty()) return;
-        const UINT align = item->align == 1 ? DT_LEFT : item->align == 2 ? DT_RIGHT : DT_CENTER;
-        RECT r = textRect;
-        dc.drawTextW(item->caption.c_str(), -1, &r, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        drawHeadCaption(dc, *item, textRect);
     }
 
 protected:

@@ -19,15 +19,6 @@
 
 namespace {
 
-// The columns a configuration without the T-quote's field lists still shows.
-constexpr const char* kDefaultLists[4] = {
-    ("最新价,138,70,2,0,1|涨跌,8201,60,2,0,1|买价,2015,70,2,0,1|买量,2016,50,2,0,1|卖价,2025,70,2,0,1|"
-     "卖量,2026,50,2,0,1|成交量,113,60,2,0,1|持仓量,2008,60,2,0,1|"),
-    "涨幅,8200,60,2,0,1|昨结,499,70,2,0,1|今开,2003,70,2,0,1|最高,2004,70,2,0,1|最低,2005,70,2,0,1|",
-    "波动率%,8142,70,2,0,1|合约单位,8154,60,2,0,1|",
-    "代码,63,110,1,0,1|名称,64,130,1,0,1|行权方式,8155,60,2,0,1|",
-};
-
 const GridViewStyle* gridStyle() {
     auto* theme = dynamic_cast<MainThemes*>(getCurrentTheme());
     return theme ? &theme->sheetBlock.grid : nullptr;
@@ -39,10 +30,9 @@ RECT rectOf(int32_t l, int32_t t, int32_t r, int32_t b) { return RECT{l, t, r, b
 
 DlgTReportQuoteBase::DlgTReportQuoteBase(DlgTReport& panel) : DlgTReportQuoteBaseStack(&panel), m_panel(panel) {
     for (int32_t k = 0; k < 4; ++k) {
-        m_headers[static_cast<size_t>(k)] = std::make_unique<THeaderData>(static_cast<uint8_t>(k));
-        THeaderData& h = *m_headers[static_cast<size_t>(k)];
-        h.restoreHeaderData();
-        if (h.getItemCount() == 0) h.loadHeaderT(kDefaultLists[k]);
+        auto h = std::make_unique<THeaderData>(static_cast<uint8_t>(k));
+        h->restoreHeaderData();
+        addHeaderData(std::move(h));
     }
     setGroup();
 }
@@ -138,16 +128,43 @@ void DlgTReportQuoteBase::setColumnGroup(int32_t kind) {
         VX_ASSERT_FAIL();
         return;
     }
-    m_cur = kind;
+    setCurHeaderData(static_cast<size_t>(kind));
     resetRows();
     updateRows();
 }
 
-int32_t DlgTReportQuoteBase::getColCount() const { return static_cast<int32_t>(cols().getVisibleCount()); }
+void DlgTReportQuoteBase::updateHead() {
+    if (m_sort.col >= 0) {
+        m_sort.col = -1;
+        for (int32_t c = 0, n = getColCount(); c < n; ++c)
+            if (getColFieldID(c) == m_sortField) m_sort.col = c;
+        // Sorting by a column no longer shown would order rows by something invisible.
+        if (m_sort.col < 0) m_sort.reset();
+    }
+    updateRows();
+}
 
-int32_t DlgTReportQuoteBase::getColFieldID(int32_t col) const {
-    const HeaderField* f = col >= 0 && col < getColCount() ? cols().getCol(static_cast<size_t>(col)) : nullptr;
-    return f ? f->id : 0;
+void DlgTReportQuoteBase::calcHeadContentMaxWidths(std::vector<int32_t>& widths, const VXFont& font) {
+    DlgTReportQuoteBaseStack::calcHeadContentMaxWidths(widths, font);
+    const GridViewStyle* style = gridStyle();
+    const VXFontRes* res = style ? style->list.font.getFont(96) : nullptr;
+    const OptionGroupByUnderlyingPtr g = group();
+    if (!res || !g) return;
+    const int32_t n = getColCount();
+    if (widths.size() < static_cast<size_t>(n)) widths.resize(static_cast<size_t>(n), 0);
+    for (const auto& r : g->getStrikeRows()) {
+        for (const CodeKey& key : {r.call, r.put}) {
+            if (!key) continue;
+            for (int32_t c = 0; c < n; ++c) {
+                uint32_t colour = 0, background = 0;
+                const std::wstring text = getOptionCellText(key, getColFieldID(c), colour, background);
+                if (text.empty()) continue;
+                // The cell's text stands 4 units in from either edge.
+                const int32_t w = res->getTextSize(text.c_str()).cx + 8;
+                widths[static_cast<size_t>(c)] = std::max(widths[static_cast<size_t>(c)], w);
+            }
+        }
+    }
 }
 
 void DlgTReportQuoteBase::setFilter(int32_t filter) {
@@ -161,6 +178,7 @@ void DlgTReportQuoteBase::setFilter(int32_t filter) {
 
 void DlgTReportQuoteBase::onHeaderClicked(int32_t side, int32_t col) {
     m_sort.click(side, col);
+    m_sortField = m_sort.col >= 0 ? getColFieldID(m_sort.col) : 0;
     sortItems();
     repaint();
 }
@@ -247,16 +265,40 @@ int32_t DlgTReportQuoteBase::putStart() const {
     return rc.right - (rc.right - rc.left - strike) / 2;
 }
 
-int32_t DlgTReportQuoteBase::colAtPutX(int32_t x) const {
+int32_t DlgTReportQuoteBase::colAtPutX(int32_t x) {
     int32_t left = putStart();
     if (x < left) return -1;
     for (int32_t c = 0, n = getColCount(); c < n; ++c) {
-        const HeaderField* f = cols().getCol(static_cast<size_t>(c));
-        const int32_t right = left + px(f ? f->width : 0);
+        const int32_t right = left + colWidthPx(c);
         if (x < right) return c;
         left = right;
     }
     return -1;
+}
+
+RECT DlgTReportQuoteBase::putHeadRect() const {
+    const RECT rc = getRect();
+    return RECT{putStart(), rc.top, rc.right, rc.top + headHeight()};
+}
+
+POINT DlgTReportQuoteBase::toPutFrame(POINT pt, int32_t side) const {
+    if (side != AreaHeadCall) return pt;
+    // An edge as far left of the strike cell as its mirror is right of the
+    // put side's start: a resize on either side moves the same edge.
+    const int32_t put = putStart();
+    return POINT{2 * put - px(kStrikeUnits) - pt.x, pt.y};
+}
+
+RECT DlgTReportQuoteBase::headItemRect(int32_t col, bool callSide) {
+    const RECT head = putHeadRect();
+    if (col < 0 || col >= getColCount()) return RECT{};
+    int32_t left = head.left;
+    for (int32_t c = 0; c < col; ++c) left += colWidthPx(c);
+    const int32_t w = colWidthPx(col);
+    if (!callSide) return RECT{left, head.top, left + w, head.bottom};
+    const int32_t edge = head.left - px(kStrikeUnits);
+    const int32_t right = edge - (left - head.left);
+    return RECT{right - w, head.top, right, head.bottom};
 }
 
 DlgTReportQuoteBase::Hit DlgTReportQuoteBase::hitTestAt(POINT pt) {
@@ -272,7 +314,7 @@ DlgTReportQuoteBase::Hit DlgTReportQuoteBase::hitTestAt(POINT pt) {
             hit.area = AreaHeadStrike;
         } else {
             hit.area = AreaHeadCall;
-            hit.col = colAtPutX(2 * put - strike - pt.x);
+            hit.col = colAtPutX(toPutFrame(pt, AreaHeadCall).x);
         }
         return hit;
     }
@@ -299,20 +341,55 @@ void DlgTReportQuoteBase::scrollTo(int32_t pos, bool middle) {
     repaint();
 }
 
+bool DlgTReportQuoteBase::onHeadAreaMouse(uint32_t code, POINT pt, const Hit& hit, MouseInfo* info) {
+    switch (code) {
+    case WndMsg::LButtonDown:
+    case WndMsg::LButtonDblClk:
+        setFocus();
+        // The centre cell is no column: it sorts on its release.
+        m_headSide = hit.area == AreaHeadStrike ? AreaNone : hit.area;
+        if (m_headSide != AreaNone) onHeadMouse(code, putHeadRect(), toPutFrame(pt, m_headSide), info);
+        return true;
+    case WndMsg::MouseMove:
+        if (!isDragging()) return false;
+        onHeadMouse(code, putHeadRect(), toPutFrame(pt, m_headSide), info);
+        return true;
+    case WndMsg::LButtonUp: {
+        if (!isDragging()) {
+            if (hit.area == AreaHeadStrike) onHeaderClicked(AreaHeadStrike, -1);
+            return true;
+        }
+        // A press that neither resized nor moved a column is a click on its caption.
+        const bool click = dragState() == Moving && !moved();
+        const int32_t col = dragCol(), side = m_headSide;
+        onHeadMouse(code, putHeadRect(), toPutFrame(pt, side), info);
+        m_headSide = AreaNone;
+        if (click && col >= 0) onHeaderClicked(side, col);
+        return true;
+    }
+    case WndMsg::RButtonUp:
+        // The header menu, over either side or the centre.
+        onHeadMouse(code, putHeadRect(), toPutFrame(pt, hit.area), info);
+        return true;
+    default: return false;
+    }
+}
+
+HCURSOR DlgTReportQuoteBase::getCursor(POINT pt) {
+    if (isDragging()) return getHeadCursor(putHeadRect(), toPutFrame(pt, m_headSide));
+    const Hit hit = hitTestAt(pt);
+    if (hit.area != AreaHeadPut && hit.area != AreaHeadCall) return nullptr;
+    return getHeadCursor(putHeadRect(), toPutFrame(pt, hit.area));
+}
+
 void DlgTReportQuoteBase::onMouse(uint32_t code, POINT pt, MouseInfo* info) {
     const Hit hit = hitTestAt(pt);
     if (hit.area != m_area) {
         m_area = hit.area;
         repaint();
     }
+    if ((isDragging() || (hit.area & AreaHeadPut) != 0) && onHeadAreaMouse(code, pt, hit, info)) return;
     switch (code) {
-    case WndMsg::LButtonUp:
-        if (hit.area == AreaHeadPut || hit.area == AreaHeadCall) {
-            if (hit.col >= 0) onHeaderClicked(hit.area, hit.col);
-        } else if (hit.area == AreaHeadStrike) {
-            onHeaderClicked(AreaHeadStrike, -1);
-        }
-        break;
     case WndMsg::LButtonDown:
     case WndMsg::LButtonDblClk:
     case WndMsg::RButtonDown: {
@@ -416,13 +493,13 @@ void DlgTReportQuoteBase::loadLayout(const JObj& obj) {
         // A value of another type, or an empty text, keeps the defaults.
         if (!v.isStr()) continue;
         const std::string_view text = v.toUtf8();
-        if (!text.empty()) m_headers[static_cast<size_t>(k)]->loadHeader(text);
+        if (!text.empty()) headerData(k).loadHeader(text);
     }
     updateRows();
 }
 
 void DlgTReportQuoteBase::saveLayout(JObjMut& obj) {
-    for (int32_t k = 0; k < 4; ++k) obj.addStr(kLayoutKeys[k], m_headers[static_cast<size_t>(k)]->toText());
+    for (int32_t k = 0; k < 4; ++k) obj.addStr(kLayoutKeys[k], headerData(k).toText());
 }
 
 std::wstring DlgTReportQuoteBase::getOptionCellText(const CodeKey& option, int32_t fieldId, uint32_t& colour,
@@ -500,16 +577,14 @@ void DlgTReportQuoteBase::paintHalf(VXDC& dc, const GridViewStyle& style, const 
     if (!call) {
         int32_t x = area.left;
         for (int32_t c = 0; c < n && x < area.right; ++c) {
-            const HeaderField* f = cols().getCol(static_cast<size_t>(c));
-            const RECT cell{x, area.top, x + px(f ? f->width : 0), area.bottom};
+            const RECT cell{x, area.top, x + colWidthPx(c), area.bottom};
             paintCell(dc, style, key, c, cell);
             x = cell.right;
         }
     } else {
         int32_t x = area.right;
         for (int32_t c = 0; c < n && x > area.left; ++c) {
-            const HeaderField* f = cols().getCol(static_cast<size_t>(c));
-            const RECT cell{x - px(f ? f->width : 0), area.top, x, area.bottom};
+            const RECT cell{x - colWidthPx(c), area.top, x, area.bottom};
             paintCell(dc, style, key, c, cell);
             x = cell.left;
         }
@@ -570,21 +645,19 @@ void DlgTReportQuoteBase::paintHead(VXDC& dc, const GridViewStyle& style) {
         }
         if (!hs.c4.isNone()) dc.drawLine(cap.right - 1, cap.top, cap.right - 1, cap.bottom, hs.c4);
     };
-    int32_t x = put;
-    for (int32_t c = 0, n = getColCount(); c < n && x < rc.right; ++c) {
-        const HeaderField* f = cols().getCol(static_cast<size_t>(c));
-        const RECT cap{x, bar.top, x + px(f ? f->width : 0), bar.bottom};
+    // The caption being dragged stands out on the side it is dragged on.
+    const bool dragging = dragState() == Moving && moved();
+    for (int32_t c = 0, n = getColCount(); c < n; ++c) {
+        const RECT cap = headItemRect(c, false);
+        if (cap.left >= rc.right) break;
+        if (dragging && c == dragCol() && m_headSide != AreaHeadCall && !hs.c1.isNone()) dc.fillRectA(cap, hs.c1);
         item(c, cap, m_filter == FilterCall);
-        x = cap.right;
     }
-    if (m_filter == FilterBoth) {
-        x = put - strike;
-        for (int32_t c = 0, n = getColCount(); c < n && x > rc.left; ++c) {
-            const HeaderField* f = cols().getCol(static_cast<size_t>(c));
-            const RECT cap{x - px(f ? f->width : 0), bar.top, x, bar.bottom};
-            item(c, cap, true);
-            x = cap.left;
-        }
+    for (int32_t c = 0, n = m_filter == FilterBoth ? getColCount() : 0; c < n; ++c) {
+        const RECT cap = headItemRect(c, true);
+        if (cap.right <= rc.left) break;
+        if (dragging && c == dragCol() && m_headSide == AreaHeadCall && !hs.c1.isNone()) dc.fillRectA(cap, hs.c1);
+        item(c, cap, true);
     }
     RECT centre{put - strike, bar.top, put, bar.bottom};
     if (!hs.background.isNone()) dc.fillRectA(centre, hs.background);

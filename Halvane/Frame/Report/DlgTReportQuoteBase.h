@@ -7,17 +7,25 @@
 // shows at the next recount. It owns four column groups (one shown), the sort
 // state, the selected option (shared with the window group), the quote
 // registration of every instrument of the chain and the context menu, whose
-// commands the panel runs. UI thread only.
+// commands the panel runs.
+//
+// Its header is the grids' header (resize, drag to reorder, the header menu
+// with the field list) working on the put side's captions; the call side's
+// are their mirror image, so a point there is mirrored into the put side
+// before the header sees it, and both sides always show one column layout.
+// UI thread only.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Frame/Report/MenuHeaderT.h"
 #include "Halvane/Frame/Report/TQuoteSort.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
+#include "VXCtrl/List/VXHeaderCtrlBase.h"
+#include "VXCtrl/List/VXHeaderCtrlDatasBase.h"
 #include "VXCtrl/Menu/VXMenuConstT.h"
 #include "VXQuotation/OptionData.h"
 #include "VXQuotation/VXQuoteHandler.h"
@@ -25,7 +33,16 @@
 class DlgTReport;
 struct GridViewStyle;
 
-using DlgTReportQuoteBaseStack = VXUIBaseWndMsgGroup<VXUIBase, 4104, 4102, 1038>;
+// The view under the header layers: the grid's window-group messages, and
+// the header engine hosted by the grid itself.
+class DlgTReportQuoteHost : public VXUIBaseWndMsgGroup<VXUIBase, 4104, 4102, 1038>, public VXHeaderCtrlBase {
+public:
+    explicit DlgTReportQuoteHost(VXUIBase* parent)
+        : VXUIBaseWndMsgGroup<VXUIBase, 4104, 4102, 1038>(parent), VXHeaderCtrlBase(this) {}
+};
+
+using DlgTReportQuoteBaseStack =
+    MenuHeaderT<MenuHeaderBaseT<VXHeaderCtrlDatasBase<DlgTReportQuoteHost, THeaderData>>>;
 
 class DlgTReportQuoteBase : public DlgTReportQuoteBaseStack, public VXListView::INotify {
 public:
@@ -72,10 +89,11 @@ public:
     void updateRows();
     void resetRows();
     void setColumnGroup(int32_t kind);
-    int32_t columnGroup() const { return m_cur; }
-    THeaderData& headerData(int32_t kind) { return *m_headers[static_cast<size_t>(kind & 3)]; }
-    int32_t getColCount() const;
-    int32_t getColFieldID(int32_t col) const;
+    int32_t columnGroup() const { return static_cast<int32_t>(curHeaderIndex()); }
+    THeaderData& headerData(int32_t kind) { return *headerDataAt(static_cast<size_t>(kind & 3)); }
+    // The caption rect of column col of the current group on one side
+    // (callSide: mirrored to the left of the strike); empty beyond the columns.
+    RECT headItemRect(int32_t col, bool callSide);
     void setFilter(int32_t filter);
     int32_t filter() const { return m_filter; }
     const TQuoteSortState& sortState() const { return m_sort; }
@@ -104,11 +122,19 @@ public:
     void onVisibleChanged(bool shown) override;
     void onMouse(uint32_t code, POINT pt, MouseInfo* info) override;
     void onKeyboard(uint32_t code, uint32_t key, KeyInfo* info) override;
+    HCURSOR getCursor(POINT pt) override;
     bool acceptsFocus() const override { return true; }
     void onUserWndMsg(uint32_t id, const void* payload) override;
     // A command of the context menu: the panel runs it.
     void onListViewRowClicked(VXListView* list, int32_t row, POINT pt) override;
     VXMenuConstT<3>& menu() { return m_menu; }
+
+    // After every change of the current group's columns: the sort column
+    // follows its field, a hidden one ends the sort; the rows are counted again.
+    void updateHead() override;
+    // Captions and every row's cells of both sides, for "自适应列宽".
+    void calcHeadContentMaxWidths(std::vector<int32_t>& widths, const VXFont& font) override;
+    using DlgTReportQuoteBaseStack::calcHeadContentMaxWidths;
 
 private:
     float scale() const;
@@ -119,8 +145,13 @@ private:
     int32_t putStart() const;
     int32_t strikeLeft() const { return putStart() - px(kStrikeUnits); }
     // The column of the current group at x of the put side's cells.
-    int32_t colAtPutX(int32_t x) const;
-    const HeaderData& cols() const { return *m_headers[static_cast<size_t>(m_cur)]; }
+    int32_t colAtPutX(int32_t x);
+    // The put side's caption strip, and a point of a header side in its frame.
+    RECT putHeadRect() const;
+    POINT toPutFrame(POINT pt, int32_t side) const;
+    // The header's part of the mouse; false leaves the message to the rows.
+    bool onHeadAreaMouse(uint32_t code, POINT pt, const Hit& hit, MouseInfo* info);
+    const HeaderData& cols() const { return *cur(); }
     void select(const CodeKey& key, bool publish);
     void followGroup();
     void scrollTo(int32_t pos, bool middle);
@@ -132,10 +163,10 @@ private:
 
     DlgTReport& m_panel;
     VXQuoteHandler m_quotes;
-    std::array<std::unique_ptr<THeaderData>, 4> m_headers;
-    int32_t m_cur = 0;
     int32_t m_filter = FilterBoth;
     TQuoteSortState m_sort;
+    int32_t m_sortField = 0;        // the field of m_sort.col, which a column move follows
+    int32_t m_headSide = AreaNone;  // the header side a drag started on
     std::vector<int32_t> m_order;  // displayed position -> data row; empty: strike order
     int32_t m_area = AreaNone;
     int32_t m_hover = -1;

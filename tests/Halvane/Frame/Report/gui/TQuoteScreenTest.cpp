@@ -4,7 +4,9 @@
 // shows the arrow and the order), and a right click on a put selects it and opens the menu of
 // "加入自选", "期权询价", "询价记录" at the cursor; "期权询价" clicked there
 // with no trading account in the window group runs the panel's request,
-// which answers in a box. Every wait is bounded.
+// which answers in a box. A right click on a caption opens the header menu,
+// whose "调整表头" opens the field list; a click there hides a column on both
+// sides. Every wait is bounded.
 
 #include <atomic>
 #include <future>
@@ -204,6 +206,37 @@ TEST_F(TQuoteScreenTest, TwoHeaderClicksSortAndARightClickOnAPutOpensTheMenu) {
     EXPECT_TRUE(pumpUntil([&] { return !topBox(); }, 10s)) << "the box stayed open";
     EXPECT_FALSE(UIPlatform::get().isWindowVisible(menu.wnd().getHWND())) << "the menu closes with its command";
     EXPECT_EQ(grid.selectedOption(), expected) << "the refusal leaves the selection";
+}
+
+TEST_F(TQuoteScreenTest, TheHeaderMenusFieldListHidesAColumnOnBothSides) {
+    DlgTReportQuoteBase& grid = panel->grid();
+    const auto shown = [](VXWnd& w) { return w.getHWND() && UIPlatform::get().isWindowVisible(w.getHWND()); };
+    auto& menu = grid.headerMenu();
+    auto& fields = grid.menuFieldsList();
+    const RECT caption = grid.headItemRect(1, false);
+    const POINT at = screenOf(h(), {(caption.left + caption.right) / 2, (caption.top + caption.bottom) / 2});
+    ASSERT_TRUE(run(moveTo(at) + "click 3", [&] { return shown(menu.wnd()); })) << "no header menu";
+    EXPECT_FALSE(shown(grid.menu().wnd())) << "the rows' menu stays shut";
+
+    RECT item{};
+    menu.getRowRect(0, item);  // "调整表头"
+    const POINT onItem = screenOf(menu.wnd().getHWND(), {(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    ASSERT_TRUE(run(moveTo(onItem) + "click 1", [&] { return shown(fields.wnd()); })) << "no field list";
+    ASSERT_EQ(fields.getRowCount(), 8);
+    shoot("tquote-fields", {100, 100, 1200, 600});
+
+    // The third field, 买价 (2015), is shown: a click hides it.
+    RECT row{};
+    fields.getRowRect(2, row);
+    const POINT onField = screenOf(fields.wnd().getHWND(), {(row.left + row.right) / 2, (row.top + row.bottom) / 2});
+    ASSERT_TRUE(run(moveTo(onField) + "click 1", [&] { return grid.getColCount() == 7; }))
+        << "columns " << grid.getColCount();
+    for (int32_t c = 0; c < grid.getColCount(); ++c) EXPECT_NE(grid.getColFieldID(c), 2015) << c;
+    EXPECT_EQ(grid.headerData(0).toText().find("2015,"), std::string::npos) << "the group's saved text";
+    VXPopWnd::closeRootPop(&menu.wnd());
+    ASSERT_TRUE(pumpUntil([&] { return !shown(fields.wnd()) && !shown(menu.wnd()); }, 5s));
+    // Both sides: 最新价 涨跌 买量 ..., the call side mirrored.
+    shoot("tquote-column-hidden", {100, 100, 1200, 600});
 }
 
 }  // namespace

@@ -100,9 +100,9 @@ TITLE_W=$(( (MENU_RIGHT - FIRST + 8) / 4 ))
 menu_row() {
   local x=$((FIRST - 8 + TITLE_W * $1 + TITLE_W / 2)) y=$((27 + 24 * $2 + 12)) row
   row="$((MX + x - 20)) $((MY + y - 8)) 40 16"
-  xwd -root -silent > "$OUT/menu-closed.xwd"
+  root_dump "$OUT/menu-closed.xwd"
   click_in "$MAIN" "$x" 14
-  wait_for "xwd -root -silent > $OUT/menu-open.xwd &&
+  wait_for "root_dump $OUT/menu-open.xwd &&
             [ \"\$(python3 $ROOT/scripts/screen-picture.py differ $OUT/menu-open.xwd $OUT/menu-closed.xwd $row)\" -gt 20 ]" 100 ||
     fail "menu $1 did not open"
   click_in "$MAIN" "$x" "$y"

@@ -166,9 +166,9 @@ answer_yes() {
 # drop-down's first row stands changed (the drop-down is a window of its own,
 # over other controls, so the region is compared with the screen before).
 type_for_drop() {  # TEXT NAME "X Y W H"
-  xwd -root -silent > "$OUT/$2-before.xwd"
+  root_dump "$OUT/$2-before.xwd"
   xdotool type --delay 60 "$1"
-  wait_for "xwd -root -silent > '$OUT/$2.xwd' && [ \"\$(differing $2-before $2 '$3')\" -gt 20 ]" 50 ||
+  wait_for "root_dump '$OUT/$2.xwd' && [ \"\$(differing $2-before $2 '$3')\" -gt 20 ]" 50 ||
     fail "typing $1 opened no drop-down"
 }
 # Chooses a contract in a leg's code combo of the dialog W: typed, then the

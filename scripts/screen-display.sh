@@ -24,7 +24,14 @@ start_display() {
   export DISPLAY=":${POOL_DISPLAYS[0]}"
 }
 stop_display() { pool_stop; }
-shot() { xwd -root -silent > "$OUT/shot.xwd"; python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/shot.xwd" "$OUT/$1.png"; }
+# A dump of the whole screen into FILE. xwd reads every window's attributes, and
+# one that goes meanwhile fails it (BadWindow): it tries again, a few times.
+root_dump() {
+  local _
+  for _ in 1 2 3 4 5; do xwd -root -silent > "$1" 2>/dev/null && return 0; sleep 0.1; done
+  xwd -root -silent > "$1"
+}
+shot() { root_dump "$OUT/shot.xwd"; python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/shot.xwd" "$OUT/$1.png"; }
 shown_as_drawn() {
   local x y differ=none
   x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
@@ -33,7 +40,7 @@ shown_as_drawn() {
   # loaded machine may still be drawing.
   for _ in $(seq 1 15); do
     xwd -id "$1" -silent > "$OUT/own.xwd"
-    xwd -root -silent > "$OUT/shot.xwd"
+    root_dump "$OUT/shot.xwd"
     differ=$(python3 "$ROOT/scripts/read-captcha.py" --differ "$OUT/shot.xwd" "$OUT/own.xwd" "$x" "$y")
     [ "$differ" = 0 ] && break
     sleep 0.2

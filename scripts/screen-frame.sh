@@ -130,12 +130,12 @@ away
 wait_for "idshot $MAIN 4-dropped && is_red 4-dropped $DOT_X $(line_y 1)" 300 || fail "8101's dot did not turn red"
 is_green 4-dropped "$DOT_X" "$(line_y 0)" || fail "the login account's dot changed too"
 is_red 4-dropped "$TRADE_X" $((ICON_Y + 5)) || fail "the trading icon is not bad"
-xwd -root -silent > "$OUT/4-before-tip.xwd"
+root_dump "$OUT/4-before-tip.xwd"
 click_x=$(xwininfo -id "$MAIN" | sed -n 's/.*Absolute upper-left X: *//p')
 click_y=$(xwininfo -id "$MAIN" | sed -n 's/.*Absolute upper-left Y: *//p')
 xdotool mousemove --sync $((click_x + TRADE_X)) $((click_y + ICON_Y))
 TIP="$((click_x + TRADE_X - 150)) $((click_y + ICON_Y - 80)) 300 70"
-wait_for "xwd -root -silent > $OUT/4-tip.xwd && [ \"\$(differing 4-before-tip 4-tip '$TIP')\" != 0 ]" 100 ||
+wait_for "root_dump $OUT/4-tip.xwd && [ \"\$(differing 4-before-tip 4-tip '$TIP')\" != 0 ]" 100 ||
   fail "no tip over the trading icon"
 shot 4-trade-tip
 echo "2. the dropped account's dot is red, the trading icon bad, and its tip shows"

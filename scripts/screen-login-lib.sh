@@ -113,7 +113,7 @@ click_in() {
 # A screenshot once the screen is drawn and no longer moves: two dumps alike
 # but for live prices and clocks (under 15 % of the screen changed).
 settled_step() {
-  xwd -root -silent > "$OUT/settle.xwd"
+  root_dump "$OUT/settle.xwd"
   if [ -f "$OUT/settled.xwd" ] &&
      [ "$(python3 "$ROOT/scripts/read-captcha.py" --changed "$OUT/settle.xwd" "$OUT/settled.xwd")" -lt 150 ]; then
     return 0
@@ -147,7 +147,7 @@ captcha() {  # reads the captcha of the login window, once it shows its four dig
   local w=$1 code=""
   for _ in $(seq 1 50); do
     eval "$(xdotool getwindowgeometry --shell "$w")"
-    xwd -root -silent > "$OUT/cap.xwd"
+    root_dump "$OUT/cap.xwd"
     code=$(python3 "$ROOT/scripts/read-captcha.py" "$OUT/cap.xwd" "$X" "$Y" "$WIDTH" "$HEIGHT" "$REF")
     [ ${#code} -eq 4 ] && break
     sleep 0.1

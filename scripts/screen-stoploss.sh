@@ -100,7 +100,7 @@ ROW_X=330 ROW_Y=622
 click_in "$MAIN" $ROW_X $ROW_Y
 # The menu is a window of its own: the screen's pictures show it (the main
 # window fills the screen from its corner).
-rootshot() { xwd -root -silent > "$OUT/$1.xwd"; }
+rootshot() { root_dump "$OUT/$1.xwd"; }
 rootshot 2-selected
 timeout 20 xdotool click 3
 # The menu opens at the pointer; "设置止损止盈" is its fourth item, 92 below.

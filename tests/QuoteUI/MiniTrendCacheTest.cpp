@@ -1,6 +1,7 @@
 // The kept mini trends: a cell painted from the cache holds the pixels drawing
-// gives, a new series, look or background is drawn anew, a cell the clip cuts
-// is drawn and not kept, and the cache stays within its bound.
+// gives and allocates nothing, a new series, look or background is drawn
+// anew, a cell the clip cuts is drawn and not kept, and the cache stays within
+// its bound. This program counts its allocations (CountingNew).
 
 #include "QuoteUI/MiniTrendCache.h"
 
@@ -15,6 +16,7 @@
 #include "QuoteUI/QuoteUI.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXQuotation/Trend/TrendSeries.h"
+#include "tests/support/CountingNew.h"
 
 namespace {
 
@@ -87,6 +89,23 @@ TEST(MiniTrendCache, APictureFromTheCacheIsTheTrendDrawnStraight) {
     EXPECT_EQ(paints, 1);
     EXPECT_TRUE(drawn.samePixels(straight));
     EXPECT_TRUE(copied.samePixels(straight));
+}
+
+// A steady repaint allocates nothing: the copy reuses the kept pixels and the
+// lookup builds its key in place.
+TEST(MiniTrendCache, ACopiedCellAllocatesNothing) {
+    const auto series = walk(120, 9);
+    const CodeKey key = instrument("m2509");
+    const MiniTrendCache::Look look{series, false, 1, 2};
+    MiniTrendCache cache;
+    Canvas canvas;
+    VXDC dc(canvas.cr());
+    auto paint = [&](VXDC& target, const RECT& cell) { drawWalk(target, cell, *series); };
+    cache.draw(dc, Canvas::kCell, key, look, paint);
+    canvas.fill(0.98);
+    vxtest::AllocationCount count;
+    cache.draw(dc, Canvas::kCell, key, look, paint);
+    EXPECT_EQ(count.count(), 0u);
 }
 
 // Each thing the pixels depend on: a swapped-in series, the colours, the

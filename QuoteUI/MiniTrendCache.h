@@ -24,7 +24,9 @@
 
 class MiniTrendCache {
 public:
-    static constexpr size_t kMaxPictures = 1024;
+    // Room for the chart cells of several maximised grids; full, at 144 DPI,
+    // about 20 MB of kept pixels.
+    static constexpr size_t kMaxPictures = 512;
 
     // What a picture shows besides its instrument and size.
     struct Look {

@@ -10,6 +10,7 @@
 #include "Halvane/Controls/Themes.h"
 #include "Include/VXBase.h"
 #include "Include/VXLog.h"
+#include "QuoteUI/MiniTrendCache.h"
 #include "Trade/VXTrade/QuoteColumns.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXQuotation/Trend/TrendDatas.h"
@@ -37,14 +38,18 @@ void drawDay(VXDC& dc, const RECT& rect, const CodeKey& code, bool shortVariant)
     const VXColor colour = VXColor::fromUInt(quoteCompareColor(last, reference));
     const std::optional<int32_t> refY = trendReferenceY(reference, day->priceRate);
     const size_t n = day->datas.pointCount();
-    if (shortVariant) {
-        const size_t first = n > kShortPoints ? n - kShortPoints : 0;
-        drawTrend(dc, rect, colour, day->datas, first, std::min(n, kShortPoints), refY, false);
-    } else {
-        // A record without sessions has no day length: the points span the cell.
-        const size_t slots = day->minuteCount > 0 ? static_cast<size_t>(day->minuteCount) : n;
-        drawTrend(dc, rect, colour, day->datas, 0, slots, refY, true);
-    }
+    const MiniTrendCache::Look look{day, shortVariant, colour.toUInt(),
+                                    MainThemes::getInstance().sheetBlock.trendReference.toUInt()};
+    MiniTrendCache::ui().draw(dc, rect, code, look, [&](VXDC& target, const RECT& cell) {
+        if (shortVariant) {
+            const size_t first = n > kShortPoints ? n - kShortPoints : 0;
+            drawTrend(target, cell, colour, day->datas, first, std::min(n, kShortPoints), refY, false);
+        } else {
+            // A record without sessions has no day length: the points span the cell.
+            const size_t slots = day->minuteCount > 0 ? static_cast<size_t>(day->minuteCount) : n;
+            drawTrend(target, cell, colour, day->datas, 0, slots, refY, true);
+        }
+    });
 }
 
 }  // namespace

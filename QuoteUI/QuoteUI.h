@@ -3,7 +3,9 @@
 // a cell as a one-pixel polyline over a dotted reference level. drawTrend is
 // the painter over any series; drawMiniTrend reads the instrument's current
 // day from the trend store (which asks the quote server for it when it has
-// none: the cell stays empty until 4107 repaints it). UI thread, inside a paint.
+// none: the cell stays empty until 4107 repaints it); a cell whose trend did
+// not change gets the pixels drawn last time (MiniTrendCache). UI thread,
+// inside a paint.
 
 #include <cstddef>
 #include <cstdint>

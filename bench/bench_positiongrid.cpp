@@ -30,17 +30,51 @@
 // less filled and redrawn. In the program a grid paints only the rows inside
 // its window and its repaint area (the rows loop stops at the area's bottom),
 // so a window of 30 rows pays about 30/200 of this; not measured here.
+//
+// Those runs drew no chart: the instruments had no trend series (nor the
+// quote keys trends are kept under), so the chart cells stayed empty and the
+// charts' 1.0 ms was the two columns' text and noise. Each instrument is now
+// linked to a quote key and holds two hours of a day's trend.
+//
+// BM_PanelRepaintOn4104 is what the program runs: the grid fills the client
+// of a maximised 1920 × 1080 main window (2880 × 1620 at 144 DPI: the same 38
+// rows and 28 of the 30 columns show); it hears the 4104 (its whole rect
+// invalidated), and the window's WM_PAINT draws the invalid area into the
+// window's back buffer, the rows loop stopping at the area's bottom, then
+// copies the buffer to the screen. The chart columns as text; the charts; and
+// the charts all drawn anew, as when every shown instrument's trend moved
+// since the last repaint (the kept pictures dropped before each repaint).
+// Release figures, 15 Dec 2026, medians of 3 runs at load average 15 to 17:
+//                                   96 dpi    144 dpi
+//   as text                         3.0 ms     4.9 ms
+//   charts, before the cut below    6.6 ms    10.9 ms
+//   charts                          3.2 ms     5.1 ms
+//   charts drawn anew               6.2 ms    10.9 ms
+// The goal is met but where every shown trend moved at 144 DPI (1.4×). A
+// chart was a cairo stroke of the day's points, 40 to 80 µs each, half the
+// repaint: the cut keeps each chart cell's pixels before and after it was
+// drawn (QuoteUI/MiniTrendCache) and copies them back while the cell holds
+// the same pixels and the trend is the same series in the same colours, so
+// only a trend that moved is stroked again. The rest at 144 DPI (perf, no
+// chart drawn): the copy of the 18.7 MB back buffer to the screen 35 %, the
+// grid's background fill of its whole rect 24 %, the cell texts about 25 %.
+// The 200 × 30 cases in the same runs, now with the charts drawn once and
+// copied after: with the charts 18.7 ms, as text 17.5 ms.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Halvane/MsgCenter/VXWndMsgGroupHandler.h"
+#include "Platform/UI/UIPlatform.h"
+#include "QuoteUI/MiniTrendCache.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "TradeUI/DlgReport/DlgReportPositionGrids.h"
+#include "VXQuotation/Trend/TrendDatas.h"
 #include "bench/support/HeadlessPaintRig.h"
 #include "bench/support/TradeWorld.h"
 
@@ -49,6 +83,29 @@ namespace {
 constexpr int kPositions = 200;
 
 std::string codeOf(int i) { return "p" + std::to_string(10000 + i); }
+
+// The instruments' quote market: their trends are kept under its keys.
+constexpr int32_t kQuoteMarket = 1;
+
+// Two hours of a 225-minute day so far, a close a minute drifting over some
+// 40 ticks with small swings, as the trend reply stores it: what the two
+// chart columns draw.
+void addDayTrend(const CodeKey& key, double around) {
+    auto day = std::make_shared<DayTrendData>(DayTrendData::kTrendTypeDay, key.getVXCodeKey(), 1, 225);
+    day->tradingDay = TradeDates::getInstance().getLocalTradingDayNow();
+    day->preClose = around;
+    const double phase = around / 7;
+    for (int i = 0; i < 120; ++i) {
+        const double close = around + std::round(15 * std::sin(i / 20.0 + phase) + 4 * std::sin(i / 3.0));
+        TrendData bar;
+        bar.date = day->tradingDay;
+        bar.time = static_cast<int16_t>(900 + i / 60 * 100 + i % 60);
+        bar.close = close;
+        bar.volume = i;
+        day->appendRow(bar);
+    }
+    TrendDatasManager::getInstance().addDayTrendDatas(key.getVXCodeKey(), day, 0);
+}
 
 // Thirty columns of the summary grid: the two trend charts, then position,
 // instrument and quote fields.
@@ -67,30 +124,70 @@ constexpr const char* kColumnsNoTrend =
 
 class Selector : public VXWndMsgGroupHandler {};
 
+// A maximised 1920 × 1080 main window whose position panel is as large as it
+// can be: the grid fills the client. At 144 DPI the same window is 1.5 times
+// as many pixels each way, so the same rows and columns show.
+struct Panel {
+    explicit Panel(RECT screen) : wnd(L"position panel", 0u, &root) {
+        grid = root.addNewChild<DlgReportPositionSummaryGrid>(0);
+        wnd.show(nullptr, screen, 0);
+        RECT client{};
+        UIPlatform::get().getClientRect(wnd.getHWND(), &client);
+        root.setRect(client);
+        grid->setRect(client);
+        grid->updateRows();
+    }
+
+    // A 4104 as the hub hands it to the grid (which invalidates its rect),
+    // then the WM_PAINT that follows: the window paints the invalid area into
+    // its back buffer and copies that to the screen.
+    void quotesUpdated() {
+        grid->onUserWndMsg(4104, nullptr);
+        UIPlatform::get().updateWindow(wnd.getHWND());
+    }
+
+    VXUIBase root;
+    VXWnd wnd;
+    DlgReportPositionSummaryGrid* grid = nullptr;
+};
+
 struct Rig {
     static constexpr RECT kArea{0, 0, 2300, 30 + kPositions * 28};
+    // The 144 DPI panel's monitor lies right of the primary one.
+    static constexpr RECT kPanel96{0, 0, 1920, 1080};
+    static constexpr RECT kPanel144{2300, 0, 2300 + 2880, 1620};
 
     Rig() : paint(96, kArea) {
+        paint.platform->setMonitors({{{0, 0, 2300, kArea.bottom + 40}, {0, 0, 2300, kArea.bottom}, 96, true},
+                                     {{2300, 0, 2300 + 2880, 1660}, {2300, 0, 2300 + 2880, 1620}, 144, false}});
         vxbench::setUpTradeWorld("positiongrid");
-        for (int i = 0; i < kPositions; ++i) vxbench::addInstrument(codeOf(i));
+        for (int i = 0; i < kPositions; ++i) vxbench::addInstrument(codeOf(i), CT_FUTURE, kQuoteMarket);
         CompanyMsgCenter::getInstance().attachUIThread(&paint.app->uiThread());
         account = vxbench::memberHolding(0, "u1", kPositions, kPositions, codeOf);
         AccountMgr::getInstance().addAcc(account, nullptr);
         for (int i = 0; i < kPositions; ++i) {
             const CodeKey key = CodeInfos::getInstance().getTradeCodeKey(codeOf(i));
             vxbench::pushQuote(key, 3000 + i % 50);
+            addDayTrend(key, 3000 + i % 50);
         }
         selector.setGroupSelAccGroup(SelAccGroup(account));
         paint.makeWindow(L"positions");
         grid = paint.root->addNewChild<DlgReportPositionSummaryGrid>(0);
         paint.show(*grid);
         grid->updateRows();
+        panel96 = std::make_unique<Panel>(kPanel96);
+        // The program runs at one DPI, the system's: the 144 DPI window is made
+        // as it would be on a 144 DPI desktop.
+        paint.platform->setSystemDpi(144);
+        panel144 = std::make_unique<Panel>(kPanel144);
+        paint.platform->setSystemDpi(96);
     }
 
     vxbench::HeadlessPaintRig paint;
     std::shared_ptr<Account> account;
     Selector selector;
     DlgReportPositionSummaryGrid* grid = nullptr;
+    std::unique_ptr<Panel> panel96, panel144;
 };
 
 Rig& rig() {
@@ -113,5 +210,41 @@ BENCHMARK(BM_Repaint200x30WithTrends)->Unit(benchmark::kMillisecond);
 // The comparison: the same grid with text in place of the two charts.
 void BM_Repaint200x30TextOnly(benchmark::State& state) { repaint(state, kColumnsNoTrend); }
 BENCHMARK(BM_Repaint200x30TextOnly)->Unit(benchmark::kMillisecond);
+
+// What the program does: the panel's grid hears a 4104 and its window paints,
+// drawing only the rows and columns that show. Args: DPI; 0 the charts'
+// columns as text, 1 the charts (their pictures kept from the last repaint:
+// no trend moved), 2 every chart drawn anew (every shown trend moved: the
+// pictures are dropped before each repaint).
+void BM_PanelRepaintOn4104(benchmark::State& state) {
+    static const char* const kKinds[] = {", as text", ", charts", ", charts drawn anew"};
+    Rig& r = rig();
+    Panel& panel = state.range(0) == 144 ? *r.panel144 : *r.panel96;
+    const int64_t kind = state.range(1);
+    panel.grid->loadHeaderT(kind ? kColumns : kColumnsNoTrend);
+    // The headless platform paints the topmost dirty window first: the other
+    // windows here paint no other way, so their pending paints are dropped.
+    for (HWND h : UIPlatform::get().zOrder())
+        if (h != panel.wnd.getHWND()) UIPlatform::get().validateRect(h);
+    panel.quotesUpdated();  // fonts and trend pictures warmed
+    if (!r.paint.platform->dirtyRects(panel.wnd.getHWND()).empty()) {
+        state.SkipWithError("the panel's window was not painted");
+        return;
+    }
+    for (auto _ : state) {
+        if (kind == 2) MiniTrendCache::ui().clear();
+        panel.quotesUpdated();
+    }
+    DlgReportPositionSummaryGrid& g = *panel.grid;
+    const RECT rows = g.getRowsRect();
+    int32_t cols = 0;
+    for (int32_t c = g.getGridFirstCol(), x = rows.left; c < g.getColCount() && x < rows.right; ++c, ++cols)
+        x += g.getColWidthPx(c);
+    state.counters["rows"] = (rectHeight(rows) + g.getRowHeight(0) - 1) / g.getRowHeight(0);
+    state.counters["cols"] = cols;
+    state.SetLabel(std::to_string(panel.wnd.getDpiX()) + " dpi, " + std::to_string(rectWidth(g.getRect())) + " x " +
+                   std::to_string(rectHeight(g.getRect())) + kKinds[kind]);
+}
+BENCHMARK(BM_PanelRepaintOn4104)->ArgsProduct({{96, 144}, {1, 2, 0}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -42,12 +42,15 @@ inline void setUpTradeWorld(const std::string& scratchName) {
     TradeDates::getInstance().startNewTradingDayUnsafe(kTradingDay);
 }
 
-// A DCE instrument of multiplier 10 in the catalogue.
-inline CodeKey addInstrument(const std::string& code, uint8_t kind = CT_FUTURE) {
+// A DCE instrument of multiplier 10 in the catalogue; with a quote market,
+// linked to its quote key there as the catalogue links an instrument that
+// both fronts list (its trend is kept under that key).
+inline CodeKey addInstrument(const std::string& code, uint8_t kind = CT_FUTURE, int32_t quoteMarket = 0) {
     CodeInfos& infos = CodeInfos::getInstance();
     CodeKey key = infos.getTradeCodeKey(code);
     auto info = std::make_shared<CodeInfo>(CIS_TRADE);
     info->tradeCodeKey = key;
+    if (quoteMarket) info->vxCodeKey = CodeKey(std::make_shared<VXCodeKey>(quoteMarket, code));
     info->volumeMultiple = 10;
     info->commodityType = kind;
     std::strcpy(info->exchangeId, "DCE");

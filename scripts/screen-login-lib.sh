@@ -8,7 +8,9 @@
 #   idshot WINDOW NAME; shot_settled NAME; app_running; wait_app_end [BOUND] (the exit code in APP_CODE);
 #   guard_time SECONDS; placement WINDOW; move_to X Y; drag "X Y" "X Y"...;
 #   control COMMAND (the simulated broker's answer, after start_demo);
-#   still WINDOW [BOUND] (its placement in PLACED)
+#   still WINDOW [BOUND] (its placement in PLACED);
+#   away; differing A B "X Y W H"; program_log; session [first] (the main window in MAIN); close_main; trading;
+#   run_startup NAME WAITS_FOR COUNT
 source scripts/screen-display.sh
 
 # The demo installation INST laid out from BUILD with the simulators, on a
@@ -296,3 +298,64 @@ still_step() {
   [ "$STILL" -ge 10 ]
 }
 still() { PLACED="" STILL=0; wait_for "still_step $1" "${2:-100}"; }
+
+# The pointer out of the way, at the screen's corner.
+away() { timeout 20 xdotool mousemove --sync 5 5; }
+# How many pixels differ between the pictures $OUT/A.xwd and $OUT/B.xwd in the region "X Y W H".
+differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
+# The program's own log of this installation; a missing file is no failure.
+program_log() { cat "$INST"/Log/Halvane_*.log 2>/dev/null || true; }
+# Starts the program and logs in ("first": the user name typed too); the main
+# window's id goes to MAIN.
+session() {
+  start_app
+  type_login secret "${1:-}"
+  MAIN=""
+  wait_for 'MAIN=$(main_window); [ -n "$MAIN" ]' 300 || fail "no main window after the login"
+}
+# Closes the main window as the window manager does, answers a question if one
+# comes, and waits for the program's end with 0.
+close_main() {
+  timeout 20 xdotool windowactivate --sync "$MAIN" || true
+  timeout 20 xdotool key alt+F4
+  wait_for '[ -n "$(window_named 操作提示)" ] || ! app_running' 300 || fail "the close did nothing"
+  if [ -n "$(window_named 操作提示)" ]; then
+    focus_on "$(window_named 操作提示)" || fail "the question did not take the keyboard"
+    timeout 20 xdotool key Return
+  fi
+  wait_app_end 300 || fail "the program did not end after the close"
+  [ "$APP_CODE" = 0 ] || fail "the program ended with $APP_CODE"
+}
+# The broker reports rb in continuous trading (a watcher is refused without
+# the product's status, and an order needs a session), with a manual switch as
+# the reason: the program logs those, so the script waits for its record.
+trading() {
+  local before
+  before=$({ program_log | grep -c "Status SHFE, rb, .*连续交易"; } || true)
+  [ "$(control 'status SHFE rb 2 2')" = ok ] || fail "the broker refused the status"
+  wait_for "[ \"\$({ program_log | grep -c 'Status SHFE, rb, .*连续交易'; } || true)\" -gt $before ]" 100 ||
+    fail "the program did not hear rb's continuous trading"
+}
+# The start-up window "本地运行确认页" over one stored item (NAME; what the
+# program's record says it waits for, as "watchers: true"; how many starts
+# showed such a window so far): shown with one row, rb in continuous trading,
+# then "运行" (the window's lower right, 96 DPI) ends it.
+run_startup() {
+  wait_window 本地运行确认页 300 || fail "no start-up window ($1)"
+  local box=$WIN w h
+  [ "$({ program_log | grep -c "start-up strategies to confirm ($2"; } || true)" = "$3" ] ||
+    fail "the start-up window is not over the stored item ($1: $2)"
+  # The window stands before its picture is taken and its button clicked.
+  still "$box"
+  read -r _ _ w h <<< "$PLACED"
+  trading
+  idshot "$box" "$1-startup"
+  # One row (96 DPI: rows 28 apart, the first centred at 43): its type and
+  # content cells drawn, the next row's not.
+  python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1-startup.xwd" 120 35 600 16 ||
+    fail "the start-up window lists no row ($1)"
+  ! python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1-startup.xwd" 120 63 600 16 ||
+    fail "the start-up window lists more than one row ($1)"
+  click_in "$box" $((w - 63)) $((h - 20))
+  wait_for '[ -z "$(window_named 本地运行确认页)" ]' 100 || fail "运行 did not end the start-up window ($1)"
+}

@@ -13,7 +13,11 @@ bits a pixel), for the screen scripts. Regions are X Y W H in the picture.
                                                  row that came, wherever the rows
                                                  moved) as "FIRST LAST" (picture y)
   screen-picture.py red A.xwd X Y W H            prints each run of rows holding
-                                                 red ink as "FIRST LAST" (picture y)"""
+                                                 red ink as "FIRST LAST" (picture y)
+  screen-picture.py ink A.xwd X Y W H RRGGBB     prints each run of rows holding
+                                                 ink of that colour (antialiased
+                                                 edges aside) as "FIRST LAST"
+                                                 (picture y)"""
 import sys
 from collections import Counter
 
@@ -60,6 +64,16 @@ def red(rgb):
                for r, g, b in zip(rgb[0::3], rgb[1::3], rgb[2::3]))
 
 
+# How far a channel of a glyph's core may stray from its colour.
+INK_TOLERANCE = 40
+
+
+def ink(rgb, colour):
+    """Pixels of the colour: a state text drawn in it, not a pale background."""
+    return any(max(abs(r - colour[0]), abs(g - colour[1]), abs(b - colour[2])) < INK_TOLERANCE
+               for r, g, b in zip(rgb[0::3], rgb[1::3], rgb[2::3]))
+
+
 def main(argv):
     if len(argv) == 8 and argv[1] == 'differ':
         box = [int(v) for v in argv[4:8]]
@@ -89,6 +103,11 @@ def main(argv):
     if len(argv) == 7 and argv[1] == 'red':
         box = [int(v) for v in argv[3:7]]
         print_runs([red(row) for row in lines(argv[2], *box)], box[1])
+        return 0
+    if len(argv) == 8 and argv[1] == 'ink':
+        box = [int(v) for v in argv[3:7]]
+        colour = bytes.fromhex(argv[7])
+        print_runs([ink(row, colour) for row in lines(argv[2], *box)], box[1])
         return 0
     sys.exit(__doc__)
 

@@ -27,66 +27,11 @@ source scripts/screen-login-lib.sh
 start_demo
 make_refs
 
-away() { timeout 20 xdotool mousemove --sync 5 5; }
-differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
 # The account's own log (what its log panel lists), UTF-16 on disk; a line
 # still being written is dropped, not a failure.
 account_log() { cat "$INST"/User/u1/Log/*.log 2>/dev/null | iconv -c -f UTF-16LE -t UTF-8 2>/dev/null || true; }
 count_of() { { account_log | grep -cF "$1"; } || true; }
-program_log() { cat "$INST"/Log/Halvane_*.log 2>/dev/null || true; }
 LOCALDB=$INST/User/u1/local.db
-
-# The broker reports rb in continuous trading (a watcher is refused without
-# the product's status, and its close needs a session), with a manual switch
-# as the reason: the program logs those, so the script waits for its record.
-trading() {
-  local before
-  before=$({ program_log | grep -c "Status SHFE, rb, .*连续交易"; } || true)
-  [ "$(control 'status SHFE rb 2 2')" = ok ] || fail "the broker refused the status"
-  wait_for "[ \"\$({ program_log | grep -c 'Status SHFE, rb, .*连续交易'; } || true)\" -gt $before ]" 100 ||
-    fail "the program did not hear rb's continuous trading"
-}
-session() {  # starts the program and logs in; the main window's id goes to MAIN
-  start_app
-  type_login secret "${1:-}"
-  MAIN=""
-  wait_for 'MAIN=$(main_window); [ -n "$MAIN" ]' 300 || fail "no main window after the login"
-}
-# Closes the main window as the window manager does, answers a question if one
-# comes, and waits for the program's end with 0.
-close_main() {
-  timeout 20 xdotool windowactivate --sync "$MAIN" || true
-  timeout 20 xdotool key alt+F4
-  wait_for '[ -n "$(window_named 操作提示)" ] || ! app_running' 300 || fail "the close did nothing"
-  if [ -n "$(window_named 操作提示)" ]; then
-    focus_on "$(window_named 操作提示)" || fail "the question did not take the keyboard"
-    timeout 20 xdotool key Return
-  fi
-  wait_app_end 300 || fail "the program did not end after the close"
-  [ "$APP_CODE" = 0 ] || fail "the program ended with $APP_CODE"
-}
-# The start-up window over the stored watcher (NAME, and how many starts
-# showed it so far): shown, then "运行" (the window's lower right, 96 DPI)
-# ends it.
-run_startup() {
-  wait_window 本地运行确认页 300 || fail "no start-up window ($1)"
-  local box=$WIN w h
-  [ "$({ program_log | grep -c "start-up strategies to confirm (watchers: true"; } || true)" = "$2" ] ||
-    fail "the start-up window is not over a stored watcher ($1)"
-  # The window stands before its picture is taken and its button clicked.
-  still "$box"
-  read -r _ _ w h <<< "$PLACED"
-  trading
-  idshot "$box" "$1-startup"
-  # One row (96 DPI: rows 28 apart, the first centred at 43): its type and
-  # content cells drawn, the next row's not.
-  python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1-startup.xwd" 120 35 600 16 ||
-    fail "the start-up window lists no row ($1)"
-  ! python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1-startup.xwd" 120 63 600 16 ||
-    fail "the start-up window lists more than the watcher ($1)"
-  click_in "$box" $((w - 63)) $((h - 20))
-  wait_for '[ -z "$(window_named 本地运行确认页)" ]' 100 || fail "运行 did not end the start-up window ($1)"
-}
 
 # 1. The first run: the watcher made in the dialog.
 session first
@@ -157,7 +102,7 @@ echo "1. 设置止损止盈 of the long rb2410: a stop-loss at $PRICE for 2 lots
 
 # 2. The next start: the stored watcher waits for "运行".
 session
-run_startup 8 1
+run_startup 8 "watchers: true" 1
 wait_for '[ "$(count_of "开启：止损(最新价${PRICE}元")" = 2 ]' 100 || fail "运行 did not start the stored watcher"
 away
 shot_settled 9-restarted
@@ -176,7 +121,7 @@ db.commit()
 PY
 [ "$(control 'orders u1')" = ok ] || fail "the broker lists orders before the close: $(control 'orders u1')"
 session
-run_startup 10 2
+run_startup 10 "watchers: true" 2
 wait_for '[[ "$(control "orders u1")" == *"rb2410 1 4 2 "* ]]' 100 ||
   fail "the broker lists no close of the 2 lots: $(control 'orders u1')"
 control 'orders u1'

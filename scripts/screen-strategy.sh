@@ -65,7 +65,7 @@ away
 GRID="1075 600 525 300" RUNNING=0078d4 PAUSED=f0b800
 rows_in() { python3 "$ROOT/scripts/screen-picture.py" ink "$OUT/$1.xwd" $GRID "$2"; }
 ROW=""
-wait_for 'xwd -root -silent > "$OUT/4-monitor.xwd" && ROW=$(rows_in 4-monitor $RUNNING) && [ -n "$ROW" ]' 100 ||
+wait_for 'root_dump "$OUT/4-monitor.xwd" && ROW=$(rows_in 4-monitor $RUNNING) && [ -n "$ROW" ]' 100 ||
   fail "the monitor lists no running strategy"
 python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/4-monitor.xwd" "$OUT/4-monitor.png"
 [ "$(wc -l <<< "$ROW")" = 1 ] || fail "the monitor lists more than one running row: $ROW"
@@ -78,7 +78,7 @@ echo "3. the monitor lists the strategy running (its row at $Y)"
 BOX="1080 $((Y - 10)) 20 20"
 click_in "$MAIN" 1090 $Y
 away
-wait_for "xwd -root -silent > '$OUT/5-ticked.xwd' && [ \"\$(differing 4-monitor 5-ticked '$BOX')\" -gt 20 ]" 100 ||
+wait_for "root_dump '$OUT/5-ticked.xwd' && [ \"\$(differing 4-monitor 5-ticked '$BOX')\" -gt 20 ]" 100 ||
   fail "the row's check box did not change"
 python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/5-ticked.xwd" "$OUT/5-ticked.png"
 click_in "$MAIN" 1095 570
@@ -88,7 +88,7 @@ idshot "$WIN" 6-question
 timeout 20 xdotool key Return
 wait_for '[ -z "$(window_named 操作提示)" ]' 100 || fail "the question stayed open"
 away
-wait_for 'xwd -root -silent > "$OUT/7-paused.xwd" && [ "$(rows_in 7-paused $PAUSED)" = "$ROW" ]' 100 ||
+wait_for 'root_dump "$OUT/7-paused.xwd" && [ "$(rows_in 7-paused $PAUSED)" = "$ROW" ]' 100 ||
   fail "the row does not show the strategy paused"
 python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/7-paused.xwd" "$OUT/7-paused.png"
 [ -z "$(rows_in 7-paused $RUNNING)" ] || fail "a row still shows a running strategy"

@@ -38,14 +38,20 @@ shown_as_drawn() {
   y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
   # Tries for a few seconds: a caret may blink between the two dumps, and a
   # loaded machine may still be drawing.
+  # xwd fails (BadWindow) when a window it reads goes during the dump: the
+  # window's own picture is then taken again; a window that is gone stays a failure.
   for _ in $(seq 1 15); do
-    xwd -id "$1" -silent > "$OUT/own.xwd"
+    if ! xwd -id "$1" -silent > "$OUT/own.xwd" 2>"$OUT/xwd.err"; then
+      differ="no picture ($(head -c 200 "$OUT/xwd.err" | tr '\n' ' '))"
+      sleep 0.2
+      continue
+    fi
     root_dump "$OUT/shot.xwd"
     differ=$(python3 "$ROOT/scripts/read-captcha.py" --differ "$OUT/shot.xwd" "$OUT/own.xwd" "$x" "$y")
     [ "$differ" = 0 ] && break
     sleep 0.2
   done
-  python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/own.xwd" "$OUT/$2.png"
+  [ -s "$OUT/own.xwd" ] && python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/own.xwd" "$OUT/$2.png"
   [ "$differ" = 0 ] || { echo "the screen shows $differ pixels of window $1 otherwise ($2)" >&2; return 1; }
 }
 # A condition command and a bound in tenths of a second (default 10 s), times

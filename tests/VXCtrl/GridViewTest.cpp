@@ -9,6 +9,8 @@
 #include "tests/VXCtrl/UITestSupport.h"
 #include "VXCtrl/IMainWndNotify.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
+#include "VXCtrl/List/VXGridViewHeaderT.h"
+#include "VXCtrl/List/VXListViewHover.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 
@@ -71,6 +73,19 @@ public:
 
 private:
     GridEvents* m_events;
+};
+
+// The header layer over another grid base: a layer below the header that keeps row
+// state of its own (the hovered row).
+class HoverGrid : public VXGridViewHeaderT<VXListViewHover<VXGridView>> {
+public:
+    using VXGridViewHeaderT::VXGridViewHeaderT;
+    int32_t getRowCount() override { return 3; }
+    int32_t getColCount() override { return 2; }
+    int32_t getColWidth(int32_t) override { return 100; }
+    int32_t getTotalColWidth() override { return 200; }
+    void drawHead(VXDC&, int32_t, const RECT&) override {}
+    void drawItem1(VXDC&, VXListRowContext&, VXGridCellContext&) override {}
 };
 
 class GridViewTest : public vxtest::UIFixture {
@@ -329,6 +344,27 @@ TEST_F(GridViewTest, ZeroRowHeightWritesARecordAndTheGridGoesOn) {
     release({50, 60});
     hp->dispatchPending();
     EXPECT_GT(vx::log::assertCount(), before);
+}
+
+// The rows' moves and the reset reach the layer under the header, not only the plain
+// grid: the hover follows the mouse into a row, is dropped when the mouse goes up into
+// the header, and is dropped by a reset of the rows.
+TEST_F(GridViewTest, HeaderOverAnotherGridBaseRoutesToThatBase) {
+    place(96, {400, 0, 800, 200});
+    HoverGrid* hover = root.addNewChild<HoverGrid>(&root, &events);
+    hover->setListStyle(&style);
+    hover->setRect({0, 0, 400, 200});
+    hp->dispatchPending();
+    move({50, 30 + 25});  // row 1
+    EXPECT_EQ(hover->mouseRoute(), HoverGrid::RouteRows);
+    EXPECT_EQ(hover->hoverRow(), 1);
+    move({50, 10});  // the header
+    EXPECT_EQ(hover->mouseRoute(), HoverGrid::RouteHead);
+    EXPECT_EQ(hover->hoverRow(), -1);
+    move({50, 30 + 5});  // row 0
+    EXPECT_EQ(hover->hoverRow(), 0);
+    hover->resetRows();
+    EXPECT_EQ(hover->hoverRow(), -1);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ DlgTReportQuoteBase::DlgTReportQuoteBase(DlgTReport& panel) : DlgTReportQuoteBas
         addHeaderData(std::move(h));
     }
     setGroup();
+    m_bar.hide();
 }
 
 DlgTReportQuoteBase::~DlgTReportQuoteBase() { m_quotes.unregAll(); }
@@ -110,10 +111,10 @@ void DlgTReportQuoteBase::regQuotes() {
 }
 
 void DlgTReportQuoteBase::updateRows() {
-    // A chain that shrank leaves no first row past its end.
-    m_firstRow = std::clamp(m_firstRow, 0, std::max(0, getRowCount() - 1));
     sortItems();
-    repaint();
+    // A chain that shrank leaves neither the first row nor the bar past its end.
+    layoutScrollBar();
+    scrollTo(m_firstRow, PlaceInView);
 }
 
 void DlgTReportQuoteBase::resetRows() {
@@ -173,7 +174,8 @@ void DlgTReportQuoteBase::setFilter(int32_t filter) {
         return;
     }
     m_filter = filter;
-    repaint();
+    layoutScrollBar();
+    scrollTo(m_firstRow, PlaceInView);
 }
 
 void DlgTReportQuoteBase::onHeaderClicked(int32_t side, int32_t col) {
@@ -238,7 +240,7 @@ void DlgTReportQuoteBase::moveSelection(int32_t step) {
     const int32_t target = getRowItem(to);
     const auto& r = rows[static_cast<size_t>(target)];
     select(call ? r.call : r.put, true);
-    scrollTo(to, false);
+    scrollTo(to, PlaceInView);
 }
 
 float DlgTReportQuoteBase::scale() const {
@@ -258,16 +260,39 @@ int32_t DlgTReportQuoteBase::visibleRows() {
     return std::max(1, (rc.bottom - rc.top - headHeight()) / rowHeight());
 }
 
+int32_t DlgTReportQuoteBase::cellsRight() const {
+    const RECT rc = getRect();
+    return m_bar.isHidden() ? rc.right : std::max(rc.left, rc.right - px(kBarUnits));
+}
+
+void DlgTReportQuoteBase::layoutScrollBar() {
+    const RECT rc = getRect();
+    const int32_t rows = getRowCount(), page = visibleRows();
+    if (rows <= page) {
+        m_bar.setPos(0);
+        m_bar.hide();
+        return;
+    }
+    const GridViewStyle* style = gridStyle();
+    if (style && m_bar.scrollStyle() != &style->scroll) m_bar.setScrollStyle(&style->scroll);
+    m_bar.setRect(RECT{std::max(rc.left, rc.right - px(kBarUnits)), std::min(rc.bottom, rc.top + headHeight()),
+                       rc.right, rc.bottom});
+    m_bar.show();
+    m_bar.setRange(rows, page);
+}
+
 int32_t DlgTReportQuoteBase::putStart() const {
     const RECT rc = getRect();
     const int32_t strike = px(kStrikeUnits);
     if (m_filter != FilterBoth) return rc.left + strike;
-    return rc.right - (rc.right - rc.left - strike) / 2;
+    const int32_t right = cellsRight();
+    return right - (right - rc.left - strike) / 2;
 }
 
 int32_t DlgTReportQuoteBase::colAtPutX(int32_t x) {
     int32_t left = putStart();
-    if (x < left) return -1;
+    // Nothing of the cells lies under the bar or the header's corner above it.
+    if (x < left || x >= cellsRight()) return -1;
     for (int32_t c = 0, n = getColCount(); c < n; ++c) {
         const int32_t right = left + colWidthPx(c);
         if (x < right) return c;
@@ -278,7 +303,7 @@ int32_t DlgTReportQuoteBase::colAtPutX(int32_t x) {
 
 RECT DlgTReportQuoteBase::putHeadRect() const {
     const RECT rc = getRect();
-    return RECT{putStart(), rc.top, rc.right, rc.top + headHeight()};
+    return RECT{putStart(), rc.top, cellsRight(), rc.top + headHeight()};
 }
 
 POINT DlgTReportQuoteBase::toPutFrame(POINT pt, int32_t side) const {
@@ -332,13 +357,27 @@ DlgTReportQuoteBase::Hit DlgTReportQuoteBase::hitTestAt(POINT pt) {
     return hit;
 }
 
-void DlgTReportQuoteBase::scrollTo(int32_t pos, bool middle) {
+void DlgTReportQuoteBase::scrollTo(int32_t pos, Place place) {
     const int32_t rows = visibleRows();
-    if (middle) m_firstRow = pos - rows / 2;
-    else if (pos < m_firstRow) m_firstRow = pos;
+    if (place == PlaceMiddle) m_firstRow = pos - rows / 2;
+    else if (place == PlaceTop || pos < m_firstRow) m_firstRow = pos;
     else if (pos >= m_firstRow + rows) m_firstRow = pos - rows + 1;
     m_firstRow = std::clamp(m_firstRow, 0, std::max(0, getRowCount() - rows));
+    m_bar.setPos(m_firstRow);
     repaint();
+}
+
+void DlgTReportQuoteBase::onScrollChanged(VXScrollBarBase* bar, int32_t pos) {
+    if (bar != &m_bar) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    scrollTo(pos, PlaceTop);
+}
+
+void DlgTReportQuoteBase::RowScrollBar::onMouse(uint32_t code, POINT pt, MouseInfo* info) {
+    if (code == WndMsg::MouseWheel) return m_grid.onMouse(code, pt, info);
+    VXScrollBarVert::onMouse(code, pt, info);
 }
 
 bool DlgTReportQuoteBase::onHeadAreaMouse(uint32_t code, POINT pt, const Hit& hit, MouseInfo* info) {
@@ -421,7 +460,7 @@ void DlgTReportQuoteBase::onMouse(uint32_t code, POINT pt, MouseInfo* info) {
         break;
     case WndMsg::MouseWheel: {
         const int32_t delta = info ? info->value : 0;
-        scrollTo(delta > 0 ? m_firstRow - 3 : m_firstRow + visibleRows() + 2, false);
+        scrollTo(delta > 0 ? m_firstRow - 3 : m_firstRow + visibleRows() + 2, PlaceInView);
         break;
     }
     default: break;
@@ -460,7 +499,7 @@ void DlgTReportQuoteBase::followGroup() {
     for (size_t i = 0; i < rows.size(); ++i) {
         if (std::fabs(rows[i].strike - info->strikePrice) >= kStrikeTolerance) continue;
         const int32_t pos = getRowIdx(static_cast<int32_t>(i));
-        if (pos >= 0) scrollTo(pos, true);
+        if (pos >= 0) scrollTo(pos, PlaceMiddle);
         return;
     }
 }
@@ -471,9 +510,10 @@ void DlgTReportQuoteBase::onUserWndMsg(uint32_t id, const void* payload) {
     case kMsgSelSame:
         if (payload != asSender()) followGroup();
         break;
-    case kMsgRecount: updateRows(); break;
-    case kMsgQuotes:
-    case kMsgOptionInfo: repaint(); break;
+    case kMsgRecount:
+    // Option information can come with a series rebuilt or replaced.
+    case kMsgOptionInfo: updateRows(); break;
+    case kMsgQuotes: repaint(); break;
     default: break;
     }
 }
@@ -485,7 +525,10 @@ void DlgTReportQuoteBase::onVisibleChanged(bool shown) {
     if (shown) updateRows();
 }
 
-void DlgTReportQuoteBase::onSize() { scrollTo(m_firstRow, false); }
+void DlgTReportQuoteBase::onSize() {
+    layoutScrollBar();
+    scrollTo(m_firstRow, PlaceInView);
+}
 
 void DlgTReportQuoteBase::loadLayout(const JObj& obj) {
     for (int32_t k = 0; k < 4; ++k) {
@@ -678,9 +721,21 @@ void DlgTReportQuoteBase::onPaint(VXDC& dc, const RECT&) {
     if (!style) return;
     const RECT rc = getRect();
     if (!style->list.spare1.isNone()) dc.fillRectA(rc, style->list.spare1);
+    // The header band runs over the bar's corner; captions and cells stop at the bar.
+    const HeaderStyle& hs = style->header;
+    if (!hs.background.isNone()) dc.fillRectA(RECT{rc.left, rc.top, rc.right, rc.top + headHeight()}, hs.background);
+    const RECT old = dc.getClipRect();
+    dc.setClip(intersectRect(old, RECT{rc.left, rc.top, cellsRight(), rc.bottom}));
     paintHead(dc, *style);
+    paintRows(dc, *style);
+    dc.setClip(old);
+}
+
+void DlgTReportQuoteBase::paintRows(VXDC& dc, const GridViewStyle& style) {
     const OptionGroupByUnderlyingPtr g = group();
     if (!g) return;
+    const RECT rc = getRect();
+    const int32_t right = cellsRight();
     double price = NAN;
     if (CodeKey u = g->getUnderlyingTradeCodeKey()) {
         if (const QuoteDataPtr q = VXQuotation::getInstance().getQuoteData(u)) {
@@ -689,13 +744,13 @@ void DlgTReportQuoteBase::onPaint(VXDC& dc, const RECT&) {
         }
     }
     const int dpi = getWnd() ? static_cast<int>(getWnd()->getDpiX()) : 96;
-    const VXFontRes* old = dc.selectFont(style->list.font.getFont(dpi));
+    const VXFontRes* old = dc.selectFont(style.list.font.getFont(dpi));
     const int32_t h = rowHeight();
     int32_t y = rc.top + headHeight();
     for (int32_t pos = m_firstRow, n = getRowCount(); pos < n && y < rc.bottom; ++pos, y += h) {
-        const RECT rowRect{rc.left, y, rc.right, y + h};
-        paintRow(dc, *style, getRowItem(pos), rowRect, price);
-        if (!style->list.spare2.isNone()) dc.drawLine(rc.left, rowRect.bottom - 1, rc.right, rowRect.bottom - 1, style->list.spare2);
+        const RECT rowRect{rc.left, y, right, y + h};
+        paintRow(dc, style, getRowItem(pos), rowRect, price);
+        if (!style.list.spare2.isNone()) dc.drawLine(rc.left, rowRect.bottom - 1, right, rowRect.bottom - 1, style.list.spare2);
     }
     dc.selectFont(old);
 }

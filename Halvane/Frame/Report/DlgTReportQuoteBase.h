@@ -7,7 +7,9 @@
 // shows at the next recount. It owns four column groups (one shown), the sort
 // state, the selected option (shared with the window group), the quote
 // registration of every instrument of the chain and the context menu, whose
-// commands the panel runs.
+// commands the panel runs. A vertical scroll bar (a member child) stands at
+// the right edge below the header while the rows do not fit; it counts whole
+// rows, and the mirrored layout keeps clear of it.
 //
 // Its header is the grids' header (resize, drag to reorder, the header menu
 // with the field list) working on the put side's captions; the call side's
@@ -27,6 +29,7 @@
 #include "VXCtrl/List/VXHeaderCtrlBase.h"
 #include "VXCtrl/List/VXHeaderCtrlDatasBase.h"
 #include "VXCtrl/Menu/VXMenuConstT.h"
+#include "VXCtrl/Scroll/VXScrollBarVert.h"
 #include "VXQuotation/OptionData.h"
 #include "VXQuotation/VXQuoteHandler.h"
 
@@ -44,7 +47,9 @@ public:
 using DlgTReportQuoteBaseStack =
     MenuHeaderT<MenuHeaderBaseT<VXHeaderCtrlDatasBase<DlgTReportQuoteHost, THeaderData>>>;
 
-class DlgTReportQuoteBase : public DlgTReportQuoteBaseStack, public VXListView::INotify {
+class DlgTReportQuoteBase : public DlgTReportQuoteBaseStack,
+                            public VXListView::INotify,
+                            public VXScrollBarBase::INotify {
 public:
     static constexpr uint32_t kMsgSelItem = 1045, kMsgSelSame = 1046;
     static constexpr uint32_t kMsgQuotes = 4104, kMsgRecount = 4102, kMsgOptionInfo = 1038;
@@ -54,6 +59,7 @@ public:
     enum Filter : int32_t { FilterCall = 1, FilterPut = 2, FilterBoth = 3 };
     static constexpr int32_t kStrikeUnits = 148;
     static constexpr int32_t kHeadUnits = 28;
+    static constexpr int32_t kBarUnits = 14;
     static constexpr double kStrikeTolerance = 1e-6;
     static constexpr const wchar_t* kMenuTexts[3] = {L"加入自选", L"期权询价", L"询价记录"};
     static constexpr const char* kLayoutKeys[4] = {"dtq0", "dtq1", "dtq2", "dtq3"};
@@ -112,6 +118,9 @@ public:
     Hit hitTestAt(POINT pt);
     int32_t firstVisibleRow() const { return m_firstRow; }
     int32_t visibleRows();
+    // Range: the rows; page: the whole rows that fit; pos: the first row shown.
+    const VXScrollBarVert& scrollBar() const { return m_bar; }
+    VXScrollBarVert& scrollBar() { return m_bar; }
     // The cell text of an option for a column, with its colours; empty for none.
     std::wstring getOptionCellText(const CodeKey& option, int32_t fieldId, uint32_t& colour, uint32_t& background);
 
@@ -125,6 +134,7 @@ public:
     HCURSOR getCursor(POINT pt) override;
     bool acceptsFocus() const override { return true; }
     void onUserWndMsg(uint32_t id, const void* payload) override;
+    void onScrollChanged(VXScrollBarBase* bar, int32_t pos) override;
     // A command of the context menu: the panel runs it.
     void onListViewRowClicked(VXListView* list, int32_t row, POINT pt) override;
     VXMenuConstT<3>& menu() { return m_menu; }
@@ -137,10 +147,27 @@ public:
     using DlgTReportQuoteBaseStack::calcHeadContentMaxWidths;
 
 private:
+    // An arrow click steps one row; the wheel over the bar scrolls as over the rows.
+    class RowScrollBar : public VXScrollBarVert {
+    public:
+        explicit RowScrollBar(DlgTReportQuoteBase& grid) : VXScrollBarVert(&grid, &grid), m_grid(grid) {}
+        int32_t getLineStep() override { return 1; }
+        void onMouse(uint32_t code, POINT pt, MouseInfo* info) override;
+
+    private:
+        DlgTReportQuoteBase& m_grid;
+    };
+    // Where scrollTo puts a position: just into view, in the middle, or first.
+    enum Place : int32_t { PlaceInView = 0, PlaceMiddle = 1, PlaceTop = 2 };
+
     float scale() const;
     int32_t px(int32_t units) const;
     int32_t headHeight() const { return px(kHeadUnits); }
     int32_t rowHeight() const;
+    // The right edge of the cells: the grid's, less the bar while it shows.
+    int32_t cellsRight() const;
+    // Shows the bar while the rows do not fit, with the grid's scroll style.
+    void layoutScrollBar();
     // Left edge of the put side's (or the only side's) cells, and of the strike column.
     int32_t putStart() const;
     int32_t strikeLeft() const { return putStart() - px(kStrikeUnits); }
@@ -154,8 +181,10 @@ private:
     const HeaderData& cols() const { return *cur(); }
     void select(const CodeKey& key, bool publish);
     void followGroup();
-    void scrollTo(int32_t pos, bool middle);
+    // The one place that moves the rows; the bar follows.
+    void scrollTo(int32_t pos, Place place);
     void paintHead(VXDC& dc, const GridViewStyle& style);
+    void paintRows(VXDC& dc, const GridViewStyle& style);
     void paintRow(VXDC& dc, const GridViewStyle& style, int32_t row, const RECT& rowRect, double price);
     void paintHalf(VXDC& dc, const GridViewStyle& style, const CodeKey& key, int32_t row, bool call,
                    const RECT& rowRect);
@@ -173,4 +202,5 @@ private:
     int32_t m_firstRow = 0;
     CodeKey m_sel;
     VXMenuConstT<3> m_menu{this, kMenuTexts};
+    RowScrollBar m_bar{*this};  // a member child
 };

@@ -1,16 +1,19 @@
 // The option T-quote headless: the click sequences of its sort, the rows
 // without a value last both ways, the mirrored hit test at two scales, the
 // keyboard at the ends, the window group in both directions, the strike
-// underline, the layout, and chains that are empty, bent or replaced.
+// underline, the layout, chains that are empty, bent or replaced, and the
+// scroll bar driven from either end.
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TQuoteFixture.h"
+#include "VXQuotation/QuoteData/OptionInfoManager.h"
 #include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
 
@@ -130,7 +133,10 @@ TEST_F(DlgTReportTest, MirroredHitTestSelectsTheOptionUnderTheMouse) {
         const double s = dpi / 96.0;
         const RECT g = grid.getRect();
         const int strike = static_cast<int>(std::lround(148 * s));
-        const int put = g.right - (g.right - g.left - strike) / 2;
+        // 54 rows do not fit: the bar takes its width off the mirrored layout.
+        ASSERT_FALSE(grid.scrollBar().isHidden());
+        const int right = g.right - static_cast<int>(std::lround(14 * s));
+        const int put = right - (right - g.left - strike) / 2;
         // Columns 0 to 2 of the default group are 70, 60 and 70 wide; column 3 is 50.
         const int col3 = static_cast<int>(std::lround(200 * s)) + static_cast<int>(std::lround(25 * s));
         const int rowH = static_cast<int>(std::lround(theme->sheetBlock.grid.list.rowHeight * s));
@@ -384,7 +390,8 @@ TEST_F(DlgTReportTest, HeaderClicksThroughTheMouseSortByTheClickedSide) {
     DlgTReport& panel = show();
     DlgTReportQuoteBase& grid = panel.grid();
     const RECT g = grid.getRect();
-    const int put = g.right - (g.right - g.left - 148) / 2;
+    const int right = g.right - (grid.scrollBar().isHidden() ? 0 : 14);
+    const int put = right - (right - g.left - 148) / 2;
     const auto click = [&](POINT pt) {
         hp().injectMotion(wnd->getHWND(), pt);
         hp().injectButton(wnd->getHWND(), NativeButtonKind::Press, 1, pt);
@@ -406,6 +413,163 @@ TEST_F(DlgTReportTest, HeaderClicksThroughTheMouseSortByTheClickedSide) {
         EXPECT_EQ(grid.sortState().col, s.col);
         EXPECT_EQ(grid.sortState().order, s.order);
     }
+}
+
+// The bar stands below the header at the right edge while the rows do not
+// fit, counting whole rows; each way of scrolling, on the rows or on the bar,
+// leaves the first row shown and the bar's position equal, at 100 % and 150 %.
+TEST_F(DlgTReportTest, TheScrollBarAndTheRowsMoveTogether) {
+    for (uint32_t dpi : {96u, 144u}) {
+        SCOPED_TRACE(dpi);
+        DlgTReport& panel = show(dpi);
+        DlgTReportQuoteBase& grid = panel.grid();
+        const VXScrollBarVert& bar = grid.scrollBar();
+        const double s = dpi / 96.0;
+        const RECT g = grid.getRect();
+        const int barW = static_cast<int>(std::lround(14 * s)), head = static_cast<int>(std::lround(28 * s));
+        const int rowH = static_cast<int>(std::lround(theme->sheetBlock.grid.list.rowHeight * s));
+        const int32_t page = (g.bottom - g.top - head) / rowH, total = grid.getRowCount();
+        ASSERT_EQ(total, 54);
+        ASSERT_LT(page, total);
+        ASSERT_FALSE(bar.isHidden());
+        EXPECT_EQ(bar.getRect(), (RECT{g.right - barW, g.top + head, g.right, g.bottom}));
+        EXPECT_EQ(bar.total(), total);
+        EXPECT_EQ(bar.page(), page);
+        EXPECT_EQ(bar.scrollStyle(), &theme->sheetBlock.grid.scroll);
+        const int right = g.right - barW, strike = static_cast<int>(std::lround(148 * s));
+        EXPECT_EQ(grid.headItemRect(0, false).left, right - (right - g.left - strike) / 2)
+            << "the put side ends at the bar";
+
+        const HWND h = wnd->getHWND();
+        const RECT b = bar.getRect();
+        const int barX = (b.left + b.right) / 2;
+        const POINT onRows{g.left + 300, g.top + head + 3 * rowH};
+        const auto click = [&](POINT pt) {
+            hp().injectMotion(h, pt);
+            hp().injectButton(h, NativeButtonKind::Press, 1, pt);
+            hp().injectButton(h, NativeButtonKind::Release, 1, pt);
+        };
+        const auto wheel = [&](POINT pt, int notches) {
+            hp().injectMotion(h, pt);
+            NativeScrollEvent e;
+            e.notches = notches;
+            POINT screen = pt;
+            UIPlatform::get().clientToScreen(h, &screen);
+            e.rootX = screen.x, e.rootY = screen.y;
+            hp().injectScroll(h, e);
+        };
+        const auto dragThumb = [&](int toY) {
+            const RECT t = bar.thumb();
+            const POINT from{barX, (t.top + t.bottom) / 2};
+            hp().injectMotion(h, from);
+            hp().injectButton(h, NativeButtonKind::Press, 1, from);
+            hp().injectMotion(h, {barX, toY});
+            hp().injectButton(h, NativeButtonKind::Release, 1, {barX, toY});
+        };
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+            int32_t first;
+        } steps[] = {
+            {"a wheel notch toward the user over the rows: three rows", [&] { wheel(onRows, -1); }, 3},
+            {"over the bar the wheel scrolls as over the rows", [&] { wheel({barX, g.bottom - 3 * barW}, -1); }, 6},
+            {"away from the user", [&] { wheel(onRows, 1); }, 3},
+            {"the track below the thumb: a page", [&] { click({barX, b.bottom - barW - 2}); }, 3 + page},
+            {"the upper arrow: one row", [&] { click({barX, b.top + barW / 2}); }, 2 + page},
+            {"the lower arrow: one row", [&] { click({barX, b.bottom - barW / 2}); }, 3 + page},
+            {"the thumb dragged past the end: the last page", [&] { dragThumb(g.bottom + 50); }, total - page},
+            {"the thumb dragged past the top", [&] { dragThumb(g.top - 50); }, 0},
+            // The put of the first row selected, then Down a page of times.
+            {"the keyboard past the last whole row: one row",
+             [&] {
+                 click({g.right - barW - 60, g.top + head + rowH / 2});
+                 hp().dispatchPending();
+                 for (int32_t i = 0; i < page; ++i) grid.onKeyboard(WndMsg::KeyDown, VK_DOWN, nullptr);
+             },
+             1},
+        };
+        for (const Step& step : steps) {
+            step.act();
+            hp().dispatchPending();
+            run();
+            EXPECT_EQ(grid.firstVisibleRow(), step.first) << step.what;
+            EXPECT_EQ(bar.pos(), grid.firstVisibleRow()) << step.what;
+        }
+        wnd->destroyWnd();
+        wnd.reset();
+        hp().dispatchPending();
+    }
+}
+
+// A series that stops fitting or starts fitting: the bar comes and goes, and
+// the first row stays within the rows, after a switch of month and after
+// option information (1038) arrives for a series replaced under the grid.
+TEST_F(DlgTReportTest, AShorterSeriesKeepsTheFirstRowAndTheBarWithinIt) {
+    DlgTReport& panel = show();
+    DlgTReportQuoteBase& grid = panel.grid();
+    const VXScrollBarVert& bar = grid.scrollBar();
+    const int32_t page = grid.visibleRows();
+    // A series longer than a page but shorter than m2505's 54 rows.
+    OptionGroupByUnderlyingPtr middle;
+    for (size_t i = 0; !middle; ++i) {
+        const auto v = std::dynamic_pointer_cast<VarietyOption>(TradeCodeInfos::Varietys::getOptionVariety(i));
+        if (!v) break;
+        for (size_t j = 0; j < v->getUnderlyingGroupCount() && !middle; ++j) {
+            const auto g = v->getUnderlyingGroup(j);
+            const auto n = static_cast<int32_t>(g->getStrikeRows().size());
+            if (n > page + 2 && n < 54) middle = g;
+        }
+    }
+    ASSERT_TRUE(middle) << "no series between " << page << " and 54 rows";
+    const auto middleRows = static_cast<int32_t>(middle->getStrikeRows().size());
+    OptionGroupByUnderlyingPtr orphan;  // one row
+    for (size_t i = 0; i < variety(L"m_o")->getUnderlyingGroupCount(); ++i)
+        if (variety(L"m_o")->getUnderlyingGroup(i)->getUnderlyingCode() == "m2999")
+            orphan = variety(L"m_o")->getUnderlyingGroup(i);
+    ASSERT_TRUE(orphan);
+    const OptionGroupByUnderlyingPtr m2505 = panel.getCurGroup();
+    // Wheel notches toward the user, more than enough for the end.
+    const auto toEnd = [&] {
+        MouseInfo notch;
+        notch.value = -1;
+        const RECT g = grid.getRect();
+        for (int i = 0; i < 30; ++i) grid.onMouse(WndMsg::MouseWheel, POINT{g.left + 10, g.top + 100}, &notch);
+    };
+    // Behind the panel's back, as a rebuilt catalogue would, then 1038.
+    const auto swapThen1038 = [&](const OptionGroupByUnderlyingPtr& series) {
+        panel.monthView().dropList().setCurSeries(series);
+        CompanyMsgCenter::getInstance()._post(OptionInfoManager::kMsgOptInfoReceived);
+        run();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int32_t rows, first;
+        bool barShown;
+    } cases[] = {
+        {"scrolled to the end of 54 rows", toEnd, 54, 54 - page, true},
+        {"a longer-than-a-page series by 1038: its last page", [&] { swapThen1038(middle); }, middleRows,
+         middleRows - page, true},
+        {"back to 54 rows by 1038: the position stays", [&] { swapThen1038(m2505); }, 54, middleRows - page, true},
+        {"one row by 1038: no bar", [&] { swapThen1038(orphan); }, 1, 0, false},
+        {"54 rows again, at the end", [&] { swapThen1038(m2505), toEnd(); }, 54, 54 - page, true},
+        {"one row by a switch of month",
+         [&] { ASSERT_TRUE(panel.showOption(orphan->getStrikeRows()[0].call.getCodeInfo())); }, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        ASSERT_EQ(grid.getRowCount(), c.rows) << c.what;
+        EXPECT_EQ(grid.firstVisibleRow(), c.first) << c.what;
+        EXPECT_EQ(bar.isHidden(), !c.barShown) << c.what;
+        EXPECT_EQ(bar.pos(), c.first) << c.what;
+        if (c.barShown) EXPECT_EQ(bar.total(), c.rows) << c.what;
+        // Without the bar the put side reaches the grid's right edge again.
+        const RECT g = grid.getRect();
+        const int right = g.right - (c.barShown ? 14 : 0);
+        EXPECT_EQ(grid.headItemRect(0, false).left, right - (right - g.left - 148) / 2) << c.what;
+    }
+    grid.repaint();
+    hp().dispatchPending();
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ protected:
     void expectMirrored(Grid& grid, const char* what) {
         const RECT g = grid.getRect();
         const int32_t strike = static_cast<int32_t>(148 * wnd->getScaleX());
-        const int32_t put = g.right - (g.right - g.left - strike) / 2;
+        // The put side ends where the scroll bar begins.
+        const int32_t right = g.right - (grid.scrollBar().isHidden() ? 0 : static_cast<int32_t>(14 * wnd->getScaleX()));
+        const int32_t put = right - (right - g.left - strike) / 2;
         const HeaderData& data = grid.headerData(grid.columnGroup());
         ASSERT_EQ(static_cast<uint32_t>(grid.getColCount()), data.getVisibleCount()) << what;
         for (int32_t c = 0; c < grid.getColCount(); ++c) {
@@ -64,7 +66,7 @@ protected:
                 << what << " column " << c;
             EXPECT_EQ(k.right - k.left, p.right - p.left) << what << " column " << c;
             EXPECT_EQ(p.left - put, put - strike - k.right) << what << " column " << c;
-            if (p.right > g.right || k.left < g.left) continue;  // beyond the window
+            if (p.right > right || k.left < g.left) continue;  // beyond the cells
             for (const RECT& r : {p, k}) {
                 const Grid::Hit hit = grid.hitTestAt(middle(r));
                 EXPECT_EQ(hit.col, c) << what << " column " << c << (&r == &p ? " put" : " call");

@@ -4,7 +4,8 @@
 // between 2550 and 2600 (both underlined); calls only and puts only with the
 // strike column at the left; and an underlying without a valid price (another
 // chain), whose mark goes to the highest strike, shown first by a descending
-// strike sort.
+// strike sort. No chain fits these windows: each picture has the scroll bar
+// below the header, with the cells stopping at it.
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 // with no trading account in the window group runs the panel's request,
 // which answers in a box. A right click on a caption opens the header menu,
 // whose "调整表头" opens the field list; a click there hides a column on both
-// sides. Every wait is bounded.
+// sides. A click on the scroll bar's track below its thumb scrolls a page of
+// rows. Every wait is bounded.
 
 #include <atomic>
 #include <future>
@@ -155,7 +156,8 @@ TEST_F(TQuoteScreenTest, TwoHeaderClicksSortAndARightClickOnAPutOpensTheMenu) {
     DlgTReportQuoteBase& grid = panel->grid();
     ASSERT_GT(grid.getRowCount(), 10);
     const RECT g = grid.getRect();
-    const int put = g.right - (g.right - g.left - 148) / 2;
+    const int right = grid.scrollBar().isHidden() ? g.right : grid.scrollBar().getRect().left;
+    const int put = right - (right - g.left - 148) / 2;
     // The put side's first caption, and the sort it leaves.
     const POINT caption = screenOf(h(), {put + 35, g.top + 14});
     ASSERT_TRUE(run(moveTo(caption) + "click 1", [&] { return grid.sortState().order == 2; })) << "first click";
@@ -237,6 +239,30 @@ TEST_F(TQuoteScreenTest, TheHeaderMenusFieldListHidesAColumnOnBothSides) {
     ASSERT_TRUE(pumpUntil([&] { return !shown(fields.wnd()) && !shown(menu.wnd()); }, 5s));
     // Both sides: 最新价 涨跌 买量 ..., the call side mirrored.
     shoot("tquote-column-hidden", {100, 100, 1200, 600});
+}
+
+TEST_F(TQuoteScreenTest, AClickOnTheBarsTrackScrollsAPage) {
+    DlgTReportQuoteBase& grid = panel->grid();
+    const VXScrollBarVert& bar = grid.scrollBar();
+    ASSERT_FALSE(bar.isHidden()) << grid.getRowCount() << " rows fit";
+    ASSERT_EQ(grid.firstVisibleRow(), 0);
+    const int32_t page = bar.page();
+    const RECT b = bar.getRect();
+    // Above the lower arrow, below the thumb.
+    const POINT track = screenOf(h(), {(b.left + b.right) / 2, b.bottom - 14 - 4});
+    ASSERT_LT(bar.thumb().bottom, b.bottom - 14 - 4);
+    // Off the track first: a run before on this display may have left the pointer
+    // on it, and a synchronous move to where the pointer is would wait in vain.
+    const POINT away = screenOf(h(), {5, 5});
+    const std::string offTrack =
+        "mousemove " + std::to_string(away.x) + " " + std::to_string(away.y) + " ";
+    ASSERT_TRUE(run(offTrack + moveTo(track) + "click 1", [&] { return grid.firstVisibleRow() > 0; }))
+        << "no scroll";
+    // A page a step; a loaded machine may let the press's repeat add one before the release.
+    EXPECT_EQ(grid.firstVisibleRow() % page, 0) << "first row " << grid.firstVisibleRow() << ", page " << page;
+    EXPECT_EQ(bar.pos(), grid.firstVisibleRow());
+    // The thumb a page down, the strikes from the page's row on.
+    shoot("tquote-scrolled", {100, 100, 1200, 600});
 }
 
 }  // namespace

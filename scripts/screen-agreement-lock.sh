@@ -74,7 +74,7 @@ page_places "$PAGE"
 click_in "$PAGE" "$CHECK_X" "$BUTTON_Y"
 click_in "$PAGE" "$AGREE_X" "$BUTTON_Y"
 wait_for '[ -n "$(main_window)" ] && [ -z "$(window_named "$AGREEMENT")" ]' 300 || fail "no main window after 同意"
-MAIN=$(main_window)
+main_id || fail "the main window went"
 accepted || fail "同意 did not save c13"
 wait_for 'in_log "main window shown"' 100
 echo "2. the next start asked again; 同意 saved c13 and the main window followed"
@@ -132,7 +132,7 @@ xdotool type --delay 40 "secret"
 click_in "$LOCK" 340 55
 wait_for '[ -n "$(main_window)" ] && shown_named 日志 && [ -z "$(window_named 解锁软件)" ]' 100 ||
   fail "the password did not bring the windows back"
-MAIN=$(main_window)
+main_id || fail "the main window went"
 wait_for "[ \"\$(placement $MAIN)\" = '$MX $MY $W $H' ]" 100 || fail "the main window came back at $(placement "$MAIN")"
 shot 3-unlocked
 echo "3. 锁定软件 hid the main and the floating window; 密码错误 for a wrong password; the right one brought both back"

@@ -123,7 +123,7 @@ start_session() {  # "first" on the first start: the form has no saved user yet
   start_app
   type_login secret "${1:-}"
   wait_for '[ -z "$(login_window)" ] && [ -n "$(main_window)" ]' 300 || fail "no main window after the login"
-  MAIN=$(main_window)
+  main_id || fail "the main window went"
   wait_for 'in_log "main window shown"' 100
 }
 open_editor() {  # title, the page button's x: the editor's window goes to ED

@@ -89,7 +89,7 @@ MONEY_VALUE="292 56 100 22"
 start_app
 type_login secret first
 wait_for '[ -z "$(login_window)" ] && [ -n "$(main_window)" ]' 300 || fail "no main window after the login"
-MAIN=$(main_window)
+main_id || fail "the main window went"
 wait_for 'in_log "main window shown"' 100
 W=$(xwininfo -id "$MAIN" | sed -n 's/.*Width: *//p')
 H=$(xwininfo -id "$MAIN" | sed -n 's/.*Height: *//p')

@@ -144,6 +144,10 @@ titled_window() {  # "lt" or "ge" 1000 pixels wide
     set -- $g; if [ "$1" -"$cmp" 1000 ]; then echo "$w"; fi; done | head -n 1; }
 login_window() { titled_window lt; }
 main_window() { titled_window ge; }
+# The main window's id into MAIN, from a search that found it (bound in tenths,
+# default 10 s): a second search right after a first one can come back empty
+# (the window between the search and its geometry, or not yet at its size).
+main_id() { wait_for 'MAIN=$(main_window); [ -n "$MAIN" ]' "${1:-100}"; }
 
 captcha() {  # reads the captcha of the login window, once it shows its four digits
   local w=$1 code=""

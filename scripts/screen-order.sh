@@ -107,7 +107,7 @@ CLOSE50_X=669; CLOSE50_Y=961
 start_app
 type_login secret first
 wait_for '[ -z "$(login_window)" ] && [ -n "$(main_window)" ]' 300 || fail "no main window after the login"
-MAIN=$(main_window)
+main_id || fail "the main window went"
 wait_for 'in_log "main window shown"' 100
 away
 shot_settled 1-main

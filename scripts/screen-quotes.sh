@@ -52,7 +52,7 @@ PANEL_RIGHT=1230; ADD_X=$((PANEL_RIGHT - 68))
 start_app
 type_login secret first
 wait_for '[ -z "$(login_window)" ] && [ -n "$(main_window)" ]' 300 || fail "no main window after the login"
-MAIN=$(main_window)
+main_id || fail "the main window went"
 wait_for 'in_log "main window shown"' 100
 away
 

@@ -45,7 +45,7 @@ focus_on "$DLG" 100
 shot_settled 1-confirm
 idshot "$DLG" 1-confirm-own
 echo "confirmation shown: $(xdotool getwindowname "$DLG")"
-MAIN=$(main_window)
+main_id || fail "the main window went"
 [ -n "$MAIN" ] || fail "no main window under the confirmation"
 
 # "确认": 80 × 20, 8 units left of "关闭", whose corner is 8 units inside.

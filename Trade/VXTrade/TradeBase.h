@@ -187,7 +187,7 @@ public:
     static constexpr const wchar_t* kBadProxyAddress = L"解析代理地址失败";
     static constexpr const wchar_t* kNoApi = L"创建交易 API 失败";
 
-    // How long a login waits for the last session's library to be let go.
+    // How long a connect waits for a release under way on another thread to end.
     static constexpr std::chrono::milliseconds kReleaseWait{2000};
 
     static constexpr size_t kMaxWaitingPerKind = 5;

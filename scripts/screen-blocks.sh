@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The two list editors on screen, in the real program against the demo's
 # simulators, driven with xdotool from the accounts test page (a layout of the
-# installation shows it above the spread quote panel and the spread order
-# form):
+# installation shows it above the spread quote panel, the spread order form
+# and the spread order report):
 #   1. "自定义板块" opens "自定义板块管理": "新建板块" makes the watch list A,
 #      three ticked contracts go in with "添加 >>", "上移 ↑" and "下移 ↓" move
 #      one (each order read from the rows' text), "全清 <<" empties it and
@@ -13,8 +13,9 @@
 #      (rb2410, m2409, m2501; its first leg's market value moves with the
 #      simulated quotes), "修改" changes C3's name and formula; a spread order
 #      on C3 from the order form (a typed price: its other legs have no
-#      quotes, so it rests) puts C3 in use: "修改" refuses it, and "删除" of
-#      two checked spreads, C3 among them, deletes only the other.
+#      quotes, so it rests) comes as one new row, a red 买多, in the spread
+#      order report and puts C3 in use: "修改" refuses it, and "删除" of two
+#      checked spreads, C3 among them, deletes only the other.
 #   3. After the program ended, "local.db" holds the lists and spreads (A and
 #      the deleted spread, made and deleted within one save period, have no
 #      row or a marked one); the next start shows both editors' rows as they
@@ -60,8 +61,8 @@ EOF
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
 
 # The installation's layouts: the test page above a dock with the spread
-# quote panel (2010) and the spread order form (2011) as tabs, the last
-# layout, so the main window opens on it.
+# quote panel (2010), the spread order form (2011) and the spread order
+# report (2013) as tabs, the last layout, so the main window opens on it.
 python3 - "$INST/cfg/UICfg" <<'EOF'
 import json, sys
 folder = sys.argv[1]
@@ -73,7 +74,8 @@ with open(folder + "/Layouts.json", "w", encoding="utf-8") as f:
     json.dump(reg, f, ensure_ascii=False)
 page = {"h": "", "Docks": [{"h": "", "UIBase": {"i": 8}, "i": 101}], "i": 102}
 spreads = {"h": "", "Docks": [{"h": "", "UIBase": {"i": 2010}, "i": 101},
-                              {"h": "", "UIBase": {"i": 2011}, "i": 101}], "i": 102}
+                              {"h": "", "UIBase": {"i": 2011}, "i": 101},
+                              {"h": "", "UIBase": {"i": 2013}, "i": 101}], "i": 102}
 layout = {"MainWindow": {"h": "", "Docks": [page, spreads], "Rate1": 0.3, "i": 104, "Window": {}}, "DockWnds": []}
 with open(folder + "/BlockTest", "w", encoding="utf-8") as f:
     json.dump(layout, f, ensure_ascii=False)
@@ -88,6 +90,10 @@ BTN_Y=125; BTN_WATCH_X=998; BTN_SPREAD_X=1110
 ORDER_TAB="437 361"
 ORDER_SPREAD="660 390"; ORDER_SPREAD_ROW="640 418"; ORDER_PRICE="600 455"; ORDER_BUY="560 553"
 BUY_PRICE="590 540 130 26"; ORDER_LEG_A="530 625 200 34"
+# The spread order report's tab right of the form's; its orange title on the
+# tab and over its grid while in front, and its grid's rows below the title.
+ARB_ORDERS_TAB="537 361"; ARB_ORDERS_TITLES=("510 352 60 18" "290 378 60 18"); ARB_ORDERS="290 404 1300 530"
+TITLE_INK=ee6843
 # Both editors (998 x 703): the lists' list at the top with rows 28 high from
 # 8, the buttons of the right column, and the "关闭" at the bottom.
 LIST_ROW1="10 38 140 22"
@@ -289,6 +295,18 @@ wait_for "edshot 2-modified && [ \"\$(differing 2-three-spreads 2-modified '$(gr
 close_editor 自定义套利管理
 echo "2a. spread list S: two intertemporal spreads and C3 built, C3 modified to C3M"
 
+# The spread order report is in front once its tab and its grid's titles are orange.
+arb_orders_front() {
+  local box
+  for box in "${ARB_ORDERS_TITLES[@]}"; do
+    [ -n "$(python3 "$ROOT/scripts/screen-picture.py" ink "$OUT/$1.xwd" $box $TITLE_INK)" ] || return 1
+  done
+}
+# It lists no spread order before the first, and no buy (red 买多) then.
+click_in "$MAIN" $ARB_ORDERS_TAB
+wait_for "away; idshot $MAIN 2-arb-orders-empty && arb_orders_front 2-arb-orders-empty" 50 ||
+  fail "the tab 套利委托 did not bring the spread order report to the front"
+[ -z "$(red_rows 2-arb-orders-empty "$ARB_ORDERS")" ] || fail "套利委托 lists a buy before the order"
 # A spread order on C3M from the order form puts it in use.
 click_in "$MAIN" $ORDER_TAB
 click_in "$MAIN" $ORDER_SPREAD
@@ -306,6 +324,18 @@ focus_on "$WIN" || fail "the confirmation did not take the keyboard"
 idshot "$WIN" 2-order-confirm
 xdotool key Return
 wait_for '[ -z "$(window_named 下单确认)" ]' 100 || fail "the confirmation did not close"
+# The report lists the resting order: one new row, its red 买多 in it.
+click_in "$MAIN" $ARB_ORDERS_TAB
+wait_for "away; idshot $MAIN 2-arb-orders && arb_orders_front 2-arb-orders && [ -n \"\$(red_rows 2-arb-orders '$ARB_ORDERS')\" ]" 100 ||
+  fail "套利委托 lists no buy after the order"
+NEW_ROWS=$(added 2-arb-orders-empty 2-arb-orders "$ARB_ORDERS")
+BUY_ROWS=$(red_rows 2-arb-orders "$ARB_ORDERS")
+read -r NEW_FIRST NEW_LAST <<< "$NEW_ROWS"
+read -r BUY_FIRST BUY_LAST <<< "$BUY_ROWS"
+[ "$(wc -l <<< "$NEW_ROWS")" = 1 ] && [ "$(wc -l <<< "$BUY_ROWS")" = 1 ] &&
+  [ "$NEW_FIRST" -le "$BUY_FIRST" ] && [ "$BUY_LAST" -le "$NEW_LAST" ] && [ $((NEW_LAST - NEW_FIRST)) -lt 28 ] ||
+  fail "套利委托 does not show one new row holding the buy: new $(echo $NEW_ROWS), red $(echo $BUY_ROWS)"
+echo "2b. the spread order on C3M rests and 套利委托 lists it (rows $NEW_FIRST-$NEW_LAST)"
 
 open_editor 自定义套利管理 "$BTN_SPREAD_X"
 click_in "$ED" 80 49
@@ -328,7 +358,7 @@ wait_for "edshot 2-deleted && [ \"\$(same_text 2-before-delete '$(grid_name 2)' 
 [ "$(same_text 2-before-delete "$(grid_name 1)" 2-deleted "$(grid_name 0)")" = 0 ] || fail "the unchecked spread moved otherwise"
 drawn 2-deleted "$(grid_name 2)" && fail "删除 left three spreads"
 close_editor 自定义套利管理
-echo "2b. C3M in use: 修改 refused; 删除 of two checked spreads deleted only the other"
+echo "2c. C3M in use: 修改 refused; 删除 of two checked spreads deleted only the other"
 
 # The state left, for the next start: B's contracts and S's spreads.
 open_editor 自定义板块管理 "$BTN_WATCH_X"

@@ -9,7 +9,7 @@
 #   guard_time SECONDS; placement WINDOW; move_to X Y; drag "X Y" "X Y"...;
 #   control COMMAND (the simulated broker's answer, after start_demo);
 #   still WINDOW [BOUND] (its placement in PLACED);
-#   away; differing A B "X Y W H"; program_log; session [first] (the main window in MAIN); close_main; trading;
+#   away; differing A B "X Y W H"; added A B "X Y W H"; red_rows A "X Y W H"; program_log; session [first] (the main window in MAIN); close_main; trading;
 #   run_startup NAME WAITS_FOR COUNT
 source scripts/screen-display.sh
 
@@ -307,6 +307,10 @@ still() { PLACED="" STILL=0; wait_for "still_step $1" "${2:-100}"; }
 away() { timeout 20 xdotool mousemove --sync 5 5; }
 # How many pixels differ between the pictures $OUT/A.xwd and $OUT/B.xwd in the region "X Y W H".
 differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
+# Runs of rows "FIRST LAST": those of picture B's region that A's holds nowhere;
+# those of a picture's region with red ink (a buy) in them.
+added() { python3 "$ROOT/scripts/screen-picture.py" added "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
+red_rows() { python3 "$ROOT/scripts/screen-picture.py" red "$OUT/$1.xwd" $2; }
 # The program's own log of this installation; a missing file is no failure.
 program_log() { cat "$INST"/Log/Halvane_*.log 2>/dev/null || true; }
 # Starts the program and logs in ("first": the user name typed too); the main

@@ -34,10 +34,6 @@ make_refs
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
 asserts() { grep -h -e ":assert" "$INST"/Log/Halvane_*.log 2>/dev/null || true; }
 differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
-# Runs of rows "FIRST LAST": those of picture B's region that A's holds nowhere;
-# those of a picture's region with red ink (a buy) in them.
-added() { python3 "$ROOT/scripts/screen-picture.py" added "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
-red_rows() { python3 "$ROOT/scripts/screen-picture.py" red "$OUT/$1.xwd" $2; }
 # The middle of the one run of rows given; fails unless there is exactly one.
 one_row() {
   local first last

@@ -45,9 +45,6 @@ idshot() {
   xwd -id "$1" -silent > "$OUT/$2.xwd"
   python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/$2.xwd" "$OUT/$2.png"
 }
-differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
-drawn() { python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1.xwd" $2; }
-away() { xdotool mousemove --sync 5 5; }
 # Types into the focused editor and ends it with Enter.
 type_enter() { xdotool type --delay 40 "$1"; xdotool key Return; }
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }

@@ -35,9 +35,6 @@ export SIM_QUOTE_RATE=4
 start_demo
 make_refs
 
-differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
-drawn() { python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1.xwd" $2; }
-away() { xdotool mousemove --sync 5 5; }
 # How many pixels of text differ between a region of one picture and a region
 # of another, so that a row is compared with the row it moved to whatever its
 # highlight or check mark: each pixel's ink is its darkening against the

@@ -71,9 +71,6 @@ PY
 # True when the pixel is mostly green (a good dot or signal) or red (a bad one).
 is_green() { set -- $(pixel "$@"); [ "$2" -gt 150 ] && [ "$1" -lt 120 ]; }
 is_red() { set -- $(pixel "$@"); [ "$1" -gt 200 ] && [ "$2" -lt 140 ]; }
-differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
-drawn() { python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1.xwd" $2; }
-away() { xdotool mousemove --sync 5 5; }
 
 # The frame's places (96 DPI; the demo's field lists): the panel's buttons
 # 20 high from y 38, its grid's lines 30 high from y 124 (band 30, buttons,

@@ -30,11 +30,6 @@ start_demo
 make_refs
 
 geometry() { xwininfo -id "$1" | sed -n 's/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' '; echo; }
-# How many pixels of the region X Y W H differ between two window pictures.
-differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
-# Whether something is drawn in the region X Y W H of a window picture (a
-# plain background, highlighted or not, is not).
-drawn() { python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1.xwd" $2; }
 sibling_count() { grep -c "^$1" "$INST/sim-sibling.log" || true; }
 
 # 1. The sibling link while the program runs.

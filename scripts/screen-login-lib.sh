@@ -307,6 +307,9 @@ still() { PLACED="" STILL=0; wait_for "still_step $1" "${2:-100}"; }
 away() { timeout 20 xdotool mousemove --sync 5 5; }
 # How many pixels differ between the pictures $OUT/A.xwd and $OUT/B.xwd in the region "X Y W H".
 differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
+# Whether something is drawn in the region "X Y W H" of picture $OUT/A.xwd (a
+# plain background, highlighted or not, is not).
+drawn() { python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1.xwd" $2; }
 # Runs of rows "FIRST LAST": those of picture B's region that A's holds nowhere;
 # those of a picture's region with red ink (a buy) in them.
 added() { python3 "$ROOT/scripts/screen-picture.py" added "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }

@@ -33,7 +33,6 @@ make_refs
 
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
 asserts() { grep -h -e ":assert" "$INST"/Log/Halvane_*.log 2>/dev/null || true; }
-differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
 # The middle of the one run of rows given; fails unless there is exactly one.
 one_row() {
   local first last
@@ -59,7 +58,6 @@ menu_window() {
   done
   return 0
 }
-away() { xdotool mousemove --sync 5 5; }
 # The broker lists an order of u1 whose line ("INSTRUMENT DIRECTION OFFSET
 # VOLUME PRICE STATUS") matches the glob.
 listed() {

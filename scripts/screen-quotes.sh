@@ -27,9 +27,6 @@ start_demo
 make_refs
 
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
-differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
-drawn() { python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1.xwd" $2; }
-away() { xdotool mousemove --sync 5 5; }
 
 # The panel's places in the main window of 1600 × 1000 (96 DPI, the shipped
 # "默认布局", the shipped "ReportQuote" columns): the sheet's top-left corner

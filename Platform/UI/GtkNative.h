@@ -57,6 +57,7 @@ struct GtkPlatform::Native {
     std::wstring filtered;
     bool shown = false, appliedMax = false, appliedMin = false, appliedTop = false;
     bool grabOnMap = false;  // the capture waits for the window to be mapped
+    guint hideIdle = 0;      // a hide waiting for the loop; a show before it cancels it
     HWND keysTo = nullptr;   // gone with the keyboard: the owner its late key events go to
     guint retireTimer = 0;
     std::wstring appliedTitle;

@@ -142,6 +142,10 @@ void GtkPlatform::nativeDestroy(WindowRec& rec) {
     Native* n = native(rec);
     if (!n) return;
     n->alive = false;
+    if (n->hideIdle) {
+        g_source_remove(n->hideIdle);
+        n->hideIdle = 0;
+    }
     if (getCapture() == rec.hwnd) nativeCapture(nullptr);
     if (n->im) {
         gtk_im_context_focus_out(n->im);
@@ -193,10 +197,27 @@ void GtkPlatform::nativeUpdate(WindowRec& rec) {
         }
     }
     if (rec.visible != n->shown) {
-        if (rec.visible) gtk_widget_show_all(n->window);
-        else gtk_widget_hide(n->window);
+        // The hide waits for the loop: a window hidden and shown again in one handler (a
+        // tip stepping aside around an action) never leaves the screen. Unmapped, it lost
+        // the server's focus, whose focus-out was read after the show had taken the
+        // keyboard back, and the window manager moved the focus elsewhere meanwhile.
+        if (rec.visible && n->hideIdle) {
+            g_source_remove(n->hideIdle);
+            n->hideIdle = 0;
+        } else if (rec.visible) {
+            gtk_widget_show_all(n->window);
+        } else {
+            n->hideIdle = g_idle_add_full(G_PRIORITY_HIGH, onHideIdle, n, nullptr);
+        }
         n->shown = rec.visible;
     }
+}
+
+gboolean GtkPlatform::onHideIdle(gpointer data) {
+    auto* n = static_cast<Native*>(data);
+    n->hideIdle = 0;
+    gtk_widget_hide(n->window);
+    return G_SOURCE_REMOVE;
 }
 
 void GtkPlatform::nativeInvalidate(WindowRec& rec, const RECT& r) {

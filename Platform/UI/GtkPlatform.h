@@ -104,6 +104,7 @@ private:
     static void onImCommit(GtkIMContext*, const gchar* text, gpointer data);
     static gboolean onTimeout(gpointer data);
     static gboolean onRetiredExpired(gpointer data);
+    static gboolean onHideIdle(gpointer data);
     // Sees the server's events before GDK: late keys of retired windows go to their owners.
     static GdkFilterReturn onXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data);
     static gboolean onActivationCheck(gpointer data);

@@ -98,7 +98,7 @@ void TradeKeyboard::resume() {
 }
 
 TradeShortKey TradeKeyboard::onKey(uint32_t code, uint32_t key, KeyInfo* info) {
-    if (code != WndMsg::KeyDown || !m_owner || m_paused || m_focusLost || !info) return {};
+    if (code != WndMsg::KeyDown || !m_owner || m_paused || !info) return {};
     uint8_t mods = 0;
     if (info->mods.ctrl()) mods |= TradeShortKey::kCtrl;
     if (info->mods.shift()) mods |= TradeShortKey::kShift;

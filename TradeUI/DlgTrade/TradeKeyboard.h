@@ -61,8 +61,9 @@ public:
     void resume();
 
     // A key that reached the main tip: the shortcut it ran, or one with key 0 when it
-    // ran none. Only key-downs, only while owned, running and focused; modifiers must
-    // match exactly; an auto-repeated key sends no second order.
+    // ran none. Only key-downs, only while owned and not paused; modifiers must match
+    // exactly; an auto-repeated key sends no second order. A key the main tip hears
+    // while it waits to take the keyboard back was typed while it held it: it runs.
     TradeShortKey onKey(uint32_t code, uint32_t key, KeyInfo* info);
     // A handled key: counted, remembered for the tips, every tip repainted.
     void keyHandled(const TradeShortKey& key);

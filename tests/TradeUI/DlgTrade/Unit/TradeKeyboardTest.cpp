@@ -382,6 +382,34 @@ TEST_F(KeyboardMode, TheMainTipTakesTheFocusBackAfterAPause) {
     EXPECT_FALSE(tipsShown());
 }
 
+// A key can reach the main tip after it heard it lost the keyboard: typed while it held
+// it, read after the focus-out. Dropped, the cancel typed right after an order was lost;
+// a pause still silences it.
+TEST_F(KeyboardMode, AKeyTheMainTipHearsWhileItWaitsToTakeTheKeyboardBackRuns) {
+    const struct {
+        const char* name;
+        bool paused;
+        std::vector<int> actions;
+    } cases[] = {
+        {"waiting to take it back", false, {2}},
+        {"waiting, and paused", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPanel panel(&frame);
+        kb.start(&panel);
+        ASSERT_EQ(UIPlatform::get().getFocus(), mainTip());
+        // The focus went to no window of this program: keys still arrive where typed.
+        UIPlatform::get().setFocus(nullptr);
+        hp->dispatchPending();
+        ASSERT_TRUE(kb.isFocusLost());
+        if (c.paused) kb.pause();
+        tap(kKp0);
+        EXPECT_EQ(panel.actions, c.actions);
+        kb.stop(nullptr);
+    }
+}
+
 // A screen that reports no monitor at all.
 class NoMonitorPlatform : public HeadlessPlatform {
 public:

@@ -1,6 +1,7 @@
 // Keyboard mode on a real X server (Xvfb with openbox): the tip lies where the server
-// says, a key typed with xdotool reaches the panel once, and after a click into another
-// program's window the main tip takes the keyboard back by itself.
+// says, a key typed with xdotool reaches the panel once, after a click into another
+// program's window the main tip takes the keyboard back by itself, and a key typed right
+// after an action that paused the mode acts.
 
 #include <signal.h>
 #include <sys/types.h>
@@ -32,6 +33,18 @@ public:
 
     VXUIBase frame;
     std::wstring actions;  // on the UI thread, which also runs the test
+};
+
+// The order panel's way with an order key: the mode pauses around the order, so the tips
+// hide and show again and the main tip takes the keyboard back within the key's handler.
+class PausingPanel : public ScreenPanel {
+public:
+    void doKeyAction(const TradeShortKey& key) override {
+        TradeKeyboard& kb = TradeKeyboard::getInstance();
+        kb.pause();
+        ScreenPanel::doKeyAction(key);
+        kb.resume();
+    }
 };
 
 class KeyboardTipScreen : public vxgui::GuiFixture {
@@ -100,6 +113,40 @@ TEST_F(KeyboardTipScreen, TheTipTakesKeysAndTakesTheKeyboardBack) {
     RecordProperty("keyboard_back_ms", static_cast<int>(ms.count()));
     std::printf("keyboard back after %lld ms\n", static_cast<long long>(ms.count()));
     ASSERT_TRUE(typed("KP_1", L"1 2 1 "));
+}
+
+// An order key and the next key as fast as xdotool types them, on a panel that pauses the
+// mode around each action: every key acts, and the main tip never thinks it lost the
+// keyboard (it did when the hide of the pause told it so after it had taken the keyboard
+// back). F7 and F8 stand for Numpad 1 and 0: xdotool toggles Num Lock around keypad keys,
+// a keypad key can then come back released as its navigation twin (Numpad 0 as Insert),
+// stays down, and its next press is a repeat, which sends no order.
+TEST_F(KeyboardTipScreen, TheKeyRightAfterAPausingActionActs) {
+    const auto key = [](uint16_t code, uint8_t action) {
+        TradeShortKey k;
+        k.keyCode = code;
+        k.action = action;
+        return k;
+    };
+    Configs::getInstance().setTradeShortKeys({key(0x76, 1), key(0x77, 2)});  // F7 order, F8 cancel
+    PausingPanel orders;
+    TradeKeyboard& kb = TradeKeyboard::getInstance();
+    kb.start(&orders);
+    ASSERT_EQ(kb.tips().size(), 1u) << "one screen, one tip";
+    const HWND tip = kb.tips()[0]->getHWND();
+    ASSERT_TRUE(pumpUntil([&] { return keyboardIsOn(tip); }, 10s)) << "the tip never got the keyboard";
+
+    const std::wstring all = L"1 2 1 2 1 2 ";
+    bool lost = false;
+    const auto done = [&] {
+        lost = lost || kb.isFocusLost();
+        return orders.actions == all;
+    };
+    runWhilePumping("xdotool key F7 F8 F7 F8 F7 F8", done, 10s);
+    EXPECT_TRUE(pumpUntil(done, 10s)) << "the panel ran \""
+                                      << std::string(orders.actions.begin(), orders.actions.end()) << "\"";
+    EXPECT_FALSE(lost) << "the tip heard it lost the keyboard";
+    EXPECT_TRUE(keyboardIsOn(tip));
 }
 
 }  // namespace

@@ -11,11 +11,15 @@
 #      "新建套利" builds into it two intertemporal spreads (zaa2501 and
 #      zaa2502 ticked in both legs) and the three-leg custom spread C3
 #      (rb2410, m2409, m2501; its first leg's market value moves with the
-#      simulated quotes), "修改" changes C3's name and formula; a spread order
-#      on C3 from the order form (a typed price: its other legs have no
-#      quotes, so it rests) comes as one new row, a red 买多, in the spread
-#      order report and puts C3 in use: "修改" refuses it, and "删除" of two
-#      checked spreads, C3 among them, deletes only the other.
+#      simulated quotes), "修改" changes C3's name and formula; in the list M
+#      the intertemporal spread m2501-m2409. A spread order on C3 from the
+#      order form (a typed price far below the legs' spread, so it rests)
+#      comes as one new row, a red 买多, in the spread order report and puts
+#      C3 in use. A spread order on m2501-m2409 at a price the legs' quotes
+#      reach sends both legs, which the broker's book fills: the spread
+#      position panel shows one new row, a red 多, and the broker lists the
+#      two legs' trades. "修改" refuses C3, and "删除" of two checked spreads,
+#      C3 among them, deletes only the other.
 #   3. After the program ended, "local.db" holds the lists and spreads (A and
 #      the deleted spread, made and deleted within one save period, have no
 #      row or a marked one); the next start shows both editors' rows as they
@@ -58,8 +62,9 @@ EOF
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
 
 # The installation's layouts: the test page above a dock with the spread
-# quote panel (2010), the spread order form (2011) and the spread order
-# report (2013) as tabs, the last layout, so the main window opens on it.
+# quote panel (2010), the spread order form (2011), the spread position panel
+# (2012) and the spread order report (2013) as tabs, the last layout, so the
+# main window opens on it.
 python3 - "$INST/cfg/UICfg" <<'EOF'
 import json, sys
 folder = sys.argv[1]
@@ -72,6 +77,7 @@ with open(folder + "/Layouts.json", "w", encoding="utf-8") as f:
 page = {"h": "", "Docks": [{"h": "", "UIBase": {"i": 8}, "i": 101}], "i": 102}
 spreads = {"h": "", "Docks": [{"h": "", "UIBase": {"i": 2010}, "i": 101},
                               {"h": "", "UIBase": {"i": 2011}, "i": 101},
+                              {"h": "", "UIBase": {"i": 2012}, "i": 101},
                               {"h": "", "UIBase": {"i": 2013}, "i": 101}], "i": 102}
 layout = {"MainWindow": {"h": "", "Docks": [page, spreads], "Rate1": 0.3, "i": 104, "Window": {}}, "DockWnds": []}
 with open(folder + "/BlockTest", "w", encoding="utf-8") as f:
@@ -87,13 +93,18 @@ BTN_Y=125; BTN_WATCH_X=998; BTN_SPREAD_X=1110
 ORDER_TAB="437 361"
 ORDER_SPREAD="660 390"; ORDER_SPREAD_ROW="640 418"; ORDER_PRICE="600 455"; ORDER_BUY="560 553"
 BUY_PRICE="590 540 130 26"; ORDER_LEG_A="530 625 200 34"
-# The spread order report's tab right of the form's; its orange title on the
-# tab and over its grid while in front, and its grid's rows below the title.
-ARB_ORDERS_TAB="537 361"; ARB_ORDERS_TITLES=("510 352 60 18" "290 378 60 18"); ARB_ORDERS="290 404 1300 530"
+# The spread order report's tab, the last, two right of the form's; its
+# orange title on the tab and over its grid while in front (the grid's titles
+# take the colour of the tab drawn last, its own), and its grid's rows below
+# the title.
+ARB_ORDERS_TAB="637 361"; ARB_ORDERS_TITLES=("610 352 60 18" "290 378 60 18"); ARB_ORDERS="290 404 1300 530"
 TITLE_INK=ee6843
+# The spread position panel's tab between them: its orange title on the tab
+# while in front, its radio buttons "持仓汇总" and "持仓明细" below its grid's rows.
+ARB_POS_TAB="537 361"; ARB_POS_TITLE="510 352 60 18"; ARB_POS="290 404 1300 480"; ARB_POS_RADIOS="296 948 180 26"
 # Both editors (998 x 703): the lists' list at the top with rows 28 high from
 # 8, the buttons of the right column, and the "关闭" at the bottom.
-LIST_ROW1="10 38 140 22"
+LIST_ROW1="10 38 140 22"; LIST_ROW2="10 66 140 22"
 BTN_NEW="949 17"; BTN_DELETE="949 73"; BTN_CLOSE="949 684"
 # The watch-list editor: the available contracts' check boxes and the chosen
 # contracts' rows (28 high from 178), their text column, the middle buttons.
@@ -174,6 +185,17 @@ type_for_drop() {  # TEXT NAME "X Y W H"
   wait_for "root_dump '$OUT/$2.xwd' && [ \"\$(differing $2-before $2 '$3')\" -gt 20 ]" 50 ||
     fail "typing $1 opened no drop-down"
 }
+# Chooses the variety of "新建套利合约" (NEW): typed, then the first row of
+# its drop-down.
+choose_variety() {  # TEXT NAME
+  click_in "$NEW" $VARIETY
+  xdotool key ctrl+a
+  local ax ay
+  ax=$(xwininfo -id "$NEW" | sed -n 's/.*Absolute upper-left X: *//p')
+  ay=$(xwininfo -id "$NEW" | sed -n 's/.*Absolute upper-left Y: *//p')
+  type_for_drop "$1" "$2" "$((ax + 110)) $((ay + 40)) 80 16"
+  click_in "$NEW" $VARIETY_ROW
+}
 # Chooses a contract in a leg's code combo of the dialog W: typed, then the
 # first row of its drop-down.
 choose_code() {  # W LEG CODE
@@ -236,12 +258,7 @@ name_list S
 ed_wait 2-list-s "$LIST_ROW1" "the new spread list S is not listed"
 new_spread_dialog
 away; idshot "$NEW" 2-new-first
-click_in "$NEW" $VARIETY
-xdotool key ctrl+a
-AX=$(xwininfo -id "$NEW" | sed -n 's/.*Absolute upper-left X: *//p')
-AY=$(xwininfo -id "$NEW" | sed -n 's/.*Absolute upper-left Y: *//p')
-type_for_drop zaa 2-variety-drop "$((AX + 110)) $((AY + 40)) 80 16"
-click_in "$NEW" $VARIETY_ROW
+choose_variety zaa 2-variety-drop
 wait_for "away; idshot $NEW 2-new-zaa && drawn 2-new-zaa '128 $(($(leg_y 11) - 10)) 100 20'" 50 ||
   fail "the variety zaa did not list its twelve months"
 for x in "$LEG_A_X" "$LEG_B_X"; do
@@ -289,15 +306,49 @@ click_in "$MOD" $MOD_OK
 wait_for '[ -z "$(window_named 修改套利合约)" ]' 100 || fail "确定 did not close 修改套利合约"
 wait_for "edshot 2-modified && [ \"\$(differing 2-three-spreads 2-modified '$(grid_formula 2)')\" != 0 ]" 50 ||
   fail "the grid does not show the modified formula"
+# The list M: m2501 (the variety's second month) in leg A, m2409 in leg B.
+name_list M
+ed_wait 2-list-m "$LIST_ROW2" "the new spread list M is not listed"
+new_spread_dialog
+choose_variety m 2-variety-m-drop
+wait_for "away; idshot $NEW 2-new-m && drawn 2-new-m '128 $(($(leg_y 1) - 10)) 100 20'" 50 ||
+  fail "the variety m did not list its two months"
+drawn 2-new-m "128 $(($(leg_y 2) - 10)) 100 20" && fail "the variety m lists more than m2409 and m2501"
+click_in "$NEW" "$LEG_A_X" "$(leg_y 1)"
+click_in "$NEW" "$LEG_B_X" "$(leg_y 0)"
+away; idshot "$NEW" 2-new-m-ticked
+click_in "$NEW" $NEW_OK
+wait_for '[ -z "$(window_named 新建套利合约)" ]' 100 || fail "确定 did not close 新建套利合约"
+ed_wait 2-m-spread "$(grid_name 0)" "M lists no spread"
+drawn 2-m-spread "$(grid_name 1)" && fail "M lists more than m2501-m2409"
 close_editor 自定义套利管理
-echo "2a. spread list S: two intertemporal spreads and C3 built, C3 modified to C3M"
+echo "2a. spread list S: two intertemporal spreads and C3 built, C3 modified to C3M; list M: m2501-m2409"
 
-# The spread order report is in front once its tab and its grid's titles are orange.
-arb_orders_front() {
-  local box
-  for box in "${ARB_ORDERS_TITLES[@]}"; do
-    [ -n "$(python3 "$ROOT/scripts/screen-picture.py" ink "$OUT/$1.xwd" $box $TITLE_INK)" ] || return 1
+# A spread panel is in front once the places given hold orange titles.
+in_front() {  # NAME "X Y W H"...
+  local name=$1 box
+  shift
+  for box in "$@"; do
+    [ -n "$(python3 "$ROOT/scripts/screen-picture.py" ink "$OUT/$name.xwd" $box $TITLE_INK)" ] || return 1
   done
+}
+arb_orders_front() { in_front "$1" "${ARB_ORDERS_TITLES[@]}"; }
+arb_pos_front() { in_front "$1" "$ARB_POS_TITLE" && drawn "$1" "$ARB_POS_RADIOS"; }
+# One row of the region that picture B has and A lacks, its red ink (a buy,
+# a long) within it: "FIRST-LAST", else what was found instead.
+one_red_row() {  # A B "X Y W H"
+  local new red nf nl rf rl
+  new=$(added "$1" "$2" "$3")
+  red=$(red_rows "$2" "$3")
+  read -r nf nl <<< "$new"
+  read -r rf rl <<< "$red"
+  if [ "$(wc -l <<< "$new")" = 1 ] && [ "$(wc -l <<< "$red")" = 1 ] && [ -n "$nf" ] && [ -n "$rf" ] &&
+     [ "$nf" -le "$rf" ] && [ "$rl" -le "$nl" ] && [ $((nl - nf)) -lt 28 ]; then
+    echo "$nf-$nl"
+  else
+    echo "new $(echo $new), red $(echo $red)"
+    return 1
+  fi
 }
 # It lists no spread order before the first, and no buy (red 买多) then.
 click_in "$MAIN" $ARB_ORDERS_TAB
@@ -325,14 +376,55 @@ wait_for '[ -z "$(window_named 下单确认)" ]' 100 || fail "the confirmation d
 click_in "$MAIN" $ARB_ORDERS_TAB
 wait_for "away; idshot $MAIN 2-arb-orders && arb_orders_front 2-arb-orders && [ -n \"\$(red_rows 2-arb-orders '$ARB_ORDERS')\" ]" 100 ||
   fail "套利委托 lists no buy after the order"
-NEW_ROWS=$(added 2-arb-orders-empty 2-arb-orders "$ARB_ORDERS")
-BUY_ROWS=$(red_rows 2-arb-orders "$ARB_ORDERS")
-read -r NEW_FIRST NEW_LAST <<< "$NEW_ROWS"
-read -r BUY_FIRST BUY_LAST <<< "$BUY_ROWS"
-[ "$(wc -l <<< "$NEW_ROWS")" = 1 ] && [ "$(wc -l <<< "$BUY_ROWS")" = 1 ] &&
-  [ "$NEW_FIRST" -le "$BUY_FIRST" ] && [ "$BUY_LAST" -le "$NEW_LAST" ] && [ $((NEW_LAST - NEW_FIRST)) -lt 28 ] ||
-  fail "套利委托 does not show one new row holding the buy: new $(echo $NEW_ROWS), red $(echo $BUY_ROWS)"
-echo "2b. the spread order on C3M rests and 套利委托 lists it (rows $NEW_FIRST-$NEW_LAST)"
+ROWS=$(one_red_row 2-arb-orders-empty 2-arb-orders "$ARB_ORDERS") ||
+  fail "套利委托 does not show one new row holding the buy: $ROWS"
+echo "2b. the spread order on C3M rests and 套利委托 lists it (rows $ROWS)"
+
+# 2c. m2501-m2409 bought at 300: the legs' quotes, from base prices 50 apart,
+# reach that at once, so the order sends m2501 bought at its ask and m2409
+# sold 300 below that. The broker's book offers m2501 150 ticks under its
+# base price and bids for m2409 150 over it, beyond where a run's random walk
+# takes the quotes, so both legs fill at the book's prices.
+[ "$(control 'book m2501 2899 5 2900 5')" = ok ] && [ "$(control 'book m2409 3150 5 3151 5')" = ok ] ||
+  fail "the broker refused the legs' books"
+click_in "$MAIN" $ARB_POS_TAB
+wait_for "away; idshot $MAIN 2-arb-pos-empty && arb_pos_front 2-arb-pos-empty" 50 ||
+  fail "the tab 套利持仓 did not bring the spread position panel to the front"
+[ -z "$(red_rows 2-arb-pos-empty "$ARB_POS")" ] || fail "套利持仓 lists a long before the order"
+click_in "$MAIN" $ORDER_TAB
+click_in "$MAIN" $ORDER_SPREAD
+xdotool key ctrl+a
+type_for_drop dp 2-order-m-drop "$(echo $ORDER_SPREAD_ROW | awk '{print $1 - 40, $2 - 8}') 80 16"
+click_in "$MAIN" $ORDER_SPREAD_ROW
+wait_for "away; idshot $MAIN 2-order-m && [ \"\$(differing 2-order-price 2-order-m '$ORDER_LEG_A')\" -gt 50 ]" 50 ||
+  fail "the order form did not take m2501-m2409"
+click_in "$MAIN" $ORDER_PRICE
+xdotool key ctrl+a
+xdotool type --delay 60 300
+wait_for "away; idshot $MAIN 2-order-m-price && [ \"\$(differing 2-order-m 2-order-m-price '$BUY_PRICE')\" != 0 ]" 50 ||
+  fail "the typed spread price did not reach 买多"
+click_in "$MAIN" $ORDER_BUY
+wait_window 下单确认 100 || fail "买多 asked no confirmation"
+focus_on "$WIN" || fail "the confirmation did not take the keyboard"
+idshot "$WIN" 2-order-m-confirm
+xdotool key Return
+wait_for '[ -z "$(window_named 下单确认)" ]' 100 || fail "the confirmation did not close"
+# Both legs traded at the broker, each at its book's price.
+wait_for "TRADES=\$(control 'trades u1'); grep -qx 'm2501 0 0 1 2900' <<< \"\$TRADES\" && grep -qx 'm2409 1 0 1 3150' <<< \"\$TRADES\"" 100 ||
+  fail "the broker lists not the legs' two trades: $(echo $TRADES) (orders: $(control 'orders u1' | tr '\n' ' '))"
+# The position panel: one new row, its red 多 in it, in neither the blue
+# state of a position still building (建仓中) nor the orange one of a leg
+# missing (缺腿).
+state_ink() { python3 "$ROOT/scripts/screen-picture.py" ink "$OUT/$1.xwd" $ARB_POS "$2"; }
+long_built() {
+  [ -n "$(red_rows "$1" "$ARB_POS")" ] && [ -z "$(state_ink "$1" 3357ff)" ] && [ -z "$(state_ink "$1" d98418)" ]
+}
+click_in "$MAIN" $ARB_POS_TAB
+wait_for "away; idshot $MAIN 2-arb-pos && arb_pos_front 2-arb-pos && long_built 2-arb-pos" 100 ||
+  fail "套利持仓 shows no built long after the legs traded"
+ROWS=$(one_red_row 2-arb-pos-empty 2-arb-pos "$ARB_POS") ||
+  fail "套利持仓 does not show one new row holding the long: $ROWS"
+echo "2c. m2501-m2409 bought: the broker traded both legs ($(echo $TRADES)) and 套利持仓 lists the position (rows $ROWS)"
 
 open_editor 自定义套利管理 "$BTN_SPREAD_X"
 click_in "$ED" 80 49
@@ -355,7 +447,7 @@ wait_for "edshot 2-deleted && [ \"\$(same_text 2-before-delete '$(grid_name 2)' 
 [ "$(same_text 2-before-delete "$(grid_name 1)" 2-deleted "$(grid_name 0)")" = 0 ] || fail "the unchecked spread moved otherwise"
 drawn 2-deleted "$(grid_name 2)" && fail "删除 left three spreads"
 close_editor 自定义套利管理
-echo "2c. C3M in use: 修改 refused; 删除 of two checked spreads deleted only the other"
+echo "2d. C3M in use: 修改 refused; 删除 of two checked spreads deleted only the other"
 
 # The state left, for the next start: B's contracts and S's spreads.
 open_editor 自定义板块管理 "$BTN_WATCH_X"

@@ -1,5 +1,6 @@
-// Demo: runs a simulated CTP market-data front until interrupted, quoting a few
-// futures and the demo quote server's futures and publishing a depth record of each subscribed one every 500 ms.
+// Demo: runs a simulated CTP market-data front until interrupted, quoting the
+// demo broker's futures, a few others and the demo quote server's futures, and
+// publishing a depth record of each subscribed one every 500 ms.
 // Usage: sim_ctp_md_front [port] [--delay ms]
 // Prints the front address.
 
@@ -42,9 +43,8 @@ int main(int argc, char** argv) {
         }
     }
     simmd::SimMdFront front(20250102);
-    // rb2410: the demo broker's instrument, which its demo account holds.
-    for (auto [id, price, tick] : {std::tuple{"rb2410", 3500.0, 1.0}, std::tuple{"rb2505", 3500.0, 1.0},
-                                   std::tuple{"au2506", 620.0, 0.02},
+    for (const vxsim::DemoFuture& f : vxsim::demoBrokerFutures()) front.addInstrument(f.code, f.price, f.tick);
+    for (auto [id, price, tick] : {std::tuple{"rb2505", 3500.0, 1.0}, std::tuple{"au2506", 620.0, 0.02},
                                    std::tuple{"m2505", 2900.0, 1.0}, std::tuple{"IF2503", 3900.0, 0.2}})
         front.addInstrument(id, price, tick);
     // The futures the demo's quote server lists, for the market-watch panel.

@@ -208,6 +208,18 @@ std::string SimControl::execute(std::string_view line) {
         }
         return out + "ok";
     }
+    if (cmd == "trades" && w.size() == 2) {
+        // One line a trade of the investor (a combination's legs each), oldest first, then "ok".
+        std::string out;
+        for (const auto& t : broker.trades()) {
+            if (std::string_view(t.InvestorID) != w[1]) continue;
+            char line[160];
+            std::snprintf(line, sizeof line, "%s %c %c %d %.10g\n", t.InstrumentID, t.Direction, t.OffsetFlag,
+                          t.Volume, t.Price);
+            out += line;
+        }
+        return out + "ok";
+    }
     if (cmd == "received" && w.size() >= 2) {
         // "ok N": how many requests of the named kinds came in so far.
         size_t n = 0;

@@ -29,6 +29,8 @@
 //   disconnect
 //   orders <investor>                       one line an order: instrument, direction,
 //                                           offset, volume, price, status; then "ok"
+//   trades <investor>                       one line a trade: instrument, direction,
+//                                           offset, volume, price; then "ok"
 //   received <request…>                     "ok <n>": how many requests of those names came in
 //   quiesce                                 answers once every request received
 //                                           before it is answered and every frame

@@ -41,4 +41,15 @@ inline std::vector<DemoFuture> demoFutures() {
     return out;
 }
 
+// The demo broker's futures that both feeds quote as well, at the broker's own
+// prices, so that an order the program prices from a quote meets the broker's
+// book: rb2410, which the demo account holds, and the two soybean-meal months
+// of the broker's intertemporal spread, whose legs a spread order sends only
+// once both are quoted.
+inline std::vector<DemoFuture> demoBrokerFutures() {
+    return {{2000, "rb2410", u"螺纹钢2410", 3500, 1},
+            {2100, "m2409", u"豆粕2409", 3000, 1},
+            {2100, "m2501", u"豆粕2501", 3050, 1}};
+}
+
 }  // namespace vxsim

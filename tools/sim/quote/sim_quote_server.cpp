@@ -61,16 +61,21 @@ int main(int argc, char** argv) {
     const vxsim::SimGroup night{"rb", u"螺纹", 100, 1, {{4500, 4700}, {5700, 5815}, {5830, 5930}, {6130, 6300}}};
     const vxsim::SimGroup day{"i", u"铁矿", 100, 1, {{900, 1015}, {1030, 1130}, {1330, 1500}}};
     std::vector<Exchange> exchanges = {
-        {{2000, u"上海期货交易所", "SHFE", {night}}, {{"rb2410", 3500, 1, u"螺纹钢2410"}, {"au2506", 620, 0.02, u"黄金2506"}}},
+        {{2000, u"上海期货交易所", "SHFE", {night}}, {}},
         {{2100, u"大连商品交易所", "DCE", {day}}, {}},
         {{2200, u"郑州商品交易所", "CZCE", {day}}, {}},
         {{2300, u"中国金融期货交易所", "CFFEX", {day}}, {}},
         {{2400, u"上海国际能源交易中心", "INE", {night}}, {}},
         {{2501, u"广州期货交易所", "GFEX", {day}}, {}},
     };
-    for (const vxsim::DemoFuture& f : vxsim::demoFutures())
+    auto list = [&exchanges](const vxsim::DemoFuture& f) {
         for (Exchange& e : exchanges)
             if (e.def.id == f.marketId) e.instruments.push_back({f.code, f.price, f.tick, f.name});
+    };
+    // The broker's futures head their exchanges' tables.
+    for (const vxsim::DemoFuture& f : vxsim::demoBrokerFutures()) list(f);
+    list({2000, "au2506", u"黄金2506", 620, 0.02});
+    for (const vxsim::DemoFuture& f : vxsim::demoFutures()) list(f);
     vxsim::SimMarket market(seed);
     vxsim::SimQuoteServer server(market, config);
     for (const Exchange& e : exchanges) {

@@ -131,6 +131,10 @@ TEST(SimControl, CommandLinesAndTheirAnswers) {
         {"forceclose 9999 u1 rb2410 short 1 3450", "error no such position"},
         {"forceclose 9999 u1 rb2410 long 0 3450", "error bad force close"},
         {"forceclose 9999 u1 rb2410 up 1 3450", "error bad force close"},
+        // The forced close's trade: instrument, direction, offset, volume, price.
+        {"trades u1", "rb2410 1 2 1 3450\nok"},
+        {"trades u2", "ok"},
+        {"trades", "error unknown command"},
         {"", "error empty command"},
         {"   \t", "error empty command"},
         {"bogus", "error unknown command"},

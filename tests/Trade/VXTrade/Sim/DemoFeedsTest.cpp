@@ -1,0 +1,47 @@
+// The demo's quote feeds and its broker agree on the broker's futures they
+// both carry: a feed quoting a code the broker does not list, on another
+// tick or far from the broker's price, gives orders priced from its quotes
+// that the broker refuses (off the tick, past its limits) or never fills.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "tools/sim/ctp_trader/SimAccountsFile.h"
+#include "tools/sim/ctp_trader/SimInstruments.h"
+#include "tools/sim/ctp_trader/SimTradeFront.h"
+#include "tools/sim/market/DemoFutures.h"
+
+namespace {
+
+// The quote server's market of each broker exchange.
+const std::map<std::string, uint16_t> kMarkets = {{"SHFE", 2000}, {"DCE", 2100}, {"CZCE", 2200},
+                                                  {"CFFEX", 2300}, {"INE", 2400}, {"GFEX", 2501}};
+
+TEST(DemoFeeds, QuoteTheBrokersFuturesOnItsTicksAtItsPrices) {
+    simctp::SimTradeFront front;
+    const simctp::LoadStatus loaded = simctp::loadAccountsFile(VX_DEMO_CFG "/Accounts.json", front.broker());
+    ASSERT_TRUE(loaded.isOk()) << loaded.why();
+    const std::map<std::string, double> prices = front.broker().lastPrices();
+    const auto listed = simctp::simInstruments(0);
+    const std::vector<vxsim::DemoFuture> quoted = vxsim::demoBrokerFutures();
+    ASSERT_FALSE(quoted.empty());
+    for (const vxsim::DemoFuture& f : quoted) {
+        const auto it = std::find_if(listed.begin(), listed.end(),
+                                     [&](const auto& i) { return f.code == std::string(i.InstrumentID); });
+        ASSERT_NE(it, listed.end()) << f.code << " is not the broker's";
+        EXPECT_EQ(it->ProductClass, THOST_FTDC_PC_Futures) << f.code;
+        EXPECT_EQ(kMarkets.at(it->ExchangeID), f.marketId) << f.code;
+        EXPECT_DOUBLE_EQ(it->PriceTick, f.tick) << f.code;
+        ASSERT_TRUE(prices.count(f.code)) << f.code << " has no price at the broker";
+        EXPECT_DOUBLE_EQ(prices.at(f.code), f.price) << f.code;
+    }
+    // Both months of the broker's soybean-meal spread, so that its legs can be sent.
+    for (const char* leg : {"m2409", "m2501"})
+        EXPECT_NE(std::find_if(quoted.begin(), quoted.end(), [&](const auto& f) { return f.code == leg; }), quoted.end())
+            << leg;
+}
+
+}  // namespace

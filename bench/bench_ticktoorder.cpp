@@ -108,29 +108,31 @@
 //   the stop-loss's close 24.0 / 111 → 19.6 / 98; the spread's first leg
 //   19.7 / 58 → 21.4 / 66 (last leg 84 / 1516 → 86 / 1217).
 // None of the aims (startOrder 4 µs; the quote paths 5 µs, p99 50 µs) is met.
-// What is left before the stamp on the calling thread (clock stamps along
-// the path, startOrder alone at a quiet moment, 6.4 µs in all, seven heap
-// allocations): initInfo 1.2 (the two settings read by name 0.3, the
-// automatic split's rule made and joined 0.7), the root built 1.6, its
-// record's maker queued 0.3, the root lock 0.1, the split node and the final
-// order built 1.1, the final order's checks (root ended, account and code
-// looked up) 0.45, AccountBase::order (request id, the requesting table and
-// the session noted, under the same lock twice) 0.35, to impl_doOrder (the
-// server looked up) 0.3, the insert record filled (trade code, broker and
-// investor ids) 0.5, the library lock 0.1, into the library to its stamp
-// 0.2. Run after the other benchmarks every step takes two to three times
-// as long (20 µs in all); the likely cause: the simulated broker then holds
-// thousands of resting orders, and its thread, matching each insert against
-// all of them (perf: half the process's samples), is still busy beside the
-// next iteration on a loaded machine. Before startOrder, a condition order spends 0.7-1.6 µs
-// from the quote to the rule and 1-2 µs in the registry's onRuleTriggered;
-// a stop-loss 2 µs firing (its record still formatted under the watcher's
-// lock, filed later) and 2 µs building the close's request (the available
-// volume, the quote), its close then costing more to build (fitted among
-// pending closes); a spread's legs 4 µs to build (the part, both legs, the
-// formula's price) and 2.5 µs more to the first leg's send. The early save
-// (saveSoon) and the order timer were already after the stamp and stay on
-// the calling thread there.
+// What is left before the stamp on the calling thread (clock stamps along the
+// path, startOrder alone at a quiet moment, 6.4 µs in all, seven heap
+// allocations): initInfo 1.2 (the two settings read by name 0.3, the automatic
+// split's rule made and joined 0.7), the root built 1.6, its record's maker
+// queued 0.3, the root lock 0.1, the split node and the final order built 1.1,
+// the final order's checks (root ended, account and code looked up) 0.45,
+// AccountBase::order (request id, the requesting table and the session noted,
+// under the same lock twice) 0.35, to impl_doOrder (the server looked up) 0.3,
+// the insert record filled (trade code, broker and investor ids) 0.5, the
+// library lock 0.1, into the library to its stamp 0.2. Run after the other
+// benchmarks every step takes two to three times as long (20 µs in all); the
+// likely cause: the simulated broker then holds thousands of resting orders,
+// and its thread, matching each insert against all of them (perf: half the
+// process's samples), is still busy beside the next iteration on a loaded
+// machine. Before startOrder, a condition order spends 0.7-1.6 µs from the
+// quote to the rule and 1-2 µs in the registry's onRuleTriggered; a stop-loss
+// 2 µs firing (its record then still formatted under the watcher's lock, filed
+// later) and 2 µs building the close's request (the available volume, the
+// quote), its close then costing more to build (fitted among pending closes); a
+// spread's legs 4 µs to build (the part, both legs, the formula's price) and
+// 2.5 µs more to the first leg's send. The early save (saveSoon) and the order
+// timer were already after the stamp and stay on the calling thread there.
+// The stop-loss's firing record then formatted after the close too, from a
+// copy of its lines: the stop-loss's close alone, before → after, 24.3 / 116
+// and 23.7 / 83 → 18.5 / 62 and 19.2 / 89 (load average 10).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

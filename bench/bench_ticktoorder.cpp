@@ -85,6 +85,54 @@
 // 6.9 / 23.5 and 7.6 / 28.5 (median of the three 7.6 µs: inside its 10 µs
 // goal; an earlier stop measured 13.5 at load 5, before the close fitting's
 // and the quote service's lists above).
+// After the order paths held their user-log records until the request had
+// left (Logs::Holding: the start's record, the firing's, the roll's trigger
+// record formatted or filed after the send, in their order and with their
+// times; the fired sounds and the roll's hand-over of its watch to the pool
+// after the send too), 16 Dec 2026, load average 6 to 10 (other builds
+// running). Before is the same sources without the change, run alternately
+// with it; the seven benchmarks in one run, two runs each, median / p99 µs
+// to the stamp, before → after:
+//   doOrder_rw 4.9 / 13.5 and 7.6 / 15.1 → 8.1 / 18.3 and 5.4 / 13.2 (its
+//   path did not change: the noise of the machine); the account root's start
+//   12.6 / 34 and 11.5 / 35 → 13.2 / 44 and 12.6 / 37 (unchanged path);
+//   startOrder with its split 29.6 / 92 and 23.9 / 76 → 21.8 / 66 and
+//   19.0 / 62; a quote to the condition order 30.0 / 120 and 28.5 / 117 →
+//   20.5 / 61 and 20.8 / 73; to the spread roll 41.9 / 145 and 33.9 / 1062 →
+//   13.6 / 117 and 13.2 / 69; to the stop-loss's close 29.3 / 115 and
+//   26.0 / 136 → 26.4 / 141 and 24.8 / 120; to the spread's first leg
+//   25.7 / 182 and 21.8 / 148 → 22.7 / 109 and 25.1 / 145 (the last leg
+//   92 / 275 and 84 / 348 → 87 / 1538 and 96 / 310).
+//   Each run alone, before → after: startOrder 22.2 / 96 → 8.4 / 60; the
+//   condition order 23.4 / 73 → 7.9 / 74; the roll 30.4 / 850 → 10.9 / 72;
+//   the stop-loss's close 24.0 / 111 → 19.6 / 98; the spread's first leg
+//   19.7 / 58 → 21.4 / 66 (last leg 84 / 1516 → 86 / 1217).
+// None of the aims (startOrder 4 µs; the quote paths 5 µs, p99 50 µs) is met.
+// What is left before the stamp on the calling thread (clock stamps along the
+// path, startOrder alone at a quiet moment, 6.4 µs in all, seven heap
+// allocations): initInfo 1.2 (the two settings read by name 0.3, the automatic
+// split's rule made and joined 0.7), the root built 1.6, its record's maker
+// queued 0.3, the root lock 0.1, the split node and the final order built 1.1,
+// the final order's checks (root ended, account and code looked up) 0.45,
+// AccountBase::order (request id, the requesting table and the session noted,
+// under the same lock twice) 0.35, to impl_doOrder (the server looked up) 0.3,
+// the insert record filled (trade code, broker and investor ids) 0.5, the
+// library lock 0.1, into the library to its stamp 0.2. Run after the other
+// benchmarks every step takes two to three times as long (20 µs in all); the
+// likely cause: the simulated broker then holds thousands of resting orders,
+// and its thread, matching each insert against all of them (perf: half the
+// process's samples), is still busy beside the next iteration on a loaded
+// machine. Before startOrder, a condition order spends 0.7-1.6 µs from the
+// quote to the rule and 1-2 µs in the registry's onRuleTriggered; a stop-loss
+// 2 µs firing (its record then still formatted under the watcher's lock, filed
+// later) and 2 µs building the close's request (the available volume, the
+// quote), its close then costing more to build (fitted among pending closes); a
+// spread's legs 4 µs to build (the part, both legs, the formula's price) and
+// 2.5 µs more to the first leg's send. The early save (saveSoon) and the order
+// timer were already after the stamp and stay on the calling thread there.
+// The stop-loss's firing record then formatted after the close too, from a
+// copy of its lines: the stop-loss's close alone, before → after, 24.3 / 116
+// and 23.7 / 83 → 18.5 / 62 and 19.2 / 89 (load average 10).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -205,8 +205,7 @@ void Logs::logRtnOrder(int32_t rootId, int32_t orderId, std::wstring_view source
             wide(r.instrumentId.c_str()), rtnDirectionText(r.direction), rtnOffsetText(r.offsetFlag),
             rtnHedgeText(r.hedgeFlag), r.volumeTotalOriginal, r.volumeTraded, std::wstring(price),
             wide(r.statusMsg.c_str()), r.brokerOrderSeq);
-    LogMsgPtr record = ordinary_.add(isError, 247, source, buf);
-    posted(record, !quiet);
+    file(isError, 247, source, buf, !quiet);
     if (!quiet) CompanyMsgCenter::getInstance()._post(kEventTradeLog);
 }
 

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -83,6 +86,18 @@ int openNoShared(const std::string& path) {
     return fd;
 }
 
+// What the thread holds: how deep its holdings nest, the records (and
+// makers of records) waiting, each with the time it was made at, and, while
+// one runs at the end, that time for the records it makes.
+struct HeldRecords {
+    int depth = 0;
+    std::vector<std::pair<int64_t, std::function<void()>>> waiting;
+    int64_t madeAt = 0;
+};
+thread_local HeldRecords t_held;
+
+int64_t recordTime() { return t_held.madeAt != 0 ? t_held.madeAt : localNowMs(); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -135,8 +150,12 @@ void Logs::LogFile::reportOnce(const char* what) {
 
 Logs::LogMsgPtr Logs::LogFile::add(bool isError, int32_t type, std::wstring_view source,
                                    std::wstring_view text) {
-    auto record = std::make_shared<const LogMsg>(isError, type, std::wstring(source), localNowMs(),
-                                                 std::wstring(text));
+    return add(isError, type, source, text, recordTime());
+}
+
+Logs::LogMsgPtr Logs::LogFile::add(bool isError, int32_t type, std::wstring_view source, std::wstring_view text,
+                                   int64_t time) {
+    auto record = std::make_shared<const LogMsg>(isError, type, std::wstring(source), time, std::wstring(text));
     std::unique_lock<std::shared_mutex> guard(lock_);
     records_.push_front(record);
     writeToFile(*record);
@@ -252,11 +271,60 @@ Logs::LogMsgPtr Logs::add(bool isError, int32_t type, std::wstring_view source, 
 }
 
 void Logs::addLogText(int32_t type, std::wstring_view source, std::wstring_view text) {
-    posted(ordinary_.add(false, type, source, text), false);
+    file(false, type, source, text, false);
 }
 
 void Logs::addErrorText(int32_t type, std::wstring_view source, std::wstring_view text) {
-    posted(ordinary_.add(true, type, source, text), true);
+    file(true, type, source, text, true);
+}
+
+void Logs::file(bool isError, int32_t type, std::wstring_view source, std::wstring_view text, bool popUp) {
+    if (t_held.depth == 0) {
+        posted(ordinary_.add(isError, type, source, text), popUp);
+        return;
+    }
+    t_held.waiting.emplace_back(recordTime(), [this, isError, type, popUp, source = std::wstring(source),
+                                               text = std::wstring(text)] {
+        posted(ordinary_.add(isError, type, source, text), popUp);
+    });
+}
+
+void Logs::later(std::function<void()> make) {
+    if (!make) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    if (t_held.depth == 0) {
+        make();
+        return;
+    }
+    t_held.waiting.emplace_back(recordTime(), std::move(make));
+}
+
+Logs::Holding::Holding() { ++t_held.depth; }
+
+Logs::Holding::~Holding() {
+    if (t_held.depth <= 0) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    if (t_held.depth > 1) {
+        --t_held.depth;
+        return;
+    }
+    // No longer held while they run: what a maker makes is filed at once, in
+    // its place among them.
+    t_held.depth = 0;
+    std::vector<std::pair<int64_t, std::function<void()>>> waiting;
+    waiting.swap(t_held.waiting);
+    for (auto& [madeAt, make] : waiting) {
+        t_held.madeAt = madeAt;
+        make();
+    }
+    t_held.madeAt = 0;
+    // The buffer is kept for the thread's next holding.
+    waiting.clear();
+    if (t_held.waiting.empty()) t_held.waiting.swap(waiting);
 }
 
 void Logs::onTradingDayChanged(int32_t newDay) {

@@ -71,6 +71,8 @@ public:
 
         // Makes the record, files it at the front, queues its line, trims.
         LogMsgPtr add(bool isError, int32_t type, std::wstring_view source, std::wstring_view text);
+        // The same with the record's time given (local wall-clock milliseconds).
+        LogMsgPtr add(bool isError, int32_t type, std::wstring_view source, std::wstring_view text, int64_t time);
 
         // (Re)opens "<account Log folder>/<trading day>.log". error is empty on
         // success, kOpenFailedText on failure. On the first open every held
@@ -101,6 +103,27 @@ public:
     };
 
     static Logs& getInstance();
+
+    // While one lives on a thread, the records that thread makes wait and are
+    // filed when the outermost one ends, in the order they were made and with
+    // the times they were made at. A path that sends an order holds its
+    // records until the request has left: filing a record (its file line, the
+    // list's lock, the UI event) is then not between the caller and the
+    // exchange. Other threads' records are filed as they come, and so are
+    // those of add, which answers its record, and of the lists' own add.
+    class Holding {
+    public:
+        Holding();
+        ~Holding();
+        Holding(const Holding&) = delete;
+        Holding& operator=(const Holding&) = delete;
+    };
+    // Runs `make`, which makes records, now; while the thread holds its
+    // records, when the holding ends, in its place among them and stamped
+    // with the time of this call: a record whose text is dear to format is
+    // then formatted after the request has left too. What `make` reads must
+    // live until the holding ends.
+    void later(std::function<void()> make);
 
     LogFile& ordinary() { return ordinary_; }
     LogFile& debug() { return debug_; }
@@ -167,6 +190,9 @@ public:
 private:
     Logs() = default;
     void posted(const LogMsgPtr& record, bool popUp);
+    // A record of the ordinary list, then its UI event (and pop-up); held
+    // while the thread holds its records.
+    void file(bool isError, int32_t type, std::wstring_view source, std::wstring_view text, bool popUp);
 
     LogFile ordinary_;
     LogFile debug_;

@@ -6,6 +6,7 @@
 
 #include <fmt/xchar.h>
 
+#include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/Account.h"
@@ -482,6 +483,8 @@ QuoteDataPtr ArbSmartOrder::startTrigger_rw() {
             return;
         }
         auto* order = static_cast<ArbSmartOrder*>(root->getOrder());
+        // The legs' records are filed once their requests have left.
+        const Logs::Holding holding;
         std::unique_lock lock(root->rootLock());
         // A cancel that removed the trigger meanwhile left 0 here: a late
         // firing must send nothing.

@@ -81,8 +81,11 @@ void linkConditionRule(const std::shared_ptr<RootSmartOrderBase>& root, const In
 std::shared_ptr<RootSmartOrderBase> startAccountRoot(const std::shared_ptr<AccSmartOrder>& root,
                                                      const std::shared_ptr<Account>& acc,
                                                      const InsertOrderInfoEx& request, uint32_t logType) {
-    Logs::getInstance().logSmartOrder(root->getID(), acc->getShowName(), toLogParams(request.code, request),
-                                      static_cast<int32_t>(logType));
+    // Formatted once the request has left (the caller holds the records): its
+    // rule descriptions and prices are the dearest text of the start.
+    Logs::getInstance().later([root, acc, params = toLogParams(request.code, request), logType] {
+        Logs::getInstance().logSmartOrder(root->getID(), acc->getShowName(), params, static_cast<int32_t>(logType));
+    });
     std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
     linkConditionRule(part, request);
     if (!part->start({})) {
@@ -116,6 +119,8 @@ bool TradeOrders::initInfo(InsertOrderInfoEx& request, uint32_t logType) {
 }
 
 std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& request, uint32_t logType) {
+    // The start's records are filed once its requests have left.
+    const Logs::Holding holding;
     if (!initInfo(request, logType)) return nullptr;
     if (request.target.getType() == SelAccGroupKeyView::kGroup) return startGroupOrder(request, logType);
     if (request.target.getType() != SelAccGroupKeyView::kAccount) return nullptr;
@@ -147,6 +152,7 @@ std::shared_ptr<ArbSmartOrder> TradeOrders::startOrder(ArbInsertOrderInfoEx& req
 
 std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& request, const ArbPosKeyView* position,
                                                             uint32_t logType) {
+    const Logs::Holding holding;
     if (!initInfo(request, logType)) return nullptr;
     const std::shared_ptr<Account> acc = request.target.get() ? request.target.get()->toAccount() : nullptr;
     if (!acc) {
@@ -162,9 +168,11 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startGroupOrder(InsertOrderInfo
         VX_ASSERT_FAIL();
         return nullptr;
     }
+    const Logs::Holding holding;
     auto root = std::make_shared<GroupSmartOrder>(request, logType, group);
-    Logs::getInstance().logSmartOrder(root->getID(), group->getShowName(), toLogParams(request.code, request),
-                                      static_cast<int32_t>(logType));
+    Logs::getInstance().later([root, group, params = toLogParams(request.code, request), logType] {
+        Logs::getInstance().logSmartOrder(root->getID(), group->getShowName(), params, static_cast<int32_t>(logType));
+    });
     std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
     linkConditionRule(part, request);
     const bool started = part->start({1, &request});

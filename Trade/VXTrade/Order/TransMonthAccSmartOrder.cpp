@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Halvane/Logs/Logs.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -125,25 +126,37 @@ bool TransMonthAccSmartOrder::start_rw(const StartParam& param) {
 
 void TransMonthAccSmartOrder::onQuote(const QuoteDataPtr& quote) {
     (void)quote;
+    // The trigger's record and the roll's are filed once the request has left.
+    const Logs::Holding holding;
     std::unique_lock lock(rootLock());
     if (!(getFlags() & kWaitTrigger) || isReleased()) return;
     // A paused roll keeps waiting; the first qualifying quote after resume fires it.
     if (getRootAction() != kRunning) return;
     if (!isTriggeredUnsafe()) return;
-    stopWatching();
-    logMsgText(static_cast<int32_t>(getLogType()), L"移仓触发");
+    // It waits no more from here; its watch goes to the pool only once the
+    // request has left, as the hand-over wakes a worker.
+    clearFlags(kWaitTrigger);
+    Logs::getInstance().later([self = shared_from_this(), logType = static_cast<int32_t>(getLogType())] {
+        self->logMsgText(logType, L"移仓触发");
+    });
     if (!genOrder_rw()) {
         // Neither waiting nor rolling: finished with the error bit, so that
         // it leaves the running orders instead of hanging there.
         setFlags(kFinished | kError);
         onFinished_rw();
+        dropWatch();
         return;
     }
     doOrder_rw(getLogType());
+    dropWatch();
 }
 
 void TransMonthAccSmartOrder::stopWatching() {
     clearFlags(kWaitTrigger);
+    dropWatch();
+}
+
+void TransMonthAccSmartOrder::dropWatch() {
     if (!m_watch) return;
     // Never on the quote thread itself: the pool drops the registration.
     std::weak_ptr<VXQuoteHandlerWRefBase> weak = m_watch;

@@ -87,6 +87,8 @@ public:
 private:
     // Watches both months; false when a leg is missing.
     bool watch();
+    // Hands the watched quotes to the pool to drop.
+    void dropWatch();
     // Builds the roll and sends it; false when it cannot be built or sent.
     bool roll_rw();
 

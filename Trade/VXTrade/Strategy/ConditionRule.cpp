@@ -355,9 +355,14 @@ void ConditionRule::onTriggered() {
         ConditionRules::getInstance()._setRuleState(shared_from_this(), kStopped);
         m_triggerID = 0;
     }
-    logDescribe(kLogTypeFired, {});
+    // The firing's record, made first, and the order's records are filed,
+    // and the sound is played, once the request has left.
+    {
+        const Logs::Holding holding;
+        Logs::getInstance().later([self = shared_from_this()] { self->logDescribe(kLogTypeFired, {}); });
+        doOrder(kLogTypeOrder);
+    }
     AudioPlayer::getInstance().play(kSoundFired);
-    doOrder(kLogTypeOrder);
     CompanyMsgCenter::getInstance()._post(kEventChanged);
 }
 

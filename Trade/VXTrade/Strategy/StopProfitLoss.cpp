@@ -321,23 +321,28 @@ void StopProfitLoss::onTriggered(const StopProfitLossInfoRef& entry, int32_t tri
     }
     bool empty = false;
     {
-        std::unique_lock guard(m_lock);
-        SPLInfoBase& fired = isStopProfit ? static_cast<SPLInfoBase&>(entry->profit) : entry->loss;
-        if (m_state != kRunning) {
-            // The registry drops the fired trigger: the next start arms the line again.
-            if (triggerId != 0 && fired.triggerID == triggerId) fired.triggerID = 0;
-            return;
+        // The firing's records and the close's are filed, and the sound is
+        // played, once the close's request has left.
+        const Logs::Holding holding;
+        {
+            std::unique_lock guard(m_lock);
+            SPLInfoBase& fired = isStopProfit ? static_cast<SPLInfoBase&>(entry->profit) : entry->loss;
+            if (m_state != kRunning) {
+                // The registry drops the fired trigger: the next start arms the line again.
+                if (triggerId != 0 && fired.triggerID == triggerId) fired.triggerID = 0;
+                return;
+            }
+            if (!eraseUnsafe(entry.get())) {
+                // A line withdrawn while it fired: its entry left before.
+                if (triggerId != 0 && fired.triggerID == triggerId) VX_ASSERT_FAIL();
+                return;
+            }
+            entry->onTriggeredUnsafe(triggerId, isStopProfit, *this);
+            empty = m_entries.empty();
         }
-        if (!eraseUnsafe(entry.get())) {
-            // A line withdrawn while it fired: its entry left before.
-            if (triggerId != 0 && fired.triggerID == triggerId) VX_ASSERT_FAIL();
-            return;
-        }
-        entry->onTriggeredUnsafe(triggerId, isStopProfit, *this);
-        empty = m_entries.empty();
+        doCloseOrder(*entry, isStopProfit);
     }
     AudioPlayer::getInstance().play(isStopProfit ? kSoundStopProfit : kSoundStopLoss);
-    doCloseOrder(*entry, isStopProfit);
     const StopProfitLossRef self = shared_from_this();
     if (empty) {
         if (const AccountRef account = AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(getAccountID())))

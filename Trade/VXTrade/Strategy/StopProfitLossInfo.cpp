@@ -235,7 +235,11 @@ void StopProfitLossInfo::onTriggeredUnsafe(int32_t id, bool isStopProfit, const 
     fired.triggerID = 0;
     withdraw(sibling);
     state = kTriggered;
-    logFor(watcher, StopProfitLoss::kLogTypeFired, recordText(watcher));
+    // Formatted from a copy of the lines as they stand, once the close has
+    // left when the caller holds its records.
+    Logs::getInstance().later([fired = StopProfitLossInfo(*this), owner = watcher.shared_from_this()] {
+        logFor(*owner, StopProfitLoss::kLogTypeFired, fired.recordText(*owner));
+    });
 }
 
 void StopProfitLossInfo::withdrawUnsafe() {

@@ -92,6 +92,29 @@ TEST_F(ConditionOrdersSimTest, PriceRuleSendsOneOrderOnTheSecondQualifyingQuote)
     EXPECT_EQ(recordsOfType(*a, ConditionRule::kLogTypeFired).size(), 1u);
 }
 
+// The firing's record, the order's start and its insert are filed after the
+// insert has left, and still in the order they happened.
+TEST_F(ConditionOrdersSimTest, FiringStartAndInsertRecordsKeepTheirOrder) {
+    auto a = ready(2, "u1");
+    makeTradable();
+    auto rule = newRule(a, ConditionRule::kTriggerPrice, 3400);
+    rule->triggerPrice = 3500;
+    ASSERT_EQ(ConditionRules::getInstance().addRule(rule, 3314, true), L"");
+    push(3500, 100);
+    ASSERT_EQ(rule->getState(), ConditionRule::kStopped);
+    ASSERT_TRUE(eventually([&] { return rule->getOrderResult() == ConditionRule::kResultPlaced; }));
+    const int32_t root = static_cast<int32_t>(rule->getOrderLID());
+    const std::wstring started = L"[" + std::to_wstring(root) + L"]：";
+    const std::wstring inserted = L"[" + std::to_wstring(root) + L":";
+    std::vector<std::wstring> seen;
+    for (const Logs::LogMsgPtr& r : records(*a)) {
+        if (r->type == ConditionRule::kLogTypeFired) seen.push_back(L"fired");
+        else if (r->type == ConditionRule::kLogTypeOrder && r->text.starts_with(started)) seen.push_back(L"started");
+        else if (r->type == ConditionRule::kLogTypeOrder && r->text.starts_with(inserted)) seen.push_back(L"inserted");
+    }
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"fired", L"started", L"inserted"}));
+}
+
 // A price beyond the book's upper limit: the exchange refuses the order after
 // it was sent, and the rule carries its text.
 TEST_F(ConditionOrdersSimTest, ExchangeRejectionFailsTheRuleWithItsText) {

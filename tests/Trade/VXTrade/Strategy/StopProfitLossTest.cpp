@@ -449,6 +449,34 @@ TEST_F(StopProfitLossTest, FiringWithoutLotsOrdersNothingAndEmptiesTheList) {
     EXPECT_TRUE(spl->isDeleted());
 }
 
+// The firing's record is filed after the close's attempt, yet comes before
+// that attempt's record and describes the lines as they stood when it fired.
+TEST_F(StopProfitLossTest, FiringRecordComesFirstWithTheLinesAsTheyFired) {
+    hold({});
+    auto spl = watcher('0');
+    auto e = entry(spl, 2, 3620, 3580);
+    account->stopProfitLosses().loadStored({spl});
+    spl->start(AccStopProfitLosses::kLogTypeStartUp);
+    const std::wstring lines = L"数量:2 " + splPriceText(e->loss.price) + L" / " + std::to_wstring(e->loss.floatStep) +
+                               L" / " + splPriceText(e->profit.price);
+    const Logs::LogMsgPtr mark = logMark();
+    const int32_t fired = e->loss.triggerID;
+    spl->onTriggered(e, fired, false);
+    QuoteTriggers::getInstance().delTrigger(fired);
+    std::vector<int32_t> order;
+    auto& file = Logs::getInstance().ordinary();
+    for (size_t i = 0; i < file.size(); ++i) {
+        const Logs::LogMsgPtr r = file.at(i);
+        if (!r || r == mark) break;
+        if (r->type == StopProfitLoss::kLogTypeFired || r->type == StopProfitLoss::kLogTypeClose)
+            order.insert(order.begin(), r->type);
+    }
+    EXPECT_EQ(order, (std::vector<int32_t>{StopProfitLoss::kLogTypeFired, StopProfitLoss::kLogTypeClose}));
+    const std::vector<std::wstring> firedTexts = texts(StopProfitLoss::kLogTypeFired, mark);
+    ASSERT_EQ(firedTexts.size(), 1u);
+    EXPECT_TRUE(firedTexts[0].ends_with(lines)) << firedTexts[0];
+}
+
 // The user deletes the account: its watcher stops under "删除交易账号" with
 // its record, deleted, its lines leave the quote service, and a line that
 // fired just before the delete reached it closes nothing.

@@ -304,6 +304,7 @@ LRESULT UIThread::wndProc(VXWnd* wnd, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
                 wnd->setTracking(true);
             }
             MouseInfo info;
+            info.buttons = static_cast<uint32_t>(wParam) & (MK_LBUTTON | MK_MBUTTON | MK_RBUTTON);
             wnd->onMouse(WndMsg::MouseMove, pt, &info);
             break;
         }

@@ -71,4 +71,7 @@ struct MouseInfo {
     int32_t value = 0;
     uint8_t flag1 = 0;
     uint8_t flag2 = 0;  // cleared by the window procedure before dispatch
+    // A move: the buttons held as the pointer moved (MK_ bits of the message). A press
+    // followed from view to view can miss its release; the move itself still tells.
+    uint32_t buttons = 0;
 };

@@ -289,7 +289,20 @@ void VXUIDock::onTabButtonClicked(VXTabCtrlView* strip, int kind) {
     closeTab(node, node->currentTab() >= 0 ? node->currentTab() : 0);
 }
 
+void VXUIDock::endPress() {
+    DockTabStrip* strip = m_pressed;
+    m_pressed = nullptr;
+    if (strip) strip->endDrag();
+    if (getWnd() && getWnd()->getCaptureView() == this) getWnd()->releaseCapture(this);
+}
+
 void VXUIDock::onMouse(uint32_t code, POINT pt, MouseInfo* info) {
+    if (m_pressed && code == WndMsg::MouseMove && info && !(info->buttons & MK_LBUTTON)) {
+        // The button went up where this view did not hear it: the press is over, and
+        // only a held press may tear a tab off.
+        endPress();
+        return;
+    }
     if (m_pressed) {
         DockTabStrip* strip = m_pressed;
         if (code == WndMsg::MouseMove) {
@@ -298,9 +311,7 @@ void VXUIDock::onMouse(uint32_t code, POINT pt, MouseInfo* info) {
                 return;
             }
             // Out of the strip: the current tab leaves as a floating window.
-            strip->endDrag();
-            m_pressed = nullptr;
-            if (getWnd() && getWnd()->getCaptureView() == this) getWnd()->releaseCapture(this);
+            endPress();
             VXDockLayout* node = strip->node();
             const int cur = node->currentTab();
             if (cur >= 0 && cur < node->count()) floatDock(node->dock(cur));

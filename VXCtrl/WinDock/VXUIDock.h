@@ -90,6 +90,8 @@ private:
     void layoutNode(VXDockLayout* node, const RECT& rect);
     DockTabStrip* stripFor(VXDockLayout* tabs);
     void applyRemoval(VXDockLayout::Removed& removed);
+    // Ends a tab press: the strip's drag stops and the capture is let go.
+    void endPress();
     int32_t barWidth(bool horz) const;
     float scaleX() const;
     float scaleY() const;

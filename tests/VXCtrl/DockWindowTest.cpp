@@ -3,6 +3,7 @@
 // floating windows restored from the layout.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DockLayoutText.h"
 #include "UITestSupport.h"
@@ -28,6 +29,8 @@ VXUIBase* makePanel(const JObj& layout, std::wstring&) {
 }
 
 constexpr const char* kNested = vxtest::kNestedSplitsLayout;
+constexpr const char* kTwoTabs =
+    R"({"h":"T","Docks":[{"h":"A","UIBase":{"i":7},"i":101},{"h":"B","UIBase":{"i":7},"i":101}],"i":102})";
 
 std::string saveTree(const VXDockLayout& dock) { return vxtest::saveLayoutText(dock); }
 
@@ -384,6 +387,111 @@ TEST_F(DockWindowTest, RestoredShowState) {
         EXPECT_EQ(UIPlatform::get().isZoomed(w->getHWND()), c.zoomed);
         EXPECT_EQ(w->getTitle(), L"w");
         EXPECT_EQ(w->dock()->tree().kind(), kDockPanel);
+        VXDockWnds::getInstance().closeAll();
+        settle();
+    }
+}
+
+// A tab press tears its tab off only while the button is held. The window hears the
+// messages in these orders, some with the release after the move away or missing for
+// the dock; a move carries the buttons held as it was made, and a move with the left
+// button up ends the press wherever its release went.
+TEST_F(DockWindowTest, OnlyAHeldTabPressTearsTheTabOff) {
+    enum Kind { Down, Up, Move, Rebuild };
+    enum Where { Tab, StripStart, Away };
+    struct Step {
+        Kind kind;
+        Where where = Tab;
+        bool held = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool floats;
+    };
+    const Case cases[] = {
+        {"a click, then the pointer away", {{Down}, {Up}, {Move, Away}}, false},
+        {"a press held out of the strip", {{Down}, {Move, Away, true}}, true},
+        {"a press held along the strip, then out", {{Down}, {Move, StripStart, true}, {Move, Away, true}}, true},
+        {"a click, the dock rebuilt, the pointer away", {{Down}, {Up}, {Rebuild}, {Move, Away}}, false},
+        {"a press, the dock rebuilt, held out", {{Down}, {Rebuild}, {Move, Away, true}}, true},
+        {"the release heard after the move away", {{Down}, {Move, Away}, {Up}}, false},
+        {"the release never heard, the dock rebuilt", {{Down}, {Rebuild}, {Move, Away}}, false},
+        {"the release never heard, along the strip first", {{Down}, {Move, StripStart}, {Move, Away}}, false},
+    };
+    HWND h = main->getHWND();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->takeTree();
+        loadMain(kTwoTabs);
+        VXUIDock::DockTabStrip* strip = area->stripOf(&area->tree());
+        ASSERT_NE(strip, nullptr);
+        const RECT s = strip->getRect();
+        // The second tab: the press makes it current, which rebuilds the dock.
+        const POINT at[] = {{s.left + 150, s.top + 5}, {s.left + 20, s.top + 5}, {s.left + 20, s.top + 200}};
+        for (const Step& st : c.steps) {
+            const LPARAM pt = MAKELPARAM(at[st.where].x, at[st.where].y);
+            switch (st.kind) {
+                case Down: UIPlatform::get().postMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, pt); break;
+                case Up: UIPlatform::get().postMessage(h, WM_LBUTTONUP, 0, pt); break;
+                case Move: UIPlatform::get().postMessage(h, WM_MOUSEMOVE, st.held ? MK_LBUTTON : 0, pt); break;
+                case Rebuild: area->rebuild(); break;
+            }
+            hp->dispatchPending();
+        }
+        const size_t floating = VXDockWnds::getInstance().windows().size();
+        EXPECT_EQ(floating, c.floats ? 1u : 0u);
+        EXPECT_EQ(area->tree().count(), c.floats ? 1 : 2);
+        if (c.floats && floating == 1) EXPECT_EQ((*VXDockWnds::getInstance().windows().begin())->getTitle(), L"B");
+        // A press that is over leaves the pointer to every view again.
+        EXPECT_EQ(main->getCaptureView(), nullptr);
+        EXPECT_EQ(strip->getDragItem(), -1);
+        VXDockWnds::getInstance().closeAll();
+        settle();
+    }
+}
+
+// The same through the platform, as a user's click and drag arrive: each event handled
+// in turn, or all of them at once when the program is busy.
+TEST_F(DockWindowTest, AClickNeverTearsATabOff) {
+    enum Kind { Press, Release, Away, Handle };
+    struct Case {
+        const char* name;
+        std::vector<Kind> steps;
+        bool floats;
+    };
+    const Case cases[] = {
+        {"a click, then the pointer away", {Press, Handle, Release, Handle, Away, Handle}, false},
+        {"a click and the move away handled late", {Press, Release, Away, Handle}, false},
+        {"a click handled late, then the pointer away", {Press, Release, Handle, Away, Handle}, false},
+        {"a press, then the pointer away", {Press, Handle, Away, Handle}, true},
+    };
+    HWND h = main->getHWND();
+    int32_t shift = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->takeTree();
+        loadMain(kTwoTabs);
+        VXUIDock::DockTabStrip* strip = area->stripOf(&area->tree());
+        ASSERT_NE(strip, nullptr);
+        const RECT s = strip->getRect();
+        // Each case presses a few pixels from the last, so no press makes a double-click.
+        shift += 10;
+        const POINT tab{s.left + 110 + shift, s.top + 5};
+        for (Kind k : c.steps) {
+            switch (k) {
+                case Press: hp->injectButton(h, NativeButtonKind::Press, 1, tab); break;
+                case Release: hp->injectButton(h, NativeButtonKind::Release, 1, tab); break;
+                case Away: hp->injectMotion(h, {s.left + 20, s.top + 200}); break;
+                case Handle: hp->dispatchPending(); break;
+            }
+        }
+        const size_t floating = VXDockWnds::getInstance().windows().size();
+        EXPECT_EQ(floating, c.floats ? 1u : 0u);
+        EXPECT_EQ(area->tree().count(), c.floats ? 1 : 2);
+        // The floating window follows the pointer until the button goes up.
+        release(floating == 1 ? (*VXDockWnds::getInstance().windows().begin())->getHWND() : h);
+        EXPECT_EQ(main->getCaptureView(), nullptr);
         VXDockWnds::getInstance().closeAll();
         settle();
     }

@@ -163,6 +163,9 @@ std::optional<std::wstring> GtkPlatform::runFileChooser(const FileChooserRequest
 
     ChooserState state{this, currentThreadId()};
     const gulong handler = g_signal_connect(dialog, "response", G_CALLBACK(onChooserResponse), &state);
+    // Escape or the frame's close button answer "deleted" and then let GTK destroy the
+    // window: kept, so that the name is read and the dialog destroyed here, once.
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(gtk_true), nullptr);
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
     while (!state.done && pump()) {

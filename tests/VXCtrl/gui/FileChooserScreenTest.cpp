@@ -1,13 +1,17 @@
 // The file dialogs on GTK's chooser, driven by xdotool: it opens in the folder of the
 // initial path, gives back the path typed into it, and Escape gives nothing.
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtk/gtk.h>
 
+#include "tests/VXCtrl/gui/ChooserDriver.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
 #include "tests/support/Watchdog.h"
 #include "VXCtrl/Dialogs/VXFileDialog.h"
@@ -24,47 +28,67 @@ protected:
         ::setenv("GSETTINGS_BACKEND", "memory", 1);
         GuiFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // GLib's and GTK's complaints (a signal disconnected from a destroyed dialog,
+        // a widget destroyed twice) fail the test: they mean use of freed memory.
+        for (const char* domain : kDomains)
+            handlers.push_back(g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                                                 onComplaint, &complaints));
         dir = fs::temp_directory_path() / ("vx-chooser-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "other");
         std::ofstream(dir / "data.csv") << "x\n";
     }
     void TearDown() override {
+        for (size_t i = 0; i < handlers.size(); ++i) g_log_remove_handler(kDomains[i], handlers[i]);
+        EXPECT_EQ(complaints, 0) << "GLib or GTK complained while the chooser ran";
         if (!dir.empty()) fs::remove_all(dir);
         GuiFixture::TearDown();
     }
-    // Keys for the chooser titled `title`, sent from another thread while the dialog's
-    // loop runs on this one.
-    static std::thread keys(const std::string& title, const std::string& after) {
-        return std::thread([=] {
-            // Keys go through the server's test extension in commands of their own:
-            // chained after the search they would be sent events, which GTK ignores.
-            // Bounded: a chooser that never shows must not keep the test waiting.
-            std::string cmd = "timeout 30 xdotool search --sync --name '^" + title +
-                              "$' windowactivate --sync && sleep 0.5 && xdotool " + after;
-            (void)std::system(cmd.c_str());
+    // Drives the chooser titled `title` from another thread while the dialog's loop
+    // runs on this one: `steps` once the chooser holds the keyboard. A chooser the
+    // steps could not answer is cancelled, and `stuck` says where they stopped.
+    std::thread drive(const std::string& title, std::function<bool(vxgui::ChooserDriver&)> steps) {
+        return std::thread([this, title, steps = std::move(steps)] {
+            vxgui::ChooserDriver chooser(title);
+            if (!chooser.takeKeyboard(std::chrono::seconds(30))) {
+                stuck = "the chooser never held the keyboard";
+            } else if (!steps(chooser)) {
+                const vxgui::ChooserDriver::Look seen = chooser.last();
+                stuck = "the entry held '" + seen.text + "', accept " + (seen.acceptEnabled ? "enabled" : "disabled");
+            }
+            if (!stuck.empty()) chooser.cancel();
         });
     }
-    // On the GTK main context (g_idle_add): cancels the open chooser with that title.
-    static gboolean cancelChooser(gpointer title) {
-        GList* all = gtk_window_list_toplevels();
-        for (GList* w = all; w; w = w->next) {
-            const gchar* t = gtk_window_get_title(GTK_WINDOW(w->data));
-            if (GTK_IS_DIALOG(w->data) && t && std::string(t) == static_cast<const char*>(title))
-                gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
-        }
-        g_list_free(all);
-        return G_SOURCE_REMOVE;
+    // A chooser that does not answer is closed after a while: the test fails, it
+    // does not hang.
+    static vxtest::Watchdog bound(const char* title) {
+        return vxtest::Watchdog(std::chrono::seconds(60), [title] { vxgui::ChooserDriver(title).cancel(); });
     }
+    static void onComplaint(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer count) {
+        ++*static_cast<std::atomic<int>*>(count);
+        g_log_default_handler(domain, level, message, nullptr);
+    }
+    static constexpr const char* kDomains[] = {"GLib", "GLib-GObject", "Gtk"};
+    std::vector<guint> handlers;
+    std::atomic<int> complaints{0};
     fs::path dir;
+    std::string stuck;  // written by the driving thread, read after it is joined
 };
 
 TEST_F(FileChooserScreenTest, SaveReturnsTheTypedNameInTheInitialFolder) {
     // The proposed name is replaced by the one typed; the folder is the initial path's.
-    std::thread t = keys("Export table", "key End; xdotool key --repeat 20 --delay 20 BackSpace; xdotool type --delay 30 typed.csv; xdotool sleep 0.3 key Return");
-    const std::wstring chosen =
-        showSaveFileDialog(nullptr, L"Export table", (dir / "proposed.csv").wstring(), L"CSV\0*.csv\0\0", 1);
+    std::thread t = drive("Export table", [](vxgui::ChooserDriver& c) {
+        return c.send("key End") && c.send("key --repeat 20 --delay 20 BackSpace") &&
+               c.send("type --delay 30 typed.csv") && c.confirm("typed.csv", std::chrono::seconds(30));
+    });
+    std::wstring chosen;
+    {
+        const vxtest::Watchdog watchdog = bound("Export table");
+        chosen = showSaveFileDialog(nullptr, L"Export table", (dir / "proposed.csv").wstring(), L"CSV\0*.csv\0\0", 1);
+        EXPECT_FALSE(watchdog.fired()) << "the typed name was not saved";
+    }
     t.join();
+    EXPECT_EQ(stuck, "");
     EXPECT_EQ(chosen, (dir / "typed.csv").wstring());
 }
 
@@ -72,23 +96,30 @@ TEST_F(FileChooserScreenTest, OpenFindsTheFileTypedInTheInitialFolder) {
     // A name typed alone starts GTK's search, where Return opens nothing; a path that
     // begins with "/" goes to the location entry, and Return opens it.
     const std::string path = (dir / "data.csv").string();
-    std::thread t = keys("Import table", "type --delay 30 '" + path + "'; xdotool sleep 0.5 key Return");
+    std::thread t = drive("Import table", [path](vxgui::ChooserDriver& c) {
+        return c.send("type --delay 30 '" + path + "'") && c.confirm(path, std::chrono::seconds(30));
+    });
     std::wstring chosen;
     {
-        // A chooser that does not answer is closed after a while: the test fails, it
-        // does not hang.
-        vxtest::Watchdog watchdog(std::chrono::seconds(40), [] { g_idle_add(cancelChooser, (gpointer) "Import table"); });
+        const vxtest::Watchdog watchdog = bound("Import table");
         chosen = showOpenFileDialog(nullptr, L"Import table", (dir.wstring() + L"/"), L"CSV\0*.csv\0All\0*\0\0", 1);
         EXPECT_FALSE(watchdog.fired()) << "the typed path did not open";
     }
     t.join();
+    EXPECT_EQ(stuck, "");
     EXPECT_EQ(chosen, (dir / "data.csv").wstring());
 }
 
 TEST_F(FileChooserScreenTest, EscapeGivesNothing) {
-    std::thread t = keys("Cancel me", "key Escape");
-    const std::wstring chosen = showSaveFileDialog(nullptr, L"Cancel me", (dir / "a.csv").wstring(), L"", 1);
+    std::thread t = drive("Cancel me", [](vxgui::ChooserDriver& c) { return c.send("key Escape"); });
+    std::wstring chosen;
+    {
+        const vxtest::Watchdog watchdog = bound("Cancel me");
+        chosen = showSaveFileDialog(nullptr, L"Cancel me", (dir / "a.csv").wstring(), L"", 1);
+        EXPECT_FALSE(watchdog.fired()) << "Escape did not close the chooser";
+    }
     t.join();
+    EXPECT_EQ(stuck, "");
     EXPECT_EQ(chosen, L"");
 }
 

@@ -17,7 +17,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -49,11 +48,9 @@
 #include "VXCtrl/Controls/VXButtonView.h"
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXWnd.h"
+#include "tests/VXCtrl/gui/ChooserDriver.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
 #include "tests/support/TestSupport.h"
-
-// gdk/gdkx.h would bring X11's macros (None, Bool, Status) into the trade headers.
-extern "C" unsigned long gdk_x11_window_get_xid(GdkWindow* window);
 
 namespace vxtest {
 namespace {
@@ -91,54 +88,6 @@ std::optional<POINT> topButton(const std::wstring& title, const std::wstring& ca
         return at;
     }
     return std::nullopt;
-}
-
-// The X window of the open file chooser, 0 while none is shown; static, so
-// that a look still queued when the test ends writes to memory that lives.
-std::atomic<unsigned long> g_chooser{0};
-
-// On the GTK main context.
-gboolean findChooser(gpointer) {
-    GList* all = gtk_window_list_toplevels();
-    for (GList* w = all; w; w = w->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-            g_chooser = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w->data)));
-    g_list_free(all);
-    return G_SOURCE_REMOVE;
-}
-
-// The text of the entry that holds the open chooser's keyboard, read on the
-// GTK main context; static for the same reason as g_chooser.
-std::mutex g_typedMutex;
-std::string g_typed;
-std::atomic<int> g_typedReads{0};
-
-gboolean readChooserText(gpointer) {
-    std::string text;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* w = all; w; w = w->next) {
-        if (!GTK_IS_FILE_CHOOSER_DIALOG(w->data) || !gtk_widget_get_mapped(GTK_WIDGET(w->data))) continue;
-        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w->data));
-        if (focus && GTK_IS_ENTRY(focus)) text = gtk_entry_get_text(GTK_ENTRY(focus));
-    }
-    g_list_free(all);
-    {
-        std::lock_guard<std::mutex> lock(g_typedMutex);
-        g_typed = text;
-    }
-    ++g_typedReads;
-    return G_SOURCE_REMOVE;
-}
-
-// On the GTK main context: answers an open chooser with 取消, so that its own
-// loop (inside the menu's click) ends.
-gboolean cancelChooser(gpointer) {
-    GList* all = gtk_window_list_toplevels();
-    for (GList* w = all; w; w = w->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
-    g_list_free(all);
-    return G_SOURCE_REMOVE;
 }
 
 class OptionPanelsScreen : public OrdersSimTest {
@@ -317,66 +266,33 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
     ASSERT_TRUE(itemAt) << "no menu after a right click on the trade";
 
     // The chooser runs its own loop inside the menu's click: a second thread
-    // finds it, gives it the keyboard and types the path.
+    // gives it the keyboard, types the path and presses Return once the chooser
+    // has taken the path (its Save stays disabled until it has checked the
+    // name, and a Return before that is ignored).
     TempDir dir;
     const std::string path = dir.str() + "/trades.csv";
-    std::atomic<bool> typed{false};
     const auto written = [&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; };
+    vxgui::ChooserDriver chooser("", &stop);
+    std::string stuck;
     driver = std::thread([&] {
-        g_chooser = 0;
-        const auto end = std::chrono::steady_clock::now() + 120s;
-        while (!stop && !g_chooser && std::chrono::steady_clock::now() < end) {
-            g_idle_add(findChooser, nullptr);
-            std::this_thread::sleep_for(100ms);
-        }
-        if (g_chooser) {
-            // Keys go to the chooser once it holds the keyboard.
-            const std::string id = std::to_string(g_chooser.load());
-            bool focused = false;
-            while (!stop && !focused && std::chrono::steady_clock::now() < end) {
-                std::system(("timeout 20 xdotool windowactivate " + id + " >/dev/null 2>&1").c_str());
-                focused = X::commandOutput("xdotool getwindowfocus") == id;
-                if (!focused) std::this_thread::sleep_for(200ms);
-            }
-            // A loaded server may drop or reorder keys, and the chooser's
-            // completion may take a Return: the text the entry holds is read
-            // back before Return, and the whole step is tried again while no
-            // file appears.
-            for (int attempt = 0; focused && !written() && attempt < 4 && !stop; ++attempt) {
-                std::system(("timeout 20 xdotool windowactivate " + id + " >/dev/null 2>&1").c_str());
-                if (std::system(("xdotool key ctrl+a && xdotool type --delay 30 '" + path + "'").c_str()) != 0) continue;
-                bool same = false;
-                const auto readEnd = std::chrono::steady_clock::now() + 10s;
-                while (!stop && !same && std::chrono::steady_clock::now() < readEnd) {
-                    const int before = g_typedReads.load();
-                    g_idle_add(readChooserText, nullptr);
-                    while (!stop && g_typedReads.load() == before && std::chrono::steady_clock::now() < readEnd)
-                        std::this_thread::sleep_for(20ms);
-                    {
-                        std::lock_guard<std::mutex> lock(g_typedMutex);
-                        same = g_typed == path;
-                    }
-                    if (!same) std::this_thread::sleep_for(200ms);
-                }
-                if (!same) continue;
-                typed = true;
-                std::system("xdotool key Return");
-                const auto writeEnd = std::chrono::steady_clock::now() + 20s;
-                while (!stop && !written() && std::chrono::steady_clock::now() < writeEnd)
-                    std::this_thread::sleep_for(100ms);
-            }
-            while (!stop && !written() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
-        }
+        if (!chooser.takeKeyboard(60s))
+            stuck = "the chooser never held the keyboard";
+        else if (!chooser.send("key ctrl+a") || !chooser.send("type --delay 30 '" + path + "'") ||
+                 !chooser.confirm(path, 30s))
+            stuck = "the path was not taken";
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (stuck.empty() && !stop && !written() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
         // A chooser left open would hold the menu's click for ever: the test
         // fails on the missing file instead of hanging.
-        if (!written()) g_idle_add(cancelChooser, nullptr);
+        if (!written()) chooser.cancel();
     });
     X::runWhilePumping(clickAt(*itemAt, 1), written, 150s);
-    ASSERT_TRUE(pumpUntil(written, 30s)) << "typed " << typed << ", the entry last held '" << [] {
-        std::lock_guard<std::mutex> lock(g_typedMutex);
-        return g_typed;
-    }() << "'";
+    const bool done = pumpUntil(written, 30s);
     driver.join();
+    const vxgui::ChooserDriver::Look seen = chooser.last();
+    ASSERT_TRUE(done) << (stuck.empty() ? "Return wrote no file" : stuck) << "; the entry last held '" << seen.text
+                      << "', Save " << (seen.acceptEnabled ? "enabled" : "disabled");
 
     const auto brokerTrades = front.broker().trades();
     ASSERT_EQ(brokerTrades.size(), 1u);

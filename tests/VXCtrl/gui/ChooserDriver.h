@@ -1,0 +1,55 @@
+#pragma once
+// Drives GTK's file chooser as a user does, from a thread other than the one
+// whose loop runs it (the chooser is modal inside a call or a click). What the
+// chooser shows is read on the GTK main context; keys go through xdotool. Each
+// step waits, bounded, for what the next one needs: keys only once the X
+// server's input focus is on the chooser, Return only once the entry holds the
+// whole text and the chooser has enabled its Open or Save button (GTK checks a
+// typed name after the keys have arrived, and ignores a Return until then).
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+
+namespace vxgui {
+
+class ChooserDriver {
+public:
+    // What the chooser showed at the last look, on the GTK main context.
+    struct Look {
+        unsigned long window = 0;  // its X window, 0 while none is shown
+        std::string text;          // the text of the entry holding the keyboard
+        bool acceptEnabled = false;
+    };
+
+    // The chooser titled `title`; any file chooser when empty. The waits end
+    // early once `stop` is set.
+    explicit ChooserDriver(std::string title, const std::atomic<bool>* stop = nullptr);
+
+    // Until the chooser shows and the X server's input focus is on it
+    // (activated again while it is not). False at the bound.
+    bool takeKeyboard(std::chrono::milliseconds limit);
+    // Sends `keys` (the arguments of one xdotool command); false when xdotool failed.
+    bool send(const std::string& keys);
+    // Until the entry holding the keyboard shows `text` and Open or Save is
+    // enabled; then Return. False at the bound, without the Return.
+    bool confirm(const std::string& text, std::chrono::milliseconds limit);
+    // Answers an open chooser with Cancel, so that the loop running it ends.
+    void cancel() const;
+
+    // The last look, for a failure message.
+    Look last() const;
+
+private:
+    // Asks the GTK main context; an empty look when it does not answer in time.
+    Look look() const;
+    bool stopped() const { return m_stop && m_stop->load(); }
+
+    std::string m_title;
+    const std::atomic<bool>* m_stop;
+    mutable std::mutex m_lastLock;
+    mutable Look m_last;  // guarded by m_lastLock
+};
+
+}  // namespace vxgui

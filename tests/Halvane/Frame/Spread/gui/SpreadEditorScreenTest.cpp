@@ -2,7 +2,10 @@
 // xdotool as a user does: a contract ticked in each leg of the intertemporal
 // page, then "确定", which ends the dialog with 2 after the spread reached the
 // target list. A screenshot of the ticked page goes to the build tree's
-// golden-out folder for whoever reads the output.
+// golden-out folder for whoever reads the output. A click the window manager
+// lost under load is sent again, a leg's only while that leg is unticked (a
+// second click would untick it); the dialog is closed when it never ends, so
+// the test fails with its reason instead of waiting for ever in the loop.
 
 #include <atomic>
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "Halvane/Blocks/BlockCustom.h"
 #include "Halvane/Frame/DlgSetArbitrage.h"
@@ -51,6 +55,7 @@ TEST_F(SpreadEditorScreen, TickAContractInEachLegAndConfirm) {
 
     std::string failure;
     std::atomic<bool> ticked{false};
+    std::atomic<bool> ended{false};
     std::thread user([&] {
         if (sh("xdotool search --sync --onlyvisible --name 新建套利合约 >/dev/null") != 0) {
             failure = "the dialog never showed";
@@ -87,11 +92,16 @@ TEST_F(SpreadEditorScreen, TickAContractInEachLegAndConfirm) {
             return sh("xdotool windowactivate --sync " + w + " mousemove --window " + w + " --sync " +
                       std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
         };
-        click(p.a);
-        click(p.b);
-        for (int i = 0; i < 200 && !ticked; ++i) {
-            ticked = onUi([&] { return page->legA().marked().size() == 1 && page->legB().marked().size() == 1; });
-            if (!ticked) std::this_thread::sleep_for(50ms);
+        for (int attempt = 0; attempt < 4 && !ticked; ++attempt) {
+            const auto marks = onUi([&] {
+                return std::pair<size_t, size_t>{page->legA().marked().size(), page->legB().marked().size()};
+            });
+            if (marks.first == 0) click(p.a);
+            if (marks.second == 0) click(p.b);
+            for (int i = 0; i < 100 && !ticked; ++i) {
+                ticked = onUi([&] { return page->legA().marked().size() == 1 && page->legB().marked().size() == 1; });
+                if (!ticked) std::this_thread::sleep_for(50ms);
+            }
         }
         onUi([&] {
             const RECT r = dlg.mapWndToScreen(dlg.getRect());
@@ -108,9 +118,19 @@ TEST_F(SpreadEditorScreen, TickAContractInEachLegAndConfirm) {
             onUi([&] { return dlg.wnd().closeWnd(DlgResult::Dismiss), true; });
             return;
         }
-        click(p.ok);
+        // Once the dialog has ended, its loop no longer runs tasks: nothing more is
+        // asked of the UI thread then.
+        for (int attempt = 0; attempt < 4 && !ended; ++attempt) {
+            click(p.ok);
+            for (int i = 0; i < 100 && !ended; ++i) std::this_thread::sleep_for(50ms);
+        }
+        if (!ended) {
+            failure = "确定 did not end the dialog";
+            onUi([&] { return dlg.wnd().closeWnd(DlgResult::Dismiss), true; });
+        }
     });
     const int result = dlg.run();
+    ended = true;
     user.join();
     EXPECT_EQ(failure, "");
     EXPECT_EQ(result, DlgResult::Yes);

@@ -74,8 +74,11 @@ TEST_F(StrategyMonitorSim, RunDetailsFollowTheOrdersTheStrategySends) {
     details.loadHeaderT(kColumns);
     details.setStrategyID(root->getID());
     details.updateOrders();
-    ASSERT_EQ(gridRows(details).size(), 1u);
-    EXPECT_EQ(gridRows(details), gridOrdersAtBroker(a));
+    // The root holds its order's id once sent; the broker's report of it may
+    // still be on its way to the account's record, and the grid follows it.
+    ASSERT_TRUE(uiEventually([&] { return gridRows(details).size() == 1 && gridRows(details) == gridOrdersAtBroker(a); }))
+        << ::testing::PrintToString(gridRows(details)) << " vs "
+        << ::testing::PrintToString(gridOrdersAtBroker(a));
 
     // The buy fills at 3498; the strategy sends its close at 3501.
     book({}, {{3498, 2}});

@@ -150,12 +150,8 @@ void Logs::LogFile::reportOnce(const char* what) {
 
 Logs::LogMsgPtr Logs::LogFile::add(bool isError, int32_t type, std::wstring_view source,
                                    std::wstring_view text) {
-    return add(isError, type, source, text, recordTime());
-}
-
-Logs::LogMsgPtr Logs::LogFile::add(bool isError, int32_t type, std::wstring_view source, std::wstring_view text,
-                                   int64_t time) {
-    auto record = std::make_shared<const LogMsg>(isError, type, std::wstring(source), time, std::wstring(text));
+    auto record = std::make_shared<const LogMsg>(isError, type, std::wstring(source), recordTime(),
+                                                 std::wstring(text));
     std::unique_lock<std::shared_mutex> guard(lock_);
     records_.push_front(record);
     writeToFile(*record);

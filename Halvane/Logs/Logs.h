@@ -70,9 +70,9 @@ public:
         LogFile& operator=(const LogFile&) = delete;
 
         // Makes the record, files it at the front, queues its line, trims.
+        // Its time is the local wall clock's, or, while held records are filed, the
+        // time the record was made at.
         LogMsgPtr add(bool isError, int32_t type, std::wstring_view source, std::wstring_view text);
-        // The same with the record's time given (local wall-clock milliseconds).
-        LogMsgPtr add(bool isError, int32_t type, std::wstring_view source, std::wstring_view text, int64_t time);
 
         // (Re)opens "<account Log folder>/<trading day>.log". error is empty on
         // success, kOpenFailedText on failure. On the first open every held

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -46,6 +47,36 @@ void onGtkContext(std::function<void()> job) {
         new Job(std::move(job)), [](gpointer data) { delete static_cast<Job*>(data); });
 }
 
+// Runs `job` on the GTK main context and waits, bounded, for its answer; none
+// when that loop is busy elsewhere for longer.
+template <class T>
+std::optional<T> ask(std::function<T()> job) {
+    auto asked = std::make_shared<std::promise<T>>();
+    std::future<T> answer = asked->get_future();
+    onGtkContext([asked, job = std::move(job)] { asked->set_value(job()); });
+    if (answer.wait_for(5s) != std::future_status::ready) return std::nullopt;
+    return answer.get();
+}
+
+// The chooser's own entry for a name or a path (GTK's class for it is private).
+bool isNameEntry(GtkWidget* widget) {
+    const GType type = g_type_from_name("GtkFileChooserEntry");
+    return type && G_TYPE_CHECK_INSTANCE_TYPE(widget, type);
+}
+
+// A completion list is a pop-up window kept above the dialog of its entry.
+bool completionShown(GtkWidget* dialog) {
+    bool shown = false;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* w = all; w && !shown; w = w->next) {
+        GtkWindow* window = GTK_WINDOW(w->data);
+        shown = gtk_window_get_window_type(window) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(window)) &&
+                gtk_window_get_transient_for(window) == GTK_WINDOW(dialog);
+    }
+    g_list_free(all);
+    return shown;
+}
+
 // The window the X server's input focus is on, as its client window; 0 when unknown.
 unsigned long focusedWindow() {
     FILE* out = ::popen("xdotool getwindowfocus 2>/dev/null", "r");
@@ -62,25 +93,32 @@ ChooserDriver::ChooserDriver(std::string title, const std::atomic<bool>* stop)
     : m_title(std::move(title)), m_stop(stop) {}
 
 ChooserDriver::Look ChooserDriver::look() const {
-    auto asked = std::make_shared<std::promise<Look>>();
-    std::future<Look> answer = asked->get_future();
-    onGtkContext([asked, title = m_title] {
+    std::optional<Look> seen = ask<Look>([title = m_title] {
         Look seen;
-        if (GtkWidget* dialog = findChooser(title)) {
-            seen.window = gdk_x11_window_get_xid(gtk_widget_get_window(dialog));
-            GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
-            if (focus && GTK_IS_ENTRY(focus)) seen.text = gtk_entry_get_text(GTK_ENTRY(focus));
-            GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-            seen.acceptEnabled = accept && gtk_widget_is_sensitive(accept);
-        }
-        asked->set_value(std::move(seen));
+        GtkWidget* dialog = findChooser(title);
+        if (!dialog) return seen;
+        seen.window = gdk_x11_window_get_xid(gtk_widget_get_window(dialog));
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+        if (focus && GTK_IS_ENTRY(focus)) seen.text = gtk_entry_get_text(GTK_ENTRY(focus));
+        seen.inNameEntry = focus && isNameEntry(focus);
+        seen.completing = completionShown(dialog);
+        GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        seen.acceptEnabled = accept && gtk_widget_is_sensitive(accept);
+        return seen;
     });
     // A loop busy elsewhere answers later; this look counts as "not yet".
-    if (answer.wait_for(5s) != std::future_status::ready) return {};
-    Look seen = answer.get();
+    if (!seen) return {};
     std::lock_guard lock(m_lastLock);
-    m_last = seen;
-    return seen;
+    m_last = *seen;
+    return *seen;
+}
+
+bool ChooserDriver::offer(const std::string& text) const {
+    return ask<bool>([text] {
+               gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), -1);
+               return true;
+           })
+        .value_or(false);
 }
 
 bool ChooserDriver::takeKeyboard(std::chrono::milliseconds limit) {
@@ -107,6 +145,49 @@ bool ChooserDriver::takeKeyboard(std::chrono::milliseconds limit) {
 
 bool ChooserDriver::send(const std::string& keys) {
     return std::system(("timeout 30 xdotool " + keys).c_str()) == 0;
+}
+
+bool ChooserDriver::enter(const std::string& text, std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    // Keys still on their way must not be followed by more: the entry is asked
+    // again only once its look has not changed for this long.
+    constexpr auto kSettled = 3s;
+    const auto end = Clock::now() + limit;
+    const auto left = [end] {
+        return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
+    };
+    bool askedForEntry = false, pasted = false;
+    Look before;
+    auto changed = Clock::now();
+    while (!stopped() && Clock::now() < end) {
+        const Look seen = look();
+        if (seen.window && seen.inNameEntry && seen.text == text) return true;
+        if (seen.window != before.window || seen.inNameEntry != before.inNameEntry || seen.text != before.text) {
+            before = seen;
+            changed = Clock::now();
+        }
+        const bool settled = Clock::now() - changed >= kSettled;
+        if (seen.window && !seen.inNameEntry && (!askedForEntry || settled)) {
+            // Open mode shows the list; ctrl+l shows the location entry. It hides
+            // that entry again when it has the keyboard, so it is sent only while
+            // the keyboard is elsewhere.
+            if (!takeKeyboard(left()) || !send("key ctrl+l")) return false;
+            askedForEntry = true;
+            changed = Clock::now();
+        } else if (seen.window && seen.inNameEntry && (!pasted || settled)) {
+            // Whatever the entry holds, typed, proposed or guessed by its
+            // completion, is selected and replaced.
+            if (!takeKeyboard(left())) return false;
+            // A loop too busy to take the text is asked again on the next turn.
+            if (offer(text)) {
+                if (!send("key ctrl+a ctrl+v")) return false;
+                pasted = true;
+                changed = Clock::now();
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
 }
 
 bool ChooserDriver::confirm(const std::string& text, std::chrono::milliseconds limit) {

@@ -6,6 +6,12 @@
 // server's input focus is on the chooser, Return only once the entry holds the
 // whole text and the chooser has enabled its Open or Save button (GTK checks a
 // typed name after the keys have arrived, and ignores a Return until then).
+//
+// A name or path is pasted, not typed key by key: while keys arrive, the
+// entry's completion lists each folder named so far (the whole of /tmp on the
+// way to a folder there), shows its list and inserts and selects what it
+// guesses, and on a loaded machine the entry stopped taking a typed path part
+// way through. A paste changes the entry once, with the whole text.
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +26,8 @@ public:
     struct Look {
         unsigned long window = 0;  // its X window, 0 while none is shown
         std::string text;          // the text of the entry holding the keyboard
+        bool inNameEntry = false;  // the keyboard is on the chooser's name or location entry
+        bool completing = false;   // the entry's completion list is shown
         bool acceptEnabled = false;
     };
 
@@ -32,6 +40,11 @@ public:
     bool takeKeyboard(std::chrono::milliseconds limit);
     // Sends `keys` (the arguments of one xdotool command); false when xdotool failed.
     bool send(const std::string& keys);
+    // Until the name or location entry holds exactly `text`: the text is put
+    // on the clipboard and pasted over the entry's content (ctrl+l first when
+    // the keyboard is elsewhere, as in Open mode), and pasted again whenever
+    // the entry has settled on anything else. False at the bound.
+    bool enter(const std::string& text, std::chrono::milliseconds limit);
     // Until the entry holding the keyboard shows `text` and Open or Save is
     // enabled; then Return. False at the bound, without the Return.
     bool confirm(const std::string& text, std::chrono::milliseconds limit);
@@ -44,6 +57,8 @@ public:
 private:
     // Asks the GTK main context; an empty look when it does not answer in time.
     Look look() const;
+    // Makes `text` the clipboard's content, owned on the GTK main context.
+    bool offer(const std::string& text) const;
     bool stopped() const { return m_stop && m_stop->load(); }
 
     std::string m_title;

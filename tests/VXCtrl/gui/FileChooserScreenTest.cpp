@@ -54,7 +54,8 @@ protected:
                 stuck = "the chooser never held the keyboard";
             } else if (!steps(chooser)) {
                 const vxgui::ChooserDriver::Look seen = chooser.last();
-                stuck = "the entry held '" + seen.text + "', accept " + (seen.acceptEnabled ? "enabled" : "disabled");
+                stuck = "the entry held '" + seen.text + "', accept " + (seen.acceptEnabled ? "enabled" : "disabled") +
+                        (seen.completing ? ", its completion list shown" : "");
             }
             if (!stuck.empty()) chooser.cancel();
         });
@@ -76,10 +77,9 @@ protected:
 };
 
 TEST_F(FileChooserScreenTest, SaveReturnsTheTypedNameInTheInitialFolder) {
-    // The proposed name is replaced by the one typed; the folder is the initial path's.
+    // The proposed name is replaced by the one entered; the folder is the initial path's.
     std::thread t = drive("Export table", [](vxgui::ChooserDriver& c) {
-        return c.send("key End") && c.send("key --repeat 20 --delay 20 BackSpace") &&
-               c.send("type --delay 30 typed.csv") && c.confirm("typed.csv", std::chrono::seconds(30));
+        return c.enter("typed.csv", std::chrono::seconds(30)) && c.confirm("typed.csv", std::chrono::seconds(30));
     });
     std::wstring chosen;
     {
@@ -93,11 +93,11 @@ TEST_F(FileChooserScreenTest, SaveReturnsTheTypedNameInTheInitialFolder) {
 }
 
 TEST_F(FileChooserScreenTest, OpenFindsTheFileTypedInTheInitialFolder) {
-    // A name typed alone starts GTK's search, where Return opens nothing; a path that
-    // begins with "/" goes to the location entry, and Return opens it.
+    // The whole path goes to the location entry (a name typed on the list would start
+    // GTK's search, where Return opens nothing), and Return opens it.
     const std::string path = (dir / "data.csv").string();
     std::thread t = drive("Import table", [path](vxgui::ChooserDriver& c) {
-        return c.send("type --delay 30 '" + path + "'") && c.confirm(path, std::chrono::seconds(30));
+        return c.enter(path, std::chrono::seconds(30)) && c.confirm(path, std::chrono::seconds(30));
     });
     std::wstring chosen;
     {

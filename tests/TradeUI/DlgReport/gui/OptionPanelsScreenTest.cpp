@@ -266,7 +266,7 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
     ASSERT_TRUE(itemAt) << "no menu after a right click on the trade";
 
     // The chooser runs its own loop inside the menu's click: a second thread
-    // gives it the keyboard, types the path and presses Return once the chooser
+    // gives it the keyboard, enters the path and presses Return once the chooser
     // has taken the path (its Save stays disabled until it has checked the
     // name, and a Return before that is ignored).
     TempDir dir;
@@ -277,8 +277,7 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
     driver = std::thread([&] {
         if (!chooser.takeKeyboard(60s))
             stuck = "the chooser never held the keyboard";
-        else if (!chooser.send("key ctrl+a") || !chooser.send("type --delay 30 '" + path + "'") ||
-                 !chooser.confirm(path, 30s))
+        else if (!chooser.enter(path, 30s) || !chooser.confirm(path, 30s))
             stuck = "the path was not taken";
         const auto end = std::chrono::steady_clock::now() + 30s;
         while (stuck.empty() && !stop && !written() && std::chrono::steady_clock::now() < end)
@@ -292,7 +291,8 @@ TEST_F(OptionPanelsScreen, TradesExportThroughTheSaveDialog) {
     driver.join();
     const vxgui::ChooserDriver::Look seen = chooser.last();
     ASSERT_TRUE(done) << (stuck.empty() ? "Return wrote no file" : stuck) << "; the entry last held '" << seen.text
-                      << "', Save " << (seen.acceptEnabled ? "enabled" : "disabled");
+                      << "', Save " << (seen.acceptEnabled ? "enabled" : "disabled")
+                      << (seen.completing ? ", its completion list shown" : "");
 
     const auto brokerTrades = front.broker().trades();
     ASSERT_EQ(brokerTrades.size(), 1u);

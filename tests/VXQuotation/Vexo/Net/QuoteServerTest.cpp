@@ -82,6 +82,9 @@ TEST_F(QuoteServerTest, AFailedLoginIsReportedAndLeavesTheFlagClear) {
         {"link dropped", "secret", dropped, QuoteServerBase::kClosedText},
     };
     vxsim::SimQuoteServer& sim = addServer();
+    // Long enough that a loaded machine's slow answer is not taken for the
+    // withheld one: a login given up on is tried again.
+    TimingProfile::getInstance().quoteRequestTimeout = std::chrono::milliseconds(1000);
     for (const Case& c : cases) {
         setLogin(c.user, c.password);
         if (c.fault) sim.addFault(*c.fault);
@@ -95,8 +98,10 @@ TEST_F(QuoteServerTest, AFailedLoginIsReportedAndLeavesTheFlagClear) {
         EXPECT_TRUE(waitUntil([&] { return logCount(L"登录失败:" + c.text, true) > before; })) << c.what;
         if (loggedInAgain) {
             // Unanswered, not refused: a new connection logs in again, at
-            // once after a dropped link.
-            EXPECT_TRUE(waitUntil([&] { return server->isLogined() && sim.loginCount() == logins + 1; })) << c.what;
+            // once after a dropped link. A login answered after the client had
+            // given up on it (a stalled machine) is counted by the simulator
+            // too, so at least one.
+            EXPECT_TRUE(waitUntil([&] { return server->isLogined() && sim.loginCount() >= logins + 1; })) << c.what;
             EXPECT_EQ(asserts.count(), 0u) << c.what << "\n" << asserts.text();
             continue;
         }

@@ -9,8 +9,16 @@
 // shared with other builds (load average 4):
 // the insert to its first report 67.9 µs, the query's round trip 48.9 µs (the
 // insert is 1.4× the transport floor), the broker's engine alone 6.5 µs.
+//
+// The engine alone with orders resting out of reach, 16 Dec 2026 (gcc 12 -O3,
+// unity build; median of three runs; load average 20 to 23): with 0, 1,000 and
+// 10,000 resting, 3.8, 39.1 and 1,158 µs an insert when every insert walked
+// every live order; 3.8, 4.0 and 4.4 µs with the live orders filed by
+// instrument, side and price (the insert to its first report 46.6 µs, the
+// query's round trip 16.1 µs in that run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -160,7 +168,10 @@ void BM_QueryRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_QueryRoundTrip)->UseRealTime();
 
 // The engine alone: the insert handled by the broker in the calling thread,
-// against a realistic book of five levels a side.
+// against a realistic book of five levels a side, with state.range(0) orders of
+// the account already resting out of reach (buys below the insert's price, sells
+// above the book) as a strategy's far orders pile up during a session: none of
+// them can trade with the insert, so its cost should not grow with them.
 void BM_BrokerInsertInProcess(benchmark::State& state) {
     simctp::SimBroker broker;
     const std::string brokerId = "9999", investorId = "u1";
@@ -175,12 +186,29 @@ void BM_BrokerInsertInProcess(benchmark::State& state) {
     session.loggedIn = true;
     session.brokerId = brokerId;
     session.userId = investorId;
+    int id = 0;
+    const int resting = static_cast<int>(state.range(0));
+    for (int i = 0; i < resting; ++i) {
+        auto far = fakOrder();
+        far.TimeCondition = THOST_FTDC_TC_GFD;
+        // Half a side, spread over a hundred prices.
+        far.Direction = i % 2 ? THOST_FTDC_D_Sell : THOST_FTDC_D_Buy;
+        far.LimitPrice = i % 2 ? 3600 + i % 100 : 3300 - i % 100;
+        std::string bytes(reinterpret_cast<const char*>(&far), sizeof(far));
+        broker.answer(session, "ReqOrderInsert", ++id, bytes, false);
+    }
+    auto orders = broker.orders();
+    if (std::count_if(orders.begin(), orders.end(), [](const CThostFtdcOrderField& o) {
+            return o.OrderStatus == THOST_FTDC_OST_NoTradeQueueing;
+        }) != resting) {
+        state.SkipWithError("the far orders do not rest");
+        return;
+    }
     auto in = fakOrder();
     std::string record(reinterpret_cast<const char*>(&in), sizeof(in));
-    int id = 0;
     for (auto _ : state) benchmark::DoNotOptimize(broker.answer(session, "ReqOrderInsert", ++id, record, false));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BrokerInsertInProcess);
+BENCHMARK(BM_BrokerInsertInProcess)->Arg(0)->Arg(1000)->Arg(10000);
 
 }  // namespace

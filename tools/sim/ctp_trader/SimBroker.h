@@ -14,6 +14,7 @@
 
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiEx.h"
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
+#include "tools/sim/ctp_trader/SimLiveOrders.h"
 #include "tools/sim/market/SimMarket.h"
 
 namespace simctp {
@@ -386,7 +387,7 @@ private:
     int m_settlementId = 1;
     int m_serial = 1;
     std::map<int, SimOrder> m_orders;  // by BrokerOrderSeq: time priority
-    std::set<int> m_live;               // BrokerOrderSeq of orders not finished
+    SimLiveOrders m_live;               // the orders of m_orders not finished
     std::set<std::string> m_refs;       // front/session/order reference in use
     std::vector<CTP_677::CThostFtdcTradeField> m_trades;
     std::map<std::string, Book> m_books;

@@ -182,7 +182,7 @@ std::vector<Reply> SimBroker::forceClose(const std::string& brokerId, const std:
     if (m_brokerOrderSeq == before) return {};  // refused: the position is short
     // The desk's order trades whole at its price, whatever the book holds.
     SimOrder& o = m_orders.at(m_brokerOrderSeq);
-    if (m_live.count(o.rec.BrokerOrderSeq) && o.rec.OrderStatus != THOST_FTDC_OST_Unknown)
+    if (m_live.contains(o.rec.BrokerOrderSeq) && o.rec.OrderStatus != THOST_FTDC_OST_Unknown)
         fillUnsafe(o, price, o.rec.VolumeTotal, out);
     return out;
 }
@@ -200,9 +200,8 @@ std::vector<Reply> SimBroker::setPhase(const std::string& instrumentOrProduct, c
     if (status != THOST_FTDC_IS_Continous) return out;
     // Back in continuous trading: the resting orders of what the status names,
     // oldest first, take what crosses them.
-    std::vector<int> waiting(m_live.begin(), m_live.end());
-    for (int seq : waiting) {
-        if (!m_live.count(seq)) continue;  // filled by an older one
+    for (int seq : m_live.oldestFirst()) {
+        if (!m_live.contains(seq)) continue;  // filled by an older one
         SimOrder& o = m_orders.at(seq);
         const CThostFtdcInstrumentField* inst = instrumentUnsafe(textOf(o.rec.InstrumentID));
         if (!inst || o.rec.OrderStatus == THOST_FTDC_OST_Unknown || !continuousUnsafe(*inst)) continue;
@@ -261,9 +260,8 @@ int SimBroker::frozenCloseUnsafe(const std::string& account, const std::string& 
     const CThostFtdcInstrumentField* inst = instrumentUnsafe(instrument);
     bool split = inst && twoRecordExchange(textOf(inst->ExchangeID));
     int frozen = 0;
-    for (int seq : m_live) {
-        const SimOrder& o = m_orders.at(seq);
-        if (o.account != account || isOpen(o.rec)) continue;
+    for (const auto& [seq, close] : m_live.closes(account)) {
+        const SimOrder& o = *close;
         if (split && (o.rec.CombOffsetFlag[0] == THOST_FTDC_OF_CloseToday) != closeToday) continue;
         for (const auto& [line, lineSide] : closedLines(textOf(o.rec.InstrumentID), o.rec.Direction))
             if (line == instrument && lineSide == side) frozen += o.frozenClose;
@@ -395,8 +393,8 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
     setText(rec.CurrencyID, "CNY");
     std::vector<Reply> out;
     m_refs.insert(refKey);
-    m_live.insert(rec.BrokerOrderSeq);
     SimOrder& stored = m_orders.emplace(rec.BrokerOrderSeq, std::move(o)).first->second;
+    m_live.add(stored);
     if (!m_script.skipFirstReport) out.push_back(orderReturnUnsafe(stored));
 
     // The exchange's checks: prices outside the limits, market orders where the
@@ -470,7 +468,7 @@ void SimBroker::rejectUnsafe(SimOrder& o, const std::string& utf8, std::vector<R
     releaseUnsafe(o, o.rec.VolumeTotal);
     o.rec.OrderSubmitStatus = THOST_FTDC_OSS_InsertRejected;
     o.rec.OrderStatus = THOST_FTDC_OST_Canceled;
-    m_live.erase(o.rec.BrokerOrderSeq);
+    m_live.remove(o.rec.BrokerOrderSeq);
     setText(o.rec.CancelTime, clockUnsafe());
     setText(o.rec.StatusMsg, gbk(utf8));
     out.push_back(orderReturnUnsafe(o));
@@ -479,7 +477,7 @@ void SimBroker::rejectUnsafe(SimOrder& o, const std::string& utf8, std::vector<R
 void SimBroker::cancelUnsafe(SimOrder& o, std::vector<Reply>& out) {
     releaseUnsafe(o, o.rec.VolumeTotal);
     o.rec.OrderStatus = THOST_FTDC_OST_Canceled;
-    m_live.erase(o.rec.BrokerOrderSeq);
+    m_live.remove(o.rec.BrokerOrderSeq);
     setText(o.rec.CancelTime, clockUnsafe());
     setText(o.rec.UpdateTime, clockUnsafe());
     setText(o.rec.StatusMsg, gbk("已撤单"));
@@ -487,31 +485,23 @@ void SimBroker::cancelUnsafe(SimOrder& o, std::vector<Reply>& out) {
 }
 
 // Resting orders of the other side that the incoming order crosses, in
-// price-time priority.
+// price-time priority. The side is in that order, so the first order out of
+// reach ends the walk.
 std::vector<SimOrder*> SimBroker::restingUnsafe(const SimOrder& incoming) {
     std::vector<SimOrder*> out;
-    for (int seq : m_live) {
-        SimOrder& o = m_orders.at(seq);
-        if (&o == &incoming || o.rec.OrderStatus == THOST_FTDC_OST_Unknown) continue;
-        if (o.rec.Direction == incoming.rec.Direction || o.rec.OrderPriceType == THOST_FTDC_OPT_AnyPrice) continue;
-        if (std::string_view(o.rec.InstrumentID) != incoming.rec.InstrumentID) continue;
-        if (crosses(incoming.rec, o.rec.LimitPrice)) out.push_back(&o);
+    for (const auto& [priority, o] : m_live.side(textOf(incoming.rec.InstrumentID), !isBuy(incoming.rec.Direction))) {
+        if (!crosses(incoming.rec, o->rec.LimitPrice)) break;
+        if (o->rec.OrderStatus == THOST_FTDC_OST_Unknown || o->rec.OrderPriceType == THOST_FTDC_OPT_AnyPrice) continue;
+        out.push_back(o);
     }
-    bool buy = isBuy(incoming.rec.Direction);
-    std::stable_sort(out.begin(), out.end(), [buy](const SimOrder* x, const SimOrder* y) {
-        return buy ? x->rec.LimitPrice < y->rec.LimitPrice : x->rec.LimitPrice > y->rec.LimitPrice;
-    });
     return out;
 }
 
 int SimBroker::fillableUnsafe(const SimOrder& o) const {
     int volume = 0;
-    for (int seq : m_live) {
-        const SimOrder& other = m_orders.at(seq);
-        if (&other == &o || other.rec.Direction == o.rec.Direction) continue;
-        if (std::string_view(other.rec.InstrumentID) != o.rec.InstrumentID) continue;
-        if (other.rec.OrderStatus != THOST_FTDC_OST_Unknown && crosses(o.rec, other.rec.LimitPrice))
-            volume += other.rec.VolumeTotal;
+    for (const auto& [priority, other] : m_live.side(textOf(o.rec.InstrumentID), !isBuy(o.rec.Direction))) {
+        if (!crosses(o.rec, other->rec.LimitPrice)) break;
+        if (other->rec.OrderStatus != THOST_FTDC_OST_Unknown) volume += other->rec.VolumeTotal;
     }
     if (auto it = m_books.find(textOf(o.rec.InstrumentID)); it != m_books.end())
         for (const SimLevel& l : isBuy(o.rec.Direction) ? it->second.asks : it->second.bids)
@@ -605,7 +595,7 @@ void SimBroker::tradeUnsafe(SimOrder& o, double price, int volume, std::vector<R
     o.rec.VolumeTraded += volume;
     o.rec.VolumeTotal -= volume;
     o.rec.OrderStatus = o.rec.VolumeTotal == 0 ? THOST_FTDC_OST_AllTraded : THOST_FTDC_OST_PartTradedQueueing;
-    if (o.rec.VolumeTotal == 0) m_live.erase(o.rec.BrokerOrderSeq);
+    if (o.rec.VolumeTotal == 0) m_live.remove(o.rec.BrokerOrderSeq);
     setText(o.rec.UpdateTime, t.TradeTime);
     setText(o.rec.StatusMsg, gbk(o.rec.VolumeTotal == 0 ? "全部成交" : "部分成交还在队列中"));
     if (auto it = m_accounts.find(o.account); it != m_accounts.end()) {

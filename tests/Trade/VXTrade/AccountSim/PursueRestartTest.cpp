@@ -65,9 +65,18 @@ TEST(PursueRestartChild, ChasesAndIsKilledWhileTheTimerWaits) {
     ASSERT_TRUE(root);
     auto chaser = std::dynamic_pointer_cast<PursueFinalOrder>(static_cast<AccSmartOrder*>(root->getOrder())->getChild());
     ASSERT_TRUE(chaser);
-    ASSERT_TRUE(eventually([&] { return chaser->isChaseTimerPending() && chaser->getLastStatus() != 0; }, ms(20000)));
-    c.store->saveAll();
-    child::report("saved " + std::to_string(chaser->getOrderKey()) + " " + std::to_string(chaser->getLastStatus()));
+    // The broker's second report may come while the root is saved: the status
+    // told is the one saved only when no report came in between.
+    int32_t saved = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            saved = chaser->getLastStatus();
+            if (!chaser->isChaseTimerPending() || saved == 0) return false;
+            c.store->saveAll();
+            return chaser->getLastStatus() == saved;
+        },
+        ms(20000)));
+    child::report("saved " + std::to_string(chaser->getOrderKey()) + " " + std::to_string(saved));
     std::this_thread::sleep_for(std::chrono::seconds(60));
     FAIL() << "not killed";
 }

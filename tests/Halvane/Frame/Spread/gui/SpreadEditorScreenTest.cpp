@@ -37,6 +37,16 @@ protected:
         return result.wait_for(20s) == std::future_status::ready ? result.get() : decltype(f())();
     }
     static int sh(const std::string& cmd) { return std::system(("timeout 20 " + cmd).c_str()); }
+    // What a command printed.
+    static std::string capture(const std::string& cmd) {
+        std::string out;
+        if (FILE* p = ::popen(("timeout 20 " + cmd).c_str(), "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, p)) out += buf;
+            ::pclose(p);
+        }
+        return out;
+    }
 };
 
 TEST_F(SpreadEditorScreen, TickAContractInEachLegAndConfirm) {
@@ -88,9 +98,12 @@ TEST_F(SpreadEditorScreen, TickAContractInEachLegAndConfirm) {
             return;
         }
         const std::string w = "$(xdotool search --onlyvisible --name 新建套利合约 | head -1)";
+        // The activation apart: a loaded window manager's failed answer to it
+        // ended xdotool's chain before the click.
         auto click = [&](POINT at) {
-            return sh("xdotool windowactivate --sync " + w + " mousemove --window " + w + " --sync " +
-                      std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+            (void)sh("xdotool windowactivate --sync " + w + " >/dev/null 2>&1");
+            return sh("xdotool mousemove --window " + w + " --sync " + std::to_string(at.x) + " " +
+                      std::to_string(at.y) + " click 1");
         };
         for (int attempt = 0; attempt < 4 && !ticked; ++attempt) {
             const auto marks = onUi([&] {
@@ -125,7 +138,9 @@ TEST_F(SpreadEditorScreen, TickAContractInEachLegAndConfirm) {
             for (int i = 0; i < 100 && !ended; ++i) std::this_thread::sleep_for(50ms);
         }
         if (!ended) {
-            failure = "确定 did not end the dialog";
+            // What else was on the screen: a box of the page's refusal, or none.
+            failure = "确定 did not end the dialog; windows shown: " +
+                      capture("xdotool search --onlyvisible --name '.+' getwindowname %@ 2>/dev/null | sort | tr '\\n' '|'");
             onUi([&] { return dlg.wnd().closeWnd(DlgResult::Dismiss), true; });
         }
     });

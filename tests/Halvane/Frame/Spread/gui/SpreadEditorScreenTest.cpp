@@ -37,16 +37,6 @@ protected:
         return result.wait_for(20s) == std::future_status::ready ? result.get() : decltype(f())();
     }
     static int sh(const std::string& cmd) { return std::system(("timeout 20 " + cmd).c_str()); }
-    // What a command printed.
-    static std::string capture(const std::string& cmd) {
-        std::string out;
-        if (FILE* p = ::popen(("timeout 20 " + cmd).c_str(), "r")) {
-            char buf[256];
-            while (std::fgets(buf, sizeof buf, p)) out += buf;
-            ::pclose(p);
-        }
-        return out;
-    }
 };
 
 TEST_F(SpreadEditorScreen, TickAContractInEachLegAndConfirm) {
@@ -140,7 +130,7 @@ TEST_F(SpreadEditorScreen, TickAContractInEachLegAndConfirm) {
         if (!ended) {
             // What else was on the screen: a box of the page's refusal, or none.
             failure = "确定 did not end the dialog; windows shown: " +
-                      capture("xdotool search --onlyvisible --name '.+' getwindowname %@ 2>/dev/null | sort | tr '\\n' '|'");
+                      commandOutput("timeout 20 xdotool search --onlyvisible --name '.+' getwindowname %@ 2>/dev/null | sort | tr '\\n' '|'");
             onUi([&] { return dlg.wnd().closeWnd(DlgResult::Dismiss), true; });
         }
     });

@@ -83,7 +83,8 @@ VarietyBase::VarietyBase(const TradeProductFields& product, uint8_t commodityTyp
     : VarietyKey(CodeInfos::getInstance().getOrNewTradeCodeKey(product.productId)),
       exchangeType_(exchangeTypeOf(product.exchangeId)),
       commodityType_(commodityType) {
-    productName_ = product.productName.substr(0, kMaxNameChars);
+    // Cut on a character's edge: half a character is text no view or file takes.
+    productName_ = utf8Prefix(product.productName, kMaxNameChars);
     productNameW_ = to_wide(product.productName).substr(0, kMaxNameChars);
     buildTexts();
 }
@@ -91,7 +92,7 @@ VarietyBase::VarietyBase(const TradeProductFields& product, uint8_t commodityTyp
 VarietyBase::VarietyBase(CodeKey key, std::wstring_view name, ExchangeType exchangeType, uint8_t commodityType)
     : VarietyKey(std::move(key)), exchangeType_(exchangeType), commodityType_(commodityType) {
     productNameW_ = std::wstring(name.substr(0, kMaxNameChars));
-    productName_ = to_narrowString(productNameW_).substr(0, kMaxNameChars);
+    productName_ = utf8Prefix(to_narrowString(productNameW_), kMaxNameChars);
     buildTexts();
 }
 

@@ -253,7 +253,8 @@ LayoutInfoPtr LayoutManager::load() {
             VXLOG_WARN("layout {} without \"FileName\" skipped", key);
             continue;
         }
-        const std::string fileName(file.toUtf8().substr(0, LayoutInfo::kMaxFileName));
+        // Cut on a character's edge: half a character would make the list unwritable.
+        const std::string fileName(utf8Prefix(file.toUtf8(), LayoutInfo::kMaxFileName));
         if (!isSafeFileName(fileName)) {
             VXLOG_WARN("layout {} skipped: \"{}\" is not a file name of the layout folder", key, file.toUtf8());
             continue;

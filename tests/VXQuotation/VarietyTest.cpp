@@ -88,6 +88,13 @@ TEST_F(VarietyTest, FuturesAreListedByTradeCode) {
     EXPECT_FALSE(variety->getUnderlyingVariety());
 }
 
+// Eleven characters are 33 bytes: the 31-byte cut keeps ten whole ones.
+TEST_F(VarietyTest, ALongProductNameKeepsWholeCharacters) {
+    const std::wstring eleven = L"一二三四五六七八九十甲";
+    Variety variety(infos().getOrNewTradeCodeKey("zz"), eleven, ET_SHFE, CT_FUTURE);
+    EXPECT_EQ(variety.getProductName(), "一二三四五六七八九十");
+}
+
 TEST_F(VarietyTest, SessionGroupReachesTheTradeVariety) {
     auto variety = std::make_shared<Variety>(infos().getOrNewTradeCodeKey("rb"), L"螺纹钢", ET_SHFE, CT_FUTURE);
     CatalogueServices::update([&](CatalogueServices& s) {

@@ -128,6 +128,19 @@ TEST_F(LayoutsTest, FileNameKeepsItsFirstNineBytes) {
     EXPECT_EQ(l->getFileName(), "ABCDEFGHI");
 }
 
+// The nine-byte cut falls inside a character: the name keeps whole
+// characters only, and the list is written and reads back the same.
+TEST_F(LayoutsTest, FileNameCutInsideACharacterIsStillWritten) {
+    factoryList(R"({"Layouts":{"默认":{"FileName":"Defau默认布lt"}},"MaxFileName":"0"})");
+    LayoutManager m(folders());
+    ASSERT_NE(m.load(), nullptr);
+    EXPECT_EQ(m.getLayoutByIndex(0)->getFileName(), "Defau默");
+    ASSERT_TRUE(m.save());
+    LayoutManager again(folders());
+    ASSERT_NE(again.load(), nullptr);
+    EXPECT_EQ(again.getLayoutByIndex(0)->getFileName(), "Defau默");
+}
+
 // A file name that would leave the layout folder skips its layout with one
 // record; the others load.
 TEST_F(LayoutsTest, FileNameOutsideTheFolderSkipsTheLayout) {

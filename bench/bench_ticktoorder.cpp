@@ -228,11 +228,26 @@ protected:
     void addTradingNotice(const std::shared_ptr<AccountBase>&, const std::shared_ptr<const std::wstring>&) override {}
 };
 
+// Between ticks the harness polls, as a latency-tuned quote thread polls its
+// socket: a thread that slept meets the next tick with cold caches and, on a
+// virtual machine, a core the host may have given away, which multiplies
+// every step of the path. VX_BENCH_IDLE_WAIT=1 sleeps instead, to measure
+// that case (both figures are in the header).
+bool idleWaits() {
+    static const bool idle = [] {
+        const char* v = std::getenv("VX_BENCH_IDLE_WAIT");
+        return v && std::string(v) == "1";
+    }();
+    return idle;
+}
+
 template <class Pred>
 bool waitFor(Pred pred, std::chrono::seconds bound = std::chrono::seconds(30)) {
     const auto until = Clock::now() + bound;
+    const auto pollUntil = Clock::now() + std::chrono::milliseconds(idleWaits() ? 0 : 20);
     while (!pred()) {
         if (Clock::now() > until) return false;
+        if (Clock::now() < pollUntil) continue;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;

@@ -270,6 +270,20 @@ public:
         m_wake.notify_all();
         return true;
     }
+    // A query without arguments: one of its kind still waiting unsent answers
+    // for everything that happened before it goes, so a second is not queued
+    // (a burst of reports would push out older queries of the kind).
+    template <class R>
+    bool addQueryOnce() {
+        {
+            std::lock_guard lock(m_apiLock);
+            if (!m_api) return false;
+            if (isWaitingUnsafe(R::kKind)) return true;
+            insertRequestUnsafe(std::make_shared<R>());
+        }
+        m_wake.notify_all();
+        return true;
+    }
     template <class R, class... Args>
     bool addRequestUnsafe(Args&&... args) {
         return addRequest<R>(std::forward<Args>(args)...);
@@ -456,6 +470,7 @@ private:
 
     // Insertion without waking the worker.
     void insertRequestUnsafe(TradeRequestPtr request);
+    bool isWaitingUnsafe(int kind) const;
     static uint32_t tickCount();
     void stampActivityUnsafe() { m_activity = tickCount(); }
     // Opens (+1) or closes (-1) an AnswerScope; either is activity.

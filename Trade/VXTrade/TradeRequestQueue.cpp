@@ -71,6 +71,10 @@ void TradeBase::addRequestUnsafe(TradeRequestPtr request) {
     m_wake.notify_all();
 }
 
+bool TradeBase::isWaitingUnsafe(int kind) const {
+    return std::any_of(m_requests.begin(), m_requests.end(), [kind](const TradeRequestPtr& r) { return r->kind() == kind; });
+}
+
 void TradeBase::insertRequestUnsafe(TradeRequestPtr request) {
     if (!request) {
         VX_ASSERT_FAIL();

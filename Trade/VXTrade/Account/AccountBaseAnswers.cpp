@@ -76,7 +76,7 @@ void AccountBase::postRateEvent(uint32_t eventId, std::shared_ptr<const void> pa
 // ---- money ----
 
 void AccountBase::queryMoney() {
-    if (!addRequest<trade_requests::QryTradingAccount>())
+    if (!addQueryOnce<trade_requests::QryTradingAccount>())
         Logs::getInstance().addErrorText(trade_requests::QryTradingAccount::kKind, logSource(), kSendFailed);
 }
 

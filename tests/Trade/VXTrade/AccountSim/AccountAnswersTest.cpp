@@ -122,6 +122,30 @@ TEST_F(AnswersTest, AnUnchangedMoneyAnswerPostsNoEvent) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 1070u), 1);
 }
 
+// Every order report asks for the money: while one money query waits unsent
+// the others are that one, so a burst of reports neither queues a query per
+// report nor pushes older ones out with a warning each.
+TEST_F(AnswersTest, MoneyQueriesAskedWhileOneWaitsAreOne) {
+    auto a = ready();
+    ASSERT_TRUE(waitEvent(*a, 1070));
+    ASSERT_TRUE(eventually([&] { return !a->getCurrentRequest(0); }));
+    const size_t before = countOf("ReqQryTradingAccount");
+    front.ignore("ReqQryInvestor");  // holds the queue
+    auto slow = std::make_shared<trade_requests::QryInvestor>();
+    {
+        std::lock_guard lock(a->apiLock());
+        a->addRequestUnsafe(slow);
+    }
+    ASSERT_TRUE(eventually([&] { return a->getCurrentRequest(0) == slow; }));
+    vxtest::LogCapture log;
+    for (int i = 0; i < 8; ++i) a->queryMoney();
+    EXPECT_EQ(a->waitingCount(trade_requests::QryTradingAccount::kKind), 1u);
+    EXPECT_EQ(log.count("ended unanswered"), 0u) << log.text();
+    a->OnRspQryInvestor(nullptr, nullptr, slow->requestId(), true);
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryTradingAccount") == before + 1 && !a->getCurrentRequest(0); }));
+    EXPECT_EQ(a->waitingCount(trade_requests::QryTradingAccount::kKind), 0u);
+}
+
 // The trader front's depth snapshot goes into the quotation facade as a
 // replied quote of the trade side.
 TEST_F(AnswersTest, DepthDataReachesTheQuotationFacade) {

@@ -76,16 +76,23 @@ void linkConditionRule(const std::shared_ptr<RootSmartOrderBase>& root, const In
     request.conditionRule->setRootOrder(root);
 }
 
+// The start's record of a root and its account or group, formatted once the
+// request has left (the caller holds the records): its rule descriptions and
+// prices are the dearest text of the start.
+template <class Root, class Owner>
+void logStartLater(const std::shared_ptr<Root>& root, const std::shared_ptr<Owner>& owner,
+                   const InsertOrderInfoEx& request, uint32_t logType) {
+    Logs::getInstance().later([root, owner, params = toLogParams(request.code, request), logType] {
+        Logs::getInstance().logSmartOrder(root->getID(), owner->getShowName(), params, static_cast<int32_t>(logType));
+    });
+}
+
 // Logs, links and starts a root of one account, then files it with the
 // account: a failed one too when it has orders at the broker to be seen.
 std::shared_ptr<RootSmartOrderBase> startAccountRoot(const std::shared_ptr<AccSmartOrder>& root,
                                                      const std::shared_ptr<Account>& acc,
                                                      const InsertOrderInfoEx& request, uint32_t logType) {
-    // Formatted once the request has left (the caller holds the records): its
-    // rule descriptions and prices are the dearest text of the start.
-    Logs::getInstance().later([root, acc, params = toLogParams(request.code, request), logType] {
-        Logs::getInstance().logSmartOrder(root->getID(), acc->getShowName(), params, static_cast<int32_t>(logType));
-    });
+    logStartLater(root, acc, request, logType);
     std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
     linkConditionRule(part, request);
     if (!part->start({})) {
@@ -170,9 +177,7 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startGroupOrder(InsertOrderInfo
     }
     const Logs::Holding holding;
     auto root = std::make_shared<GroupSmartOrder>(request, logType, group);
-    Logs::getInstance().later([root, group, params = toLogParams(request.code, request), logType] {
-        Logs::getInstance().logSmartOrder(root->getID(), group->getShowName(), params, static_cast<int32_t>(logType));
-    });
+    logStartLater(root, group, request, logType);
     std::shared_ptr<RootSmartOrderBase> part(root, static_cast<RootSmartOrderBase*>(root.get()));
     linkConditionRule(part, request);
     const bool started = part->start({1, &request});

@@ -133,6 +133,31 @@
 // The stop-loss's firing record then formatted after the close too, from a
 // copy of its lines: the stop-loss's close alone, before → after, 24.3 / 116
 // and 23.7 / 83 → 18.5 / 62 and 19.2 / 89 (load average 10).
+// 16 Dec 2026, after an account asked for its money once while a money query
+// waits (every order report had queued another, pushing the older ones out
+// with a warning each, under the lock the send takes) and with the harness
+// polling between ticks instead of sleeping 5 ms in each wait (load average
+// 1 to 8; the range of six runs of the seven to nine in one process, median
+// / p99 µs to the stamp): doOrder_rw 0.7-1.1 / 42-107; the bare account send
+// 0.26-0.52 / 1.5-85 (2.4-5.0 with the sleeping wait: what a sleep before
+// the tick costs on this virtual machine); startOrder with its split
+// 2.3-3.7 / 28-76 (aim 4: met in every run); a quote to the condition order
+// 2.7-4.4 / 31-155 (aim 5 / 50: the median met in every run, the p99 in
+// four of six); to the spread roll's close 4.8-9.8 / 119-193; to the
+// stop-loss's close 4.3-7.4 / 93-141; to the spread's first leg 5.1-8.7 /
+// 48-173 (last leg 26-56); a priority fill to its hedge 4.4-11.0 / 166-246
+// in four runs (aim 10); a grid fill to its follow-up 1.3 / 63 in one. The
+// same build with VX_BENCH_IDLE_WAIT=1, run just before the last polling
+// run: doOrder_rw 4.3 / 14, the bare send 2.4 / 9.0, startOrder 12.3 / 168,
+// the condition order 9.9 / 126, the roll 14.2 / 193, the stop-loss
+// 22.9 / 328, the spread's first leg 23.3 / 244 (last leg 127), the
+// priority fill 27.3 / 95, the grid fill 4.9 / 88. Not met while polling:
+// the p99 aims (50 µs) of the quote paths but the condition order's in some
+// runs, the medians of the roll, the stop-loss and the spread's first leg in
+// some runs. Off-CPU samples of the calling thread (perf sched_switch) put
+// its waits before the stamp on the account's request lock, and after it on
+// the socket's lock and the order log's; a recursive lock that tried for a
+// few microseconds before sleeping made no difference measured here.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

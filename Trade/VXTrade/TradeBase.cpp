@@ -142,6 +142,8 @@ const wchar_t* TradeBase::connecting(const char* accountId) {
         m_started = false;
         return kNoApi;
     }
+    // Until Init has returned: no order reaches an instance half set up.
+    std::lock_guard sending(m_sendLock);
     m_api = std::move(api);
     m_variant = variant;
     const TradeLoader::CTPTradeDll* dll = TradeLoader::getInstance().LoadDll(server);
@@ -169,6 +171,7 @@ bool TradeBase::adoptApiUnsafe(std::unique_ptr<TraderApi> api, int variant) {
         VX_ASSERT_FAIL();
         return false;
     }
+    std::lock_guard sending(m_sendLock);
     m_api = std::move(api);
     m_variant = variant;
     return true;
@@ -177,6 +180,8 @@ bool TradeBase::adoptApiUnsafe(std::unique_ptr<TraderApi> api, int variant) {
 bool TradeBase::releaseInstance(bool markReleaser) {
     std::lock_guard lock(m_apiLock);
     if (!m_api) return false;
+    // An order inside the library ends before the instance is given up.
+    std::lock_guard sending(m_sendLock);
     if (markReleaser) m_releaser = std::this_thread::get_id();
     // Callbacks from now on reach the inert sink; the binding stays alive until
     // Release has returned, because a callback may be running inside it now.

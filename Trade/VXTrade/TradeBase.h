@@ -361,6 +361,11 @@ public:
     int getVariant() const;
     bool hasApi() const;
     std::recursive_mutex& apiLock() const { return m_apiLock; }
+    // Held around an order's or a cancel's call into the library, and (inside
+    // the API lock) wherever the instance is set or given up: an order does
+    // not queue behind the query worker's sends and the answers' bookkeeping,
+    // which hold the API lock. The API lock is never taken under it.
+    std::recursive_mutex& sendLock() const { return m_sendLock; }
     // The instance; the caller holds the API lock.
     TraderApi* getApiUnsafe() const { return m_api.get(); }
     // The certificate-server address the last SM instance reported before it
@@ -519,6 +524,7 @@ private:
     AccountBase* m_owner;
 
     mutable std::recursive_mutex m_apiLock;
+    mutable std::recursive_mutex m_sendLock;
     std::unique_ptr<TraderApi> m_api;
     // Told when m_api is let go and when the release under way has ended,
     // under the API lock.

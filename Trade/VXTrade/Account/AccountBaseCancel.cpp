@@ -58,7 +58,7 @@ std::wstring AccountBase::doCancelOrder(const OrderInfo& order, int32_t logType)
     rec.ActionFlag = '0';
     int result;
     {
-        std::lock_guard lock(apiLock());
+        std::lock_guard lock(sendLock());
         TraderApi* api = getApiUnsafe();
         if (!api) {
             Logs::getInstance().addErrorText(logType, logSource(), kNotLogined);
@@ -179,7 +179,7 @@ bool AccountBase::cancelOrderSync(int32_t orderKey, int32_t logType, SyncCancelC
     }
     int result;
     {
-        std::lock_guard lock(apiLock());
+        std::lock_guard lock(sendLock());
         TraderApi* api = getApiUnsafe();
         if (!api) {
             takeSyncCancel(orderKey);

@@ -134,7 +134,7 @@ const wchar_t* AccountBase::impl_doOrder(const CodeKey& code, const InsertOrderI
         trade_request::copyText(rec.Order.InstrumentID, tradeCode.c_str(), 30);
         trade_request::copyText(rec.Text, info.remark, 63);
         {
-            std::lock_guard lock(apiLock());
+            std::lock_guard lock(sendLock());
             TraderApi* api = getApiUnsafe();
             if (!api) return kNotLogined;
             result = api->ReqAssetOrderInsert(&rec, requestId);
@@ -146,7 +146,7 @@ const wchar_t* AccountBase::impl_doOrder(const CodeKey& code, const InsertOrderI
         fillOrderEntry(rec, info, price, requestId);
         trade_request::copyText(rec.InstrumentID, tradeCode.c_str(), 80);
         {
-            std::lock_guard lock(apiLock());
+            std::lock_guard lock(sendLock());
             TraderApi* api = getApiUnsafe();
             if (!api) return kNotLogined;
             result = api->ReqOrderInsert(&rec, requestId);

@@ -4,7 +4,10 @@
 // reach the final order once, and the library's and the front's refusals end
 // the order with its records.
 
+#include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "AccountSim/OrdersSimFixture.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
@@ -256,6 +259,40 @@ TEST_F(OrdersSimTest, TheListenersOfAnOrderHearItsReportsAfterItsFinalOrder) {
 }
 
 // Orders whose insert meets a link drop.
+// The query worker's sends and the answers' bookkeeping hold the API lock: an
+// order and its cancel go out while another thread holds it, and neither is
+// refused for it.
+TEST_F(OrdersSimTest, AnOrderAndItsCancelGoOutWhileTheApiLockIsHeld) {
+    auto a = ready(2, "u1");
+    // Runs `send` while another thread holds the API lock; true when it
+    // returned before the lock was let go.
+    auto underHeldLock = [&](const std::function<void()>& send) {
+        std::promise<void> held, letGo;
+        std::thread holder([&] {
+            std::lock_guard lock(a->apiLock());
+            held.set_value();
+            letGo.get_future().wait();
+        });
+        held.get_future().wait();
+        auto sent = std::async(std::launch::async, send);
+        const bool inTime = sent.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        letGo.set_value();
+        holder.join();
+        sent.wait();
+        return inTime;
+    };
+    std::shared_ptr<AccSmartOrder> order;
+    ASSERT_TRUE(underHeldLock([&] { order = start(a, '0', 1, 3490); })) << "the order waited for the API lock";
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return (finalOf(*order)->getFlags() & SmartOrderBase::kPlaced) != 0; }));
+    const int32_t seq = finalOf(*order)->getOrderKey();
+    std::wstring refused = L"not asked";
+    ASSERT_TRUE(underHeldLock([&] { refused = a->cancelOrderByOrderKey(seq, 104); }))
+        << "the cancel waited for the API lock";
+    EXPECT_TRUE(refused.empty()) << to_utf8String(refused);
+    EXPECT_TRUE(eventually([&] { return finalOf(*order)->isEnd_s(); }));
+}
+
 class OrderAcrossADropTest : public OrdersSimTest {
 protected:
     void TearDown() override {

@@ -115,6 +115,13 @@ CodeKey TradeCodeKey::getLegTradeCodeKey(int leg) const {
         return {};
     }
     CodeInfos& infos = CodeInfos::getInstance();
+    // A spread's quotes and orders ask for their legs all the time: a leg
+    // already interned needs the lock shared only.
+    {
+        std::shared_lock lock(infos.keyLock());
+        if (legText.empty()) return {};
+        if (CodeKey key = infos.getTradeCodeKeyUnsafe(std::string_view(legText))) return key;
+    }
     std::unique_lock lock(infos.keyLock());
     return infos.getOrNewTradeCodeKeyUnsafe(legText);
 }

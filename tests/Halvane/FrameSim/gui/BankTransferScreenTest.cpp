@@ -43,6 +43,7 @@ class BankTransferScreen : public AccountSimFixture {
 protected:
     void SetUp() override {
         VX_NEED_DISPLAY();
+        setUp = true;
         AccountSimFixture::SetUp();
         // The answer comes at once; a loaded machine must not make it a time-out.
         TimingProfile::getInstance().tradeRequestTimeout = ms(20000);
@@ -65,6 +66,7 @@ protected:
         std::filesystem::create_directories(shots);
     }
     void TearDown() override {
+        if (!setUp) return;  // skipped without a display: nothing was opened
         if (driver.joinable()) driver.join();
         if (mainWnd) mainWnd->destroyWnd();
         mainWnd.reset();
@@ -72,6 +74,8 @@ protected:
         X::closeScreen(ui, theme);
         AccountSimFixture::TearDown();
     }
+
+    bool setUp = false;
 
     // The main frame alone in a window without a system frame, as the program has it.
     void showFrame() {

@@ -158,6 +158,30 @@
 // its waits before the stamp on the account's request lock, and after it on
 // the socket's lock and the order log's; a recursive lock that tried for a
 // few microseconds before sleeping made no difference measured here.
+// Then orders and cancels went into the library under a send lock of their
+// own instead of the API lock (which the query worker holds while it sends
+// and the answers while they are booked: off-CPU samples had the calling
+// thread asleep on it before the stamp in about one tick of six). Same day,
+// load average 1.5 to 6, polling; three runs before, alternating with three
+// after, then three more after (median / p99 µs to the stamp; in brackets
+// how many runs had p99 <= 50): doOrder_rw 0.8-1.1 / 51-154 (0 of 3) ->
+// 0.7-1.1 / 4-42 (6 of 6); the bare send 0.3-0.4 / 22-63 -> 0.4-0.5 / 1-4;
+// startOrder 2.8-3.5 / 40-187 -> 2.5-3.4 / 30-58 (aim 4: met); a quote to
+// the condition order 3.4-3.8 / 33-67 (2 of 3) -> 3.1-5.0 / 13-46 (6 of 6:
+// aims 5 / 50 met); the spread roll 4.7-8.1 / 121-184 (0) -> 4.6-8.2 /
+// 29-73 (4 of 6); the stop-loss 7.0-17.2 / 185-257 (0) -> 5.8-9.0 / 42-82
+// (1 of 6); the spread's first leg 5.6-8.8 / 131-214 (0) -> 5.6-11.3 /
+// 43-210 (1 of 6; last leg 26-63); a priority fill to its hedge 7.1-20.5 /
+// 235-1106 -> 5.3-12.2 / 106-189 (aim 10: met in four of six); a grid fill
+// 1.3-1.8 / 29-200 -> 1.4-2.0 / 27-66. Sleeping between ticks
+// (VX_BENCH_IDLE_WAIT=1, after): doOrder_rw 5.3 / 18, the bare send 3.1 /
+// 9.0, startOrder 13.2 / 63, the condition order 9.9 / 65, the roll 13.4 /
+// 95, the stop-loss 22.1 / 137, the spread's first leg 22.9 / 203, the
+// priority fill 24.0 / 154, the grid fill 5.5 / 29. Still not met while
+// polling: the roll's, the stop-loss's and the spread's first leg's 5 µs
+// medians and most of their p99s, and the priority fill's 10 µs in some
+// runs. What remains on those paths before the stamp is work, not waiting:
+// the trigger, the close's or the legs' request built, the chain built.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -250,16 +250,18 @@
 #include "tests/Trade/VXTrade/Account/TradableCodes.h"
 #include "tests/Trade/VXTrade/Sim/TreeFinals.h"
 
-// Every heap allocation of the program, counted so that a benchmark can show
-// how many its loop made. The library's operator delete frees what malloc
-// gave, so only new is replaced (kept out of line: inlined, the compiler
-// would pair the malloc with the library's delete and warn).
+// Every heap allocation, counted per thread so that a benchmark can show how
+// many its loop made (a counter shared by all threads would be one more
+// contended cache line in every allocation of the paths measured). The
+// library's operator delete frees what malloc gave, so only new is replaced
+// (kept out of line: inlined, the compiler would pair the malloc with the
+// library's delete and warn).
 namespace {
-std::atomic<uint64_t> g_allocations{0};
+thread_local uint64_t g_allocations = 0;
 }  // namespace
 
 [[gnu::noinline]] void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++g_allocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
     std::abort();
 }
@@ -1312,9 +1314,9 @@ void BM_QuoteThroughArmedRules(benchmark::State& state) {
     uint64_t allocations = 0;
     for (auto _ : state) {
         // Each quote carries a new trade, so every trigger counts it.
-        const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const uint64_t before = g_allocations;
         QuoteTriggers::getInstance().onQuote(quotes[next++ % quotes.size()]);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += g_allocations - before;
         if (next % quotes.size() == 0) {
             state.PauseTiming();
             for (auto& q : quotes) q = lastPrice(w->code, q->lastPrice, ++volume);
@@ -1513,9 +1515,9 @@ void evaluateTriggers(benchmark::State& state, MakeTrigger&& make) {
     uint64_t allocations = 0;
     for (auto _ : state) {
         const QuoteDataPtr& q = quotes[next++ % quotes.size()];
-        const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const uint64_t before = g_allocations;
         for (const auto& t : triggers) benchmark::DoNotOptimize(t->isNewData(q));
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += g_allocations - before;
         if (next % quotes.size() == 0) {
             state.PauseTiming();
             for (auto& quote : quotes) quote = lastPrice(w->code, quote->lastPrice, ++volume);

@@ -182,6 +182,23 @@
 // medians and most of their p99s, and the priority fill's 10 µs in some
 // runs. What remains on those paths before the stamp is work, not waiting:
 // the trigger, the close's or the legs' request built, the chain built.
+// Then the allocation counter became per thread (all threads had shared
+// one atomic, a contended cache line in every allocation of every path here,
+// and the quote path's count took in other threads' allocations: 0.1-1.9 per
+// quote reported before, none now). Six runs, polling, load average 2.4 to
+// 6, median / p99 µs (in brackets the runs within the aims 5 / 50):
+// doOrder_rw 0.7-1.0 / 7-57; the bare send 0.33-0.47 / 1-3; startOrder
+// 2.0-2.9 / 39-66 (aim 4: 6 of 6); a quote to the condition order
+// 2.7-3.9 / 22-32 (6 and 6 of 6); the spread roll 3.9-10.0 / 28-66 (3 and 4
+// of 6); the stop-loss 3.8-14.1 / 22-109 (2 and 2 of 6); the spread's first
+// leg 5.2-11.1 / 23-120 (0 and 3 of 6; last leg 17-55); a priority fill to
+// its hedge 5.7-13.6 / 105-391 (aim 10: 4 of 6); a grid fill 1.1-1.6 /
+// 29-55. Armed rules that do not fire: 51-86 ns a rule at 1,000 (214-354 at
+// 10,000), no allocation per quote; the stop-loss triggers of 1,000 watchers
+// 8-16 ns each, the condition price rules 11-19 ns, no allocation. Sleeping
+// between ticks (one run): startOrder 13.1 / 105, the condition order
+// 10.5 / 92, the roll 13.6 / 44, the stop-loss 19.6 / 121, the spread's
+// first leg 20.8 / 188, the priority fill 27.5 / 112.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -267,6 +267,12 @@ CodeKey CodeInfos::getArbTradeCodeKey(std::string_view text) {
 }
 
 CodeKey CodeInfos::getOrNewTradeCodeKey(std::string_view text) {
+    if (text.empty()) return {};
+    // Almost every ask finds its key interned: that needs the lock shared only.
+    {
+        std::shared_lock lock(keyLock_);
+        if (CodeKey key = findText(tradeKeys_, text)) return key;
+    }
     std::unique_lock lock(keyLock_);
     return getOrNewTradeCodeKeyUnsafe(text);
 }

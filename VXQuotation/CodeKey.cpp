@@ -114,16 +114,7 @@ CodeKey TradeCodeKey::getLegTradeCodeKey(int leg) const {
         VX_ASSERT_FAIL();
         return {};
     }
-    CodeInfos& infos = CodeInfos::getInstance();
-    // A spread's quotes and orders ask for their legs all the time: a leg
-    // already interned needs the lock shared only.
-    {
-        std::shared_lock lock(infos.keyLock());
-        if (legText.empty()) return {};
-        if (CodeKey key = infos.getTradeCodeKeyUnsafe(std::string_view(legText))) return key;
-    }
-    std::unique_lock lock(infos.keyLock());
-    return infos.getOrNewTradeCodeKeyUnsafe(legText);
+    return CodeInfos::getInstance().getOrNewTradeCodeKey(legText);
 }
 
 // ---------------------------------------------------------------------------
@@ -276,16 +267,8 @@ std::pair<CodeKey, CodeKey> CodeKey::parseComboCode(const CodeKey& key) {
         return {};
     }
     CodeInfos& infos = CodeInfos::getInstance();
-    std::pair<CodeKey, CodeKey> legs;
-    {
-        std::unique_lock lock(infos.keyLock());
-        legs.first = infos.getOrNewTradeCodeKeyUnsafe(std::string_view(&*m[1].first, m[1].length()));
-    }
-    {
-        std::unique_lock lock(infos.keyLock());
-        legs.second = infos.getOrNewTradeCodeKeyUnsafe(std::string_view(&*m[2].first, m[2].length()));
-    }
-    return legs;
+    return {infos.getOrNewTradeCodeKey(std::string_view(&*m[1].first, m[1].length())),
+            infos.getOrNewTradeCodeKey(std::string_view(&*m[2].first, m[2].length()))};
 }
 
 bool CodeKey::matchRegex(std::string_view text, const std::regex* re) {

@@ -366,7 +366,8 @@ public:
     // not queue behind the query worker's sends and the answers' bookkeeping,
     // which hold the API lock. The API lock is never taken under it.
     std::recursive_mutex& sendLock() const { return m_sendLock; }
-    // The instance; the caller holds the API lock.
+    // The instance; the caller holds the API lock or the send lock (both are
+    // held wherever it changes).
     TraderApi* getApiUnsafe() const { return m_api.get(); }
     // The certificate-server address the last SM instance reported before it
     // was released; the caller holds the API lock.

@@ -259,14 +259,7 @@ int SimBroker::frozenCloseUnsafe(const std::string& account, const std::string& 
                                  bool closeToday) const {
     const CThostFtdcInstrumentField* inst = instrumentUnsafe(instrument);
     bool split = inst && twoRecordExchange(textOf(inst->ExchangeID));
-    int frozen = 0;
-    for (const auto& [seq, close] : m_live.closes(account)) {
-        const SimOrder& o = *close;
-        if (split && (o.rec.CombOffsetFlag[0] == THOST_FTDC_OF_CloseToday) != closeToday) continue;
-        for (const auto& [line, lineSide] : closedLines(textOf(o.rec.InstrumentID), o.rec.Direction))
-            if (line == instrument && lineSide == side) frozen += o.frozenClose;
-    }
-    return frozen;
+    return m_live.frozen(account, {instrument, side}, closeToday, split);
 }
 
 std::vector<Reply> SimBroker::onOrderInsert(SimSession& s, const Request& r) {
@@ -394,7 +387,8 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
     std::vector<Reply> out;
     m_refs.insert(refKey);
     SimOrder& stored = m_orders.emplace(rec.BrokerOrderSeq, std::move(o)).first->second;
-    m_live.add(stored);
+    m_live.add(stored, offset != THOST_FTDC_OF_Open ? closedLines(instrument, in.Direction)
+                                                    : std::vector<std::pair<std::string, char>>{});
     if (!m_script.skipFirstReport) out.push_back(orderReturnUnsafe(stored));
 
     // The exchange's checks: prices outside the limits, market orders where the
@@ -458,6 +452,7 @@ void SimBroker::releaseUnsafe(SimOrder& o, int volume) {
     o.frozenMargin -= margin;
     o.frozenCommission -= commission;
     o.frozenClose = std::max(0, o.frozenClose - volume);
+    m_live.setFrozen(o.rec.BrokerOrderSeq, o.frozenClose);
     if (it == m_accounts.end()) return;
     SimMoney& m = it->second.money;
     m.frozenMargin = std::max(0.0, m.frozenMargin - margin);

@@ -6,7 +6,7 @@
 
 namespace simctp {
 
-void SimLiveOrders::add(SimOrder& o) {
+void SimLiveOrders::add(SimOrder& o, std::vector<Line> closed) {
     const auto& rec = o.rec;
     if (!VX_ASSERT(!m_entries.count(rec.BrokerOrderSeq))) return;
     Entry e;
@@ -16,11 +16,26 @@ void SimLiveOrders::add(SimOrder& o) {
     e.priority = {e.bid ? -rec.LimitPrice : rec.LimitPrice, rec.BrokerOrderSeq};
     Sides& sides = m_sides[e.instrument];
     (e.bid ? sides.bids : sides.asks).emplace(e.priority, &o);
+    Entry& filed = m_entries.emplace(rec.BrokerOrderSeq, std::move(e)).first->second;
     if (rec.CombOffsetFlag[0] != THOST_FTDC_OF_Open) {
-        e.account = o.account;
-        m_closes[e.account].emplace(rec.BrokerOrderSeq, &o);
+        filed.account = o.account;
+        filed.closed = std::move(closed);
+        filed.closeToday = rec.CombOffsetFlag[0] == THOST_FTDC_OF_CloseToday;
+        hold(filed, o.frozenClose);
     }
-    m_entries.emplace(rec.BrokerOrderSeq, std::move(e));
+}
+
+void SimLiveOrders::hold(Entry& e, int lots) {
+    for (const Line& line : e.closed) {
+        auto it = m_held.try_emplace({e.account, line}, std::array<int, 2>{}).first;
+        it->second[e.closeToday] += lots - e.frozen;
+        if (it->second[0] == 0 && it->second[1] == 0) m_held.erase(it);
+    }
+    e.frozen = lots;
+}
+
+void SimLiveOrders::setFrozen(int seq, int lots) {
+    if (auto it = m_entries.find(seq); it != m_entries.end()) hold(it->second, lots);
 }
 
 void SimLiveOrders::remove(int seq) {
@@ -31,17 +46,14 @@ void SimLiveOrders::remove(int seq) {
         (e.bid ? s->second.bids : s->second.asks).erase(e.priority);
         if (s->second.bids.empty() && s->second.asks.empty()) m_sides.erase(s);
     }
-    if (auto c = m_closes.find(e.account); !e.account.empty() && c != m_closes.end()) {
-        c->second.erase(seq);
-        if (c->second.empty()) m_closes.erase(c);
-    }
+    hold(it->second, 0);
     m_entries.erase(it);
 }
 
 void SimLiveOrders::clear() {
     m_entries.clear();
     m_sides.clear();
-    m_closes.clear();
+    m_held.clear();
 }
 
 std::vector<int> SimLiveOrders::oldestFirst() const {
@@ -58,10 +70,10 @@ const SimLiveOrders::Side& SimLiveOrders::side(const std::string& instrument, bo
     return bids ? it->second.bids : it->second.asks;
 }
 
-const SimLiveOrders::BySeq& SimLiveOrders::closes(const std::string& account) const {
-    static const BySeq none;
-    auto it = m_closes.find(account);
-    return it == m_closes.end() ? none : it->second;
+int SimLiveOrders::frozen(const std::string& account, const Line& line, bool closeToday, bool split) const {
+    auto it = m_held.find({account, line});
+    if (it == m_held.end()) return 0;
+    return split ? it->second[closeToday] : it->second[0] + it->second[1];
 }
 
 }  // namespace simctp

@@ -411,6 +411,56 @@ TEST_F(SimOrders, PendingClosesHoldTheirLots) {
     EXPECT_FALSE(closeWith("5", 5)) << "the cancel gave the lots back";
 }
 
+// What pending closes hold follows their trades and ends, apart by today's and
+// older lots where the exchange keeps the two records: a close partly traded
+// holds only its rest, and the position answer shows what is held.
+TEST_F(SimOrders, HeldLotsFollowPartTradesAndTheTwoRecords) {
+    front.broker().setBook("rb2410", {}, {{3500, 4}});
+    front.broker().setBook("m2409", {}, {{3000, 4}});
+    auto s = login("u1");
+    insert(*s, {.price = 3500, .volume = 4, .ref = "1"}, 1);
+    insert(*s, {.instrument = "m2409", .price = 3000, .volume = 4, .ref = "2"}, 2);
+    front.broker().setBook("rb2410", {{3490, 1}}, {});
+    front.broker().setBook("m2409", {{2990, 1}}, {});
+    int id = 10;
+    auto refused = [&](const char* instrument, char offset, double price, int volume) {
+        size_t before = s->spi->count("OnRspOrderInsert");
+        insert(*s,
+               {.instrument = instrument, .direction = THOST_FTDC_D_Sell, .offset = offset, .price = price,
+                .volume = volume, .ref = std::to_string(id).c_str()},
+               id);
+        ++id;
+        return s->spi->count("OnRspOrderInsert") > before;
+    };
+    auto heldOf = [&](const char* instrument) {
+        auto positions = query<CThostFtdcInvestorPositionField>(*s, &TraderApi::ReqQryInvestorPosition,
+                                                                "OnRspQryInvestorPosition", ++id);
+        int held = -1;
+        for (const auto& p : positions)
+            if (std::string(p.InstrumentID) == instrument) held = p.ShortFrozen;
+        return held;
+    };
+    struct Case {
+        const char* instrument;
+        char offset;
+        double price;  // at the bid: 1 of the 3 lots trades, 2 rest
+        const char* why;
+    };
+    const Case cases[] = {
+        {"m2409", THOST_FTDC_OF_Close, 2990, "one record"},
+        {"rb2410", THOST_FTDC_OF_CloseToday, 3490, "today's lots, a record of their own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_FALSE(refused(c.instrument, c.offset, c.price, 3));
+        EXPECT_EQ(lastReports(*s).rbegin()->second.VolumeTraded, 1);
+        EXPECT_EQ(heldOf(c.instrument), 2);
+        EXPECT_FALSE(refused(c.instrument, c.offset, c.price + 100, 1)) << "3 left, 2 held: 1 is free";
+        EXPECT_TRUE(refused(c.instrument, c.offset, c.price + 100, 1)) << "every lot is held now";
+        EXPECT_EQ(heldOf(c.instrument), 3);
+    }
+}
+
 // A combination order fills as two leg trades (the first leg its way, the
 // second the other, the spread between their prices); the legs' positions,
 // details and the broker's combination details follow, and a close of the

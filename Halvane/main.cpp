@@ -6,6 +6,7 @@
 #include "Halvane/HalvaneApp.h"
 #include "Halvane/HalvaneMain.h"
 #include "Platform/UI/PlatformStart.h"
+#include "VXUtility/OS/HeapReserve.h"
 
 namespace {
 // Before the application object: the native UI libraries read it.
@@ -16,5 +17,7 @@ HalvaneApp g_app;
 int main() {
     // Narrow text is UTF-8 everywhere in the program.
     std::setlocale(LC_ALL, "C.UTF-8");
+    // Orders from the panels are built on this thread.
+    heap_reserve::reserveThreadHeap(heap_reserve::kMainThreadBytes);
     return wWinMain(nullptr, nullptr, L"", 0);
 }

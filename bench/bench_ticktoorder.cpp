@@ -199,6 +199,33 @@
 // between ticks (one run): startOrder 13.1 / 105, the condition order
 // 10.5 / 92, the roll 13.6 / 44, the stop-loss 19.6 / 121, the spread's
 // first leg 20.8 / 188, the priority fill 27.5 / 112.
+// 16 Dec 2026, another machine of the same kind, slower (at load average 1-2
+// the benchmarks of the last paragraph measured 1.5-2 times their figures of
+// the day before at the same load; load average 3.6 to 5.8, right after a
+// build, doubled them again: every median below moves with the machine's
+// state). Perf of the spread's first leg there: of the calling thread's
+// samples before the stamp, 55% in malloc, of which page faults 31% of all
+// (the part, the legs and the final orders each taking fresh heap pages: the
+// trees are kept, so the heap grows into pages never touched, and a fault on
+// this virtual machine costs several microseconds) and the allocator's own
+// bin sorting 17%; the formula's first copy and parse (once per order, under
+// call_once, whose wake-up is a system call) 18% of the rest. Then the threads
+// that build orders (the UI thread at start, the quote callbacks, the trade
+// callbacks, and here the benchmarks' thread) touched a reserve of their heap
+// once, kept mapped (HeapReserve), and the spread parsed its formula when its
+// trigger is registered: the samples before the stamp fell from 971 to 422.
+// Same machine, load average 1.0 to 1.3, the six paths in one process, four
+// runs before and four after, then the whole program twice after (median /
+// p99 µs to the stamp):
+//   startOrder 1.6-2.6 / 32-36 -> 2.4-3.2 / 9-27 (aim 4: met in all);
+//   the condition order 3.3-3.6 / 33-37 -> 3.1-4.1 / 10-26 (met in all);
+//   the spread roll 3.5-3.9 / 32-41 -> 3.7-4.4 / 19-26 (met in all);
+//   the stop-loss 4.5-5.1 / 26-39 -> 3.1-6.1 / 18-28 (median met in four of
+//   six, p99 in all); the spread's first leg 8.1-11.0 / 41-57 -> 4.6-7.4 /
+//   19-38 (median met in two of six, p99 in all; last leg 37-40 -> 19-38);
+//   a priority fill to its hedge 5.7-6.1 / 38-61 -> 3.7-5.9 / 32-48, once
+//   17.2 (aim 10: met in five of six). The medians fall into two groups from
+//   run to run (the spread's 4.6-5.3 or 6.3-7.4) with nothing else changed.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -256,6 +283,7 @@
 #include "VXQuotation/QuoteTriggers.h"
 #include "VXQuotation/VXQuotation.h"
 #include "VXUtility/Json/Json.h"
+#include "VXUtility/OS/HeapReserve.h"
 #include "bench/support/ScratchDir.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
@@ -449,6 +477,9 @@ bool g_opened = false;
 
 World* world() {
     if (!g_world) {
+        // As the program's UI thread at its start: this thread also plays the
+        // quote and trade callback threads here.
+        heap_reserve::reserveThreadHeap(heap_reserve::kMainThreadBytes);
         g_world = new World;
         g_opened = g_world->open();
     }

@@ -20,6 +20,7 @@
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteData.h"
 #include "VXQuotation/VXQuotation.h"
+#include "VXUtility/OS/HeapReserve.h"
 
 namespace CTPQuota {
 
@@ -192,6 +193,8 @@ void VXQuotaCTPPrivate::release(std::unique_ptr<VXQuotaCTPPrivate>& owner) {
 }
 
 void VXQuotaCTPPrivate::OnFrontConnected() {
+    // The quotes that fire orders arrive on this thread.
+    heap_reserve::reserveThreadHeap(heap_reserve::kCallbackThreadBytes);
     std::lock_guard lock(m_mutex);
     if (!m_api) {
         VX_ASSERT_FAIL();

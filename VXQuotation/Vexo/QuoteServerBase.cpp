@@ -6,6 +6,7 @@
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "VXQuotation/Vexo/FrameBuffer.h"
+#include "VXUtility/OS/HeapReserve.h"
 
 namespace {
 
@@ -181,6 +182,9 @@ void QuoteServerBase::onDropped(uint16_t requestNo) {
 }
 
 void QuoteServerBase::onReceived(uint32_t) {
+    // The pushed quotes, which fire orders, are parsed on this thread (once
+    // per thread; later calls return at once).
+    heap_reserve::reserveThreadHeap(heap_reserve::kCallbackThreadBytes);
     const bool ok = m_reader.read(
         recvBuffer(), [this](QuotePackage& p) { onPackage(p); }, [this](uint16_t no) { onDropped(no); });
     if (!ok) {

@@ -470,6 +470,9 @@ bool ArbSmartOrder::start_rw(const StartParam& param) {
 }
 
 QuoteDataPtr ArbSmartOrder::startTrigger_rw() {
+    // The formula is copied and parsed on its first use: here, off the
+    // firing's way to the legs' sends.
+    (void)getFormula();
     const double price = m_info.price;
     const char direction = m_info.direction;
     std::weak_ptr<SmartOrderBase> weak = weak_from_this();

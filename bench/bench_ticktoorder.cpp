@@ -226,6 +226,22 @@
 //   a priority fill to its hedge 5.7-6.1 / 38-61 -> 3.7-5.9 / 32-48, once
 //   17.2 (aim 10: met in five of six). The medians fall into two groups from
 //   run to run (the spread's 4.6-5.3 or 6.3-7.4) with nothing else changed.
+// The reserves were then cut to 16 MiB for the UI thread and 4 MiB for a
+// callback thread (32 MiB took 140 ms to touch at load 10, 8 MiB 40-90 ms,
+// on the program's start and each connection's first callback), done after
+// the login request is sent, and not at all under the address sanitizer (its
+// allocator does not use the reserve; the wait made tests with short
+// timeouts fail). With 16 MiB on this thread, which keeps the trees of all
+// the benchmarks before it, the spread's first leg measured 8.8-12.9 in five
+// of six runs: the reserve was used up before it. This thread now reserves
+// 64 MiB. Six runs of the six paths and two of the whole program, load
+// average 1.8-2.5 (median / p99 µs; in brackets the runs within the aim):
+// startOrder 2.4-3.8 / 8-23 (8 of 8); the condition order 3.3-5.7 / 11-21
+// (6 of 8, p99 8 of 8); the spread roll 3.8-6.2 / 13-36 (6 of 8, p99 8 of
+// 8); the stop-loss 3.9-7.7 / 18-37 (4 of 8, p99 8 of 8); the spread's first
+// leg 4.6-8.4 / 21-39 (2 of 8, p99 8 of 8; last leg 27-42); a priority fill
+// 3.9-7.3 / 34-75 (aim 10: 8 of 8). Again two groups: in four of the six
+// path runs every path measured about 1.5 times its figure in the others.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -477,9 +493,12 @@ bool g_opened = false;
 
 World* world() {
     if (!g_world) {
-        // As the program's UI thread at its start: this thread also plays the
-        // quote and trade callback threads here.
-        heap_reserve::reserveThreadHeap(heap_reserve::kMainThreadBytes);
+        // As the program's threads that build orders reserve their heap at
+        // their start. This thread plays all of them and keeps some ten
+        // thousand order trees in one process, more than a day of trading
+        // keeps on one thread: it reserves what they take, so each path is
+        // measured as on a day within the program's reserve.
+        heap_reserve::reserveThreadHeap(size_t{64} << 20);
         g_world = new World;
         g_opened = g_world->open();
     }

@@ -22,7 +22,6 @@
 #include "Trade/VXTrade/TradeApi/TraderReleaser.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXConfig/Paths.h"
-#include "VXUtility/OS/HeapReserve.h"
 
 using trade_request::copyText;
 
@@ -329,8 +328,6 @@ void TradeBase::onPasswordChanged(const char* newPassword) {
 }
 
 void TradeBase::OnFrontConnected() {
-    // Reports and fills, which send follow-up orders, arrive on this thread.
-    heap_reserve::reserveThreadHeap(heap_reserve::kCallbackThreadBytes);
     m_watchdog.stop();
     m_reconnectTimer.stop();
 }

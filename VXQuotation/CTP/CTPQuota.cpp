@@ -193,21 +193,24 @@ void VXQuotaCTPPrivate::release(std::unique_ptr<VXQuotaCTPPrivate>& owner) {
 }
 
 void VXQuotaCTPPrivate::OnFrontConnected() {
-    // The quotes that fire orders arrive on this thread.
-    heap_reserve::reserveThreadHeap(heap_reserve::kCallbackThreadBytes);
-    std::lock_guard lock(m_mutex);
-    if (!m_api) {
-        VX_ASSERT_FAIL();
-        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_api) {
+            VX_ASSERT_FAIL();
+            return;
+        }
+        m_recorder.writeEvent(m_api, MdRecorder::kFrontConnected);
+        VXLOG_TRACE("[CTP Quote {}] OnFrontConnected", static_cast<const void*>(this));
+        CTP_677::CThostFtdcReqUserLoginField req{};
+        putText(req.BrokerID, kLoginBroker);
+        putText(req.UserID, kLoginUser);
+        putText(req.Password, kLoginUser);
+        putText(req.UserProductInfo, kLoginBroker);
+        m_api->ReqUserLogin(&req, 0);
     }
-    m_recorder.writeEvent(m_api, MdRecorder::kFrontConnected);
-    VXLOG_TRACE("[CTP Quote {}] OnFrontConnected", static_cast<const void*>(this));
-    CTP_677::CThostFtdcReqUserLoginField req{};
-    putText(req.BrokerID, kLoginBroker);
-    putText(req.UserID, kLoginUser);
-    putText(req.Password, kLoginUser);
-    putText(req.UserProductInfo, kLoginBroker);
-    m_api->ReqUserLogin(&req, 0);
+    // The quotes that fire orders arrive on this thread; its heap reserve is
+    // touched while the login travels.
+    heap_reserve::reserveThreadHeap(heap_reserve::kCallbackThreadBytes);
 }
 
 void VXQuotaCTPPrivate::OnFrontDisconnected(int nReason) {

@@ -182,11 +182,11 @@ void QuoteServerBase::onDropped(uint16_t requestNo) {
 }
 
 void QuoteServerBase::onReceived(uint32_t) {
-    // The pushed quotes, which fire orders, are parsed on this thread (once
-    // per thread; later calls return at once).
-    heap_reserve::reserveThreadHeap(heap_reserve::kCallbackThreadBytes);
     const bool ok = m_reader.read(
         recvBuffer(), [this](QuotePackage& p) { onPackage(p); }, [this](uint16_t no) { onDropped(no); });
+    // The pushed quotes, which fire orders, are parsed on this thread: its
+    // heap reserve is touched once, after the first arrival was handled.
+    heap_reserve::reserveThreadHeap(heap_reserve::kCallbackThreadBytes);
     if (!ok) {
         // The stream cannot be cut into frames any more: start afresh.
         VXLOG_ERR("quote connection: unreadable frame, closing");

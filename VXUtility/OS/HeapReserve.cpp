@@ -20,7 +20,19 @@ constexpr size_t kPageStep = 4096;
 
 }  // namespace
 
+bool reserveTaken() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
+    return true;
+}
+
 size_t reserveThreadHeap(size_t bytes) {
+    if (!reserveTaken()) return 0;
     thread_local bool reserved = false;
     if (reserved) return 0;
     reserved = true;

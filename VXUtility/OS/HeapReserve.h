@@ -14,12 +14,21 @@ namespace heap_reserve {
 
 // Free heap the allocator keeps mapped instead of giving it back to the system.
 constexpr size_t kKeptBytes = size_t{256} << 20;
-// The UI thread's reserve, and that of a thread of quote or trade callbacks.
-constexpr size_t kMainThreadBytes = size_t{32} << 20;
-constexpr size_t kCallbackThreadBytes = size_t{8} << 20;
+// The UI thread's reserve, and that of a thread of quote or trade callbacks:
+// an order tree takes a few KiB, so thousands of orders. Touching costs the
+// thread about 5-10 ms a MiB on the machines measured, once.
+constexpr size_t kMainThreadBytes = size_t{16} << 20;
+constexpr size_t kCallbackThreadBytes = size_t{4} << 20;
+
+// False in a build whose allocator is the address sanitizer's: it takes its
+// memory elsewhere and keeps freed blocks aside, so a reserve would only cost
+// the calling thread time (tens of milliseconds on the first quote or report,
+// which tests with short timeouts see).
+bool reserveTaken();
 
 // Touches `bytes` of the calling thread's heap once per thread (later calls do
-// nothing) and keeps it mapped once freed. Returns the bytes touched now.
+// nothing) and keeps it mapped once freed. Returns the bytes touched now;
+// nothing where the reserve is not taken.
 size_t reserveThreadHeap(size_t bytes);
 
 }  // namespace heap_reserve

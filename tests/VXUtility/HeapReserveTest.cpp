@@ -30,23 +30,12 @@ long faultsOfAllocating(size_t bytes, std::vector<void*>& kept) {
     return threadMinorFaults() - before;
 }
 
-bool sanitizedHeap() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 }  // namespace
 
 // Each case on a thread of its own, so it has a heap (arena) of its own that
 // no other case warmed or used.
 TEST(HeapReserve, OrdersBuiltAfterTheReserveTakePagesAlreadyThere) {
-    if (sanitizedHeap()) GTEST_SKIP() << "the sanitizer's allocator does not take the reserve";
+    if (!heap_reserve::reserveTaken()) GTEST_SKIP() << "the sanitizer's allocator does not take the reserve";
     constexpr size_t kOrders = size_t{2} << 20;  // 512 pages of nodes
     struct Case {
         bool reserve;

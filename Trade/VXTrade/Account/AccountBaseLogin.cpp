@@ -29,6 +29,7 @@
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "Trade/VXTrade/TradeQueryRequests.h"
+#include "VXUtility/OS/HeapReserve.h"
 
 using account_texts::errorText;
 
@@ -141,6 +142,9 @@ void AccountBase::OnFrontConnected() {
     }
     if (result == 0) {
         onLoginProgress(L"发送登录请求...");
+        // Reports and fills, which send follow-up orders, arrive on this
+        // thread; its heap reserve is touched while the request travels.
+        heap_reserve::reserveThreadHeap(heap_reserve::kCallbackThreadBytes);
         return;
     }
     Logs::getInstance().addErrorText(certificate ? kLogLogin : kLogAuth, logSource(), kSendFailed);

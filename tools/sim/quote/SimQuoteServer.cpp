@@ -154,6 +154,10 @@ void SimQuoteServer::acceptLoop() {
     }
 }
 
+SimQuoteServer::Client::~Client() {
+    if (fd >= 0) ::close(fd);
+}
+
 bool SimQuoteServer::sendAll(Client& client, const std::string& bytes) {
     std::lock_guard<std::mutex> lk(client.sendMutex);
     size_t done = 0;
@@ -208,7 +212,6 @@ void SimQuoteServer::clientLoop(const std::shared_ptr<Client>& client) {
     if (client->push) m_push.onClosed(client.get());
     std::lock_guard<std::mutex> lk(m_mutex);
     ::shutdown(client->fd, SHUT_RDWR);
-    ::close(client->fd);
     std::erase(m_clients, client);
 }
 

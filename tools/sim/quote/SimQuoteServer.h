@@ -106,7 +106,14 @@ public:
     size_t functionRequests(int function) const;
 
 private:
+    // The socket is closed with the last owner, not when its loop ends: a
+    // session's send or drop that runs late then reaches a shut-down socket,
+    // never a number the process has since given to another connection.
     struct Client {
+        Client() = default;
+        Client(const Client&) = delete;
+        Client& operator=(const Client&) = delete;
+        ~Client();
         int fd = -1;
         bool push = false;  // accepted on the push port
         std::mutex sendMutex;

@@ -292,6 +292,11 @@ TEST_F(QuotePushTest, ASpreadFollowsPushedLegsAndRunsItsTriggers) {
     // and replies still on their way would move the counts below.
     ASSERT_TRUE(main().requestDynData({key("rb2505"), key("hc2505")}));
     ASSERT_TRUE(waitUntil([&] { return facade().findQuoteData(key("rb2505")) && facade().findQuoteData(key("hc2505")); }));
+    // A leg's quote is found before its reply has been handled to the end; the
+    // reply asked for next comes after it on the one receive thread, so once
+    // that quote is there no leg reply can reach the spread added below.
+    ASSERT_TRUE(main().requestDynData({key("i2505")}));
+    ASSERT_TRUE(waitUntil([&] { return facade().findQuoteData(key("i2505")) != nullptr; }));
     auto spread = makeSpread(L"A-B", {{"hc2505"}, {"rb2505"}});
     infos().addArbCodes({spread});
     const CodeKey spreadKey = spread->getCodeKey();

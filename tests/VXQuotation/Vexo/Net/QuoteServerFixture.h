@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "Halvane/Configure/Configs.h"
@@ -36,14 +37,17 @@ inline const std::vector<std::string> kCodes = {"rb2505", "hc2505", "i2505"};
 using quotesim::waitUntil;
 
 // Records of the main connection with this text in the user-visible log.
+// A record filed by a connection's thread while this reads moves every row
+// down one, so the row read last comes again at the next index: each record is
+// counted once.
 inline size_t logCount(const std::wstring& text, bool error) {
     Logs::LogFile& log = Logs::getInstance().ordinary();
-    size_t n = 0;
+    std::unordered_set<const Logs::LogMsg*> counted;
     for (size_t i = 0; i < log.size(); ++i) {
         Logs::LogMsgPtr m = log.at(i);
-        if (m && m->type == QuoteServer::kLogType && m->isError == error && m->text == text) ++n;
+        if (m && m->type == QuoteServer::kLogType && m->isError == error && m->text == text) counted.insert(m.get());
     }
-    return n;
+    return counted.size();
 }
 inline bool hasLog(const std::wstring& text, bool error) { return logCount(text, error) > 0; }
 

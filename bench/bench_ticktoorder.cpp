@@ -242,6 +242,20 @@
 // leg 4.6-8.4 / 21-39 (2 of 8, p99 8 of 8; last leg 27-42); a priority fill
 // 3.9-7.3 / 34-75 (aim 10: 8 of 8). Again two groups: in four of the six
 // path runs every path measured about 1.5 times its figure in the others.
+// Same build, same machine, later the same day at load average about 1: four
+// runs of the six paths: startOrder 2.6-4.1 / 11-18, the condition order
+// 3.6-6.5 / 6-39, the spread roll 4.1-6.6 / 23-27, the stop-loss 4.8-7.2 /
+// 19-32, the spread's first leg 5.0-8.1 / 29-43 (last leg 28-45), a priority
+// fill 3.6-7.3 / 25-54; alone, three runs each, the stop-loss 4.5-6.1 / 11-21
+// and the spread's first leg 4.8-6.8 / 24-35. The stop-loss alone with the
+// whole process held on one processor (taskset; every thread then shares it,
+// which the path, all on the calling thread, does not mind): median 3.0 to
+// 10.6 by processor and moment (processor 4: 10.6, then 7.3; 7: 3.1, then
+// 5.1; 1: 3.0; 2: 6.9). This virtual machine's processors run at speeds that
+// differ threefold and change over time: the likely source of the two groups,
+// and of most of the spread of every median above. strace of the spread's
+// and the stop-loss's timed sections: no system call between the quote and
+// the stamp in 93% of the iterations, the rest a contended lock.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

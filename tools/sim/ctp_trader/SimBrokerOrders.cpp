@@ -307,15 +307,17 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
     std::string exchange = textOf(inst->ExchangeID);
     double multiple = inst->VolumeMultiple;
     char offset = in.CombOffsetFlag[0];
+    // The position lines the order closes, checked here and held while it lives.
+    std::vector<std::pair<std::string, char>> closed;
     if (offset != THOST_FTDC_OF_Open) {
         // Lots a close may take: the position (of every leg of a combination)
         // less what pending closes hold.
         int volume = in.VolumeTotalOriginal;
         bool closeToday = offset == THOST_FTDC_OF_CloseToday;
-        auto lines = closedLines(instrument, in.Direction);
+        closed = closedLines(instrument, in.Direction);
         // A swap order (the exchange's roll) closes its first leg and opens the second.
-        if (in.IsSwapOrder && legs) lines.resize(1);
-        for (const auto& [line, side] : lines) {
+        if (in.IsSwapOrder && legs) closed.resize(1);
+        for (const auto& [line, side] : closed) {
             if (volume <= closableUnsafe(o.account, line, side, closeToday)) continue;
             if (legs || !twoRecordExchange(exchange)) return refuse(kCloseOverPosition, "CTP:平仓量超过持仓量");
             if (closeToday) return refuse(kCloseTodayShort, "CTP:平今仓位不足");
@@ -387,8 +389,7 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
     std::vector<Reply> out;
     m_refs.insert(refKey);
     SimOrder& stored = m_orders.emplace(rec.BrokerOrderSeq, std::move(o)).first->second;
-    m_live.add(stored, offset != THOST_FTDC_OF_Open ? closedLines(instrument, in.Direction)
-                                                    : std::vector<std::pair<std::string, char>>{});
+    m_live.add(stored, closed);
     if (!m_script.skipFirstReport) out.push_back(orderReturnUnsafe(stored));
 
     // The exchange's checks: prices outside the limits, market orders where the

@@ -36,6 +36,7 @@ struct OrderSpec {
     char volumeCondition = THOST_FTDC_VC_AV;
     const char* ref = "";
     char priceType = THOST_FTDC_OPT_LimitPrice;
+    bool swap = false;  // the exchange's roll on a combination code
 };
 
 // The investor left empty: the session's own.
@@ -53,6 +54,7 @@ inline CThostFtdcInputOrderField inputOrder(const OrderSpec& o) {
     in.TimeCondition = o.time;
     in.VolumeCondition = o.volumeCondition;
     in.MinVolume = 1;
+    in.IsSwapOrder = o.swap ? 1 : 0;
     return in;
 }
 

@@ -461,6 +461,40 @@ TEST_F(SimOrders, HeldLotsFollowPartTradesAndTheTwoRecords) {
     }
 }
 
+// A resting swap order (the exchange's roll) closes only its first leg: it
+// holds the lots of that leg's position, and a close of the second leg's own
+// position may still take all of it.
+TEST_F(SimOrders, ARestingSwapHoldsOnlyItsFirstLeg) {
+    const char* combo = "SP m2409&m2501";
+    front.broker().setBook("m2409", {}, {{3000, 2}});
+    front.broker().setBook("m2501", {{3100, 2}}, {});
+    auto s = login("u1");
+    insert(*s, {.instrument = "m2409", .price = 3000, .volume = 2, .ref = "1"}, 1);
+    insert(*s, {.instrument = "m2501", .direction = THOST_FTDC_D_Sell, .price = 3100, .volume = 2, .ref = "2"}, 2);
+    front.broker().setBook(combo, {}, {});
+    // Sells the long m2409 and buys m2501; nobody takes it, so it rests.
+    insert(*s,
+           {.instrument = combo, .direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_Close, .price = -100,
+            .volume = 2, .ref = "3", .swap = true},
+           3);
+    ASSERT_EQ(lastReports(*s).rbegin()->second.OrderStatus, THOST_FTDC_OST_NoTradeQueueing);
+    auto positions = query<CThostFtdcInvestorPositionField>(*s, &TraderApi::ReqQryInvestorPosition,
+                                                            "OnRspQryInvestorPosition", 4);
+    int firstHeld = -1, secondHeld = -1;
+    for (const auto& p : positions) {
+        if (std::string(p.InstrumentID) == "m2409") firstHeld = p.ShortFrozen;
+        if (std::string(p.InstrumentID) == "m2501") secondHeld = p.LongFrozen;
+    }
+    EXPECT_EQ(firstHeld, 2);
+    EXPECT_EQ(secondHeld, 0);
+    const size_t answers = s->spi->count("OnRspOrderInsert");
+    insert(*s,
+           {.instrument = "m2501", .direction = THOST_FTDC_D_Buy, .offset = THOST_FTDC_OF_Close, .price = 3000,
+            .volume = 2, .ref = "5"},
+           5);
+    EXPECT_EQ(s->spi->count("OnRspOrderInsert"), answers) << "the short m2501 is not held by the swap";
+}
+
 // A combination order fills as two leg trades (the first leg its way, the
 // second the other, the spread between their prices); the legs' positions,
 // details and the broker's combination details follow, and a close of the

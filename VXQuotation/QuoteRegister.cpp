@@ -13,6 +13,10 @@ auto weakOf = [](QuoteRegister::Entry& e) -> auto& { return e.weak; };
 CodeKey QuoteRegister::instrumentKey(const CodeKey& key) {
     if (!key || key.getType() == CKT_ARB) return key;
     const CodeInfoPtr info = key.getCodeInfo();
+    return instrumentKeyOf(key, info.get());
+}
+
+const CodeKey& QuoteRegister::instrumentKeyOf(const CodeKey& key, const CodeInfo* info) {
     if (!info) return key;
     if (info->tradeCodeKey) return info->tradeCodeKey;
     return info->vxCodeKey ? info->vxCodeKey : key;

@@ -36,6 +36,9 @@ public:
     // its record's trade key, else its quote key; a spread key or a key that
     // resolves to nothing stands for itself.
     static CodeKey instrumentKey(const CodeKey& key);
+    // The same from the key's record, which the caller holds (null when the
+    // key resolves to nothing); not for spread keys.
+    static const CodeKey& instrumentKeyOf(const CodeKey& key, const CodeInfo* info);
 
     // Adds the consumer to the key's instrument; true when the entry is new.
     bool _addRegPushEntry(VXQuoteHandlerBase* consumer, const CodeKey& key);

@@ -226,9 +226,12 @@ bool VXQuotation::onQuoteDataReply(const std::shared_ptr<QuoteData>& quote) {
 QuoteDataPtr VXQuotation::findQuoteData(const CodeKey& key) const {
     if (!key) return nullptr;
     // One snapshot per instrument, whichever key form asks.
-    const CodeKey instrument = QuoteRegister::instrumentKey(key);
-    if (QuoteDataPtr pushed = find(m_pushLock, m_pushed, instrument.get())) return pushed;
-    return find(m_replyLock, m_replied, instrument.get());
+    return findInstrument(QuoteRegister::instrumentKey(key).get());
+}
+
+QuoteDataPtr VXQuotation::findInstrument(const CodeKeyBase* instrument) const {
+    if (QuoteDataPtr pushed = find(m_pushLock, m_pushed, instrument)) return pushed;
+    return find(m_replyLock, m_replied, instrument);
 }
 
 QuoteDataPtr VXQuotation::getQuoteData(const CodeKey& key) const {
@@ -245,7 +248,8 @@ QuoteDataPtr VXQuotation::getQuoteData(const CodeKey& key) const {
     if (const auto* vxKey = info ? dynamic_cast<const VXCodeKey*>(info->vxCodeKey.get()) : nullptr;
         vxKey && vxKey->code().empty())
         return nullptr;
-    if (QuoteDataPtr quote = findQuoteData(key)) return quote;
+    // The instrument from the record at hand: one look-up of it, not two.
+    if (QuoteDataPtr quote = findInstrument(QuoteRegister::instrumentKeyOf(key, info.get()).get())) return quote;
     // A miss asks the quote server once (it holds repeats for 5 s); an
     // expired instrument has no quote to come.
     const uint32_t today = TradeDates::getInstance().getCurTradingDay();

@@ -92,6 +92,8 @@ private:
 
     using QuoteMap = std::unordered_map<const CodeKeyBase*, QuoteDataPtr>;
     static QuoteDataPtr find(const std::shared_mutex& lock, const QuoteMap& map, const CodeKeyBase* key);
+    // The pushed snapshot filed under the instrument key, else the replied one.
+    QuoteDataPtr findInstrument(const CodeKeyBase* instrument) const;
     // Files the snapshot of an accepted quote; always true.
     static bool store(std::shared_mutex& lock, QuoteMap& map, const CodeKey& instrument, const QuoteDataPtr& quote);
 

@@ -21,6 +21,7 @@
 #include "Trade/VXTrade/TradeApi/TradeLoader.h"
 #include "Trade/VXTrade/TradeApi/TraderReleaser.h"
 #include "Trade/VXTrade/TradeDates.h"
+#include "Trade/VXTrade/TradeRequest.h"
 #include "VXConfig/Paths.h"
 
 using trade_request::copyText;
@@ -146,6 +147,7 @@ const wchar_t* TradeBase::connecting(const char* accountId) {
     std::lock_guard sending(m_sendLock);
     m_api = std::move(api);
     m_variant = variant;
+    noteInstanceServerUnsafe(*server);
     const TradeLoader::CTPTradeDll* dll = TradeLoader::getInstance().LoadDll(server);
     const char* version = dll && dll->getApiVersion ? dll->getApiVersion() : nullptr;
     if (!version) version = "not found api version";
@@ -174,7 +176,13 @@ bool TradeBase::adoptApiUnsafe(std::unique_ptr<TraderApi> api, int variant) {
     std::lock_guard sending(m_sendLock);
     m_api = std::move(api);
     m_variant = variant;
+    if (const TradeServerInfoPtr server = m_serverLink.getServer()) noteInstanceServerUnsafe(*server);
     return true;
+}
+
+void TradeBase::noteInstanceServerUnsafe(const TradeServerInfo& server) {
+    trade_request::copyText(m_instanceBrokerId, server.getBrokerId().c_str());
+    m_instanceAsset = server.isAsset();
 }
 
 bool TradeBase::releaseInstance(bool markReleaser) {

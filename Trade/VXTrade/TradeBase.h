@@ -369,6 +369,11 @@ public:
     // The instance; the caller holds the API lock or the send lock (both are
     // held wherever it changes).
     TraderApi* getApiUnsafe() const { return m_api.get(); }
+    // The broker id and kind of the server the instance was made for, kept
+    // with it (same locks): an order's record is filled without the server
+    // link's lock and record, which are seldom in the cache when it goes out.
+    const char* instanceBrokerIdUnsafe() const { return m_instanceBrokerId; }
+    bool isAssetInstanceUnsafe() const { return m_instanceAsset; }
     // The certificate-server address the last SM instance reported before it
     // was released; the caller holds the API lock.
     const std::string& releasedCertAddrUnsafe() const { return m_certAddr; }
@@ -464,6 +469,9 @@ protected:
     // Takes an instance made outside the loader (a library linked into the
     // program); the caller holds the API lock. False when one is held already.
     bool adoptApiUnsafe(std::unique_ptr<TraderApi> api, int variant);
+    // Keeps what an order's record needs of the new instance's server; under
+    // both the API lock and the send lock.
+    void noteInstanceServerUnsafe(const TradeServerInfo& server);
     // The library's general error flagged last, for the request it names: 90
     // sends an in-flight query again after the pause, closes a transfer or
     // password change with the error; other errors close the request.
@@ -527,6 +535,8 @@ private:
     mutable std::recursive_mutex m_apiLock;
     mutable std::recursive_mutex m_sendLock;
     std::unique_ptr<TraderApi> m_api;
+    char m_instanceBrokerId[11] = {};
+    bool m_instanceAsset = false;
     // Told when m_api is let go and when the release under way has ended,
     // under the API lock.
     std::condition_variable_any m_apiReleased;

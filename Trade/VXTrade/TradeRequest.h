@@ -104,16 +104,22 @@ TraderApi* apiOf(TradeBase& base);
 // The common rule: broker id at most 10 characters, investor and account id at
 // most 12, user id at most 15.
 template <class Rec>
-void fillRecord(Rec& rec, const TradeBase& base, Fill fill) {
+void fillRecordWith(Rec& rec, const char* broker, const char* user, Fill fill) {
     std::memset(&rec, 0, sizeof rec);
     if (fill == Fill::None) return;
-    std::string broker;
-    if constexpr (requires { rec.BrokerID; }) copyText(rec.BrokerID, brokerIdOf(base, broker).c_str(), 10);
+    if constexpr (requires { rec.BrokerID; }) copyText(rec.BrokerID, broker, 10);
     if (fill == Fill::Broker) return;
-    const char* user = userIdOf(base);
     if constexpr (requires { rec.InvestorID; }) copyText(rec.InvestorID, user, 12);
     if constexpr (requires { rec.AccountID; }) copyText(rec.AccountID, user, 12);
     if constexpr (requires { rec.UserID; }) copyText(rec.UserID, user, 15);
+}
+
+// The same with the binding's broker and user ids.
+template <class Rec>
+void fillRecord(Rec& rec, const TradeBase& base, Fill fill) {
+    std::string broker;
+    if (fill != Fill::None) brokerIdOf(base, broker);
+    fillRecordWith(rec, broker.c_str(), userIdOf(base), fill);
 }
 
 }  // namespace trade_request

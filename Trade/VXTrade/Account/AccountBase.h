@@ -539,11 +539,22 @@ private:
     // The final-order registry: sent and waiting for the first report (by
     // request id, ascending), then by order key. Never both locks at once.
     mutable std::shared_mutex m_requestingLock;
-    std::vector<std::shared_ptr<FinalOrderBase>> m_requesting;
+    // The id is kept beside its final order: a search reads the table only,
+    // not the final orders, which are seldom in the cache when an order goes out.
+    struct Requesting {
+        int32_t id;
+        std::shared_ptr<FinalOrderBase> final;
+    };
+    std::vector<Requesting> m_requesting;
+    // The entry of a request id, or end(); under the requesting lock.
+    std::vector<Requesting>::iterator findRequestingUnsafe(int32_t requestId);
+    std::vector<Requesting>::const_iterator findRequestingUnsafe(int32_t requestId) const;
+    void addFinalRequestingUnsafe(const std::shared_ptr<FinalOrderBase>& final);
     mutable std::shared_mutex m_orderingLock;
     std::unordered_map<int32_t, std::shared_ptr<FinalOrderBase>> m_ordering;
     // The (front, session) pairs this account sent orders on, under the requesting lock.
     void noteOrderSession(std::pair<int32_t, int32_t> session);
+    void noteOrderSessionUnsafe(std::pair<int32_t, int32_t> session);
     std::vector<std::pair<int32_t, int32_t>> m_orderSessions;
     // Final orders restored since the last catchUpRestored.
     std::mutex m_restoredLock;

@@ -22,21 +22,11 @@
 
 namespace {
 
-// Entries and bare request ids, ascending; an empty entry is a fault.
-struct LessRequestID {
-    static int32_t idOf(const std::shared_ptr<FinalOrderBase>& f) {
-        if (!f) {
-            VX_ASSERT_FAIL();
-            return 0;
-        }
-        return f->getRequestID();
-    }
-    static int32_t idOf(int32_t id) { return id; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-        return idOf(a) < idOf(b);
-    }
-};
+template <class Table>
+auto lowerBoundOf(Table& table, int32_t requestId) {
+    return std::lower_bound(table.begin(), table.end(), requestId,
+                            [](const auto& entry, int32_t id) { return entry.id < id; });
+}
 
 char toCtpPriceType(PriceType type) {
     switch (type) {
@@ -84,16 +74,18 @@ bool AccountBase::order(uint32_t logType, const InsertOrderInfo& info, const Cod
     }
     if (final->getRequestID() == 0) final->setRequestID(nextRequestID());
     const int32_t requestId = final->getRequestID();
-    addFinalRequesting(final);
     // The session the order goes out on: its first report must come from it.
     final->setSession(getFrontId(), getSessionId());
-    noteOrderSession(final->getSession());
+    {
+        std::unique_lock lock(m_requestingLock);
+        addFinalRequestingUnsafe(final);
+        noteOrderSessionUnsafe(final->getSession());
+    }
     const wchar_t* failure = doOrder(logType, final->getRootID(), final->getID(), *codeHolder, info, requestId);
     if (!failure) return true;
     {
         std::unique_lock lock(m_requestingLock);
-        auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId, LessRequestID());
-        if (at != m_requesting.end() && (*at)->getRequestID() == requestId) m_requesting.erase(at);
+        if (auto at = findRequestingUnsafe(requestId); at != m_requesting.end()) m_requesting.erase(at);
         final->setRequestID(0);
     }
     return false;
@@ -117,8 +109,6 @@ const wchar_t* AccountBase::doOrder(uint32_t logType, int32_t rootId, int32_t fi
 const wchar_t* AccountBase::impl_doOrder(const CodeKey& code, const InsertOrderInfo& info, int32_t requestId) {
     if (!code) return kNoCodeText;
     if (requestId == 0) VX_ASSERT_FAIL();
-    const TradeServerInfoPtr server = getAccountServer();
-    const bool asset = server && server->isAsset();
     double price = info.price;
     if (info.overPriceTicks != 0) {
         const CodeInfoBasePtr record = code->getCodeInfoBase();
@@ -127,30 +117,26 @@ const wchar_t* AccountBase::impl_doOrder(const CodeKey& code, const InsertOrderI
     }
     const std::string tradeCode = tradeCodeOf(code);
     int result;
-    if (asset) {
+    // The record is filled under the send lock from what the instance was made for.
+    std::unique_lock lock(sendLock());
+    TraderApi* api = getApiUnsafe();
+    if (!api) return kNotLogined;
+    if (isAssetInstanceUnsafe()) {
         // An asset-management server names the investor itself: no ids, the remark.
         TradeAsset::CThostFtdcInputOrderFieldEx rec{};
         fillOrderEntry(rec.Order, info, price, requestId);
         trade_request::copyText(rec.Order.InstrumentID, tradeCode.c_str(), 30);
         trade_request::copyText(rec.Text, info.remark, 63);
-        {
-            std::lock_guard lock(sendLock());
-            TraderApi* api = getApiUnsafe();
-            if (!api) return kNotLogined;
-            result = api->ReqAssetOrderInsert(&rec, requestId);
-        }
+        result = api->ReqAssetOrderInsert(&rec, requestId);
+        lock.unlock();
         orderLog().logInsertAssetOrder(rec, result);
     } else {
         CTP_677::CThostFtdcInputOrderField rec;
-        trade_request::fillRecord(rec, *this, trade_request::Fill::Common);
+        trade_request::fillRecordWith(rec, instanceBrokerIdUnsafe(), getUserId(), trade_request::Fill::Common);
         fillOrderEntry(rec, info, price, requestId);
         trade_request::copyText(rec.InstrumentID, tradeCode.c_str(), 80);
-        {
-            std::lock_guard lock(sendLock());
-            TraderApi* api = getApiUnsafe();
-            if (!api) return kNotLogined;
-            result = api->ReqOrderInsert(&rec, requestId);
-        }
+        result = api->ReqOrderInsert(&rec, requestId);
+        lock.unlock();
         orderLog().logInsertOrder(rec, result);
     }
     return result != 0 ? kOrderSendFailedText : nullptr;
@@ -188,18 +174,41 @@ void AccountBase::readdFinalOrder(const std::shared_ptr<FinalOrderBase>& final) 
 
 void AccountBase::noteOrderSession(std::pair<int32_t, int32_t> session) {
     std::unique_lock lock(m_requestingLock);
+    noteOrderSessionUnsafe(session);
+}
+
+void AccountBase::noteOrderSessionUnsafe(std::pair<int32_t, int32_t> session) {
     if (std::find(m_orderSessions.begin(), m_orderSessions.end(), session) == m_orderSessions.end())
         m_orderSessions.push_back(session);
 }
 
+std::vector<AccountBase::Requesting>::iterator AccountBase::findRequestingUnsafe(int32_t requestId) {
+    auto at = lowerBoundOf(m_requesting, requestId);
+    return at != m_requesting.end() && at->id == requestId ? at : m_requesting.end();
+}
+
+std::vector<AccountBase::Requesting>::const_iterator AccountBase::findRequestingUnsafe(int32_t requestId) const {
+    auto at = lowerBoundOf(m_requesting, requestId);
+    return at != m_requesting.end() && at->id == requestId ? at : m_requesting.end();
+}
+
 void AccountBase::addFinalRequesting(const std::shared_ptr<FinalOrderBase>& final) {
-    const int32_t id = final->getRequestID();
     std::unique_lock lock(m_requestingLock);
-    auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), id, LessRequestID());
-    if (at != m_requesting.end() && (*at)->getRequestID() == id) VX_ASSERT_FAIL();
-    at = std::upper_bound(m_requesting.begin(), m_requesting.end(), id, LessRequestID());
-    if (at != m_requesting.begin() && !((*(at - 1))->getRequestID() < id)) VX_ASSERT_FAIL();
-    m_requesting.insert(at, final);
+    addFinalRequestingUnsafe(final);
+}
+
+void AccountBase::addFinalRequestingUnsafe(const std::shared_ptr<FinalOrderBase>& final) {
+    const int32_t id = final->getRequestID();
+    // Ids grow: a new request goes at the end.
+    if (m_requesting.empty() || m_requesting.back().id < id) {
+        m_requesting.push_back({id, final});
+        return;
+    }
+    auto at = lowerBoundOf(m_requesting, id);
+    if (at != m_requesting.end() && at->id == id) VX_ASSERT_FAIL();
+    m_requesting.insert(std::upper_bound(at, m_requesting.end(), id,
+                                         [](int32_t value, const Requesting& entry) { return value < entry.id; }),
+                        {id, final});
 }
 
 void AccountBase::addFinalOrdering(const std::shared_ptr<FinalOrderBase>& final) {
@@ -235,12 +244,12 @@ void AccountBase::delFinalOrder(const std::shared_ptr<FinalOrderBase>& final) {
         return;
     }
     std::unique_lock lock(m_requestingLock);
-    auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), id, LessRequestID());
-    if (at == m_requesting.end() || (*at)->getRequestID() != id) {
+    const auto at = findRequestingUnsafe(id);
+    if (at == m_requesting.end()) {
         VX_ASSERT_FAIL();
         return;
     }
-    if (*at != final) VX_ASSERT_FAIL();
+    if (at->final != final) VX_ASSERT_FAIL();
     m_requesting.erase(at);
 }
 
@@ -254,7 +263,8 @@ void AccountBase::endLostInserts() {
     };
     {
         std::shared_lock lock(m_requestingLock);
-        if (std::none_of(m_requesting.begin(), m_requesting.end(), earlier)) return;
+        if (std::none_of(m_requesting.begin(), m_requesting.end(), [&](const Requesting& r) { return earlier(r.final); }))
+            return;
     }
     // The day's orders as the broker answered them, by the request that sent each.
     std::set<std::tuple<int32_t, int32_t, int32_t>> booked;
@@ -263,7 +273,8 @@ void AccountBase::endLostInserts() {
     std::vector<std::shared_ptr<FinalOrderBase>> lost;
     {
         std::unique_lock lock(m_requestingLock);
-        std::erase_if(m_requesting, [&](const std::shared_ptr<FinalOrderBase>& f) {
+        std::erase_if(m_requesting, [&](const Requesting& r) {
+            const std::shared_ptr<FinalOrderBase>& f = r.final;
             const Session s = f->getSession();
             if (!earlier(f) || booked.count({s.first, s.second, f->getRequestID()}) != 0) return false;
             lost.push_back(f);
@@ -288,8 +299,8 @@ std::shared_ptr<FinalOrderBase> AccountBase::getFinalOrder(int32_t orderKey) con
 std::shared_ptr<FinalOrderBase> AccountBase::findFinalOrder(int32_t requestId, int32_t orderKey) const {
     {
         std::shared_lock lock(m_requestingLock);
-        auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId, LessRequestID());
-        if (at != m_requesting.end() && (*at)->getRequestID() == requestId && *at) return *at;
+        const auto at = findRequestingUnsafe(requestId);
+        if (at != m_requesting.end() && at->final) return at->final;
     }
     return getFinalOrder(orderKey);
 }

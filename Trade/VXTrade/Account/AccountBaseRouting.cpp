@@ -139,19 +139,16 @@ void AccountBase::onRtnFinalOrder(const std::shared_ptr<OrderInfo>& order) {
         {
             std::unique_lock lock(m_requestingLock);
             const std::pair<int32_t, int32_t> session{order->frontId, order->sessionId};
-            auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId,
-                                       [](const std::shared_ptr<FinalOrderBase>& f, int32_t id) {
-                                           return f->getRequestID() < id;
-                                       });
-            const bool found = requestId != 0 && at != m_requesting.end() && (*at)->getRequestID() == requestId;
+            const auto at = requestId != 0 ? findRequestingUnsafe(requestId) : m_requesting.end();
+            const bool found = at != m_requesting.end();
             // The session the request went out on when it is known, else one of ours.
             const bool ours =
-                found && ((*at)->getSession() != std::pair<int32_t, int32_t>{0, 0}
-                              ? (*at)->getSession() == session
+                found && (at->final->getSession() != std::pair<int32_t, int32_t>{0, 0}
+                              ? at->final->getSession() == session
                               : std::find(m_orderSessions.begin(), m_orderSessions.end(), session) !=
                                     m_orderSessions.end());
             if (ours) {
-                final = *at;
+                final = at->final;
                 m_requesting.erase(at);
             }
         }
@@ -196,12 +193,9 @@ void AccountBase::OnRspOrderInsert(CTP_677::CThostFtdcInputOrderField* p, CThost
 std::shared_ptr<FinalOrderBase> AccountBase::takeFinalRequesting(int32_t requestId) {
     if (requestId == 0) return nullptr;
     std::unique_lock lock(m_requestingLock);
-    auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId,
-                               [](const std::shared_ptr<FinalOrderBase>& f, int32_t id) {
-                                   return f->getRequestID() < id;
-                               });
-    if (at == m_requesting.end() || (*at)->getRequestID() != requestId) return nullptr;
-    std::shared_ptr<FinalOrderBase> final = *at;
+    const auto at = findRequestingUnsafe(requestId);
+    if (at == m_requesting.end()) return nullptr;
+    std::shared_ptr<FinalOrderBase> final = at->final;
     m_requesting.erase(at);
     return final;
 }

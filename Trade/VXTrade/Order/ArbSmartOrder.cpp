@@ -197,6 +197,17 @@ uint32_t ArbSmartOrder::getLegCountUnsafe() const {
     return static_cast<uint32_t>(m_legs.size());
 }
 
+uint32_t ArbSmartOrder::getLegBuilds(LegBuilds& out) const {
+    std::shared_lock lock(m_legLock);
+    uint32_t count = getLegCountUnsafe();
+    if (count > out.size()) {
+        VX_ASSERT_FAIL();
+        count = static_cast<uint32_t>(out.size());
+    }
+    for (uint32_t i = 0; i < count; ++i) out[i] = {m_legs[i].account, m_legs[i].hedgeFlag, m_legs[i].orderCondition};
+    return count;
+}
+
 HedgeType ArbSmartOrder::getLegHedgeType(uint32_t leg) const {
     std::shared_lock lock(m_legLock);
     if (leg >= m_legs.size()) {

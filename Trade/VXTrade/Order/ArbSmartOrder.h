@@ -11,6 +11,7 @@
 // positions take the leg lock while holding their own, so the root releases
 // the leg lock before it calls them.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -110,6 +111,15 @@ public:
     char getLegHedgeFlag(uint32_t leg) const { return static_cast<char>(getLegHedgeType(leg)); }
     OrderConditionType getLegOrderCondition(uint32_t leg) const;
     int32_t getLegTradedVolume(uint32_t leg) const;
+    // What a part builds its legs from, read under one hold of the leg lock.
+    struct LegBuild {
+        AccKeyPtr account;
+        char hedgeFlag = '1';
+        OrderConditionType orderCondition = OrderConditionType::None;
+    };
+    using LegBuilds = std::array<LegBuild, ArbFormula::kMaxLegs>;
+    // The legs' count, at most kMaxLegs (a record for more).
+    uint32_t getLegBuilds(LegBuilds& out) const;
     int32_t getLegOrderedVolume(uint32_t leg) const;
     // The leg position's direction: the spread instrument's leg direction,
     // swapped for a sell that opens or a buy that closes; 0 (with a record)

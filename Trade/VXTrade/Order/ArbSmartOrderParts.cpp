@@ -66,13 +66,10 @@ bool ArbSmartOrderPart::genOrder_rw(ArbSmartOrder& root, const RulePackage& pack
         return false;
     }
     const InsertOrderInfo& part = getInsertOrderInfo();
-    uint32_t count = 0;
-    {
-        std::shared_lock lock(root.legLock());
-        count = root.getLegCountUnsafe();
-    }
+    ArbSmartOrder::LegBuilds builds;
+    const uint32_t count = root.getLegBuilds(builds);
     for (uint32_t i = 0; i < count; ++i) {
-        const AccKeyPtr acc = root.getLegAccKey(i);
+        const AccKeyPtr& acc = builds[i].account;
         if (!acc || !AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(acc->getAccountID()))) {
             logErrorText(ArbSmartOrder::kLogTypeBuild, legText(i, L"获取账号信息失败"));
             return false;
@@ -85,8 +82,8 @@ bool ArbSmartOrderPart::genOrder_rw(ArbSmartOrder& root, const RulePackage& pack
         }
         InsertOrderInfo info = part;
         info.direction = part.direction == '1' ? invert(arb->getLegDirType(i)) : arb->getLegDirType(i);
-        info.hedgeFlag = root.getLegHedgeFlag(i);
-        const OrderConditionType condition = root.getLegOrderCondition(i);
+        info.hedgeFlag = builds[i].hedgeFlag;
+        const OrderConditionType condition = builds[i].orderCondition;
         if (condition != OrderConditionType::None) {
             info.timeCondition = getTimeType(condition);
             info.volumeCondition = getVolumeType(condition);
@@ -154,9 +151,10 @@ bool ArbSmartOrderPart::loadLegs(const JValue& obj) {
 // ---- legs together ----
 
 bool ArbSmartOrderPartNoPriority::doOrder_rw(uint32_t logType) {
-    if (!updatePriceUnsafe()) return false;
+    const std::vector<SmartOrderRef> children = getOrders().orders();
+    if (!updatePriceUnsafe(children)) return false;
     bool any = false, refused = false;
-    for (const SmartOrderRef& child : getOrders().orders()) {
+    for (const SmartOrderRef& child : children) {
         if (!dynamic_cast<ArbLegSmartOrder*>(child.get())) continue;
         if (child->doOrder_rw(logType)) any = true;
         else refused = true;
@@ -165,7 +163,7 @@ bool ArbSmartOrderPartNoPriority::doOrder_rw(uint32_t logType) {
     return any;
 }
 
-bool ArbSmartOrderPartNoPriority::updatePriceUnsafe() {
+bool ArbSmartOrderPartNoPriority::updatePriceUnsafe(const std::vector<SmartOrderRef>& children) {
     if (!liveSpread(*this)) {
         logErrorText(ArbSmartOrder::kLogTypeSpread, L"自定义套利已删除");
         return false;
@@ -177,7 +175,6 @@ bool ArbSmartOrderPartNoPriority::updatePriceUnsafe() {
     }
     formula->clearSymbolValues();
     const double target = m_root->getPrice();
-    const std::vector<SmartOrderRef> children = getOrders().orders();
     for (size_t p = 0; p < children.size(); ++p) {
         const uint32_t index = static_cast<uint32_t>(p);
         auto* leg = dynamic_cast<ArbLegSmartOrder*>(children[p].get());

@@ -52,9 +52,10 @@ public:
     using ArbSmartOrderPart::ArbSmartOrderPart;
     uint16_t getType() const override { return kType; }
     bool doOrder_rw(uint32_t logType) override;
-    // Fresh prices: every leg its counter price, the last one solved from the
-    // formula so that the legs make the spread price.
-    bool updatePriceUnsafe();
+    // Fresh prices for the part's legs (`children`): every leg its counter
+    // price, the last one solved from the formula so that the legs make the
+    // spread price.
+    bool updatePriceUnsafe(const std::vector<SmartOrderRef>& children);
 };
 
 // The priority leg first; the others follow its fills.

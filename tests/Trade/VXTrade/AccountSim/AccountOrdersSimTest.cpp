@@ -147,7 +147,8 @@ TEST_F(OrdersSimTest, AnExchangeRejectionFinishesTheFinalOrderByItsReport) {
 }
 
 // The order-insert record: over-price ticks move the price by the tick away
-// from the book, and the price types go out as limit, market or five-level.
+// from the book, the price types go out as limit, market or five-level, and
+// the ids are those of the server the session was opened with.
 TEST_F(OrdersSimTest, TheInsertRecordCarriesTheMovedPriceAndTheMappedPriceType) {
     auto a = ready(2, "u1");
     struct Case {
@@ -184,7 +185,9 @@ TEST_F(OrdersSimTest, TheInsertRecordCarriesTheMovedPriceAndTheMappedPriceType) 
         EXPECT_NE(in.RequestID, 0);
         EXPECT_EQ(in.ContingentCondition, '1');
         EXPECT_EQ(in.ForceCloseReason, '0');
+        EXPECT_STREQ(in.BrokerID, "9999");
         EXPECT_STREQ(in.InvestorID, "u1");
+        EXPECT_STREQ(in.UserID, "u1");
         EXPECT_STREQ(in.OrderRef, "");
     }
 }

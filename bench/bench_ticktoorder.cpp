@@ -256,6 +256,32 @@
 // and of most of the spread of every median above. strace of the spread's
 // and the stop-loss's timed sections: no system call between the quote and
 // the stamp in 93% of the iterations, the rest a contended lock.
+// Clock stamps along the spread's way to its first leg (this machine, later
+// the same day, 5.4 µs in all): the quote into the service 0.3-0.5, the
+// spread's quote (its legs looked up, the formula evaluated) 0.8, the part
+// and both legs built 1.4, the legs priced 0.6, then in the account's send
+// the requesting table 0.4-0.5 (its binary search read the final orders
+// waiting there, each a cache miss), the server link looked up for the
+// record's broker id 0.35, the record filled 0.2 (the server link again).
+// No step stands out. The stop-loss alone with the whole process held on one
+// processor, each in turn: median 2.6-3.0 on seven of the eight, 4.7 on one;
+// on two processors 2.2-3.3, on four 3.8, on all eight 4.2: the steps cost
+// more the more cores the process's threads spread over (their shared data
+// then moves between caches). Then the requesting table kept each request
+// id beside its final order and an order's entry and session went in under
+// one hold of its lock; the insert record took the broker id and kind kept
+// with the library instance; a spread part read its legs under one hold of
+// the leg lock and copied its legs once per send; a quote look-up resolved
+// the instrument's record once. Sixteen runs of the six paths before and
+// after, alternating, load average about 3 (median of the runs' medians,
+// their range, the runs within the aim; p99 range):
+//   startOrder 2.5 (1.5-3.9, 16 of 16) -> 2.0 (1.4-3.3, 16); p99 5-28 -> 6-20;
+//   the condition order 3.4 (2.6-5.3, 12) -> 3.1 (2.4-4.7, 16); 6-25 -> 6-23;
+//   the spread roll 3.9 (3.3-6.3, 11) -> 3.6 (3.3-5.2, 12); 9-34 -> 12-34;
+//   the stop-loss 4.7 (3.1-6.8, 9) -> 4.1 (3.5-6.4, 11); 10-35 -> 13-33;
+//   the spread's first leg 5.0 (3.8-7.5, 8) -> 4.2 (3.9-6.6, 13); 16-39 ->
+//   12-31; a priority fill 3.9 (2.4-6.9, 16 of 16 within 10) -> 3.5
+//   (3.1-6.0, 16); 20-52 -> 28-57.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

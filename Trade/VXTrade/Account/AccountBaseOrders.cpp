@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "Halvane/Logs/LogOrderInfo.h"
 #include "Halvane/Logs/Logs.h"
@@ -21,12 +22,6 @@
 #include "Trade/VXTrade/TradeRequest.h"
 
 namespace {
-
-template <class Table>
-auto lowerBoundOf(Table& table, int32_t requestId) {
-    return std::lower_bound(table.begin(), table.end(), requestId,
-                            [](const auto& entry, int32_t id) { return entry.id < id; });
-}
 
 char toCtpPriceType(PriceType type) {
     switch (type) {
@@ -182,14 +177,15 @@ void AccountBase::noteOrderSessionUnsafe(std::pair<int32_t, int32_t> session) {
         m_orderSessions.push_back(session);
 }
 
-std::vector<AccountBase::Requesting>::iterator AccountBase::findRequestingUnsafe(int32_t requestId) {
-    auto at = lowerBoundOf(m_requesting, requestId);
+std::vector<AccountBase::Requesting>::const_iterator AccountBase::findRequestingUnsafe(int32_t requestId) const {
+    const auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId,
+                                     [](const Requesting& entry, int32_t id) { return entry.id < id; });
     return at != m_requesting.end() && at->id == requestId ? at : m_requesting.end();
 }
 
-std::vector<AccountBase::Requesting>::const_iterator AccountBase::findRequestingUnsafe(int32_t requestId) const {
-    auto at = lowerBoundOf(m_requesting, requestId);
-    return at != m_requesting.end() && at->id == requestId ? at : m_requesting.end();
+std::vector<AccountBase::Requesting>::iterator AccountBase::findRequestingUnsafe(int32_t requestId) {
+    const auto at = std::as_const(*this).findRequestingUnsafe(requestId);
+    return m_requesting.begin() + (at - m_requesting.cbegin());
 }
 
 void AccountBase::addFinalRequesting(const std::shared_ptr<FinalOrderBase>& final) {
@@ -204,11 +200,10 @@ void AccountBase::addFinalRequestingUnsafe(const std::shared_ptr<FinalOrderBase>
         m_requesting.push_back({id, final});
         return;
     }
-    auto at = lowerBoundOf(m_requesting, id);
-    if (at != m_requesting.end() && at->id == id) VX_ASSERT_FAIL();
-    m_requesting.insert(std::upper_bound(at, m_requesting.end(), id,
-                                         [](int32_t value, const Requesting& entry) { return value < entry.id; }),
-                        {id, final});
+    const auto at = std::upper_bound(m_requesting.begin(), m_requesting.end(), id,
+                                     [](int32_t value, const Requesting& entry) { return value < entry.id; });
+    if (at != m_requesting.begin() && std::prev(at)->id == id) VX_ASSERT_FAIL();
+    m_requesting.insert(at, {id, final});
 }
 
 void AccountBase::addFinalOrdering(const std::shared_ptr<FinalOrderBase>& final) {

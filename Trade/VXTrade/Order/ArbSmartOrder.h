@@ -108,9 +108,9 @@ public:
     HedgeType getLegHedgeType(uint32_t leg) const;
     AccKeyPtr getLegAccKey(uint32_t leg) const;
     uint32_t getLegScale(uint32_t leg) const;
-    char getLegHedgeFlag(uint32_t leg) const { return static_cast<char>(getLegHedgeType(leg)); }
     OrderConditionType getLegOrderCondition(uint32_t leg) const;
     int32_t getLegTradedVolume(uint32_t leg) const;
+    int32_t getLegOrderedVolume(uint32_t leg) const;
     // What a part builds its legs from, read under one hold of the leg lock.
     struct LegBuild {
         AccKeyPtr account;
@@ -120,7 +120,6 @@ public:
     using LegBuilds = std::array<LegBuild, ArbFormula::kMaxLegs>;
     // The legs' count, at most kMaxLegs (a record for more).
     uint32_t getLegBuilds(LegBuilds& out) const;
-    int32_t getLegOrderedVolume(uint32_t leg) const;
     // The leg position's direction: the spread instrument's leg direction,
     // swapped for a sell that opens or a buy that closes; 0 (with a record)
     // without the spread instrument.

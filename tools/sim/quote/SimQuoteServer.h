@@ -110,9 +110,6 @@ private:
     // session's send or drop that runs late then reaches a shut-down socket,
     // never a number the process has since given to another connection.
     struct Client {
-        Client() = default;
-        Client(const Client&) = delete;
-        Client& operator=(const Client&) = delete;
         ~Client();
         int fd = -1;
         bool push = false;  // accepted on the push port

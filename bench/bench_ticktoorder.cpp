@@ -282,6 +282,22 @@
 //   the spread's first leg 5.0 (3.8-7.5, 8) -> 4.2 (3.9-6.6, 13); 16-39 ->
 //   12-31; a priority fill 3.9 (2.4-6.9, 16 of 16 within 10) -> 3.5
 //   (3.1-6.0, 16); 20-52 -> 28-57.
+// The time of each lock taken before the stamp on the stop-loss's way (an
+// interposer in a build not kept): about 22 locks, most 30-50 ns; the
+// positions' lock (twice), the requesting table's and the send lock 170-300
+// ns each, the last although no other thread takes it: lines not touched
+// since the previous tick are gone from this core's caches, shared or not.
+// The quote paths now build their quote before the clock, as the condition
+// order's path does (the decoder makes it; the measure starts where it enters
+// the quote service), and a held record looks its zone's offset up when it
+// is made, after the send. Sixteen runs before and after, alternating, load
+// average 3 to 5: the stop-loss 3.9 (2.7-6.9, 12 of 16) -> 3.8 (2.7-5.7, 12),
+// the spread's first leg 4.3 (3.3-7.8, 11) -> 4.1 (3.2-6.1, 11), the roll 3.5
+// (14) -> 3.4 (15), the condition order 3.3 (15) -> 3.1 (13): within the
+// spread of the runs, which follows the machine's moment: the spread's first
+// leg, median of the runs' medians (range), measured 6.3 (4.1-7.0) before and
+// 5.7 (3.2-6.6) after in ten runs each at load average 1.3, and 4.3 (4.2-6.5)
+// and 4.1 (4.0-4.3) in eight each three minutes later.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -1188,8 +1204,8 @@ void BM_QuoteToConditionOrderStampedInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_QuoteToConditionOrderStampedInsert)->Iterations(2000)->UseRealTime();
 
-// One month's best bid and ask, stored and delivered as the push decoder does.
-void pushBook(const CodeKey& code, double bid, double ask, double volume) {
+// One month's best bid and ask, as the push decoder makes it.
+std::shared_ptr<QuoteData> bookQuote(const CodeKey& code, double bid, double ask, double volume) {
     auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
     q->codeKey = code;
     q->volume = volume;
@@ -1198,9 +1214,17 @@ void pushBook(const CodeKey& code, double bid, double ask, double volume) {
     q->askBid[0].askPrice = ask;
     q->askBid[0].bidVolume = 10;
     q->askBid[0].askVolume = 10;
+    return q;
+}
+
+// A decoded quote stored and delivered as the push decoder does: where the
+// quote paths' tick-to-order starts.
+void deliverBook(const std::shared_ptr<QuoteData>& q) {
     VXQuotation::getInstance().onQuoteDataPush(q);
     VXQuotation::getInstance().onPushedQuote(q);
 }
+
+void pushBook(const CodeKey& code, double bid, double ask, double volume) { deliverBook(bookQuote(code, bid, ask, volume)); }
 
 // Tick-to-order of a spread roll: a waiting roll of m2409 into m2501 (sell,
 // limit 50) and a quote of the second month into the quote service that
@@ -1246,10 +1270,11 @@ void BM_QuoteToSpreadRollStampedInsert(benchmark::State& state) {
             break;
         }
         roots.push_back(root);
+        const std::shared_ptr<QuoteData> quote = bookQuote(newMonth, 2949, 2950, ++volume);
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        pushBook(newMonth, 2949, 2950, ++volume);
+        deliverBook(quote);
         if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
     report(state, figures);
@@ -1294,10 +1319,11 @@ void BM_QuoteToStopLossCloseStampedInsert(benchmark::State& state) {
             state.SkipWithError("the fill armed no watcher");
             break;
         }
+        const std::shared_ptr<QuoteData> quote = bookQuote(month, 5979, 5980, ++volume);
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        pushBook(month, 5979, 5980, ++volume);
+        deliverBook(quote);
         if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
     report(state, figures);
@@ -1463,16 +1489,22 @@ std::shared_ptr<ArbCodeInfo> benchSpread(World& w) {
     return made;
 }
 
-void pushLegQuote(const CodeKey& code, double bid, double ask) {
+std::shared_ptr<QuoteData> legQuote(const CodeKey& code, double bid, double ask) {
     auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
     q->codeKey = code;
     q->lastPrice = bid;
     q->upperLimitPrice = 9900;
     q->lowerLimitPrice = 900;
     q->getAskBid(0) = {1, 1, bid, ask};
+    return q;
+}
+
+void deliverLegQuote(const std::shared_ptr<QuoteData>& q) {
     VXQuotation::getInstance().onQuoteDataPush(q);
     CodeInfos::getInstance().onQuoteDataUpdated(true, q);
 }
+
+void pushLegQuote(const CodeKey& code, double bid, double ask) { deliverLegQuote(legQuote(code, bid, ask)); }
 
 void BM_SpreadQuoteToLegsStampedInserts(benchmark::State& state) {
     World* w = world();
@@ -1501,10 +1533,11 @@ void BM_SpreadQuoteToLegsStampedInserts(benchmark::State& state) {
             state.SkipWithError("the spread order did not wait");
             break;
         }
+        const std::shared_ptr<QuoteData> quote = legQuote(cu, 3220, 3230);  // 3301 − 3220 = 81
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        pushLegQuote(cu, 3220, 3230);  // 3301 − 3220 = 81
+        deliverLegQuote(quote);
         const Clock::time_point returned = Clock::now();
         state.PauseTiming();
         std::vector<Clock::time_point> stamps;

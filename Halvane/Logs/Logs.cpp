@@ -19,11 +19,12 @@
 
 namespace {
 
-int64_t localNowMs() {
+int64_t utcNowMs() {
     using namespace std::chrono;
-    const int64_t utcMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return utcMs + static_cast<int64_t>(localUtcOffset(utcMs / 1000)) * 1000;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
+
+int64_t localOfUtcMs(int64_t utcMs) { return utcMs + static_cast<int64_t>(localUtcOffset(utcMs / 1000)) * 1000; }
 
 // The calendar fields of a local-millisecond time (it is already local, so it
 // is broken down without a zone).
@@ -87,16 +88,20 @@ int openNoShared(const std::string& path) {
 }
 
 // What the thread holds: how deep its holdings nest, the records (and
-// makers of records) waiting, each with the time it was made at, and, while
-// one runs at the end, that time for the records it makes.
+// makers of records) waiting, each with the instant it was made at, and,
+// while one runs at the end, that instant for the records it makes. The
+// instants are UTC: a held record looks its zone's offset up when it is
+// made, not on the order path that holds it.
 struct HeldRecords {
     int depth = 0;
     std::vector<std::pair<int64_t, std::function<void()>>> waiting;
-    int64_t madeAt = 0;
+    int64_t madeAtUtc = 0;
 };
 thread_local HeldRecords t_held;
 
-int64_t recordTime() { return t_held.madeAt != 0 ? t_held.madeAt : localNowMs(); }
+int64_t recordUtcMs() { return t_held.madeAtUtc != 0 ? t_held.madeAtUtc : utcNowMs(); }
+
+int64_t recordTime() { return localOfUtcMs(recordUtcMs()); }
 
 }  // namespace
 
@@ -279,7 +284,7 @@ void Logs::file(bool isError, int32_t type, std::wstring_view source, std::wstri
         posted(ordinary_.add(isError, type, source, text), popUp);
         return;
     }
-    t_held.waiting.emplace_back(recordTime(), [this, isError, type, popUp, source = std::wstring(source),
+    t_held.waiting.emplace_back(recordUtcMs(), [this, isError, type, popUp, source = std::wstring(source),
                                                text = std::wstring(text)] {
         posted(ordinary_.add(isError, type, source, text), popUp);
     });
@@ -294,7 +299,7 @@ void Logs::later(std::function<void()> make) {
         make();
         return;
     }
-    t_held.waiting.emplace_back(recordTime(), std::move(make));
+    t_held.waiting.emplace_back(recordUtcMs(), std::move(make));
 }
 
 Logs::Holding::Holding() { ++t_held.depth; }
@@ -313,11 +318,11 @@ Logs::Holding::~Holding() {
     t_held.depth = 0;
     std::vector<std::pair<int64_t, std::function<void()>>> waiting;
     waiting.swap(t_held.waiting);
-    for (auto& [madeAt, make] : waiting) {
-        t_held.madeAt = madeAt;
+    for (auto& [madeAtUtc, make] : waiting) {
+        t_held.madeAtUtc = madeAtUtc;
         make();
     }
-    t_held.madeAt = 0;
+    t_held.madeAtUtc = 0;
     // The buffer is kept for the thread's next holding.
     waiting.clear();
     if (t_held.waiting.empty()) t_held.waiting.swap(waiting);

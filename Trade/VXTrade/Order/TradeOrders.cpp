@@ -109,10 +109,6 @@ bool TradeOrders::initInfo(InsertOrderInfoEx& request, uint32_t logType) {
     Configs& configs = Configs::getInstance();
     // A month roll closes and opens in one go: pending closes stay.
     request.rules.setCancelBeforeClose(logType != kLogTypeTransMonth && configs.isCancelPendingBeforeClose());
-    // Without the user's lists (before they load, or in a process without
-    // them) there is no default watch list to add to.
-    if (configs.isAddToWatchListAfterOrder() && request.code && Blocks::getInstance().getUserBlock())
-        Blocks::getInstance().addUserCodeKey(request.code);
     addSystemSplit(request);
     const wchar_t* failure = request.updatePrice(request.code, false);
     if (!failure) return true;
@@ -125,7 +121,20 @@ bool TradeOrders::initInfo(InsertOrderInfoEx& request, uint32_t logType) {
     return false;
 }
 
+void TradeOrders::addToWatchList(const CodeKey& code) {
+    // Without the user's lists (before they load, or in a process without
+    // them) there is no default watch list to add to.
+    if (code && Configs::getInstance().isAddToWatchListAfterOrder() && Blocks::getInstance().getUserBlock())
+        Blocks::getInstance().addUserCodeKey(code);
+}
+
 std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& request, uint32_t logType) {
+    std::shared_ptr<RootSmartOrderBase> root = startHeld(request, logType);
+    addToWatchList(request.code);
+    return root;
+}
+
+std::shared_ptr<RootSmartOrderBase> TradeOrders::startHeld(InsertOrderInfoEx& request, uint32_t logType) {
     // The start's records are filed once its requests have left.
     const Logs::Holding holding;
     if (!initInfo(request, logType)) return nullptr;
@@ -159,14 +168,20 @@ std::shared_ptr<ArbSmartOrder> TradeOrders::startOrder(ArbInsertOrderInfoEx& req
 
 std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& request, const ArbPosKeyView* position,
                                                             uint32_t logType) {
-    const Logs::Holding holding;
-    if (!initInfo(request, logType)) return nullptr;
-    const std::shared_ptr<Account> acc = request.target.get() ? request.target.get()->toAccount() : nullptr;
-    if (!acc) {
-        VX_ASSERT_FAIL();
-        return nullptr;
+    std::shared_ptr<RootSmartOrderBase> root;
+    {
+        const Logs::Holding holding;
+        if (initInfo(request, logType)) {
+            const std::shared_ptr<Account> acc = request.target.get() ? request.target.get()->toAccount() : nullptr;
+            if (acc)
+                root = startAccountRoot(std::make_shared<RCArbSmartOrder>(position, request, logType), acc, request,
+                                        logType);
+            else
+                VX_ASSERT_FAIL();
+        }
     }
-    return startAccountRoot(std::make_shared<RCArbSmartOrder>(position, request, logType), acc, request, logType);
+    addToWatchList(request.code);
+    return root;
 }
 
 std::shared_ptr<RootSmartOrderBase> TradeOrders::startGroupOrder(InsertOrderInfoEx& request, uint32_t logType) {

@@ -29,13 +29,14 @@ public:
     static constexpr const wchar_t* kStartFailedText = L"下单失败";
 
     // Completes the request in place: the cancel-pending flag ("t11", off for
-    // a month roll), the watch-list entry ("t1"), the automatic split when
-    // the request has no split and a price type, then the price. False (after
-    // one error record) when the price cannot be resolved.
+    // a month roll), the automatic split when the request has no split and a
+    // price type, then the price. False (after one error record) when the
+    // price cannot be resolved.
     static bool initInfo(InsertOrderInfoEx& request, uint32_t logType);
     // The started root, empty on failure. A root that failed after sending
     // exchange orders is filed and saved all the same, its error bit set, so
-    // that they can be seen and stopped; the answer is still empty.
+    // that they can be seen and stopped; the answer is still empty. Either
+    // way the instrument then goes on the default watch list ("t1").
     static std::shared_ptr<RootSmartOrderBase> startOrder(InsertOrderInfoEx& request, uint32_t logType);
     // A spread order (the priority variant when the request names a leg),
     // started and filed with the spread registry; empty when it did not start.
@@ -54,7 +55,11 @@ public:
     static const wchar_t* confirmTitle(uint32_t logType);
 
 private:
+    static std::shared_ptr<RootSmartOrderBase> startHeld(InsertOrderInfoEx& request, uint32_t logType);
     static std::shared_ptr<RootSmartOrderBase> startGroupOrder(InsertOrderInfoEx& request, uint32_t logType);
+    // The "t1" entry of an order's instrument. Called once its requests have
+    // left: the list's lock is the quote sheet's, and the order does not wait on it.
+    static void addToWatchList(const CodeKey& code);
     // Appends order entry's split, sized by the instrument's order limit.
     static void addSystemSplit(InsertOrderInfoEx& request);
 };

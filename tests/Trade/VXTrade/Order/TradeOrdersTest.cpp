@@ -156,7 +156,8 @@ TEST_F(EntryTest, AnUnresolvedPriceIsOneRecordAndNoRoot) {
 }
 
 // With "t1" on, each order puts its instrument on the default watch list,
-// once however many orders follow; with it off, nothing is added.
+// once however many orders follow, and an order that did not start too;
+// with it off, nothing is added.
 TEST_F(EntryTest, AnOrderPutsItsInstrumentOnTheDefaultWatchListOnce) {
     Blocks& blocks = Blocks::getInstance();
     if (!blocks.getUserBlock()) blocks._addCustomBlock(blocks._newCustomBlock(1, BT_USER, L"自选", "{}", 2));
@@ -168,16 +169,21 @@ TEST_F(EntryTest, AnOrderPutsItsInstrumentOnTheDefaultWatchListOnce) {
     const CodeKey off = contract("ag2412", "SHFE");
     setTradeSettings(R"({"t1":false})");
     InsertOrderInfoEx r = entry(off, PriceType::Limit, 500);
-    EXPECT_TRUE(TradeOrders::initInfo(r, 3306));
+    TradeOrders::startOrder(r, 3306);
     EXPECT_EQ(count(off), 0);
 
     const CodeKey on = contract("cu2412", "SHFE");
     setTradeSettings(R"({"t1":true})");
     for (int i = 0; i < 2; ++i) {
         InsertOrderInfoEx again = entry(on, PriceType::Limit, 500);
-        EXPECT_TRUE(TradeOrders::initInfo(again, 3306));
+        TradeOrders::startOrder(again, 3306);
     }
     EXPECT_EQ(count(on), 1);
+    // Not even priced: the instrument is listed all the same.
+    const CodeKey unpriced = contract("zn2412", "SHFE");
+    InsertOrderInfoEx failed = entry(unpriced, PriceType::FiveLevel);
+    EXPECT_FALSE(TradeOrders::startOrder(failed, 3306));
+    EXPECT_EQ(count(unpriced), 1);
 }
 
 }  // namespace

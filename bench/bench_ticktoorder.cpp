@@ -298,6 +298,20 @@
 // leg, median of the runs' medians (range), measured 6.3 (4.1-7.0) before and
 // 5.7 (3.2-6.6) after in ten runs each at load average 1.3, and 4.3 (4.2-6.5)
 // and 4.1 (4.0-4.3) in eight each three minutes later.
+// Then the account's send asked for its first lines ahead (the requesting
+// table's lock and entries, the send lock): the stop-loss's close, each
+// account root's start and each spread leg ask as soon as they hold the
+// account, a microsecond or two before the send. The lock times above then
+// measured 40 ns for both. Two sets of sixteen runs before and after,
+// alternating, load average 0.6 to 1.8 (median of the runs' medians, range,
+// runs within the aim): startOrder 2.7 (1.3-3.3) -> 2.0 (1.3-2.9) and 2.1 ->
+// 2.0; the condition order 3.7 (16 of 16) -> 2.9 (16) and 3.0 (15) -> 2.8
+// (16); the roll 3.8 (16) -> 3.1 (16) and 3.5 (13) -> 3.2 (15); the
+// stop-loss 4.7 (2.7-5.7, 8) -> 3.9 (2.6-5.6, 10) and 3.9 (2.6-6.2, 11) ->
+// 3.7 (2.6-6.1, 15); the spread's first leg 4.7 (3.1-6.5, 8) -> 4.1 (3.2-6.3,
+// 9) and 4.2 (3.2-6.7, 10) -> 4.1 (3.2-6.6, 10); a priority fill 5.1 -> 3.5
+// and 3.8 -> 3.5 (16 of 16 within 10 in each); every p99 of the quote paths
+// within 50 (7-44).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

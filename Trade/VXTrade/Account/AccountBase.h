@@ -294,6 +294,11 @@ public:
 
     // The next request id of the one process-wide counter; never 0.
     static int32_t nextRequestID();
+    // Asks this core for what an order's send takes first (the requesting
+    // table's lock and entries, the send lock and the library instance beside
+    // it) while the caller still builds the order: what the previous tick left
+    // is seldom still in this core's caches. Reads nothing itself.
+    void prefetchSend() const;
     // Sends the final order's exchange order: a request id, the requesting
     // table, the order-insert record to the library. The caller holds the
     // final order's root lock and its own lock. True when the library took it.

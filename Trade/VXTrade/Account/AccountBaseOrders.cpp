@@ -61,6 +61,13 @@ void fillOrderEntry(Rec& rec, const InsertOrderInfo& info, double price, int32_t
 
 int32_t AccountBase::nextRequestID() { return TradeRequestBase::nextRequestId(); }
 
+void AccountBase::prefetchSend() const {
+    // Addresses only: the members are read under their locks later.
+    __builtin_prefetch(&m_requestingLock, 1);
+    __builtin_prefetch(&m_requesting, 1);
+    __builtin_prefetch(&sendLock(), 1);
+}
+
 bool AccountBase::order(uint32_t logType, const InsertOrderInfo& info, const CodeKey* codeHolder,
                         const std::shared_ptr<FinalOrderBase>& final) {
     if (!final || !codeHolder) {

@@ -70,10 +70,13 @@ bool ArbSmartOrderPart::genOrder_rw(ArbSmartOrder& root, const RulePackage& pack
     const uint32_t count = root.getLegBuilds(builds);
     for (uint32_t i = 0; i < count; ++i) {
         const AccKeyPtr& acc = builds[i].account;
-        if (!acc || !AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(acc->getAccountID()))) {
+        const AccountRef account = acc ? AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(acc->getAccountID()))
+                                       : nullptr;
+        if (!account) {
             logErrorText(ArbSmartOrder::kLogTypeBuild, legText(i, L"获取账号信息失败"));
             return false;
         }
+        account->prefetchSend();
         const CodeKey legCode = arb->getLegKey(i);
         const QuoteDataPtr legQuote = quote ? quote->getLegData(static_cast<int>(i)) : nullptr;
         if (!legCode || !legQuote) {

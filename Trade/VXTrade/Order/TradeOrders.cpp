@@ -145,6 +145,7 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startHeld(InsertOrderInfoEx& re
         VX_ASSERT_FAIL();
         return nullptr;
     }
+    acc->prefetchSend();
     // A month roll on a spread waits for it in a root of its own; the
     // exchange's roll is one swap order, which must say so.
     const std::shared_ptr<TransMonthRule> roll = request.rules.getTransMonthRule();

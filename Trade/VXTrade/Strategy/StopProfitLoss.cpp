@@ -359,6 +359,7 @@ bool StopProfitLoss::doCloseOrder(const StopProfitLossInfo& entry, bool isStopPr
         VX_ASSERT_FAIL();
         return false;
     }
+    account->prefetchSend();
     const uint32_t volume = std::min(availableOf(*account, *this), entry.volume);
     if (volume == 0) {
         Logs::getInstance().logError(kLogTypeClose, account->getShowName(), L"{}:平仓时可用数量不足", keyText());

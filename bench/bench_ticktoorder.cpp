@@ -312,6 +312,16 @@
 // 9) and 4.2 (3.2-6.7, 10) -> 4.1 (3.2-6.6, 10); a priority fill 5.1 -> 3.5
 // and 3.8 -> 3.5 (16 of 16 within 10 in each); every p99 of the quote paths
 // within 50 (7-44).
+// The same build, four sets of sixteen runs three minutes apart, the first
+// right after two builds (load average 3.3 to 7.3), the others on a quiet
+// machine (0.5 to 1.8): the stop-loss 5.4 (3.6-6.3, 5 of 16 within 5), then
+// 3.6 (3.0-5.8, 15), 3.6 (2.6-4.4, 16) and 3.6 (3.4-5.4, 15); the spread's
+// first leg 6.0 (3.7-6.6, 4), then 4.0 (3.1-6.4, 13), 3.9 (3.2-4.3, 16) and
+// 3.9 (3.6-6.0, 14), its last leg 17-41; the roll 10, then 16, 16 and 16 of
+// 16; the condition order and startOrder 16 of 16 in every set; a priority
+// fill 3.5-6.1, 16 of 16 within 10 in every set. Every p99 of the quote paths
+// 6-38. Alone, eight runs each on the quiet machine: the stop-loss 2.4-3.9,
+// the spread's first leg 3.8-4.3 (p99 12-27).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -262,6 +262,10 @@ TEST_F(StopProfitLossSimTest, DialogAddCutsDisplacesAndEditKeepsTheStoredWatcher
     EXPECT_TRUE(edited->isRunning());
     EXPECT_FALSE(first->isRunning()) << "two watchers would close one position twice";
     EXPECT_TRUE(first->isDeleted());
+    // The displaced watcher's stop is recorded under the user's add.
+    const auto closed = std::count_if(cut.begin(), cut.end(),
+                                      [](const auto& r) { return r->text.starts_with(L"关闭止损止盈："); });
+    EXPECT_EQ(closed, 1);
 
     saved.saveAll();
     EXPECT_EQ(rows(), 1);

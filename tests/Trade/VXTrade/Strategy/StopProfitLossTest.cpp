@@ -165,6 +165,11 @@ TEST_F(StopProfitLossTest, OtherTriggerPriceTypesBuildNoTrigger) {
 // usable tick it does not move at all.
 TEST_F(StopProfitLossTest, TrailingMovesInWholeStepsOnly) {
     const CodeKey noTick = addInstrument("c2501", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = 0; });
+    const CodeKey absentTick =
+        addInstrument("c2503", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = INVALID_VALUE; });
+    const CodeKey nanTick = addInstrument("c2505", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = kNaN; });
+    const CodeKey negativeTick =
+        addInstrument("c2507", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = -1; });
     struct Case {
         const char* name;
         char direction;
@@ -179,6 +184,9 @@ TEST_F(StopProfitLossTest, TrailingMovesInWholeStepsOnly) {
         {"short", '1', c09, 5, 3620, {{3600, 3620}, {3596, 3620}, {3595, 3615}, {3588, 3610}, {3601, 3610}}},
         {"float step 0", '0', c09, 0, 3580, {{3600, 3580}, {3650, 3580}}},
         {"tick 0", '0', noTick, 5, 3580, {{3600, 3580}, {3650, 3580}}},
+        {"tick absent", '0', absentTick, 5, 3580, {{3600, 3580}, {3650, 3580}}},
+        {"tick NaN", '0', nanTick, 5, 3580, {{3600, 3580}, {3650, 3580}}},
+        {"tick below 0", '1', negativeTick, 5, 3620, {{3600, 3620}, {3550, 3620}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,6 +382,11 @@ TEST_F(StopProfitLossTest, StoredRowsWithBrokenMembers) {
 // give an entry without lines.
 TEST_F(StopProfitLossTest, FillsThatGiveNoEntry) {
     const CodeKey noTick = addInstrument("c2501", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = 0; });
+    const CodeKey absentTick =
+        addInstrument("c2503", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = INVALID_VALUE; });
+    const CodeKey nanTick = addInstrument("c2505", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = kNaN; });
+    const CodeKey negativeTick =
+        addInstrument("c2507", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = -1; });
     const CodeKey unknown = infos().getTradeCodeKey(std::string_view("zz9999"));
     OrderSPLInfo params;
     params.relative = true;
@@ -527,6 +540,17 @@ TEST_F(StopProfitLossTest, StartArmsWhatFiredUnheardAndStopWithdraws) {
     // An entry the dialog removes takes its lines with it.
     spl->delInfo(e);
     EXPECT_EQ(QuoteTriggers::getInstance().size(), before);
+    // So do the entries a fit to the position cuts away (none is held here),
+    // while one it only shortens keeps them.
+    spl->stop(AccStopProfitLosses::kLogTypeStartUp);
+    auto cut = entry(spl, 2, 3620, 3580);
+    spl->start(AccStopProfitLosses::kLogTypeStartUp);
+    ASSERT_EQ(QuoteTriggers::getInstance().size(), before + 2);
+    EXPECT_TRUE(spl->shrinkVolume(AccStopProfitLosses::kLogTypeCloseCut, *account));
+    EXPECT_EQ(spl->entryCount(), 0u);
+    EXPECT_EQ(QuoteTriggers::getInstance().size(), before);
+    EXPECT_EQ(cut->profit.triggerID, 0);
+    EXPECT_EQ(cut->loss.triggerID, 0);
     spl->stop(AccStopProfitLosses::kLogTypeStartUp);
 }
 

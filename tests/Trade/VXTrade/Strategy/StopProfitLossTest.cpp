@@ -540,8 +540,7 @@ TEST_F(StopProfitLossTest, StartArmsWhatFiredUnheardAndStopWithdraws) {
     // An entry the dialog removes takes its lines with it.
     spl->delInfo(e);
     EXPECT_EQ(QuoteTriggers::getInstance().size(), before);
-    // So do the entries a fit to the position cuts away (none is held here),
-    // while one it only shortens keeps them.
+    // So do the entries a fit to the position cuts away (none is held here).
     spl->stop(AccStopProfitLosses::kLogTypeStartUp);
     auto cut = entry(spl, 2, 3620, 3580);
     spl->start(AccStopProfitLosses::kLogTypeStartUp);

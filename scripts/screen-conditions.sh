@@ -29,25 +29,35 @@ shot_settled 2-conditions
 click_in "$MAIN" 1556 677
 wait_window "导入条件单" 100 || fail "no file chooser for 批量导入"
 focus_on "$WIN"
-# Keys typed before the location entry exists are lost: wait until it shows
-# over the top of the file list (the chooser's own picture changes there).
-idshot "$WIN" chooser-before
-xdotool key ctrl+l
-entry_shown() {
+# The chooser's state read from its own picture, by the colours of its theme:
+# a window's first dump may still show what lies below it, so no picture
+# taken before a key is a reliable "before".
+chooser_ink() {  # X Y W H RRGGBB: ink of the colour in the region
   idshot "$WIN" chooser-now
-  [ "$(python3 scripts/screen-picture.py differ "$OUT/chooser-before.xwd" "$OUT/chooser-now.xwd" 160 5 800 40)" -gt 200 ]
+  [ -n "$(python3 scripts/screen-picture.py ink "$OUT/chooser-now.xwd" "$@")" ]
 }
-wait_for entry_shown 100 || fail "the chooser showed no location entry"
+# Keys sent before the chooser is drawn may be lost: its Cancel label first.
+wait_for 'chooser_ink 930 788 55 20 2e3436' 100 || fail "the file chooser was not drawn"
+xdotool key ctrl+l
+# The location entry, focused (its blue ring over the file list), takes the keys.
+wait_for 'chooser_ink 300 4 400 6 3584e4' 100 || fail "the chooser showed no location entry"
 xdotool type --delay 20 "$INST/ConditionOrders.csv"
 # "Open" at the chooser's lower right (its Return may go to the completion
-# first), clicked once the chooser has enabled it for the typed path: a click
-# on the still disabled button is lost.
-open_enabled() {
-  idshot "$WIN" chooser-open
-  [ "$(python3 scripts/screen-picture.py differ "$OUT/chooser-before.xwd" "$OUT/chooser-open.xwd" 1010 785 72 26)" -gt 20 ]
-}
-wait_for open_enabled 100 || fail "the chooser did not enable Open for the typed path"
-click_in "$MAIN" 1299 906
+# first), clicked once the chooser has enabled it (its label drawn dark, as
+# for any text in the entry): a click on the still disabled button is lost.
+# Keys that did not reach the entry are typed again over its whole text (a
+# triple click selects it; Ctrl+L would hide the entry).
+TYPED=1
+until wait_for 'chooser_ink 1025 788 45 20 2e3436' 33; do
+  [ "$TYPED" -lt 3 ] || fail "the chooser did not enable Open for the path typed $TYPED times"
+  TYPED=$((TYPED + 1))
+  echo "Open not enabled: the path typed again ($TYPED)"
+  click_in "$WIN" 600 22
+  xdotool click --repeat 2 --delay 80 1
+  xdotool type --delay 20 "$INST/ConditionOrders.csv"
+done
+idshot "$WIN" chooser-open
+click_in "$WIN" 1046 798
 wait_for '[ -z "$(window_named 导入条件单)" ]' 100 || fail "the file chooser stayed open"
 shot_settled 3-imported
 echo "1. 批量导入 listed the sample file's three orders, paused"

@@ -43,15 +43,18 @@ protected:
         return *store;
     }
     static PosKey longRb() { return PosKey(key("rb2410"), DirectionType::Buy, HedgeType::Speculation); }
+    static PosKey shortRb() { return PosKey(key("rb2410"), DirectionType::Sell, HedgeType::Speculation); }
 
-    // An opening buy at 3600 with stops 20 ticks away, trailing by `floatStep`.
-    std::shared_ptr<AccSmartOrder> openWithStops(const std::shared_ptr<Account>& a, int volume, uint32_t floatStep) {
+    // An opening buy at 3600 (or a sell at `price`) with stops 20 ticks away,
+    // trailing by `floatStep`.
+    std::shared_ptr<AccSmartOrder> openWithStops(const std::shared_ptr<Account>& a, int volume, uint32_t floatStep,
+                                                 char direction = '0', double price = 3600) {
         InsertOrderInfoEx r;
         r.code = key("rb2410");
         r.target = SelAccGroup(a);
-        r.direction = '0';
+        r.direction = direction;
         r.offsetFlag = '0';
-        r.price = 3600;
+        r.price = price;
         r.volume = volume;
         r.priceType = PriceType::Limit;
         r.setSPLInfo(20, PriceType::Counter, 20, floatStep, PriceType::Counter);
@@ -66,20 +69,20 @@ protected:
         a->addOrder(part);
         return root;
     }
-    StopProfitLossRef watcherOf(const std::shared_ptr<Account>& a, uint32_t lots) {
+    StopProfitLossRef watcherOf(const std::shared_ptr<Account>& a, uint32_t lots, const PosKey& position = longRb()) {
         StopProfitLossRef spl;
         EXPECT_TRUE(eventually([&] {
-            spl = a->stopProfitLosses().getSPL(longRb());
+            spl = a->stopProfitLosses().getSPL(position);
             if (!spl) return false;
             std::shared_lock lock(spl->lock());
             return spl->getVolumeUnsafe() == lots;
         }));
         return spl;
     }
-    // A snapshot with a book around `last`; `bidSide` false: the bid side
-    // is empty (the price sits on the lower limit).
-    void push(double last, double volume, bool bidSide = true) {
-        const QuoteDataPtr q = WatcherQuotes::snapshot(last, volume, bidSide);
+    // A snapshot with a book around `last`; `bidSide` or `askSide` false:
+    // that side is empty (the price sits on the lower or the upper limit).
+    void push(double last, double volume, bool bidSide = true, bool askSide = true) {
+        const QuoteDataPtr q = WatcherQuotes::snapshot(last, volume, bidSide, askSide);
         {
             std::lock_guard lock(latestLock);
             latest = q;
@@ -154,23 +157,50 @@ TEST_F(StopProfitLossSimTest, TrailingStopFiresOneCloseAndLeavesTheList) {
     EXPECT_EQ(brokerCloses().size(), 1u);
 }
 
-// The stop fires while nobody bids: the close is not dropped but goes at
-// the lower limit price.
+// The stop fires while nobody takes the close's side: the close is not
+// dropped but goes at that side's limit price, a long's sell at the lower
+// limit and a short's buy at the upper.
 TEST_F(StopProfitLossSimTest, AtALimitMoveTheCloseGoesAtTheLimitPrice) {
     TradeQuotes::setLookup([this](const CodeKey&) {
         std::lock_guard lock(latestLock);
         return latest;
     });
-    front.broker().setBook("rb2410", {{3598, 10}}, {{3600, 2}}, 3800, 3200);
-    auto a = ready(2, "u1");
+    front.broker().setBook("rb2410", {{3598, 10}}, {{3600, 10}}, 3800, 3200);
+    struct Row {
+        const char* what;
+        uint32_t account;
+        const char* user;
+        char open;     // the opening order's direction, filled at `fill`
+        double fill;
+        PosKey position;
+        double last;   // beyond the stop 20 ticks from the fill
+        bool bidSide, askSide;
+        char close;
+        double limit;
+    };
+    const Row rows[] = {
+        {"long, nobody bids", 2, "u1", '0', 3600, longRb(), 3575, false, true, '1', 3200},
+        {"short, nobody offers", 3, "u2", '1', 3598, shortRb(), 3625, true, false, '0', 3800},
+    };
+    std::vector<std::shared_ptr<Account>> accounts;
+    for (const Row& row : rows) accounts.push_back(ready(row.account, row.user));
     makeTradable();
-    ASSERT_TRUE(openWithStops(a, 2, 0));
-    ASSERT_TRUE(watcherOf(a, 2));
-    push(3600, 1000);
-    push(3575, 1001, false);
-    ASSERT_TRUE(eventually([&] { return brokerCloses().size() == 1; }));
-    EXPECT_EQ(brokerCloses()[0].LimitPrice, 3200);
-    EXPECT_EQ(brokerCloses()[0].VolumeTotalOriginal, 2);
+    double volume = 1000;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.what);
+        const size_t before = brokerCloses().size();
+        const std::shared_ptr<Account>& a = accounts[i];
+        ASSERT_TRUE(openWithStops(a, 2, 0, row.open, row.fill));
+        ASSERT_TRUE(watcherOf(a, 2, row.position));
+        push(row.fill, ++volume);
+        push(row.last, ++volume, row.bidSide, row.askSide);
+        ASSERT_TRUE(eventually([&] { return brokerCloses().size() == before + 1; }));
+        const auto close = brokerCloses().back();
+        EXPECT_EQ(close.Direction, row.close);
+        EXPECT_EQ(close.LimitPrice, row.limit);
+        EXPECT_EQ(close.VolumeTotalOriginal, 2);
+    }
 }
 
 // SHFE closes today's and yesterday's lots under separate flags: a watcher

@@ -31,8 +31,9 @@ public:
     WatcherQuotes(const WatcherQuotes&) = delete;
     WatcherQuotes& operator=(const WatcherQuotes&) = delete;
 
-    // `bidSide` false: nobody bids (the price sits on the lower limit).
-    static QuoteDataPtr snapshot(double last, double volume, bool bidSide = true) {
+    // `bidSide` false: nobody bids (the price sits on the lower limit);
+    // `askSide` false: nobody offers (it sits on the upper).
+    static QuoteDataPtr snapshot(double last, double volume, bool bidSide = true, bool askSide = true) {
         auto q = std::make_shared<QuoteData>(QS_VEXO_PUSH);
         q->codeKey = CodeInfos::getInstance().getOrNewTradeCodeKey("rb2410");
         q->tradingDay = static_cast<int32_t>(TradeDates::getInstance().getCurTradingDay());
@@ -40,7 +41,8 @@ public:
         q->lastPrice = last;
         q->upperLimitPrice = 3800;
         q->lowerLimitPrice = 3200;
-        q->askBid[0] = {bidSide ? 4 : 0, 4, bidSide ? last - 1 : INVALID_VALUE, last + 1};
+        q->askBid[0] = {bidSide ? 4 : 0, askSide ? 4 : 0, bidSide ? last - 1 : INVALID_VALUE,
+                        askSide ? last + 1 : INVALID_VALUE};
         return q;
     }
     // The snapshot becomes the latest, then reaches the quote service.

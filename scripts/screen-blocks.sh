@@ -130,8 +130,9 @@ LEG_A_ROWS="128 86 100 330"
 NEW_OK="808 564"
 CUSTOM_NAME="300 20"; leg_code_y() { echo $((54 + 34 * $1)); }; CODE_X=230; CODE_ROW_X=200
 LEG_A_VALUE="518 42 100 24"; CUSTOM_FORMULA="250 190"; DIRECTIONS="852 40 40 100"
-# "修改套利合约" (844 x 403): the name, the formula, the third leg's direction, "确定".
-MOD_NAME="300 20"; MOD_FORMULA="160 190"; MOD_DIRECTION_C="760 108 40 24"; MOD_OK="708 384"
+# "修改套利合约" (844 x 403): the name, the formula, the legs' directions, "确定".
+MOD_NAME="300 20"; MOD_FORMULA="160 190"; MOD_OK="708 384"
+MOD_DIRECTION_A="760 40 40 24"; MOD_DIRECTION_B="760 74 40 24"; MOD_DIRECTION_C="760 108 40 24"
 
 start_session() {  # "first" on the first start: the form has no saved user yet
   start_app
@@ -293,14 +294,21 @@ click_in "$ED" $BTN_MODIFY
 wait_window 修改套利合约 100 || fail "修改 opened no 修改套利合约"
 MOD=$WIN
 focus_on "$MOD" || fail "修改套利合约 did not take the keyboard"
-away; idshot "$MOD" 2-modify-before
+# Leg C's direction read against the other legs' in one picture: a first dump
+# of a window just shown may still hold what lies below it.
+c_as() {  # PICTURE LEG: leg C's direction drawn as that leg's
+  drawn "$1" "$MOD_DIRECTION_C" && [ "$(same_text "$1" "$MOD_DIRECTION_C" "$1" "$2")" = 0 ]
+}
+wait_for "away; idshot $MOD 2-modify-before && c_as 2-modify-before '$MOD_DIRECTION_B' &&
+          ! c_as 2-modify-before '$MOD_DIRECTION_A'" 50 || fail "修改套利合约 did not show leg C selling as B does"
 click_in "$MOD" $MOD_NAME
 xdotool key ctrl+a
 xdotool type --delay 60 C3M
 click_in "$MOD" $MOD_FORMULA
 xdotool key ctrl+a
 xdotool type --delay 60 "A-B+C"
-wait_for "away; idshot $MOD 2-modify-after && [ \"\$(differing 2-modify-before 2-modify-after '$MOD_DIRECTION_C')\" != 0 ]" 50 ||
+wait_for "away; idshot $MOD 2-modify-after && c_as 2-modify-after '$MOD_DIRECTION_A' &&
+          ! c_as 2-modify-after '$MOD_DIRECTION_B'" 50 ||
   fail "the new formula did not turn leg C's direction"
 click_in "$MOD" $MOD_OK
 wait_for '[ -z "$(window_named 修改套利合约)" ]' 100 || fail "确定 did not close 修改套利合约"

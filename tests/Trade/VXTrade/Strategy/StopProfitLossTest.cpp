@@ -93,6 +93,17 @@ protected:
     }
     static Logs::LogMsgPtr logMark() { return Logs::getInstance().ordinary().at(0); }
 
+    // Instruments whose tick is no usable tick: 0, absent, NaN, below 0.
+    struct UnusableTicks {
+        CodeKey zero, absent, nan, negative;
+    };
+    UnusableTicks unusableTicks() {
+        const auto withTick = [this](const char* code, double tick) {
+            return addInstrument(code, "DCE", 10, CT_FUTURE, 0, [tick](CodeInfo& i) { i.priceTick = tick; });
+        };
+        return {withTick("c2501", 0), withTick("c2503", INVALID_VALUE), withTick("c2505", kNaN), withTick("c2507", -1)};
+    }
+
     CodeKey c09;
 };
 
@@ -164,12 +175,7 @@ TEST_F(StopProfitLossTest, OtherTriggerPriceTypesBuildNoTrigger) {
 // counted from the first price its trigger saw, never back; without a
 // usable tick it does not move at all.
 TEST_F(StopProfitLossTest, TrailingMovesInWholeStepsOnly) {
-    const CodeKey noTick = addInstrument("c2501", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = 0; });
-    const CodeKey absentTick =
-        addInstrument("c2503", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = INVALID_VALUE; });
-    const CodeKey nanTick = addInstrument("c2505", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = kNaN; });
-    const CodeKey negativeTick =
-        addInstrument("c2507", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = -1; });
+    const auto [noTick, absentTick, nanTick, negativeTick] = unusableTicks();
     struct Case {
         const char* name;
         char direction;
@@ -381,12 +387,7 @@ TEST_F(StopProfitLossTest, StoredRowsWithBrokenMembers) {
 // without record, offsets in ticks without a usable tick; offsets of 0
 // give an entry without lines.
 TEST_F(StopProfitLossTest, FillsThatGiveNoEntry) {
-    const CodeKey noTick = addInstrument("c2501", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = 0; });
-    const CodeKey absentTick =
-        addInstrument("c2503", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = INVALID_VALUE; });
-    const CodeKey nanTick = addInstrument("c2505", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = kNaN; });
-    const CodeKey negativeTick =
-        addInstrument("c2507", "DCE", 10, CT_FUTURE, 0, [](CodeInfo& i) { i.priceTick = -1; });
+    const auto [noTick, absentTick, nanTick, negativeTick] = unusableTicks();
     const CodeKey unknown = infos().getTradeCodeKey(std::string_view("zz9999"));
     OrderSPLInfo params;
     params.relative = true;
@@ -402,6 +403,8 @@ TEST_F(StopProfitLossTest, FillsThatGiveNoEntry) {
         {"NaN fill", c09, kNaN, false},           {"absent fill", c09, INVALID_VALUE, false},
         {"smallest normal fill", c09, std::numeric_limits<double>::min(), false},
         {"no record", unknown, 3600, false},      {"tick 0", noTick, 3600, false},
+        {"tick absent", absentTick, 3600, false}, {"tick NaN", nanTick, 3600, false},
+        {"tick below 0", negativeTick, 3600, false},
         {"a good fill", c09, 3600, true},
     };
     for (const Case& c : cases) {

@@ -169,20 +169,21 @@ std::shared_ptr<ArbSmartOrder> TradeOrders::startOrder(ArbInsertOrderInfoEx& req
 
 std::shared_ptr<RootSmartOrderBase> TradeOrders::startOrder(InsertOrderInfoEx& request, const ArbPosKeyView* position,
                                                             uint32_t logType) {
-    std::shared_ptr<RootSmartOrderBase> root;
-    {
-        const Logs::Holding holding;
-        if (initInfo(request, logType)) {
-            const std::shared_ptr<Account> acc = request.target.get() ? request.target.get()->toAccount() : nullptr;
-            if (acc)
-                root = startAccountRoot(std::make_shared<RCArbSmartOrder>(position, request, logType), acc, request,
-                                        logType);
-            else
-                VX_ASSERT_FAIL();
-        }
-    }
+    std::shared_ptr<RootSmartOrderBase> root = startRepairHeld(request, position, logType);
     addToWatchList(request.code);
     return root;
+}
+
+std::shared_ptr<RootSmartOrderBase> TradeOrders::startRepairHeld(InsertOrderInfoEx& request,
+                                                                 const ArbPosKeyView* position, uint32_t logType) {
+    const Logs::Holding holding;
+    if (!initInfo(request, logType)) return nullptr;
+    const std::shared_ptr<Account> acc = request.target.get() ? request.target.get()->toAccount() : nullptr;
+    if (!acc) {
+        VX_ASSERT_FAIL();
+        return nullptr;
+    }
+    return startAccountRoot(std::make_shared<RCArbSmartOrder>(position, request, logType), acc, request, logType);
 }
 
 std::shared_ptr<RootSmartOrderBase> TradeOrders::startGroupOrder(InsertOrderInfoEx& request, uint32_t logType) {

@@ -55,7 +55,11 @@ public:
     static const wchar_t* confirmTitle(uint32_t logType);
 
 private:
+    // The starts under the holding of their records; the public starts add
+    // the watch-list entry after them.
     static std::shared_ptr<RootSmartOrderBase> startHeld(InsertOrderInfoEx& request, uint32_t logType);
+    static std::shared_ptr<RootSmartOrderBase> startRepairHeld(InsertOrderInfoEx& request,
+                                                               const ArbPosKeyView* position, uint32_t logType);
     static std::shared_ptr<RootSmartOrderBase> startGroupOrder(InsertOrderInfoEx& request, uint32_t logType);
     // The "t1" entry of an order's instrument. Called once its requests have
     // left: the list's lock is the quote sheet's, and the order does not wait on it.

@@ -126,6 +126,8 @@ include(\"${CMAKE_SOURCE_DIR}/cmake/VXSuiteTests.cmake\")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    # The kill tests' children run only as children (tests/support/ChildProcess.h).
+    TEST_FILTER "-*Child.*"
     PROPERTIES LABELS ${A_LABEL} ${display} ENVIRONMENT "TZ=Asia/Shanghai" TIMEOUT 300)
 endfunction()
 

@@ -4,7 +4,8 @@
 # cores (VX_FUZZ_JOBS), each starting from its seeds and kept crash inputs. The
 # targets come from the CI build (scripts/ci-build.sh, default build/ci), which
 # is built first when needed. Fails on any finding, on a target that crashes at
-# start and on one that ran no input; the input is left in
+# start, on one that ran no input and on one that outlives its run by
+# VX_FUZZ_GRACE seconds (default 60: a hang before the first input); the input is left in
 # <build>/fuzz-findings/<target>/. A summary line per target gives the
 # executions and the coverage reached.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
@@ -15,6 +16,8 @@ SECONDS_EACH=${1:-20}
 shift || true
 BUILD=${VX_FUZZ_BUILD:-build/ci}
 JOBS=${VX_FUZZ_JOBS:-$(nproc)}
+# Seconds a target may take beyond its run before it counts as hung.
+FUZZ_GRACE=${VX_FUZZ_GRACE:-60}
 
 if [ -z "${VX_FUZZ_NO_BUILD:-}" ]; then
   bash scripts/ci-build.sh "$BUILD" vx_fuzz_all
@@ -43,8 +46,23 @@ fuzz_one() {
     echo MISSING > "$BUILD/fuzz-logs/$t.status"
     return 0
   fi
-  if "$BUILD/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 -timeout=10 \
-      -print_final_stats=1 -artifact_prefix="$findings/" "${dirs[@]}" > "$log" 2>&1; then
+  # A slow target may ask for more time than the pass gives (fuzz/<t>/seconds).
+  local secs=$SECONDS_EACH
+  if [ -f "fuzz/$t/seconds" ]; then
+    local want
+    want=$(tr -dc 0-9 < "fuzz/$t/seconds")
+    if [ -n "$want" ] && [ "$want" -gt "$secs" ]; then secs=$want; fi
+  fi
+  # libFuzzer bounds each input (-timeout) and its run, but not what comes
+  # before the first input (static initialisers, LLVMFuzzerInitialize, loading
+  # the corpus): the process as a whole is bounded too.
+  local rc=0
+  timeout -k 10 $((secs + FUZZ_GRACE)) "$BUILD/fuzz/fuzz_$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 \
+      -print_final_stats=1 -artifact_prefix="$findings/" "${dirs[@]}" > "$log" 2>&1 || rc=$?
+  if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
+    if grep -q 'INITED' "$log"; then status=HUNG; else status=HUNG-AT-START; fi
+    echo "fuzz.sh: $t ended by the bound of $((secs + FUZZ_GRACE)) s (run ${secs} s + ${FUZZ_GRACE} s to start and end)" >> "$log"
+  elif [ "$rc" -eq 0 ]; then
     status=ok
     # A target that ends well but never ran an input tested nothing.
     if ! grep -q 'stat::number_of_executed_units: *[1-9]' "$log"; then status=RAN-NOTHING; fi

@@ -41,10 +41,6 @@ click_in() {
   ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
   xdotool mousemove --sync $((ax + $2)) $((ay + $3)) click --repeat "${4:-1}" --delay 80 1
 }
-idshot() {
-  xwd -id "$1" -silent > "$OUT/$2.xwd"
-  python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/$2.xwd" "$OUT/$2.png"
-}
 # Types into the focused editor and ends it with Enter.
 type_enter() { xdotool type --delay 40 "$1"; xdotool key Return; }
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }

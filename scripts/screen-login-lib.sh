@@ -130,9 +130,25 @@ shot_settled() {
 }
 # The window's own picture as $OUT/NAME.xwd and .png, for checks on its regions
 # (the screen shows the same: `shown_as_drawn`).
+# A window may close under the dump (BadWindow): the main window is then the
+# one now shown, found again; any other window gone is a failure that names it
+# and the step (returned, so that a wait_for tries again until its bound).
 idshot() {
-  xwd -id "$1" -silent > "$OUT/$2.xwd"
-  python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/$2.xwd" "$OUT/$2.png"
+  local w=$1 _
+  for _ in 1 2 3 4 5; do
+    if xwd -id "$w" -silent > "$OUT/$2.xwd" 2>"$OUT/xwd.err"; then
+      python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/$2.xwd" "$OUT/$2.png"
+      return 0
+    fi
+    if ! xwininfo -id "$w" >/dev/null 2>&1; then
+      if [ "$w" = "${MAIN:-}" ] && main_id 30 && [ "$MAIN" != "$w" ]; then w=$MAIN; continue; fi
+      echo "no picture for $2: window $w is gone ($(head -c 200 "$OUT/xwd.err" | tr '\n' ' '))" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  echo "no picture for $2 of window $w: $(head -c 200 "$OUT/xwd.err" | tr '\n' ' ')" >&2
+  return 1
 }
 # The program's windows by size; a window that goes between the search and
 # its geometry is skipped, and no answer is an empty one, not a failure.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Where the time of the last scripts/test.sh run went: its phases (install,
 # configure, build, ctest, fuzz) with their seconds, then the slowest tests
-# with ctest's own times, and the size of the build folder.
+# with ctest's own times, the screen tests that passed only when run again
+# (flaky), and the size of the build folder.
 #   scripts/test-times.sh [BUILD] [COUNT]   (defaults build/ci, 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,5 +32,11 @@ for t, name, status in sorted(cases, reverse=True)[:count]:
 PY
 else
   echo "test-times: no ctest timings in $BUILD/ctest-times.xml" >&2
+fi
+if [ -s "$BUILD/flaky.txt" ]; then
+  echo "== flaky in the last run: $(wc -l < "$BUILD/flaky.txt") (failed once, passed when run again)"
+  sed 's/^/  /' "$BUILD/flaky.txt"
+else
+  echo "== flaky in the last run: 0"
 fi
 echo "== disk used by $BUILD: $(du -sh "$BUILD" | cut -f1)"

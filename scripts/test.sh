@@ -38,10 +38,27 @@ trap pool_stop EXIT
 pool_start "$POOL" "$PWD/$BUILD/displays.json"
 unset DISPLAY
 code=0
+rm -f "$BUILD/Testing/Temporary/LastTestsFailed.log"
+: > "$BUILD/flaky.txt"
 (cd "$BUILD" && ctest --output-on-failure -j "$JOBS" --no-tests=error \
    --resource-spec-file "$PWD/displays.json" --output-junit ctest-times.xml "$@") || code=$?
+if [ "$code" -ne 0 ]; then
+  # The failures' own output first: the second run overwrites ctest's record.
+  bash scripts/failed-output.sh "$BUILD" 80 || true
+  # Screen tests that failed run once more (a unit or e2e failure never does),
+  # on fresh displays: one of the pool may have died under the first run.
+  pool_stop
+  pool_start "$POOL" "$PWD/$BUILD/displays.json"
+  code=0
+  bash scripts/rerun-flaky.sh "$BUILD" -j "$JOBS" --resource-spec-file "$PWD/$BUILD/displays.json" \
+    --output-junit ctest-rerun.xml "$@" || code=$?
+fi
 pool_stop
 phase end
+if [ -s "$BUILD/flaky.txt" ]; then
+  echo "== flaky: failed once, passed when run again (a fault to find: scripts/stress-tests.sh)"
+  sed 's/^/  /' "$BUILD/flaky.txt"
+fi
 if [ "$code" -ne 0 ]; then
   # The failures' own output again, last: a CI log shown by its tail keeps it.
   bash scripts/failed-output.sh "$BUILD" 80 || true

@@ -6,6 +6,8 @@
 // The child is this test program itself, started fresh (posix_spawn, never a
 // fork of a process that already runs threads) with a gtest filter naming one
 // child test. A child test starts with CHILD_ONLY(): outside a child it skips.
+// Its suite's name ends in "Child": ctest never lists such a suite as a test
+// (cmake/VXSuiteTests.cmake, cmake/VX.cmake), so it runs only as a child.
 // Arguments pass as environment variables; the child reports its steps as
 // lines on a pipe the parent reads. Its output goes to a file the parent
 // prints when a wait fails.

@@ -47,6 +47,12 @@ std::wstring resultMessage(const wchar_t* timedOutText, bool timedOut, const Rec
     return message;
 }
 
+// The request queue's own words for a request that went out and lost its
+// answer with the link: the broker may have acted on it.
+bool outcomeUnknown(const CThostFtdcRspInfoField* info) {
+    return info && info->ErrorID == -1 && errorOf(info).find(L"结果未知") != std::wstring::npos;
+}
+
 // A password typed by the user, in the system code page; wiped by its owner.
 struct PasswordText {
     explicit PasswordText(const std::wstring& text) : narrow(to_narrowString(text)) {}
@@ -208,6 +214,7 @@ void DlgFundTransferBank::show(const std::shared_ptr<AccountBase>& account, VXWn
     wipe(m_bankPassword);
     m_amount.clear();
     m_account = account;
+    showTransferState();
     if (m_account) {
         m_account->addRequest<ReqQryContractBankRequest>(
             [post = poster()](const std::vector<ContractBankPtr>& banks, CThostFtdcRspInfoField* info, bool timedOut) {
@@ -223,6 +230,10 @@ void DlgFundTransferBank::show(const std::shared_ptr<AccountBase>& account, VXWn
                     dlg.onRegistrations(regs, message, timedOut);
                 });
             });
+        // Opened again after a transfer whose outcome is unknown: the
+        // records may show it by now.
+        if (BankTransferLedger::getInstance().state(*m_account) == BankTransferLedger::State::Unknown)
+            queryRecords(m_account, std::string(), poster(), false);
     }
     wnd().show(parent, RECT{}, 0);
 }
@@ -265,14 +276,7 @@ void DlgFundTransferBank::run(Action action) {
     const std::string bankId = fieldText(reg->BankID), branchId = fieldText(reg->BankBranchID),
                       bankAccount = fieldText(reg->BankAccount);
     if (action == Action::Details) {
-        m_account->addRequest<ReqQryTransferSerialRequest>(
-            bankId.c_str(),
-            [post = poster()](const std::vector<TransferSerialPtr>& records, CThostFtdcRspInfoField* info, bool timedOut) {
-                std::wstring message = timedOut ? std::wstring(kDetailsTimedOut) : errorOf(info);
-                post([records, message = std::move(message)](DlgFundTransferBank& dlg) {
-                    dlg.onTransferDetails(records, message);
-                });
-            });
+        queryRecords(m_account, bankId, poster(), true);
         return;
     }
     const bool transfer = action == Action::ToFutures || action == Action::ToBank;
@@ -295,6 +299,21 @@ void DlgFundTransferBank::run(Action action) {
         showError(&wnd(), password_length::kTooLong);
         return;
     }
+    BankTransferLedger& ledger = BankTransferLedger::getInstance();
+    if (transfer) {
+        switch (ledger.state(*m_account)) {
+        case BankTransferLedger::State::Free: break;
+        case BankTransferLedger::State::Pending: showError(&wnd(), kTransferDue); return;
+        case BankTransferLedger::State::Unknown: {
+            const std::shared_ptr<AccountBase> account = m_account;
+            const Poster post = poster();
+            showError(&wnd(), kLastUnknown);
+            // Asked again once the box is read: the records may show it by now.
+            queryRecords(account, bankId, post, false);
+            return;
+        }
+        }
+    }
     const PasswordText fund(m_fundPassword.getText()), bank(m_bankPassword.getText());
     if (action == Action::Balance) {
         m_account->addRequest<ReqQueryBankAccountMoneyByFutureRequest>(
@@ -309,10 +328,27 @@ void DlgFundTransferBank::run(Action action) {
             });
         return;
     }
-    auto answer = [post = poster()](CTP_677::CThostFtdcRspTransferField* rec, CThostFtdcRspInfoField* info,
-                                    bool timedOut) {
+    if (!ledger.begin(*m_account, {action == Action::ToFutures ? "202001" : "202002", bankAccount, amount,
+                                   m_account->getSessionId()})) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    // The ledger hears the answer on the library's thread, whether the dialog
+    // still exists or not; an unknown outcome has the records asked for.
+    auto answer = [post = poster(), weak = std::weak_ptr<AccountBase>(m_account), bankId](
+                      CTP_677::CThostFtdcRspTransferField* rec, CThostFtdcRspInfoField* info, bool timedOut) {
         std::wstring message = resultMessage(kTransferTimedOut, timedOut, rec, info);
-        post([message = std::move(message)](DlgFundTransferBank& dlg) { dlg.onTransferAnswer(message); });
+        const bool unknown = timedOut || (!rec && outcomeUnknown(info));
+        if (const std::shared_ptr<AccountBase> acc = weak.lock())
+            BankTransferLedger::getInstance().answered(*acc, !unknown, rec ? rec->PlateSerial : 0);
+        VXAppBase* app = VXAppBase::getApp();
+        if (!app) return;
+        app->uiThread().post([post, weak, bankId, message = std::move(message), unknown] {
+            if (!post.life.expired()) post.self->onTransferAnswer(message);
+            // Once its box is read (the records' answer may bring another).
+            if (const std::shared_ptr<AccountBase> acc = weak.lock(); acc && unknown)
+                queryRecords(acc, bankId, post, false);
+        });
     };
     const bool queued =
         action == Action::ToFutures
@@ -324,6 +360,32 @@ void DlgFundTransferBank::run(Action action) {
                                                                         branchId.c_str(), std::move(answer));
     // Not queued (the account's queue is not running): nothing will answer.
     if (queued) setTransferPending(true);
+    else ledger.abandon(*m_account);
+}
+
+void DlgFundTransferBank::showTransferState() {
+    setTransferPending(m_account &&
+                       BankTransferLedger::getInstance().state(*m_account) == BankTransferLedger::State::Pending);
+}
+
+void DlgFundTransferBank::queryRecords(const std::shared_ptr<AccountBase>& account, const std::string& bankId,
+                                       Poster post, bool shown) {
+    if (!account) {
+        VX_ASSERT_FAIL();
+        return;
+    }
+    account->addRequest<ReqQryTransferSerialRequest>(
+        bankId.c_str(), [post, weak = std::weak_ptr<AccountBase>(account), shown](
+                            const std::vector<TransferSerialPtr>& records, CThostFtdcRspInfoField* info, bool timedOut) {
+            std::wstring message = timedOut ? std::wstring(kDetailsTimedOut) : errorOf(info);
+            std::optional<BankTransferLedger::Settled> settled;
+            if (message.empty())
+                if (const std::shared_ptr<AccountBase> acc = weak.lock())
+                    settled = BankTransferLedger::getInstance().onRecords(*acc, records);
+            post([records, message = std::move(message), shown, settled](DlgFundTransferBank& dlg) {
+                dlg.onTransferDetails(records, message, shown, settled);
+            });
+        });
 }
 
 void DlgFundTransferBank::setTransferPending(bool pending) {
@@ -336,7 +398,7 @@ void DlgFundTransferBank::setTransferPending(bool pending) {
 }
 
 void DlgFundTransferBank::onTransferAnswer(std::wstring message) {
-    setTransferPending(false);
+    showTransferState();
     if (message.empty()) showInfo(&wnd(), kTransferred);
     else showError(&wnd(), message.c_str());
 }
@@ -359,7 +421,18 @@ void DlgFundTransferBank::onBalanceAnswer(std::wstring message, std::wstring bal
     showInfoLines(&wnd(), balance);
 }
 
-void DlgFundTransferBank::onTransferDetails(std::vector<TransferSerialPtr> records, std::wstring message) {
+void DlgFundTransferBank::onTransferDetails(std::vector<TransferSerialPtr> records, std::wstring message, bool shown,
+                                            std::optional<BankTransferLedger::Settled> settled) {
+    if (settled) {
+        showTransferState();
+        const std::weak_ptr<char> alive = m_life;
+        if (settled->done) showInfo(&wnd(), fmt::format(fmt::runtime(kLastDone), settled->plateSerial).c_str());
+        else showError(&wnd(), fmt::format(fmt::runtime(kLastFailed), settled->error).c_str());
+        if (alive.expired()) return;
+    }
+    // A query of its own for an unknown transfer: its failure leaves the
+    // transfer unknown, which the next transfer's refusal tells.
+    if (!shown) return;
     if (!message.empty()) {
         showError(&wnd(), message.c_str());
         return;

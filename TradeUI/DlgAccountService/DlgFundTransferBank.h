@@ -11,17 +11,23 @@
 // no callback unnoticed: each holds the dialog's life token weakly.
 //
 // A transfer is not sent again after a time-out (the broker may have acted),
-// so it ends with one answer or one "转账超时"; until then both transfer
-// buttons stay disabled, so that one click cannot become two transfers.
+// so it ends with one answer or one "转账超时，结果未知"; until then both
+// transfer buttons stay disabled, so that one click cannot become two
+// transfers. A transfer whose answer never came (a time-out, a lost link)
+// has an unknown outcome: the account's transfer records are asked for,
+// and no other transfer of the account goes until they show it
+// (BankTransferLedger, which outlives the dialog).
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Trade/VXTrade/TradeApi/TradeApi.h"
+#include "TradeUI/DlgAccountService/BankTransferLedger.h"
 #include "TradeUI/DlgAccountService/DlgReportTransfer.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"
 #include "VXCtrl/Controls/VXButtonView.h"
@@ -63,8 +69,12 @@ public:
     static constexpr const wchar_t* kAmountTooLarge = L"转账金额过大";
     static constexpr double kMaxAmount = 1e18;
     static constexpr const wchar_t* kBanksTimedOut = L"查询银行信息超时";
-    static constexpr const wchar_t* kTransferTimedOut = L"转账超时";
+    static constexpr const wchar_t* kTransferTimedOut = L"转账超时，结果未知";
     static constexpr const wchar_t* kTransferred = L"转账成功";
+    static constexpr const wchar_t* kTransferDue = L"上笔转账尚未应答，请稍候";
+    static constexpr const wchar_t* kLastUnknown = L"上笔转账结果未知，待转账记录查明后方可再转账";
+    static constexpr const wchar_t* kLastDone = L"上笔转账已成功（流水号{}）";
+    static constexpr const wchar_t* kLastFailed = L"上笔转账未成功：{}";
     static constexpr const wchar_t* kBalanceTimedOut = L"查询银行资金超时";
     static constexpr const wchar_t* kNoBalance = L"未查到银行资金信息";
     static constexpr const wchar_t* kDetailsTimedOut = L"查询转账明细超时";
@@ -127,7 +137,10 @@ public:
     void onRegistrations(std::vector<AccountRegisterPtr> registrations, std::wstring message, bool timedOut);
     void onTransferAnswer(std::wstring message);
     void onBalanceAnswer(std::wstring message, std::wstring balance);
-    void onTransferDetails(std::vector<TransferSerialPtr> records, std::wstring message);
+    // `shown`: asked for by "转账明细" (the window opens), not to settle an
+    // unknown transfer; `settled`: what the records told of one.
+    void onTransferDetails(std::vector<TransferSerialPtr> records, std::wstring message, bool shown = true,
+                           std::optional<BankTransferLedger::Settled> settled = std::nullopt);
 
     // "银行可用金额：…\r\n银行可取金额：…\r\n" with two decimals.
     static std::wstring balanceText(double usable, double withdrawable);
@@ -138,6 +151,7 @@ public:
     int32_t selectedIndex() const { return m_selected; }
     // The selected registration, or null.
     AccountRegisterPtr selectedRegistration() const;
+    // A transfer of the shown account sent and not answered yet.
     bool transferPending() const { return m_transferPending; }
 
     ComboBank& bankCombo() { return m_combo; }
@@ -154,6 +168,8 @@ private:
     enum class Action { ToFutures, ToBank, Balance, Details };
     void run(Action action);
     void setTransferPending(bool pending);
+    // Buttons as the ledger has the account's last transfer.
+    void showTransferState();
     // Made on the UI thread and handed to a callback: posts a task that runs
     // on the UI thread when the dialog still exists.
     struct Poster {
@@ -162,6 +178,10 @@ private:
         void operator()(std::function<void(DlgFundTransferBank&)> task) const;
     };
     Poster poster() { return Poster{this, m_life}; }
+    // Queues the account's records query; what it settles goes to the
+    // ledger whether or not the dialog still exists. `shown`: "转账明细".
+    static void queryRecords(const std::shared_ptr<AccountBase>& account, const std::string& bankId, Poster post,
+                             bool shown);
 
     using Label = VXLabelConstTextT<DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX>;
     using Button = VXButtonText<ButtonBorderRadiusView>;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/xchar.h>
 
@@ -21,6 +22,7 @@
 #include "Trade/VXTrade/Position/PosInfoBase.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/Strategy/GridStrategyRule.h"
+#include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeBase.h"
 #include "Trade/VXTrade/TradeType.h"
 #include "Trade/VXTrade/TradeViewType.h"
@@ -30,10 +32,14 @@
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXQuotation/CodeInfo.h"
 #include "VXQuotation/CodeInfos.h"
+#include "VXQuotation/QuoteData.h"
 
 namespace {
 
 constexpr const wchar_t* kQuestion = L"请确认是否继续下单？";
+// A close that would cancel pending orders while no box shows them.
+constexpr const wchar_t* kCancelUnseen = L"平仓需先撤销委托：{}，未下单（下单确认已关闭）";
+constexpr const wchar_t* kOutOfHours = L"非交易时间，报单失败";
 
 void error(VXUIBase* panel, const wchar_t* text) { showError(orderBoxParent(panel), text); }
 
@@ -118,7 +124,7 @@ bool convertOutOfHours(const wchar_t* title, VXUIBase* panel, const InsertOrderI
         MsgColorLines lines;
         getConfirmString(lines, order.target, order.code, order, order.volume, order.offsetFlag);
         MsgColorLines reason;
-        reason.pushLine(L"非交易时间，报单失败");
+        reason.pushLine(kOutOfHours);
         DlgOrderConfirm box(title ? title : L"", orderBoxParent(panel), std::move(lines), std::move(reason),
                             L"是否转为“连续交易时自动发出委托”的条件单");
         const bool convert = box.run() == OrderBoxResult::Ok;
@@ -135,13 +141,35 @@ bool convertOutOfHours(const wchar_t* title, VXUIBase* panel, const InsertOrderI
     return false;
 }
 
+// The trading-hours step for orders over several instruments (a spread's
+// legs, a month roll's two months). With "t13" a single order out of hours
+// becomes a condition order on its one instrument; these cannot, so they are
+// refused while any of their instruments is out of hours, rather than sent
+// where a single order would not be. True: the order may go.
+bool inHoursOrRefused(VXUIBase* panel, const std::vector<CodeKey>& codes) {
+    if (!Configs::getInstance().isOutOfHoursToCondition()) return true;
+    for (const CodeKey& code : codes) {
+        const CodeInfoPtr info = code ? code.getTradeCodeKey().getCodeInfo() : nullptr;
+        if (info && !info->isTradingTime()) {
+            error(panel, kOutOfHours);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-bool getConfirmString(MsgColorLines& lines, const SelAccGroup& selection, const CodeKey& code,
-                      const InsertOrderInfo& order, int32_t volume, char offsetFlag) {
+namespace {
+
+// One leg's line with the price text given (getConfirmString's, or a price
+// kind for legs the engine prices when it sends).
+bool appendLegLine(MsgColorLines& lines, const SelAccGroup& selection, const CodeKey& code,
+                   const InsertOrderInfo& order, int32_t volume, char offsetFlag, const std::wstring* price) {
     const CodeInfoPtr info = code ? code->getCodeInfo() : nullptr;
     if (!info) return false;
-    lines.pushLine(fmt::format(L"合约 {} 价格：{} ", from_gbk(tradeCodeOf(code)), priceText(order, *info)));
+    const std::wstring shown = price ? *price : priceText(order, *info);
+    lines.pushLine(fmt::format(L"合约 {} 价格：{} ", from_gbk(tradeCodeOf(code)), shown));
     addDirection(lines, order.direction);
     const wchar_t* offset = toText(static_cast<OCType>(offsetFlag));
     const wchar_t* hedge = toText(static_cast<HedgeType>(order.hedgeFlag));
@@ -153,6 +181,13 @@ bool getConfirmString(MsgColorLines& lines, const SelAccGroup& selection, const 
         addTail(lines, fmt::format(L" {} {}手 可用 {}手 {}", offset, volume, available, hedge));
     }
     return true;
+}
+
+}  // namespace
+
+bool getConfirmString(MsgColorLines& lines, const SelAccGroup& selection, const CodeKey& code,
+                      const InsertOrderInfo& order, int32_t volume, char offsetFlag) {
+    return appendLegLine(lines, selection, code, order, volume, offsetFlag, nullptr);
 }
 
 void getArbConfirmString(MsgColorLines& lines, const CodeInfoBase& spread, const InsertOrderInfo& order,
@@ -177,14 +212,20 @@ bool confirmArbInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOr
         error(panel, L"获取合约信息失败");
         return false;
     }
-    if (!confirm) return true;
-    MsgColorLines lines;
-    getArbConfirmString(lines, *spread, order, order.volume);
-    DlgOrderConfirm box(title ? title : L"", orderBoxParent(panel), std::move(lines), MsgColorLines(), kQuestion);
-    return box.run() == OrderBoxResult::Ok;
+    if (confirm) {
+        MsgColorLines lines;
+        getArbConfirmString(lines, *spread, order, order.volume);
+        DlgOrderConfirm box(title ? title : L"", orderBoxParent(panel), std::move(lines), MsgColorLines(), kQuestion);
+        if (box.run() != OrderBoxResult::Ok) return false;
+    }
+    std::vector<CodeKey> legs;
+    for (uint32_t n = 0; n < spread->getLegCount(); ++n) legs.push_back(spread->getLegKey(n));
+    return inHoursOrRefused(panel, legs);
 }
 
 bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrderInfoEx& order, bool confirm) {
+    // An earlier decision never reaches this order's start.
+    CloseSmartOrders::withdrawCancelConsent();
     if (isSpread(order.code)) return confirmArbInsertOrder(title, panel, order, confirm);
     const std::shared_ptr<SelAccGroupBase>& target = order.target.get();
     if (!target) {
@@ -244,6 +285,18 @@ bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrder
         return false;
     }
     MsgColorLines warnings = warnOrderStr(order, open, posDirection);
+    const std::shared_ptr<Account> account = target->toAccount();
+    const std::vector<CloseSmartOrders::CancelTarget> cancels = closeCancelTargets(order);
+    if (!cancels.empty() && account) {
+        const std::wstring named = closeCancelText(*account, cancels);
+        if (warnings.empty() && !confirm) {
+            error(panel, fmt::format(fmt::runtime(kCancelUnseen), named).c_str());
+            return false;
+        }
+        if (warnings.empty()) warnings.pushLine(L"下单风控提示：");
+        // The heading is line 0: the count of lines is the next number.
+        warnings.pushLine(fmt::format(L"{}、平仓将先撤销委托：{}", warnings.lines().size(), named));
+    }
     if (!warnings.empty() || confirm) {
         MsgColorLines lines;
         getConfirmString(lines, order.target, order.code, order, order.volume, order.offsetFlag);
@@ -253,9 +306,71 @@ bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrder
         boxShown = true;
     }
     if (boxShown && !stillSendable(panel, order, wasLogined)) return false;
-    if (Configs::getInstance().isOutOfHoursToCondition() && !info->isTradingTime())
-        return convertOutOfHours(title, panel, order);
+    if (Configs::getInstance().isOutOfHoursToCondition() && !info->isTradingTime() &&
+        !convertOutOfHours(title, panel, order))
+        return false;
+    if (!open && account) {
+        // The start cancels what the box named and nothing else.
+        std::vector<int32_t> shown;
+        for (const CloseSmartOrders::CancelTarget& t : cancels) shown.push_back(t.order->orderKey);
+        CloseSmartOrders::consentToCancels(*account, _closeKey(order.code, order.hedgeFlag, posDirection),
+                                           order.direction, order.volume, std::move(shown));
+    }
     return true;
+}
+
+bool confirmTransMonthOrder(const wchar_t* title, VXUIBase* panel, const InsertOrderInfoEx& close,
+                            const InsertOrderInfoEx& open, double spread) {
+    for (const InsertOrderInfoEx* leg : {&close, &open}) {
+        const std::shared_ptr<SelAccGroupBase>& target = leg->target.get();
+        if (!target) {
+            error(panel, L"请选择账号");
+            return false;
+        }
+        if (const wchar_t* gone = deletedSelection(*target)) {
+            error(panel, gone);
+            return false;
+        }
+        if (!leg->code || !leg->code->getCodeInfo()) {
+            error(panel, L"获取合约信息失败");
+            return false;
+        }
+    }
+    if (close.volume <= 0 || open.volume != close.volume) {
+        if (open.volume != close.volume) VX_ASSERT_FAIL();
+        error(panel, L"下单数量不能为0");
+        return false;
+    }
+    const char posDirection = _closedDirection(close.direction);
+    if (!checkCloseAvailable(L"平仓", panel, close.target, _closeKey(close.code, close.hedgeFlag, posDirection)))
+        return false;
+    if (MsgColorLines refusals = forbidOrderStr(open); !refusals.empty()) {
+        DlgOrderError(panel, std::move(refusals)).run();
+        return false;
+    }
+    // The legs carry no price of their own (the engine takes it from the
+    // quote when it sends): the open is weighed at its counter price now.
+    InsertOrderInfoEx weighed = open;
+    if (weighed.priceType != PriceType::Market && !isValidNumber(weighed.price))
+        if (const QuoteDataPtr quote = TradeQuotes::find(weighed.code))
+            weighed.price = quote->getPrice(static_cast<int>(PriceType::Counter), weighed.direction);
+    MsgColorLines warnings = warnOrderStr(weighed, true, 0);
+    // A roll is always confirmed: no setting of the panels covers it.
+    const std::wstring kind = close.priceType == PriceType::Market ? L"市价" : L"对手价";
+    MsgColorLines lines;
+    appendLegLine(lines, close.target, close.code, close, close.volume, close.offsetFlag, &kind);
+    appendLegLine(lines, open.target, open.code, open, open.volume, '0', &kind);
+    if (isValidNumber(spread)) {
+        const CodeInfoPtr info = close.code->getCodeInfo();
+        wchar_t buf[kPriceTextChars];
+        lines.pushLine(std::wstring(L"委托价差 ") + formatPriceText(buf, spread, info->priceDecimals));
+    }
+    const bool closeLogined = close.target.get()->isLogined(), openLogined = open.target.get()->isLogined();
+    DlgOrderConfirm box(title ? title : L"", orderBoxParent(panel), std::move(lines), std::move(warnings), kQuestion);
+    if (box.run() != OrderBoxResult::Ok) return false;
+    if (!stillSendable(panel, close, closeLogined)) return false;
+    if (open.target.get() != close.target.get() && !stillSendable(panel, open, openLogined)) return false;
+    return inHoursOrRefused(panel, {close.code, open.code});
 }
 
 bool confirmReverse(const wchar_t* title, VXUIBase* view, const InsertOrderInfoEx& order, bool confirm) {

@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "Trade/VXTrade/PosKey.h"
 #include "Trade/VXTrade/TradeDataType.h"
 #include "TradeUI/DlgTrade/MsgColorLines.h"
 
+class AccountBase;
 class CodeInfo;
 class CodeInfoBase;
 class GroupSmartOrder;
@@ -52,13 +54,35 @@ std::wstring forbidMarginOccupiedRate(const InsertOrderInfoEx& order, size_t lin
 // is the direction of the position a close closes, 0 for an open.
 MsgColorLines warnOrderStr(const InsertOrderInfoEx& order, bool open, char posDirection);
 
+// The pending closes an account's close order has cancelled before it goes
+// ("t11"), as the close fitting will pick them; empty for an open, a group,
+// a swap or month roll, with "t11" off, or while the position's free lots
+// hold the order.
+std::vector<CloseSmartOrders::CancelTarget> closeCancelTargets(const InsertOrderInfoEx& order);
+// The targets as the trader reads them: "17（移仓换月下单）、18", each order
+// of a tree of this program with the name of what started the tree.
+std::wstring closeCancelText(const AccountBase& account, const std::vector<CloseSmartOrders::CancelTarget>& targets);
+
 // ---- submission ----
 
 // True when the panel may start the order now. `confirm` asks for the box even
-// without warnings; `title` is the box's.
+// without warnings; `title` is the box's. A close of an account that must
+// cancel pending orders first names them in the box; without a box it is
+// refused. What the box named is all the order's start may cancel
+// (CloseSmartOrders::consentToCancels), so the start must follow at once.
 bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrderInfoEx& order, bool confirm);
 // The same for a user spread ("!A…"): only instrument, volume and the box.
 bool confirmArbInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrderInfoEx& order, bool confirm);
+// The month roll's gate: `close` closes the old month in the position's
+// account, `open` opens the new one in the opening account, both of the same
+// volume and without a price of their own; `spread` is the typed roll spread
+// (INVALID_VALUE: none). The accounts and instruments are checked, the close
+// against the position, the open against the account's limits and warnings;
+// the confirmation naming both legs is always shown; then the trading hours
+// of both months ("t13": a roll out of hours is refused, no condition order
+// stands for it). True when the panel may start the roll.
+bool confirmTransMonthOrder(const wchar_t* title, VXUIBase* panel, const InsertOrderInfoEx& close,
+                            const InsertOrderInfoEx& open, double spread);
 // Appends the description of one order leg; false (nothing appended) when the
 // instrument is empty or no exchange instrument.
 bool getConfirmString(MsgColorLines& lines, const SelAccGroup& selection, const CodeKey& code,

@@ -9,11 +9,14 @@
 #include <fmt/xchar.h>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXBase.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/MoneyInfo.h"
+#include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/RootSmartOrderBase.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/PosInfoBase.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
@@ -79,6 +82,40 @@ CloseAvailable checkCloseAvailable(const wchar_t* operation, VXUIBase* view, con
     }
     result.position = std::move(position);
     return result;
+}
+
+// ---- pending closes a close cancels ----
+
+std::vector<CloseSmartOrders::CancelTarget> closeCancelTargets(const InsertOrderInfoEx& order) {
+    if (order.offsetFlag == '0' || order.swapOrder || order.rules.getTransMonthRule()) return {};
+    if (!Configs::getInstance().isCancelPendingBeforeClose()) return {};
+    const std::shared_ptr<SelAccGroupBase>& target = order.target.get();
+    const std::shared_ptr<Account> account = target ? target->toAccount() : nullptr;
+    const CodeInfoPtr info = order.code ? order.code->getCodeInfo() : nullptr;
+    if (!account || !info) return {};
+    // A new order's tree has no orders yet: every pending close is another's.
+    return CloseSmartOrders::cancelTargets(*account, _closeKey(order.code, order.hedgeFlag, _closedDirection(order.direction)),
+                                           info->useHistory, order.rules.getCloseType(), order.volume, 0);
+}
+
+std::wstring closeCancelText(const AccountBase& account, const std::vector<CloseSmartOrders::CancelTarget>& targets) {
+    std::wstring text;
+    for (const CloseSmartOrders::CancelTarget& t : targets) {
+        if (!t.order) {
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        if (!text.empty()) text += L"、";
+        text += std::to_wstring(t.order->orderKey);
+        const std::shared_ptr<FinalOrderBase> final = account.getFinalOrder(t.order->orderKey);
+        const std::shared_ptr<RootSmartOrderBase> root = final ? final->getRootRef() : nullptr;
+        if (!root) continue;
+        // "用户：移仓换月下单" names the tree as "移仓换月下单".
+        std::wstring_view name = LogTypeName(root->getLogType());
+        if (const size_t colon = name.find(L'：'); colon != std::wstring_view::npos) name.remove_prefix(colon + 1);
+        if (!name.empty()) text.append(L"（").append(name).append(L"）");
+    }
+    return text;
 }
 
 // ---- refusals ----

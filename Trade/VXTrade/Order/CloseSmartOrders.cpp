@@ -1,7 +1,9 @@
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -160,7 +162,116 @@ std::vector<OrderInfoPtr> secondPass(const std::vector<OrderInfoPtr>& list, int6
     return pick(list, searchCloseSubset(remainders(list), needed, std::move(start), CloseSmartOrders::kSearchBudget));
 }
 
+// The account's cancellable closes on the position, in list order, without
+// those of the tree `ownRoot` and, given `allowed`, without those it does
+// not name.
+std::vector<OrderInfoPtr> closeCandidates(AccountBase& acc, const PosKey& posKey, int32_t ownRoot,
+                                          const std::vector<int32_t>* allowed) {
+    std::vector<OrderInfoPtr> candidates = acc.positionSuit().orders().getCloseOrderInfos(posKey);
+    std::erase_if(candidates, [&](const OrderInfoPtr& o) {
+        if (!o) return true;
+        if (allowed && std::find(allowed->begin(), allowed->end(), o->orderKey) == allowed->end()) return true;
+        if (ownRoot == 0) return false;
+        const std::shared_ptr<FinalOrderBase> final = acc.getFinalOrder(o->orderKey);
+        return final && final->getRootID() == ownRoot;
+    });
+    return candidates;
+}
+
+// The orders cancelled to free `needed` lots: first those of the preferred
+// offset on a dated position, then any.
+std::vector<CloseSmartOrders::CancelTarget> chooseTargets(const std::vector<OrderInfoPtr>& candidates, bool dated,
+                                                          uint8_t closeType, int64_t needed) {
+    std::vector<CloseSmartOrders::CancelTarget> out;
+    int64_t rest = needed;
+    const auto take = [&](const OrderInfoPtr& o, char offset) {
+        const auto part = static_cast<int32_t>(std::min<int64_t>(remainingOf(*o), rest));
+        if (part <= 0) return;
+        out.push_back({o, offset, part});
+        rest -= part;
+    };
+    std::vector<OrderInfoPtr> others;
+    const std::vector<OrderInfoPtr>* second = &candidates;
+    if (dated) {
+        const char preferred = closeType == RulePackage::kCloseYesterdayFirst ? '4' : '3';
+        for (const OrderInfoPtr& o : firstPass(candidates, preferred, rest, others)) take(o, preferred);
+        second = &others;
+    }
+    if (rest > 0 && !second->empty())
+        for (const OrderInfoPtr& o : secondPass(*second, rest)) take(o, o->offsetFlag);
+    return out;
+}
+
+int64_t freedBy(const std::vector<CloseSmartOrders::CancelTarget>& targets) {
+    int64_t total = 0;
+    for (const CloseSmartOrders::CancelTarget& t : targets) total += t.volume;
+    return total;
+}
+
+// Free lots of a position: today's and yesterday's available volume.
+std::pair<int32_t, int32_t> availableOf(const AccountBase& acc, const PosKey& posKey) {
+    if (const LocalPosInfoPtr pos = acc.getPosInfo(posKey))
+        return {std::max(0, pos->getTdAvailable()), std::max(0, pos->getYdAvailable())};
+    return {0, 0};
+}
+
+// The order gate's last word, on the thread that asked: the gate and the
+// start of the order it let through run one after the other on it.
+struct CancelConsent {
+    std::weak_ptr<const SelAccGroupBase> account;
+    PosKey posKey;
+    char direction = 0;
+    int32_t volume = 0;
+    std::vector<int32_t> orderKeys;
+    std::chrono::steady_clock::time_point until;
+};
+
+// Long enough for the start that follows the gate on a loaded machine, far
+// too short for a later order of the same position to find it.
+constexpr std::chrono::seconds kConsentLife{5};
+
+thread_local std::optional<CancelConsent> t_consent;
+
+bool sameAccount(const std::weak_ptr<const SelAccGroupBase>& a, const AccountBase& b) {
+    const std::weak_ptr<const SelAccGroupBase> other = b.weak_from_this();
+    return !a.owner_before(other) && !other.owner_before(a);
+}
+
+// The consent for this fitting, taken: a stale one or one for another order
+// stays for nobody but the next gate decision, which replaces it.
+std::optional<std::vector<int32_t>> takeConsent(const AccountBase& acc, const PosKey& posKey, char direction,
+                                                int32_t volume) {
+    if (!t_consent) return std::nullopt;
+    if (std::chrono::steady_clock::now() > t_consent->until) {
+        t_consent.reset();
+        return std::nullopt;
+    }
+    if (!sameAccount(t_consent->account, acc) || !(t_consent->posKey == posKey) ||
+        t_consent->direction != direction || t_consent->volume != volume)
+        return std::nullopt;
+    std::vector<int32_t> keys = std::move(t_consent->orderKeys);
+    t_consent.reset();
+    return keys;
+}
+
 }  // namespace
+
+std::vector<CloseSmartOrders::CancelTarget> CloseSmartOrders::cancelTargets(AccountBase& account, const PosKey& posKey,
+                                                                           bool dated, uint8_t closeType,
+                                                                           int32_t volume, int32_t ownRoot) {
+    const auto [today, yesterday] = availableOf(account, posKey);
+    const int64_t needed = static_cast<int64_t>(volume) - today - yesterday;
+    if (needed <= 0) return {};
+    return chooseTargets(closeCandidates(account, posKey, ownRoot, nullptr), dated, closeType, needed);
+}
+
+void CloseSmartOrders::consentToCancels(const AccountBase& account, const PosKey& posKey, char direction,
+                                        int32_t volume, std::vector<int32_t> orderKeys) {
+    t_consent = CancelConsent{account.weak_from_this(), posKey, direction, volume, std::move(orderKeys),
+                              std::chrono::steady_clock::now() + kConsentLife};
+}
+
+void CloseSmartOrders::withdrawCancelConsent() { t_consent.reset(); }
 
 CloseSmartOrders::Fitting CloseSmartOrders::genOrder_rw(const RulePackage& package, SmartOrderBase& node) {
     InsertOrderInfo& info = node.getInsertOrderInfo();
@@ -196,18 +307,39 @@ CloseSmartOrders::Fitting CloseSmartOrders::genOrder_rw(const RulePackage& packa
     const bool closing = info.offsetFlag > '0';
     const char side = closing ? (info.direction == '0' ? '1' : '0') : info.direction;
     const PosKey posKey(code, static_cast<DirectionType>(side), static_cast<HedgeType>(info.hedgeFlag));
-    int32_t today = 0, yesterday = 0;
-    if (const LocalPosInfoPtr pos = acc->getPosInfo(posKey)) {
-        today = std::max(0, pos->getTdAvailable());
-        yesterday = std::max(0, pos->getYdAvailable());
-    }
+    const auto [today, yesterday] = availableOf(*acc, posKey);
     const int32_t volume = info.volume;
     int64_t rest = volume;
     PartsBuilder parts(node, info);
     const bool dated = record->useHistory;
     const uint8_t closeType = package.getCloseType();
+    // Taken whatever follows: it was given for this order alone.
+    const std::optional<std::vector<int32_t>> consent = takeConsent(*acc, posKey, info.direction, volume);
     if (dated && closeType != RulePackage::kCloseTodayFirst && closeType != RulePackage::kCloseYesterdayFirst)
         return refuse(L"错误的closeType");
+    // What is cancelled is chosen before any part is made: an order that
+    // would cancel what the trader was not shown goes nowhere.
+    std::vector<CancelTarget> cancels;
+    if (const int64_t needed = static_cast<int64_t>(volume) - today - yesterday;
+        needed > 0 && package.isCancelBeforeClose()) {
+        // Closes of this same tree are never cancelled to make room for it.
+        const int32_t rootId = node.getRootID();
+        cancels = chooseTargets(closeCandidates(*acc, posKey, rootId, nullptr), dated, closeType, needed);
+        if (consent) {
+            std::vector<CancelTarget> shown =
+                chooseTargets(closeCandidates(*acc, posKey, rootId, &*consent), dated, closeType, needed);
+            if (freedBy(shown) < freedBy(cancels)) {
+                std::wstring keys;
+                for (const CancelTarget& t : cancels) {
+                    if (std::find(consent->begin(), consent->end(), t.order->orderKey) != consent->end()) continue;
+                    keys += (keys.empty() ? L"" : L"、") + std::to_wstring(t.order->orderKey);
+                }
+                node.logErrorText(kLogTypeFitting, fmt::format(fmt::runtime(kUnconsentedCancel), keys));
+                return {nullptr, false};
+            }
+            cancels = std::move(shown);
+        }
+    }
     if (today + yesterday > 0) {
         if (dated) {
             const bool todayFirst = closeType == RulePackage::kCloseTodayFirst;
@@ -237,35 +369,9 @@ CloseSmartOrders::Fitting CloseSmartOrders::genOrder_rw(const RulePackage& packa
         }
     }
 
-    if (rest > 0 && package.isCancelBeforeClose()) {
-        // Closes of this same tree are never cancelled to make room for it.
-        const int32_t rootId = node.getRootID();
-        std::vector<OrderInfoPtr> candidates = acc->positionSuit().orders().getCloseOrderInfos(posKey);
-        std::erase_if(candidates, [&](const OrderInfoPtr& o) {
-            if (!o) return true;
-            const std::shared_ptr<FinalOrderBase> final = acc->getFinalOrder(o->orderKey);
-            return final && final->getRootID() == rootId;
-        });
-        std::vector<OrderInfoPtr> others;
-        const std::vector<OrderInfoPtr>* second = &candidates;
-        if (dated) {
-            const char preferred = closeType == RulePackage::kCloseYesterdayFirst ? '4' : '3';
-            for (const OrderInfoPtr& o : firstPass(candidates, preferred, rest, others)) {
-                const auto part = static_cast<int32_t>(std::min<int64_t>(remainingOf(*o), rest));
-                if (part <= 0) continue;
-                parts.addCancel(preferred, part, o->orderKey);
-                rest -= part;
-            }
-            second = &others;
-        }
-        if (rest > 0 && !second->empty()) {
-            for (const OrderInfoPtr& o : secondPass(*second, rest)) {
-                const auto part = static_cast<int32_t>(std::min<int64_t>(remainingOf(*o), rest));
-                if (part <= 0) continue;
-                parts.addCancel(o->offsetFlag, part, o->orderKey);
-                rest -= part;
-            }
-        }
+    for (const CancelTarget& t : cancels) {
+        parts.addCancel(t.offset, t.volume, t.order->orderKey);
+        rest -= t.volume;
     }
 
     if (rest > 0) {

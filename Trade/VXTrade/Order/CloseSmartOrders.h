@@ -20,7 +20,9 @@
 
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Order/SmartOrdersBase.h"
+#include "Trade/VXTrade/PosKey.h"
 
+class AccountBase;
 class OrderInfo;
 class RulePackage;
 
@@ -39,6 +41,35 @@ public:
     // Steps of the subset search per fitting: well above what a position's
     // usual handful of pending closes needs, far below an exponential walk.
     static constexpr size_t kSearchBudget = 20000;
+
+    // A pending close the fitting cancels to free lots, with the offset and
+    // the volume of the part that closes what it frees.
+    struct CancelTarget {
+        std::shared_ptr<OrderInfo> order;
+        char offset = 0;
+        int32_t volume = 0;
+    };
+
+    // The pending closes a close of `volume` lots on `posKey` has cancelled
+    // first, in the order its parts are made: none while the position's free
+    // lots hold it. Orders of the tree `ownRoot` (0: none) are never taken.
+    // The fitting's own choice, so that the order gate can show it.
+    static std::vector<CancelTarget> cancelTargets(AccountBase& account, const PosKey& posKey, bool dated,
+                                                   uint8_t closeType, int32_t volume, int32_t ownRoot);
+
+    // The order gate's word on the close it let through, for the fitting of
+    // that close: the next one on this thread for the same account, position,
+    // direction and volume, within a few seconds. That fitting cancels only
+    // the orders named here (the ones the trader saw) and sends nothing when
+    // freeing its lots would take another; a fitting without the gate's word
+    // (a watcher's close, a rule's) chooses freely. Each gate decision
+    // replaces the last; `withdrawCancelConsent` drops it.
+    static void consentToCancels(const AccountBase& account, const PosKey& posKey, char direction, int32_t volume,
+                                 std::vector<int32_t> orderKeys);
+    static void withdrawCancelConsent();
+    // The text of the refusal when freeing the lots would cancel orders the
+    // trader was not shown: "平仓需撤销未经确认的委托{}，未下单".
+    static constexpr const wchar_t* kUnconsentedCancel = L"平仓需撤销未经确认的委托{}，未下单";
 
     // The fitting's answer: the container that replaces the order's own
     // chain, or none with `goOn` telling whether the order's ordinary chain

@@ -1,7 +1,9 @@
 // The bank-futures transfer dialog against the simulated broker, headless:
 // the banks and registrations it asks for on opening, transfers both ways
 // with the checks before them (amount, password lengths), the broker's
-// refusals and silence, the bank balance and the transfer records.
+// refusals and silence, a transfer whose answer comes too late (its outcome
+// unknown until the transfer records show it, also across a dialog gone and
+// opened again), the bank balance and the transfer records.
 
 #include <memory>
 #include <string>
@@ -62,7 +64,21 @@ protected:
         return d.boxes;
     }
 
+    // The same, with steps that may wait for boxes (boxesSoFar).
+    std::vector<std::string> scriptAnswers(std::vector<DialogDriver::Step> steps, size_t boxes) {
+        steps.push_back(boxesSeen(running, boxes));
+        DialogDriver d(*hp, dlg->wnd(), std::move(steps));
+        running = &d;
+        DialogDriver::runUntil([&] { return d.finished(); });
+        d.stop();
+        running = nullptr;
+        EXPECT_TRUE(d.finished());
+        return d.boxes;
+    }
+    size_t boxesSoFar() const { return running ? running->boxes.size() : 0; }
+
     std::unique_ptr<DlgFundTransferBank> dlg;
+    const DialogDriver* running = nullptr;  // the driver of scriptAnswers
 };
 
 // Opening asks for the contract banks and the registrations; the combo
@@ -141,8 +157,9 @@ TEST_F(FundTransferSim, TransfersAndTheirChecksAgainstTheBroker) {
     }
 }
 
-// A transfer is not sent again after its time-out: one "转账超时", and the
-// transfer buttons stay disabled until it came.
+// A transfer is not sent again after its time-out: one "转账超时，结果未知",
+// the transfer buttons disabled until it came, and the records asked for.
+// They never show it (the broker never saw it): a next transfer is refused.
 TEST_F(FundTransferSim, SilentBrokerTimesTheTransferOutOnceWithTheButtonsDisabledUntilThen) {
     auto account = loggedIn();
     open(account);
@@ -161,13 +178,93 @@ TEST_F(FundTransferSim, SilentBrokerTimesTheTransferOutOnceWithTheButtonsDisable
                                }},
                               1);
     EXPECT_TRUE(disabledWhilePending);
-    EXPECT_EQ(boxes, std::vector<std::string>{"错误提示|转账超时"});
-    ASSERT_TRUE(idle(*account));
+    EXPECT_EQ(boxes, std::vector<std::string>{"错误提示|转账超时，结果未知"});
+    DialogDriver::runUntil([&] { return countOf("ReqQryTransferSerial") == 1 && idle(*account); });
     DialogDriver::runUntil([] { return !VXAppBase::getApp()->uiThread().hasPendingEvents(); });
     EXPECT_EQ(countOf("ReqFromBankToFutureByFuture"), 1u);
+    EXPECT_EQ(countOf("ReqQryTransferSerial"), 1u);
     EXPECT_FALSE(dlg->toFuturesButton().isDisabled());
     EXPECT_FALSE(dlg->toBankButton().isDisabled());
     EXPECT_DOUBLE_EQ(front.broker().account("9999", "u1")->banks[0].balance, 5000);
+    EXPECT_EQ(script({press(dlg->toBankButton(), L"10")}, 1),
+              std::vector<std::string>{"错误提示|上笔转账结果未知，待转账记录查明后方可再转账"});
+    EXPECT_EQ(countOf("ReqFromFutureToBankByFuture"), 0u);
+}
+
+// The broker moves the money only after the dialog's time-out (its answer
+// comes late): "结果未知", and the records are asked for. Until a records
+// answer shows the transfer a second one is refused and sends nothing; the
+// records showing it say so, and the next transfer goes.
+TEST_F(FundTransferSim, ATransferAnsweredAfterItsTimeOutIsUnknownUntilTheRecordsShowIt) {
+    auto account = loggedIn();
+    open(account);
+    // The broker acts a second after the time-out. The records query that
+    // follows waits behind it at the front, well within its own time-out.
+    TimingProfile::getInstance().tradeRequestTimeout = ms(2000);
+    front.delay("ReqFromBankToFutureByFuture", 3000);
+    // The records asked for at the time-out lag behind the broker: none yet.
+    front.answer("ReqQryTransferSerial", "OnRspQryTransferSerial", {});
+    const auto& broker = front.broker();
+    const std::vector<std::string> boxes = scriptAnswers({
+        press(dlg->toFuturesButton(), L"10"),
+        // The late answer came and the lagging records said nothing.
+        [&] { return countOf("ReqQryTransferSerial") == 1 && idle(*account); },
+        [&] {
+            EXPECT_DOUBLE_EQ(broker.account("9999", "u1")->banks[0].balance, 4990);
+            EXPECT_EQ(BankTransferLedger::getInstance().state(*account), BankTransferLedger::State::Unknown);
+            return true;
+        },
+        press(dlg->toFuturesButton(), L"10"),
+        // Its refusal asks again: the broker's records show the transfer.
+        [&] { return boxesSoFar() >= 3; },
+        press(dlg->toFuturesButton(), L"10"),
+    }, 4);
+    const int serial = broker.account("9999", "u1")->serials.at(0).PlateSerial;
+    EXPECT_EQ(boxes, (std::vector<std::string>{"错误提示|转账超时，结果未知",
+                                               "错误提示|上笔转账结果未知，待转账记录查明后方可再转账",
+                                               "信息提示|上笔转账已成功（流水号" + std::to_string(serial) + "）",
+                                               "信息提示|转账成功"}));
+    EXPECT_EQ(countOf("ReqFromBankToFutureByFuture"), 2u);
+    EXPECT_DOUBLE_EQ(broker.account("9999", "u1")->banks[0].balance, 4980);
+}
+
+// The dialog goes (closed and destroyed) while its transfer's answer is due:
+// the late answer touches nothing of it, the records are still asked for,
+// and the outcome, still unknown, refuses a transfer from the dialog made
+// and opened again until the records show the first.
+TEST_F(FundTransferSim, ADialogGoneWhileItsAnswerIsDueStillBlocksTheNextTransfer) {
+    auto account = loggedIn();
+    open(account);
+    // As above: the broker acts a second after the time-out.
+    TimingProfile::getInstance().tradeRequestTimeout = ms(2000);
+    front.delay("ReqFromBankToFutureByFuture", 3000);
+    // The one asked at the time-out and the one at the next opening: none yet.
+    front.answer("ReqQryTransferSerial", "OnRspQryTransferSerial", {}, 0, {}, 2);
+    dlg->amountEdit().setText(L"10");
+    DialogDriver::click(*hp, dlg->wnd(), dlg->toFuturesButton());
+    DialogDriver::runUntil([&] { return countOf("ReqFromBankToFutureByFuture") == 1; });
+    ASSERT_EQ(countOf("ReqFromBankToFutureByFuture"), 1u);
+    dlg->wnd().destroyWnd();
+    dlg.reset();
+    DialogDriver::runUntil([&] { return countOf("ReqQryTransferSerial") == 1 && idle(*account); });
+    ASSERT_EQ(countOf("ReqQryTransferSerial"), 1u);
+    EXPECT_DOUBLE_EQ(front.broker().account("9999", "u1")->banks[0].balance, 4990) << "the broker moved it";
+    EXPECT_EQ(BankTransferLedger::getInstance().state(*account), BankTransferLedger::State::Unknown);
+
+    dlg = std::make_unique<DlgFundTransferBank>();
+    open(account);
+    const std::vector<std::string> boxes = scriptAnswers({
+        [&] { return countOf("ReqQryTransferSerial") == 2 && idle(*account); },
+        press(dlg->toFuturesButton(), L"10"),
+        [&] { return boxesSoFar() >= 2; },
+        press(dlg->toFuturesButton(), L"10"),
+    }, 3);
+    const int serial = front.broker().account("9999", "u1")->serials.at(0).PlateSerial;
+    EXPECT_EQ(boxes, (std::vector<std::string>{"错误提示|上笔转账结果未知，待转账记录查明后方可再转账",
+                                               "信息提示|上笔转账已成功（流水号" + std::to_string(serial) + "）",
+                                               "信息提示|转账成功"}));
+    EXPECT_EQ(countOf("ReqFromBankToFutureByFuture"), 2u);
+    EXPECT_DOUBLE_EQ(front.broker().account("9999", "u1")->banks[0].balance, 4980);
 }
 
 // "银行账户" shows the bank's usable and withdrawable money, two decimals each.

@@ -1,5 +1,5 @@
 // The boxes the gate and the reverse build, as the user sees them at 96 DPI: a
-// close with two warnings, and a reverse with its two legs (references under
+// close with two warnings and the pending order it cancels, and a reverse with its two legs (references under
 // tests/TradeUI/DlgTrade/golden; VX_UPDATE_GOLDEN=1 rewrites them).
 
 #include <cairo.h>
@@ -40,9 +40,10 @@ TEST_F(ConfirmPicture, CloseWithTwoWarningsAndReverse) {
     answerBoxes({L"取消"});
     EXPECT_FALSE(confirmInsertOrder(L"下单确认：平仓", nullptr, order('0', '1', 3, 3600), false));
     ASSERT_EQ(seen.size(), 1u);
+    // The close needs 1 lot of order 7's: the box names it last.
     EXPECT_EQ(seen[0].text,
               L"合约 ag2512 价格：3600 买 平仓 3手 可用 2手 投机|下单风控提示：\n1、当前下单集合同时存在报单、撤单操作\n"
-              L"2、存在自成交委托号：8?请确认是否继续下单？");
+              L"2、存在自成交委托号：8\n3、平仓将先撤销委托：7?请确认是否继续下单？");
 
     seen.clear();
     settings(R"({"t4":0})");

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ConfirmFixture.h"
+#include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Strategy/GridStrategyRule.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
@@ -209,6 +210,20 @@ TEST_F(OrderGate, ChecksInOrderAndBoxesAsTheUserAnswers) {
              o.offsetFlag = '1';
          },
          false, {}, true, {}},
+        // Out of hours it meets the hours step ("t13" on, as single orders do),
+        // which cannot turn a spread into a condition order: refused.
+        {"a spread out of hours", R"({"t13":true})",
+         [](OrderGate& t, InsertOrderInfoEx& o) {
+             o.code = t.spread();
+             t.status = '6';
+         },
+         false, {L"确定"}, false, {{L"错误提示", L"非交易时间，报单失败"}}},
+        {"a spread out of hours without the conversion", R"({"t13":false})",
+         [](OrderGate& t, InsertOrderInfoEx& o) {
+             o.code = t.spread();
+             t.status = '6';
+         },
+         false, {}, true, {}},
         // The accounts dialog deleted it; the panel's selection still holds it.
         {"a deleted group still selected", "{}",
          [](OrderGate& t, InsertOrderInfoEx& o) {
@@ -273,4 +288,79 @@ TEST_F(OrderGate, ChecksInOrderAndBoxesAsTheUserAnswers) {
         }
     }
     m_boxes.onBox = nullptr;
+}
+
+// A limit price is on the tick grid within a millionth of a tick either way
+// (the rounding of a price typed in decimals): just inside that width it
+// goes, just past it the gate refuses it. Tick 1 and tick 0.1.
+TEST_F(OrderGate, TickGridAllowsAMillionthOfATick) {
+    struct Case {
+        const char* name;
+        bool tenth;  // sc2512 (tick 0.1), else ag2512 (tick 1)
+        double price;
+        bool goes;
+    } cases[] = {
+        {"tick 1, 0.999e-6 over", false, 3650 + 0.999e-6, true},
+        {"tick 1, 0.999e-6 under", false, 3650 - 0.999e-6, true},
+        {"tick 1, 1.001e-6 over", false, 3650 + 1.001e-6, false},
+        {"tick 1, 1.001e-6 under", false, 3650 - 1.001e-6, false},
+        {"tick 0.1, 0.999e-7 over", true, 80 + 0.999e-7, true},
+        {"tick 0.1, 1.001e-7 under", true, 80 - 1.001e-7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        InsertOrderInfoEx o = order('0', '0', 1, c.price);
+        if (c.tenth) o.code = sc;
+        if (!c.goes) answerBoxes({L"确定"});
+        EXPECT_EQ(confirmInsertOrder(L"下单确认：开仓", nullptr, o, false), c.goes);
+        ASSERT_EQ(seen.size(), c.goes ? 0u : 1u);
+        if (!c.goes) {
+            EXPECT_EQ(seen[0].title, L"错误提示");
+            EXPECT_TRUE(seen[0].text.ends_with(L" 不合法，无法下单！")) << to_utf8String(seen[0].text);
+        }
+    }
+}
+
+// A buy closing 4 of a short 5 while order 7 holds 3 of them: 2 lots must be
+// freed by cancelling order 7 first ("t11"). The box names it; without a box
+// ("t10" off and no warning) nothing is cancelled unseen: the gate refuses.
+TEST_F(OrderGate, ACloseThatCancelsAPendingOrderNamesItOrIsRefused) {
+    const std::wstring line = L"合约 ag2512 价格：3600 买 平仓 4手 可用 2手 投机";
+    const std::wstring kAsk = L"?请确认是否继续下单？";
+    struct Case {
+        const char* name;
+        std::string trade;
+        int volume;
+        bool confirm;
+        std::vector<std::wstring> answers;
+        bool result;
+        std::vector<SeenBox> boxes;
+    } cases[] = {
+        {"confirm on: the box names order 7", "{}", 4, true, {L"确定"}, true,
+         {{L"下单确认：平仓", line + L"|下单风控提示：\n1、平仓将先撤销委托：7" + kAsk}}},
+        {"confirm off: refused, nothing cancelled", "{}", 4, false, {L"确定"}, false,
+         {{L"错误提示", L"平仓需先撤销委托：7，未下单（下单确认已关闭）"}}},
+        {"confirm off, the r11 warning shows the box: named after it", R"({"r11":true})", 4, false, {L"确定"}, true,
+         {{L"下单确认：平仓",
+           line + L"|下单风控提示：\n1、当前下单集合同时存在报单、撤单操作\n2、平仓将先撤销委托：7" + kAsk}}},
+        {"the free lots hold it: no box", "{}", 2, false, {}, true, {}},
+        {"t11 off: nothing is cancelled, no box", R"({"t11":false})", 4, false, {}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        settings(c.trade);
+        position('1', 5);
+        resting(7, '0', '1', 3, 3600);
+        answerBoxes(c.answers);
+        EXPECT_EQ(confirmInsertOrder(L"下单确认：平仓", nullptr, order('0', '1', c.volume, 3600), c.confirm), c.result);
+        EXPECT_EQ(boxesLeft(), 0u);
+        ASSERT_EQ(seen.size(), c.boxes.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].title, c.boxes[i].title) << i;
+            EXPECT_EQ(seen[i].text, c.boxes[i].text) << i;
+        }
+    }
+    CloseSmartOrders::withdrawCancelConsent();
 }

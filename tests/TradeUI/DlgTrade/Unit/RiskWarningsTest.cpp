@@ -227,3 +227,33 @@ TEST_F(RiskWarnings, CloseAvailabilityFollowsCancelBeforeClose) {
         EXPECT_EQ(seen[0].text, text);
     }
 }
+
+// The self-trade check's edge is the resting order's own price: a new order of
+// the other direction at that price trades with it. A resting buy at 3600 and a
+// resting sell at 3600, the new order one tick either side and at the price.
+TEST_F(RiskWarnings, SelfTradeEdgeIsTheRestingOrdersOwnPrice) {
+    const std::vector<std::wstring> warns = {L"下单风控提示：", L"1、存在自成交委托号：41"};
+    struct Case {
+        const char* name;
+        char resting;  // the resting order's direction, at 3600
+        char direction;
+        double price;
+        bool warns;
+    } cases[] = {
+        {"a sell a tick under the resting buy", '0', '1', 3599, true},
+        {"a sell at the resting buy's own price", '0', '1', 3600, true},
+        {"a sell a tick over the resting buy", '0', '1', 3601, false},
+        {"a buy a tick under the resting sell", '1', '0', 3599, false},
+        {"a buy at the resting sell's own price", '1', '0', 3600, true},
+        {"a buy a tick over the resting sell", '1', '0', 3601, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        settings(R"({"r12":true})");
+        book(ag, 3599, 3600);
+        resting(41, c.resting, '0', 1, 3600);
+        EXPECT_EQ(textsOf(warnOrderStr(order(c.direction, '0', 1, c.price), true, 0)),
+                  c.warns ? warns : std::vector<std::wstring>{});
+    }
+}

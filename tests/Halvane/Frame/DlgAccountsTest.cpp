@@ -184,8 +184,10 @@ TEST_F(AccountsPanelTest, ModePopUpSwitchesTheModeAndClosesEvenWhenUnchanged) {
     EXPECT_EQ(mgr.getDefSelAccGroup().get(), group);
 }
 
-// "启用" clears the flag, logs 3301 and queues nothing else: no login starts.
-// "禁用" stops the account again; "登录" starts its login even when disabled.
+// "启用" clears the flag and logs 3301, and no login starts: the connecting
+// step, which leaves a reason in the account's error text whatever ends it
+// (here no server), never runs. "禁用" stops the account again; "登录" starts
+// its login even when disabled.
 TEST_F(AccountsPanelTest, MenuEnablesWithoutLoginAndLogsInOnRequest) {
     const AccountRef a = account("8001", L"甲");
     a->disable();
@@ -197,6 +199,7 @@ TEST_F(AccountsPanelTest, MenuEnablesWithoutLoginAndLogsInOnRequest) {
     list.runMenuRow(0);
     EXPECT_FALSE(a->isDisabled());
     EXPECT_FALSE(a->isStarted()) << "enabling does not log in";
+    EXPECT_EQ(a->getErrorText(), L"") << "enabling took no connecting step";
     const auto record = Logs::getInstance().ordinary().at(0);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->type, 3301);

@@ -491,6 +491,33 @@ TEST_F(PositionGroupGridTest, TotalsExpandCollapseAndHandTheMemberOver) {
     EXPECT_EQ(grid.getRowCount(), 3);
 }
 
+// Two totals expanded at once: each shows its member row right below it, and
+// collapsing the first leaves the second expanded.
+TEST_F(PositionGroupGridTest, TwoTotalsStayExpandedTogether) {
+    ASSERT_EQ(grid.getRowCount(), 3);
+    const PosKey first = keyOf(0), second = keyOf(1), third = keyOf(2);
+    grid.toggle(first);
+    ASSERT_EQ(grid.getRowCount(), 4);
+    ASSERT_EQ(keyOf(2), second);
+    grid.toggle(second);
+    EXPECT_EQ(grid.expanded().size(), 2u) << "both totals expanded";
+    ASSERT_EQ(grid.getRowCount(), 5);
+    const struct {
+        int32_t row;
+        PosKey key;
+        bool member;
+    } rows[] = {{0, first, false}, {1, first, true}, {2, second, false}, {3, second, true}, {4, third, false}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(keyOf(r.row), r.key) << "row " << r.row;
+        EXPECT_EQ(static_cast<bool>(grid.rowAt(r.row).member), r.member) << "row " << r.row;
+    }
+    grid.toggle(first);
+    EXPECT_EQ(grid.getRowCount(), 4);
+    EXPECT_EQ(keyOf(1), second);
+    ASSERT_TRUE(grid.rowAt(2).member) << "the second still expanded";
+    EXPECT_EQ(keyOf(2), second);
+}
+
 // New totals (1055) bring their instruments into the grid's quote watch, and
 // a total's quote column shows its instrument's snapshot.
 TEST_F(PositionGroupGridTest, TotalsWatchTheirInstrumentsAndShowTheirQuotes) {

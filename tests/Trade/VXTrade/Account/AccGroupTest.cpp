@@ -8,6 +8,7 @@
 #include <cstring>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "Account/GroupFixture.h"
 #include "Halvane/Logs/Logs.h"
@@ -15,6 +16,7 @@
 #include "Include/VXTiming.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/OrderStatistic.h"
+#include "Trade/VXTrade/TradeDataType.h"
 #include "Trade/VXTrade/TradeQueryRequests.h"
 #include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
@@ -90,33 +92,66 @@ TEST_F(TotalsTest, BeforeTheFirstRebuildPositionLookUpsAnswerEmpty) {
     EXPECT_FALSE(group->getPosInfo(PosKey(m09, DirectionType::Buy, HedgeType('1'))));
 }
 
-// Rows: one expanded total with two members, two totals folded: 5 rows.
-TEST_F(TotalsTest, TheRowViewListsMembersBelowAnExpandedTotalOnly) {
+// Rows: the totals m2409 (both members), m2501 (the second alone) and rb2410
+// (both members); below each expanded total one row per member in account
+// order, whichever totals are expanded and however many at once.
+TEST_F(TotalsTest, TheRowViewListsMembersBelowEachExpandedTotal) {
     open(*account, {.id = "     1", .code = "m2409", .volume = 2, .price = 100, .exchange = "DCE"});
     open(*second, {.id = "     2", .code = "m2409", .volume = 3, .price = 110, .exchange = "DCE"});
     open(*second, {.id = "     3", .code = "m2501", .volume = 1, .price = 120, .exchange = "DCE"});
     open(*second, {.id = "     4", .code = "rb2410", .volume = 1, .price = 3500});
+    open(*account, {.id = "     5", .code = "rb2410", .volume = 2, .price = 3510});
     group->updateTotalPositions();
     const auto totals = group->getTotals();
     ASSERT_EQ(totals->getAll().size(), 3u);
-    const auto first = totals->getAll()[0];
-    ASSERT_EQ(first->code, m09);
+    const auto m09Total = totals->getAll()[0], m01Total = totals->getAll()[1], rbTotal = totals->getAll()[2];
+    ASSERT_EQ(m09Total->code, m09);
+    ASSERT_EQ(m01Total->code, m01);
+    ASSERT_EQ(rbTotal->code, rb);
     GroupTotalPosInfos::PosInfos rows(totals->getAll());
-    GroupTotalPosInfos::PosInfos::ExpandedKeys expanded{PosKey(*first)};
-    EXPECT_EQ(rows.getCount(expanded), 5u);
-    EXPECT_EQ(rows.getCount({}), 3u);
-    const auto r0 = rows.getPosByIndex(0, expanded);
-    EXPECT_EQ(r0.total, first);
-    EXPECT_FALSE(r0.member);
-    const auto r1 = rows.getPosByIndex(1, expanded);
-    EXPECT_EQ(r1.total, first);
-    EXPECT_EQ(r1.memberIndex, 0u);
-    EXPECT_EQ(r1.member, pos(*account, m09));
-    const auto r2 = rows.getPosByIndex(2, expanded);
-    EXPECT_EQ(r2.memberIndex, 1u);
-    EXPECT_EQ(r2.member, pos(*second, m09));
-    EXPECT_EQ(rows.getPosByIndex(3, expanded).total, totals->getAll()[1]);
-    EXPECT_FALSE(rows.getPosByIndex(5, expanded).total) << "beyond the last row";
+
+    struct Row {
+        GroupTotalPosInfoPtr total;
+        LocalPosInfoPtr member;  // empty on a total's own row
+    };
+    // A row as the grid would name it: the total's instrument, and the member's account.
+    const auto text = [](const GroupTotalPosInfoPtr& total, const LocalPosInfoPtr& member) {
+        if (!total) return std::string("no row");
+        return std::string(total->getTradeCode()) +
+               (member ? " of account " + std::to_string(member->getAccountID()) : std::string());
+    };
+    const Row m09Row{m09Total, nullptr}, m09A{m09Total, pos(*account, m09)}, m09B{m09Total, pos(*second, m09)};
+    const Row m01Row{m01Total, nullptr}, m01B{m01Total, pos(*second, m01)};
+    const Row rbRow{rbTotal, nullptr}, rbA{rbTotal, pos(*account, rb)}, rbB{rbTotal, pos(*second, rb)};
+    const struct Case {
+        const char* name;
+        std::vector<GroupTotalPosInfoPtr> expanded;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"none", {}, {m09Row, m01Row, rbRow}},
+        {"the first", {m09Total}, {m09Row, m09A, m09B, m01Row, rbRow}},
+        {"the last", {rbTotal}, {m09Row, m01Row, rbRow, rbA, rbB}},
+        {"first and last", {m09Total, rbTotal}, {m09Row, m09A, m09B, m01Row, rbRow, rbA, rbB}},
+        {"every total", {m09Total, m01Total, rbTotal}, {m09Row, m09A, m09B, m01Row, m01B, rbRow, rbA, rbB}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupTotalPosInfos::PosInfos::ExpandedKeys expanded;
+        for (const auto& total : c.expanded) expanded.insert(PosKey(*total));
+        vxtest::AssertCounter asserts;
+        ASSERT_EQ(rows.getCount(expanded), c.rows.size());
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto r = rows.getPosByIndex(i, expanded);
+            EXPECT_EQ(r.index, i);
+            EXPECT_EQ(text(r.total, r.member), text(c.rows[i].total, c.rows[i].member));
+            EXPECT_EQ(r.total.get(), c.rows[i].total.get()) << "the total itself";
+            EXPECT_EQ(r.member.get(), c.rows[i].member.get()) << "the member's own position";
+        }
+        const auto past = rows.getPosByIndex(c.rows.size(), expanded);
+        EXPECT_EQ(text(past.total, past.member), "no row") << "beyond the last row";
+        EXPECT_EQ(asserts.delta(), 0u);
+    }
 }
 
 TEST_F(TotalsTest, AMemberIndexPastTheEndIsEmptyWithARecord) {
@@ -279,19 +314,44 @@ TEST_F(MembersTest, TheSearchKeyIsSetAtCreationAndLoad) {
     EXPECT_EQ(loaded.getSearchKey(), L"JYZ");
 }
 
-TEST_F(MembersTest, TheMergedStatisticHoldsEveryMembersEntriesOnce) {
-    for (const auto& a : {account, second}) {
-        auto order = std::make_shared<OrderInfo>(orderReport(Order{}));
-        a->positionSuit().orders().statistic()->addOrderInfo(a, *order);
-    }
+// Both members count orders on m2409 and rb2410 (the first member three
+// orders of rb2410, one of them cancelled): the merged statistic holds the
+// members' own four entries once each, by instrument text and then in one
+// fixed order of the accounts, the same for both instruments.
+TEST_F(MembersTest, TheMergedStatisticHoldsEveryMembersEntriesOnceInOrder) {
+    const struct Booked {
+        std::shared_ptr<Account> member;
+        Order order;
+    } booked[] = {
+        {account, {.seq = 1, .code = "rb2410"}},
+        {account, {.seq = 2, .code = "rb2410", .status = '5'}},
+        {account, {.seq = 3, .code = "rb2410"}},
+        {account, {.seq = 4, .code = "m2409", .exchange = "DCE"}},
+        {second, {.seq = 5, .code = "rb2410"}},
+        {second, {.seq = 6, .code = "m2409", .exchange = "DCE"}},
+    };
+    for (const Booked& b : booked)
+        b.member->positionSuit().orders().statistic()->addOrderInfo(b.member, OrderInfo(orderReport(b.order)));
     const auto merged = group->getOrderStatistic();
+    ASSERT_NE(merged, account->positionSuit().orders().statistic());
     std::shared_lock lock(merged->lock());
-    ASSERT_EQ(merged->entriesUnsafe().size(), 2u);
-    std::shared_lock ownLock(account->positionSuit().orders().statistic()->lock());
-    const auto& own = account->positionSuit().orders().statistic()->entriesUnsafe();
-    EXPECT_TRUE(std::find(merged->entriesUnsafe().begin(), merged->entriesUnsafe().end(), own.at(0)) !=
-                merged->entriesUnsafe().end())
-        << "the member's own entry object";
+    const auto& rows = merged->entriesUnsafe();
+    ASSERT_EQ(rows.size(), 4u);
+    const char* const codes[] = {"m2409", "m2409", "rb2410", "rb2410"};
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(tradeCodeOf(rows[i]->codeKey), codes[i]) << "row " << i;
+    EXPECT_NE(rows[0]->accountIdentity, rows[1]->accountIdentity) << "each member's entry of m2409";
+    EXPECT_EQ(rows[0]->accountIdentity, rows[2]->accountIdentity) << "one order of the accounts for both instruments";
+    EXPECT_EQ(rows[1]->accountIdentity, rows[3]->accountIdentity);
+    for (const auto& member : {account, second}) {
+        const auto& own = member->positionSuit().orders().statistic();
+        std::shared_lock ownLock(own->lock());
+        ASSERT_EQ(own->entriesUnsafe().size(), 2u);
+        for (const auto& entry : own->entriesUnsafe())
+            EXPECT_EQ(std::count(rows.begin(), rows.end(), entry), 1) << "the member's own entry object, once";
+    }
+    const auto firstRb = rows[2]->accountIdentity == account.get() ? rows[2] : rows[3];
+    EXPECT_EQ(firstRb->orders, 3);
+    EXPECT_EQ(firstRb->cancellations, 1);
 }
 
 TEST_F(MembersTest, SaveWritesTheFlagTheIdAndEveryMember) {

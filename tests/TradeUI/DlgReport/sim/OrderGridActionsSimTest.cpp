@@ -367,8 +367,9 @@ TEST_F(OrderGridActionsSim, AnEditedPriceCancelsAndPlacesTheOrderAgainAtIt) {
 // The cancellable orders panel with a group selected: a group order expands
 // into its member orders; a double click on a member row cancels that order
 // alone, on a group row the group order in both accounts; a group order whose
-// last member order ends leaves the list with its member rows. Account and
-// group selections swap the grids without building them again.
+// last member order ends leaves the list with its member rows; a new trading
+// day collapses every group order. Account and group selections swap the
+// grids without building them again.
 TEST_F(OrderGridActionsSim, GroupGridCancelsGroupOrdersAndMemberOrders) {
     const auto [a, b] = selectGroupOfTwo();
     DlgReportRevocableOrder panel;
@@ -405,10 +406,15 @@ TEST_F(OrderGridActionsSim, GroupGridCancelsGroupOrdersAndMemberOrders) {
     ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == 0 && g.getRowCount() == 0; }));
     EXPECT_TRUE(logged(OrderGridBase::kLogButtonCancelAll));
 
-    // A new trading day collapses every group order.
-    g.toggle(newer->getID());
-    g.onReportMsg(1058, nullptr);
+    // A new trading day, told through the panel's message group, collapses
+    // every group order and drops the selection.
+    g.toggle(older->getID());
+    ASSERT_EQ(g.expanded(), (std::set<int32_t>{older->getID(), newer->getID()}));
+    ASSERT_FALSE(g.selection().empty());
+    selector->postGroupMsg(1058);
+    run();
     EXPECT_TRUE(g.expanded().empty());
+    EXPECT_TRUE(g.selection().empty());
     // Account and group swap the two grids, the same objects throughout.
     AccOrderGrid* accountGrid = &panel.grid().accountGrid();
     selector->setGroupSelAccGroup(SelAccGroup(a));

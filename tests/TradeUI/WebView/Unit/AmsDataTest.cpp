@@ -1,17 +1,29 @@
 // The account report window headless: the request body for tokens holding the
 // characters JSON gives meaning to (exact bytes, and valid JSON giving back each
-// value), "查询" without an account, and the date band's layout and picture at
-// 96 and 144 DPI (tests/TradeUI/WebView/golden; VX_UPDATE_GOLDEN=1 rewrites).
+// value), "查询" without an account, the date band's layout and picture at
+// 96 and 144 DPI (tests/TradeUI/WebView/golden; VX_UPDATE_GOLDEN=1 rewrites),
+// and the report program's end when it ignores SIGTERM.
 
 #include <cairo.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <rapidjson/document.h>
 
+#include "Include/VXTiming.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "TradeUI/WebView/AmsDataProgram.h"
 #include "TradeUI/WebView/DlgWebAmsData.h"
 #include "support/TestSupport.h"
 #include "tests/TradeUI/DlgAccountService/DialogDriver.h"
@@ -86,6 +98,74 @@ TEST(AmsDataProgramPort, ListeningSocketsOfAPort) {
     EXPECT_EQ(AmsDataProgram::listeningInodes(table, 0xDF06), (std::vector<uint64_t>{333}));
     EXPECT_TRUE(AmsDataProgram::listeningInodes(table, 80).empty());
     EXPECT_TRUE(AmsDataProgram::listeningInodes("", 0xDF05).empty());
+}
+
+// The state letter of a process ('Z' a zombie); none once it is gone.
+std::optional<char> processState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return std::nullopt;
+    return stat[close + 2];
+}
+
+// Whether the process ignores SIGTERM (its mask of ignored signals in /proc).
+bool ignoresTerm(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+// A report program that ignores SIGTERM: a script that ignores it and becomes
+// a sleeper (an ignored signal stays ignored across exec), never listening.
+class AmsDataProgramStop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir / AmsDataProgram::kFolder);
+        const auto program = dir / AmsDataProgram::kFolder / AmsDataProgram::kProgram;
+        writeFile(program, "#!/bin/sh\ntrap '' TERM\nexec sleep 300\n");
+        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+        // Taken as started at once; SIGKILL after a short wait.
+        timing.amsDataStartWait = std::chrono::milliseconds(0);
+        timing.amsDataStopWait = std::chrono::milliseconds(200);
+    }
+    void TearDown() override {
+        // Whatever the test left running goes, and is reaped; a pid that is
+        // no longer a child of ours is left alone (it may be someone else's now).
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        timing = saved;
+    }
+
+    TempDir dir;
+    TimingProfile& timing = TimingProfile::getInstance();
+    const TimingProfile saved = TimingProfile::getInstance();
+    pid_t pid = -1;
+};
+
+// SIGTERM changes nothing: after its wait stop() sends SIGKILL and reaps the
+// program, so nothing runs on and no zombie is left.
+TEST_F(AmsDataProgramStop, AProgramIgnoringSigtermIsKilledAndReaped) {
+    AmsDataProgram program;
+    ASSERT_TRUE(program.start(dir.str()));
+    pid = program.pid();
+    ASSERT_GT(pid, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ignoresTerm(pid) && processState(pid) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(ignoresTerm(pid)) << "the program never came to ignore SIGTERM";
+
+    // A stop that waits for good is released by the test's own SIGKILL.
+    auto stopped = std::async(std::launch::async, [&] { program.stop(); });
+    const bool returned = stopped.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!returned) ::kill(pid, SIGKILL);
+    stopped.get();
+    EXPECT_TRUE(returned) << "stop() waited on after SIGTERM was ignored";
+    EXPECT_FALSE(program.running());
+    EXPECT_EQ(processState(pid), std::nullopt) << "the program still runs (or is an unreaped zombie) after stop()";
 }
 
 class AmsDataWindow : public UIFixture, public ::testing::WithParamInterface<uint32_t> {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@
 #include "VXQuotation/CTP/ThostFtdcMdApi.h"
 #include "tools/sim/ctp_md/SimMdFront.h"
 #include "tools/sim/update/SimUpdateServer.h"
+#include "tools/sim/ctp_trader/SimBroker.h"
+#include "VXUpdate/UpdateFrames.h"
 #include "fuzz/support/FuzzSupport.h"
 
 namespace {
@@ -843,6 +846,215 @@ void settlementSeeds() {
     put("settlement_text", "no-date.txt", to_gbk(L"未查询到结算信息"));
 }
 
+// reply_templates: the simulated quote server's templates as it sends them,
+// then the blocks it encodes along them (a quote on either connection, a name
+// table, a market status, the global parameter, a trend, option information);
+// the same blocks under templates with an item retyped; the test templates
+// (every item type, masks, nested arrays) for the file's reader alone.
+void replyTemplateSeeds() {
+    const auto encoder = vxsim::BlockEncoder::fromText(vxsim::kQuoteTemplates);
+    vxsim::SimMarket market(3, 20250102);
+    market.addInstrument(1, "rb2505", 3500, 1);
+    for (int i = 0; i < 3; ++i) market.step();
+    const vxsim::MarketQuote quote = *market.quote(1, "rb2505");
+    vxsim::SimCatalogue catalogue;
+    vxsim::SimGroup day;
+    day.code = "rb";
+    day.sessions = {{900, 1015}, {1030, 1130}, {1330, 1500}};
+    vxsim::SimInstrument rb;
+    rb.code = "rb2505";
+    rb.name = u"\u87ba\u7eb9\u94a22505";
+    catalogue.addMarket({1, u"\u4e0a\u671f\u6240", "SHFE", {day}}, {rb});
+    vxsim::SimOption option;
+    option.marketId = 1;
+    option.code = "rb2505C3600";
+    option.underlying = "rb2505";
+    option.expireDate = 20250425;
+
+    const auto block = [](uint8_t flags, const std::optional<vxsim::Bytes>& b) {
+        std::string out;
+        if (!b) return out;
+        out += static_cast<char>(flags);
+        out += static_cast<char>(b->size() & 0xff);
+        out += static_cast<char>(b->size() >> 8);
+        return out + b->b;
+    };
+    std::string blocks;
+    blocks += block(0, encoder.encodeQuote(quote, 100, false));
+    blocks += block(1, encoder.encodeQuote(quote, 100, false));
+    blocks += block(1, encoder.encodeQuote(quote, 100, true));
+    blocks += block(0, encoder.encodeBlock(15, *catalogue.nameTable(1, 0)));
+    blocks += block(0, encoder.encodeBlock(17, *catalogue.statusBlock(1)));
+    blocks += block(0, encoder.encodeBlock(999, catalogue.globalParam()));
+    blocks += block(0, encoder.encodeBlock(11, vxsim::BlockEncoder::trendContent(quote, market.minuteBars(1, "rb2505"), 0, 100)));
+    blocks += block(0, encoder.encodeBlock(5, vxsim::BlockEncoder::optionContent(option)));
+    const std::string templates = vxsim::kQuoteTemplates;
+    put("reply_templates", "server_templates", templates + '\0' + blocks);
+    put("reply_templates", "templates_only", templates);
+    // A server that changed an item's type: the blocks still say the old one.
+    std::string retyped = templates;
+    for (auto [from, to] : {std::pair{R"(<int32 id="20"/>)", R"(<double id="20"/>)"},
+                            std::pair{R"(<string id="10"/>)", R"(<int8 id="10"/>)"}}) {
+        const size_t at = retyped.find(from);
+        if (at != std::string::npos) retyped.replace(at, std::strlen(from), to);
+    }
+    put("reply_templates", "retyped_items", retyped + '\0' + blocks);
+    put("reply_templates", "test_templates", std::string(vxtest::kTestTemplates));
+}
+
+// quote_servers: the list as the simulated quote server serves it in the demo
+// installation (its ports filled in), and one with every part the reader walks.
+void quoteServerSeeds() {
+    std::string demo;
+    if (std::FILE* f = std::fopen((g_root + "/../cfg/demo/PublicZEZAV.xml").c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) demo.append(buf, n);
+        std::fclose(f);
+    }
+    for (auto [mark, port] : {std::pair{"@QUOTE_PORT@", "17709"}, std::pair{"@PUSH_PORT@", "17710"}})
+        for (size_t at; (at = demo.find(mark)) != std::string::npos;) demo.replace(at, std::strlen(mark), port);
+    if (!demo.empty()) put("quote_servers", "demo.xml", demo);
+    put("quote_servers", "every_part.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<Root><Service type="RTData">
+<CloudService category="Public"><ClusterGroup><Cluster><Name>A</Name><Servers>
+<Server><Name>a1</Name><Address port="7709">10.0.0.1</Address><PushPort port="7710"/></Server>
+<Server><Name>a2</Name><Address>10.0.0.2</Address></Server></Servers></Cluster></ClusterGroup></CloudService>
+<CloudService category="Private"><ClusterGroup><Cluster><Name>P</Name><Servers>
+<Server><Name>p1</Name><Address port="8000">10.0.1.1</Address></Server></Servers></Cluster></ClusterGroup></CloudService>
+<CustomServers><ServerGroup><Servers><Server><Name>c1</Name><Address port="9000">custom.host</Address></Server>
+</Servers></ServerGroup></CustomServers></Service>
+<Service type="History"><CustomServers/></Service></Root>)");
+}
+
+// proxy_replies: what HTTP, SOCKS4 and SOCKS5 proxies answer (the replies of
+// the proxies the end-to-end tests run), each followed by tunnelled bytes.
+// Byte 0: bits 0-1 the handshake, bit 2 a user, bit 3 a password, bit 4 a
+// numeric SOCKS4 destination.
+void proxyReplySeeds() {
+    const std::string tunnel = "TUNNEL";
+    put("proxy_replies", "http_ok", std::string(1, '\x00') + "HTTP/1.1 200 Connection established\r\n\r\n" + tunnel);
+    put("proxy_replies", "http_with_headers",
+        std::string(1, '\x0c') + "HTTP/1.0 200 OK\r\nProxy-agent: tinyproxy/1.11.1\r\n\r\n" + tunnel);
+    put("proxy_replies", "http_refused", std::string(1, '\x0c') + "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n");
+    put("proxy_replies", "socks4_granted", std::string(1, '\x01') + std::string("\x00\x5a\x1f\x90\x00\x00\x00\x00", 8) + tunnel);
+    put("proxy_replies", "socks4_numeric", std::string(1, '\x15') + std::string("\x00\x5a\x00\x00\x00\x00\x00\x00", 8) + tunnel);
+    put("proxy_replies", "socks5_open",
+        std::string(1, '\x02') + std::string("\x05\x00\x05\x00\x00\x01\x7f\x00\x00\x01\x9c\x40", 12) + tunnel);
+    put("proxy_replies", "socks5_password",
+        std::string(1, '\x0e') + std::string("\x05\x02\x01\x00\x05\x00\x00\x03\x0a", 9) + "front.test" +
+            std::string("\x1f\x90", 2) + tunnel);
+    put("proxy_replies", "socks5_ipv6",
+        std::string(1, '\x02') + std::string("\x05\x00\x05\x00\x00\x04", 6) + std::string(16, '\x01') +
+            std::string("\x1f\x90", 2) + tunnel);
+    put("proxy_replies", "socks5_refused", std::string(1, '\x02') + std::string("\x05\x00\x05\x05\x00\x01", 6));
+}
+
+// instance_pipe: the program's own messages on the pipe: a slave's check,
+// install and version requests, then the master's downloaded, installed and
+// version messages.
+void instancePipeSeeds() {
+    const auto version = updwire::versionBytes(Version(1, 2, 0, 0).value);
+    const std::string v(version.begin(), version.end());
+    put("instance_pipe", "slave_requests", std::string("\x02\x00\x06\x00\x03\x00", 6));
+    put("instance_pipe", "master_messages",
+        std::string("\x04\x08", 2) + v + std::string("\x05\x08", 2) + v + std::string("\x06\x0c", 2) + v +
+            std::string("\x40\x42\x35\x01", 4));
+}
+
+// query_answers: the simulated broker's answers to an account's money, rate,
+// max-volume and notice queries (kind byte, then the record; bit 7 of the
+// kind: an error record follows).
+void queryAnswerSeeds() {
+    simctp::SimBroker broker;
+    simctp::SimAccount account;
+    account.brokerId = "9999";
+    account.investorId = "u1";
+    account.password = "secret";
+    account.money.preBalance = 1000000;
+    account.money.margin = 35000;
+    account.money.commission = 12.5;
+    account.notices = {"\xe7\xb3\xbb\xe7\xbb\x9f\xe7\xbb\xb4\xe6\x8a\xa4\xe9\x80\x9a\xe7\x9f\xa5"};
+    account.tradingNotices = {"\xe8\xbf\xbd\xe5\x8a\xa0\xe4\xbf\x9d\xe8\xaf\x81\xe9\x87\x91"};
+    broker.addAccount(account);
+    broker.setTradingDay("20240612");
+    broker.setPrice("rb2410", 3500, 3480);
+    broker.setPrice("m2409", 3000, 2990);
+    broker.setPrice("m2409-C-3000", 55, 50);
+    broker.setCommissionRate("m", simctp::SimCommissionRate{0, 1.5, 0, 1.5, 0, 0.5});
+    simctp::SimSession session;
+    session.loggedIn = true;
+    session.brokerId = "9999";
+    session.userId = "u1";
+
+    std::string out;
+    const auto ask = [&](char kind, const char* name, const auto& request) {
+        const std::string bytes(reinterpret_cast<const char*>(&request), sizeof request);
+        const auto replies = broker.answer(session, name, 1, bytes, false);
+        if (!replies) return;
+        for (const simctp::Reply& reply : *replies) {
+            if (!reply.hasRecord) continue;
+            const bool error = reply.hasInfo && reply.errorId != 0;
+            out += static_cast<char>(kind | (error ? 0x80 : 0));
+            out += reply.record;
+            if (error) {
+                CTP_Shared::CThostFtdcRspInfoField info{};
+                info.ErrorID = reply.errorId;
+                setText(info.ErrorMsg, reply.text);
+                out += bytesOf(info);
+            }
+        }
+    };
+    CTP_677::CThostFtdcQryTradingAccountField money{};
+    ask(0, "ReqQryTradingAccount", money);
+    for (const char* id : {"rb2410", "m2409"}) {
+        CTP_677::CThostFtdcQryInstrumentMarginRateField q{};
+        setText(q.InstrumentID, id);
+        q.HedgeFlag = '1';
+        ask(1, "ReqQryInstrumentMarginRate", q);
+        CTP_677::CThostFtdcQryInstrumentCommissionRateField c{};
+        setText(c.InstrumentID, id);
+        ask(2, "ReqQryInstrumentCommissionRate", c);
+    }
+    CTP_677::CThostFtdcQryOptionInstrTradeCostField cost{};
+    setText(cost.InstrumentID, "m2409-C-3000");
+    cost.HedgeFlag = '1';
+    ask(3, "ReqQryOptionInstrTradeCost", cost);
+    CTP_677::CThostFtdcQryOptionInstrCommRateField optionRate{};
+    setText(optionRate.InstrumentID, "m2409-C-3000");
+    ask(4, "ReqQryOptionInstrCommRate", optionRate);
+    for (const char* id : {"rb2410", "zz9999"}) {
+        CTP_677::CThostFtdcQryMaxOrderVolumeField max{};
+        setText(max.InstrumentID, id);
+        max.Direction = '0';
+        max.OffsetFlag = '0';
+        max.HedgeFlag = '1';
+        ask(5, "ReqQryMaxOrderVolume", max);
+    }
+    CTP_677::CThostFtdcQryNoticeField notice{};
+    ask(7, "ReqQryNotice", notice);
+    CTP_677::CThostFtdcQryTradingNoticeField tradingNotice{};
+    ask(8, "ReqQryTradingNotice", tradingNotice);
+    const simctp::Reply pushed = broker.tradingNotice("9999", "u1", "\xe5\xbc\xba\xe5\xb9\xb3\xe9\x80\x9a\xe7\x9f\xa5");
+    if (pushed.hasRecord) out += static_cast<char>(6) + pushed.record;
+    put("query_answers", "day", out);
+}
+
+// md_answers: the front's answers as the simulated front sends them: the
+// three subscriptions confirmed, one dropped, an id never asked and an error.
+void mdAnswerSeeds() {
+    const auto answer = [](char kind, const char* id) {
+        CThostFtdcSpecificInstrumentField rec{};
+        setText(rec.InstrumentID, id);
+        return std::string(1, kind) + bytesOf(rec);
+    };
+    CTP_Shared::CThostFtdcRspInfoField error{};
+    error.ErrorID = 90;
+    setText(error.ErrorMsg, to_gbk(L"CTP:内部错误"));
+    put("md_answers", "confirmed",
+        answer(0, "rb2505") + answer(0, "rb2510") + answer(0, "m2505") + answer(1, "rb2510") + answer(0, "zz9999"));
+    put("md_answers", "error", answer(2, "") + bytesOf(error) + answer(static_cast<char>(0x80), "m2505") + bytesOf(error));
+}
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     if (argc != 2) {
@@ -876,5 +1088,11 @@ int main(int argc, char** argv) {
     mdCaptureSeeds();
     updateReplySeeds();
     settlementSeeds();
+    replyTemplateSeeds();
+    quoteServerSeeds();
+    proxyReplySeeds();
+    instancePipeSeeds();
+    queryAnswerSeeds();
+    mdAnswerSeeds();
     return 0;
 }

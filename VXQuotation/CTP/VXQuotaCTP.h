@@ -78,6 +78,10 @@ public:
     void onRspSubData(CTPQuota::VXQuotaCTPPrivate* instance, const CThostFtdcSpecificInstrumentField& rec);
     void onRspUnSubData(CTPQuota::VXQuotaCTPPrivate* instance, const CThostFtdcSpecificInstrumentField& rec);
     bool isCurrent(const CTPQuota::VXQuotaCTPPrivate* instance);
+    // The current instance (null when none), for a caller that hands it the
+    // library's callbacks itself (the fuzz target of the front's answers).
+    // Caller holds clientMutex(); valid until the next release.
+    CTPQuota::VXQuotaCTPPrivate* currentInstanceUnsafe() const { return m_current.get(); }
 
     // The subscription entry of a front instrument: whether the front confirmed
     // it; empty when the instrument has none.

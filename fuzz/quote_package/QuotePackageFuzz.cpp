@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data;
     --size;
     static auto buf = std::make_unique<RecvChunks>();
-    buf->reset();
+    // Emptied, not reset: a reset frees the 1 MB chunk, and allocating it
+    // again for every input cost more than the reading.
+    while (const uint32_t left = buf->getDataSize()) buf->erase(std::min(left, RecvChunks::kSize));
     QuotePackageReader reader;
     size_t packages = 0;
     const auto onPackage = [&](QuotePackage& p) {

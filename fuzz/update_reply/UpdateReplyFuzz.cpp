@@ -1,9 +1,11 @@
 // Reply assembly and dispatch of the update check: bytes arrive in pieces
 // into the receive buffer, packages are cut, inflated and handled as the
 // receive thread handles them (version walk, file lists, downloads into the
-// update folder). The first input byte chooses the piece size. Whatever the
-// server sends, no file is written outside the update folder.
+// update folder). The first input byte chooses the piece size (at least a
+// 64th of the input). Whatever the server sends, no file is written outside
+// the update folder.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -41,9 +43,14 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const size_t piece = 1 + data[0] * 32;
+    // At most kMaxReads reads an input: each read that leaves a package
+    // unfinished restarts the request timer, which costs more than the
+    // parsing; a short input is still cut anywhere, down to single bytes.
+    constexpr size_t kMaxReads = 64;
+    const size_t chosen = 1 + data[0] * 32;
     ++data;
     --size;
+    const size_t piece = std::max(chosen, (size + kMaxReads - 1) / kMaxReads);
     // No timer of the check fires while an input runs.
     TimingProfile::getInstance().updateSaveDelay = std::chrono::hours(1);
     static const fs::path root = fs::path(vxfuzz::tempFolder()) / "update_reply";

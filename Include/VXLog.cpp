@@ -99,8 +99,13 @@ bool createLogger(LoggerHolder& holder, const std::string& name, const std::stri
         holder.error = fmt::format("log file name too long: {} characters", fileName.size());
         return false;
     }
+    std::string openError;
+    auto lg = QueuedLogger::open(name, fileName, openError);
+    if (!lg) {
+        holder.error = std::move(openError);
+        return false;
+    }
     try {
-        auto lg = std::make_shared<QueuedLogger>(name, fileName);
         spdlog::initialize_logger(lg);
         lg->set_level(spdlog::level::trace);
         if (withLocation) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <cctype>
 #include <regex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -143,27 +144,47 @@ TEST(DiagLog, SameDayRestartAppends) {
     EXPECT_NE(text.find("later line"), std::string::npos);
 }
 
-TEST(DiagLog, RecordsFromManyThreadsAreAllWritten) {
-    vxtest::TempDir dir;
-    vx::log::LoggerHolder holder;
-    ASSERT_TRUE(vx::log::createLogger(holder, "Halvane", dir.str(), true));
-    constexpr int kThreads = 8, kEach = 12500;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < kEach; ++i) VXLOG_INFO("rec {} {}", t, i);
-        });
-    for (auto& th : threads) th.join();
-    finishLogging(holder);
-    std::string text = vxtest::readFile(dir / todayFileName("Halvane"));
-    EXPECT_EQ(countLines(text, ":rec "), size_t(kThreads * kEach));
-    // Each thread's records appear in the order written.
-    size_t last = 0;
-    for (int i = 0; i < kEach; i += 1000) {
-        size_t pos = text.find(fmt::format(":rec 3 {}\n", i));
-        ASSERT_NE(pos, std::string::npos);
-        EXPECT_GT(pos, last);
-        last = pos;
+// Bursts from 8 threads far past the queue, in slots and in bytes, while the
+// file takes them: callers wait for the writer and every record is kept, each
+// thread's in the order written. The queue dropped what did not fit before.
+TEST(DiagLog, BurstsPastTheQueueKeepEveryRecordInOrder) {
+    struct Case {
+        const char* name;
+        int each;
+        size_t pad;
+    } cases[] = {
+        {"short records, many times the queue's slots", 12500, 0},
+        {"long records, past the queue's bytes", 160, 64 << 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::TempDir dir;
+        vx::log::LoggerHolder holder;
+        ASSERT_TRUE(vx::log::createLogger(holder, "Halvane", dir.str(), true));
+        constexpr int kThreads = 8;
+        const std::string pad(c.pad, 'p');
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < c.each; ++i) VXLOG_INFO("rec {} {} {}", t, i, pad);
+            });
+        for (auto& th : threads) th.join();
+        finishLogging(holder);
+        const std::string text = vxtest::readFile(dir / todayFileName("Halvane"));
+        EXPECT_EQ(countLines(text, ":rec "), size_t(kThreads * c.each));
+        EXPECT_EQ(countLines(text, "log records dropped"), 0u);
+        const std::string rest = pad + "\n";
+        for (int t = 0; t < kThreads; ++t) {
+            size_t pos = 0;
+            for (int i = 0; i < c.each; i += c.each / 20) {
+                // Found after the one before, and whole.
+                const std::string head = fmt::format(":rec {} {} ", t, i);
+                pos = text.find(head, pos);
+                ASSERT_NE(pos, std::string::npos) << t << " " << i;
+                pos += head.size();
+                EXPECT_EQ(text.compare(pos, rest.size(), rest), 0) << t << " " << i;
+            }
+        }
     }
 }
 
@@ -378,4 +399,61 @@ TEST(DiagLog, FolderLostTwiceKeepsEveryRecordInOrder) {
         EXPECT_GT(pos, last);
         last = pos;
     }
+}
+
+// Writes that fail (a full disk) lose nothing the callers wait for: the
+// writer holds the records up to its bound, the callers go on, and once the
+// file takes records again one notice counts the dropped ones, the rest
+// following in order.
+TEST(DiagLog, FailingWritesHoldTheRecordsAndCountTheDropped) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    vxtest::TempDir dir;
+    std::string error;
+    // A small bound, so that a few thousand records pass it.
+    auto lg = vx::log::QueuedLogger::open("Full", (dir / "Full_%Y%m%d.log").string(), error, 64 << 10);
+    ASSERT_TRUE(lg) << error;
+    lg->set_level(spdlog::level::trace);
+    lg->usePattern("%v");
+    const auto file = dir / todayFileName("Full");
+    lg->info("before");
+    vx::log::waitForLogWriter();
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink("/dev/full", file);
+
+    constexpr int kRecords = 5000;
+    vxtest::HitCounter finished;
+    std::thread caller([&] {
+        for (int i = 0; i < kRecords; ++i) lg->info("rec {}", i);
+        finished.hit();
+    });
+    EXPECT_TRUE(finished.waitFor(1, std::chrono::seconds(120)));
+    caller.join();
+    vx::log::waitForLogWriter();
+    std::filesystem::remove(file);  // writes work again, in a new file
+    lg->info("after");
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (text.find("after\n") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        lg->flush();
+        vx::log::waitForLogWriter();
+        text = vxtest::readFile(file);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    lg.reset();
+    ASSERT_NE(text.find("after\n"), std::string::npos);
+
+    const uint64_t dropped = droppedCount(text);
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(countLines(text, "log records dropped"), 1u);
+    EXPECT_EQ(countLines(text, "rec ") + dropped, uint64_t(kRecords));
+    // Whole lines, in order.
+    int last = -1;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("rec ", 0) != 0) continue;
+        const int i = std::stoi(line.substr(4));
+        EXPECT_GT(i, last) << line;
+        last = i;
+    }
+    EXPECT_EQ(last, kRecords - 1);  // the newest are kept
 }

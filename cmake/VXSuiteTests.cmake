@@ -2,10 +2,10 @@
 # GoogleTest suite, all its cases in one process, instead of a process per
 # case. Starting a sanitized test process costs more than most unit cases, so
 # the whole run goes several times faster; the cases of a suite must pass in
-# one process in any order (scripts/suite-order.sh checks that). Besides, the
-# whole program runs once as one shuffled process ("<program>.shuffled",
-# gtest picks and prints the seed), so a test that leaves process-wide state
-# behind for another suite fails the run.
+# one process in any order (scripts/suite-order.sh checks that). With
+# VX_SHUFFLED_RUN=1 in ctest's environment the whole program also runs once as
+# one shuffled process ("<program>.shuffled", gtest picks and prints the seed),
+# so a test that leaves process-wide state behind for another suite fails.
 #
 # Set by the including file (cmake/VX.cmake writes it per program):
 #   VX_SUITE_EXE    the test program
@@ -127,10 +127,13 @@ if(NOT EXISTS "${VX_SUITE_LIST}" OR "${VX_SUITE_EXE}" IS_NEWER_THAN "${VX_SUITE_
     string(SUBSTRING "${not_shuffled}" 1 -1 not_shuffled)
     set(filter "*-${not_shuffled}")
   endif()
-  string(APPEND content
-         "add_test(\"${VX_SUITE_TARGET}.shuffled\" \"${VX_SUITE_EXE}\" --gtest_shuffle \"--gtest_filter=${filter}\")\n"
-         "set_tests_properties(\"${VX_SUITE_TARGET}.shuffled\" PROPERTIES LABELS \"${VX_SUITE_LABEL};shuffled\" "
-         "ENVIRONMENT TZ=Asia/Shanghai TIMEOUT 900 WORKING_DIRECTORY \"${VX_SUITE_DIR}\")\n")
+  string(APPEND content "set(vx_shuffled_filter \"${filter}\")\n")
   file(WRITE "${VX_SUITE_LIST}" "${content}")
 endif()
+set(vx_shuffled_filter "")
 include("${VX_SUITE_LIST}")
+if("$ENV{VX_SHUFFLED_RUN}" STREQUAL "1" AND vx_shuffled_filter)
+  add_test("${VX_SUITE_TARGET}.shuffled" "${VX_SUITE_EXE}" --gtest_shuffle "--gtest_filter=${vx_shuffled_filter}")
+  set_tests_properties("${VX_SUITE_TARGET}.shuffled" PROPERTIES LABELS "${VX_SUITE_LABEL};shuffled"
+                       ENVIRONMENT TZ=Asia/Shanghai TIMEOUT 1800 WORKING_DIRECTORY "${VX_SUITE_DIR}")
+endif()

@@ -19,6 +19,8 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export FONTCONFIG_FILE="$PWD/cfg/fonts.conf"
 export GTEST_SHUFFLE=1
+# The whole programs' shuffled runs too (label shuffled: -L shuffled for them alone).
+export VX_SHUFFLED_RUN=1
 failed=0
 for round in $(seq 1 "$ROUNDS"); do
   export GTEST_RANDOM_SEED=$round

@@ -69,13 +69,14 @@ grep -q 'Good\.\*' "$TMP/out" || { cat "$TMP/out"; fail "slow-once: the suite di
 # The good listing: a suite, its lone case, the shuffled whole, no child.
 echo good > "$TMP/mode"
 touch "$TMP/prog"   # a rebuilt program is listed again
-(cd "$TMP/b" && ctest -N) > "$TMP/names"
+(cd "$TMP/b" && VX_SHUFFLED_RUN=1 ctest -N) > "$TMP/names"
 for want in 'Good\.\*' 'Good\.Two' 'Param/Typed/0\.\*' 'prog\.shuffled'; do
   grep -q ": $want\$" "$TMP/names" || { cat "$TMP/names"; fail "the listing lacks $want"; }
 done
 if grep -q 'Child' "$TMP/names"; then cat "$TMP/names"; fail "a child suite is a test"; fi
+(cd "$TMP/b" && ctest -N) | grep -q shuffled && fail "the shuffled run is registered without VX_SHUFFLED_RUN=1"
 rm -f "$TMP/runs"
-run_ctest -R shuffled || { cat "$TMP/out"; fail "the shuffled run failed"; }
+VX_SHUFFLED_RUN=1 run_ctest -R shuffled || { cat "$TMP/out"; fail "the shuffled run failed"; }
 grep -q -- '--gtest_shuffle --gtest_filter=\*-Good.Two:KillChild.\*' "$TMP/runs" ||
   { cat "$TMP/runs"; fail "the shuffled run does not leave out the lone case and the children"; }
 echo "suite listing: all checks passed"

@@ -1055,6 +1055,56 @@ void mdAnswerSeeds() {
     put("md_answers", "error", answer(2, "") + bytesOf(error) + answer(static_cast<char>(0x80), "m2505") + bytesOf(error));
 }
 
+// sim_state: the simulated broker's day as it writes it: a day without
+// orders, and one with an order resting, one filled and a close resting.
+void simStateSeeds() {
+    simctp::SimBroker broker;
+    broker.setTradingDay("20240612");
+    for (const char* investor : {"u1", "u2"}) {
+        simctp::SimAccount a;
+        a.brokerId = "9999";
+        a.investorId = investor;
+        a.password = "secret";
+        a.money.preBalance = 1000000;
+        broker.addAccount(a);
+    }
+    broker.setBook("rb2410", {{3480, 5}}, {{3500, 2}}, 3800, 3200);
+    broker.setClock("09:30:00");
+    // The next session id starts from the clock: fixed here, so that the
+    // seeds come out the same at every run.
+    auto state = [&] {
+        std::string text = broker.stateText();
+        const size_t at = text.find("\"sess\":");
+        if (at != std::string::npos) text.replace(at, text.find(',', at) - at, "\"sess\":1000");
+        return text;
+    };
+    put("sim_state", "empty_day", state());
+    simctp::SimSession s;
+    s.loggedIn = true;
+    s.brokerId = "9999";
+    s.userId = "u1";
+    s.sessionId = 7;
+    auto insert = [&](char direction, char offset, double price) {
+        CTP_677::CThostFtdcInputOrderField in{};
+        setText(in.BrokerID, "9999");
+        setText(in.InstrumentID, "rb2410");
+        in.Direction = direction;
+        in.CombOffsetFlag[0] = offset;
+        in.CombHedgeFlag[0] = THOST_FTDC_HF_Speculation;
+        in.OrderPriceType = THOST_FTDC_OPT_LimitPrice;
+        in.LimitPrice = price;
+        in.VolumeTotalOriginal = 1;
+        in.TimeCondition = THOST_FTDC_TC_GFD;
+        in.VolumeCondition = THOST_FTDC_VC_AV;
+        in.MinVolume = 1;
+        broker.answer(s, "ReqOrderInsert", 1, bytesOf(in), false);
+    };
+    insert(THOST_FTDC_D_Buy, THOST_FTDC_OF_Open, 3490);
+    insert(THOST_FTDC_D_Buy, THOST_FTDC_OF_Open, 3500);
+    insert(THOST_FTDC_D_Sell, THOST_FTDC_OF_CloseToday, 3600);
+    put("sim_state", "orders_and_a_fill", state());
+}
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     if (argc != 2) {
@@ -1094,5 +1144,6 @@ int main(int argc, char** argv) {
     instancePipeSeeds();
     queryAnswerSeeds();
     mdAnswerSeeds();
+    simStateSeeds();
     return 0;
 }

@@ -27,9 +27,11 @@ DEMO=cfg/demo
 
 # DEMO_KEEP_DATA=1 (scripts/run.sh) keeps what the program wrote into the
 # installation's data folders, as a user's installation keeps it between
-# starts: saved logins, settings and layouts come back. Tests start afresh.
+# starts: saved logins, settings and layouts come back, and the simulated
+# broker's day (Accounts.state.json). Tests start afresh.
 if [ "${DEMO_KEEP_DATA:-}" = 1 ] && [ -d "$INST" ]; then
-  find "$INST" -mindepth 1 -maxdepth 1 ! -name User ! -name Log ! -name Cache ! -name Dump -exec rm -rf {} +
+  find "$INST" -mindepth 1 -maxdepth 1 ! -name User ! -name Log ! -name Cache ! -name Dump \
+    ! -name Accounts.state.json -exec rm -rf {} +
   # The server files the quote server sent name the last run's simulators,
   # whose ports are gone: the login fetches them afresh.
   rm -rf "$INST/Cache/cfg"
@@ -83,8 +85,10 @@ for account in doc.get("accounts", []):
         account.pop("tnotices", None)
 json.dump(doc, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
 PY
+# The broker keeps the day's book beside its accounts: the next run of the
+# demo sees the orders and fills of this one, as a real broker would.
 "$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$INST/Accounts.json" --control 0 \
-  ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} \
+  --state "$INST/Accounts.state.json" ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} \
   > "$INST/sim-trade.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 # The certificate server: its first login is refused with 4107 (no

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Halvane/LocalData/StoredObjects.h"
@@ -318,18 +319,31 @@ public:
     // account may answer before the stored orders load), the booked reports and
     // trades of those final orders are routed to them now; otherwise the replay
     // to come finds them filed. A trade reaches a final order once: it counts
-    // trade ids. No lock held: routing takes the root lock first.
+    // trade ids. Then a restored request the broker's order answer of this
+    // session does not name is settled as at a login (settleLostInserts).
+    // No lock held: routing takes the root lock first.
     void catchUpRestored();
     void addFinalRequesting(const std::shared_ptr<FinalOrderBase>& final);
     void addFinalOrdering(const std::shared_ptr<FinalOrderBase>& final);
     void delFinalOrder(const std::shared_ptr<FinalOrderBase>& final);
+    // The broker names an order by the session that sent it and its key: a
+    // broker started again numbers its keys afresh, and a final order restored
+    // from an earlier run must not take a new order of the same key. A final
+    // order that does not know its session matches by the key alone.
+    using OrderSession = std::pair<int32_t, int32_t>;  // front id, session id
+    std::shared_ptr<FinalOrderBase> getFinalOrder(int32_t orderKey, OrderSession session) const;
+    // The final order of the booked order of that key (by its session); by the
+    // key alone when nothing is booked under it.
     std::shared_ptr<FinalOrderBase> getFinalOrder(int32_t orderKey) const;
     std::shared_ptr<FinalOrderBase> findFinalOrder(int32_t requestId, int32_t orderKey) const;
     int32_t getRootOrderID(int32_t orderKey) const;
-    // Once a login's order answers are in: a final order sent on an earlier
-    // session that no booked order names never reached the broker (its insert
-    // went with the link); no report will come for it, so it ends failed.
-    void endLostInserts();
+    // A final order sent on an earlier session that no booked order names may
+    // have gone with the link, or the broker may still act on it: it ends
+    // failed only on proof, an order answer asked on this session after the
+    // broker could have acted (the order time-out after its send); before
+    // that, another order query is asked for then. `askedAt` is when the
+    // answered query went out (wall clock, ms since the epoch; 0: none yet).
+    void settleLostInserts(int64_t askedAt);
     // Sizes of the two tables (diagnostics, tests).
     size_t requestingCount() const;
     size_t orderingCount() const;
@@ -384,6 +398,7 @@ public:
     void onExit();
     // The roots filed in the plain, spread-repair and month-roll lists (tests, diagnostics).
     size_t plainOrderCount() const;
+    std::vector<std::shared_ptr<RootSmartOrderBase>> copyPlainOrders() const;
     std::vector<std::shared_ptr<RootSmartOrderBase>> getTransMonthOrders() const;
 
     // ---- report routing (AccountBaseRouting.cpp) ----
@@ -551,12 +566,40 @@ private:
         std::shared_ptr<FinalOrderBase> final;
     };
     std::vector<Requesting> m_requesting;
-    // The entry of a request id, or end(); under the requesting lock.
-    std::vector<Requesting>::iterator findRequestingUnsafe(int32_t requestId);
-    std::vector<Requesting>::const_iterator findRequestingUnsafe(int32_t requestId) const;
+    // The first entry of a request id, or end(); under the requesting lock.
+    // Ids of different sessions may meet (a restarted program counts from 1
+    // again): with `final` the entry of that final order, with `session` the
+    // entry of a request sent on it (or on one of the day's sessions when the
+    // final order does not know its own).
+    std::vector<Requesting>::iterator findRequestingUnsafe(int32_t requestId, const FinalOrderBase* final = nullptr,
+                                                           const OrderSession* session = nullptr);
+    std::vector<Requesting>::const_iterator findRequestingUnsafe(int32_t requestId,
+                                                                 const FinalOrderBase* final = nullptr,
+                                                                 const OrderSession* session = nullptr) const;
     void addFinalRequestingUnsafe(const std::shared_ptr<FinalOrderBase>& final);
     mutable std::shared_mutex m_orderingLock;
-    std::unordered_map<int32_t, std::shared_ptr<FinalOrderBase>> m_ordering;
+    // By order key; one key may stand for orders of several sessions.
+    std::unordered_multimap<int32_t, std::shared_ptr<FinalOrderBase>> m_ordering;
+    std::shared_ptr<FinalOrderBase> getFinalOrderUnsafe(int32_t orderKey, const OrderSession* session) const;
+    // The final order a report names, waiting or linked (for its log record).
+    std::shared_ptr<FinalOrderBase> finalOfReport(const CTP_677::CThostFtdcOrderField& rec) const;
+
+    // Order queries in flight (request id, when sent) and the send time of
+    // this session's last answered one, for settleLostInserts.
+    void noteOrderQuerySent(int32_t requestId);
+    int64_t takeOrderQuery(int32_t requestId);
+    // Asks the broker's orders again once the wall clock reaches `due`.
+    void askOrdersAt(int64_t due);
+    void onLostCheckTimer(uint64_t arm);
+    // Routes the booked reports and trades of the final orders restored since
+    // the last call (catchUpRestored's first half).
+    void routeRestored();
+    std::mutex m_orderQueryLock;
+    std::vector<std::pair<int32_t, int64_t>> m_orderQueries;
+    std::atomic<int64_t> m_answeredOrderQueryAt{0};
+    uint64_t m_lostCheckArm = 0;      // under m_orderQueryLock
+    int64_t m_lostCheckDue = 0;       // under m_orderQueryLock; 0 when no query is due
+    VXTimerHandlePtr m_lostCheckTimer;  // under m_orderQueryLock
     // The (front, session) pairs this account sent orders on, under the requesting lock.
     void noteOrderSession(std::pair<int32_t, int32_t> session);
     void noteOrderSessionUnsafe(std::pair<int32_t, int32_t> session);

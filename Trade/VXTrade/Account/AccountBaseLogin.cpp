@@ -372,6 +372,8 @@ void AccountBase::onRequestFailed(const TradeRequestPtr& request) {
 }
 
 void AccountBase::beforeSend(const TradeRequestPtr& request, bool resend) {
+    // An order answer proves an insert lost only when asked late enough.
+    if (request && request->kind() == trade_requests::QryOrder::kKind) noteOrderQuerySent(request->requestId());
     if (!request || request->kind() != trade_requests::QryInvestorPosition::kKind) return;
     std::lock_guard lock(m_posQueryLock);
     // Late answers of the earlier send must not mix with the new ones.
@@ -398,6 +400,12 @@ void AccountBase::onLogout(bool wasLogined) {
         m_posCollection.reset();
     }
     m_insertorsCollecting.reset();
+    {
+        // Order answers of the session that ended prove nothing for the next one.
+        std::lock_guard lock(m_orderQueryLock);
+        m_orderQueries.clear();
+        m_answeredOrderQueryAt.store(0);
+    }
     // The session that would answer a waiting cancel is gone.
     failSyncCancels("账号已登出");
     // The money block stays: a logged-out account shows its last known money.

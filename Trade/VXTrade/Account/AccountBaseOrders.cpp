@@ -3,7 +3,9 @@
 // the first report; by request id) and the ordering table (by order key).
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -12,6 +14,7 @@
 #include "Halvane/Logs/LogOrderInfo.h"
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXLog.h"
+#include "Include/VXTiming.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
@@ -19,6 +22,7 @@
 #include "Trade/VXTrade/Order/RootSmartOrderBase.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
+#include "Trade/VXTrade/TradeQueryRequests.h"
 #include "Trade/VXTrade/TradeRequest.h"
 
 namespace {
@@ -57,6 +61,21 @@ void fillOrderEntry(Rec& rec, const InsertOrderInfo& info, double price, int32_t
     rec.IsSwapOrder = info.swapOrder ? 1 : 0;
 }
 
+using Session = AccountBase::OrderSession;
+constexpr Session kNoSession{0, 0};
+
+// A final order filed under an order key stands for the order of that key
+// from its own session; one that does not know its session, by the key alone.
+bool ofSession(const FinalOrderBase& final, const Session& session) {
+    const Session own = final.getSession();
+    return own == kNoSession || own == session;
+}
+
+int64_t wallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 int32_t AccountBase::nextRequestID() { return TradeRequestBase::nextRequestId(); }
@@ -78,6 +97,7 @@ bool AccountBase::order(uint32_t logType, const InsertOrderInfo& info, const Cod
     const int32_t requestId = final->getRequestID();
     // The session the order goes out on: its first report must come from it.
     final->setSession(getFrontId(), getSessionId());
+    final->setSentAt(wallClockMs());
     {
         std::unique_lock lock(m_requestingLock);
         addFinalRequestingUnsafe(final);
@@ -87,7 +107,7 @@ bool AccountBase::order(uint32_t logType, const InsertOrderInfo& info, const Cod
     if (!failure) return true;
     {
         std::unique_lock lock(m_requestingLock);
-        if (auto at = findRequestingUnsafe(requestId); at != m_requesting.end()) m_requesting.erase(at);
+        if (auto at = findRequestingUnsafe(requestId, final.get()); at != m_requesting.end()) m_requesting.erase(at);
         final->setRequestID(0);
     }
     return false;
@@ -184,14 +204,29 @@ void AccountBase::noteOrderSessionUnsafe(std::pair<int32_t, int32_t> session) {
         m_orderSessions.push_back(session);
 }
 
-std::vector<AccountBase::Requesting>::const_iterator AccountBase::findRequestingUnsafe(int32_t requestId) const {
-    const auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId,
-                                     [](const Requesting& entry, int32_t id) { return entry.id < id; });
-    return at != m_requesting.end() && at->id == requestId ? at : m_requesting.end();
+std::vector<AccountBase::Requesting>::const_iterator AccountBase::findRequestingUnsafe(int32_t requestId,
+                                                                                    const FinalOrderBase* final,
+                                                                                    const Session* session) const {
+    auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId,
+                               [](const Requesting& entry, int32_t id) { return entry.id < id; });
+    for (; at != m_requesting.end() && at->id == requestId; ++at) {
+        if (final) {
+            if (at->final.get() == final) return at;
+        } else if (!session) {
+            return at;
+        } else if (const Session own = at->final->getSession(); own != kNoSession) {
+            if (own == *session) return at;
+        } else if (std::find(m_orderSessions.begin(), m_orderSessions.end(), *session) != m_orderSessions.end()) {
+            return at;
+        }
+    }
+    return m_requesting.end();
 }
 
-std::vector<AccountBase::Requesting>::iterator AccountBase::findRequestingUnsafe(int32_t requestId) {
-    const auto at = std::as_const(*this).findRequestingUnsafe(requestId);
+std::vector<AccountBase::Requesting>::iterator AccountBase::findRequestingUnsafe(int32_t requestId,
+                                                                              const FinalOrderBase* final,
+                                                                              const Session* session) {
+    const auto at = std::as_const(*this).findRequestingUnsafe(requestId, final, session);
     return m_requesting.begin() + (at - m_requesting.cbegin());
 }
 
@@ -209,7 +244,10 @@ void AccountBase::addFinalRequestingUnsafe(const std::shared_ptr<FinalOrderBase>
     }
     const auto at = std::upper_bound(m_requesting.begin(), m_requesting.end(), id,
                                      [](int32_t value, const Requesting& entry) { return value < entry.id; });
-    if (at != m_requesting.begin() && std::prev(at)->id == id) VX_ASSERT_FAIL();
+    // The same id again only from another session (a program started again).
+    const Session session = final->getSession();
+    for (auto same = at; same != m_requesting.begin() && std::prev(same)->id == id; --same)
+        if (std::prev(same)->final->getSession() == session) VX_ASSERT_FAIL();
     m_requesting.insert(at, {id, final});
 }
 
@@ -218,7 +256,11 @@ void AccountBase::addFinalOrdering(const std::shared_ptr<FinalOrderBase>& final)
     if (key == 0) VX_ASSERT_FAIL();
     {
         std::unique_lock lock(m_orderingLock);
-        if (!m_ordering.emplace(key, final).second) VX_ASSERT_FAIL();
+        const auto [first, last] = m_ordering.equal_range(key);
+        const Session session = final->getSession();
+        if (std::any_of(first, last, [&](const auto& e) { return e.second && e.second->getSession() == session; }))
+            VX_ASSERT_FAIL();
+        m_ordering.emplace(key, final);
     }
     // Group orders keep the keys of their members' exchange orders.
     if (const std::shared_ptr<AccGroup> group = final->getAccGroupRef()) group->groupOrders().addFinalOrder(*final);
@@ -231,12 +273,12 @@ void AccountBase::delFinalOrder(const std::shared_ptr<FinalOrderBase>& final) {
     }
     if (const int32_t key = final->getOrderKey()) {
         std::unique_lock lock(m_orderingLock);
-        auto it = m_ordering.find(key);
-        if (it == m_ordering.end()) {
+        const auto [first, last] = m_ordering.equal_range(key);
+        const auto it = std::find_if(first, last, [&](const auto& e) { return e.second == final; });
+        if (it == last) {
             VX_ASSERT_FAIL();
             return;
         }
-        if (it->second != final) VX_ASSERT_FAIL();
         m_ordering.erase(it);
         return;
     }
@@ -246,43 +288,56 @@ void AccountBase::delFinalOrder(const std::shared_ptr<FinalOrderBase>& final) {
         return;
     }
     std::unique_lock lock(m_requestingLock);
-    const auto at = findRequestingUnsafe(id);
+    const auto at = findRequestingUnsafe(id, final.get());
     if (at == m_requesting.end()) {
         VX_ASSERT_FAIL();
         return;
     }
-    if (at->final != final) VX_ASSERT_FAIL();
     m_requesting.erase(at);
 }
 
-void AccountBase::endLostInserts() {
-    using Session = std::pair<int32_t, int32_t>;
+void AccountBase::settleLostInserts(int64_t askedAt) {
+    if (askedAt <= 0) return;  // no order answer of this session yet
     const Session current{getFrontId(), getSessionId()};
     auto earlier = [&](const std::shared_ptr<FinalOrderBase>& f) {
-        // A restored final order's session is not known: the restore matches it.
+        // A final order that does not know its session is left to its reports.
         const Session s = f->getSession();
-        return s != Session{0, 0} && s != current;
+        return s != kNoSession && s != current;
     };
     {
         std::shared_lock lock(m_requestingLock);
-        if (std::none_of(m_requesting.begin(), m_requesting.end(), [&](const Requesting& r) { return earlier(r.final); }))
-            return;
+        const auto isEarlier = [&](const Requesting& r) { return earlier(r.final); };
+        if (std::none_of(m_requesting.begin(), m_requesting.end(), isEarlier)) return;
     }
-    // The day's orders as the broker answered them, by the request that sent each.
-    std::set<std::tuple<int32_t, int32_t, int32_t>> booked;
-    for (const std::shared_ptr<OrderInfo>& o : m_suit.orders().getOrderInfos())
-        booked.emplace(o->frontId, o->sessionId, o->requestId);
+    // The broker could act on a request it received until the order time-out
+    // after its send; an answer asked later that does not name it proves it lost.
+    const int64_t grace = TimingProfile::getInstance().finalOrderTimeout.count();
     std::vector<std::shared_ptr<FinalOrderBase>> lost;
+    int64_t askAgainAt = 0;
     {
+        // No report is booked between the look at the books and the end of
+        // the entries they do not name.
+        std::lock_guard suit(m_suit.mutex());
+        // The day's orders as the broker answered them, by the request that sent each.
+        std::set<std::tuple<int32_t, int32_t, int32_t>> booked;
+        for (const std::shared_ptr<OrderInfo>& o : m_suit.orders().getOrderInfos())
+            booked.emplace(o->frontId, o->sessionId, o->requestId);
         std::unique_lock lock(m_requestingLock);
         std::erase_if(m_requesting, [&](const Requesting& r) {
             const std::shared_ptr<FinalOrderBase>& f = r.final;
             const Session s = f->getSession();
             if (!earlier(f) || booked.count({s.first, s.second, f->getRequestID()}) != 0) return false;
+            const int64_t sentAt = f->getSentAt();
+            const int64_t settledAt = sentAt > std::numeric_limits<int64_t>::max() - grace ? sentAt : sentAt + grace;
+            if (askedAt < settledAt) {
+                askAgainAt = askAgainAt == 0 ? settledAt : std::min(askAgainAt, settledAt);
+                return false;
+            }
             lost.push_back(f);
             return true;
         });
     }
+    if (askAgainAt != 0) askOrdersAt(askAgainAt);
     for (const std::shared_ptr<FinalOrderBase>& f : lost) {
         VXLOG_WARN("[CTP Trade] {} order request {} of session {},{} never reached the broker", getUserId(),
                    f->getRequestID(), f->getSession().first, f->getSession().second);
@@ -292,10 +347,72 @@ void AccountBase::endLostInserts() {
     }
 }
 
-std::shared_ptr<FinalOrderBase> AccountBase::getFinalOrder(int32_t orderKey) const {
+void AccountBase::noteOrderQuerySent(int32_t requestId) {
+    const int64_t now = wallClockMs();
+    std::lock_guard lock(m_orderQueryLock);
+    // A send again after flow control counts from its last send.
+    for (auto& [id, sentAt] : m_orderQueries) {
+        if (id == requestId) {
+            sentAt = now;
+            return;
+        }
+    }
+    m_orderQueries.emplace_back(requestId, now);
+}
+
+int64_t AccountBase::takeOrderQuery(int32_t requestId) {
+    std::lock_guard lock(m_orderQueryLock);
+    const auto at = std::find_if(m_orderQueries.begin(), m_orderQueries.end(),
+                                 [&](const auto& q) { return q.first == requestId; });
+    if (at == m_orderQueries.end()) return 0;
+    const int64_t sentAt = at->second;
+    m_orderQueries.erase(at);
+    return sentAt;
+}
+
+void AccountBase::askOrdersAt(int64_t due) {
+    std::lock_guard lock(m_orderQueryLock);
+    // An earlier ask's answer settles what it can and asks again for the rest.
+    if (m_lostCheckDue != 0 && m_lostCheckDue <= due) return;
+    m_lostCheckDue = due;
+    const uint64_t arm = ++m_lostCheckArm;
+    const int64_t wait = std::clamp<int64_t>(due - wallClockMs() + 1, 0, std::numeric_limits<uint32_t>::max());
+    std::weak_ptr<AccountBase> weak = std::static_pointer_cast<AccountBase>(weak_from_this().lock());
+    m_lostCheckTimer = Timers::getInstance().startTimer(static_cast<uint32_t>(wait), [weak, arm] {
+        if (const std::shared_ptr<AccountBase> self = weak.lock()) self->onLostCheckTimer(arm);
+    });
+}
+
+void AccountBase::onLostCheckTimer(uint64_t arm) {
+    {
+        std::lock_guard lock(m_orderQueryLock);
+        if (arm != m_lostCheckArm) return;  // asked for earlier meanwhile
+        m_lostCheckDue = 0;
+    }
+    // Logged out: the next login's order answers decide.
+    if (!isLogined()) return;
+    if (!addRequest<trade_requests::QryOrder>())
+        Logs::getInstance().addErrorText(trade_requests::QryOrder::kKind, logSource(), kSendFailed);
+}
+
+std::shared_ptr<FinalOrderBase> AccountBase::getFinalOrderUnsafe(int32_t orderKey, const Session* session) const {
+    const auto [first, last] = m_ordering.equal_range(orderKey);
+    for (auto it = first; it != last; ++it)
+        if (it->second && (!session || ofSession(*it->second, *session))) return it->second;
+    return nullptr;
+}
+
+std::shared_ptr<FinalOrderBase> AccountBase::getFinalOrder(int32_t orderKey, OrderSession session) const {
     std::shared_lock lock(m_orderingLock);
-    auto it = m_ordering.find(orderKey);
-    return it == m_ordering.end() ? nullptr : it->second;
+    return getFinalOrderUnsafe(orderKey, &session);
+}
+
+std::shared_ptr<FinalOrderBase> AccountBase::getFinalOrder(int32_t orderKey) const {
+    // The booked record names the session; read before the table's lock.
+    const std::shared_ptr<OrderInfo> order = m_suit.orders().getOrderInfo(orderKey);
+    const Session session = order ? Session{order->frontId, order->sessionId} : kNoSession;
+    std::shared_lock lock(m_orderingLock);
+    return getFinalOrderUnsafe(orderKey, order ? &session : nullptr);
 }
 
 std::shared_ptr<FinalOrderBase> AccountBase::findFinalOrder(int32_t requestId, int32_t orderKey) const {

@@ -4,9 +4,11 @@
 // order tree: the final order that sent the exchange order.
 //
 // A first report is matched to a final order by its request id only when it
-// comes from a session this account sent orders on: another terminal of the
+// comes from the session the request went out on: another terminal of the
 // same investor numbers its requests too, and its order must not be routed
-// into our tree.
+// into our tree. Later reports and trades find it by the order key and that
+// session: a broker started again numbers its keys afresh, and a final order
+// restored from an earlier run must not take a new order of the same key.
 
 #include <algorithm>
 #include <mutex>
@@ -75,7 +77,7 @@ void AccountBase::OnRtnOrder(CTP_677::CThostFtdcOrderField* p) {
 void AccountBase::onRtnOrder(const CTP_677::CThostFtdcOrderField& rec) {
     if (auto self = std::dynamic_pointer_cast<AccKey>(shared_from_this())) LastOrderInfos::getInstance().add(self, rec);
     else VX_ASSERT_FAIL();
-    const std::shared_ptr<FinalOrderBase> final = findFinalOrder(rec.RequestID, rec.BrokerOrderSeq);
+    const std::shared_ptr<FinalOrderBase> final = finalOfReport(rec);
     Logs::getInstance().logRtnOrder(final ? final->getRootID() : 0, final ? final->getID() : 0, logSource(),
                                     logRecord(rec), !isReady());
     // An order without its key cannot be booked or listed: it names no record.
@@ -116,48 +118,44 @@ void AccountBase::doRtnOrder(const std::shared_ptr<OrderInfo>& order) {
     m_orderNotifys.onRtnOrder(order, order->orderKey);
 }
 
+std::shared_ptr<FinalOrderBase> AccountBase::finalOfReport(const CTP_677::CThostFtdcOrderField& rec) const {
+    const OrderSession session{rec.FrontID, rec.SessionID};
+    {
+        std::shared_lock lock(m_requestingLock);
+        const auto at = rec.RequestID != 0 ? findRequestingUnsafe(rec.RequestID, nullptr, &session)
+                                           : m_requesting.end();
+        if (at != m_requesting.end()) return at->final;
+    }
+    return getFinalOrder(rec.BrokerOrderSeq, session);
+}
+
 void AccountBase::onRtnFinalOrder(const std::shared_ptr<OrderInfo>& order) {
     const int32_t key = order->orderKey;
+    const OrderSession session{order->frontId, order->sessionId};
     std::shared_ptr<FinalOrderBase> final;
-    bool filed = false;
     {
         std::shared_lock lock(m_orderingLock);
-        auto it = m_ordering.find(key);
-        if (it != m_ordering.end()) {
-            filed = true;
-            final = it->second;
-        }
-    }
-    if (filed && !final) {
-        VXLOG_WARN("Final Order == nullptr {}", key);
-        std::unique_lock lock(m_orderingLock);
-        m_ordering.erase(key);
-        return;
+        final = getFinalOrderUnsafe(key, &session);
     }
     if (!final) {
         const int32_t requestId = order->requestId;
         {
-            std::unique_lock lock(m_requestingLock);
-            const std::pair<int32_t, int32_t> session{order->frontId, order->sessionId};
-            const auto at = requestId != 0 ? findRequestingUnsafe(requestId) : m_requesting.end();
-            const bool found = at != m_requesting.end();
             // The session the request went out on when it is known, else one of ours.
-            const bool ours =
-                found && (at->final->getSession() != std::pair<int32_t, int32_t>{0, 0}
-                              ? at->final->getSession() == session
-                              : std::find(m_orderSessions.begin(), m_orderSessions.end(), session) !=
-                                    m_orderSessions.end());
-            if (ours) {
+            std::unique_lock lock(m_requestingLock);
+            const auto at = requestId != 0 ? findRequestingUnsafe(requestId, nullptr, &session) : m_requesting.end();
+            if (at != m_requesting.end()) {
                 final = at->final;
                 m_requesting.erase(at);
             }
         }
-        // Typed at another terminal or at the broker, or its final order is gone.
+        // Typed at another terminal or at the broker, its final order is gone,
+        // or a final order of an earlier run holds only the same key.
         if (!final) return;
         {
             std::unique_lock lock(m_orderingLock);
             final->setOrderID(key);
-            if (!m_ordering.emplace(key, final).second) VX_ASSERT_FAIL();
+            if (getFinalOrderUnsafe(key, &session)) VX_ASSERT_FAIL();
+            m_ordering.emplace(key, final);
         }
         // The exchange order of a group order: the group learns its key.
         if (const std::shared_ptr<AccGroup> group = final->getAccGroupRef()) group->groupOrders().addFinalOrder(*final);
@@ -216,7 +214,11 @@ void AccountBase::OnRspQryOrder(CTP_677::CThostFtdcOrderField* p, CThostFtdcRspI
         onRtnOrder(*p);
     }
     if (!isLast) return;
-    if (!info || info->ErrorID == 0) endLostInserts();
+    const int64_t askedAt = takeOrderQuery(requestId);
+    if ((!info || info->ErrorID == 0) && askedAt != 0) {
+        m_answeredOrderQueryAt.store(askedAt);
+        settleLostInserts(askedAt);
+    }
     postEvent(kEventOrders);
 }
 
@@ -247,12 +249,23 @@ void AccountBase::onTradeBooked(const std::shared_ptr<TradedInfo>& trade) {
 }
 
 std::shared_ptr<FinalOrderBase> AccountBase::onRtnTradeRoute(const std::shared_ptr<TradedInfo>& trade) {
-    const std::shared_ptr<FinalOrderBase> final = getFinalOrder(trade->orderKey);
+    // A trade names no session: its order's record does.
+    const std::shared_ptr<OrderInfo> order = trade->getOrderInfo();
+    const std::shared_ptr<FinalOrderBase> final =
+        order ? getFinalOrder(trade->orderKey, {order->frontId, order->sessionId}) : getFinalOrder(trade->orderKey);
     if (final) final->onRtnTradeRoute(*trade);
     return final;
 }
 
 void AccountBase::catchUpRestored() {
+    routeRestored();
+    // A restored request that went out before the program ended may never
+    // have reached the broker: the session's order answer decides, as at a
+    // login (a later one when that answer came too early).
+    settleLostInserts(m_answeredOrderQueryAt.load());
+}
+
+void AccountBase::routeRestored() {
     // Under the suit mutex, as the replay: generation replays and turns ready
     // under it, and no report is booked meanwhile. Not ready here means the
     // replay is still to come and finds these final orders filed.

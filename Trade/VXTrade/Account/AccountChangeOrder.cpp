@@ -53,6 +53,8 @@ std::pair<std::shared_ptr<RootSmartOrderBase>, std::shared_ptr<FinalOrderBase>> 
     }
     auto root = std::make_shared<AccSmartOrder>(*this, *order, 0);
     auto final = std::make_shared<PlainFinalOrder>(root.get(), root);
+    // The order as the broker names it: its key of the session that sent it.
+    final->setSession(order->frontId, order->sessionId);
     final->setOrderID(orderKey);
     {
         std::unique_lock lock(root->rootLock());

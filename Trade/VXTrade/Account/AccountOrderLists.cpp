@@ -382,6 +382,11 @@ size_t AccountBase::plainOrderCount() const {
     return m_orderLists.lists->plain.size();
 }
 
+std::vector<std::shared_ptr<RootSmartOrderBase>> AccountBase::copyPlainOrders() const {
+    std::shared_lock lock(m_orderLists.lists->lock);
+    return m_orderLists.lists->plain;
+}
+
 std::vector<std::shared_ptr<RootSmartOrderBase>> AccountBase::getTransMonthOrders() const {
     std::shared_lock lock(m_orderLists.lists->lock);
     std::vector<RootRef> out;

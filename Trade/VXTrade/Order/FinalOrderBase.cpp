@@ -132,6 +132,8 @@ FinalOrderBase::FinalOrderBase(AccSmartOrderBase* owner, const std::shared_ptr<S
         // The request's session, so that its first report is still ours after a restart.
         m_frontId.store(arr.get(3).toInt(0));
         m_sessionId.store(arr.get(4).toInt(0));
+        // Rows written before the send time was kept read 0: sent long ago.
+        if (const JValue sentAt = arr.get(5); sentAt.isInt()) m_sentAt.store(sentAt.toInt64(0));
     }
     if (const JValue fo2 = obj.get("fo2"); fo2.isArr()) {
         for (const JValue id : JArr(fo2)) {
@@ -153,6 +155,7 @@ void FinalOrderBase::save_rr(JObjMut& obj) const {
     fo1.addInt(m_finalAction.load());
     fo1.addInt(m_frontId.load());
     fo1.addInt(m_sessionId.load());
+    fo1.addInt64(m_sentAt.load());
     JArrMut fo2 = obj.addArr("fo2");
     for (int32_t id : m_earlierIds) fo2.addInt(id);
     if (m_action) m_action->save(obj);

@@ -72,6 +72,11 @@ public:
         m_frontId.store(frontId);
         m_sessionId.store(sessionId);
     }
+    // When the current request went out (wall clock, ms since the epoch; 0
+    // unknown): the broker could act on it until some time after, and only
+    // an order answer asked after that proves it lost.
+    int64_t getSentAt() const { return m_sentAt.load(); }
+    void setSentAt(int64_t msSinceEpoch) { m_sentAt.store(msSinceEpoch); }
     // The first report named the order: stores the key, ends the order time-out.
     void setOrderID(int32_t orderId);
     AccSmartOrderBase* getOwner() const { return m_owner; }
@@ -185,6 +190,7 @@ private:
     std::atomic<int32_t> m_orderId{0};
     std::atomic<int32_t> m_frontId{0};
     std::atomic<int32_t> m_sessionId{0};
+    std::atomic<int64_t> m_sentAt{0};
     std::vector<int32_t> m_earlierIds;  // oldest first; under the own lock
     TradeIDVolRecorder m_traded;
     std::atomic<uint64_t> m_orderTimerArm{0};

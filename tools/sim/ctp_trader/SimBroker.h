@@ -10,10 +10,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiEx.h"
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
+#include "tools/sim/SimStatus.h"
 #include "tools/sim/ctp_trader/SimLiveOrders.h"
 #include "tools/sim/market/SimMarket.h"
 
@@ -268,6 +270,30 @@ public:
     // trading; back in it, resting orders that cross trade at once (the reports).
     std::vector<Reply> setPhase(const std::string& instrumentOrProduct, char status);
 
+    // --- the day across restarts (SimBrokerState.cpp) ---
+    // A new connection's session id. The first one of a run is taken from
+    // the clock (or follows the kept state's): a broker started again never
+    // hands out a session id of its earlier runs, as a real one does not.
+    int newSessionId();
+    // The day's book as text: the orders (live ones go on matching) and
+    // trades, what they moved in the accounts (money, positions, details),
+    // and the counters of order keys, exchange ids, trade ids and sessions.
+    // Exercise, self-close and quote requests, bank transfers, prices, the
+    // outside book and scripts are not kept.
+    std::string stateText() const;
+    // Takes a state that stateText wrote, for the accounts already added
+    // (another account's part is passed over): the broker goes on from it,
+    // on its day. A state of an older day than the broker's is passed over.
+    // A malformed state fails and changes nothing.
+    vxsim::SimStatus loadState(std::string_view text);
+    // Keeps the state in a file: loads it when present (a state that cannot
+    // be read starts the day afresh, and is then written over), then
+    // persist() writes it whenever it changed.
+    vxsim::SimStatus useStateFile(const std::string& path);
+    // Writes the state file when one is used and the state changed; false
+    // when the write failed.
+    bool persist();
+
     // --- front side ---
     // The replies to one request of a session; nullopt when the broker has no
     // handler for it (the front then sends an empty last answer).
@@ -283,6 +309,8 @@ private:
     struct Request;
     using Handler = std::vector<Reply> (SimBroker::*)(SimSession&, const Request&);
 
+    // The first session id of a run, from the wall clock.
+    static int firstSessionOfRun();
     SimAccount* findUnsafe(const std::string& brokerId, const std::string& investorId);
     const CTP_677::CThostFtdcInstrumentField* instrumentUnsafe(const std::string& id) const;
     double priceUnsafe(const std::string& instrument) const;
@@ -409,6 +437,12 @@ private:
     int m_cancelRefusals = 0;
     int m_cancelRefusalId = 0;
     std::string m_cancelRefusalText;
+    int m_nextSession = firstSessionOfRun();
+    // The state file and what was last written to it (under m_stateMutex,
+    // which is taken before m_mutex).
+    mutable std::mutex m_stateMutex;
+    std::string m_statePath;
+    std::string m_stateWritten;
 };
 
 }  // namespace simctp

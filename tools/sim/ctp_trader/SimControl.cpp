@@ -74,6 +74,13 @@ bool isDay(std::string_view s) {
 SimControl::~SimControl() { stop(); }
 
 std::string SimControl::execute(std::string_view line) {
+    std::string answer = run(line);
+    // What a command changed in the day's book is kept before it is answered.
+    m_front.broker().persist();
+    return answer;
+}
+
+std::string SimControl::run(std::string_view line) {
     auto w = words(line);
     if (w.empty()) return "error empty command";
     std::string_view cmd = w[0];

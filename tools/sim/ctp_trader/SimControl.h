@@ -66,6 +66,7 @@ public:
 
 private:
     void serve();
+    std::string run(std::string_view line);
 
     SimTradeFront& m_front;
     int m_listenFd = -1;

@@ -277,6 +277,7 @@ void SimTradeFront::pushInstrumentStatus(const std::string& exchange, const std:
     push(m_broker.instrumentStatus(exchange, instrument, status, reason), {}, {});
     // Trades of orders that waited for continuous trading follow the status.
     pushAll(m_broker.setPhase(instrument, status));
+    m_broker.persist();
 }
 
 void SimTradeFront::pushAll(const std::vector<Reply>& replies) {
@@ -288,6 +289,7 @@ bool SimTradeFront::forceClose(const std::string& brokerId, const std::string& i
     std::lock_guard deliver(m_deliverMutex);
     auto replies = m_broker.forceClose(brokerId, investorId, instrument, posDirection, volume, price);
     pushAll(replies);
+    m_broker.persist();
     return !replies.empty();
 }
 
@@ -301,11 +303,13 @@ void SimTradeFront::insertForeignOrder(const std::string& brokerId, const std::s
                                        const CTP_677::CThostFtdcInputOrderField& order) {
     std::lock_guard deliver(m_deliverMutex);
     pushAll(m_broker.insertForeign(brokerId, investorId, sessionId, order));
+    m_broker.persist();
 }
 
 void SimTradeFront::finishExercises(char execResult) {
     std::lock_guard deliver(m_deliverMutex);
     pushAll(m_broker.finishExercises(execResult));
+    m_broker.persist();
 }
 
 void SimTradeFront::serve(const std::shared_ptr<Connection>& c) {
@@ -320,7 +324,7 @@ void SimTradeFront::serve(const std::shared_ptr<Connection>& c) {
             // Welcome and registration under one lock: a refusal is either in the
             // welcome or sent to this connection.
             std::lock_guard lock(m_mutex);
-            c->session.sessionId = m_nextSession++;
+            c->session.sessionId = m_broker.newSessionId();
             if (m_front.stoppingUnsafe()) {
                 ok = false;
             } else if (m_silent) {
@@ -402,6 +406,8 @@ void SimTradeFront::handle(Connection& c, const std::string& name, int requestId
     }
     std::lock_guard deliver(m_deliverMutex);
     auto replies = m_broker.answer(session, name, requestId, record, c.oldLayout);
+    // Kept before it is answered: a broker started again knows what it answered.
+    m_broker.persist();
     {
         std::lock_guard lock(m_mutex);
         c.session = session;

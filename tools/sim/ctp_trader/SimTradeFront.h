@@ -165,7 +165,6 @@ private:
     int m_inFlightLimit = 0;
     bool m_silent = false;
     uint32_t m_scriptSeq = 0;
-    int m_nextSession = 1;
     vxsim::LoopbackFront m_front{m_mutex};
 };
 

@@ -3,6 +3,9 @@
 //        [--instruments <count>]  (the instrument list's length, made up beyond
 //        the reference instruments; a start-up timing runs with 20,000)
 //        [--cert-addr <smX://host:port>] [--cert-refuse <login code>]
+//        [--state <file>]  (the day's book kept across restarts, read at the
+//        start and written whenever it changes; a file that cannot be read is
+//        named on standard error and the day starts afresh)
 // Prints the front address, then "control <port>" when a control port is open.
 // --cert-addr: the address the SM library reports for its certificate server;
 // --cert-refuse: the first certificate login is refused with that code (4102
@@ -39,11 +42,16 @@ int main(int argc, char** argv) {
     const char* accounts = nullptr;
     size_t instruments = 0;
     const char* certAddr = nullptr;
+    const char* state = nullptr;
     int certRefuse = 0;
     for (int i = 1; i < argc; ++i) {
         std::optional<uint16_t> p;
         if (std::strcmp(argv[i], "--accounts") == 0 && i + 1 < argc) {
             accounts = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
+            state = argv[++i];
             continue;
         }
         if (std::strcmp(argv[i], "--cert-addr") == 0 && i + 1 < argc) {
@@ -75,7 +83,7 @@ int main(int argc, char** argv) {
         if (!(p = portArg(argv[i]))) {
             std::fprintf(stderr,
                          "usage: sim_ctp_trade_front [port] [--accounts file.json] [--control port] "
-                         "[--instruments count] [--cert-addr address] [--cert-refuse code]\n");
+                         "[--instruments count] [--cert-addr address] [--cert-refuse code] [--state file]\n");
             return 2;
         }
         port = *p;
@@ -87,6 +95,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", accounts, loaded.why().c_str());
             return 1;
         }
+    }
+    // After the accounts: the kept day names them.
+    if (state) {
+        simctp::LoadStatus kept = front.broker().useStateFile(state);
+        if (!kept.isOk()) std::fprintf(stderr, "%s; the day starts afresh\n", kept.why().c_str());
     }
     // The command line wins over the accounts file's "count".
     if (instruments) front.broker().setInstrumentCount(instruments);
@@ -113,5 +126,6 @@ int main(int argc, char** argv) {
     while (!g_stop) pause();
     controller.stop();
     front.stop();
+    front.broker().persist();
     return 0;
 }

@@ -319,15 +319,20 @@ protected:
     std::shared_ptr<AccSmartOrder> order;
 };
 
-// The broker never saw the order and no report will name it. Once the new
-// login's order answers are in, the final order ends failed instead of waiting
+// The broker never saw the order and no report will name it. Once an order
+// answer asked after the broker could have acted (the order time-out after
+// the send) does not name it, the final order ends failed instead of waiting
 // for ever.
-TEST_F(OrderAcrossADropTest, AnInsertLostWithTheLinkEndsFailedOnceTheNewLoginsAnswersAreIn) {
+TEST_F(OrderAcrossADropTest, AnInsertLostWithTheLinkEndsFailedOnceAnOrderAnswerAskedLateEnoughIsIn) {
     auto a = ready(2, "u1");
+    const size_t queries = countOf("ReqQryOrder");
     auto final = orderAcrossADrop(a, false);
     ASSERT_TRUE(final);
-    // Within the order time-out, counted from the new login.
-    ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }, TimingProfile::getInstance().finalOrderTimeout));
+    // The new login's answer came too early to prove anything: one more query
+    // after the order time-out decides.
+    const auto bound = TimingProfile::getInstance().finalOrderTimeout + ms(10000);
+    ASSERT_TRUE(eventually([&] { return final->isEnd_s(); }, bound));
+    EXPECT_EQ(countOf("ReqQryOrder"), queries + 2) << "the login's query and one asked late enough";
     EXPECT_TRUE(final->getFlags() & SmartOrderBase::kError);
     EXPECT_EQ(final->getRequestID(), 0);
     EXPECT_EQ(a->requestingCount(), 0u);
@@ -337,6 +342,42 @@ TEST_F(OrderAcrossADropTest, AnInsertLostWithTheLinkEndsFailedOnceTheNewLoginsAn
         return r->isError && r->text.find(FinalOrderBase::kOrderLostText) != std::wstring::npos;
     }));
     EXPECT_TRUE(a->positionSuit().orders().getOrderInfos().empty()) << "the broker never had it";
+}
+
+// The broker acts on the insert 2.5 s after receiving it; the link dropped
+// 300 ms after the insert and the account logged in again at once, so the new
+// login's order answer does not name it yet. The final order waits: the
+// broker's late reports link it and book the fill, and no second order goes out.
+TEST_F(OrderAcrossADropTest, AnInsertTheBrokerTakesAfterTheNewLoginsAnswersBooksItsFill) {
+    TimingProfile::getInstance().tradeReconnectPause = ms(30);
+    auto a = ready(2, "u1");
+    const int session = a->getSessionId();
+    const size_t queries = countOf("ReqQryOrder");
+    front.delay("ReqOrderInsert", 2500);
+    order = start(a, '0', 1, 3500);  // the broker's offer of 1 at 3500 fills it
+    ASSERT_TRUE(order);
+    auto final = finalOf(*order);
+    ASSERT_TRUE(eventually([&] { return countOf("ReqOrderInsert") == 1; }));
+    // The scenario's timing, not a wait for an event: the link goes 300 ms
+    // after the insert, while the broker still holds it.
+    std::this_thread::sleep_until(receivedOf("ReqOrderInsert").back().entered + ms(300));
+    front.disconnectAll();
+    ASSERT_TRUE(eventually([&] { return a->isLogined() && a->getSessionId() != session; }));
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryOrder") > queries; }));
+
+    ASSERT_TRUE(eventually([&] { return order->getRootAction() == RootSmartOrderBase::kCompleted; }, ms(20000)));
+    EXPECT_EQ(order->recorder().getTradedVolume(), 1);
+    EXPECT_TRUE(final->getFlags() & SmartOrderBase::kAllTraded);
+    EXPECT_FALSE(final->getFlags() & SmartOrderBase::kError);
+    // The query asked once the broker could have acted is answered too: nothing
+    // is left to send another order.
+    ASSERT_TRUE(eventually([&] { return countOf("ReqQryOrder") >= queries + 2; }, ms(20000)));
+    ASSERT_TRUE(front.quiesce());
+    EXPECT_EQ(countOf("ReqOrderInsert"), 1u);
+    const auto errors = recordsOfType(*a, SmartOrderBase::kLogTypeOrder);
+    EXPECT_FALSE(std::any_of(errors.begin(), errors.end(), [](const Logs::LogMsgPtr& r) {
+        return r->text.find(FinalOrderBase::kOrderLostText) != std::wstring::npos;
+    }));
 }
 
 // The broker took the insert before the link went: the new login's order

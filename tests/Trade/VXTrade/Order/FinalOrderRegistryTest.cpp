@@ -2,8 +2,10 @@
 // (sorted by request id) and the ordering table (by order key), the send that
 // the library cannot take, and the first report's move between the tables.
 
+#include <chrono>
 #include <thread>
 
+#include "Include/VXTiming.h"
 #include "Order/OrderFixture.h"
 #include "Trade/VXTrade/TradeRequest.h"
 
@@ -165,6 +167,107 @@ TEST_F(RegistryTest, AFinalOrderWithoutItsSessionTakesReportsOnlyFromTheDaysOwnS
     account->addFinalRequesting(nextDay);
     report(43, 1, 100, 23);
     EXPECT_EQ(account->getFinalOrder(23), nullptr) << "yesterday's session is not one of today's";
+}
+
+// A broker started again numbers its order keys from 1: a final order filed
+// under a key by an earlier session does not take a new order of the same key
+// (its first report links the final order that sent it, by request id and
+// session), later reports and trades of the key go to the order's own final
+// order, and a key the terminal never saw is listed and routed nowhere.
+TEST_F(RegistryTest, AnOrderKeyIsTheBrokersOnlyWithTheSessionThatSentIt) {
+    account->positionSuit().setGenerated(true);
+    vxtest::AssertCounter asserts;
+    auto oldRoot = root();
+    auto old = finalOf(*oldRoot);
+    old->setSession(1, 100);
+    old->setOrderID(12);
+    account->readdFinalOrder(old);  // restored from the earlier run
+    auto freshRoot = root();
+    auto fresh = finalOf(*freshRoot);
+    fresh->setRequestID(41);
+    fresh->setSession(1, 200);
+    account->addFinalRequesting(fresh);
+
+    auto report = [&](int32_t seq, int32_t requestId, int32_t session, char status, int traded) {
+        Order o;
+        o.seq = seq;
+        o.volume = 2;
+        o.status = status;
+        o.traded = traded;
+        auto rec = books::orderReport(o);
+        rec.RequestID = requestId;
+        rec.FrontID = 1;
+        rec.SessionID = session;
+        account->onRtnOrder(rec);
+    };
+    report(12, 41, 200, '3', 0);
+    EXPECT_EQ(fresh->getOrderKey(), 12);
+    EXPECT_EQ(account->getFinalOrder(12), fresh) << "the booked order of key 12 is the new one";
+    EXPECT_EQ(account->getFinalOrder(12, {1, 100}), old);
+    EXPECT_EQ(account->orderingCount(), 2u);
+    EXPECT_EQ(freshRoot->recorder().getOrderIds(), std::deque<int32_t>({12}));
+    EXPECT_TRUE(oldRoot->recorder().getOrderIds().empty()) << "the restored order took nothing";
+
+    CTP_677::CThostFtdcTradeField trade{};
+    books::put(trade.InvestorID, "u1");
+    books::put(trade.InstrumentID, "rb2410");
+    books::put(trade.ExchangeID, "SHFE");
+    books::put(trade.TradeID, "  31");
+    books::put(trade.TradeDate, "20240612");
+    books::put(trade.TradingDay, "20240612");
+    books::put(trade.TradeTime, "09:31:00");
+    trade.Direction = '0';
+    trade.OffsetFlag = '0';
+    trade.HedgeFlag = '1';
+    trade.Price = 3500;
+    trade.Volume = 2;
+    trade.BrokerOrderSeq = 12;
+    account->onTraded(trade);
+    EXPECT_EQ(freshRoot->recorder().getTradedVolume(), 2);
+    EXPECT_EQ(oldRoot->recorder().getTradedVolume(), 0);
+
+    // A key no final order has, of the restored order's session.
+    report(99, 0, 100, '3', 0);
+    EXPECT_TRUE(oldRoot->recorder().getOrderIds().empty());
+    EXPECT_EQ(account->getFinalOrder(99), nullptr);
+    EXPECT_EQ(listIds(0).size(), 2u) << "both keys are listed";
+    EXPECT_EQ(asserts.delta(), 0u);
+}
+
+// A request of an earlier session that no booked order names ends failed only
+// on an order answer asked once the broker could have acted on it (the order
+// time-out after its send); a stored request without its send time was sent
+// long ago, and one without its session is left to its reports.
+TEST_F(RegistryTest, ARequestOfAnEarlierSessionEndsOnlyOnAnAnswerAskedLateEnough) {
+    using namespace std::chrono;
+    const int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const int64_t grace = TimingProfile::getInstance().finalOrderTimeout.count();
+    const struct {
+        const char* what;
+        bool session;
+        int64_t sentAt;
+        int64_t askedAt;
+        bool ends;
+    } cases[] = {
+        {"asked before the broker could have acted", true, now, now + grace - 1, false},
+        {"asked once it could have acted", true, now, now + grace, true},
+        {"stored without its send time", true, 0, now, true},
+        {"stored without its session", false, 0, now + grace, false},
+        {"no answer of this session yet", true, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = finalOf(*root());
+        f->setRequestID(AccountBase::nextRequestID());
+        if (c.session) f->setSession(1, 100);
+        f->setSentAt(c.sentAt);
+        account->readdFinalOrder(f);
+        account->settleLostInserts(c.askedAt);
+        EXPECT_EQ(f->isEnd_s(), c.ends);
+        EXPECT_EQ((f->getFlags() & SmartOrderBase::kError) != 0, c.ends);
+        EXPECT_EQ(account->requestingCount(), c.ends ? 0u : 1u);
+        account->clearOrders();
+    }
 }
 
 TEST_F(RegistryTest, AReportWithoutOrderKeyIsNeitherBookedNorListed) {

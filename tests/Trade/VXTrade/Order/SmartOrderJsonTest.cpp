@@ -4,6 +4,9 @@
 // request id, or not at all.
 
 #include <limits>
+#include <shared_mutex>
+
+#include <fmt/format.h>
 
 #include "Order/OrderFixture.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
@@ -207,6 +210,43 @@ TEST_F(ReloadTest, AFinalOrderKeepsItsKeysAndEarlierIds) {
     EXPECT_EQ(f->tradedRecord().total(), 0u) << "the total is not read back";
     std::unique_lock lock(r->rootLock());
     f->release();
+}
+
+// The request's session and send time: rows written before either was kept
+// read 0 (unknown session, sent long ago); a saved final order writes both.
+TEST_F(ReloadTest, AFinalOrderKeepsItsRequestsSessionAndSendTime) {
+    const struct {
+        const char* fo1;
+        std::pair<int32_t, int32_t> session;
+        int64_t sentAt;
+    } cases[] = {
+        {"[3,0,1]", {0, 0}, 0},
+        {"[3,0,1,1,100]", {1, 100}, 0},
+        {"[3,0,1,1,100,1718150400123]", {1, 100}, 1718150400123},
+        {"[3,0,1,1,100,\"x\"]", {1, 100}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fo1);
+        const std::string json = std::string(R"({"o1":5,"o2":1718150400,"o0":16,"o5":[0],"fo1":)") + c.fo1 + "}";
+        JDoc doc(json.data(), json.size());
+        auto r = root();
+        auto f = std::make_shared<PlainFinalOrder>(r.get(), r, doc.root());
+        EXPECT_EQ(f->getSession(), c.session);
+        EXPECT_EQ(f->getSentAt(), c.sentAt);
+        JDocMut saved;
+        saved.create();
+        {
+            std::shared_lock lock(r->rootLock());
+            f->save_rr(saved);
+        }
+        const JsonText text(saved);
+        EXPECT_NE(text.text().find(fmt::format(R"("fo1":[3,0,1,{},{},{}])", c.session.first, c.session.second,
+                                               c.sentAt)),
+                  std::string::npos)
+            << text.text();
+        std::unique_lock lock(r->rootLock());
+        f->release();
+    }
 }
 
 TEST_F(ReloadTest, CodesThatNameNoAccountRootAreRefused) {

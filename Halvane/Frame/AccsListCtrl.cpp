@@ -446,6 +446,7 @@ void AccsListCtrl::openEditor(const AccountRef& account, const RECT& cell) {
         m_editor.setStep(0.01);
         m_editor.setRange(0.01, std::numeric_limits<double>::max());
     }
+    m_editor.setFieldName(multiple ? kMultiple : kRatio);
     m_editor.checkRange();
     m_editAccount = account;
     m_editor.setInitialValue(value);
@@ -458,6 +459,10 @@ void AccsListCtrl::openEditor(const AccountRef& account, const RECT& cell) {
 }
 
 bool AccsListCtrl::onEditPopModified(VXEditNumeric* edit) {
+    // An empty cell is no multiple or ratio: refused with the field's box, and the
+    // editor stays on its account. Any other text reached here as a value the
+    // editor's step and range hold.
+    if (edit && edit->getEditText().empty()) return edit->takeValue().has_value();
     const AccountRef account = std::move(m_editAccount);
     m_editAccount.reset();
     if (!account || !edit) {

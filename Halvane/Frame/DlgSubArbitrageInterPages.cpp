@@ -19,6 +19,7 @@ constexpr uint32_t kMsgQuotes = 4104;
 }  // namespace
 
 void setupLegVolumeSpin(VXSpinEdit& spin) {
+    spin.edit().setFieldName(L"数量");
     spin.edit().setDecimals(0);
     spin.edit().setStep(1);
     spin.setMinValue(1);

@@ -12,7 +12,10 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <string_view>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -95,66 +98,83 @@ void forEachCell(std::wstring_view line, F&& f) {
     }
 }
 
-// The leading ASCII of a cell for the number readers, blanks and one '+' skipped.
-std::string numberPrefix(std::wstring_view cell) {
-    size_t i = 0;
-    while (i < cell.size() && (cell[i] == L' ' || (cell[i] >= L'\t' && cell[i] <= L'\r'))) ++i;
-    if (i < cell.size() && cell[i] == L'+') ++i;
-    std::string out;
-    for (; i < cell.size() && out.size() < 64 && cell[i] > 0x20 && cell[i] < 0x7F; ++i)
-        out.push_back(static_cast<char>(cell[i]));
-    return out;
-}
-
-// The integer at the start of the cell, saturated; 0 when it has no digits.
-int64_t readInteger(std::wstring_view cell) {
-    const std::string text = numberPrefix(cell);
+// A cell of ASCII digits only, at most ten of them (INT32_MAX has ten): its
+// value; none for anything else (blanks, signs, points, exponents, letters).
+std::optional<int64_t> readDigits(std::wstring_view cell) {
+    if (cell.empty() || cell.size() > 10) return std::nullopt;
     int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range) {
-        return !text.empty() && text[0] == '-' ? std::numeric_limits<int64_t>::min()
-                                               : std::numeric_limits<int64_t>::max();
+    for (wchar_t c : cell) {
+        if (c < L'0' || c > L'9') return std::nullopt;
+        value = value * 10 + (c - L'0');
     }
-    return ec == std::errc() ? value : 0;
+    return value;
 }
 
-// Counts and tick distances: a negative one is no distance, a huge one the
-// most the field holds.
-uint32_t readCount(std::wstring_view cell) {
-    return static_cast<uint32_t>(std::clamp<int64_t>(readInteger(cell), 0, std::numeric_limits<int32_t>::max()));
+// A volume: whole lots from 1 to INT32_MAX, as the order forms take them.
+std::optional<uint32_t> readVolume(std::wstring_view cell) {
+    const std::optional<int64_t> v = readDigits(cell);
+    if (!v || *v < 1 || *v > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    return static_cast<uint32_t>(*v);
 }
 
-// The number at the start of the cell; the absent value when it has none.
-double readDouble(std::wstring_view cell) {
-    const std::string text = numberPrefix(cell);
+// A count or a distance in ticks: 0 to INT32_MAX; an empty cell is none (0).
+std::optional<uint32_t> readTicks(std::wstring_view cell) {
+    if (cell.empty()) return 0u;
+    const std::optional<int64_t> v = readDigits(cell);
+    if (!v || *v > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    return static_cast<uint32_t>(*v);
+}
+
+// A price as a spreadsheet or the export writes it: digits, then at most one
+// '.' followed by digits, at most 32 characters; positive, and within the
+// valid range. A leading '-' (and 0) only for a spread, whose price may be so.
+std::optional<double> readPrice(std::wstring_view cell, bool spread) {
+    if (cell.empty() || cell.size() > 32) return std::nullopt;
+    size_t i = spread && cell[0] == L'-' ? 1 : 0;
+    size_t whole = 0, fraction = 0;
+    bool dot = false;
+    for (; i < cell.size(); ++i) {
+        const wchar_t c = cell[i];
+        if (c == L'.' && !dot) dot = true;
+        else if (c >= L'0' && c <= L'9') ++(dot ? fraction : whole);
+        else return std::nullopt;
+    }
+    if (whole == 0 || (dot && fraction == 0)) return std::nullopt;
+    const std::string text = to_narrowString(cell);
     double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range) return INVALID_VALUE;
-    return ec == std::errc() ? value : INVALID_VALUE;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != end || !isValidNumber(value) || (!spread && !(value > 0))) return std::nullopt;
+    return value;
 }
 
-// "%d:%d:%d" as h * 10000 + m * 100 + s; none when it does not read so or
-// the result is negative.
+// "H:M:S" with one or two digits each, a time of day (hours 0 to 23, minutes
+// and seconds 0 to 59), as h * 10000 + m * 100 + s; none otherwise.
 std::optional<uint32_t> readTime(std::wstring_view cell) {
+    uint32_t parts[3] = {};
     size_t i = 0;
-    int64_t parts[3] = {};
     for (int p = 0; p < 3; ++p) {
         if (p > 0) {
             if (i >= cell.size() || cell[i] != L':') return std::nullopt;
             ++i;
         }
-        while (i < cell.size() && (cell[i] == L' ' || (cell[i] >= L'\t' && cell[i] <= L'\r'))) ++i;
-        bool negative = false;
-        if (i < cell.size() && (cell[i] == L'+' || cell[i] == L'-')) negative = cell[i++] == L'-';
-        const size_t digits = i;
-        int64_t v = 0;
-        for (; i < cell.size() && cell[i] >= L'0' && cell[i] <= L'9'; ++i) v = std::min<int64_t>(v * 10 + (cell[i] - L'0'), 1LL << 40);
-        if (i == digits) return std::nullopt;
-        parts[p] = negative ? -v : v;
+        const size_t first = i;
+        for (; i < cell.size() && i - first < 2 && cell[i] >= L'0' && cell[i] <= L'9'; ++i)
+            parts[p] = parts[p] * 10 + static_cast<uint32_t>(cell[i] - L'0');
+        if (i == first) return std::nullopt;
     }
-    const int64_t value = parts[0] * 10000 + parts[1] * 100 + parts[2];
-    if (value < 0 || value >= 0xFFFFFFFFLL) return std::nullopt;
-    return static_cast<uint32_t>(value);
+    if (i != cell.size() || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
+    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+
+// An instrument code as the catalogue keeps it: no control characters, no
+// blanks at either end, at most the 80 bytes of a trade key (a longer one
+// would be cut to another code).
+bool isCode(std::wstring_view cell) {
+    if (cell.empty() || cell.front() == L' ' || cell.back() == L' ') return false;
+    for (wchar_t c : cell)
+        if (c < 0x20 || c == 0x7F) return false;
+    return to_narrowString(cell).size() <= 80;
 }
 
 // The price type a name names (1 to 10), or 0.
@@ -186,172 +206,190 @@ struct Row {
     bool has(Field f) const { return (*present)[f]; }
 };
 
-// A row's order, or the reason it is rejected.
-ConditionRuleRef readRow(const Row& row, std::wstring& reason) {
+// Why a row is rejected: the column it failed at and the reason.
+struct Refusal {
+    Field column = kAccount;
+    std::wstring reason;
+};
+
+// A row's order, or why it is rejected. Columns are checked in a fixed order;
+// the first that fails rejects the row.
+ConditionRuleRef readRow(const Row& row, Refusal& why) {
+    const auto refuse = [&why](Field column, const wchar_t* reason) -> ConditionRuleRef {
+        why = {column, reason};
+        return nullptr;
+    };
     const std::string userId = to_narrowString(row[kAccount]);
     const AccountRef account = AccountMgr::getInstance().getAccRefByUserID(userId);
-    if (!account) {
-        reason = L"账号不存在";
-        return nullptr;
-    }
+    if (!account) return refuse(kAccount, L"账号不存在");
     auto rule = std::make_shared<ConditionRule>(SelAccGroupKey(SelAccGroupKeyView::kAccount, account->getID()));
-    if (row[kCode].empty()) {
-        reason = L"合约代码不存在";
-        return nullptr;
-    }
+    if (!isCode(row[kCode])) return refuse(kCode, L"合约代码不存在");
     rule->codeKey = CodeInfos::getInstance().getTradeCodeKey(row[kCode]);
-    if (!rule->codeKey) {
-        reason = L"合约代码不存在";
-        return nullptr;
-    }
-    if (const auto v = enumOf(row[kValidity], {ValidDateType::Today, ValidDateType::Forever, ValidDateType::Invalid})) {
-        if (*v == ValidDateType::Invalid) {
-            reason = L"无效的有效日期类型";
-            return nullptr;
-        }
-        rule->validity = static_cast<uint8_t>(*v);
-    } else {
-        rule->validity = ConditionRule::kValidToday;
-    }
+    if (!rule->codeKey) return refuse(kCode, L"合约代码不存在");
+    // "无效" and any text that names no validity are refused alike: an unknown
+    // text is not read as "当日有效".
+    const auto validity = enumOf(row[kValidity], {ValidDateType::Today, ValidDateType::Forever});
+    if (!validity) return refuse(kValidity, L"无效的有效日期类型");
+    rule->validity = static_cast<uint8_t>(*validity);
     const auto hedge = enumOf(row[kHedge], {HedgeType::Speculation, HedgeType::Arbitrage, HedgeType::Hedge,
                                             HedgeType::MarketMaker, HedgeType::SpecHedge, HedgeType::HedgeSpec});
-    if (!hedge) {
-        reason = L"无效的投机类型";
-        return nullptr;
-    }
+    if (!hedge) return refuse(kHedge, L"无效的投机类型");
     rule->hedge = static_cast<char>(*hedge);
 
+    // A price type by its name, or a limit price written as a number.
+    const bool spread = rule->codeKey.getType() == CKT_ARB || rule->codeKey.isComboCode();
     const std::wstring_view priceCell = row[kPrice];
-    uint8_t priceType = priceCell.empty() ? 0 : priceTypeOf(priceCell);
-    if (!priceCell.empty() && priceType == 0) priceType = ConditionRule::kPriceTypeLimit;
-    const double price = readDouble(priceCell);
-    if (priceCell == L"--" || priceType == 0 ||
-        (priceType == ConditionRule::kPriceTypeLimit && !isValidNumber(price))) {
-        reason = L"无效的价格";
-        return nullptr;
+    if (const uint8_t type = priceTypeOf(priceCell); type != 0 && type != ConditionRule::kPriceTypeLimit) {
+        rule->priceType = type;
+        rule->price = INVALID_VALUE;
+    } else if (const std::optional<double> price = readPrice(priceCell, spread)) {
+        rule->priceType = ConditionRule::kPriceTypeLimit;
+        rule->price = *price;
+    } else {
+        return refuse(kPrice, L"无效的价格");
     }
-    rule->priceType = priceType;
-    rule->price = priceType == ConditionRule::kPriceTypeLimit ? price : INVALID_VALUE;
 
     const auto direction = enumOf(row[kDirection], {DirectionType::Buy, DirectionType::Sell});
-    if (!direction) {
-        reason = L"无效的买卖方向";
-        return nullptr;
-    }
+    if (!direction) return refuse(kDirection, L"无效的买卖方向");
     rule->direction = static_cast<char>(*direction);
-    // No order of no lots: the row would be accepted and fail at the broker.
-    const int64_t volume = readInteger(row[kVolume]);
-    if (volume <= 0 || volume > std::numeric_limits<int32_t>::max()) {
-        reason = L"无效的数量";
-        return nullptr;
-    }
-    rule->volume = static_cast<uint32_t>(volume);
+    const std::optional<uint32_t> volume = readVolume(row[kVolume]);
+    if (!volume) return refuse(kVolume, L"无效的数量");
+    rule->volume = *volume;
     const auto offset =
         enumOf(row[kOffset], {OCType::Open, OCType::Close, OCType::CloseToday, OCType::CloseYesterday});
-    if (!offset) {
-        reason = L"无效的开平类型";
-        return nullptr;
-    }
+    if (!offset) return refuse(kOffset, L"无效的开平类型");
     rule->offset = static_cast<char>(*offset);
-    const auto closeFirst =
-        enumOf(row[kCloseFirst], {ClosePriorityType::TodayFirst, ClosePriorityType::YesterdayFirst});
-    rule->rulePackage.setCloseType(closeFirst ? static_cast<uint8_t>(*closeFirst) : RulePackage::kCloseTodayFirst);
-    const auto trigger = triggerTypeOf(row[kTriggerType]);
-    if (!trigger) {
-        reason = L"无效的条件类型";
-        return nullptr;
+    // Optional: no column or an empty cell is 平今优先.
+    uint8_t closeType = RulePackage::kCloseTodayFirst;
+    if (!row[kCloseFirst].empty()) {
+        const auto closeFirst =
+            enumOf(row[kCloseFirst], {ClosePriorityType::TodayFirst, ClosePriorityType::YesterdayFirst});
+        if (!closeFirst) return refuse(kCloseFirst, L"无效的平今优先");
+        closeType = static_cast<uint8_t>(*closeFirst);
     }
+    rule->rulePackage.setCloseType(closeType);
+    const auto trigger = triggerTypeOf(row[kTriggerType]);
+    if (!trigger) return refuse(kTriggerType, L"无效的条件类型");
     rule->triggerType = *trigger;
 
     if (*trigger == ConditionRule::kTriggerPrice) {
-        if (!row.has(kTriggerPriceType)) {
-            reason = L"缺少字段：触发价格类型";
-            return nullptr;
-        }
+        if (!row.has(kTriggerPriceType)) return refuse(kTriggerPriceType, L"缺少字段：触发价格类型");
         rule->triggerPriceType = priceTypeOf(row[kTriggerPriceType]);
-        if (rule->triggerPriceType == 0) {
-            reason = L"无效的触发价格类型";
-            return nullptr;
-        }
-        rule->triggerCount = readCount(row[kCount]);
-        if (!row.has(kCompare)) {
-            reason = L"缺少字段：触发比较方式";
-            return nullptr;
-        }
+        if (rule->triggerPriceType == 0) return refuse(kTriggerPriceType, L"无效的触发价格类型");
+        const std::optional<uint32_t> count = readTicks(row[kCount]);
+        if (!count) return refuse(kCount, L"无效的触发次数");
+        rule->triggerCount = *count;
+        if (!row.has(kCompare)) return refuse(kCompare, L"缺少字段：触发比较方式");
         if (row[kCompare] == ConditionRule::compareText(ConditionRule::kGreaterEqual)) {
             rule->compareType = ConditionRule::kGreaterEqual;
         } else if (row[kCompare] == ConditionRule::compareText(ConditionRule::kLessEqual)) {
             rule->compareType = ConditionRule::kLessEqual;
         } else {
-            reason = L"无效的触发比较方式";
-            return nullptr;
+            return refuse(kCompare, L"无效的触发比较方式");
         }
-        if (!row.has(kTriggerPrice)) {
-            reason = L"缺少字段：触发价格";
-            return nullptr;
-        }
-        rule->triggerPrice = readDouble(row[kTriggerPrice]);
-        if (!isValidNumber(rule->triggerPrice)) {
-            reason = L"无效的触发价格";
-            return nullptr;
-        }
+        if (!row.has(kTriggerPrice)) return refuse(kTriggerPrice, L"缺少字段：触发价格");
+        const std::optional<double> triggerPrice = readPrice(row[kTriggerPrice], spread);
+        if (!triggerPrice) return refuse(kTriggerPrice, L"无效的触发价格");
+        rule->triggerPrice = *triggerPrice;
     } else if (*trigger == ConditionRule::kTriggerTime) {
-        if (!row.has(kTriggerTime)) {
-            reason = L"缺少字段：触发时间";
-            return nullptr;
-        }
-        // A time that does not read would arm a trigger at no time of day.
+        if (!row.has(kTriggerTime)) return refuse(kTriggerTime, L"缺少字段：触发时间");
+        // A time that is no time of day would arm a trigger at no time.
         const std::optional<uint32_t> time = readTime(row[kTriggerTime]);
-        if (!time) {
-            reason = L"无效的触发时间";
-            return nullptr;
-        }
+        if (!time) return refuse(kTriggerTime, L"无效的触发时间");
         rule->triggerTime = *time;
     }
 
     if (rule->offset == static_cast<char>(OCType::Open)) {
-        const uint32_t stopLoss = readCount(row[kStopLoss]);
+        const std::optional<uint32_t> stopLoss = readTicks(row[kStopLoss]);
+        if (!stopLoss) return refuse(kStopLoss, L"无效的止损价位");
         uint8_t stopLossType = rule->stopLossPriceType;
-        if (stopLoss != 0) {
-            if (!row.has(kStopLossType)) {
-                reason = L"缺少字段：止损价格类型";
-                return nullptr;
-            }
+        if (*stopLoss != 0) {
+            if (!row.has(kStopLossType)) return refuse(kStopLossType, L"缺少字段：止损价格类型");
             stopLossType = priceTypeOf(row[kStopLossType]);
-            if (stopLossType == 0) {
-                reason = L"无效的止损价格类型";
-                return nullptr;
-            }
+            if (stopLossType == 0) return refuse(kStopLossType, L"无效的止损价格类型");
         }
-        rule->stopLoss = stopLoss;
-        rule->stopLossFloat = readCount(row[kStopLossFloat]);
+        const std::optional<uint32_t> stopLossFloat = readTicks(row[kStopLossFloat]);
+        if (!stopLossFloat) return refuse(kStopLossFloat, L"无效的止损浮动");
+        rule->stopLoss = *stopLoss;
+        rule->stopLossFloat = *stopLossFloat;
         rule->stopLossPriceType = stopLossType;
-        const uint32_t takeProfit = readCount(row[kTakeProfit]);
-        if (takeProfit != 0) {
-            if (!row.has(kTakeProfitType)) {
-                reason = L"缺少字段：止盈价格类型";
-                return nullptr;
-            }
+        const std::optional<uint32_t> takeProfit = readTicks(row[kTakeProfit]);
+        if (!takeProfit) return refuse(kTakeProfit, L"无效的止盈价位");
+        if (*takeProfit != 0) {
+            if (!row.has(kTakeProfitType)) return refuse(kTakeProfitType, L"缺少字段：止盈价格类型");
             const uint8_t type = priceTypeOf(row[kTakeProfitType]);
-            if (type == 0) {
-                reason = L"无效的止盈价格类型";
-                return nullptr;
-            }
+            if (type == 0) return refuse(kTakeProfitType, L"无效的止盈价格类型");
             rule->takeProfitPriceType = type;
         }
-        rule->takeProfit = takeProfit;
+        rule->takeProfit = *takeProfit;
     }
     return rule;
 }
 
-// Valid UTF-8, NUL bytes allowed (the validator refuses them; they are text here).
-bool isUtf8(std::string_view bytes) {
+// The offset of the first byte that is not valid UTF-8, or kNone. NUL bytes
+// are text here (the validator refuses them).
+size_t utf8BrokenAt(std::string_view bytes) {
     for (size_t start = 0; start <= bytes.size();) {
         const size_t nul = std::min(bytes.find('\0', start), bytes.size());
-        if (!g_utf8_validate_len(bytes.data() + start, nul - start, nullptr)) return false;
+        const gchar* end = nullptr;
+        if (!g_utf8_validate_len(bytes.data() + start, nul - start, &end))
+            return static_cast<size_t>(end - bytes.data());
         start = nul + 1;
     }
-    return true;
+    return kNone;
+}
+
+// The offset of the first byte that is not valid GB18030 (a cut character at
+// the end included), or kNone.
+size_t gb18030BrokenAt(std::string_view bytes) {
+    gsize read = 0;
+    GError* error = nullptr;
+    g_free(g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", "GB18030", &read, nullptr, &error));
+    if (!error) return read < bytes.size() ? read : kNone;
+    const bool illegal = error->code == G_CONVERT_ERROR_ILLEGAL_SEQUENCE || error->code == G_CONVERT_ERROR_PARTIAL_INPUT;
+    if (!illegal) VXLOG_ERR("condition import: GB18030 cannot be checked: {}", error->message ? error->message : "");
+    g_error_free(error);
+    return illegal ? read : kNone;
+}
+
+// The index of the first UTF-16 unit that is half of a pair alone, or kNone.
+size_t utf16BrokenAt(std::u16string_view units) {
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) return i;
+    }
+    return kNone;
+}
+
+// How many column names the first line holds: the encoding under which it
+// holds more is the file's.
+size_t knownNames(std::wstring_view text) {
+    size_t end = 0;
+    while (end < text.size() && !isLineEnd(text[end])) ++end;
+    size_t n = 0;
+    forEachCell(text.substr(0, end), [&](size_t, std::wstring_view cell) {
+        for (const wchar_t* name : kFieldNames) {
+            if (cell == name) {
+                ++n;
+                break;
+            }
+        }
+        return true;
+    });
+    return n;
+}
+
+// A cell as a rejection quotes it: cut, and control characters shown as '?'.
+std::wstring quoted(std::wstring_view cell) {
+    std::wstring out(cell.substr(0, ConditionCsv::kQuotedChars));
+    for (wchar_t& c : out)
+        if (c < 0x20 || c == 0x7F) c = L'?';
+    if (cell.size() > ConditionCsv::kQuotedChars) out += L"…";
+    return out;
 }
 
 // "缺少字段：" with the required names the header lacks, in their order; empty
@@ -424,16 +462,36 @@ ReportExportText ConditionCsv::exportText(ConditionRules::List list) {
     return text;
 }
 
-std::optional<std::wstring> ConditionCsv::decode(std::string_view bytes) {
+std::optional<std::wstring> ConditionCsv::decode(std::string_view bytes, std::wstring* error) {
+    const auto fail = [error](std::wstring message) -> std::optional<std::wstring> {
+        if (error) *error = std::move(message);
+        return std::nullopt;
+    };
+    const auto broken = [&fail](size_t offset, const wchar_t* encoding) {
+        return fail(fmt::format(L"文件编码无效：偏移{}字节处不是有效的{}字符", offset, encoding));
+    };
     const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
     if (starts("\xFF\xFE")) {
         std::u16string units((bytes.size() - 2) / 2, u'\0');
         std::memcpy(units.data(), bytes.data() + 2, units.size() * 2);
+        if (const size_t bad = utf16BrokenAt(units); bad != kNone) return broken(2 + 2 * bad, L"UTF-16LE");
         return from_u16(units);
     }
-    if (starts("\xFE\xFF")) return std::nullopt;
-    if (starts("\xEF\xBB\xBF")) return to_wideFromUtf8(bytes.substr(3));
-    if (isUtf8(bytes)) return to_wideFromUtf8(bytes);
+    if (starts("\xFE\xFF")) return fail(L"无法识别的编码格式");
+    if (starts("\xEF\xBB\xBF")) {
+        if (const size_t bad = utf8BrokenAt(bytes.substr(3)); bad != kNone) return broken(3 + bad, L"UTF-8");
+        return to_wideFromUtf8(bytes.substr(3));
+    }
+    const size_t utf8Bad = utf8BrokenAt(bytes);
+    if (utf8Bad == kNone) return to_wideFromUtf8(bytes);
+    // A UTF-8 file with one bad byte must not be read as GB18030 (its header
+    // would then lack every name): the header decides which it is.
+    const std::string_view header = bytes.substr(0, std::min(bytes.find_first_of("\r\n"), bytes.size()));
+    gchar* mended = g_utf8_make_valid(header.data(), static_cast<gssize>(header.size()));
+    const size_t asUtf8 = knownNames(to_wideFromUtf8(mended ? std::string_view(mended) : std::string_view()));
+    g_free(mended);
+    if (asUtf8 > knownNames(from_gbk(header))) return broken(utf8Bad, L"UTF-8");
+    if (const size_t bad = gb18030BrokenAt(bytes); bad != kNone) return broken(bad, L"GB18030");
     return from_gbk(bytes);
 }
 
@@ -443,11 +501,8 @@ ConditionCsv::Result ConditionCsv::read(std::string_view bytes) {
         result.error = L"文件内容无效";
         return result;
     }
-    const std::optional<std::wstring> text = decode(bytes);
-    if (!text) {
-        result.error = L"无法识别的编码格式";
-        return result;
-    }
+    const std::optional<std::wstring> text = decode(bytes, &result.error);
+    if (!text) return result;
 
     std::array<size_t, kFieldCount> columns;
     columns.fill(kNone);
@@ -482,9 +537,18 @@ ConditionCsv::Result ConditionCsv::read(std::string_view bytes) {
             if (wanted[next].first == col) row.cells[wanted[next].second] = cell;
             return true;
         });
-        std::wstring reason;
-        if (ConditionRuleRef rule = readRow(row, reason)) result.rules.push_back(std::move(rule));
-        else result.rejected.emplace_back(rowNumber, std::move(reason));
+        Refusal why;
+        if (ConditionRuleRef rule = readRow(row, why)) {
+            result.rules.push_back(std::move(rule));
+        } else {
+            Rejection& r = result.rejected.emplace_back();
+            r.row = rowNumber;
+            if (present[why.column]) {
+                r.column = kFieldNames[why.column];
+                r.cell = quoted(row[why.column]);
+            }
+            r.reason = std::move(why.reason);
+        }
         return true;
     });
     if (header) result.error = missingText(present);  // no header line: every name is missing
@@ -498,7 +562,14 @@ ConditionCsv::Result ConditionCsv::readFile(const std::string& path) {
         result.error = errno == ENOENT || errno == ENOTDIR ? L"文件不存在" : L"无法打开文件";
         return result;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file: opening a pipe would wait for a writer, a device may
+    // never end.
+    if (!S_ISREG(st.st_mode)) {
+        result.error = L"无法打开文件";
+        return result;
+    }
+    // Non-blocking, in case the path became a pipe since.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
         result.error = L"无法打开文件";
@@ -530,9 +601,13 @@ ConditionCsv::Result ConditionCsv::readFile(const std::string& path) {
 
 std::wstring ConditionCsv::rejectedText(const Result& result) {
     std::wstring text;
-    for (const auto& [row, reason] : result.rejected) {
+    for (const Rejection& r : result.rejected) {
         if (!text.empty()) text += L"\r\n";
-        fmt::format_to(std::back_inserter(text), L"第{}行：{}", row, reason);
+        if (r.column.empty())
+            fmt::format_to(std::back_inserter(text), L"第{}行：{}", r.row, r.reason);
+        else
+            fmt::format_to(std::back_inserter(text), L"第{}行“{}”列{}：{}", r.row, r.column,
+                           r.cell.empty() ? std::wstring(L"（空）") : L"“" + r.cell + L"”", r.reason);
     }
     return text;
 }

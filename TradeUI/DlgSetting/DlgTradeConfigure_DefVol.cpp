@@ -15,9 +15,11 @@ DlgTradeConfigure_DefVol::GridDefVolumes::GridDefVolumes() : GridBase(nullptr, n
     applyGridTheme(*this, &MainThemes::gridStyle4);
     addChild(&m_editor);
     m_editor.hide();
+    m_editor.edit().setFieldName(L"默认手数");
     m_editor.edit().setStep(1);
     m_editor.edit().setDecimals(0);
-    m_editor.setMinValue(0);
+    // No default of no lots: 0 is refused as typed, not stored as 1.
+    m_editor.setMinValue(1);
     m_editor.setMaxValue(std::numeric_limits<int32_t>::max());
     updateRows();
 }
@@ -101,7 +103,9 @@ bool DlgTradeConfigure_DefVol::GridDefVolumes::onPopModified(EditorPart* edit) {
         VX_ASSERT_FAIL();
         return true;
     }
-    // Only the whole part counts; empty or unreadable text reads 0, stored as 1.
+    // An empty cell is no volume: refused with the field's box, the editor stays.
+    // Any other text reached here as a whole volume the editor's range holds.
+    if (edit->getEditText().empty()) return edit->takeValue().has_value();
     const double typed = std::trunc(edit->getValue());
     const int32_t volume = typed >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
                                                                          : static_cast<int32_t>(typed < 1 ? 1 : typed);

@@ -6,15 +6,14 @@
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <system_error>
 
 #include "Halvane/Configure/Configs.h"
-#include "Halvane/LocalData/LocalData.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
-#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/TradeType.h"
@@ -66,6 +65,24 @@ void setEnabled(VXUIBase& view, bool enabled) {
     view.repaint();
 }
 
+// A whole number as typed into a rule spin (whose range keeps it within 0 to
+// INT32_MAX): none, after the box that says why, for a text the field refuses; an
+// empty optional field reads 0.
+std::optional<uint32_t> takeWhole(RuleSpin& spin, bool emptyIsNone) {
+    VXEditNumeric& edit = spin.edit();
+    if (emptyIsNone && edit.getText().empty()) return 0u;
+    const std::optional<double> v = edit.takeValue();
+    if (!v) {
+        if (edit.getWnd()) edit.setFocus();
+        return std::nullopt;
+    }
+    if (!(*v >= 0 && *v <= 4294967295.0)) {
+        VX_ASSERT_FAIL();
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(*v);
+}
+
 int32_t fieldValue(VXEditField& field, int32_t maximum) {
     const double v = field.getValue();
     if (!(v > 0)) return 0;
@@ -108,7 +125,8 @@ DlgCondition::DlgCondition(ConditionRuleRef rule) : m_rule(std::move(rule)), m_m
         running = m_rule->getState() == ConditionRule::kRunning;
     }
     if (running) {
-        m_rule->pause(kLogTypeModify);
+        // Only while it is edited: stored, it stays running.
+        m_rule->suspend(kLogTypeModify);
         m_restartPending = true;
     }
     m_key = m_rule->getAccGroupKey();
@@ -167,6 +185,12 @@ DlgCondition::~DlgCondition() {
 }
 
 void DlgCondition::setUpChildren() {
+    // Named in their refusals as the import names their columns.
+    m_volume.edit().setFieldName(L"数量");
+    m_count.edit().setFieldName(L"触发次数");
+    m_takeProfit.edit().setFieldName(L"止盈价位");
+    m_stopLoss.edit().setFieldName(L"止损价位");
+    m_trailing.edit().setFieldName(L"止损浮动");
     if (VXUITheme* theme = getCurrentTheme()) {
         setStyle(&theme->dialogPanel);
         m_arrow.setButtonStyle(&theme->transparentButton);
@@ -372,33 +396,45 @@ bool DlgCondition::toConditionRule(ConditionRule& rule) {
         return false;
     }
 
+    // Volume, count and distances as typed, or refused with the box that names the
+    // field: never capped at 32 bits nor cut to their leading digits. An empty
+    // distance is none; a closing order's distances are not read.
+    const std::optional<uint32_t> volume = takeWhole(m_volume, false);
+    if (!volume) return false;
+    std::optional<uint32_t> count = 0u;
+    if (triggerType == ConditionRule::kTriggerPrice && !(count = takeWhole(m_count, false))) return false;
+    const bool close = m_close.isChecked();
+    std::optional<uint32_t> tp = 0u, sl = 0u, trailing = 0u;
+    if (!close) {
+        if (!(tp = takeWhole(m_takeProfit, true)) || !(sl = takeWhole(m_stopLoss, true))) return false;
+        if ((*tp != 0 || *sl != 0) && !(trailing = takeWhole(m_trailing, true))) return false;
+    }
+
     rule.codeKey = m_code;
     rule.validity = m_cmbValid.getValue();
     rule.hedge = m_cmbHedge.getHedgeType() ? m_cmbHedge.getHedgeType() : '1';
     rule.priceType = priceType;
     rule.price = priceType == CmbPriceBase::kLimit ? typed : INVALID_VALUE;
-    rule.volume = m_volume.readCount();
+    rule.volume = *volume;
     rule.direction = m_buy.isChecked() ? '0' : '1';
-    const bool close = m_close.isChecked();
     rule.offset = close ? '1' : '0';
     rule.triggerType = triggerType;
     if (triggerType == ConditionRule::kTriggerPrice) {
         rule.triggerPriceType = m_trgPriceType.getValue();
-        rule.triggerCount = m_count.readCount();
+        rule.triggerCount = *count;
         rule.compareType = m_compare.getValue();
         rule.triggerPrice = triggerPrice;
     } else if (triggerType == ConditionRule::kTriggerTime) {
         rule.triggerTime = static_cast<uint32_t>(fieldValue(m_time.hour, 23) * 10000 +
                                                  fieldValue(m_time.minute, 59) * 100 + fieldValue(m_time.second, 59));
     }
-    const uint32_t tp = m_takeProfit.readCount(), sl = m_stopLoss.readCount();
-    if (close || (tp == 0 && sl == 0)) {
+    if (close || (*tp == 0 && *sl == 0)) {
         rule.takeProfit = rule.stopLoss = rule.stopLossFloat = 0;
         rule.takeProfitPriceType = rule.stopLossPriceType = CmbPriceBase::kCounter;
     } else {
-        rule.takeProfit = tp;
-        rule.stopLoss = sl;
-        rule.stopLossFloat = m_trailing.readCount();
+        rule.takeProfit = *tp;
+        rule.stopLoss = *sl;
+        rule.stopLossFloat = *trailing;
         rule.takeProfitPriceType = m_takeProfitType.getValue();
         rule.stopLossPriceType = m_stopLossType.getValue();
     }
@@ -415,8 +451,21 @@ void DlgCondition::confirm() {
         return;
     }
     if (m_modify) {
+        auto before = std::make_shared<ConditionRule>(m_key);
+        {
+            std::shared_lock lock(m_rule->ruleLock());
+            copyEditedFields(*m_rule, *before);
+        }
         if (!commitModify()) return;
-        if (LocalData* store = AccountMgr::getStore()) store->addConditionRef(m_rule);
+        // On disk before the editor closes; otherwise the rule keeps what it had.
+        if (!ConditionRules::writeNow({m_rule})) {
+            {
+                std::unique_lock lock(m_rule->ruleLock());
+                copyEditedFields(*before, *m_rule);
+            }
+            showErrorEx(this, kModifyNotSaved);
+            return;
+        }
         CompanyMsgCenter::getInstance()._post(ConditionRule::kEventChanged);
         if (VXWnd* wnd = getWnd()) wnd->closeWnd(DlgResult::Yes);
         return;

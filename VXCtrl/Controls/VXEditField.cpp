@@ -9,6 +9,8 @@
 
 VXEditField::VXEditField(VXUIBase* parent, IRow* row, wchar_t sep)
     : VXEditNumeric(parent, nullptr), m_row(row), m_sep(sep) {
+    // Positional digits with the separators moving on: the range corrects them.
+    setCompoundField(true);
     setStep(1);
     setRange(0, std::numeric_limits<double>::max());
     if (VXUITheme* theme = getCurrentTheme()) setEditStyle(&theme->numericEdit);

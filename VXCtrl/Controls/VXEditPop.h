@@ -3,6 +3,8 @@
 // VXEditPop reports a changed text when Enter is pressed or the focus leaves; Escape
 // hides it without a report. VXPopFocusT commits a number through an owner's member
 // function that may refuse it: a refused value keeps the editor open and the focus in it.
+// Over a number edit, a text that is no value of the field is refused (its box shown)
+// before the owner is asked.
 
 #include <cmath>
 #include <string>
@@ -87,6 +89,10 @@ public:
     void clearInitialValue() { m_hasInitial = false; }
 
     bool commit() override {
+        // A number edit's text is taken as typed or refused, before the owner sees it.
+        if constexpr (requires(E& e) { e.takeValue(); }) {
+            if (!this->getEditText().empty() && !this->takeValue()) return false;
+        }
         if (!this->getEditText().empty()) {
             if (m_hasInitial && std::fabs(this->getValue() - m_initial) < 1e-6) return true;
         } else if (!m_hasInitial) {

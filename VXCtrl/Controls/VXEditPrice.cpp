@@ -44,7 +44,8 @@ bool VXEditPrice::setFocus() {
 }
 
 bool VXEditPrice::isSkipChar(wchar_t ch) {
-    if (m_inputMode && ch == L'.') return decimals() <= 0;
+    // Also in a whole-number price: a dropped point would join the digits around it.
+    if (m_inputMode && ch == L'.') return false;
     return VXEditNumeric::isSkipChar(ch);
 }
 

@@ -7,6 +7,7 @@
 // buttons commits first; the buttons step the value as in any spin edit.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "VXCtrl/Controls/VXEditPop.h"
@@ -20,6 +21,7 @@ public:
 
     std::wstring& getEditText() { return this->edit().getEditText(); }
     double getValue() { return this->edit().getValue(); }
+    std::optional<double> takeValue() { return this->edit().takeValue(); }
     void setValue(double x) { this->edit().setValue(x); }
     void selAll() { this->edit().selAll(); }
 };

@@ -1,13 +1,18 @@
-// Numeric and price edits and the in-place editors: the character filter, the
-// decimals limit, stepping, range correction on focus loss, the invalid values that
-// empty the text, the price input mode and the commit rules of the pop-up editors.
+// Numeric and price edits and the in-place editors, typed into through the key path:
+// what typed keys and pastes show, what the field refuses and when (taken by its
+// owner, focus leaving), stepping on the step's grid within the range, the invalid
+// values that empty the text, the price input mode and the commit rules of the
+// pop-up editors.
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "tests/VXCtrl/TypingSupport.h"
 #include "tests/VXCtrl/UITestSupport.h"
 #include "VXCtrl/Controls/VXEditPop.h"
 #include "VXCtrl/Controls/VXEditPrice.h"
@@ -43,6 +48,7 @@ protected:
     static void keyDown(VXEdit* e, uint32_t vk) { e->onKeyboard(WndMsg::KeyDown, vk, nullptr); }
 
     Changes changes;
+    vxtest::BoxTexts boxes{*hp};
     VXUIBase root;
     VXWnd wnd;
     VXEditNumeric* num = nullptr;
@@ -50,55 +56,144 @@ protected:
     VXEdit* other = nullptr;
 };
 
-TEST_F(NumericTest, PasteSkipsLineBreaksAndStopsAtTheFirstRefusedCharacter) {
-    struct {
-        std::wstring paste, text;
-    } cases[] = {{L"12\r\n34", L"1234"}, {L"12x34", L"12"}};
-    for (auto& c : cases) {
-        num->setText(L"");
-        changes.changed = 0;
-        num->pasteText(c.paste);
-        EXPECT_EQ(num->getText(), c.text);
-        EXPECT_EQ(changes.changed, 1);
+// Keys typed into the edit show as typed, and the field refuses, naming itself,
+// what is no value of it: a '.' in a whole-number field is kept (never dropped so
+// that "2.7" joins into 27), so are digits beyond the field's decimals and a sign
+// where the minimum allows none.
+TEST_F(NumericTest, TypedKeysShowAsTypedAndWhatTheFieldCannotTakeIsRefused) {
+    struct Case {
+        double step, lo, hi;
+        std::wstring typed, shown, refusal;  // refusal empty: taken
+        double value;
+    } cases[] = {
+        {1, 1, 1e9, L"2.7", L"2.7", L"数量：须为整数，“2.7”不是整数", 0},
+        {1, 1, 1e9, L"2.0", L"2.0", L"", 2},
+        {1, 1, 1e9, L"2.7.", L"2.7", L"数量：须为整数，“2.7”不是整数", 0},  // a number has one point
+        {0.01, 0, 1e9, L"1.234", L"1.234", L"数量：最多2位小数，“1.234”有3位", 0},
+        {0.01, 0, 1e9, L"1.230", L"1.230", L"", 1.23},
+        {1, 1, 1e9, L"-5", L"-5", L"数量：不能为负数", 0},
+        {1, -9, 9, L"5-", L"5", L"", 5},  // a sign only where the text starts
+        {1, -9, 9, L"-", L"-", L"数量：“-”不是有效的数字", 0},
+        {1, 1, 1e9, L"0", L"0", L"数量：不能小于1", 0},
+        {1, 1, 2147483647, L"99999999999", L"99999999999", L"数量：不能大于2147483647", 0},
+        {1, 1, 1e9, L"", L"", L"请输入数量", 0},
+    };
+    num->setFieldName(L"数量");
+    ASSERT_TRUE(num->setFocus());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(to_utf8String(c.typed));
+        num->setEmpty();
+        num->setStep(c.step);
+        num->setRange(c.lo, c.hi);
+        vxtest::typeKeys(*hp, wnd.getHWND(), c.typed);
+        EXPECT_EQ(num->getText(), c.shown);
+        EXPECT_EQ(num->refusal(), c.refusal);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(num->takeValue(), std::optional<double>(c.value));
+        } else {
+            EXPECT_EQ(num->takeValue(), std::nullopt);
+            EXPECT_EQ(boxes.take(), std::vector<std::wstring>{c.refusal});
+        }
     }
 }
 
-TEST_F(NumericTest, StepOfOneHundredthRefusesAThirdDecimalButNotBeforeThePoint) {
-    num->setStep(0.01);
-    EXPECT_EQ(num->decimals(), 2);
-    num->setText(L"1.23");
-    type(num, L"4");
-    EXPECT_EQ(num->getText(), L"1.23");
-    num->onKeyboard(WndMsg::KeyDown, VK_HOME, nullptr);
-    type(num, L"4");
-    EXPECT_EQ(num->getText(), L"41.23");
+// A price edit with a whole-number tick keeps a '.' typed in its input mode too.
+TEST_F(NumericTest, PriceInputModeKeepsAPointInAWholeNumberPrice) {
+    price->setStep(1);
+    price->setText(L"3850");
+    ASSERT_TRUE(price->setFocus());
+    vxtest::typeKeys(*hp, wnd.getHWND(), L"12.5");
+    EXPECT_EQ(price->getText(), L"12.5");
+    EXPECT_EQ(price->refusal(), L"须为整数，“12.5”不是整数");
 }
 
-TEST_F(NumericTest, MinusOnlyWhereTheMinimumAllowsAndOnlyAtTheStart) {
-    num->setRange(0, 100);
-    type(num, L"-");
-    EXPECT_EQ(num->getText(), L"");
+// Focus leaving takes the value: a refused text stays as typed (not joined, not
+// pulled to a bound) and its box says why once the focus has moved; a text the
+// field takes, or the same refusal again, shows no box.
+TEST_F(NumericTest, FocusLeavingRefusesWithoutBendingTheText) {
+    num->setFieldName(L"倍数");
+    num->setStep(1);
+    num->setRange(1, 100);
+    struct Case {
+        std::wstring typed, refusal;
+    } cases[] = {
+        {L"2.7", L"倍数：须为整数，“2.7”不是整数"},
+        {L"0", L"倍数：不能小于1"},
+        {L"250", L"倍数：不能大于100"},
+        {L"25", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(to_utf8String(c.typed));
+        ASSERT_TRUE(num->setFocus());
+        num->selAll();
+        vxtest::typeKeys(*hp, wnd.getHWND(), c.typed);
+        ASSERT_TRUE(other->setFocus());
+        app->uiThread().processEvents();
+        EXPECT_EQ(num->getText(), c.typed);
+        EXPECT_EQ(boxes.take(), c.refusal.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.refusal});
+    }
+    // Taken by the owner first: the focus leaving does not say it again.
+    ASSERT_TRUE(num->setFocus());
+    num->selAll();
+    vxtest::typeKeys(*hp, wnd.getHWND(), L"0");
+    EXPECT_FALSE(num->takeValue());
+    ASSERT_TRUE(other->setFocus());
+    app->uiThread().processEvents();
+    EXPECT_EQ(boxes.take(), std::vector<std::wstring>{L"倍数：不能小于1"});
+}
+
+// A paste lands whole or not at all, never bent: blanks and a line end around it
+// are no part of the number; separators, full-width digits, hexadecimal and a sign
+// the field allows none of refuse it with a box, and the text stays.
+TEST_F(NumericTest, PasteLandsWholeOrIsRefused) {
+    struct Case {
+        const char* what;
+        double lo;  // 0: no sign; -1e9: signed
+        std::wstring clip, text, box;
+    } cases[] = {
+        {"thousands separator", 0, L"1,000", L"7", L"数量：粘贴的“1,000”不是数字"},
+        {"blanks around", 0, L" 12 ", L"712", L""},
+        {"a spreadsheet cell's line end", 0, L"12\r\n", L"712", L""},
+        {"full-width digits", 0, L"１２", L"7", L"数量：粘贴的“１２”不是数字"},
+        {"minus zero where no sign is allowed", 0, L"-0", L"7", L"数量：不能为负数"},
+        {"hexadecimal", 0, L"0x10", L"7", L"数量：粘贴的“0x10”不是数字"},
+        {"a break inside", 0, L"1\r\n2", L"7", L"数量：粘贴的“1??2”不是数字"},
+        {"a fraction", 0, L"2.5", L"72.5", L""},
+        {"minus zero at the start of a signed field", -1e9, L"-0", L"-07", L""},
+        {"minus inside the text", -1e9, L"-1", L"7", L"数量：粘贴后“7-1”不是数字"},
+    };
+    num->setFieldName(L"数量");
+    num->setStep(0.1);
+    ASSERT_TRUE(num->setFocus());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        num->setRange(c.lo, 1e9);
+        num->setText(L"7");
+        // At the end, or at the start for a leading sign.
+        if (c.clip[0] == L'-' && c.lo < 0 && c.text[0] == L'-')
+            vxtest::typeKey(*hp, wnd.getHWND(), 0xff50 /* Home */);
+        changes.changed = 0;
+        vxtest::pasteKeys(*hp, wnd, c.clip);
+        EXPECT_EQ(num->getText(), c.text);
+        EXPECT_EQ(changes.changed, c.box.empty() ? 1 : 0);
+        EXPECT_EQ(boxes.take(), c.box.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.box});
+    }
+    num->setText(L"-0");
+    EXPECT_EQ(num->takeValue(), std::optional<double>(0.0));  // -0 is 0 exactly
+}
+
+// A sign or a point typed over a selection that holds the old one replaces it.
+TEST_F(NumericTest, SignAndPointReplaceTheSelectedOnes) {
     num->setRange(-10, 100);
-    type(num, L"5-");  // not after a digit
-    EXPECT_EQ(num->getText(), L"5");
-    num->onKeyboard(WndMsg::KeyDown, VK_HOME, nullptr);
-    type(num, L"--");  // once only
-    EXPECT_EQ(num->getText(), L"-5");
+    num->setStep(0.1);
+    ASSERT_TRUE(num->setFocus());
+    vxtest::typeKeys(*hp, wnd.getHWND(), L"-5.5");
     num->selAll();
-    type(num, L"-");  // replacing the old one is fine
+    vxtest::typeKeys(*hp, wnd.getHWND(), L"-");
     EXPECT_EQ(num->getText(), L"-");
-}
-
-TEST_F(NumericTest, PointOnlyWithDecimalsAndOnlyOnceUnlessItIsReplaced) {
-    type(num, L"1.");  // step 1: no decimals
-    EXPECT_EQ(num->getText(), L"1");
-    num->setStep(0.01);  // more decimals rewrite the value
-    EXPECT_EQ(num->getText(), L"1.00");
-    num->setText(L"");
-    type(num, L"1.5.");
-    EXPECT_EQ(num->getText(), L"1.5");
+    num->setText(L"1.5");
     num->selAll();
-    type(num, L".");  // the old point lies in the replaced selection
+    vxtest::typeKeys(*hp, wnd.getHWND(), L".");
     EXPECT_EQ(num->getText(), L".");
 }
 
@@ -122,18 +217,42 @@ TEST_F(NumericTest, StepDecimalsAndTheBadSteps) {
     EXPECT_EQ(num->getText(), L"1.5");  // a negative step steps by its size
 }
 
-TEST_F(NumericTest, IncGoesToTheNearestMultipleInItsDirection) {
-    num->setText(L"10.3");
-    EXPECT_TRUE(num->inc(1));
-    EXPECT_EQ(num->getText(), L"11");
-    num->setText(L"10.3");
-    EXPECT_TRUE(num->inc(-1));
-    EXPECT_EQ(num->getText(), L"10");
-    num->setRange(0, 11);
-    num->setText(L"11");
-    EXPECT_FALSE(num->inc(1));  // at the bound: no change
-    keyDown(num, VK_DOWN);
-    EXPECT_EQ(num->getText(), L"10");
+// Up and Down step to the next value of the step's grid in their direction and
+// never past a bound: at a bound off the grid nothing moves, and a value beyond the
+// range only moves back into it.
+TEST_F(NumericTest, StepsGoToTheNextGridValueInTheirDirectionWithinTheRange) {
+    struct Case {
+        double step, lo, hi;
+        std::wstring typed;
+        uint32_t keysym;
+        std::wstring text;
+    } cases[] = {
+        {1, 0.5, 10.5, L"10.5", vxtest::kKeysymUp, L"10.5"},
+        {1, 0.5, 10.5, L"0.5", vxtest::kKeysymDown, L"0.5"},
+        {1, 0.5, 10.5, L"10.2", vxtest::kKeysymUp, L"10.2"},  // 11 lies past the bound
+        {1, 0.5, 10.5, L"10.2", vxtest::kKeysymDown, L"10"},
+        {1, 0.5, 10.5, L"0.8", vxtest::kKeysymDown, L"0.8"},
+        {1, 0.5, 10.5, L"0.8", vxtest::kKeysymUp, L"1"},
+        {1, 0.5, 10.5, L"20", vxtest::kKeysymUp, L"20"},  // beyond the range: never further
+        {1, 0.5, 10.5, L"20", vxtest::kKeysymDown, L"10"},
+        {1, 0, 1e9, L"10.3", vxtest::kKeysymUp, L"11"},
+        {1, 0, 1e9, L"10.3", vxtest::kKeysymDown, L"10"},
+        {0.2, 0, 1, L"0.9", vxtest::kKeysymUp, L"1.0"},
+        {0.2, 0, 1, L"1.0", vxtest::kKeysymUp, L"1.0"},
+        {0.1, 0, 0.3, L"0.2", vxtest::kKeysymUp, L"0.3"},  // 0.3 / 0.1 is 2.9999…
+    };
+    ASSERT_TRUE(num->setFocus());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(to_utf8String(c.typed) + (c.keysym == vxtest::kKeysymUp ? " up" : " down"));
+        num->setEmpty();
+        num->setStep(c.step);
+        num->setRange(c.lo, c.hi);
+        vxtest::typeKeys(*hp, wnd.getHWND(), c.typed);
+        changes.changed = 0;
+        vxtest::typeKey(*hp, wnd.getHWND(), c.keysym);
+        EXPECT_EQ(num->getText(), c.text);
+        EXPECT_EQ(changes.changed, c.text == c.typed ? 0 : 1);
+    }
 }
 
 TEST_F(NumericTest, EmptyEditTakesTheNearestBoundWhenTheFocusLeaves) {
@@ -267,6 +386,36 @@ TEST_F(NumericTest, RefusedInPlaceCommitKeepsTheFocus) {
     EXPECT_TRUE(other->setFocus());
     EXPECT_TRUE(ed->isHidden());
     EXPECT_EQ(owner.offered, (std::vector<double>{3851, 3851, 3851}));
+}
+
+// Over a whole-number field (a group member's multiple), Enter on "2.7" is refused
+// with the field's box before the owner is asked; the value the owner gets is one
+// the field takes.
+TEST_F(NumericTest, InPlaceEditorRefusesAFractionBeforeItsOwner) {
+    PopOwner owner;
+    using Editor = VXPopFocusT<VXEditNumeric, PopOwner, &PopOwner::onPopModifiedPrice>;
+    auto* ed = root.addNewChild<Editor>(&root, &owner);
+    ed->setRect({10, 130, 210, 158});
+    ed->setStep(1);
+    ed->setRange(1, 1e9);
+    ed->setFieldName(L"倍数");
+    ed->setText(L"2");
+    ed->setInitialValue(2);
+    ASSERT_TRUE(ed->setFocus());
+    ed->selAll();
+    vxtest::typeKeys(*hp, wnd.getHWND(), L"2.7");
+    EXPECT_EQ(ed->getText(), L"2.7");
+    vxtest::typeKey(*hp, wnd.getHWND(), vxtest::kKeysymReturn);
+    EXPECT_TRUE(owner.offered.empty());
+    EXPECT_EQ(boxes.take(), std::vector<std::wstring>{L"倍数：须为整数，“2.7”不是整数"});
+    EXPECT_EQ(ed->getText(), L"2.7");
+    ed->show();
+    ASSERT_TRUE(ed->setFocus());
+    ed->selAll();
+    vxtest::typeKeys(*hp, wnd.getHWND(), L"3");
+    vxtest::typeKey(*hp, wnd.getHWND(), vxtest::kKeysymReturn);
+    EXPECT_TRUE(ed->isHidden());
+    EXPECT_EQ(owner.offered, std::vector<double>{3});
 }
 
 // The spin edit as an in-place editor: its keys arrive in the edit part, yet

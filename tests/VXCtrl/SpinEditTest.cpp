@@ -1,9 +1,12 @@
 // Spin edits on the headless platform: layout, stepping by buttons, keys and the
-// wheel at the range's edges, what is reported, and the caret kept in the edit.
+// wheel at the range's edges (also bounds off the step's grid), typed keys shown as
+// typed, what is reported, and the caret kept in the edit.
 
 #include <string>
 
+#include "Include/VXFunctions.h"
 #include "support/TestSupport.h"
+#include "tests/VXCtrl/TypingSupport.h"
 #include "tests/VXCtrl/UITestSupport.h"
 #include "VXCtrl/Controls/VXSpinEdit.h"
 
@@ -94,6 +97,40 @@ TEST_F(SpinEditTest, StepsByButtonsKeysAndWheelWithinTheRange) {
         }
         EXPECT_EQ(text(), c.text);
         EXPECT_EQ(changes.count, c.reports);
+    }
+}
+
+// Keys typed through the key path into the whole-number spin: "2.7" shows as
+// typed and is refused when the value is taken, never joined into 27. Its
+// buttons step on the step's grid and never past a bound: at a bound off the
+// grid "+" and "−" leave the value where it is.
+TEST_F(SpinEditTest, TypedKeysShowAsTypedAndButtonsHoldAtBoundsOffTheGrid) {
+    spin->edit().setFieldName(L"数量");
+    spin->setMinValue(0.5);
+    spin->setMaxValue(10.5);
+    ASSERT_TRUE(spin->setFocus());
+    vxtest::typeKeys(*hp, wnd.getHWND(), L"2.7");
+    EXPECT_EQ(text(), L"2.7");
+    EXPECT_EQ(spin->edit().refusal(), L"数量：须为整数，“2.7”不是整数");
+    struct Case {
+        const wchar_t* typed;
+        bool plus;
+        const wchar_t* text;
+    } cases[] = {
+        {L"10.5", true, L"10.5"},
+        {L"0.5", false, L"0.5"},
+        {L"10.5", false, L"10"},
+        {L"0.5", true, L"1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(to_utf8String(c.typed) + (c.plus ? " +" : " -"));
+        spin->edit().selAll();
+        vxtest::typeKeys(*hp, wnd.getHWND(), c.typed);
+        ASSERT_EQ(text(), c.typed);
+        changes.count = 0;
+        clickAt(centreOf(c.plus ? spin->plusButton() : spin->minusButton()));
+        EXPECT_EQ(text(), c.text);
+        EXPECT_EQ(changes.count, std::wstring(c.text) == c.typed ? 0 : 1);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Halvane/Frame/DlgAccounts.h"
 #include "Halvane/Logs/Logs.h"
 #include "tests/Halvane/Frame/PanelFixture.h"
+#include "tests/VXCtrl/TypingSupport.h"
 
 namespace {
 
@@ -117,9 +118,10 @@ TEST_F(AccountsPanelTest, RightClickSelectsFirstAndModeCellOutsideGroupsDoesNoth
 }
 
 // The inline edit of a member's multiple (whole, at least 1) or ratio (at
-// least 0.01): what is typed, what is stored. Unreadable and absurd texts take
-// the minimum; an unchanged text reaches nothing.
-TEST_F(AccountsPanelTest, InlineEditStoresWholeMultiplesAndRatiosWithinTheirMinimum) {
+// least 0.01, two decimals): what is typed is stored as typed, or refused with
+// the box that names the field and nothing stored ("2.7" is neither 27 nor 2,
+// an empty or absurd text not the minimum); an unchanged text reaches nothing.
+TEST_F(AccountsPanelTest, InlineEditStoresWhatIsTypedOrRefusesIt) {
     const AccGroupRef multiple = mgr.newAccGroup(L"A倍数组");
     const AccGroupRef ratio = mgr.newAccGroup(L"B比例组");
     ratio->setMultiple(false);
@@ -133,13 +135,22 @@ TEST_F(AccountsPanelTest, InlineEditStoresWholeMultiplesAndRatiosWithinTheirMini
         const wchar_t* typed;
         double stored;
         bool reachesOwner;
+        std::wstring box;  // the refusal, empty for none
     } cases[] = {
-        {&m, 1, 1, L"2.7", 2, true},      {&m, 1, 3, L"0", 1, true},        {&m, 1, 3, L"", 1, true},
-        {&m, 1, 3, L"-1", 1, true},       {&m, 1, 3, L"abc", 1, true},      {&m, 1, 3, L"1e30", 1, true},
-        {&m, 1, 2, L"2", 2, false},       {&r, 2, 1, L"0.004", 0.01, true}, {&r, 2, 1, L"-1", 0.01, true},
-        {&r, 2, 1, L"abc", 0.01, true},   {&r, 2, 1, L"1e30", 0.01, true},  {&r, 2, 1, L"0.5", 0.5, true},
-        {&r, 2, 0.5, L"0.50", 0.5, false},
+        {&m, 1, 1, L"2.7", 1, false, L"倍数：须为整数，“2.7”不是整数"},
+        {&m, 1, 3, L"0", 3, false, L"倍数：不能小于1"},
+        {&m, 1, 3, L"", 3, false, L"请输入倍数"},
+        {&m, 1, 3, L"-1", 3, false, L"倍数：不能为负数"},
+        {&m, 1, 3, L"abc", 3, false, L"倍数：“abc”不是有效的数字"},
+        {&m, 1, 3, L"1e30", 3, false, L"倍数：“1e30”不是有效的数字"},
+        {&m, 1, 3, L"4", 4, true, L""},
+        {&m, 1, 2, L"2", 2, false, L""},
+        {&r, 2, 1, L"0.004", 1, false, L"比例：最多2位小数，“0.004”有3位"},
+        {&r, 2, 1, L"-1", 1, false, L"比例：不能为负数"},
+        {&r, 2, 1, L"0.5", 0.5, true, L""},
+        {&r, 2, 0.5, L"0.50", 0.5, false, L""},
     };
+    vxtest::BoxTexts boxes(*hp);
     for (const Case& c : cases) {
         const AccountRef& acc = *c.account;
         acc->setMultiple(c.before);
@@ -150,11 +161,14 @@ TEST_F(AccountsPanelTest, InlineEditStoresWholeMultiplesAndRatiosWithinTheirMini
         list.editor().setText(c.typed);
         KeyInfo key;
         list.editor().onKeyboard(WndMsg::KeyDown, VK_RETURN, &key);
-        EXPECT_TRUE(list.editor().isHidden()) << c.typed;
+        EXPECT_EQ(boxes.take(), c.box.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.box})
+            << c.typed;
+        if (c.box.empty()) EXPECT_TRUE(list.editor().isHidden()) << c.typed;
         const double now = c.row == 1 ? acc->getMultiple() : acc->getScale();
         EXPECT_DOUBLE_EQ(now, c.stored) << c.typed;
         // The owner forgets the account once it handled the text.
         EXPECT_EQ(!list.editedAccount(), c.reachesOwner) << c.typed;
+        list.editor().cancel();
     }
 }
 

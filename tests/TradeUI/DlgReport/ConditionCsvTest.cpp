@@ -1,13 +1,20 @@
 // The condition-order files without a window: the export read back by the
 // import field by field, the rows and headers the import refuses with their
-// reasons, the encodings and line forms it reads, the file checks, and the
-// export read by a spreadsheet-like reader (Python's csv module).
+// rows, columns and reasons, the cells it refuses rather than bends, the
+// encodings and line forms it reads and the broken ones it names, the file
+// checks, and the export read by a spreadsheet-like reader (Python's csv module).
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -26,6 +33,13 @@
 namespace conditioncsvtest {
 
 using Rejected = std::vector<std::pair<int32_t, std::wstring>>;
+
+// The rows and reasons of the rejected rows, for cases that check only those.
+Rejected reasonsOf(const ConditionCsv::Result& r) {
+    Rejected out;
+    for (const ConditionCsv::Rejection& x : r.rejected) out.emplace_back(x.row, x.reason);
+    return out;
+}
 
 class ConditionCsvTest : public ::testing::Test, public books::BooksEnv {
 protected:
@@ -109,7 +123,7 @@ TEST_F(ConditionCsvTest, ExportThenImportRecreatesEveryAccountOrder) {
     const ConditionCsv::Result back = ConditionCsv::read(text.bytes());
     EXPECT_EQ(back.error, L"");
     // Rows are numbered without the group's empty line.
-    EXPECT_EQ(back.rejected, (Rejected{{4, L"无效的价格"}}));
+    EXPECT_EQ(reasonsOf(back), (Rejected{{4, L"无效的价格"}}));
     ASSERT_EQ(back.rules.size(), 3u);
     limit->price = 3500.123457;
     const std::vector<ConditionRuleRef> expected{limit, price, close};
@@ -127,7 +141,7 @@ TEST_F(ConditionCsvTest, ExportThenImportRecreatesEveryAccountOrder) {
     }
     const ConditionCsv::Result pausedOnly = ConditionCsv::read(ConditionCsv::exportText(ConditionRules::kPausedRules).bytes());
     EXPECT_EQ(pausedOnly.rules.size(), 2u);
-    EXPECT_EQ(pausedOnly.rejected, (Rejected{{3, L"无效的价格"}}));
+    EXPECT_EQ(reasonsOf(pausedOnly), (Rejected{{3, L"无效的价格"}}));
 }
 
 // The header and the 28 fields of a line, as a spreadsheet-like reader reads
@@ -206,8 +220,9 @@ TEST_F(ConditionCsvTest, EachRowIsReadOrRefusedWithItsReason) {
         {L"u1,rb2410,3500,2,买,开仓,投机,时间触发,当日有效,09:05,", L"无效的触发时间", {}},
         {L"u1,rb2410,3500,2,买,开仓,投机,时间触发,当日有效,-1:0:0,", L"无效的触发时间", {}},
         {L"u1,rb2410,3500,2,买,开仓,投机,开盘触发,无效,,", L"无效的有效日期类型", {}},
-        {L"u1,rb2410,3500,2,买,开仓,投机,开盘触发,每日,,", L"",
-         [](const ConditionRule& r) { EXPECT_EQ(r.validity, ConditionRule::kValidToday); }},
+        // A text that names no validity is refused, not read as 当日有效.
+        {L"u1,rb2410,3500,2,买,开仓,投机,开盘触发,每日,,", L"无效的有效日期类型", {}},
+        {L"u1,rb2410,3500,2,买,开仓,投机,开盘触发,,,", L"无效的有效日期类型", {}},
         {L"u1,rb2410,3500,2,买,开仓,投机,开盘触发,永久有效", L"",
          [](const ConditionRule& r) { EXPECT_EQ(r.validity, ConditionRule::kValidAlways); }},
         {L"u1,rb2410,3500,0,买,开仓,投机,开盘触发,当日有效,,", L"无效的数量", {}},
@@ -233,7 +248,7 @@ TEST_F(ConditionCsvTest, EachRowIsReadOrRefusedWithItsReason) {
             if (c.check) c.check(*r.rules[0]);
         } else {
             EXPECT_TRUE(r.rules.empty()) << utf8(c.row);
-            EXPECT_EQ(r.rejected, (Rejected{{1, c.reason}})) << utf8(c.row);
+            EXPECT_EQ(reasonsOf(r), (Rejected{{1, c.reason}})) << utf8(c.row);
         }
     }
 }
@@ -259,7 +274,7 @@ TEST_F(ConditionCsvTest, PriceTriggerAndStopColumns) {
     for (const Case& c : cases) {
         const ConditionCsv::Result r = ConditionCsv::read(file(header, {c.row}));
         if (c.reason.empty()) EXPECT_EQ(r.rules.size(), 1u) << utf8(c.row) << utf8(ConditionCsv::rejectedText(r));
-        else EXPECT_EQ(r.rejected, (Rejected{{1, c.reason}})) << utf8(c.row);
+        else EXPECT_EQ(reasonsOf(r), (Rejected{{1, c.reason}})) << utf8(c.row);
     }
     // Both rows of a pair are taken: nothing checks for duplicates.
     const std::wstring row = L"u1,rb2410,3500,2,买,开仓,投机,开盘触发,当日有效,,,,,,0,0,0,,";
@@ -305,13 +320,13 @@ TEST_F(ConditionCsvTest, EncodingsAndLineFormsOfTheCorpus) {
         const ConditionCsv::Result r = ConditionCsv::read(c.bytes);
         EXPECT_EQ(r.error, c.error) << c.name;
         EXPECT_EQ(r.rules.size(), c.rules) << c.name << " " << utf8(ConditionCsv::rejectedText(r));
-        EXPECT_EQ(r.rejected, c.rejected) << c.name;
+        EXPECT_EQ(reasonsOf(r), c.rejected) << c.name;
     }
     // Text read by its code page: GB18030 names and cells come back as written.
     const ConditionCsv::Result gb = ConditionCsv::read(to_gbk(std::wstring(kHeader) + L"\n" + good + L"\n"));
     ASSERT_EQ(gb.rules.size(), 1u);
     EXPECT_EQ(gb.rules[0]->hedge, '1');
-    EXPECT_EQ(ConditionCsv::rejectedText(ConditionCsv::read(utf16le)), L"第2行：无效的有效日期类型");
+    EXPECT_EQ(ConditionCsv::rejectedText(ConditionCsv::read(utf16le)), L"第2行“有效期”列“无效”：无效的有效日期类型");
 }
 
 // A row of 100,000 cells reads its known columns and stops looking after the
@@ -349,6 +364,18 @@ TEST_F(ConditionCsvTest, FileChecks) {
         EXPECT_EQ(r.error, c.error) << c.name;
         EXPECT_EQ(r.rules.size(), c.rules) << c.name;
     }
+
+    // A named pipe is refused at once, without waiting for a writer.
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    auto pending = std::async(std::launch::async, [&] { return ConditionCsv::readFile(path("pipe")).error; });
+    const bool answered = pending.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!answered) {
+        // Let the reader go before failing: a writer ends its wait.
+        const int writer = ::open(path("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    ASSERT_TRUE(answered) << "the import waited on the pipe";
+    EXPECT_EQ(pending.get(), L"无法打开文件");
 }
 
 // An instrument nobody knows is accepted and added paused; it fails only when
@@ -360,6 +387,106 @@ TEST_F(ConditionCsvTest, UnknownInstrumentFailsOnlyAtResume) {
     ASSERT_EQ(registry().addRule(r.rules[0], ConditionCsv::kLogTypeImport, false), L"");
     EXPECT_EQ(r.rules[0]->getState(), ConditionRule::kPaused);
     EXPECT_EQ(r.rules[0]->resume(), L"没有找到合约信息");
+}
+
+// Every cell that is not exactly a value of its column refuses its row, named
+// with the row and the column and quoted (cut when long): the cell is never
+// read as the number it starts with, rounded, or taken as a time of no day.
+TEST_F(ConditionCsvTest, BadCellsAreRefusedWithTheirRowAndColumn) {
+    const std::wstring header = std::wstring(kHeader) + L"触发价格类型,触发比较方式,触发价格,触发次数,止损价位,止损委托价,";
+    const std::wstring huge(65536, L'9');
+    struct Case {
+        std::wstring row, column, cell, reason;  // reason empty: the row is taken
+    } cases[] = {
+        {L"u1,rb2410,3500,1.9,买,开仓,投机,开盘触发,当日有效,,", L"数量", L"1.9", L"无效的数量"},
+        {L"u1,rb2410,3500,2e3,买,开仓,投机,开盘触发,当日有效,,", L"数量", L"2e3", L"无效的数量"},
+        {L"u1,rb2410,3500,3500abc,买,开仓,投机,开盘触发,当日有效,,", L"数量", L"3500abc", L"无效的数量"},
+        {L"u1,rb2410,3500, 2,买,开仓,投机,开盘触发,当日有效,,", L"数量", L" 2", L"无效的数量"},
+        {L"u1,rb2410,3500,,买,开仓,投机,开盘触发,当日有效,,", L"数量", L"", L"无效的数量"},
+        {L"u1,rb2410,3500,2147483648,买,开仓,投机,开盘触发,当日有效,,", L"数量", L"2147483648", L"无效的数量"},
+        {L"u1,rb2410,3500," + huge + L",买,开仓,投机,开盘触发,当日有效,,", L"数量", std::wstring(24, L'9') + L"…",
+         L"无效的数量"},
+        {L"u1,rb2410,-3500,2,买,开仓,投机,开盘触发,当日有效,,", L"价格", L"-3500", L"无效的价格"},
+        {L"u1,rb2410,3500abc,2,买,开仓,投机,开盘触发,当日有效,,", L"价格", L"3500abc", L"无效的价格"},
+        {L"u1,rb2410,2e3,2,买,开仓,投机,开盘触发,当日有效,,", L"价格", L"2e3", L"无效的价格"},
+        {L"u1,rb2410,0,2,买,开仓,投机,开盘触发,当日有效,,", L"价格", L"0", L"无效的价格"},
+        {L"u1,rb2410,3500.,2,买,开仓,投机,开盘触发,当日有效,,", L"价格", L"3500.", L"无效的价格"},
+        {L"u1,rb2410,0." + huge + L",2,买,开仓,投机,开盘触发,当日有效,,", L"价格",
+         L"0." + std::wstring(22, L'9') + L"…", L"无效的价格"},
+        {L"u1,rb2410,3500,2,买,开仓,投机,时间触发,当日有效,25:61:61,", L"触发时间", L"25:61:61", L"无效的触发时间"},
+        {L"u1,rb2410,3500,2,买,开仓,投机,时间触发,当日有效,9:05:00 ,", L"触发时间", L"9:05:00 ", L"无效的触发时间"},
+        {L"u1,rb2410,3500,2,买,开仓,投机,时间触发,当日有效,,", L"触发时间", L"", L"无效的触发时间"},
+        {L"u1,rb2410,3500,2,买,开仓,投机,价格触发,当日有效,,最新价,<=,-3500,1,,,", L"触发价格", L"-3500",
+         L"无效的触发价格"},
+        {L"u1,rb2410,3500,2,买,开仓,投机,价格触发,当日有效,,最新价,<=,3490,1.5,,,", L"触发次数", L"1.5",
+         L"无效的触发次数"},
+        {L"u1,rb2410,3500,2,买,开仓,投机,开盘触发,当日有效,,,,,,5abc,对手价,", L"止损价位", L"5abc",
+         L"无效的止损价位"},
+        {L"u1,rb2410\x01,3500,2,买,开仓,投机,开盘触发,当日有效,,", L"合约代码", L"rb2410?", L"合约代码不存在"},
+        {L"u1,rb2410,3500,2,买,开仓,投机,开盘触发,当日有效,,,,,,,,", L"", L"", L""},
+    };
+    std::vector<std::wstring> rows;
+    for (const Case& c : cases) rows.push_back(c.row);
+    const ConditionCsv::Result r = ConditionCsv::read(file(header, rows));
+    ASSERT_EQ(r.error, L"");
+    EXPECT_EQ(r.rules.size(), 1u);
+    size_t next = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        if (c.reason.empty()) continue;
+        ASSERT_LT(next, r.rejected.size());
+        EXPECT_EQ(r.rejected[next++], (ConditionCsv::Rejection{static_cast<int32_t>(i + 1), c.column, c.cell, c.reason}))
+            << utf8(c.row.substr(0, 80));
+    }
+    EXPECT_EQ(next, r.rejected.size());
+    // Each line of the box: the row, the column, the cell as written, the reason.
+    const std::wstring text = ConditionCsv::rejectedText(r);
+    EXPECT_EQ(text.substr(0, text.find(L"\r\n")), L"第1行“数量”列“1.9”：无效的数量");
+    EXPECT_NE(text.find(L"\r\n第5行“数量”列（空）：无效的数量\r\n"), std::wstring::npos);
+}
+
+// A column the header lacks is named in the reason alone, with the row.
+TEST_F(ConditionCsvTest, MissingColumnIsNamedInTheReason) {
+    const ConditionCsv::Result r =
+        ConditionCsv::read(file(kHeader, {L"u1,rb2410,3500,2,买,开仓,投机,价格触发,当日有效,,"}));
+    ASSERT_EQ(r.rejected.size(), 1u);
+    EXPECT_EQ(r.rejected[0], (ConditionCsv::Rejection{1, L"", L"", L"缺少字段：触发价格类型"}));
+    EXPECT_EQ(ConditionCsv::rejectedText(r), L"第1行：缺少字段：触发价格类型");
+}
+
+// A byte that breaks the file's encoding ends the import naming its offset from
+// the file's start; a UTF-8 file with one stray byte is not read as GB18030
+// (which would report every header name missing), wherever the byte is.
+TEST_F(ConditionCsvTest, BrokenEncodingNamesTheByteOffset) {
+    const std::string head = utf8(std::wstring(kHeader) + L"\r\n");
+    const std::string row = utf8(L"u1,rb2410,3500,2,买,开仓,投机,开盘触发,当日有效,,\r\n");
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t u : to_u16(std::wstring(kHeader) + L"\r\n")) {
+        utf16.push_back(static_cast<char>(u & 0xFF));
+        utf16.push_back(static_cast<char>(u >> 8));
+    }
+    const size_t lone = utf16.size();
+    utf16 += std::string("\x00\xD8\x41\x00", 4);  // a high surrogate, then 'A'
+    const std::string gb = to_gbk(std::wstring(kHeader) + L"\r\n");
+    const auto at = [](size_t offset, const wchar_t* encoding) {
+        return fmt::format(L"文件编码无效：偏移{}字节处不是有效的{}字符", offset, encoding);
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::wstring error;
+    } cases[] = {
+        {"UTF-8, a stray byte in a row", head + "u1\xFF" + row, at(head.size() + 2, L"UTF-8")},
+        {"UTF-8, a stray byte in the header", utf8(L"账号,") + "\xC0" + head + row, at(utf8(L"账号,").size(), L"UTF-8")},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + head + "\xFE" + row, at(head.size() + 3, L"UTF-8")},
+        {"UTF-16LE, half a pair", utf16, at(lone, L"UTF-16LE")},
+        {"GB18030, a byte no character starts with", gb + "u1,\xFF" + to_gbk(L"rb2410\r\n"), at(gb.size() + 3, L"GB18030")},
+    };
+    for (const Case& c : cases) {
+        const ConditionCsv::Result r = ConditionCsv::read(c.bytes);
+        EXPECT_EQ(r.error, c.error) << c.name;
+        EXPECT_TRUE(r.rules.empty() && r.rejected.empty()) << c.name;
+    }
 }
 
 // The demo's sample file, written as a spreadsheet writes it (UTF-8 with its

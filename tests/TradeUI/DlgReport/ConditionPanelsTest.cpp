@@ -347,7 +347,7 @@ TEST_F(ConditionPanelsTest, ExportAndImportThroughTheDialogs) {
     EXPECT_EQ(asked[1].title, L"导入条件单");
     EXPECT_EQ(asked[1].filters.size(), 2u);
     ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(boxes.seen[0].text, L"第2行：无效的投机类型");
+    EXPECT_EQ(boxes.seen[0].text, L"第2行“投保”列“投”：无效的投机类型");
     EXPECT_EQ(panel.grid().getRowCount(), 2);
     EXPECT_EQ(listOf(ConditionRules::kPausedRules).size(), 2u);
 

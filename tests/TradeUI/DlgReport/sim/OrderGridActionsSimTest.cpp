@@ -335,9 +335,10 @@ TEST_F(OrderGridActionsSim, ARefusedCancelArmsNoConditionOrder) {
     EXPECT_EQ(grid.selectedKeys().count(key), 1u);
 }
 
-// The cell editors at the broker: the same price and an emptied or zero
-// volume close the editor and send nothing; a valid price cancels the order
-// and places it again at that price, without a box ("t12" off).
+// The cell editors at the broker: the same price and an emptied volume close
+// the editor and send nothing; a typed 0 is no volume and is refused with its
+// box, sending nothing; a valid price cancels the order and places it again at
+// that price, without a box ("t12" off).
 TEST_F(OrderGridActionsSim, AnEditedPriceCancelsAndPlacesTheOrderAgainAtIt) {
     auto a = ready(2, "u1");
     AccOrderGrid& grid = gridOf(a);
@@ -347,13 +348,21 @@ TEST_F(OrderGridActionsSim, AnEditedPriceCancelsAndPlacesTheOrderAgainAtIt) {
     ASSERT_TRUE(grid.openEditor(0, AccOrderGridBase::kColPrice, RECT{0, 0, 80, 20}));
     grid.priceEditor().setText(L"3490");
     EXPECT_TRUE(grid.priceEditor().commit());
-    for (const wchar_t* volume : {L"", L"0"}) {
-        ASSERT_TRUE(grid.openEditor(0, AccOrderGridBase::kColVolume, RECT{0, 0, 80, 20}));
-        grid.volumeEditor().setText(volume);
-        EXPECT_TRUE(grid.volumeEditor().commit()) << volume;
-    }
+    ASSERT_TRUE(grid.openEditor(0, AccOrderGridBase::kColVolume, RECT{0, 0, 80, 20}));
+    grid.volumeEditor().setText(L"");
+    EXPECT_TRUE(grid.volumeEditor().commit());
     run();
     EXPECT_TRUE(boxes.seen.empty());
+    ASSERT_TRUE(grid.openEditor(0, AccOrderGridBase::kColVolume, RECT{0, 0, 80, 20}));
+    grid.volumeEditor().setText(L"0");
+    boxes.answer({L"确定"});
+    EXPECT_FALSE(grid.volumeEditor().commit());
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, L"不能小于1");
+    grid.volumeEditor().cancel();
+    run();
+    boxes.seen.clear();
+    boxes.answer({});
 
     ASSERT_TRUE(grid.openEditor(0, AccOrderGridBase::kColPrice, RECT{0, 0, 80, 20}));
     grid.priceEditor().setText(L"3480");

@@ -77,9 +77,10 @@ TEST_F(DefaultVolumes, RowsAreTheVarietiesWithTheirStoredVolumes) {
     }
 }
 
-// The editor starts from the value the cell shows; 0 and an empty text store
-// 1; after "确定" the order panels read the new value.
-TEST_F(DefaultVolumes, EditorStartsFromTheShownValueAndStoresAtLeastOne) {
+// The editor starts from the value the cell shows; 0, a negative and an empty
+// text are refused with the field's box and store nothing (never 1); after
+// "确定" the order panels read the new value.
+TEST_F(DefaultVolumes, EditorStartsFromTheShownValueAndRefusesNoVolume) {
     withGlobal(R"({"Trade":{"c0":{")" + codeOf(0) + R"(":3}}})");
     open();
     DefVol::GridDefVolumes& grid = page<DefVol>(1).grid();
@@ -90,21 +91,29 @@ TEST_F(DefaultVolumes, EditorStartsFromTheShownValueAndStoresAtLeastOne) {
         bool type;  // false: committed as opened
         std::wstring typed;
         const wchar_t* shown;
+        std::string box;  // "title|text" of the refusal, empty for none
     } steps[] = {
-        {false, L"", L"5"},  // unchanged: stays 5 (the editor opened at 5, not the saved 3)
-        {true, L"0", L"1"},
-        {true, L"7", L"7"},
-        {true, L"", L"1"},  // cleared
-        {true, L"-4", L"1"},
-        {true, L"12", L"12"},
+        {false, L"", L"5", ""},  // unchanged: stays 5 (the editor opened at 5, not the saved 3)
+        {true, L"0", L"5", "错误提示|默认手数：不能小于1"},
+        {true, L"7", L"7", ""},
+        {true, L"", L"7", "错误提示|请输入默认手数"},  // cleared
+        {true, L"-4", L"7", "错误提示|默认手数：不能为负数"},
+        {true, L"12", L"12", ""},
     };
+    BoxCloser closer(hp());
+    size_t boxes = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(to_utf8String(s.typed));
         grid.openEditor(0, RECT{0, 0, 80, 28});
         EXPECT_EQ(editor.edit().getText(), cell(grid, 0, DefVol::kVolume));
         if (s.type) editor.edit().setText(s.typed);
-        EXPECT_TRUE(editor.commit());
+        EXPECT_EQ(editor.commit(), s.box.empty());
         EXPECT_EQ(cell(grid, 0, DefVol::kVolume), s.shown);
+        if (!s.box.empty()) {
+            ASSERT_EQ(closer.boxes().size(), ++boxes);
+            EXPECT_EQ(closer.boxes().back(), s.box);
+        }
+        editor.cancel();
     }
     // The plus button steps from the shown value.
     grid.openEditor(0, RECT{0, 0, 80, 28});

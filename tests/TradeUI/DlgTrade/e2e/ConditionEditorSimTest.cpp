@@ -9,6 +9,7 @@
 // editor's own modal window runs only in the first case, the others drive
 // the editor without one (or in a plain window for its picture).
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include "tests/TradeUI/DlgTrade/PushedLast.h"
 #include "tests/TradeUI/DlgTrade/e2e/OrderUISimTest.h"
 #include "tests/VXCtrl/GoldenImage.h"
+#include "tests/VXCtrl/TypingSupport.h"
 
 namespace vxtest {
 namespace {
@@ -183,9 +185,10 @@ TEST_F(ConditionEditorSimTest, FormOpensTheEditorAndTheConfirmedRuleSendsOnTheTr
     frame.setGroupSelAccGroup(SelAccGroup());
 }
 
-// Modify mode pauses a running rule while the editor lives. 取消 restarts it
-// unchanged; 确定 writes the fields, queues the rule and restarts it; a rule
-// that was paused when opened stays paused whatever the user does.
+// Modify mode pauses a running rule while the editor lives (stored, it stays
+// running). 取消 restarts it unchanged; 确定 writes the fields, stores the
+// rule at once and restarts it; a rule that was paused when opened stays
+// paused whatever the user does.
 TEST_F(ConditionEditorSimTest, ModifyPausesAndRestartsOnlyWhatWasRunning) {
     struct Case {
         const char* name;
@@ -213,7 +216,13 @@ TEST_F(ConditionEditorSimTest, ModifyPausesAndRestartsOnlyWhatWasRunning) {
             local->saveAll();
             if (c.confirm) {
                 dlg.onButtonClicked(&dlg.okButton());
-                EXPECT_GT(local->pendingCount(), 0u) << "queued for saving";
+                const auto stored = local->loadConditions(
+                    [](int32_t day, const JDoc& doc) { return ConditionRule::load(doc.root(), static_cast<uint32_t>(day)); });
+                const auto it = std::find_if(stored.begin(), stored.end(),
+                                             [&](const ConditionRuleRef& r) { return r && r->getID() == rule->getID(); });
+                ASSERT_NE(it, stored.end()) << "stored at once";
+                EXPECT_EQ((*it)->volume, 7u);
+                EXPECT_EQ((*it)->getLeftState(), c.pausedBefore ? ConditionRule::kPaused : ConditionRule::kRunning);
             } else {
                 dlg.onButtonClicked(&dlg.cancelButton());
             }
@@ -433,15 +442,51 @@ TEST_F(ConditionEditorSimTest, ChecksRefuseWithTheirBoxes) {
         EXPECT_EQ(boxes->left(), 0u);
     }
 
-    // Volumes and counts beyond 32 bits are capped, not wrapped.
-    auto dlg = newEditor();
-    typeTrigger(*dlg, L"3500");
-    dlg->volumeEdit().edit().setText(L"99999999999");
-    dlg->countEdit().edit().setText(L"99999999999");
-    auto rule = written(*dlg);
-    ASSERT_TRUE(rule);
-    EXPECT_EQ((*rule)->volume, 2147483647u);
-    EXPECT_EQ((*rule)->triggerCount, 2147483647u);
+}
+
+// Volume, count and distances typed through the keys are taken as typed or
+// refused with the box that names the field: an 11-digit volume is not capped to
+// 2147483647 lots (whose order would only fail at the trigger), "2.7" is neither
+// 27 nor 2, and an empty volume is not 1.
+TEST_F(ConditionEditorSimTest, TypedVolumesAreTakenAsTypedOrRefused) {
+    using Spin = std::function<RuleSpin&(DlgCondition&)>;
+    const Spin volume = [](DlgCondition& d) -> RuleSpin& { return d.volumeEdit(); };
+    const Spin count = [](DlgCondition& d) -> RuleSpin& { return d.countEdit(); };
+    const Spin stopLoss = [](DlgCondition& d) -> RuleSpin& { return d.stopLossEdit(); };
+    struct Case {
+        const char* name;
+        Spin spin;
+        const wchar_t* typed;
+        std::wstring box;  // empty: written
+    } cases[] = {
+        {"11 digits", volume, L"99999999999", L"数量：不能大于2147483647"},
+        {"a fraction", volume, L"2.7", L"数量：须为整数，“2.7”不是整数"},
+        {"empty", volume, L"", L"请输入数量"},
+        {"the most", volume, L"2147483647", L""},
+        {"a count beyond 32 bits", count, L"99999999999", L"触发次数：不能大于2147483647"},
+        {"a stop-loss fraction", stopLoss, L"1.5", L"止损价位：须为整数，“1.5”不是整数"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dlg = newEditor();
+        VXWnd wnd(L"condition", 0u, dlg.get());
+        wnd.show(nullptr, RECT{0, 0, DlgCondition::kWidth, DlgCondition::kHeight}, 0);
+        typeTrigger(*dlg, L"3500");
+        VXEditNumeric& edit = c.spin(*dlg).edit();
+        ASSERT_TRUE(edit.setFocus());
+        edit.selAll();
+        vxtest::typeKeys(*hp, wnd.getHWND(), c.typed);
+        if (*c.typed == 0) vxtest::typeKey(*hp, wnd.getHWND(), 0xff08 /* BackSpace */);
+        EXPECT_EQ(edit.getText(), c.typed);
+        boxes->seen.clear();
+        boxes->answer(c.box.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"确定"});
+        auto rule = written(*dlg);
+        EXPECT_EQ(rule.has_value(), c.box.empty());
+        EXPECT_EQ(boxes->seen.empty() ? L"" : boxes->seen[0].text, c.box);
+        if (rule && c.spin(*dlg).edit().fieldName() == L"数量") EXPECT_EQ((*rule)->volume, 2147483647u);
+        EXPECT_EQ(edit.getText(), c.typed);  // the refused text stays as typed
+        wnd.destroyWnd();
+    }
 }
 
 // Each trigger radio writes its type; the time trigger at 9:05:30 writes

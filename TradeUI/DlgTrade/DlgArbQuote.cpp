@@ -8,6 +8,8 @@
 
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Order/RootSmartOrderBase.h"
+#include "Trade/VXTrade/Order/SmartOrderBase.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
@@ -48,12 +50,34 @@ bool DlgArbQuote::Button::sendLegOrder() {
         request.target = SelAccGroup(std::static_pointer_cast<SelAccGroupBase>(acc));
     const SelItemKey item = m_owner->selItem();
     const SelItemKey::ArbView position = item.arbPosKeyView();
-    const bool started =
-        TradeOrders::startOrder(request, &position, kind == 1 ? kLogOpenLeg : kLogCloseLeg) != nullptr;
-    // Sent or not, the leg waits for the position's next recompute.
+    const std::shared_ptr<RootSmartOrderBase> started =
+        TradeOrders::startOrder(request, &position, kind == 1 ? kLogOpenLeg : kLogCloseLeg);
+    m_sent = started;
+    m_sentVolume = volume;
+    m_sentKind = kind;
+    // Sent or not, the leg waits for the position's next recompute; a sent
+    // one waits for its order as well.
     disable();
     repaint();
-    return started;
+    return started != nullptr;
+}
+
+bool DlgArbQuote::Button::waitsForItsOrder(uint8_t recomputedKind, int32_t recomputed) const {
+    const std::shared_ptr<RootSmartOrderBase> sent = m_sent.lock();
+    if (!sent || recomputed != m_sentVolume || recomputedKind != m_sentKind) return false;
+    const SmartOrderBase* node = sent->getOrder();
+    if (!node) return false;
+    const uint16_t flags = node->getFlags();
+    if ((flags & SmartOrderBase::kFinished) == 0) return true;
+    // Ended: refused or cancelled untouched leaves the leg to send again; a
+    // fill the position has not booked yet still stands for the lots.
+    return (flags & (SmartOrderBase::kTraded | SmartOrderBase::kAllTraded)) != 0;
+}
+
+void DlgArbQuote::Button::forgetSent() {
+    m_sent.reset();
+    m_sentVolume = 0;
+    m_sentKind = 0;
 }
 
 DlgArbQuote::DlgArbQuote(DlgTradeBase* owner, DlgFiveQuoteBase::INotify* notify) : DlgFiveQuoteBase(owner, notify) {
@@ -64,6 +88,9 @@ DlgArbQuote::DlgArbQuote(DlgTradeBase* owner, DlgFiveQuoteBase::INotify* notify)
 SelItemKey DlgArbQuote::selItem() const { return owner() ? owner()->getSelItemKey() : m_item; }
 
 void DlgArbQuote::setSelItemKey(const SelItemKey& item) {
+    // A sent leg belongs to the position it was sent for.
+    if (!(item == m_item))
+        for (Button* b : m_buttons) b->forgetSent();
     m_item = item;
     m_arb.reset();
     m_combination.reset();
@@ -165,12 +192,19 @@ void DlgArbQuote::updateLegButtons() {
         b.code = l.code;
         b.hedgeFlag = l.hedgeFlag;
         b.orderCondition = l.orderCondition;
-        b.volume = opens ? l.missVolume : l.moreVolume;
+        const int32_t volume = opens ? l.missVolume : l.moreVolume;
+        const bool waits = b.waitsForItsOrder(b.kind, volume);
+        b.volume = volume;
         const int32_t top = box.top + static_cast<int32_t>(leg) * 3 * rowH + (askRow ? 1 : 2) * rowH;
         const RECT r{box.right - px(8) - width, top + px(2), box.right - px(8), top + rowH - px(2)};
         if (!(b.getRect() == r)) b.setRect(r);
-        // Recomputed from the position: a sent leg may be sent again.
-        b.enable();
+        // A leg whose order still works stays off; otherwise it may be sent again.
+        if (waits) {
+            b.disable();
+        } else {
+            b.forgetSent();
+            b.enable();
+        }
         if (b.volume != 0) b.show();
         else b.hide();
         b.repaint();

@@ -19,6 +19,7 @@
 
 class AccountBase;
 class ArbCodeInfo;
+class RootSmartOrderBase;
 class ArbPosInfo;
 class DlgArbQuote;
 
@@ -47,8 +48,14 @@ public:
 
         const wchar_t* getText(wchar_t* buffer, size_t capacity) override;
         // Sends the leg order; refused (nothing sent) for a volume below 1, an
-        // account that is gone or a disabled button (sent, not recomputed yet).
+        // account that is gone or a disabled button (its leg order still works).
         bool sendLegOrder();
+        // Whether the button must stay disabled when recomputed to this kind
+        // and volume: its leg order works, or ended with a fill the position
+        // has not shown yet (the figure is still the one it was sent against).
+        bool waitsForItsOrder(uint8_t kind, int32_t volume) const;
+        // Forgets the order sent (another position shown).
+        void forgetSent();
 
         char direction() const { return m_direction; }
         uint8_t kind = 0;  // 0 "多腿平仓", 1 "缺腿补仓"
@@ -61,6 +68,9 @@ public:
     private:
         DlgArbQuote* m_owner;
         char m_direction;
+        std::weak_ptr<RootSmartOrderBase> m_sent;  // the leg order started last; owned by its account
+        int32_t m_sentVolume = 0;                  // the figure it was sent against
+        uint8_t m_sentKind = 0;
     };
 
     DlgArbQuote(DlgTradeBase* owner, DlgFiveQuoteBase::INotify* notify);

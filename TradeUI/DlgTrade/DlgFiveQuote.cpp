@@ -19,6 +19,9 @@ constexpr int32_t kLimitImage = 14;
 }  // namespace
 
 void DlgFiveQuote::setSelItemKey(const SelItemKey& item) {
+    // The ladder painted was another instrument's: nothing to click until
+    // this one is painted.
+    if (!(item.code == m_key)) m_painted.reset();
     m_key = item.code;
     repaint();
 }
@@ -70,11 +73,10 @@ void DlgFiveQuote::onMouse(uint32_t code, POINT pt, MouseInfo*) {
     case WndMsg::MouseLeave: setHover(0); break;
     case WndMsg::LButtonDown: {
         const uint8_t row = hitRow(pt);
-        if (row == 0) break;
-        // The price painted in the row, read from the same snapshot rules.
-        const std::optional<FiveQuoteLadder> ladder = currentLadder();
-        if (!ladder) break;
-        if (const std::optional<double> price = ladder->clickPrice(row)) onPriceClicked(row, *price);
+        if (row == 0 || !m_painted) break;
+        // The price painted in the row, not the snapshot of the moment: a
+        // quote after the last paint has not been seen.
+        if (const std::optional<double> price = m_painted->clickPrice(row)) onPriceClicked(row, *price);
         break;
     }
     default: break;
@@ -111,13 +113,17 @@ void DlgFiveQuote::drawRow(VXDC& dc, const FiveQuoteLadder& ladder, int row, con
     }
 }
 
-void DlgFiveQuote::onPaint(VXDC& dc, const RECT&) {
+void DlgFiveQuote::onPaint(VXDC& dc, const RECT& clip) {
     fillBackground(dc);
     if (!notify()) VX_ASSERT_FAIL();
+    // Whatever this paint leaves on screen is what a click hands over: the
+    // rows it draws take the new ladder, rows outside the clip keep theirs.
+    const std::optional<FiveQuoteLadder> before = std::move(m_painted);
+    m_painted.reset();
     if (!m_key) return;
     CodeInfoBasePtr info = m_key->getCodeInfoBase();
     if (!info) return;
-    // One snapshot per paint, not kept.
+    // One snapshot per paint; only the ladder built from it is kept.
     QuoteDataPtr quote = VXQuotation::getInstance().getQuoteData(CodeKey(m_key).getTradeCodeKey());
     if (!quote) return;
     const FiveQuoteLadder ladder = FiveQuoteLadder::build(*quote, info->priceTick);
@@ -139,6 +145,14 @@ void DlgFiveQuote::onPaint(VXDC& dc, const RECT&) {
     const MainThemes& theme = MainThemes::getInstance();
     for (int row = 1; row <= FiveQuoteLadder::kRows; ++row)
         drawRow(dc, ladder, row, kLabels[row], info->priceDecimals, base, rowRect(row));
+    m_painted = before ? *before : FiveQuoteLadder();
+    const auto [priceLeft, priceRight] = priceColumn();
+    for (int row = 1; row <= FiveQuoteLadder::kRows; ++row) {
+        const RECT r = rowRect(row);
+        const RECT cell{priceLeft, r.top, priceRight, r.bottom};
+        if (cell.left < clip.right && clip.left < cell.right && cell.top < clip.bottom && clip.top < cell.bottom)
+            m_painted->takeRow(row, ladder);
+    }
     limitImage(FiveQuoteLadder::kUpperRow, theme.upperLimitImage);
     limitImage(FiveQuoteLadder::kLowerRow, theme.lowerLimitImage);
     separator(box.top + rowH);

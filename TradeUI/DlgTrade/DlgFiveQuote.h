@@ -3,7 +3,9 @@
 // limit, five asks over five bids and the lower limit of the frame's
 // instrument, twelve rows of 24 units. Only the price column takes the
 // mouse: it highlights the row under it, shows the hand cursor and hands a
-// clicked price to the frame. UI thread only.
+// clicked price to the frame. A click hands the price of the ladder last
+// painted, which is what the trader saw: a quote that arrived after that
+// paint moves no clicked price until it is painted too. UI thread only.
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +32,10 @@ public:
     const CodeKey& shownCode() const { return m_key; }
     // The rows for the current quote; empty without an instrument, its record or a quote.
     std::optional<FiveQuoteLadder> currentLadder() const;
+    // The rows as last painted for the shown instrument; empty before the
+    // first paint, after a paint that showed no ladder, or after a change of
+    // instrument.
+    const std::optional<FiveQuoteLadder>& paintedLadder() const { return m_painted; }
 
     SIZE getSize(int32_t width, int32_t height) override;
     void onPaint(VXDC& dc, const RECT& clip) override;
@@ -43,4 +49,5 @@ private:
 
     CodeKey m_key;         // the shown instrument, empty until the first selection
     uint8_t m_hover = 0;   // 0 or the highlighted row
+    std::optional<FiveQuoteLadder> m_painted;  // what the last paint showed of m_key
 };

@@ -2,8 +2,9 @@
 // The quote box of an order panel: a narrow view left of the order form,
 // built by the panel frame before the form, that shows quotes of the frame's
 // selection. Every box reads the current quote when it paints and keeps no
-// copy; it repaints on the hub's quote and recount events while it can be
-// seen. UI thread only.
+// copy of it (the five-level box keeps only the prices it painted, which its
+// clicks hand over); it repaints on the hub's quote and recount events while
+// it can be seen. UI thread only.
 
 #include <cstdint>
 #include <string>

@@ -217,7 +217,18 @@ void DlgOptionSelfClosePrivate::open(const LocalPosInfo& pos) {
 
 void DlgOptionSelfClosePrivate::onApply() {
     const std::optional<int32_t> volume = readVolume();
-    if (!volume || !currentPosition()) return;
+    if (!volume) return;
+    const LocalPosInfoPtr pos = currentPosition();
+    if (!pos) return;
+    // The position's lots available now bound the request: lots closed or
+    // frozen since the dialog opened would be refused by the exchange after
+    // the dialog closed as sent.
+    const int32_t available = pos->getAvailable();
+    if (*volume > available) {
+        focusVolume();
+        showErrorEx(this, fmt::format(kOverAvailable, available).c_str());
+        return;
+    }
     const AccountRef acc = account();
     if (!acc) {
         showError(getWnd(), kNoAccount);

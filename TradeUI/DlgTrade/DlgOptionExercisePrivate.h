@@ -82,6 +82,7 @@ class DlgOptionSelfClosePrivate : public DlgOptionExerciseSelfCloseBase,
 public:
     static constexpr char kFlagOption = '1', kFlagFutures = '3';
     static constexpr int32_t kRadioWidth = 98, kApplyWidth = 198;
+    static constexpr const wchar_t* kOverAvailable = L"数量超过可对冲数：{}";
 
     DlgOptionSelfClosePrivate();
     ~DlgOptionSelfClosePrivate() override;

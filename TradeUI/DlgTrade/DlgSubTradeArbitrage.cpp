@@ -339,7 +339,14 @@ bool DlgSubTradeArbitrage::checkLegs(ArbInsertOrderInfoEx& order, const ArbCodeI
         const CodeKey leg = arb.getLegKey(n);
         const TradeCodeKey* tk = leg ? leg.asTradeCodeKey() : nullptr;
         if (!tk || !leg.getCodeInfo()) return refuse(L"{}腿：合约代码不存在");
-        if (!close) continue;
+        // A leg's lots are ratio × volume, counted in 64 bits: beyond what one
+        // order carries, the spread cannot be opened whole. (A close that
+        // large finds no position holding it, below.)
+        if (!close) {
+            if (static_cast<int64_t>(arb.getLegScale(n)) * volume > INT32_MAX)
+                return refuse(L"{}腿：下单数量超出范围");
+            continue;
+        }
         // Closing a long spread sells it: each leg closes the side it was
         // opened on; closing a short one buys it back, every leg reversed.
         const char legDir = arb.getLegDirType(n);

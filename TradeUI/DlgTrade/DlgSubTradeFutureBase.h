@@ -119,7 +119,25 @@ public:
         std::wstring rowText(int32_t row) const;
     };
 
-    using CodeCombo = CmbCodeLockT<ComboCodeT<ComboCodeView>>;
+    // The instrument field. Leaving its edit puts the chosen code back over
+    // what was typed, and a click elsewhere takes the focus before the click
+    // acts: the text the edit held when it left is kept until the field shows
+    // a code again of its own (a choice, an instrument set, the focus back),
+    // so that the click still sees what the trader saw.
+    class CodeCombo : public CmbCodeLockT<ComboCodeT<ComboCodeView>> {
+    public:
+        using CmbCodeLockT::CmbCodeLockT;
+        bool onEditKillFocus(VXEdit* edit) override;
+        void onEditSetFocus() override;
+        void updateText() override;
+        // What the field shows to the trader now.
+        std::wstring shownText();
+        // The field's own code shows again (after a refusal told of the text).
+        void forgetLeftText() { m_leftText.reset(); }
+
+    private:
+        std::optional<std::wstring> m_leftText;  // typed, replaced when the edit left
+    };
     template <FixedStringT Text, int32_t Value>
     using QuickButton = _ButtonNumeric<Text, Value, ButtonBorderRadiusView>;
 
@@ -186,7 +204,12 @@ public:
     // The price text is usable; else "请输入正确的下单价格" and the focus on
     // the price edit.
     bool checkPriceText();
-    // The frame is still tradable. A click or key can come before the frame
+    // The instrument field names the frame's instrument (any case): a code
+    // half typed ("rb24"), or emptied, is not what an order would go for.
+    // Else "请输入合约" and false.
+    bool checkCodeField();
+    // The instrument field names the instrument (checkCodeField) and the
+    // frame is still tradable. A click or key can come before the frame
     // hears that its instrument expired or left the catalogue, or that the
     // account logged out: then "请选择可交易合约" (or "账号未登录"), trading
     // goes off, and false.

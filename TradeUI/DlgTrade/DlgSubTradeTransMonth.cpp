@@ -20,6 +20,7 @@
 #include "Trade/VXTrade/TradeQueryRequests.h"
 #include "TradeUI/DlgTrade/DlgQuote2Code2Price.h"
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
+#include "TradeUI/DlgTrade/DlgTradeConfirm.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/VXWnd.h"
@@ -249,6 +250,15 @@ bool DlgSubTradeTransMonth::CmbDestCodes::clearSel() {
     return true;
 }
 
+// ---- figures ----
+
+void DlgSubTradeTransMonth::LabelLive::refresh() {
+    std::wstring text = m_fn ? m_fn() : std::wstring();
+    if (text == m_shown) return;
+    m_shown = std::move(text);
+    repaint();
+}
+
 // ---- the panel ----
 
 DlgSubTradeTransMonth::DlgSubTradeTransMonth(DlgTradeBase* frame)
@@ -295,10 +305,18 @@ DlgSubTradeTransMonth::DlgSubTradeTransMonth(DlgTradeBase* frame)
     m_spread.edit().setStep(0.01);
     m_spread.edit().setRange(-VALUE_LIMIT, VALUE_LIMIT);
     m_spread.disable();
-    // The position account starts as the window group's.
+    // Both accounts start as the window group's: a roll opens where it
+    // closes unless the trader chooses another account.
     const SelAccGroup& sel = frame->getGroupSelAccGroup();
-    if (sel && sel.getType() == SelAccGroupKeyView::kAccount)
+    if (sel && sel.getType() == SelAccGroupKeyView::kAccount) {
         m_posGroup.account.setAccountId(static_cast<int32_t>(sel.getID()));
+        m_destGroup.account.setAccountId(static_cast<int32_t>(sel.getID()));
+    }
+    refreshFigures();
+}
+
+void DlgSubTradeTransMonth::refreshFigures() {
+    for (LabelLive* label : {&m_posGroup.pos, &m_lblClosable, &m_destGroup.pos, &m_lblDiff}) label->refresh();
 }
 
 DlgSubTradeTransMonth::~DlgSubTradeTransMonth() { VXQuoteHandler::unregAll(); }
@@ -405,7 +423,6 @@ void DlgSubTradeTransMonth::onSelItemChanged(const SelItemKey& item) {
     m_posGroup.hedge.setCode(trade);
     m_posGroup.hedge.setHedgeType(hedge);
     m_posGroup.code.repaint();
-    m_posGroup.pos.repaint();
     refreshDest();
     m_destGroup.hedge.setHedgeType(hedge);
     double tick = 0;
@@ -418,6 +435,8 @@ void DlgSubTradeTransMonth::onSelItemChanged(const SelItemKey& item) {
     }
     m_cmbWay.repaint();
     updateTransAvailable(true);
+    // Every figure follows the new item, "可平≤" included.
+    refreshFigures();
     if (trade) regOneUnsafe(trade);
     else unregAll();
 }
@@ -425,7 +444,7 @@ void DlgSubTradeTransMonth::onSelItemChanged(const SelItemKey& item) {
 void DlgSubTradeTransMonth::refreshDest() {
     m_destGroup.code.reload();
     m_destGroup.code.repaint();
-    m_destGroup.pos.repaint();
+    m_destGroup.pos.refresh();
     m_lblOpenable.setText(L"");
 }
 
@@ -460,6 +479,7 @@ void DlgSubTradeTransMonth::onComboChanged(CmbFixed* combo) {
     if (combo == &m_cmbWay) {
         applyWay();
         refreshDest();
+        refreshFigures();
     } else if (combo == &m_cmbPriceType) {
         // The offered conditions follow the price type.
         m_posGroup.condition.setCode(getSelPosCode(), m_cmbPriceType.getValue());
@@ -470,8 +490,10 @@ void DlgSubTradeTransMonth::onComboChanged(CmbFixed* combo) {
 }
 
 void DlgSubTradeTransMonth::onHedgeTypeChanged(ComboHedgeTypes* combo) {
-    if (combo != &m_posGroup.hedge) return;  // the destination's is read when used
-    frame()->setGroupSelItemHedgeType(static_cast<HedgeType>(m_posGroup.hedge.getHedgeType()));
+    // The destination's is read when used; its "持仓=" follows it.
+    if (combo == &m_posGroup.hedge)
+        frame()->setGroupSelItemHedgeType(static_cast<HedgeType>(m_posGroup.hedge.getHedgeType()));
+    refreshFigures();
 }
 
 void DlgSubTradeTransMonth::onAccountChanged(ComboAccounts* combo, const AccKey*) {
@@ -481,6 +503,7 @@ void DlgSubTradeTransMonth::onAccountChanged(ComboAccounts* combo, const AccKey*
     }
     if (combo == &m_destGroup.account) {
         m_lblOpenable.setText(L"");
+        m_destGroup.pos.refresh();
         queryDestMaxVolume();
     }
 }
@@ -506,9 +529,8 @@ void DlgSubTradeTransMonth::onDestCodeChanged(const CodeKey& dest) {
     if (m_destGroup.hedge.setCode(dest)) m_destGroup.hedge.repaint();
     m_destGroup.condition.repaint();
     m_destGroup.hedge.repaint();
-    m_destGroup.pos.repaint();
+    refreshFigures();
     queryDestMaxVolume();
-    m_lblDiff.repaint();
 }
 
 void DlgSubTradeTransMonth::queryDestMaxVolume() {
@@ -519,15 +541,17 @@ void DlgSubTradeTransMonth::queryDestMaxVolume() {
     acc->queryMaxOrderVolume(tradeText(dest), static_cast<char>(pos.direction), '0', destSideHedge());
 }
 
-void DlgSubTradeTransMonth::updateTransAvailable(bool setVolume) {
-    int32_t available = 0;
+int32_t DlgSubTradeTransMonth::getTransAvailable() const {
     const SelItemKey& item = frame()->getSelItemKey();
     const SelAccGroup& sel = frame()->getGroupSelAccGroup();
     const auto acc = sel && sel.getType() == SelAccGroupKeyView::kAccount ? sel.get()->toAccount() : nullptr;
-    if (acc && item.kind == SelItemKey::KindCode && item.code) {
-        const auto pos = acc->getPosInfo(PosKey(item.code.getTradeCodeKey(), item.direction, item.getFirstHedge()));
-        if (pos) available = pos->getTransMonthAvailable();
-    }
+    if (!acc || item.kind != SelItemKey::KindCode || !item.code) return 0;
+    const auto pos = acc->getPosInfo(PosKey(item.code.getTradeCodeKey(), item.direction, item.getFirstHedge()));
+    return pos ? pos->getTransMonthAvailable() : 0;
+}
+
+void DlgSubTradeTransMonth::updateTransAvailable(bool setVolume) {
+    const int32_t available = getTransAvailable();
     m_lblTransAvailable.setText(fmt::format(L"可移≤{}", available));
     m_volume.setMaxValue(available);
     auto& edit = m_volume.edit();
@@ -583,6 +607,9 @@ const wchar_t* DlgSubTradeTransMonth::validate(InsertOrderInfoEx& order) {
     if (!getDestCode()) return L"请选择换月代码";
     const int32_t volume = m_volume.edit().readValue().value_or(0);
     if (volume == 0) return L"移仓数量为0，不可移仓";
+    // The edit's cap follows "可移≤" only on the panel's events: a volume typed
+    // over it, or a figure that fell since, is checked here against now.
+    if (volume > getTransAvailable()) return kOverAvailable;
     const std::wstring& spreadText = m_spread.edit().getText();
     const std::optional<double> spread = spreadText.empty() ? std::nullopt : parseSpreadText(spreadText);
     // A spread that is typed but no number is refused, whatever the way.
@@ -623,8 +650,11 @@ const wchar_t* DlgSubTradeTransMonth::validate(InsertOrderInfoEx& order) {
 
 bool DlgSubTradeTransMonth::checkValid(InsertOrderInfoEx& order) {
     const wchar_t* failure = validate(order);
-    if (failure) showError(getWnd(), failure);
-    return failure == nullptr;
+    if (!failure) return true;
+    // The figure the volume was refused against is the one shown.
+    if (failure == kOverAvailable) m_lblTransAvailable.setText(fmt::format(L"可移≤{}", getTransAvailable()));
+    showError(getWnd(), failure);
+    return false;
 }
 
 bool DlgSubTradeTransMonth::startOrder(InsertOrderInfoEx& order) {
@@ -634,6 +664,38 @@ bool DlgSubTradeTransMonth::startOrder(InsertOrderInfoEx& order) {
 bool DlgSubTradeTransMonth::sendOrder() {
     InsertOrderInfoEx order;
     if (!checkValid(order)) return false;
+    const std::shared_ptr<TransMonthRule> rule = order.rules.getTransMonthRule();
+    const PosKey pos = getSelPosKey();
+    if (!rule || !pos.code) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    // The gate sees the roll as its two legs: the old month closed where it
+    // is held, the new one opened in the account the rule names.
+    const PriceType kind = rule->priceType == 1 ? PriceType::Market : PriceType::Counter;
+    InsertOrderInfoEx close(pos.code, order.target);
+    close.direction = order.direction;
+    close.offsetFlag = '1';
+    close.hedgeFlag = order.hedgeFlag;
+    close.orderCondition = order.orderCondition;
+    close.timeCondition = order.timeCondition;
+    close.volumeCondition = order.volumeCondition;
+    close.volume = order.volume;
+    close.priceType = kind;
+    close.price = INVALID_VALUE;
+    const std::shared_ptr<Account> opener = AccountMgr::getInstance().getAccRef(rule->account);
+    InsertOrderInfoEx open(getDestCode().getTradeCodeKey(), opener ? SelAccGroup(opener) : SelAccGroup());
+    open.direction = static_cast<char>(pos.direction);
+    open.offsetFlag = '0';
+    open.hedgeFlag = rule->hedgeFlag ? rule->hedgeFlag : '1';
+    open.orderCondition = static_cast<OrderConditionType>(rule->conditionType);
+    open.timeCondition = getTimeType(open.orderCondition);
+    open.volumeCondition = getVolumeType(open.orderCondition);
+    open.volume = order.volume;
+    open.priceType = kind;
+    open.price = INVALID_VALUE;
+    const double spread = order.priceType == PriceType::Limit ? order.price : INVALID_VALUE;
+    if (!confirmTransMonthOrder(kConfirmTitle, this, close, open, spread)) return false;
     return startOrder(order);
 }
 
@@ -681,21 +743,21 @@ void DlgSubTradeTransMonth::onUserWndMsg(uint32_t id, const void* payload) {
     case 1069:
         m_posGroup.code.repaint();
         m_destGroup.code.clearSel();
-        m_destGroup.pos.repaint();
         m_lblOpenable.setText(L"");
         // The position account may have changed: the figures and the list follow.
         if (id == 1047) {
             refreshDest();
             updateTransAvailable(true);
         }
+        refreshFigures();
         return;
     case 1055:
-        m_posGroup.pos.repaint();
-        m_destGroup.pos.repaint();
-        m_lblClosable.repaint();
-        [[fallthrough]];
-    case 1051: updateTransAvailable(false); return;
-    case 4104: m_lblDiff.repaint(); return;
+    case 1051:
+        // Positions and orders move "持仓=" and "可平≤" as well as "可移≤".
+        refreshFigures();
+        updateTransAvailable(false);
+        return;
+    case 4104: m_lblDiff.refresh(); return;
     default: return;
     }
 }

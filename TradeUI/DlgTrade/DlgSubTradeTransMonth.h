@@ -152,26 +152,27 @@ public:
         DlgSubTradeTransMonth* m_panel;
     };
 
-    // A label whose text is computed whenever it is drawn or read.
+    // A label showing a figure of the panel: `refresh` computes its text
+    // again and repaints it when it changed; between refreshes it shows the
+    // text of the last one.
     class LabelLive : public VXLabelView {
     public:
         LabelLive(VXUIBase* parent, std::function<std::wstring()> fn, UINT format = kLeft)
             : VXLabelView(parent), m_fn(std::move(fn)), m_format(format) {}
-        std::wstring currentText() const { return m_fn ? m_fn() : std::wstring(); }
+        // The text shown.
+        const std::wstring& currentText() const { return m_shown; }
+        void refresh();
         static constexpr UINT kLeft = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
 
     protected:
-        const wchar_t* text() const override {
-            m_cache = currentText();
-            return m_cache.c_str();
-        }
-        int textLength() const override { return static_cast<int>(m_cache.size()); }
+        const wchar_t* text() const override { return m_shown.c_str(); }
+        int textLength() const override { return static_cast<int>(m_shown.size()); }
         UINT format() const override { return m_format; }
 
     private:
         std::function<std::wstring()> m_fn;
         UINT m_format;
-        mutable std::wstring m_cache;
+        std::wstring m_shown;
     };
     using LabelText = VXLabelText<DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX>;
 
@@ -230,17 +231,28 @@ public:
     // The real-time roll spread; INVALID_VALUE without one.
     double getDiffPrice() const;
     void queryDestMaxVolume();
+    // What "可移≤" shows: the rollable volume of the window group's account's
+    // position of the frame's item; 0 when any of them is missing.
+    int32_t getTransAvailable() const;
     void updateTransAvailable(bool setVolume);
+    // Every figure label computed again: "持仓=" of both groups, "可平≤" and
+    // "实时价差".
+    void refreshFigures();
     void onDestCodeChanged(const CodeKey& dest);
     void onPositionChosen(int32_t row);
     void onComboChanged(CmbFixed* combo);
     bool hasNoCombination() const { return m_noCombination; }
 
-    // Fills the order of "下单"; null on success, else the failure text.
+    static constexpr const wchar_t* kOverAvailable = L"移仓数量超过可移数量";
+    static constexpr const wchar_t* kConfirmTitle = L"下单确认：移仓换月";
+
+    // Fills the order of "下单"; null on success, else the failure text. A
+    // volume above what the position can roll now is refused, not lowered.
     const wchar_t* validate(InsertOrderInfoEx& order);
     // validate, with the failure in an error box.
     bool checkValid(InsertOrderInfoEx& order);
-    // Builds, checks and starts the roll; true when the engine started it.
+    // Builds and checks the roll, passes its two legs through the order gate
+    // (with its confirmation) and starts it; true when the engine started it.
     bool sendOrder();
 
     // ---- callbacks ----

@@ -81,3 +81,8 @@ std::optional<double> FiveQuoteLadder::clickPrice(int r) const {
     if (!c.shown || !isValidNumber(c.price)) return std::nullopt;
     return c.price;
 }
+
+void FiveQuoteLadder::takeRow(int r, const FiveQuoteLadder& from) {
+    if (r < 1 || r > kRows) return;
+    rows_[static_cast<size_t>(r)] = from.rows_[static_cast<size_t>(r)];
+}

@@ -39,6 +39,9 @@ public:
     std::wstring priceText(int r, uint8_t decimals) const;
     // What a click on the row hands over: nothing for an empty cell or a "-".
     std::optional<double> clickPrice(int r) const;
+    // Row r (1 to 12) becomes `from`'s: a paint clipped to some rows changes
+    // only those on screen.
+    void takeRow(int r, const FiveQuoteLadder& from);
 
 private:
     std::array<FiveQuoteCell, kRows + 1> rows_{};  // index 0 unused

@@ -25,6 +25,8 @@ char invert(char direction) { return direction == '0' ? '1' : (direction == '1' 
 
 std::wstring legText(uint32_t index, const wchar_t* text) { return fmt::format(L"{}腿：{}", toLegSymW(index), text); }
 
+constexpr const wchar_t* kLegVolumeOutOfRange = L"下单数量超出范围";
+
 // A spread that the user deleted still resolves while something holds it.
 std::shared_ptr<ArbCodeInfo> liveSpread(const SmartOrderBase& node) {
     std::shared_ptr<ArbCodeInfo> arb = node.getArbCode();
@@ -92,7 +94,14 @@ bool ArbSmartOrderPart::genOrder_rw(ArbSmartOrder& root, const RulePackage& pack
             info.volumeCondition = getVolumeType(condition);
         }
         const uint32_t ratio = std::max(1u, arb->getLegScale(i));
-        info.volume = static_cast<int32_t>(ratio) * part.volume;
+        // Ratio × volume can pass 32 bits: counted in 64, and a leg beyond
+        // what an order can carry stops the whole spread before any leg goes.
+        const int64_t legVolume = static_cast<int64_t>(ratio) * part.volume;
+        if (legVolume > std::numeric_limits<int32_t>::max()) {
+            logErrorText(ArbSmartOrder::kLogTypeBuild, legText(i, kLegVolumeOutOfRange));
+            return false;
+        }
+        info.volume = static_cast<int32_t>(legVolume);
         info.price = legQuote->getOppPrice(info.direction);
         info.priceType = PriceType::Limit;
         if (!isValidSPLPrice(info.price)) {
@@ -391,9 +400,15 @@ bool ArbLegSmartOrdersPriority::adjustOrderToArbVol_rw(uint32_t spreads, double 
         VX_ASSERT_FAIL();
         return false;
     }
-    const uint32_t target = spreads * leg->getRatio();
-    const uint32_t ordered = static_cast<uint32_t>(getOrderedVolume());
+    // In 64 bits: the leg was built within 32, but the product of a count
+    // and a ratio is not bounded by the type.
+    const int64_t target = static_cast<int64_t>(spreads) * leg->getRatio();
+    const int64_t ordered = getOrderedVolume();
     if (ordered >= target) return true;
+    if (target - ordered > std::numeric_limits<int32_t>::max()) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
     InsertOrderInfo info = getInsertOrderInfo();
     info.price = price;
     info.volume = static_cast<int32_t>(target - ordered);

@@ -556,6 +556,24 @@ TEST_F(ArbOrdersSim, LegsThatCannotBePricedOrPlacedSendNothing) {
     }
 }
 
+// Leg A of ratio 2 under 1073741824 spreads needs 2^31 lots, one more than an
+// order can carry. Counted in 64 bits the build refuses the spread with its
+// record before any leg goes; in 32 bits the product overflowed (the
+// sanitizer stops the test there).
+TEST_F(ArbOrdersSim, ALegBeyondTheLargestOrderVolumeStopsTheSpread) {
+    ErrorRecords records;
+    const auto arb = spread({{key("m2409"), a1->getAccountID(), 2}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2951, 2952);
+    const size_t before = front.broker().orders().size();
+    // At 50 the spread's ask is there at once: the legs are built now.
+    const auto order = start(arb, '0', 1073741824, 50);
+    ASSERT_TRUE(order);
+    EXPECT_TRUE(records.has(L"A腿：下单数量超出范围"));
+    EXPECT_EQ(front.broker().orders().size(), before);
+    order->cancel(ArbSmartOrder::kLogType);
+}
+
 // A priority spread cancelled after A filled 2 leaves its detail missing 2
 // lots of B; the leg repair order (3340) in B's account completes it, and its
 // trade goes to that spread position, not to the account's reconciliation.

@@ -376,6 +376,36 @@ TEST_F(OptionExerciseBadVolumeSim, RefusedVolumesFocusTheEditAndSendNothing) {
     EXPECT_EQ(sentToBroker(), 0u);
 }
 
+// The self-close dialog offsets at most the lots the position holds now:
+// 5 over the 4 DCE calls is refused with the 4 named, the edit keeps the
+// focus and nothing goes; 4 reaches the question.
+TEST_F(OptionExerciseBadVolumeSim, SelfCloseAboveThePositionIsRefused) {
+    auto a = holding();
+    DlgOptionSelfClosePrivate dlg;
+    dlg.open(*position(a, kDce));
+    VXWnd wnd(L"self-close", 0u, &dlg);
+    wnd.show(nullptr, RECT{0, 0, DlgOptionExerciseSelfCloseBase::kWidth, DlgOptionExerciseSelfCloseBase::kHeight}, 0);
+    dlg.setRect({0, 0, DlgOptionExerciseSelfCloseBase::kWidth, DlgOptionExerciseSelfCloseBase::kHeight});
+    for (bool futures : {false, true}) {
+        SCOPED_TRACE(futures ? "futures" : "option");
+        if (futures) dlg.futuresButton().onClicked();
+        dlg.applyButton().setFocus();
+        dlg.volumeEdit().setText(L"5");
+        boxes.seen.clear();
+        boxes.answer({L"确定"});
+        dlg.onApply();
+        EXPECT_EQ(seenTexts(), (Texts{L"数量超过可对冲数：4"}));
+        EXPECT_EQ(wnd.getFocusView(), &dlg.volumeEdit());
+        EXPECT_EQ(dlg.result(), 0);
+    }
+    dlg.volumeEdit().setText(L"4");
+    boxes.seen.clear();
+    boxes.answer({L"否"});
+    dlg.onApply();
+    EXPECT_EQ(seenTexts(), (Texts{L"m2409-C-3000 自对冲 4 手？"}));
+    EXPECT_EQ(sentToBroker(), 0u);
+}
+
 // Lots exercised from another dialog meanwhile are read again at the click:
 // the volume beyond what is left is refused with the new available shown,
 // what is left goes out. A position closed meanwhile sends nothing from

@@ -1,7 +1,8 @@
 // The five-level box over quote fixtures: for each row the painted price and
 // volume and what a click hands to the frame, the filled-in ladder inside the
-// limits, the mouse only in the price column of the twelve rows, and the
-// pictures at 96 and 144 DPI (VX_UPDATE_GOLDEN=1 rewrites them).
+// limits, the mouse only in the price column of the twelve rows, a click
+// handing the price painted rather than a quote come since, and the pictures
+// at 96 and 144 DPI (VX_UPDATE_GOLDEN=1 rewrites them).
 
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "Halvane/Controls/Themes.h"
 #include "TradeUI/DlgTrade/DlgFiveQuote.h"
+#include "tests/TradeUI/DlgTrade/PaintView.h"
 #include "tests/TradeUI/DlgTrade/Unit/QuoteBoxFixture.h"
 #include "tests/support/OrderBookFixtures.h"
 #include "tests/VXCtrl/GoldenImage.h"
@@ -37,6 +39,17 @@ protected:
     static POINT priceCell(const DlgFiveQuote& box, int row) {
         const auto [left, right] = box.priceColumn();
         return POINT{(left + right) / 2, (row - 1) * DlgFiveQuoteBase::kRowHeight + 12};
+    }
+    // The box paints itself (all of it, or the clip) as its window would.
+    static void paint(DlgFiveQuote& box, std::optional<RECT> clip = std::nullopt) {
+        vxtest::paintView(box, clip ? *clip : box.getRect());
+    }
+    // What a click on the row hands over; none when nothing.
+    static std::optional<double> clicked(DlgFiveQuote& box, RecNotify& notify, int row) {
+        notify.got.clear();
+        box.onMouse(WndMsg::LButtonDown, priceCell(box, row), nullptr);
+        if (notify.got.empty()) return std::nullopt;
+        return notify.got.back().price;
     }
 };
 
@@ -100,6 +113,7 @@ TEST_F(DlgFiveQuoteTest, EachRowPaintsAndHandsOverTheSamePrice) {
         DlgFiveQuote box(nullptr, &notify);
         box.setRect(RECT{0, 0, box.getSize(0, 0).cx, 288});
         box.setSelItemKey(ordertest::codeItem(c.code));
+        paint(box);
         const std::optional<FiveQuoteLadder> ladder = box.currentLadder();
         ASSERT_TRUE(ladder);
         for (int row = 1; row <= 12; ++row) {
@@ -148,6 +162,7 @@ TEST_F(DlgFiveQuoteTest, OnlyPriceCellsOfTwelveRowsReact) {
     DlgFiveQuote box(nullptr, &notify);
     box.setRect(RECT{0, 0, box.getSize(0, 0).cx, 400});  // taller than twelve rows
     box.setSelItemKey(ordertest::codeItem("rb2512"));
+    paint(box);
     const auto [left, right] = box.priceColumn();
     struct Case {
         const char* where;
@@ -186,6 +201,42 @@ TEST_F(DlgFiveQuoteTest, OnlyPriceCellsOfTwelveRowsReact) {
     SelItemKey unknown;
     noQuote.setSelItemKey(unknown);
     EXPECT_EQ(noQuote.hitRow({left + 1, 30}), 0);
+}
+
+// A click hands the price the trader saw: a quote that came after the last
+// paint changes nothing until it is painted; a paint clipped to one row
+// changes that row only; another instrument has nothing to click until it
+// is painted; before any paint nothing is handed over.
+TEST_F(DlgFiveQuoteTest, AClickHandsThePricePaintedNotALaterQuote) {
+    ASSERT_TRUE(ordertest::publish("cu2508", {3500, 3800, 3200, {{3500, 1, 3501, 1}}}));
+    ASSERT_TRUE(ordertest::publish("cu2509", {3600, 3800, 3200, {{3600, 1, 3601, 1}}}));
+    RecNotify notify;
+    DlgFiveQuote box(nullptr, &notify);
+    box.setRect(RECT{0, 0, box.getSize(0, 0).cx, 288});
+    box.setSelItemKey(ordertest::codeItem("cu2508"));
+    EXPECT_EQ(clicked(box, notify, 6), std::nullopt) << "nothing painted yet";
+    paint(box);
+    EXPECT_EQ(clicked(box, notify, 6), 3501);
+
+    // The book moves after the paint: the rows still show 3501 over 3500.
+    ASSERT_TRUE(ordertest::publish("cu2508", {3510, 3800, 3200, {{3510, 1, 3511, 1}}}));
+    ASSERT_TRUE(box.currentLadder());
+    ASSERT_EQ(box.currentLadder()->clickPrice(6), 3511);
+    EXPECT_EQ(clicked(box, notify, 6), 3501);
+    EXPECT_EQ(clicked(box, notify, 7), 3500);
+
+    // Only the best ask's row repainted (another window left it).
+    const int32_t h = DlgFiveQuoteBase::kRowHeight;
+    paint(box, RECT{0, 5 * h, box.getRect().right, 6 * h});
+    EXPECT_EQ(clicked(box, notify, 6), 3511);
+    EXPECT_EQ(clicked(box, notify, 7), 3500) << "the best bid's row was not painted again";
+    paint(box);
+    EXPECT_EQ(clicked(box, notify, 7), 3510);
+
+    box.setSelItemKey(ordertest::codeItem("cu2509"));
+    EXPECT_EQ(clicked(box, notify, 6), std::nullopt) << "cu2509 not painted yet";
+    paint(box);
+    EXPECT_EQ(clicked(box, notify, 6), 3601);
 }
 
 class DlgFiveQuotePictureTest : public DlgFiveQuoteTest, public ::testing::WithParamInterface<uint32_t> {};

@@ -196,7 +196,9 @@ TEST_F(DlgQuoteBoxesTest, AVanishedPositionHidesEveryLegButton) {
 }
 
 // A second click before the position is recomputed must not send the leg
-// again: the button stays disabled until 1041, 1051 or 1057 recomputes it.
+// again: the button stays disabled until 1041, 1051 or 1057 recomputes it,
+// and then comes back only because no leg order started (its account is
+// gone); a working one keeps it off (the simulated broker's test).
 TEST_F(DlgQuoteBoxesTest, ASentLegWaitsForTheNextRecompute) {
     ordertest::SpreadPosition pos({"m2505", 1, 1}, {"m2506", 2, 1}, '0');
     DlgArbQuote box(nullptr, nullptr);

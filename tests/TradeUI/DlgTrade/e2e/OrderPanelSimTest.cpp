@@ -1,7 +1,7 @@
 // The order panel frame and the spread box against the simulated broker: the
 // frame is tradable exactly while an account of the selected group is logged
 // in there, and a leg button of the spread box sends one leg order to the
-// broker under log type 3340, once until the position is recomputed.
+// broker under log type 3340, and no second one while that order works.
 
 #include <memory>
 #include <string>
@@ -120,6 +120,51 @@ TEST_F(OrderPanelSimTest, ALegButtonSendsOneLegOrderToTheBroker) {
     box.onButtonClicked(&sell);
     EXPECT_EQ(brokerOrdersOf("u2"), before + 1) << "the leg is not sent twice";
     // Its reports end with the link; the account lets go of the repair root.
+    b->stop();
+    ASSERT_TRUE(waitLoggedOut(*b));
+    b->clearOrders();
+}
+
+// The "缺腿补仓" leg order rests at the broker. Its own acceptance report
+// (1051) and a resize recompute the buttons with the same missing lot: the
+// button stays off and a second click sends nothing, so B is not sold twice.
+// Once the lot fills, the position misses nothing and the button goes.
+TEST_F(OrderPanelSimTest, ALegButtonStaysOffWhileItsOrderRests) {
+    auto a = logIn(2, "u1");
+    auto b = logIn(3, "u2");
+    pushLegQuote("m2501", 2951, 2952);
+    ordertest::SpreadPosition pos(a, b, {"m2409", 1, 1}, {"m2501", 2, 1}, '0');
+    ASSERT_TRUE(pos.position);
+    DlgArbQuote box(nullptr, nullptr);
+    box.setRect({0, 0, 300, 312});
+    box.setSelItemKey(pos.item());
+    DlgArbQuote::Button& sell = box.button(3);
+    ASSERT_FALSE(sell.isHidden());
+    ASSERT_EQ(sell.kind, 1);
+    const size_t before = brokerOrdersOf("u2");
+
+    box.onButtonClicked(&sell);
+    ASSERT_TRUE(eventually([&] { return brokerOrdersOf("u2") == before + 1; }, ms(20000)));
+    // The account hears the broker accept it: the order rests in the book.
+    ASSERT_TRUE(eventually(
+        [&] { return !b->positionSuit().orders().getRevocableOrderInfos(key("m2501"), '1').empty(); }, ms(20000)));
+    box.onUserWndMsg(1051, nullptr);
+    EXPECT_TRUE(sell.isDisabled()) << "its order rests";
+    EXPECT_EQ(sell.volume, 1);
+    box.setRect({0, 0, 320, 312});
+    EXPECT_TRUE(sell.isDisabled()) << "a resize recomputes the buttons too";
+    box.onButtonClicked(&sell);
+    EXPECT_EQ(brokerOrdersOf("u2"), before + 1) << "one leg order at the broker";
+
+    // u3 buys the lot: B is complete, nothing is missing any more.
+    counterparty("m2501", '0', '0', 2951, 1);
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<LegMissInfo> legs = box.getLegMissMore();
+        return legs.size() == 2 && legs[1].missVolume == 0;
+    }, ms(20000)));
+    box.onUserWndMsg(1057, nullptr);
+    EXPECT_TRUE(sell.isHidden());
+    EXPECT_EQ(brokerOrdersOf("u2"), before + 1);
     b->stop();
     ASSERT_TRUE(waitLoggedOut(*b));
     b->clearOrders();

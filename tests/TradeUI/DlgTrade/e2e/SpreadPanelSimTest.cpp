@@ -4,7 +4,9 @@
 // the leg and spread checks before a close, the typed price, the close
 // buttons and the confirmation setting; and what it meets after the spread
 // was chosen: a leg locked at its limit or never quoted, a leg instrument
-// gone from the catalogue, a spread redefined under its position.
+// gone from the catalogue, a spread redefined under its position. A leg of
+// more lots than an order carries, and legs out of trading hours, stop the
+// order before it starts.
 
 #include <memory>
 #include <string>
@@ -50,11 +52,23 @@ protected:
         item.code = arb.getCodeKey();
         return item;
     }
-    // u1 (leg A) and u2 (leg B) logged in, the spread's legs quoted.
+    // u1 (leg A) and u2 (leg B) logged in, the spread's legs quoted and
+    // their variety in continuous trading.
     void logInBoth() {
         a = logIn(2, "u1");
         b = logIn(3, "u2");
         quoteSpreadAt10();
+        ASSERT_TRUE(legsTrading('2'));
+    }
+    // The front pushes the legs' variety (DCE m) into this status; true once
+    // the program knows it.
+    bool legsTrading(char status) {
+        front.pushInstrumentStatus("DCE", "m", status);
+        const CodeKey product = key("m");
+        return eventually([&] {
+            auto known = CTPTradeStatusesGlobal::getInstance().getVarietyStatus(product);
+            return known && known->status == status;
+        });
     }
     // The panel over the item, u1 the group's account.
     void open(const SelItemKey& item) {
@@ -455,6 +469,60 @@ TEST_F(SpreadPanelSimTest, ClosingAPositionWhoseLegsNoLongerMatchTheSpreadSendsN
         ASSERT_EQ(form.legList().rows().size(), c.legs.size());
         expectRefused(form, '1', '1', c.error);
     }
+    logOutBoth();
+}
+
+// Leg A of ratio 2: 1073741823 spreads need 2147483646 lots of A, which an
+// order carries; 1073741824 need 2^31, which it does not: refused in the
+// panel, nothing started.
+TEST_F(SpreadPanelSimTest, AnOpenWhoseLegPassesTheLargestOrderVolumeIsRefused) {
+    logInBoth();
+    arb = arbtest::registerSpread(L"双倍价差", {{key("m2409"), a->getAccountID(), 2}, {key("m2501"), b->getAccountID()}},
+                                  L"A-B");
+    open(spreadItem(*arb));
+    RecordingArbForm& form = frame->subPanel();
+    form.send = false;
+    form.volumeEdit().edit().setText(L"1073741824");
+    expectRefused(form, '0', '0', L"A腿：下单数量超出范围");
+    expectRefused(form, '1', '0', L"A腿：下单数量超出范围");
+    form.volumeEdit().edit().setText(L"1073741823");
+    boxes->seen.clear();
+    EXPECT_TRUE(form.startOrder('0', '0'));
+    ASSERT_EQ(form.started.size(), 1u);
+    EXPECT_EQ(form.started[0].volume, 1073741823);
+    EXPECT_TRUE(boxes->seen.empty());
+    logOutBoth();
+}
+
+// Out of trading hours a spread meets the gate a single order meets: with
+// "t13" (the conversion's setting) on, a single order would become a
+// condition order on its instrument; a spread cannot, and is refused after
+// its confirmation. With "t13" off both go as they are.
+TEST_F(SpreadPanelSimTest, OutOfHoursASpreadIsStoppedWhereASingleOrderIs) {
+    RecordingArbForm& form = openOnSpread();
+    form.send = false;
+    ASSERT_TRUE(legsTrading('6'));
+    settings(R"({"t16":true,"t13":true})");
+    boxes->answer({L"确定", L"确定"});
+    EXPECT_FALSE(form.startOrder('0', '0'));
+    ASSERT_EQ(boxes->seen.size(), 2u);
+    EXPECT_EQ(boxes->seen[0].title, L"下单确认：开仓");
+    EXPECT_EQ(boxes->seen[1].title, L"错误提示");
+    EXPECT_EQ(boxes->seen[1].text, L"非交易时间，报单失败");
+    EXPECT_TRUE(form.started.empty());
+
+    settings(R"({"t16":false,"t13":false})");
+    boxes->seen.clear();
+    EXPECT_TRUE(form.startOrder('0', '0'));
+    EXPECT_TRUE(boxes->seen.empty());
+    EXPECT_EQ(form.started.size(), 1u);
+
+    // Back in trading: the spread goes with the conversion on.
+    ASSERT_TRUE(legsTrading('2'));
+    settings(R"({"t16":false,"t13":true})");
+    EXPECT_TRUE(form.startOrder('0', '0'));
+    EXPECT_TRUE(boxes->seen.empty());
+    EXPECT_EQ(form.started.size(), 2u);
     logOutBoth();
 }
 

@@ -9,8 +9,9 @@
 // instrument expired or gone, the account logged out or deleted while the
 // confirmation shows) send nothing. A split rule ticked in the panel's rule
 // manager and modified while its order works leaves that order's parts as
-// they were. The hub's deliveries are handed to the frame by the test, as the
-// hub hands them to every panel that hears them.
+// they were. A price clicked in the five-level box is the price painted, and
+// a half-typed instrument sends nothing. The hub's deliveries are handed to
+// the frame by the test, as the hub hands them to every panel that hears them.
 
 #include <algorithm>
 #include <functional>
@@ -30,7 +31,9 @@
 #include "Trade/VXTrade/TradeBase.h"
 #include "TradeUI/DlgTrade/DlgSplitOrder.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
+#include "tests/TradeUI/DlgTrade/PaintView.h"
 #include "tests/TradeUI/DlgTrade/Unit/RuleFixture.h"
+#include "tests/support/OrderBookFixtures.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 
 namespace vxtest {
@@ -537,6 +540,86 @@ TEST_F(ThreeKeySimTest, AClickThatCannotOrderSendsNothing) {
         ASSERT_FALSE(form.buyButton().isDisabled());
     }
 
+    logOut(frame, a);
+}
+
+// The five-level box painted rb2410's book; a quote moves it before the
+// click on the best ask: the click hands the 3500 painted, the order carries
+// it, and with "t7" off nothing stands between the click and the broker.
+TEST_F(ThreeKeySimTest, AClickInTheBookOrdersAtThePricePainted) {
+    auto a = ready(2, "u1");
+    makeTradable();
+    settings(R"({"t7":false})");
+    ASSERT_TRUE(ordertest::publish("rb2410", {3499, 3800, 3200, {{3498, 4, 3500, 5}}}));
+    DlgTradeThree frame;
+    openOn(frame, SelAccGroup(a));
+    DlgSubTradeThree& form = frame.subPanel();
+    form.volumeEdit().setInt(1);
+    DlgFiveQuote& box = frame.quoteBox();
+    paintView(box);
+    ASSERT_TRUE(ordertest::publish("rb2410", {3506, 3800, 3200, {{3505, 4, 3507, 5}}}));
+    const RECT r = box.getRect();
+    const auto [left, right] = box.priceColumn();
+    box.onMouse(WndMsg::LButtonDown, POINT{(left + right) / 2, r.top + 5 * DlgFiveQuoteBase::kRowHeight + 12}, nullptr);
+    EXPECT_EQ(form.priceType(), CmbPriceBase::kLimit);
+    EXPECT_EQ(form.buyButton().priceText(), L"3500.00");
+    const size_t before = front.broker().orders().size();
+
+    form.onButtonClicked(&form.buyButton());
+    ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == before + 1; }, ms(20000)));
+    EXPECT_TRUE(boxes->seen.empty());
+    expectLatestBuyOpen(1, 3500);
+    logOut(frame, a);
+}
+
+// "rb24" typed over rb2410 in "合约", then "买": the button's press takes
+// the focus from the field, which puts rb2410 back, before the click acts;
+// the trader saw "rb24" and nothing is sent, asked or not ("t7"). An emptied
+// field is refused the same way. Once the field names rb2410 again the click
+// orders it.
+TEST_F(ThreeKeySimTest, AHalfTypedInstrumentSendsNothing) {
+    auto a = ready(2, "u1");
+    makeTradable();
+    DlgTradeThree frame;
+    openOn(frame, SelAccGroup(a));
+    DlgSubTradeThree& form = frame.subPanel();
+    auto& field = form.codeCombo();
+    const size_t before = front.broker().orders().size();
+    struct Case {
+        const char* t7;
+        const wchar_t* typed;
+    } cases[] = {{R"({"t7":true})", L"rb24"}, {R"({"t7":false})", L"rb24"}, {R"({"t7":false})", L""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.t7) + " " + to_utf8String(c.typed));
+        settings(c.t7);
+        field.edit().setText(c.typed);
+        field.edit().onKillFocus();  // as the window does on the button's press
+        if (c.typed[0]) EXPECT_EQ(field.edit().getText(), L"rb2410") << "the field's own code is back";
+        boxes->seen.clear();
+        boxes->answer({L"确定"});
+        form.onButtonClicked(&form.buyButton());
+        ASSERT_EQ(boxes->seen.size(), 1u);
+        EXPECT_EQ(boxes->seen[0].title, L"错误提示");
+        EXPECT_EQ(boxes->seen[0].text, L"请输入合约");
+        EXPECT_FALSE(form.buyButton().isDisabled());
+        // The field names rb2410 again (an emptied one once it is chosen again).
+        if (!c.typed[0]) field.setCode(key("rb2410"));
+        ASSERT_EQ(field.edit().getText(), L"rb2410");
+    }
+
+    // One connection keeps the requests' order: once this 3-lot order is at
+    // the broker, anything the refused clicks had sent would be there too.
+    settings(R"({"t7":false})");
+    form.volumeEdit().setInt(3);
+    boxes->seen.clear();
+    form.onButtonClicked(&form.buyButton());
+    ASSERT_TRUE(eventually([&] {
+        const auto orders = front.broker().orders();
+        return orders.size() > before && orders.back().VolumeTotalOriginal == 3;
+    }, ms(20000)));
+    EXPECT_TRUE(boxes->seen.empty());
+    EXPECT_EQ(front.broker().orders().size(), before + 1);
+    EXPECT_STREQ(front.broker().orders().back().InstrumentID, "rb2410");
     logOut(frame, a);
 }
 

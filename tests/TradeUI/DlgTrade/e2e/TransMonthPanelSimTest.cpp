@@ -2,7 +2,8 @@
 // m2409, one m2409 call and 10 lots of rb2410 from yesterday; the broker
 // lists rb2505 beside rb2410. The panel picks the position from
 // the account's list and the month from the variety, builds the roll order
-// ("!B old&new", or the exchange combination) with its roll rule and starts
+// ("!B old&new", or the exchange combination) with its roll rule, passes its
+// two legs through the order gate (the confirmation always shown) and starts
 // it; the broker then closes the old month and opens the new one. The hub's
 // deliveries are handed to the frame by the test.
 
@@ -72,14 +73,27 @@ protected:
         GateSimTest::TearDown();
     }
     static void pushBook(const char* code, double bid, double ask) { pushQuoteBook(key(code), bid, ask); }
-    // u1 logged in with its positions, the books pushed, and the panel on
-    // u1 with both account combos following the group.
+    // The front pushes a variety (m of DCE, rb of SHFE) into this status;
+    // true once the program knows it.
+    bool varietyStatus(const char* exchange, const char* product, char status) {
+        front.pushInstrumentStatus(exchange, product, status);
+        const CodeKey variety = key(product);
+        return eventually([&] {
+            auto known = CTPTradeStatusesGlobal::getInstance().getVarietyStatus(variety);
+            return known && known->status == status;
+        });
+    }
+    // u1 logged in with its positions, the books pushed, both varieties in
+    // continuous trading, and the panel on u1 with both account combos
+    // following the group.
     DlgSubTradeTransMonth& open() {
         account = readyWithPositions(2, "u1");
         pushBook("m2409", 3000, 3010);
         pushBook("m2501", 2940, 2950);
         pushBook("rb2410", 3498, 3500);
         pushBook("rb2505", 3440, 3450);
+        EXPECT_TRUE(varietyStatus("DCE", "m", '2'));
+        EXPECT_TRUE(varietyStatus("SHFE", "rb", '2'));
         frame = std::make_unique<KeepingRollFrame>();
         frame->subPanel().kept = &roots;
         frame->setRect({0, 0, 900, 380});
@@ -187,8 +201,13 @@ TEST_F(TransMonthPanelSimTest, ADirectRollClosesTheOldMonthAndOpensTheNew) {
         EXPECT_EQ(rule->hedgeFlag, '1');
 
         const size_t logged = recordsOfType(*a, 3358).size();
+        boxes->seen.clear();
+        boxes->answer({L"确定"});
         sub.onButtonClicked(&sub.orderButton());
-        EXPECT_TRUE(boxes->seen.empty()) << "the roll passes no gate";
+        ASSERT_EQ(boxes->seen.size(), 1u);
+        EXPECT_EQ(boxes->seen[0].title, L"下单确认：移仓换月");
+        EXPECT_EQ(boxes->seen[0].text, L"合约 " + to_wideFromUtf8(c.old) + L" 价格：对手价 卖 平仓 10手 可用 10手 投机\n合约 " +
+                                           to_wideFromUtf8(c.dest) + L" 价格：对手价 买 开仓 10手 投机|?请确认是否继续下单？");
         ASSERT_TRUE(eventually([&] { return longOf(*a, c.dest) == 10 && longOf(*a, c.old) == 0; }, ms(20000)));
         EXPECT_EQ(sent(c.old, '1'), (std::vector<int>{10}));
         EXPECT_EQ(sent(c.dest, '0'), (std::vector<int>{10}));
@@ -221,7 +240,10 @@ TEST_F(TransMonthPanelSimTest, ASpreadRollSendsTheSpreadAsALimit) {
     EXPECT_EQ(order.volume, 6);
     EXPECT_EQ(order.rules.getTransMonthRule()->moveMode, TransMonthRule::kSpread);
 
+    boxes->answer({L"确定"});
     ASSERT_TRUE(sub.sendOrder());
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_NE(boxes->seen[0].text.find(L"\n委托价差 50.00|"), std::wstring::npos) << to_utf8String(boxes->seen[0].text);
     ASSERT_TRUE(eventually([&] { return sent("m2501", '0') == std::vector<int>{6}; }, ms(20000)));
     EXPECT_EQ(sent("m2409", '1'), (std::vector<int>{6}));
 }
@@ -253,7 +275,10 @@ TEST_F(TransMonthPanelSimTest, AnExchangeRollSendsTheCombination) {
     EXPECT_EQ(order.priceType, PriceType::Limit);
     EXPECT_EQ(order.price, 60);
 
+    boxes->answer({L"确定"});
     ASSERT_TRUE(sub.sendOrder());
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].title, L"下单确认：移仓换月");
     ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == 1; }, ms(20000)));
     EXPECT_STREQ(front.broker().orders().front().InstrumentID, kCombo);
     EXPECT_TRUE(front.broker().orders().front().IsSwapOrder);
@@ -496,6 +521,110 @@ TEST_F(TransMonthPanelSimTest, BadVolumesAndSpreadsAreRefused) {
         else EXPECT_EQ(failure, nullptr);
     }
     EXPECT_TRUE(front.broker().orders().empty());
+}
+
+// The roll's gate: "取消" in its confirmation sends nothing; a variety out of
+// trading hours (with "t13", the setting that turns a single order into a
+// condition order) stops the roll after its confirmation, as no condition
+// order stands for a roll; back in trading it goes.
+TEST_F(TransMonthPanelSimTest, TheRollIsConfirmedAndMeetsTheTradingHours) {
+    DlgSubTradeTransMonth& sub = open();
+    chooseRoll(sub);
+    boxes->answer({L"取消"});
+    EXPECT_FALSE(sub.sendOrder());
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].title, L"下单确认：移仓换月");
+
+    ASSERT_TRUE(varietyStatus("DCE", "m", '6'));
+    boxes->seen.clear();
+    boxes->answer({L"确定", L"确定"});
+    EXPECT_FALSE(sub.sendOrder());
+    ASSERT_EQ(boxes->seen.size(), 2u);
+    EXPECT_EQ(boxes->seen[1].text, L"非交易时间，报单失败");
+    EXPECT_TRUE(front.broker().orders().empty());
+
+    ASSERT_TRUE(varietyStatus("DCE", "m", '2'));
+    boxes->seen.clear();
+    boxes->answer({L"确定"});
+    ASSERT_TRUE(sub.sendOrder());
+    EXPECT_TRUE(eventually([&] { return longOf(*account, "m2501") == 10; }, ms(20000)));
+}
+
+// "可移≤7" after a resting close of 3: 9 typed into the volume (no event has
+// capped it yet) is refused with the figure shown again, and nothing goes;
+// 7 goes.
+TEST_F(TransMonthPanelSimTest, AVolumeAboveTheRollableIsRefused) {
+    DlgSubTradeTransMonth& sub = open();
+    auto& a = account;
+    chooseRoll(sub);
+    auto close = startLimitOrder(SelAccGroup(a), "m2409", '1', '1', 3, 3100);
+    ASSERT_TRUE(close);
+    roots.push_back(close);
+    ASSERT_TRUE(eventually([&] { return a->getPosInfo(sub.getSelPosKey())->getAvailable() == 7; }, ms(20000)));
+    frame->onUserWndMsg(1051, nullptr);
+    ASSERT_EQ(sub.transAvailableLabel().getText(), L"可移≤7");
+
+    sub.volumeEdit().edit().setText(L"9");
+    InsertOrderInfoEx order;
+    EXPECT_STREQ(sub.validate(order), DlgSubTradeTransMonth::kOverAvailable);
+    boxes->answer({L"确定"});
+    EXPECT_FALSE(sub.sendOrder());
+    ASSERT_EQ(boxes->seen.size(), 1u);
+    EXPECT_EQ(boxes->seen[0].title, L"错误提示");
+    EXPECT_EQ(boxes->seen[0].text, DlgSubTradeTransMonth::kOverAvailable);
+    EXPECT_EQ(sub.volumeEdit().edit().getText(), L"9") << "refused, not lowered";
+    EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤7");
+
+    sub.volumeEdit().edit().setText(L"7");
+    boxes->seen.clear();
+    boxes->answer({L"确定"});
+    ASSERT_TRUE(sub.sendOrder());
+    EXPECT_TRUE(eventually([&] { return sent("m2501", '0') == std::vector<int>{7}; }, ms(20000)));
+    EXPECT_TRUE(eventually([&] { return sent("m2409", '1') == (std::vector<int>{3, 7}); }, ms(20000)));
+}
+
+// A panel opened while the window group already holds u1 takes u1 for both
+// the position and the roll's target, before any event: the roll is ready
+// to go without choosing the target account.
+TEST_F(TransMonthPanelSimTest, TheTargetAccountStartsAsTheSourceAccount) {
+    open();
+    KeepingRollFrame second;
+    second.subPanel().kept = &roots;
+    second.setRect({0, 0, 900, 380});
+    DlgSubTradeTransMonth& sub = second.subPanel();
+    EXPECT_EQ(sub.positionGroup().account.getAccKey().getAccountID(), static_cast<int32_t>(account->getID()));
+    EXPECT_EQ(sub.destGroup().account.getAccKey().getAccountID(), static_cast<int32_t>(account->getID()));
+    chooseRoll(sub);
+    InsertOrderInfoEx order;
+    EXPECT_EQ(sub.validate(order), nullptr);
+    EXPECT_EQ(order.rules.getTransMonthRule()->account, account->getID());
+}
+
+// Each figure follows the instrument the moment it changes, with no event
+// of positions or orders between: m2409 has 3 of its 10 lots frozen by a
+// resting close, rb2410 none.
+TEST_F(TransMonthPanelSimTest, TheFiguresFollowEveryInstrumentChange) {
+    DlgSubTradeTransMonth& sub = open();
+    auto& a = account;
+    auto close = startLimitOrder(SelAccGroup(a), "m2409", '1', '1', 3, 3100);
+    ASSERT_TRUE(close);
+    roots.push_back(close);
+    const PosKey m(key("m2409"), DirectionType::Buy, HedgeType::Speculation);
+    ASSERT_TRUE(eventually([&] { return a->getPosInfo(m) && a->getPosInfo(m)->getAvailable() == 7; }, ms(20000)));
+    struct Case {
+        const char* code;
+        const wchar_t* closable;
+    } cases[] = {{"rb2410", L"可平≤10"}, {"m2409", L"可平≤7"}, {"rb2410", L"可平≤10"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(choosePosition(sub, c.code));
+        EXPECT_EQ(sub.closableLabel().currentText(), c.closable);
+        EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=10");
+        EXPECT_EQ(sub.destGroup().pos.currentText(), L"持仓=0");
+        EXPECT_EQ(sub.diffPriceLabel().currentText(), L"实时价差 --") << "no month chosen yet";
+        sub.destGroup().code.selectRow(0);
+        EXPECT_NE(sub.diffPriceLabel().currentText(), L"实时价差 --");
+    }
 }
 
 }  // namespace

@@ -99,6 +99,12 @@ TEST_F(SpreadPanelsScreen, QuoteRowSelectsPinyinPicksAndBuyReachesTheBroker) {
     auto b = logIn(3, "u2");
     pushLegQuote("m2409", 3010, 3010);
     pushLegQuote("m2501", 3000, 3000);
+    // The legs' variety in continuous trading: out of hours the gate stops a spread.
+    front.pushInstrumentStatus("DCE", "m", '2');
+    ASSERT_TRUE(eventually([&] {
+        auto known = CTPTradeStatusesGlobal::getInstance().getVarietyStatus(key("m"));
+        return known && known->status == '2';
+    }));
     const std::shared_ptr<ArbCodeInfo> near = addSpread(*a, *b);  // 豆粕价差, "DPJC"
     const std::shared_ptr<ArbCodeInfo> far = arbtest::registerSpread(
         L"远近价差", {{key("m2501"), b->getAccountID()}, {key("m2409"), a->getAccountID()}}, L"A-B");

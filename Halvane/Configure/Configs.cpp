@@ -183,7 +183,11 @@ bool Configs::loadGlobal(const char* path) {
 }
 
 bool Configs::save() {
-    bool ok = saveLogin();
+    const bool login = saveLogin();
+    return saveGlobal() && login;
+}
+
+bool Configs::saveGlobal() {
     JDocMut& doc = m_global.doc();
     doc.create();
     JValueMut(doc.getOrNewValue("c13")).setBool(m_agreementAccepted);
@@ -198,12 +202,9 @@ bool Configs::save() {
     }
     saveDefVolumes(c0);
     saveTradeKeyboard(c1);
-    {
-        // The "Trade" subtree is written out under its own lock.
-        std::shared_lock lock(m_tradeLock);
-        ok = m_global.save(m_paths.dirUserA()) && ok;
-    }
-    return ok;
+    // The "Trade" subtree is written out under its own lock.
+    std::shared_lock lock(m_tradeLock);
+    return m_global.save(m_paths.dirUserA());
 }
 
 // ---------------------------------------------------------------------------

@@ -86,6 +86,10 @@ public:
     // Writes "Login.json" and the user's "Global.json"; false when either
     // could not be written.
     bool save();
+    // Writes the user's "Global.json" alone (the trade settings' "确定"
+    // writes it at once); false when it could not be written, and then the
+    // file is as it was.
+    bool saveGlobal();
 
     // ---- server file ----
     // "VexoUser" (the login of the own quote servers) or none.

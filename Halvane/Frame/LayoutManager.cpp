@@ -10,6 +10,7 @@
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
 #include "VXConfig/Paths.h"
+#include "VXUtility/Json/ReplaceFile.h"
 
 namespace {
 
@@ -232,6 +233,10 @@ void LayoutManager::eraseByNameUnsafe(const LayoutInfo* layout) {
 void LayoutManager::sortByNameUnsafe() { std::stable_sort(m_byName.begin(), m_byName.end(), lessName); }
 
 LayoutInfoPtr LayoutManager::load() {
+    // A kill while the list was written leaves its temporary file; the list
+    // may not be written again this run, so it goes now.
+    if (const std::string dir = m_folders->layoutDir(); !dir.empty())
+        ReplaceFile::removeDeadTemps(dir + "/" + kFileName);
     JDoc doc;
     const bool read = readRegistry(doc);
     std::unique_lock lock(m_lock);

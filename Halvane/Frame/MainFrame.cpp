@@ -99,6 +99,9 @@ bool MainFrame::isWndMaximized() const {
 }
 
 void MainFrame::loadLayout(const JObj& mainWindow) {
+    // The funds header's fields are saved per layout: each layout brings
+    // back its own (one that never saved them keeps what is shown).
+    if (const JValue money = mainWindow.get("dlgMoney"); money.isObj()) m_money.loadLayout(JObj(money));
     // The dock loads only into an empty tree; the panels leave before they are released.
     m_dock.takeTree();
     if (mainWindow.get("i").isInt()) m_dock.loadLayout(mainWindow);

@@ -2,9 +2,11 @@
 // The store of the user's own persistent trading objects: "local.db" in the
 // logged-in account's folder. Owners queue changed or removed objects; every
 // save period and once at shutdown the queued objects are written, one
-// transaction per kind, one row per object, with the id counters. Rows are
-// never removed, only marked DELETED. At start-up the loaders hand each owner
-// its stored rows back as fresh objects.
+// transaction per kind, one row per object, with the id counters. What the
+// user is told was taken (a condition order added, paused or fired, a rule
+// template saved or deleted) goes through the early write instead, before the
+// words appear. Rows are never removed, only marked DELETED. At start-up the
+// loaders hand each owner its stored rows back as fresh objects.
 
 #include <atomic>
 #include <cstdint>
@@ -105,6 +107,20 @@ public:
     void saveSPLSoon(std::shared_ptr<StoredSPL> spl);
     void setDefAccChanged() { defAccChanged_.store(true); }
 
+    // --- early write (the caller's thread; runs SQL) ---
+    // Objects the user is about to be told were taken.
+    struct Now {
+        std::vector<std::shared_ptr<StoredCondition>> conditions;
+        std::vector<std::shared_ptr<StoredRule>> rules;
+    };
+    // Writes them at once, with the id counters of their kinds, in one
+    // transaction under the save mutex (never beside the periodic write).
+    // True once committed. False when the store is closed or any row failed:
+    // then none of it was written and nothing is queued, so the caller decides
+    // between undoing the change and leaving it to the periodic write, and
+    // tells the user the change was not saved.
+    bool saveNow(const Now& objects);
+
     // Writes everything pending, in the fixed order of kinds.
     void saveAll();
     // Arms the one-shot save timer; its run saves and arms it again until shutdown.
@@ -204,8 +220,9 @@ private:
     // The batch transaction of one writer.
     bool begin();
     bool commit();
-    // Writes one counter row into PARAMS.
-    void writeCounter(const char* name, int32_t value);
+    void rollback();
+    // Writes one counter row into PARAMS; false when it was not written.
+    bool writeCounter(const char* name, int32_t value);
     // Writes each object's row; failed ones are collected. False when the
     // engine gave up the whole transaction.
     template <class Pending, class Before, class After, class WriteOne>

@@ -1,6 +1,8 @@
 // The writers of the write-behind queue. Each writer takes its pending set
 // out, writes one row per object in one transaction (a failing row does not
-// undo the others) and queues the objects whose row failed again.
+// undo the others) and queues the objects whose row failed again. The early
+// write shares their rows but is all or nothing: the user hears whether it
+// was taken.
 
 #include <cmath>
 #include <sqlite3.h>
@@ -41,6 +43,34 @@ bool stepDone(DBSqlite& stmt, bool bound) {
     return ok;
 }
 
+// One rule template's row: its deleted mark, or its JSON.
+bool writeRuleRow(DBSqlite& insert, DBSqlite& update, const std::shared_ptr<StoredRule>& r) {
+    if (r->isDeleted()) return stepDone(update, update.bind(0, r->getID()));
+    std::string json;
+    if (!jsonOf([&](JObjMut& obj) { r->save(obj); }, json)) return false;
+    return stepDone(insert, insert.bind(0, r->getID()) && insert.bind(1, json.c_str()));
+}
+
+// One condition order's row, its state read under its own lock.
+bool writeConditionRow(DBSqlite& insert, const std::shared_ptr<StoredCondition>& c) {
+    std::string json;
+    if (!jsonOf([&](JObjMut& obj) { c->save(obj); }, json)) return false;
+    bool finished = false;
+    {
+        std::shared_lock<std::shared_mutex> lock(c->ruleLock());
+        finished = c->getState() == StoredCondition::kStateStopped;
+    }
+    return stepDone(insert, insert.bind(0, c->getID()) && insert.bind(1, c->getTradingDay()) &&
+                                insert.bind(2, json.c_str()) &&
+                                insert.bind(3, c->getValidity() == StoredCondition::kValidityAlways) &&
+                                insert.bind(4, finished) && insert.bind(5, c->isDeleted()));
+}
+
+constexpr const char* kInsertRule = "INSERT OR REPLACE INTO RULES (ID,JSON) VALUES (?,?);";
+constexpr const char* kDeleteRule = "UPDATE RULES SET DELETED = TRUE WHERE ID = ?;";
+constexpr const char* kInsertCondition =
+    "INSERT OR REPLACE INTO CONDITIONS_v1 (ID,TRADINGDAY,JSON,ALWAYS,FINISHED,DELETED) VALUES (?,?,?,?,?,?);";
+
 }  // namespace
 
 bool LocalData::begin() {
@@ -65,10 +95,19 @@ bool LocalData::commit() {
     return rc == SQLITE_OK;
 }
 
-void LocalData::writeCounter(const char* name, int32_t value) {
+void LocalData::rollback() {
+    // After some failures the engine has rolled the transaction back itself.
+    if (sqlite3_get_autocommit(db_)) return;
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) VXLOG_ERR("local.db: rollback failed: {}", message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+}
+
+bool LocalData::writeCounter(const char* name, int32_t value) {
     DBSqlite stmt(db_);
-    if (!stmt.load("INSERT OR REPLACE INTO PARAMS (NAME, INT0) VALUES (?, ?);")) return;
-    stepDone(stmt, stmt.bind(0, name) && stmt.bind(1, value));
+    if (!stmt.load("INSERT OR REPLACE INTO PARAMS (NAME, INT0) VALUES (?, ?);")) return false;
+    return stepDone(stmt, stmt.bind(0, name) && stmt.bind(1, value));
 }
 
 template <class Set, class Fn>
@@ -173,16 +212,9 @@ void LocalData::saveRules() {
         "LocalData::saveRules", rules_,
         [&] {
             writeCounter("RuleID", LocalIds::RuleID.load());
-            prepared = insert.load("INSERT OR REPLACE INTO RULES (ID,JSON) VALUES (?,?);") &&
-                       update.load("UPDATE RULES SET DELETED = TRUE WHERE ID = ?;");
+            prepared = insert.load(kInsertRule) && update.load(kDeleteRule);
         },
-        [] {}, [&](const std::shared_ptr<StoredRule>& r) {
-            if (!prepared) return false;
-            if (r->isDeleted()) return stepDone(update, update.bind(0, r->getID()));
-            std::string json;
-            if (!jsonOf([&](JObjMut& obj) { r->save(obj); }, json)) return false;
-            return stepDone(insert, insert.bind(0, r->getID()) && insert.bind(1, json.c_str()));
-        });
+        [] {}, [&](const std::shared_ptr<StoredRule>& r) { return prepared && writeRuleRow(insert, update, r); });
 }
 
 void LocalData::saveArbCodes() {
@@ -239,22 +271,9 @@ void LocalData::saveConditions() {
         "LocalData::saveConditions", conditions_,
         [&] {
             writeCounter("ConditionID", LocalIds::ConditionID.load());
-            prepared = insert.load("INSERT OR REPLACE INTO CONDITIONS_v1 (ID,TRADINGDAY,JSON,ALWAYS,FINISHED,DELETED) VALUES (?,?,?,?,?,?);");
+            prepared = insert.load(kInsertCondition);
         },
-        [] {}, [&](const std::shared_ptr<StoredCondition>& c) {
-            if (!prepared) return false;
-            std::string json;
-            if (!jsonOf([&](JObjMut& obj) { c->save(obj); }, json)) return false;
-            bool finished = false;
-            {
-                std::shared_lock<std::shared_mutex> lock(c->ruleLock());
-                finished = c->getState() == StoredCondition::kStateStopped;
-            }
-            return stepDone(insert, insert.bind(0, c->getID()) && insert.bind(1, c->getTradingDay()) &&
-                                        insert.bind(2, json.c_str()) &&
-                                        insert.bind(3, c->getValidity() == StoredCondition::kValidityAlways) &&
-                                        insert.bind(4, finished) && insert.bind(5, c->isDeleted()));
-        });
+        [] {}, [&](const std::shared_ptr<StoredCondition>& c) { return prepared && writeConditionRow(insert, c); });
 }
 
 void LocalData::saveSPLs() {
@@ -377,4 +396,40 @@ void LocalData::saveAccs() {
     delAccs_.requeue(failedDelAccs);
     groups_.requeue(failedGroups);
     delGroups_.requeue(failedDelGroups);
+}
+
+bool LocalData::saveNow(const Now& objects) {
+    if (objects.conditions.empty() && objects.rules.empty()) return true;
+    std::lock_guard<std::mutex> guard(saveMutex_);
+    if (!db_) {
+        VXLOG_ERR("LocalData::saveNow: no database, {} objects not saved",
+                  objects.conditions.size() + objects.rules.size());
+        return false;
+    }
+    if (!begin()) return false;
+    // Any failure undoes the whole write: what the user hears is all or nothing.
+    bool ok = true;
+    if (!objects.rules.empty()) {
+        DBSqlite insert(db_), update(db_);
+        ok = writeCounter("RuleID", LocalIds::RuleID.load()) && insert.load(kInsertRule) && update.load(kDeleteRule);
+        for (auto it = objects.rules.begin(); ok && it != objects.rules.end(); ++it) {
+            if (*it) ok = writeRuleRow(insert, update, *it);
+            else VX_ASSERT_FAIL();
+        }
+    }
+    if (ok && !objects.conditions.empty()) {
+        DBSqlite insert(db_);
+        ok = writeCounter("ConditionID", LocalIds::ConditionID.load()) && insert.load(kInsertCondition);
+        for (auto it = objects.conditions.begin(); ok && it != objects.conditions.end(); ++it) {
+            if (*it) ok = writeConditionRow(insert, *it);
+            else VX_ASSERT_FAIL();
+        }
+    }
+    if (!ok) {
+        VXLOG_ERR("LocalData::saveNow: a row failed, nothing of {} objects written",
+                  objects.conditions.size() + objects.rules.size());
+        rollback();
+        return false;
+    }
+    return commit();
 }

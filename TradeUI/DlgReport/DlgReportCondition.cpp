@@ -162,20 +162,16 @@ void DlgReportCondition::onResume() {
     const std::vector<ConditionRuleRef> rules = checkedOrNothing();
     if (rules.empty()) return;
     m_grid.clearChecks();
-    for (const ConditionRuleRef& rule : rules) {
-        const std::wstring error = rule->resume();
-        if (!error.empty()) {
-            showErrorEx(this, error.c_str());
-            return;
-        }
-    }
+    const std::wstring error = ConditionRules::getInstance().resumeRules(rules);
+    if (!error.empty()) showErrorEx(this, error.c_str());
 }
 
 void DlgReportCondition::onPause() {
     const std::vector<ConditionRuleRef> rules = checkedOrNothing();
     if (rules.empty()) return;
     m_grid.clearChecks();
-    for (const ConditionRuleRef& rule : rules) rule->pause(kLogTypePause);
+    const std::wstring error = ConditionRules::getInstance().pauseRules(rules, kLogTypePause);
+    if (!error.empty()) showErrorEx(this, error.c_str());
 }
 
 void DlgReportCondition::onModify() {

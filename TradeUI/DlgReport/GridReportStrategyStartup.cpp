@@ -17,11 +17,15 @@
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "Trade/VXTrade/Strategy/OrderRuleBase.h"
+#include "Trade/VXTrade/TradeType.h"
 #include "TradeUI/DlgReport/CellIcon.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/WndMsg.h"
 
 namespace {
+
+// A strategy order's status column (its root's action).
+constexpr int32_t kFieldRootStatus = 8108;
 
 std::wstring accountName(uint32_t id) {
     const AccountRef account = AccountMgr::getInstance().getAccRef(id);
@@ -103,6 +107,8 @@ std::wstring GridReportStrategyStartup::lineText(const Line& line, int32_t field
     switch (fieldId) {
     case kFieldAccount: return accountName(static_cast<uint32_t>(spl->getAccountID()));
     case kFieldType: return L"止损止盈";
+    // A stored watcher always protects: "运行" starts every one.
+    case kFieldState: return ::toText(ConditionStateType::Running);
     case kFieldCode: return to_wide(static_cast<const PosKey&>(*spl).getTradeCode());
     case kFieldVolume: {
         std::shared_lock lock(spl->lock());
@@ -138,10 +144,11 @@ std::wstring GridReportStrategyStartup::strategyText(const Strategy& root, int32
     }
     case kFieldCode:
     case kFieldVolume:
-    case kFieldStrategyState: {
+    case kFieldStrategyState:
+    case kFieldState: {
         ItemTextColor cell;
         std::shared_lock lock(root->rootLock());
-        const wchar_t* text = root->getText(fieldId, cell);
+        const wchar_t* text = root->getText(fieldId == kFieldState ? kFieldRootStatus : fieldId, cell);
         return text ? std::wstring(text) : std::wstring();
     }
     default: return {};
@@ -163,6 +170,7 @@ std::wstring GridReportStrategyStartup::conditionText(const ConditionRuleRef& ru
         return owner->getShowName();
     }
     case kFieldType: return triggerTypeText(rule->triggerType);
+    case kFieldState: return ::toText(static_cast<ConditionStateType>(rule->getLeftState()));
     case kFieldCode: return conditionCodeText(rule->codeKey);
     case kFieldVolume: return std::to_wstring(rule->volume);
     case kFieldContent: return rule->getDescribe();

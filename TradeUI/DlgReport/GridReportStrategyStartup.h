@@ -3,8 +3,10 @@
 // unfinished strategy order and every live condition order that an earlier
 // run left, read once when the grid is built. The user moves rows to the
 // deleted lists with the row's delete icon; "运行" then removes those from the
-// trading objects and starts the rest, "全部删除" removes everything. Nothing
-// runs and nothing is removed before one of the two. UI thread only.
+// trading objects and starts the rest as the trader left them (a condition
+// order they paused stays paused; the 状态 column shows each row's stored
+// state), "全部删除" removes everything. Nothing runs and nothing is removed
+// before one of the two. UI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +29,8 @@ class RootSmartOrderBase;
 
 struct GridReportStrategyStartup_Fields {
     static constexpr const char* kList =
-        "账号/组,8103,120,1,2|类型,8007,80,1,2|合约代码,63,120,1,2|数量,8119,64,1,2|内容,8008,518,1,2|操作,8006,80,0,4|";
+        "账号/组,8103,120,1,2|类型,8007,80,1,2|合约代码,63,120,1,2|数量,8119,64,1,2|状态,8001,64,1,2|内容,8008,454,1,2|"
+        "操作,8006,80,0,4|";
 };
 
 using GridReportStrategyStartupBase = VXHeaderFieldsLoaderT<
@@ -36,7 +39,8 @@ using GridReportStrategyStartupBase = VXHeaderFieldsLoaderT<
 class GridReportStrategyStartup : public GridReportStrategyStartupBase, public VXWndMsgHandler {
 public:
     static constexpr int32_t kFieldAccount = 8103, kFieldType = 8007, kFieldCode = 63, kFieldVolume = 8119,
-                             kFieldContent = 8008, kFieldDelete = 8006, kFieldStrategyState = 8026;
+                             kFieldContent = 8008, kFieldDelete = 8006, kFieldStrategyState = 8026,
+                             kFieldState = 8001;
     static constexpr uint32_t kMsgRepaint = 4102;
     static constexpr int32_t kLogTypeDeleteLine = 3347;  // "用户：起始页删除"
     static constexpr int32_t kLogTypeDeleteAll = 3346;
@@ -59,7 +63,7 @@ public:
     // Moves the row's entry to the deleted list of its kind.
     void onClickBtnDel(int32_t row);
     // "运行": removes the deleted entries, starts every account's watchers and
-    // strategy orders and every condition order.
+    // strategy orders and every condition order the trader left running.
     void run();
     // "全部删除": removes every watcher, strategy order and condition order.
     void deleteAll();

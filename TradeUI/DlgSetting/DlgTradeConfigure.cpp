@@ -8,6 +8,7 @@
 #include "TradeUI/DlgSetting/DlgTradeConfigureRiskControl.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigure_DefVol.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigure_Order.h"
+#include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/StyleRecords.h"
 #include "VXCtrl/Theme/VXUITheme.h"
@@ -135,8 +136,17 @@ AudioPlayer& DlgTradeConfigure::player() { return m_player ? *m_player : AudioPl
 int DlgTradeConfigure::run() { return m_wnd.showModal(); }
 
 void DlgTradeConfigure::confirm() {
-    for (int32_t i = 0; i < kPageCount; ++i)
-        if (DlgTradeConfigureBase* p = m_list.page(i)) p->save();
+    bool sounds = false;
+    for (int32_t i = 0; i < kPageCount; ++i) {
+        DlgTradeConfigureBase* p = m_list.page(i);
+        if (!p) continue;
+        p->save();
+        sounds = sounds || dynamic_cast<DlgTradeConfigureAudio*>(p) != nullptr;
+    }
+    // On disk before the dialog closes: a kill must not take the risk
+    // controls back. The sounds live in the same file.
+    if (sounds) player().save(m_configs.global().doc());
+    if (!m_configs.saveGlobal()) showError(&m_wnd, kNotSaved);
     m_wnd.closeWnd(DlgResult::Yes);
 }
 

@@ -3,9 +3,10 @@
 // panel's options button. A list at the left names five pages; a page is built
 // and loaded the first time its row is chosen and keeps its edits while other
 // pages are shown. "确定" has every built page write its controls into the
-// configuration (result 2); "取消" drops every edit (result 4); "恢复默认" puts
-// the defaults into the current page's controls only. The dialog never writes
-// a file: the configuration is saved when the program stops.
+// configuration and the user's "Global.json" is written at once (result 2;
+// a write that fails says so, the settings stay in effect and the file as it
+// was); "取消" drops every edit (result 4); "恢复默认" puts the defaults into
+// the current page's controls only.
 
 #include <array>
 #include <string>
@@ -25,6 +26,7 @@ public:
     static constexpr const wchar_t* kTitle = L"交易参数设置";
     static constexpr int kWidth = 800, kHeight = 500;  // 96-DPI units
     static constexpr int32_t kPageCount = 5;
+    static constexpr const wchar_t* kNotSaved = L"交易参数未能保存，本次运行有效";
 
     // A page's row: its list text and its creator (null: nothing to build).
     struct PageEntry {

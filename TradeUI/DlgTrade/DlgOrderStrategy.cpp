@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
-#include "Halvane/LocalData/LocalData.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXLog.h"
 #include "Platform/UI/UIPlatform.h"
@@ -242,7 +241,11 @@ void DlgSetOrderRuleStrategyBase::confirmCreate() {
         showError(getWnd(), L"创建失败");
         return;
     }
-    rules.addRule(created.rule);
+    // On disk before the dialog closes on it.
+    if (!rules.addRule(created.rule)) {
+        showError(getWnd(), kAddNotSaved);
+        return;
+    }
     if (m_list) m_list->selectRule(created.rule);
     closeDialog();
     CompanyMsgCenter::getInstance()._post(OrderRules::kEventChanged);
@@ -262,7 +265,8 @@ void DlgSetOrderRuleStrategyBase::confirmModify() {
         return;
     }
     m_form->modRule(rule);
-    if (rule->getID() != 0) LocalData::getInstance().addRuleRef(rule);
+    // Changed in place: a failed write leaves it to the periodic write, and says so.
+    if (!OrderRules::getInstance().saveRule(rule)) showError(getWnd(), kModifyNotSaved);
     closeDialog();
     CompanyMsgCenter::getInstance()._post(OrderRules::kEventChanged);
 }

@@ -38,6 +38,9 @@ const wchar_t* ruleTypeName(uint32_t type);
 class DlgSetOrderRuleStrategyBase : public VXUIBase, public VXButtonView::INotify {
 public:
     static constexpr const wchar_t* kTitle = L"辅助条件设置";
+    // What "确定" says when the store could not write the template.
+    static constexpr const wchar_t* kAddNotSaved = L"规则未能保存，未添加";
+    static constexpr const wchar_t* kModifyNotSaved = L"规则已修改，但未能保存";
     static constexpr int32_t kWidth = 650, kHeight = 400;
     // Layout in 96-DPI units.
     static constexpr int32_t g = 8, kTypeColumn = 72, kNameRow = 30, kButtonW = 80, kButtonH = 24;

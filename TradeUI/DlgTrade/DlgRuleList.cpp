@@ -234,9 +234,14 @@ void DlgRuleListBase::del() {
     }
     const std::wstring question = fmt::format(L"是否要删除\"{}\"", rule->getName());
     if (!showConfirm(getWnd(), question.c_str())) return;
+    // Written before it leaves the list: a template that came back after a
+    // kill would ride on the next order with its lock on.
+    if (!OrderRules::getInstance().delRule(rule)) {
+        showError(getWnd(), kDeleteNotSaved);
+        return;
+    }
     m_ticks.erase(rule);
     IMainWndNotify::layoutChanged();
-    OrderRules::getInstance().delRule(rule);
     setSelectedRow(-1);
     updateRows();
     CompanyMsgCenter::getInstance()._post(kRulesChanged);

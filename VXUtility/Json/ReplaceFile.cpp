@@ -101,6 +101,8 @@ void ReplaceFile::removeTemps(const std::string& path) {
     removeStaleTemps(path, true);
 }
 
+void ReplaceFile::removeDeadTemps(const std::string& path) { removeStaleTemps(path, false); }
+
 void ReplaceFile::discard() {
     if (m_fd >= 0) {
         ::close(m_fd);

@@ -22,6 +22,10 @@ public:
     // Removes every temporary file of `path`, whoever made it: for a caller
     // that knows no save of it is under way.
     static void removeTemps(const std::string& path);
+    // Removes the temporary files of `path` left by saves whose process has
+    // ended (what the next save would remove): for a file that may not be
+    // saved again for a long time. A running save of another process stays.
+    static void removeDeadTemps(const std::string& path);
     ReplaceFile(const ReplaceFile&) = delete;
     ReplaceFile& operator=(const ReplaceFile&) = delete;
 

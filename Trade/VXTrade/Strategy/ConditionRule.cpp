@@ -128,7 +128,10 @@ void ConditionRule::save(JObjMut& obj) const {
     cr.addUInt(stopLossPriceType);
     cr.addUInt(stopLossFloat);
     cr.addUInt(validity);
-    cr.addUInt(getState());
+    // A suspended rule is stored as the trader left it: the shutdown and the
+    // editor disarm it for a while only.
+    const uint8_t state = getState();
+    cr.addUInt(state == kRunning || state == kPaused ? getLeftState() : state);
     cr.addInt64(getOrderTime());
     cr.addInt(static_cast<int32_t>(getOrderLID()));
     cr.addUInt(getOrderResult());
@@ -179,7 +182,9 @@ std::shared_ptr<ConditionRule> ConditionRule::load(const JValue& obj, uint32_t d
     r.stopLossFloat = readCr0Byte<uint32_t>(cr, Cr0::kStopLossFloat, r.stopLossFloat);
     r.validity = readCr0Byte<uint8_t>(cr, Cr0::kValidity, r.validity);
     uint8_t state = readCr0Byte<uint8_t>(cr, Cr0::kState, r.getState());
-    if (state == kRunning) state = kPaused;  // a stored rule never comes back running
+    // A stored rule never comes back running: the start page restores it.
+    r.m_leftState.store(state);
+    if (state == kRunning) state = kPaused;
     r.m_state.store(state);
     r.m_orderTime.store(cr.get(Cr0::kOrderTime).toInt64(0));
     r.m_orderLID.store(static_cast<uint32_t>(cr.get(Cr0::kOrderLID).toInt(0)));
@@ -207,22 +212,42 @@ std::wstring ConditionRule::start(int32_t logType) {
     return failure;
 }
 
+bool ConditionRule::pauseUnsafe(int32_t logType, int32_t& timeTrigger) {
+    m_logType.store(logType, std::memory_order_relaxed);
+    const uint8_t state = getState();
+    if (state == kPaused) return false;
+    if (state != kRunning) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    timeTrigger = stopTriggerUnsafe(logType);
+    ConditionRules::getInstance()._setRuleState(shared_from_this(), kPaused);
+    return true;
+}
+
 void ConditionRule::pause(int32_t logType) {
+    int32_t timeTrigger = 0;
+    bool changed = false;
+    {
+        std::unique_lock lock(m_lock);
+        changed = pauseUnsafe(logType, timeTrigger);
+        // Paused by the trader, also when it was merely suspended before.
+        if (getState() == kPaused && m_leftState.exchange(kPaused, std::memory_order_acq_rel) != kPaused)
+            changed = true;
+    }
+    if (!changed) return;
+    removeTimeTrigger(timeTrigger);
+    saveLater();
+    CompanyMsgCenter::getInstance()._post(kEventChanged);
+}
+
+void ConditionRule::suspend(int32_t logType) {
     int32_t timeTrigger = 0;
     {
         std::unique_lock lock(m_lock);
-        m_logType.store(logType, std::memory_order_relaxed);
-        const uint8_t state = getState();
-        if (state == kPaused) return;
-        if (state != kRunning) {
-            VX_ASSERT_FAIL();
-            return;
-        }
-        timeTrigger = stopTriggerUnsafe(logType);
-        ConditionRules::getInstance()._setRuleState(shared_from_this(), kPaused);
+        if (!pauseUnsafe(logType, timeTrigger)) return;
     }
     removeTimeTrigger(timeTrigger);
-    saveLater();
     CompanyMsgCenter::getInstance()._post(kEventChanged);
 }
 
@@ -248,10 +273,10 @@ bool ConditionRule::orderNow() {
         m_logType.store(kLogTypeManual, std::memory_order_relaxed);
         timeTrigger = stopTriggerUnsafe(kLogTypeManual);
         ConditionRules::getInstance()._setRuleState(shared_from_this(), kStopped);
+        m_leftState.store(kStopped, std::memory_order_release);
     }
     removeTimeTrigger(timeTrigger);
     doOrder(kLogTypeManual);
-    saveLater();
     CompanyMsgCenter::getInstance()._post(kEventChanged);
     return true;
 }
@@ -269,6 +294,7 @@ std::wstring ConditionRule::startUnsafe(int32_t logType) {
     ConditionRules& registry = ConditionRules::getInstance();
     m_logType.store(logType, std::memory_order_relaxed);
     registry._setRuleState(shared_from_this(), kRunning);
+    m_leftState.store(kRunning, std::memory_order_release);
     const CodeKey product = info->productKey ? info->productKey : info->varietyKey;
     switch (triggerType) {
     case kTriggerPrice: {
@@ -353,6 +379,7 @@ void ConditionRule::onTriggered() {
         if (getState() != kRunning) return;
         m_logType.store(kLogTypeOrder, std::memory_order_relaxed);
         ConditionRules::getInstance()._setRuleState(shared_from_this(), kStopped);
+        m_leftState.store(kStopped, std::memory_order_release);
         m_triggerID = 0;
     }
     // The firing's record, made first, and the order's records are filed,
@@ -381,11 +408,21 @@ void ConditionRule::doOrder(int32_t logType) {
         return;
     }
     if (!ConditionRules::getInstance().onRuleTriggered(shared_from_this())) return;
+    // Stored as fired before its order leaves: after a kill the order is at
+    // the broker and the rule must not come back to send it again. A rule
+    // whose firing cannot be stored sends nothing.
+    if (!saveNow()) {
+        Logs::getInstance().logError(kLogTypeError, logSource(), L"[{}]下单失败，{}", m_id, kFireNotSaved);
+        setFailure(kFireNotSaved);
+        saveLater();
+        return;
+    }
 
     const CodeKey tradeKey = codeKey ? codeKey.getTradeCodeKey() : CodeKey();
     if (!tradeKey) {
         Logs::getInstance().logError(kLogTypeError, logSource(), L"[{}]下单失败，没有找到交易代码", m_id);
         setFailure(L"没有找到交易代码");
+        saveLater();
         return;
     }
     InsertOrderInfoEx request(tradeKey, accGroupKey.getSelAccGroup());
@@ -406,10 +443,13 @@ void ConditionRule::doOrder(int32_t logType) {
     if (!root) {
         Logs::getInstance().logError(kLogTypeError, logSource(), L"[{}]下单失败", m_id);
         setFailure(TradeOrders::kStartFailedText);
+        saveLater();
         return;
     }
     m_orderLID.store(static_cast<uint32_t>(root->getID()), std::memory_order_release);
     if (root->getConditionRule().get() != this) VX_ASSERT_FAIL();
+    // The order's id follows with the periodic write; the firing is stored.
+    saveLater();
 }
 
 void ConditionRule::setRootOrder(const std::shared_ptr<RootSmartOrderBase>& root) {
@@ -508,6 +548,8 @@ bool ConditionRule::isExpired() const {
 void ConditionRule::saveLater() {
     if (LocalData* store = AccountMgr::getStore()) store->addConditionRef(shared_from_this());
 }
+
+bool ConditionRule::saveNow() { return ConditionRules::writeNow({shared_from_this()}); }
 
 std::wstring ConditionRule::logSource() const {
     const std::shared_ptr<SelAccGroupBase> ref = accGroupKey.getSelRef();

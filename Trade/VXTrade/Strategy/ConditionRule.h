@@ -59,6 +59,8 @@ public:
     static constexpr int32_t kLogTypeFired = 5100;    // "条件单：触发"
     static constexpr int32_t kLogTypeOrder = 5101;    // "条件单：下单"
     static constexpr int32_t kSoundFired = 9;
+    // The outcome of a firing whose stored state could not be written.
+    static constexpr const wchar_t* kFireNotSaved = L"条件单状态未能保存，未下单";
     static constexpr uint32_t kEventChanged = 1042;
 
     // An empty rule of an account or group; the editor and the import fill it.
@@ -74,17 +76,25 @@ public:
     ConditionRule& operator=(const ConditionRule&) = delete;
 
     // A rule from its stored form (what save writes); a rule stored running
-    // reads back paused. Null, with a record, for a form without "cr0".
+    // reads back paused, remembering that it was left running. Null, with a
+    // record, for a form without "cr0".
     static std::shared_ptr<ConditionRule> load(const JValue& obj, uint32_t tradingDay);
+    // The stored state is the one the trader left (getLeftState), not a
+    // suspension of the shutdown or of the editor.
     void save(JObjMut& obj) const override;
 
     // ---- what the user does ----
-    // Arms the trigger; "" or the reason it cannot. Queued for saving (unless
-    // the start page starts it) and 1042 follows, also after a failure.
+    // Arms the trigger and leaves it running; "" or the reason it cannot.
+    // Queued for saving (unless the start page starts it) and 1042 follows,
+    // also after a failure.
     std::wstring start(int32_t logType);
-    // Disarms a running rule; a paused one stays as it is.
+    // The trader's pause: disarms a running rule (a paused one stays as it
+    // is), leaves it paused and queues it for saving.
     void pause(int32_t logType);
-    // Arms a paused rule again (a running one: nothing to do).
+    // Disarms a running rule for a while (the shutdown, the editor) without
+    // changing what the trader left: what is stored stays, nothing is queued.
+    void suspend(int32_t logType);
+    // Arms a paused rule again (a running one: nothing to do) and queues it.
     std::wstring resume();
     // "立即下单": sends now whatever the trigger; false when it was sent already.
     bool orderNow();
@@ -100,6 +110,10 @@ public:
 
     // Marks the rule deleted (once) and queues it for saving.
     void setDeleted();
+    // Queues the rule with the local store for its periodic write.
+    void saveLater();
+    // The early write of this rule alone (ConditionRules::writeNow).
+    bool saveNow();
     bool isDeleted() const override { return m_deleted.load(std::memory_order_acquire); }
     // Past its validity on the current trading day.
     bool isExpired() const;
@@ -131,6 +145,12 @@ public:
     uint8_t getState() const override { return m_state.load(std::memory_order_acquire); }
     // Only the registry's _setRuleState (and tests placing a rule) write it.
     void setState(uint8_t state) { m_state.store(state, std::memory_order_release); }
+    // The state the trader left it in: running or paused by their hand (or
+    // stopped once it fired). It differs from getState while the rule is
+    // suspended, and after loading a rule that was left running. It is what
+    // is stored and what the start page restores.
+    uint8_t getLeftState() const { return m_leftState.load(std::memory_order_acquire); }
+    void setLeftState(uint8_t state) { m_leftState.store(state, std::memory_order_release); }
     const SelAccGroupKey& getAccGroupKey() const { return accGroupKey; }
     // The log type of the last start, pause or fire.
     int32_t getLastLogType() const { return m_logType.load(std::memory_order_relaxed); }
@@ -185,8 +205,8 @@ private:
     // A trigger fired (any thread; the rule may have been paused meanwhile).
     void onTriggered();
     void doOrder(int32_t logType);
-    // Queues the rule with the local store.
-    void saveLater();
+    // Disarms a running rule and sets it paused; false when it was not running.
+    bool pauseUnsafe(int32_t logType, int32_t& timeTrigger);
     // The account's or group's name for its log records; empty when gone.
     std::wstring logSource() const;
     // A user record of the description after `prefix`, cut at the log's 255 characters.
@@ -200,6 +220,7 @@ private:
     int32_t m_id = 0;
     std::atomic<bool> m_deleted{false};
     std::atomic<uint8_t> m_state{kPaused};
+    std::atomic<uint8_t> m_leftState{kPaused};
     std::atomic<int32_t> m_logType{0};
     int32_t m_triggerID = 0;  // under the rule lock
     std::atomic<int64_t> m_orderTime{0};

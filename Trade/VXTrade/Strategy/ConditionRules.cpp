@@ -134,7 +134,7 @@ bool ConditionRules::onRuleTriggered(const ConditionRuleRef& rule) {
         m_finished.insert(rule);
         if (rule->getState() != ConditionRule::kStopped) VX_ASSERT_FAIL();
     }
-    rule->saveLater();
+    // The firing rule writes itself at once, before its order leaves.
     return true;
 }
 
@@ -144,7 +144,6 @@ bool ConditionRules::onRuleTriggered(const ConditionRuleRef& rule) {
 void ConditionRules::announceAdded(const ConditionRuleRef& rule, int32_t logType) {
     // The log's fixed buffer cuts a long description, with a record.
     Logs::getInstance().addLog(logType, conditionSource(*rule), L"{}", rule->getDescribe());
-    rule->saveLater();
     postConditionsChanged();
 }
 
@@ -154,6 +153,10 @@ std::wstring ConditionRules::addRule(const ConditionRuleRef& rule, int32_t logTy
         return L"参数错误";
     }
     rule->setKey(nextID(), now());
+    // On disk, as the trader will leave it, before anything can fire it: a
+    // kill after the confirmation must neither lose it nor reuse its id.
+    if (start) rule->setLeftState(ConditionRule::kRunning);
+    if (!rule->saveNow()) return kAddNotSaved;
     {
         std::unique_lock lock(m_lock);
         m_rules.insert_back(rule);
@@ -168,8 +171,9 @@ std::wstring ConditionRules::addRule(const ConditionRuleRef& rule, int32_t logTy
                 removeLiveUnsafe(rule);
                 m_running.eraseKey(rule);
             }
-            // Its row is written all the same: deleted, it does not come back paused.
+            // Its row was written running: deleted at once, it does not come back.
             rule->setDeleted();
+            writeDeleted({rule});
             return failure;
         }
     }
@@ -234,6 +238,7 @@ bool ConditionRules::delRule(const ConditionRuleRef& rule) {
     }
     rule->setDeleted();
     rule->pause(kLogTypeStartPageDel);
+    writeDeleted({rule});
     Logs::getInstance().addLog(kLogTypeStartPageDel, conditionSource(*rule), L"删除条件单：{}", rule->getDescribe());
     postConditionsChanged();
     return true;
@@ -254,6 +259,7 @@ bool ConditionRules::delRules(const std::vector<ConditionRuleRef>& rules) {
         rule->setDeleted();
         rule->pause(kLogTypeDelete);
     }
+    writeDeleted(removed);
     postConditionsChanged();
     return true;
 }
@@ -278,6 +284,7 @@ bool ConditionRules::delFinishedRules(const std::vector<ConditionRuleRef>& rules
         }
     }
     for (const ConditionRuleRef& rule : removed) rule->setDeleted();
+    writeDeleted(removed);
     postConditionsChanged();
     return true;
 }
@@ -290,10 +297,16 @@ void ConditionRules::clear() {
         m_running.clear();
         m_paused.clear();
     }
+    std::vector<ConditionRuleRef> removed;
     for (const ConditionRuleRef& rule : taken) {
-        if (rule) rule->setDeleted();
-        else VX_ASSERT_FAIL();
+        if (!rule) {
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        rule->setDeleted();
+        removed.push_back(rule);
     }
+    writeDeleted(removed);
 }
 
 void ConditionRules::onNewTradingDay() {
@@ -376,6 +389,8 @@ bool ConditionRules::startAll() {
             VX_ASSERT_FAIL();
             continue;
         }
+        // What the trader paused before the program stopped stays paused.
+        if (rule->getLeftState() != ConditionRule::kRunning) continue;
         const std::wstring failure = rule->start(kLogTypeStartPage);
         if (failure.empty()) continue;
         Logs::getInstance().addLog(kLogTypeStartPage, conditionSource(*rule), L"[{}] 条件单启动失败：{}", rule->getID(),
@@ -383,6 +398,54 @@ bool ConditionRules::startAll() {
         all = false;
     }
     return all;
+}
+
+std::wstring ConditionRules::pauseRules(const std::vector<ConditionRuleRef>& rules, int32_t logType) {
+    std::vector<ConditionRuleRef> paused;
+    for (const ConditionRuleRef& rule : rules) {
+        if (!rule) {
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        rule->pause(logType);
+        paused.push_back(rule);
+    }
+    // Paused all the same: a rule that does not send is the safe side. The
+    // rules stay queued for the periodic write.
+    return writeNow(paused) ? std::wstring() : kPauseNotSaved;
+}
+
+std::wstring ConditionRules::resumeRules(const std::vector<ConditionRuleRef>& rules) {
+    std::vector<ConditionRuleRef> resumed;
+    std::wstring failure;
+    for (const ConditionRuleRef& rule : rules) {
+        if (!rule) {
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        const bool wasPaused = rule->getState() == ConditionRule::kPaused;
+        failure = rule->resume();
+        if (!failure.empty()) break;
+        if (wasPaused) resumed.push_back(rule);
+    }
+    if (writeNow(resumed)) return failure;
+    // Not running on disk: not running here either, as the trader will be told.
+    for (const ConditionRuleRef& rule : resumed) rule->pause(ConditionRule::kLogTypeError);
+    return kResumeNotSaved;
+}
+
+bool ConditionRules::writeNow(const std::vector<ConditionRuleRef>& rules) {
+    LocalData* store = AccountMgr::getStore();
+    if (!store || rules.empty()) return true;
+    LocalData::Now now;
+    now.conditions.assign(rules.begin(), rules.end());
+    return store->saveNow(now);
+}
+
+void ConditionRules::writeDeleted(const std::vector<ConditionRuleRef>& rules) {
+    if (writeNow(rules)) return;
+    // setDeleted queued each one: the periodic write tries again.
+    Logs::getInstance().logError(ConditionRule::kLogTypeError, std::wstring(), L"{}", kDeleteNotSaved);
 }
 
 bool ConditionRules::load() {
@@ -445,7 +508,7 @@ void ConditionRules::stop() {
     for (const ConditionRuleRef& rule : rules) {
         if (!rule) VX_ASSERT_FAIL();
         // A rule of an unknown trigger type (state 0) has nothing to stop.
-        else if (rule->getState() != ConditionRule::kNone) rule->pause(kLogTypeShutdown);
+        else if (rule->getState() != ConditionRule::kNone) rule->suspend(kLogTypeShutdown);
     }
 }
 

@@ -2,8 +2,13 @@
 // The one registry of condition orders: every live rule, the running and the
 // paused ones (sorted by creation time, then id) and the finished ones
 // (newest first), under the registry's lock. It hands out ids, reflects every
-// state change of a rule in its lists, loads the rules after login, pauses
+// state change of a rule in its lists, loads the rules after login, suspends
 // and writes them at shutdown, and drops expired rules at a day switch.
+//
+// What the trader is told was taken is on disk before the words appear: an
+// added rule (with the id counter), a pause, a resume, a deletion and a
+// firing go through the local store's early write (writeNow); the periodic
+// write keeps the rest (order outcomes, system pauses).
 //
 // Lock order: a rule's lock, then the registry's. The registry reads a rule's
 // state as an atomic and never takes a rule lock under its own, so a trigger
@@ -42,6 +47,11 @@ public:
     static constexpr int32_t kLogTypeStartPage = 3348;  // "用户：起始页"
     static constexpr int32_t kLogTypeOutOfHours = 5011;  // "非交易时间自动转条件单"
     static constexpr uint32_t kEventChanged = ConditionRule::kEventChanged;
+    // What the trader is told when the early write fails.
+    static constexpr const wchar_t* kAddNotSaved = L"条件单未能保存，未添加";
+    static constexpr const wchar_t* kResumeNotSaved = L"条件单未能保存，未运行";
+    static constexpr const wchar_t* kPauseNotSaved = L"条件单已暂停，但未能保存";
+    static constexpr const wchar_t* kDeleteNotSaved = L"条件单已删除，但未能保存";
 
     using Key = std::pair<int64_t, int32_t>;  // (creation time, id)
     using Clock = std::function<int64_t()>;   // seconds since 1970
@@ -53,10 +63,12 @@ public:
     ConditionRules& operator=(const ConditionRules&) = delete;
 
     // ---- after login and at shutdown ----
-    // The counter and the stored rules: live ones paused, finished ones
-    // finished, expired ones marked deleted. True when a live rule came.
+    // The counter and the stored rules: live ones paused (each remembering
+    // whether the trader left it running), finished ones finished, expired
+    // ones marked deleted. True when a live rule came.
     bool load();
-    // Pauses every live rule (log type 3).
+    // Suspends every live rule (log type 3): what is stored stays as the
+    // trader left it, so the next start page restores it.
     void stop();
     // Writes "Conditions.json" into the login account's folder (or `folder`).
     void save();
@@ -65,6 +77,8 @@ public:
     // ---- what the user does ----
     // Stamps and adds a new rule, started with the log type or paused; "" or
     // the reason it could not start (the rule is then deleted, not listed).
+    // The rule and the id counter are written before it is listed or armed:
+    // when that fails nothing is listed and kAddNotSaved comes back.
     std::wstring addRule(const ConditionRuleRef& rule, int32_t logType, bool start);
     // Turns what is left of an exchange order into a started condition order.
     std::wstring addPreOrder(const std::shared_ptr<SelAccGroupBase>& acc, const std::shared_ptr<OrderInfo>& order,
@@ -77,13 +91,25 @@ public:
     // rule carries a copy of the order's rules.
     std::wstring addOutOfHoursRule(const std::shared_ptr<SelAccGroupBase>& target, const CodeKey& code,
                                    const InsertOrderInfo& info, const RulePackage& rules);
-    // Starts every live rule (the start page); false when any failed.
+    // The start page's "运行": starts every live rule the trader left running;
+    // the ones they paused stay paused. False when any failed.
     bool startAll();
+    // The trader's pause and resume of rules the panel lists, written at once;
+    // "" or what went wrong (the first refusal ends a resume). A resume whose
+    // write fails is undone; a pause stays and waits for the periodic write.
+    std::wstring pauseRules(const std::vector<ConditionRuleRef>& rules, int32_t logType);
+    std::wstring resumeRules(const std::vector<ConditionRuleRef>& rules);
     // Deletes every live rule (the start page's delete-all); finished ones stay.
+    // Deletions are written at once; a failed write leaves an error record and
+    // the rules to the periodic write.
     void clear();
     bool delRule(const ConditionRuleRef& rule);
     bool delRules(const std::vector<ConditionRuleRef>& rules);
     bool delFinishedRules(const std::vector<ConditionRuleRef>& rules);
+    // The early write of these rules with the id counter (LocalData::saveNow);
+    // true once on disk, or when no store is attached. Nothing is queued
+    // on failure: the caller chooses.
+    static bool writeNow(const std::vector<ConditionRuleRef>& rules);
     // A new trading day: expired rules leave every list and are deleted.
     void onNewTradingDay();
 
@@ -131,6 +157,9 @@ private:
     bool removeLiveUnsafe(const ConditionRuleRef& rule);
     // The record and events of a rule added and started.
     void announceAdded(const ConditionRuleRef& rule, int32_t logType);
+    // Writes deleted rules at once; on failure an error record, and they stay
+    // queued for the periodic write.
+    void writeDeleted(const std::vector<ConditionRuleRef>& rules);
 
     mutable std::shared_mutex m_lock;
     Live m_rules;

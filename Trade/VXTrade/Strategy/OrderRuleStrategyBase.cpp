@@ -84,31 +84,51 @@ bool OrderRuleStrategyBase::isAcceptable(const OrderRuleRef& rule) {
     return false;
 }
 
-void OrderRuleStrategyBase::addRule(const OrderRuleRef& rule) {
-    if (isAcceptable(rule)) insertTemplate(rule);
+bool OrderRuleStrategyBase::addRule(const OrderRuleRef& rule) { return isAcceptable(rule) && insertTemplate(rule); }
+
+bool OrderRuleStrategyBase::writeNow(const OrderRuleRef& rule) const {
+    if (rule->getID() == 0) return true;
+    LocalData::Now now;
+    now.rules.push_back(rule);
+    return store().saveNow(now);
 }
 
-void OrderRuleStrategyBase::insertTemplate(const OrderRuleRef& rule) {
+bool OrderRuleStrategyBase::saveRule(const OrderRuleRef& rule) {
+    if (!rule) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    if (writeNow(rule)) return true;
+    if (rule->getID() != 0) store().addRuleRef(rule);
+    return false;
+}
+
+bool OrderRuleStrategyBase::insertTemplate(const OrderRuleRef& rule) {
+    rule->setDeleted(false);
+    if (!writeNow(rule)) return false;
     const std::wstring name = rule->getName();
     auto at = std::upper_bound(m_rules.begin(), m_rules.end(), name, [](const std::wstring& n, const OrderRuleRef& r) {
         return lessRuleName(n, r->getName());
     });
     if (at != m_rules.begin() && (*std::prev(at))->getName() == name) VX_ASSERT_FAIL();
     m_rules.insert(at, rule);
-    rule->setDeleted(false);
-    if (rule->getID() != 0) store().addRuleRef(rule);
+    return true;
 }
 
-void OrderRuleStrategyBase::delRule(const OrderRuleRef& rule) {
+bool OrderRuleStrategyBase::delRule(const OrderRuleRef& rule) {
     if (!rule) {
         VX_ASSERT_FAIL();
-        return;
+        return false;
+    }
+    rule->setDeleted(true);
+    if (!writeNow(rule)) {
+        rule->setDeleted(false);
+        return false;
     }
     const auto found = lowerBound(rule->getName());
     if (found == m_rules.end()) VX_ASSERT_FAIL();
     else m_rules.erase(found);
-    rule->setDeleted(true);
-    if (rule->getID() != 0) store().addRuleRef(rule);
+    return true;
 }
 
 OrderRuleStrategyBase::Rules::const_iterator OrderRuleStrategyBase::lowerBound(std::wstring_view name) const {

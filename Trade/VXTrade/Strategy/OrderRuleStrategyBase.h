@@ -4,8 +4,10 @@
 //
 // Names compare as the UTF-16 texts they are on screen and in the store: code
 // unit by code unit, a prefix first. Templates are used on the UI thread only
-// (dialogs, start-up, shutdown); the list has no lock. Every change is queued
-// with the local store, which writes the rows later.
+// (dialogs, start-up, shutdown); the list has no lock. Every change the user
+// makes is written to the local store at once (its early write), before the
+// dialog says it was taken: a deleted template with its lock on must not come
+// back after a kill and ride on the next order.
 
 #include <array>
 #include <cstddef>
@@ -44,12 +46,17 @@ public:
     OrderRuleStrategyBase& operator=(const OrderRuleStrategyBase&) = delete;
 
     // Adds a template at its place by name; a duplicate name writes a record
-    // and is added all the same. A rule with an id is queued for saving. An
-    // empty rule or one with the reserved name is refused with a record.
-    virtual void addRule(const OrderRuleRef& rule);
-    // Removes the first template of the rule's name (deletion goes by name),
-    // flags the rule deleted and queues it (one with id 0 is not stored).
-    virtual void delRule(const OrderRuleRef& rule);
+    // and is added all the same. A rule with an id is written first; when
+    // that fails nothing is added and the answer is false. An empty rule or
+    // one with the reserved name is refused with a record (false).
+    virtual bool addRule(const OrderRuleRef& rule);
+    // Removes the first template of the rule's name (deletion goes by name)
+    // and flags the rule deleted, written first (one with id 0 is not
+    // stored); when that fails the template stays and the answer is false.
+    virtual bool delRule(const OrderRuleRef& rule);
+    // A template changed in place: written at once; false when not, and then
+    // it waits for the periodic write.
+    bool saveRule(const OrderRuleRef& rule);
 
     const Rules& getRules() const { return m_rules; }
     OrderRuleRef findRule(std::wstring_view name) const;
@@ -65,8 +72,11 @@ protected:
     // False, with a record, for an empty rule and for the reserved name (the
     // dialogs refuse it through hasRuleName; a caller that did not ask is at fault).
     static bool isAcceptable(const OrderRuleRef& rule);
-    // The name list's part of addRule, for a rule that is acceptable.
-    void insertTemplate(const OrderRuleRef& rule);
+    // The name list's part of addRule, for a rule that is acceptable and
+    // written: false when the write failed.
+    bool insertTemplate(const OrderRuleRef& rule);
+    // The early write of one template (nothing for id 0).
+    bool writeNow(const OrderRuleRef& rule) const;
     // Sorts the list by name (after a load appended unsorted).
     void sortByName();
     Rules& rulesUnsafe() { return m_rules; }

@@ -25,35 +25,40 @@ bool OrderRules::listHoldsType(size_t list, uint32_t type) {
     }
 }
 
-void OrderRules::addRule(const OrderRuleRef& rule) {
-    if (isAcceptable(rule)) {
-        insertTemplate(rule);
-        const LessOrderRule less;
-        for (size_t list = 0; list < kListCount; ++list) {
-            if (!listHoldsType(list, rule->getType())) continue;
-            Rules& typed = m_typed[list];
-            auto at = std::upper_bound(typed.begin(), typed.end(), rule, less);
-            if (at != typed.begin() && !less(*std::prev(at), rule)) VX_ASSERT_FAIL();
-            typed.insert(at, rule);
-        }
+bool OrderRules::addRule(const OrderRuleRef& rule) {
+    if (!isAcceptable(rule)) {
+        CompanyMsgCenter::getInstance()._post(kEventChanged);
+        return false;
+    }
+    if (!insertTemplate(rule)) return false;
+    const LessOrderRule less;
+    for (size_t list = 0; list < kListCount; ++list) {
+        if (!listHoldsType(list, rule->getType())) continue;
+        Rules& typed = m_typed[list];
+        auto at = std::upper_bound(typed.begin(), typed.end(), rule, less);
+        if (at != typed.begin() && !less(*std::prev(at), rule)) VX_ASSERT_FAIL();
+        typed.insert(at, rule);
     }
     CompanyMsgCenter::getInstance()._post(kEventChanged);
+    return true;
 }
 
-void OrderRules::delRule(const OrderRuleRef& rule) {
-    OrderRuleStrategyBase::delRule(rule);
-    if (rule) {
-        const uint32_t type = rule->getType();
-        const std::wstring name = rule->getName();
-        for (size_t list = 0; list < kListCount; ++list) {
-            Rules& typed = m_typed[list];
-            auto at = std::find_if(typed.begin(), typed.end(), [&](const OrderRuleRef& r) {
-                return r->getType() == type && r->getName() == name;
-            });
-            if (at != typed.end()) typed.erase(at);
-        }
+bool OrderRules::delRule(const OrderRuleRef& rule) {
+    if (!OrderRuleStrategyBase::delRule(rule)) {
+        if (!rule) CompanyMsgCenter::getInstance()._post(kEventChanged);
+        return false;
+    }
+    const uint32_t type = rule->getType();
+    const std::wstring name = rule->getName();
+    for (size_t list = 0; list < kListCount; ++list) {
+        Rules& typed = m_typed[list];
+        auto at = std::find_if(typed.begin(), typed.end(), [&](const OrderRuleRef& r) {
+            return r->getType() == type && r->getName() == name;
+        });
+        if (at != typed.end()) typed.erase(at);
     }
     CompanyMsgCenter::getInstance()._post(kEventChanged);
+    return true;
 }
 
 void OrderRules::load() {

@@ -1,8 +1,8 @@
 #pragma once
 // The user's rule templates: the one process-wide list, its name order and
 // four typed lists that the order-entry dialogs offer as choices. Loaded once
-// after the login from the RULES rows; every change is queued with the store
-// and announced with event 1039. UI thread only.
+// after the login from the RULES rows; every change is written to the store
+// at once and announced with event 1039. UI thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,14 +29,16 @@ public:
     static bool listHoldsType(size_t list, uint32_t type);
 
     // The name list, then every typed list of the rule's type; then 1039.
-    void addRule(const OrderRuleRef& rule) override;
-    // The name list, then the typed lists' entry of the same type and name; then 1039.
-    void delRule(const OrderRuleRef& rule) override;
+    // False, with the lists as they were, when the rule was not written.
+    bool addRule(const OrderRuleRef& rule) override;
+    // The name list, then the typed lists' entry of the same type and name;
+    // then 1039. False, with the lists as they were, when not written.
+    bool delRule(const OrderRuleRef& rule) override;
 
     // Start-up: the "RuleID" counter and the stored templates, in place of
     // whatever the lists held. Queues nothing.
     void load();
-    // Shutdown: every change was queued as it happened; the store writes the
-    // rows and the counter, so nothing is left to do here.
+    // Shutdown: every change was written as it happened, so nothing is left
+    // to do here.
     void save() {}
 };

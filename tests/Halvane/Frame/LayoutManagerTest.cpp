@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "Include/VXFunctions.h"
 #include "support/ReadOnlyDir.h"
 #include "support/TestSupport.h"
@@ -218,6 +221,33 @@ TEST_F(LayoutsTest, FactoryListIsSavedIntoTheAccountFolder) {
     LayoutManager again(folders());
     ASSERT_NE(again.load(), nullptr);
     EXPECT_TRUE(again.hasLayout(L"mine"));
+}
+
+// A kill while the list was written leaves ".Layouts.json.vxsave-<pid>-…";
+// the next start removes it before anything is written, and only what a
+// save of an ended process left: a save of a live process keeps its file,
+// and other names stay.
+TEST_F(LayoutsTest, AStartRemovesTheTemporaryOfAKilledListWrite) {
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const std::string ended = std::to_string(dead);
+    accountList(kFour);
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".Layouts.json.vxsave-" + ended + "-a1B2c3", true},
+        {".Layouts.json.vxsave-1-a1B2c3", false},  // its process still runs
+        {".0.vxsave-" + ended + "-a1B2c3", false},  // a layout file's, not the list's
+        {"Layouts.json.bak", false},
+    };
+    for (const auto& c : cases) writeText(account() / c.name, "{\"Layouts\":");
+    ManualLayouts m(folders());
+    ASSERT_NE(m.load(), nullptr);
+    EXPECT_EQ(m.writes, 0) << "nothing was written";
+    for (const auto& c : cases) EXPECT_EQ(!fs::exists(account() / c.name), c.removed) << c.name;
 }
 
 TEST_F(LayoutsTest, LastLayoutPicksTheCurrentLayout) {

@@ -333,6 +333,45 @@ TEST_F(MainWndTest, SwitchingLayoutsAsksOnlyAboutChanges) {
     EXPECT_GT(layouts->armed, 0);  // the list is written later, once
 }
 
+// A field added to the funds header is saved with the layout it was added
+// in and comes back from it after a restart: each layout its own fields.
+TEST_F(MainWndTest, FundsHeaderFieldsComeBackWithTheLayoutTheyWereSavedIn) {
+    // Two shown fields and two hidden ones (the last element 0).
+    Configs::getInstance().setReportText(
+        R"({"QueryMoney":"权益,97,90,2|可用,93,90,2|保证金,95,90,2,0,0|手续费,96,90,2,0,0|"})");
+    const auto shown = [this] {
+        std::vector<int32_t> ids;
+        const MoneyHeader& header = wnd->frame().moneyHeader().header();
+        for (uint32_t i = 0; i < header.getVisibleCount(); ++i) ids.push_back(header.getCol(i)->id);
+        return ids;
+    };
+    const auto addField = [&](int32_t id) {
+        MoneyHeader& header = wnd->frame().moneyHeader().header();
+        ASSERT_TRUE(header.toggleColItemVisible(static_cast<uint32_t>(header.findCol(id))));
+        wnd->onLayoutChanged();
+        ASSERT_TRUE(wnd->saveLayoutModify());
+    };
+    open();
+    ASSERT_EQ(shown(), (std::vector<int32_t>{97, 93}));
+    addField(95);  // in "默认"
+    wnd->loadLayout(1);
+    ASSERT_EQ(wnd->getLayout()->getName(), L"宽");
+    addField(96);  // in "宽", over what the switch left shown
+    ASSERT_TRUE(layouts->save());
+
+    open();  // the restart opens "宽", the last layout
+    EXPECT_EQ(wnd->getLayout()->getName(), L"宽");
+    EXPECT_EQ(shown(), (std::vector<int32_t>{97, 93, 95, 96}));
+    wnd->loadLayout(0);
+    EXPECT_EQ(shown(), (std::vector<int32_t>{97, 93, 95}));
+    ASSERT_TRUE(layouts->save());
+    open();  // and "默认" after the next one
+    EXPECT_EQ(wnd->getLayout()->getName(), L"默认");
+    EXPECT_EQ(shown(), (std::vector<int32_t>{97, 93, 95}));
+    closeWindow();
+    Configs::getInstance().setReportText("{}");
+}
+
 // Every arrangement change the window layout saves marks it modified.
 TEST_F(MainWndTest, ArrangementChangesMarkTheLayoutModified) {
     const struct {

@@ -141,9 +141,10 @@ struct TestCondition : StoredCondition {
     uint8_t validity = 0, state = 0;
     bool deleted = false;
     bool unwritable = false;
+    std::string payload;  // makes the row as long as wanted
     mutable std::shared_mutex lock;
     TestCondition(int32_t i, int32_t d) : id(i), day(d) {}
-    TestCondition(int32_t d, const JDoc& doc) : id(num(doc, "id")), day(d) {}
+    TestCondition(int32_t d, const JDoc& doc) : id(num(doc, "id")), day(d), payload(str(doc, "p")) {}
     int32_t getID() const override { return id; }
     int32_t getTradingDay() const override { return day; }
     uint8_t getValidity() const override { return validity; }
@@ -152,6 +153,7 @@ struct TestCondition : StoredCondition {
     bool isDeleted() const override { return deleted; }
     void save(JObjMut& o) const override {
         o.addInt("id", id);
+        if (!payload.empty()) o.addStr("p", payload);
         spoilIf(unwritable, o);
     }
 };

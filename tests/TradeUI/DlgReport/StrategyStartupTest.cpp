@@ -37,8 +37,9 @@ protected:
         StopPLTest::TearDown();
     }
     std::shared_ptr<StrategyRoot> addStrategy(int id) { return strategytest::addStrategy(*account, id); }
-    // A paused price condition of 2 lots, as the registry holds it after loading.
-    ConditionRuleRef addCondition() {
+    // A price condition of 2 lots as the registry holds it after loading:
+    // paused, and left running by the trader unless `leftRunning` is false.
+    ConditionRuleRef addCondition(bool leftRunning = true) {
         auto rule = std::make_shared<ConditionRule>(SelAccGroupKey(SelAccGroupKeyView::kAccount, account->getID()));
         rule->codeKey = code;
         rule->hedge = '1';
@@ -50,6 +51,7 @@ protected:
         rule->triggerPrice = 3600;
         rule->tradingDay = books::kDay;
         EXPECT_EQ(ConditionRules::getInstance().addRule(rule, 3314, false), L"");
+        if (leftRunning) rule->setLeftState(ConditionRule::kRunning);
         return rule;
     }
     static std::vector<std::wstring> column(Grid& grid, int32_t field) {
@@ -179,6 +181,22 @@ TEST_F(StrategyStartupTest, RunRemovesTheDeletedRowsAndStartsTheRest) {
     EXPECT_EQ(logged[1], L"删除止损止盈：rb2501 买 投机 数量:3 3490 / 0 / --");
     EXPECT_TRUE(account->getUnfinishedStrategyOrders().empty());
     EXPECT_EQ(condition->getState(), 1) << "started";
+}
+
+// The 状态 column shows what each row was left as, and "运行" restores it:
+// the condition the trader paused stays paused, the one left running runs.
+TEST_F(StrategyStartupTest, RunRestoresTheStateEachRowShows) {
+    openPosition('0', 10);
+    listWatcher('0', {{3, 3490}});
+    const ConditionRuleRef running = addCondition(true);
+    const ConditionRuleRef paused = addCondition(false);
+    Grid grid(nullptr);
+    ASSERT_EQ(grid.getRowCount(), 3);
+    EXPECT_EQ(column(grid, Grid::kFieldState), (std::vector<std::wstring>{L"执行中", L"执行中", L"已暂停"}));
+    grid.run();
+    EXPECT_EQ(running->getState(), ConditionRule::kRunning);
+    EXPECT_EQ(paused->getState(), ConditionRule::kPaused);
+    EXPECT_EQ(paused->getLeftState(), ConditionRule::kPaused);
 }
 
 // "全部删除" after deletions removes everything, the deleted rows included,

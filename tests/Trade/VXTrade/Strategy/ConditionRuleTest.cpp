@@ -191,6 +191,7 @@ TEST_F(ConditionRulesTest, StoredRuleReadsBackWholeAndNeverRunning) {
     rule->offset = '3';
     rule->rulePackage.setCloseType(RulePackage::kCloseYesterdayFirst);
     rule->setState(ConditionRule::kRunning);
+    rule->setLeftState(ConditionRule::kRunning);
     JDocMut doc;
     doc.create();
     rule->save(doc);
@@ -227,6 +228,7 @@ TEST_F(ConditionRulesTest, StoredRuleReadsBackWholeAndNeverRunning) {
     EXPECT_EQ(r->validity, ConditionRule::kValidAlways);
     EXPECT_EQ(r->rulePackage.getCloseType(), RulePackage::kCloseYesterdayFirst);
     EXPECT_EQ(r->getState(), ConditionRule::kPaused);
+    EXPECT_EQ(r->getLeftState(), ConditionRule::kRunning) << "the start page runs it again";
 }
 
 // A short "cr0" keeps the defaults of the missing elements, an ill-typed
@@ -670,7 +672,8 @@ TEST_F(ConditionRulesTest, StartAllGoesOnPastARuleWithoutItsAccount) {
     auto good = newRule(ConditionRule::kTriggerPreOrder);
     auto orphan = newRule(ConditionRule::kTriggerPreOrder);
     auto other = newRule(ConditionRule::kTriggerPreOrder);
-    for (const auto& r : {good, orphan, other}) ASSERT_EQ(registry().addRule(r, 3362, false), L"");
+    for (const auto& r : {good, orphan, other}) ASSERT_EQ(registry().addRule(r, 3314, true), L"");
+    registry().stop();  // as at the shutdown: all left running
     orphan->accGroupKey = SelAccGroupKey(SelAccGroupKeyView::kAccount, 999);
     const auto mark = logMark();
     EXPECT_FALSE(registry().startAll());
@@ -685,6 +688,70 @@ TEST_F(ConditionRulesTest, StartAllGoesOnPastARuleWithoutItsAccount) {
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                             [](const std::wstring& t) { return t.starts_with(L"运行条件单："); }),
               2);
+}
+
+// The start page's "运行" restores what the trader left: a rule suspended by
+// the shutdown runs again, one they paused or imported paused stays paused.
+// The shutdown changes nothing of what is stored.
+TEST_F(ConditionRulesTest, StartAllRestoresWhatTheTraderLeft) {
+    auto running = newRule(ConditionRule::kTriggerPreOrder);
+    auto paused = newRule(ConditionRule::kTriggerPreOrder);
+    auto imported = newRule(ConditionRule::kTriggerPreOrder);
+    ASSERT_EQ(registry().addRule(running, 3314, true), L"");
+    ASSERT_EQ(registry().addRule(paused, 3314, true), L"");
+    ASSERT_EQ(registry().addRule(imported, 3362, false), L"");
+    EXPECT_EQ(registry().pauseRules({paused}, 3331), L"");
+    registry().stop();
+    for (const auto& r : {running, paused, imported}) EXPECT_EQ(r->getState(), ConditionRule::kPaused);
+    EXPECT_EQ(running->getLeftState(), ConditionRule::kRunning) << "suspended, not paused by the trader";
+    EXPECT_EQ(paused->getLeftState(), ConditionRule::kPaused);
+    JDocMut stored;
+    stored.create();
+    running->save(stored);
+    const std::string text = JsonText(stored).text();
+    const auto back = ConditionRule::load(JDoc(text.c_str(), text.size()).root(), kToday);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->getLeftState(), ConditionRule::kRunning) << "stored as left, not as suspended";
+    EXPECT_TRUE(registry().startAll());
+    EXPECT_EQ(running->getState(), ConditionRule::kRunning);
+    EXPECT_EQ(paused->getState(), ConditionRule::kPaused);
+    EXPECT_EQ(imported->getState(), ConditionRule::kPaused);
+    EXPECT_EQ(listOf(ConditionRules::kRunningRules), std::deque<ConditionRuleRef>{running});
+}
+
+// A store that cannot write (closed here; a full disk is LocalData's test):
+// an add is not listed, armed or counted as taken and says so; a firing
+// sends nothing; a resume is undone; a pause stays. Each answer says so.
+TEST_F(ConditionRulesTest, WhatTheStoreCannotWriteIsToldAndSendsNothing) {
+    store = std::make_unique<LocalData>(to_wideFromUtf8(storeFolder.str()));
+    AccountMgr::getInstance().attachStore(store.get());
+    auto fired = newRule(ConditionRule::kTriggerPreOrder);
+    auto resumed = newRule(ConditionRule::kTriggerPreOrder);
+    auto paused = newRule(ConditionRule::kTriggerPrice);
+    paused->triggerPrice = 1e6;
+    ASSERT_EQ(registry().addRule(fired, 3314, true), L"");
+    ASSERT_EQ(registry().addRule(resumed, 3362, false), L"");
+    ASSERT_EQ(registry().addRule(paused, 3314, true), L"");
+    store->shutdown();
+
+    auto added = newRule(ConditionRule::kTriggerPrice);
+    added->triggerPrice = 1e6;
+    EXPECT_EQ(registry().addRule(added, 3314, true), ConditionRules::kAddNotSaved);
+    EXPECT_EQ(added->getTriggerID(), 0) << "not armed";
+    EXPECT_EQ(listOf(ConditionRules::kRules), (std::deque<ConditionRuleRef>{fired, resumed, paused}));
+
+    EXPECT_TRUE(fired->orderNow());
+    EXPECT_EQ(fired->getRootOrder(), nullptr) << "no order left";
+    EXPECT_EQ(fired->getOrderResult(), ConditionRule::kResultFailed);
+    EXPECT_EQ(fired->getMessage(), ConditionRule::kFireNotSaved);
+
+    EXPECT_EQ(registry().resumeRules({resumed}), ConditionRules::kResumeNotSaved);
+    EXPECT_EQ(resumed->getState(), ConditionRule::kPaused);
+    EXPECT_EQ(resumed->getLeftState(), ConditionRule::kPaused);
+
+    EXPECT_EQ(registry().pauseRules({paused}, 3331), ConditionRules::kPauseNotSaved);
+    EXPECT_EQ(paused->getState(), ConditionRule::kPaused);
+    EXPECT_EQ(paused->getTriggerID(), 0);
 }
 
 // Deleting: an empty vector does nothing; clear leaves the finished rules;

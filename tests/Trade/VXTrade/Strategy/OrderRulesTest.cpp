@@ -56,6 +56,10 @@ protected:
         rules = std::make_unique<OrderRules>(store.get());
         return *rules;
     }
+    // The ids of the templates the file holds, not deleted.
+    std::vector<int32_t> storedIds() {
+        return store->loadRules([](const JDoc& d) { return d["or1"].toInt(); });
+    }
 };
 
 // Names compare as UTF-16 code units: a character above U+FFFF (two
@@ -133,43 +137,64 @@ TEST_F(OrderRulesTest, TypedListsHoldTheirTypesOrderedByTypeThenName) {
     EXPECT_EQ(list.getTypedRules(OrderRules::kGridRules).size(), 2u);
 }
 
-TEST_F(OrderRulesTest, DeletionGoesByNameFlagsTheRuleAndQueuesItUnlessItHasNoId) {
+// Every change is in the file when the call returns (a template that came
+// back after a kill would ride on the next order with its lock on).
+TEST_F(OrderRulesTest, DeletionGoesByNameFlagsTheRuleAndWritesItUnlessItHasNoId) {
     OrderRules& list = fresh();
     auto split = rule<kSplit>(L"S");
     auto line = rule<kLine>(L"L");
-    list.addRule(split);
-    list.addRule(line);
-    store->saveAll();
+    EXPECT_TRUE(list.addRule(split));
+    EXPECT_TRUE(list.addRule(line));
+    EXPECT_EQ(storedIds(), (std::vector<int32_t>{split->getID(), line->getID()})) << "written at once";
     takeChangedEvents();
 
     vxtest::AssertCounter asserts;
-    list.delRule(line);
+    EXPECT_TRUE(list.delRule(line));
     EXPECT_TRUE(line->isDeleted());
     EXPECT_EQ(names(list.getRules()), (std::vector<std::wstring>{L"1:S"}));
     EXPECT_EQ(names(list.getTypedRules(OrderRules::kOrderRules)), (std::vector<std::wstring>{L"1:S"}));
-    EXPECT_EQ(store->pendingCount(), 1u);
+    EXPECT_EQ(storedIds(), std::vector<int32_t>{split->getID()});
+    EXPECT_EQ(store->pendingCount(), 0u) << "nothing left for the periodic write";
     EXPECT_EQ(takeChangedEvents(), 1);
     EXPECT_EQ(asserts.delta(), 0u);
 
-    // Never added: a record, the lists stay, the rule is still queued deleted.
+    // Never added: a record, the lists stay, the rule is flagged deleted.
     auto stranger = rule<kSplit>(L"X");
     list.delRule(stranger);
     EXPECT_EQ(asserts.delta(), 1u);
     EXPECT_TRUE(stranger->isDeleted());
     EXPECT_EQ(list.getRules().size(), 1u);
-    EXPECT_EQ(store->pendingCount(), 2u);
-    // A clone has no row: nothing is queued for it.
+    // A clone has no row: nothing is written for it.
     list.delRule(split->clone());
-    EXPECT_EQ(store->pendingCount(), 2u);
+    EXPECT_EQ(storedIds(), std::vector<int32_t>{split->getID()});
     EXPECT_TRUE(list.getRules().empty());  // by name: the template went with it
     EXPECT_TRUE(list.getTypedRules(OrderRules::kSplitRules).empty());
 
     // An empty pointer: a record, no list work, the event all the same.
     takeChangedEvents();
-    list.addRule(nullptr);
-    list.delRule(nullptr);
+    EXPECT_FALSE(list.addRule(nullptr));
+    EXPECT_FALSE(list.delRule(nullptr));
     EXPECT_EQ(asserts.delta(), 3u);
     EXPECT_EQ(takeChangedEvents(), 1);
+}
+
+// A store that cannot write: an added template is not listed, a deleted one
+// stays listed and undeleted, a changed one waits for the periodic write;
+// each answer is false.
+TEST_F(OrderRulesTest, WhatTheStoreCannotWriteLeavesTheListAsItWas) {
+    OrderRules& list = fresh();
+    auto kept = rule<kSplit>(L"S");
+    ASSERT_TRUE(list.addRule(kept));
+    takeChangedEvents();
+    store->shutdown();
+    EXPECT_FALSE(list.addRule(rule<kLine>(L"L")));
+    EXPECT_FALSE(list.delRule(kept));
+    EXPECT_FALSE(kept->isDeleted());
+    EXPECT_EQ(names(list.getRules()), (std::vector<std::wstring>{L"1:S"}));
+    EXPECT_EQ(names(list.getTypedRules(OrderRules::kSplitRules)), (std::vector<std::wstring>{L"1:S"}));
+    EXPECT_EQ(takeChangedEvents(), 0) << "nothing changed";
+    EXPECT_FALSE(list.saveRule(kept));
+    EXPECT_EQ(store->pendingCount(), 1u);
 }
 
 TEST_F(OrderRulesTest, TemplatesAndTheIdCounterComeBackAfterARestart) {

@@ -4,6 +4,7 @@
 // their edits while hidden, and that the order paths' getters answer the new
 // values as soon as the dialog returns.
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <shared_mutex>
@@ -290,6 +291,8 @@ TEST_F(OrderAndRiskPages, RunEndsWithTheClickedButtonsResult) {
     auto& hp = static_cast<HeadlessPlatform&>(UIPlatform::get());
     for (bool ok : {true, false}) {
         SCOPED_TRACE(ok);
+        // A fresh user: "确定" of the round before wrote the file.
+        std::filesystem::remove(user() / "Global.json");
         withGlobal("");
         open();
         page<Order>(0).t1.onClicked();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -382,6 +383,40 @@ TEST_F(PanelKinds, ADockTreeOfPanelsIsSavedBackByteForByte) {
     out.create();
     dock->saveLayout(out);
     EXPECT_EQ(JsonText(out).text(), layout);
+}
+
+
+// Every layout the demo ships names real panel kinds only: a stand-in page
+// (type 7) or an unknown id would show the trader an empty tab.
+TEST(ShippedLayouts, NameOnlyPanelKinds) {
+    const std::filesystem::path dir = VX_SHIPPED_UICFG;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        JDoc doc;
+        ASSERT_TRUE(doc.load(entry.path().c_str())) << entry.path();
+        ++files;
+        std::vector<int32_t> ids;
+        std::vector<JValue> todo{doc.root()};
+        while (!todo.empty()) {
+            JValue v = todo.back();
+            todo.pop_back();
+            if (v.isArr()) {
+                for (JValue e : JArr(v)) todo.push_back(e);
+            } else if (v.isObj()) {
+                for (auto [key, member] : JObj(v)) {
+                    if (key == "UIBase") ids.push_back(member.get("i").toInt(-1));
+                    else todo.push_back(member);
+                }
+            }
+        }
+        EXPECT_FALSE(ids.empty()) << entry.path();
+        for (int32_t id : ids) {
+            EXPECT_NE(id, VXNotePanel::kTypeID) << entry.path() << " ships a stand-in page";
+            EXPECT_FALSE(getUIBaseTitle(id).empty()) << entry.path() << " names panel type " << id;
+        }
+    }
+    EXPECT_GE(files, 4u);
 }
 
 }  // namespace

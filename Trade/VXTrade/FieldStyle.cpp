@@ -44,10 +44,17 @@ void trimZeros(wchar_t* buf) {
     if (n > 0 && buf[n - 1] == L'.') buf[--n] = 0;
 }
 
-// Exactly `decimals` decimals; the plain marker (or anything beyond 15) gives
-// six decimals trimmed.
+// The one form of every number text: exactly `decimals` decimals, or with the
+// open marker (or anything beyond it) six decimals trimmed, never the binary
+// noise of a longer form; trimmed on request; a value that rounds to zero
+// without its sign; no number ("nan", "inf", the largest double that marks an
+// unset price, anything past the value limit) as the dash.
 const wchar_t* numberText(wchar_t* buf, double d, uint8_t decimals, bool trim) {
-    if (decimals > 15) {
+    if (!std::isfinite(d) || std::fabs(d) > VALUE_LIMIT) {
+        std::wcscpy(buf, INVALID_TEXT);
+        return buf;
+    }
+    if (decimals >= kPlainDecimals) {
         decimals = 6;
         trim = true;
     }
@@ -131,21 +138,6 @@ uint8_t checkedDecimals(uint8_t decimals) {
     return kPlainDecimals;
 }
 
-// Trailing zeros of the decimals, and then a bare point, go; a text without a
-// point keeps its zeros.
-template <class Text>
-size_t trimmedLength(const Text& text, size_t n) {
-    size_t end = n;
-    while (end > 0 && text[end - 1] == L'0') --end;
-    if (end == 0) return n;
-    if (text[end - 1] == L'.') return end - 1;
-    for (size_t i = 0; i < end; ++i)
-        if (text[i] == L'.') return end;
-    return n;
-}
-
-bool isMinusZero(const wchar_t* text, size_t n) { return n == 2 && text[0] == L'-' && text[1] == L'0'; }
-
 // A local time; a time the C library refuses gives no text and a record.
 bool localTm(int64_t seconds, std::tm& tm) {
     if (toLocalTm(seconds, tm)) return true;
@@ -164,26 +156,17 @@ wchar_t* cutFormat(wchar_t* buf, const wchar_t* pattern, const Args&... args) {
 }  // namespace
 
 void toTextDouble(wchar_t* buf, double value, uint8_t decimals) {
-    decimals = checkedDecimals(decimals);
-    FormatResult<wchar_t> r = decimals == kPlainDecimals ? mformat(buf, kBuf, L"{:f}", value)
-                                                         : mformat(buf, kBuf, L"{:.{}f}", value, int(decimals));
-    const size_t n = trimmedLength(buf, static_cast<size_t>(r.out - buf));
-    buf[n] = 0;
-    if (isMinusZero(buf, n)) std::wcscpy(buf, L"0");
+    numberText(buf, value, checkedDecimals(decimals), true);
 }
 
 void toTextFixed(wchar_t* buf, double value, uint8_t decimals) {
-    decimals = checkedDecimals(decimals);
-    mformat(buf, kBuf, L"{:.{}f}", value, int(decimals));
+    numberText(buf, value, checkedDecimals(decimals), false);
 }
 
 std::wstring toTextPrice(double value, uint8_t decimals) {
     if (!isValidNumber(value)) return INVALID_TEXT;
-    decimals = checkedDecimals(decimals);
-    std::wstring text = fmt::format(L"{:.{}f}", value, int(decimals));
-    if (decimals != 0) text.resize(trimmedLength(text, text.size()));
-    if (text == L"-0") text = L"0";
-    return text;
+    wchar_t buf[kBuf];
+    return numberText(buf, value, checkedDecimals(decimals), true);
 }
 
 const wchar_t* toTextValue(double value, uint8_t decimals, wchar_t* buf) {

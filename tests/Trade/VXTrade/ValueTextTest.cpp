@@ -34,26 +34,31 @@ TEST(ValueTextTest, EachNumberInEveryTextForm) {
         // No point, so nothing to trim.
         {100, 0, L"100", L"100", L"100", L"100", L"100"},
         {0, 2, L"0", L"0.00", L"0", L"0", L"0.00"},
-        // Rounds to zero: the trimmed forms drop the sign, the fixed one keeps it.
-        {-0.004, 2, L"0", L"-0.00", L"0", L"0", L"-0.00"},
-        {-0.0, 2, L"0", L"-0.00", L"0", L"0", L"-0.00"},
-        {-0.0, 0, L"0", L"-0", L"0", L"0", L"-0"},
-        // Open decimals: six, trimmed, in the trimmed forms; the fixed ones write 16.
-        {3.14159, 16, L"3.14159", L"3.1415899999999999", L"3.1415899999999999", L"3.14159",
-         L"3.1415899999999999"},
+        // Rounds to zero: every form drops the sign, as the grids show it.
+        {-0.004, 2, L"0", L"0.00", L"0", L"0", L"0.00"},
+        {-0.0001, 2, L"0", L"0.00", L"0", L"0", L"0.00"},
+        {-0.0, 2, L"0", L"0.00", L"0", L"0", L"0.00"},
+        {-0.0, 0, L"0", L"0", L"0", L"0", L"0"},
+        {1234.56, 2, L"1234.56", L"1234.56", L"1234.56", L"1234.56", L"1234.56"},
+        // Open decimals: six, trimmed, in every form, never the binary noise
+        // of a longer form.
+        {3.14159, 16, L"3.14159", L"3.14159", L"3.14159", L"3.14159", L"3.14159"},
+        {1234.56, 16, L"1234.56", L"1234.56", L"1234.56", L"1234.56", L"1234.56"},
+        {-0.0000001, 16, L"0", L"0", L"0", L"0", L"0"},
         {1e18, 2, L"1000000000000000000", L"1000000000000000000.00", L"1000000000000000000",
          L"1000000000000000000", L"1000000000000000000.00"},
         {-1e18, 0, L"-1000000000000000000", L"-1000000000000000000", L"-1000000000000000000",
          L"-1000000000000000000", L"-1000000000000000000"},
-        // Past the limit: only the forms with a validity test refuse it.
-        {1.0000001e18, 2, L"1000000100000000000", L"1000000100000000000.00", L"--", L"--", L"--"},
-        {-1.0000001e18, 0, L"-1000000100000000000", L"-1000000100000000000", L"--", L"--", L"--"},
-        {kNaN, 2, L"nan", L"nan", L"--", L"--", L"--"},
-        {kInf, 2, L"inf", L"inf", L"--", L"--", L"--"},
-        {-kInf, 2, L"-inf", L"-inf", L"--", L"--", L"--"},
+        // Past the limit: no value, in every form.
+        {1.0000001e18, 2, L"--", L"--", L"--", L"--", L"--"},
+        {-1.0000001e18, 0, L"--", L"--", L"--", L"--", L"--"},
+        {kNaN, 2, L"--", L"--", L"--", L"--", L"--"},
+        {kInf, 2, L"--", L"--", L"--", L"--", L"--"},
+        {-kInf, 2, L"--", L"--", L"--", L"--", L"--"},
+        {DBL_MAX, 2, L"--", L"--", L"--", L"--", L"--"},
         // The not-yet-known marker, either sign.
         {DBL_MIN, 2, L"0", L"0.00", L"--", L"...", L"..."},
-        {-DBL_MIN, 2, L"0", L"-0.00", L"--", L"...", L"..."},
+        {-DBL_MIN, 2, L"0", L"0.00", L"--", L"...", L"..."},
         // Just inside the marker: a valid tiny number.
         {DBL_MIN * 2, 2, L"0", L"0.00", L"0", L"0", L"0.00"},
     };
@@ -80,7 +85,7 @@ TEST(ValueTextTest, DecimalsPastTheOpenMarkerCountAsOpenWithARecord) {
         EXPECT_STREQ(toTextValue(1.5, decimals, buf), L"1.5");
         EXPECT_EQ(asserts.delta(), 1u);
         toTextFixed(buf, 1.5, decimals);
-        EXPECT_STREQ(buf, L"1.5000000000000000");
+        EXPECT_STREQ(buf, L"1.5");
         EXPECT_EQ(toTextPrice(2.25, decimals), L"2.25");
         EXPECT_EQ(asserts.delta(), 3u);
     }

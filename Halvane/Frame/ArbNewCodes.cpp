@@ -36,22 +36,27 @@ std::wstring getUniqueArbName(std::wstring_view name) {
 
 void ArbStepMerge::addLeg(double step, uint8_t decimals, int32_t expireDate) {
     if (expireDate > 0 && (m_expire == 0 || expireDate < m_expire)) m_expire = expireDate;
+    const bool usable = isValidNumber(step) && step >= arbnew::kStepEpsilon;
     if (m_legs++ == 0) {
-        m_first = m_running = step;
+        m_first = step;
         m_firstDecimals = m_decimals = decimals;
-        return;
+    } else {
+        m_decimals = std::max(m_decimals, decimals);
+        // Written so that a NaN differs from everything.
+        const double against = m_usable ? m_running : m_first;
+        if (!(std::fabs(step - against) < arbnew::kStepEpsilon)) m_differ = true;
     }
-    m_decimals = std::max(m_decimals, decimals);
-    if (std::fabs(step - m_running) < arbnew::kStepEpsilon) return;
-    m_differ = true;
-    if (!isValidNumber(step) || std::fabs(step) < arbnew::kStepEpsilon) {
+    if (!usable) {
         VXLOG_WARN("ArbStepMerge: leg {} has no usable price step ({}), ignored", m_legs - 1, step);
         return;
     }
-    m_running = std::min(m_running, step);
+    m_running = m_usable ? std::min(m_running, step) : step;
+    m_usable = true;
 }
 
 double ArbStepMerge::mergedStep() const {
+    // No leg gives a step: the caller refuses the spread.
+    if (!m_usable) return INVALID_VALUE;
     if (!m_differ) return m_first;
     if (m_decimals > 0) {
         if (m_running >= 1) VXLOG_WARN("ArbStepMerge: step {} with {} decimals", m_running, m_decimals);

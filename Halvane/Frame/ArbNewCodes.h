@@ -32,7 +32,11 @@ public:
     double firstStep() const { return m_first; }
     uint8_t firstDecimals() const { return m_firstDecimals; }
     uint8_t decimals() const { return m_decimals; }
+    // INVALID_VALUE when no leg has a usable step (see hasUsableStep).
     double mergedStep() const;
+    // Whether any leg gave a usable step (a valid number of at least 1e-6): a
+    // spread without one cannot be priced on a grid and is refused.
+    bool hasUsableStep() const { return m_usable; }
     // The earliest expiry of the legs; 0 when none has one.
     int32_t expireDate() const { return m_expire; }
 
@@ -44,6 +48,7 @@ private:
     double m_first = 0, m_running = 0;
     uint8_t m_firstDecimals = 0, m_decimals = 0;
     bool m_differ = false;
+    bool m_usable = false;
     int32_t m_expire = 0;
 };
 

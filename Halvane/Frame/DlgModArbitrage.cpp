@@ -44,7 +44,7 @@ bool DlgModArbitrage::apply() {
     CodeInfos& infos = CodeInfos::getInstance();
     const std::shared_ptr<ArbCodeInfo> old = m_key ? infos.getArbCodeInfoByKey(m_key) : nullptr;
     if (!old || old->isDeleted()) {
-        showErrorEx(this, L"套利合约不存在");
+        showErrorEx(this, L"套利合约已经删除");
         return false;
     }
     if (old->isInUse()) {

@@ -262,6 +262,10 @@ bool DlgSubArbitrageCustom::getArbCodeInfo(ArbCodeInfo& arb, bool modify, const 
         arb.setLegInfo(static_cast<uint32_t>(j), trade, leg.accountId(), leg.hedgeType(), *volume);
         merge.addLeg(info->priceTick, info->priceDecimals, info->expireDate);
     }
+    if (!merge.hasUsableStep()) {
+        showRefusal(L"套利合约的各腿合约没有有效的最小变动价位");
+        return false;
+    }
     arb.name = name.empty() ? getUniqueArbName(generated) : name;
     if (!arb.setFormula(formula, static_cast<uint32_t>(legs))) {
         VX_ASSERT_FAIL();  // validated above

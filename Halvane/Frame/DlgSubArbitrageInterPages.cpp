@@ -70,11 +70,19 @@ bool DlgSubArbitrageIntertemporal::getArbCodeInfo(ArbCodeInfo& arb, const ArbFor
     if (infoA->priceTick != infoB->priceTick || infoA->priceDecimals != infoB->priceDecimals)
         VXLOG_INFO("DlgSubArbitrageIntertemporal: legs {} and {} differ in step or decimals; leg A's are taken",
                    to_utf8String(infoA->getName()), to_utf8String(infoB->getName()));
-    arb.priceTick = infoA->priceTick;
-    arb.priceDecimals = infoA->priceDecimals;
     ArbStepMerge expiry;
     expiry.addLeg(infoA->priceTick, infoA->priceDecimals, infoA->expireDate);
     expiry.addLeg(infoB->priceTick, infoB->priceDecimals, infoB->expireDate);
+    // Leg A's step prices the spread; without one, leg B's, else no spread.
+    if (!expiry.hasUsableStep()) {
+        VXLOG_WARN("DlgSubArbitrageIntertemporal: legs {} and {} give no usable price step: the pair is skipped",
+                   to_utf8String(infoA->getName()), to_utf8String(infoB->getName()));
+        return false;
+    }
+    const bool aUsable = isValidNumber(infoA->priceTick) && infoA->priceTick >= 1e-6;
+    const CodeInfoPtr& stepLeg = aUsable ? infoA : infoB;
+    arb.priceTick = stepLeg->priceTick;
+    arb.priceDecimals = stepLeg->priceDecimals;
     arb.setExpireDate(expiry.expireDate());
     return true;
 }
@@ -169,6 +177,11 @@ bool DlgSubArbitrageIntercommodity::getArbCodeInfo(ArbCodeInfo& arb, const ArbFo
     ArbStepMerge merge;
     merge.addLeg(infoA->priceTick, infoA->priceDecimals, infoA->expireDate);
     merge.addLeg(infoB->priceTick, infoB->priceDecimals, infoB->expireDate);
+    if (!merge.hasUsableStep()) {
+        VXLOG_WARN("DlgSubArbitrageIntercommodity: legs {} and {} give no usable price step: the pair is skipped",
+                   to_utf8String(infoA->getName()), to_utf8String(infoB->getName()));
+        return false;
+    }
     arb.priceTick = merge.mergedStep();
     arb.priceDecimals = merge.decimals();
     if (formula.getText().find(L'/') != std::wstring::npos && arb.priceDecimals < 2) {

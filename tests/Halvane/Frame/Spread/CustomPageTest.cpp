@@ -115,6 +115,24 @@ TEST_F(CustomPageTest, ATakenNameIsRefusedForANewSpread) {
     EXPECT_THAT(boxes, ElementsAre("错误提示|价差一 已经存在"));
 }
 
+// Legs whose records give no usable price step (0 here) leave the spread no
+// grid to price on: refused with a message, nothing stored.
+TEST_F(CustomPageTest, LegsWithoutAUsableStepAreRefused) {
+    std::vector<std::pair<std::shared_ptr<CodeInfo>, double>> saved;
+    for (const auto& info : vxtest::CatalogueEnv::codes()->instruments())
+        if (info->tradeCodeKey == key("rb2505") || info->tradeCodeKey == key("hc2505")) saved.emplace_back(info, info->priceTick);
+    ASSERT_EQ(saved.size(), 2u);
+    for (auto& [info, tick] : saved) info->priceTick = 0;
+    choose(*page, 0, "rb2505");
+    choose(*page, 1, "hc2505");
+    setFormula(*page, L"A-B");
+    std::vector<std::string> boxes;
+    EXPECT_FALSE(ok(*page, boxes));
+    EXPECT_THAT(boxes, ElementsAre("错误提示|套利合约的各腿合约没有有效的最小变动价位"));
+    EXPECT_TRUE(spreadNames().empty());
+    for (auto& [info, tick] : saved) info->priceTick = tick;
+}
+
 TEST_F(CustomPageTest, MergedStepOfTwoDecimalLegs) {
     choose(*page, 0, "IF2505");  // 0.2
     choose(*page, 1, "i2505");   // 0.5
@@ -230,7 +248,7 @@ TEST_F(ModArbitrageTest, RefusedWhileInUseOrAfterDeletionAndNothingChanges) {
 
     CodeInfos::getInstance().delArbCodes({arb->getCodeKey()});
     EXPECT_FALSE(apply(dlg, boxes));
-    EXPECT_THAT(boxes, ElementsAre("错误提示|套利合约不存在"));
+    EXPECT_THAT(boxes, ElementsAre("错误提示|套利合约已经删除"));
     EXPECT_EQ(arb->getFormulaText(), L"A-B");
     EXPECT_TRUE(spreadNames().empty());
 }

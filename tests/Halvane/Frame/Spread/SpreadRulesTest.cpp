@@ -2,6 +2,7 @@
 // from the legs, a leg's volume read from its text, a free name.
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ TEST(ArbStepMergeTest, MergedStepFollowsTheLegs) {
         {{1, 0.02, 0.5}, {0, 2, 1}, 0.01, 2}, // the largest decimals, three legs
         {{5, INVALID_VALUE}, {0, 0}, 1, 0},   // an unusable leg step is ignored, the difference counts
         {{5, 0}, {0, 0}, 1, 0},
+        {{INVALID_VALUE, 5}, {0, 0}, 1, 0},   // an unusable first step is no step either
+        {{-1, 0.2, 0.5}, {0, 1, 1}, 0.1, 1},    // a step below 0 neither
     };
     for (const StepCase& c : cases) {
         ArbStepMerge merge;
@@ -40,6 +43,26 @@ TEST(ArbStepMergeTest, MergedStepFollowsTheLegs) {
         EXPECT_EQ(merge.decimals(), c.decimalsOut) << c.steps[0] << " / " << c.steps[1];
         EXPECT_EQ(merge.firstStep(), c.steps[0]);
     }
+}
+
+// Legs of which none gives a usable step leave no step to price the spread on:
+// the editors refuse it instead of storing a NaN or 0 step.
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(ArbStepMergeTest, NoUsableStepLeavesNoStep) {
+    const std::vector<std::vector<double>> cases = {
+        {0}, {kNaN}, {INVALID_VALUE, 0}, {0, 0}, {kNaN, kNaN}, {-1, 1e-9},
+    };
+    for (const auto& steps : cases) {
+        ArbStepMerge merge;
+        for (double s : steps) merge.addLeg(s, 0, 0);
+        EXPECT_FALSE(merge.hasUsableStep()) << steps[0];
+        EXPECT_EQ(merge.mergedStep(), INVALID_VALUE) << steps[0];
+    }
+    ArbStepMerge one;
+    one.addLeg(0, 0, 0);
+    one.addLeg(2, 0, 0);
+    EXPECT_TRUE(one.hasUsableStep());
 }
 
 TEST(ArbStepMergeTest, ExpiryIsTheEarliestKnownDate) {

@@ -1,5 +1,8 @@
 #include "Halvane/Frame/DlgConfirmEdit2.h"
 
+#include <algorithm>
+#include <cwctype>
+
 #include <mutex>
 #include <shared_mutex>
 
@@ -59,8 +62,13 @@ SIZE DlgConfirmEdit2Base::getSize(int32_t, int32_t) { return SIZE{X(kWidth), Y(k
 
 bool DlgConfirmEdit2Base::checkName() {
     const std::wstring& name = m_edit.getText();
-    // An empty name would reach the owner as a list without a name.
-    if (name.empty()) {
+    // An empty name, or one of blanks only, would reach the owner as a list
+    // without a visible name. Other names are kept as typed, spaces included.
+    // The ideographic space is named: whether iswspace counts it depends on the locale.
+    const bool blank = std::all_of(name.begin(), name.end(), [](wchar_t c) {
+        return c == L'\u3000' || std::iswspace(static_cast<wint_t>(c));
+    });
+    if (blank) {
         showErrorEx(this, kEmptyName);
         m_edit.setFocus();
         return false;

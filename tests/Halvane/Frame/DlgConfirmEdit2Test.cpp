@@ -38,6 +38,7 @@ TEST_F(NameBox, RefusedNamesKeepTheBoxOpen) {
         const char* box;
     } cases[] = {
         {"empty", L"", "名称不能为空"},
+        {"blanks only", L" \t\u3000", "名称不能为空"},
         {"used", L"自选1", "\"自选1\"已经存在"},
         {"used, with braces that are no placeholder", L"{}", "\"{}\"已经存在"},
     };

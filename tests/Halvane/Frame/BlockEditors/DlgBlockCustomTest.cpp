@@ -187,7 +187,10 @@ TEST_F(WatchListEditor, ARestartReadsBackWhatTheEditorLeft) {
         std::vector<std::string> boxes;
     } cases[] = {
         {L"", {"错误提示|名称不能为空"}},
-        {L"  ", {}},
+        // Blanks alone would make a list without a visible name.
+        {L"  ", {"错误提示|名称不能为空"}},
+        {L"\t\u3000", {"错误提示|名称不能为空"}},
+        {L" 空 ", {}},
         {longName, {}},
         {L"留", {}},
         {L"去", {}},
@@ -209,7 +212,7 @@ TEST_F(WatchListEditor, ARestartReadsBackWhatTheEditorLeft) {
 
     openRegistry();
     blocks->loadCustomBlocks();
-    EXPECT_EQ(watchListNames(), (std::vector<std::string>{"  ", to_utf8String(longName), "留下"}));
+    EXPECT_EQ(watchListNames(), (std::vector<std::string>{" 空 ", to_utf8String(longName), "留下"}));
     std::shared_lock lock(blocks->lock());
     EXPECT_EQ(names(*blocks->customsUnsafe().getAt(2)), (std::vector<std::string>{"rb2506", "rb2505"}));
 }

@@ -22,10 +22,16 @@
 
 namespace {
 
-// A JSON string of the bytes as they are: quotes, backslashes and control
-// characters escaped, so that no value can end its member or start another.
-void jsonString(rapidjson::Writer<rapidjson::StringBuffer>& w, const std::string& text) {
-    w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+// Writes JSON strings checking that the text is UTF-8: a byte outside it
+// would make the whole body invalid JSON.
+using CheckedWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                        rapidjson::CrtAllocator, rapidjson::kWriteValidateEncodingFlag>;
+
+// A JSON string of the text: quotes, backslashes and control characters
+// escaped, so that no value can end its member or start another; false for a
+// text that is not UTF-8.
+bool jsonString(CheckedWriter& w, const std::string& text) {
+    return w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
 std::wstring amsBaseUrl(uint16_t port) { return fmt::format(L"http://127.0.0.1:{}/", port); }
@@ -102,8 +108,15 @@ void DlgWebAmsData::requestReport(const CTP_677::CThostFtdcCFMMCTradingAccountTo
     if (!getHWND()) return;
     const uint16_t port = m_program.port();
     m_url = reportUrl(port);
-    std::string body = reportBody(DateRangeView::dateValue(m_band.beginDate()),
-                                  DateRangeView::dateValue(m_band.endDate()), token);
+    std::optional<std::string> checked = reportBody(DateRangeView::dateValue(m_band.beginDate()),
+                                                    DateRangeView::dateValue(m_band.endDate()), token);
+    if (!checked) {
+        m_web.setContent(std::make_shared<const std::wstring>(
+                             L"<html><body><p>期货公司返回的账户令牌含有无效字符，无法查询报告</p></body></html>"),
+                         amsBaseUrl(port));
+        return;
+    }
+    std::string body = std::move(*checked);
     VXLOG_INFO("account report of {}: asked on port {}", std::string(records::text(token.AccountID)), port);
     // The exchange runs beside the UI thread; its answer comes back as a task
     // that finds the window only while it lives.
@@ -135,17 +148,22 @@ void DlgWebAmsData::showAnswer(uint16_t port, bool ok, int status, std::string b
     m_web.setContent(std::make_shared<const std::wstring>(to_wideFromUtf8(body)), amsBaseUrl(port));
 }
 
-std::string DlgWebAmsData::reportBody(int32_t beginDate, int32_t endDate,
-                                      const CTP_677::CThostFtdcCFMMCTradingAccountTokenField& token) {
+std::optional<std::string> DlgWebAmsData::reportBody(int32_t beginDate, int32_t endDate,
+                                                     const CTP_677::CThostFtdcCFMMCTradingAccountTokenField& token) {
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    CheckedWriter w(buffer);
     const std::string texts[] = {std::string(records::text(token.AccountID)), std::string(records::text(token.ParticipantID)),
                                  std::to_string(token.KeyID), std::string(records::text(token.Token))};
     std::string strings[4];
     for (size_t i = 0; i < 4; ++i) {
         buffer.Clear();
         w.Reset(buffer);
-        jsonString(w, texts[i]);
+        if (!jsonString(w, texts[i])) {
+            VXLOG_WARN("account report: the token's field {} is not UTF-8; nothing is asked", i);
+            explicit_bzero(const_cast<char*>(buffer.GetString()), buffer.GetSize());
+            buffer.Clear();
+            return std::nullopt;
+        }
         strings[i].assign(buffer.GetString(), buffer.GetSize());
     }
     std::string out = fmt::format(R"({{"beginDate":{}, "endDate":{}, "account":{}, "comID":{}, "keyid":{}, "pwd":{}}})",

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Trade/VXTrade/TradeApi/TradeApi.h"
@@ -43,9 +44,10 @@ public:
     void requestReport(const CTP_677::CThostFtdcCFMMCTradingAccountTokenField& token);
 
     // The request's body: the six members in their order, ", " between them,
-    // no space after a colon, the dates bare numbers, every text a JSON string.
-    static std::string reportBody(int32_t beginDate, int32_t endDate,
-                                  const CTP_677::CThostFtdcCFMMCTradingAccountTokenField& token);
+    // no space after a colon, the dates bare numbers, every text a JSON string;
+    // none when a text is not UTF-8 (the body would not be JSON).
+    static std::optional<std::string> reportBody(int32_t beginDate, int32_t endDate,
+                                                 const CTP_677::CThostFtdcCFMMCTradingAccountTokenField& token);
     // "http://127.0.0.1:<port>/api/dc/investor/report".
     static std::wstring reportUrl(uint16_t port);
 

@@ -63,7 +63,7 @@ TEST(AmsDataBody, MembersInOrderWithEveryValueEscaped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string body = DlgWebAmsData::reportBody(c.begin, c.end, c.token);
+        const std::string body = DlgWebAmsData::reportBody(c.begin, c.end, c.token).value_or("");
         EXPECT_EQ(body, c.body);
         rapidjson::Document doc;
         doc.Parse(body.data(), body.size());
@@ -78,9 +78,24 @@ TEST(AmsDataBody, MembersInOrderWithEveryValueEscaped) {
     // A token field without its terminator ends at the field.
     auto full = tokenOf("u1", "9999", 1, "");
     std::memset(full.Token, 'k', sizeof full.Token);
-    const std::string body = DlgWebAmsData::reportBody(1, 2, full);
+    const std::string body = DlgWebAmsData::reportBody(1, 2, full).value_or("");
     EXPECT_NE(body.find("\"pwd\":\"" + std::string(sizeof full.Token, 'k') + "\"}"), std::string::npos) << body;
     EXPECT_EQ(DlgWebAmsData::reportUrl(40123), L"http://127.0.0.1:40123/api/dc/investor/report");
+}
+
+// A field with a byte outside UTF-8 would make the body invalid JSON: no body,
+// so nothing is asked; UTF-8 beyond ASCII is taken.
+TEST(AmsDataBody, ATextOutsideUtf8GivesNoBody) {
+    for (const char* bad : {"\xff", "ab\xc3", "\xe4\xb8", "\xc0\xaf", "\xed\xa0\x80"}) {
+        EXPECT_FALSE(DlgWebAmsData::reportBody(1, 2, tokenOf("u1", "9999", 1, bad)).has_value()) << bad;
+        EXPECT_FALSE(DlgWebAmsData::reportBody(1, 2, tokenOf(bad, "9999", 1, "t")).has_value()) << bad;
+    }
+    const auto body = DlgWebAmsData::reportBody(1, 2, tokenOf("u1", "\xe4\xb8\xad", 1, "t"));
+    ASSERT_TRUE(body.has_value());
+    rapidjson::Document doc;
+    doc.Parse(body->data(), body->size());
+    ASSERT_FALSE(doc.HasParseError()) << *body;
+    EXPECT_STREQ(doc["comID"].GetString(), "\xe4\xb8\xad");
 }
 
 // Which sockets listen on a port: only state 0A on that very port, IPv4 and

@@ -52,6 +52,8 @@ void DlgConfirmEdit2Base::attachViews() {
     addChild(&m_edit);
     addChild(&okButton());
     addChild(&cancelButton());
+    // Enter in the name confirms it, as the button does.
+    wnd().setDefaultButton(&okButton());
     if (VXUITheme* theme = getCurrentTheme()) {
         m_edit.setStyle(&theme->dialogPanel);
         okButton().setButtonStyle(&theme->primaryButton);

@@ -60,9 +60,15 @@ DlgLockWnd::DlgLockWnd() {
     m_style = VXWndStyle::Framed | VXWndStyle::NoMaximize | VXWndStyle::NoMinimize | VXWndStyle::NoSizing;
 }
 
-bool DlgLockWnd::onClose() {
-    show(2u);  // minimised: the lock stays
-    return false;
+bool DlgLockWnd::onClose() { return false; }
+
+void DlgLockWnd::onKeyboard(uint32_t code, uint32_t key, KeyInfo* info) {
+    auto* view = dynamic_cast<DlgLockView*>(getRoot());
+    if (code == WndMsg::KeyDown && key == VK_RETURN && view && getFocusView() != &view->unlockButton()) {
+        view->unlockButton().onClicked();
+        return;
+    }
+    VXWnd::onKeyboard(code, key, info);
 }
 
 DlgLock& DlgLock::getInstance() {

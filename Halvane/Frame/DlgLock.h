@@ -43,12 +43,15 @@ private:
     VXButtonConstT<L"解锁", ButtonBorderRadiusView> m_unlock{nullptr, this};
 };
 
-// Its close request minimises it: the locked program has no other window to return to.
+// Its close request is refused and the window stays shown: minimised, with no
+// task bar, neither it nor any hidden window of the program could be reached
+// again while orders keep running. Enter presses "解锁".
 class DlgLockWnd : public VXWnd {
 public:
     // Captioned, with the close box only.
     DlgLockWnd();
     bool onClose() override;
+    void onKeyboard(uint32_t code, uint32_t key, KeyInfo* info) override;
 };
 
 class DlgLock : public VXWndUIBase<DlgLockView, DlgLockWnd> {

@@ -12,6 +12,8 @@ DlgSetLayoutName::DlgSetLayoutName(VXUIBase* owner, const std::wstring& title, c
     addChild(&m_edit);
     addChild(&m_ok);
     addChild(&m_cancel);
+    // Enter in the name confirms it, as the button does.
+    wnd().setDefaultButton(&m_ok);
     if (VXUITheme* theme = getCurrentTheme()) {
         m_edit.setStyle(&theme->dialogPanel);
         m_ok.setButtonStyle(&theme->primaryButton);

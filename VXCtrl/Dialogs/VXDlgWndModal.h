@@ -9,8 +9,11 @@
 #include "VXCtrl/VXUIBase.h"
 #include "VXCtrl/VXWnd.h"
 
+class VXButtonView;
+
 // A window that belongs to an owner: created as the owner's child, centred on it (or on
-// the desktop without one); Escape closes it with 4.
+// the desktop without one); Escape closes it with 4, and Enter presses its default
+// button when it has one (a focused button takes its own Enter).
 class VXWndConfirm : public VXWnd {
 public:
     VXWndConfirm(VXWnd* owner, const std::wstring& title, uint32_t style, VXUIBase* root)
@@ -19,9 +22,12 @@ public:
     bool create() override;
     void onKeyboard(uint32_t code, uint32_t key, KeyInfo* info) override;
     VXWnd* owner() const { return m_owner; }
+    // The button Enter presses; a view of this window that outlives it, or null.
+    void setDefaultButton(VXButtonView* button) { m_default = button; }
 
 private:
     VXWnd* m_owner;  // not owned; outlives the dialog
+    VXButtonView* m_default = nullptr;
 };
 
 // Result codes of the message boxes.

@@ -68,6 +68,21 @@ TEST_F(NameBox, FreeNameIsHandedOverAsTyped) {
     EXPECT_EQ(dlg.getName(), typed);
 }
 
+// Return typed in the name confirms it as the button does.
+TEST_F(NameBox, ReturnConfirmsTheName) {
+    NewName dlg(nullptr);
+    const logintest::Driven d = drive(*this, *hp, dlg, {[&] {
+                                          dlg.edit().setText(L"自选2");
+                                          dlg.edit().setFocus();
+                                          NativeKeyEvent e;
+                                          e.keyval = 0xff0d;  // Return
+                                          hp->injectKey(dlg.wnd().getHWND(), e);
+                                          hp->dispatchPending();
+                                      }});
+    EXPECT_EQ(d.result, 2);
+    EXPECT_EQ(dlg.getName(), L"自选2");
+}
+
 // Cancelling checks nothing and gives 4, so the owner creates nothing.
 TEST_F(NameBox, CancelGivesFourWithoutACheck) {
     NewName dlg(nullptr);

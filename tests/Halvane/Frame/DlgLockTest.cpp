@@ -1,6 +1,6 @@
 // The screen lock headless: what it hides and brings back (maximised, normal,
 // minimised and hidden windows), the password check against the login
-// account, the close box that only minimises, and the refusal without a
+// account, the close box that leaves it shown, and the refusal without a
 // login account.
 
 #include "Halvane/Frame/DlgLock.h"
@@ -127,6 +127,23 @@ TEST_F(DlgLockTest, HidesShownWindowsAndRestoresThemAsTheyWere) {
     EXPECT_FALSE(hp->isWindow(lockWnd)) << "the lock window is destroyed";
 }
 
+// Enter in the password edit unlocks as "解锁" does; a wrong one keeps the lock.
+TEST_F(DlgLockTest, EnterUnlocks) {
+    login("pw");
+    const HWND w = window(SW_SHOWNORMAL);
+    ASSERT_TRUE(lock->lock(nullptr));
+    lock->edit().setFocus();
+    lock->edit().setText(L"px");
+    EXPECT_EQ(boxes([&] { lock->wnd().onKeyboard(WndMsg::KeyDown, VK_RETURN, nullptr); }),
+              std::vector<std::string>{"密码错误"});
+    EXPECT_TRUE(lock->isLocked());
+    lock->edit().setText(L"pw");
+    lock->wnd().onKeyboard(WndMsg::KeyDown, VK_RETURN, nullptr);
+    hp->dispatchPending();
+    EXPECT_FALSE(lock->isLocked());
+    EXPECT_TRUE(visible(w));
+}
+
 // The stored password unlocks, an empty one included; between locks the
 // edit starts empty.
 TEST_F(DlgLockTest, TheStoredPasswordUnlocks) {
@@ -187,9 +204,10 @@ TEST_F(DlgLockTest, RefusedWithoutALoginAccount) {
     EXPECT_TRUE(visible(w));
 }
 
-// The close box minimises the lock window and keeps the lock; the next lock
-// after an unlock makes the window anew with an empty edit.
-TEST_F(DlgLockTest, CloseMinimisesAndTheNextLockStartsEmpty) {
+// The close box leaves the lock window shown (minimised, with no task bar,
+// nothing of the program could be reached again) and keeps the lock; the next
+// lock after an unlock makes the window anew with an empty edit.
+TEST_F(DlgLockTest, CloseKeepsTheLockShownAndTheNextLockStartsEmpty) {
     login("pw");
     window(SW_SHOWNORMAL);
     ASSERT_TRUE(lock->lock(nullptr));
@@ -198,9 +216,10 @@ TEST_F(DlgLockTest, CloseMinimisesAndTheNextLockStartsEmpty) {
     hp->sendMessage(first, WM_CLOSE, 0, 0);
     hp->dispatchPending();
     EXPECT_TRUE(hp->isWindow(first));
-    EXPECT_TRUE(hp->isIconic(first));
+    EXPECT_FALSE(hp->isIconic(first));
+    EXPECT_TRUE(visible(first));
     EXPECT_TRUE(lock->isLocked());
-    EXPECT_EQ(lock->edit().getText(), L"p") << "restoring shows the edit as it was";
+    EXPECT_EQ(lock->edit().getText(), L"p");
 
     lock->edit().setText(L"pw");
     ASSERT_TRUE(lock->tryUnlock(lock->edit().getText()));

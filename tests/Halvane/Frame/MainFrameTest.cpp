@@ -34,6 +34,19 @@ protected:
             box->okButton().onClicked();
         };
     }
+    // The same, the name confirmed by Return typed in the edit (a native key).
+    std::function<void(VXWnd*)> typeNameReturn(std::wstring name) {
+        return [this, name](VXWnd* top) {
+            auto* box = dynamic_cast<DlgSetLayoutName*>(top->getRoot());
+            ASSERT_NE(box, nullptr);
+            box->edit().setText(name);
+            box->edit().setFocus();
+            NativeKeyEvent e;
+            e.keyval = 0xff0d;  // Return
+            hp->injectKey(top->getHWND(), e);
+            hp->dispatchPending();
+        };
+    }
     static std::function<void(VXWnd*)> cancelName() {
         return [](VXWnd* top) {
             auto* box = dynamic_cast<DlgSetLayoutName*>(top->getRoot());
@@ -74,6 +87,16 @@ TEST_F(MainFrameTest, TheAddButtonGivesWayToTheFirstUserLayout) {
     EXPECT_TRUE(tabs().isCurItem(3));
     // The new layout has no file until the window saves it.
     EXPECT_FALSE(std::filesystem::exists(dir / "account" / "Layout" / layouts->getLayoutByName(L"A")->getFileName()));
+}
+
+// Return in the name box confirms as "确定" does, refusals included.
+TEST_F(MainFrameTest, ReturnConfirmsTheLayoutName) {
+    open(kThreeSystem);
+    Modal m{{typeNameReturn(L"S2"), typeNameReturn(L"A")}};
+    runModal(m, [&] { frame->tabArea().addButton().onClicked(); });
+    EXPECT_EQ(m.boxes, (std::vector<std::string>{"布局 S2 已经存在"}));
+    EXPECT_EQ(owner.calls, (std::vector<std::string>{"leave", "created A"}));
+    EXPECT_EQ(userTab(), "A");
 }
 
 // The name box refuses an empty name and a taken one, then cancelling creates

@@ -110,7 +110,8 @@ FieldValue getQuoteValue(const QuoteData& q, int columnId) {
     case 8139: return fixed(q.getLeverageRatio(), 2);
     case 8140: return FieldValue::ofInt(FVT_INT, q.curVolume);
     case 8143: return fixed(q.getActualLeverageRatio(), 2);
-    case 8200: return FieldValue::ofDouble(FVT_MONEY, changePercentOf(q), 2);
+    // Two decimals always, so that a column reads alike ("0.50" beside "0.69").
+    case 8200: return FieldValue::ofDouble(FVT_FIXED_SIGNED, changePercentOf(q), 2);
     case 8201: return FieldValue::ofDouble(FVT_FIXED_SIGNED, changeOf(q), decimals);
     default: return FieldValue();
     }

@@ -55,7 +55,8 @@ TEST_F(QuoteColumnsTest, ValuesTextsAndColours) {
         const wchar_t* text;
     } cases[] = {
         {138, FVT_FIXED, L"3900.0"},  {113, FVT_FIXED, L"123"},  {8137, FVT_FIXED, L"-100"},
-        {8201, FVT_FIXED_SIGNED, L"100.0"}, {2016, FVT_INT, L"0"}, {8074, FVT_HHMMSS, L"--"},
+        {8201, FVT_FIXED_SIGNED, L"100.0"}, {8200, FVT_FIXED_SIGNED, L"2.63"}, {2016, FVT_INT, L"0"},
+        {8074, FVT_HHMMSS, L"--"},
         {9999, FVT_EMPTY, L""},
     };
     for (const Case& c : cases) {
@@ -64,6 +65,11 @@ TEST_F(QuoteColumnsTest, ValuesTextsAndColours) {
     }
     EXPECT_EQ(color(138), theme.up);
     EXPECT_EQ(color(113), quoteTheme.volume);
+    // The change percent keeps both decimals: a column reads alike.
+    q->lastPrice = 3819;
+    EXPECT_EQ(text(8200), L"0.50");
+    q->lastPrice = 3800;
+    EXPECT_EQ(text(8200), L"0.00");
 
     uint32_t background = 1;
     q->lastPrice = 4180;

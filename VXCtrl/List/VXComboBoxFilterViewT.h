@@ -94,6 +94,21 @@ public:
     // The face's own keys would act twice while the edit has the focus.
     void onKeyboard(uint32_t, uint32_t, KeyInfo*) override {}
 
+    // The focus passing from the face to its own edit (a click on the arrow
+    // focuses the edit) is no reason to close the list it just opened.
+    bool shouldKillFocus(VXUIBase* next, uint32_t code) override {
+        const bool kill = Base::shouldKillFocus(next, code);
+        m_focusToEdit = kill && next == &m_edit;
+        return kill;
+    }
+    void onKillFocus() override {
+        const bool toEdit = m_focusToEdit;
+        m_focusToEdit = false;
+        if (toEdit) return;
+        Base::onKillFocus();
+    }
+
 private:
     E m_edit;  // a member child
+    bool m_focusToEdit = false;
 };

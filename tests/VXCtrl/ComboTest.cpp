@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 #include "VXCtrl/Controls/VXEdit.h"
 #include "VXCtrl/List/VXComboBox.h"
+#include "VXCtrl/List/VXComboBoxFilterViewT.h"
 
 namespace {
 
@@ -135,6 +136,86 @@ TEST_F(ComboTest, RowOutOfRangeIsRefusedWithARecord) {
     EXPECT_EQ(combo->getSelRow(), 2);
     combo->selectRow(-1);  // no choice is a choice
     EXPECT_EQ(combo->getSelText(), L"");
+}
+
+}  // namespace
+
+namespace {
+
+// An editable combo over the same list whose arrow opens every row and puts
+// the focus in its edit for typing, as the variety combos do; its edit covers
+// the face but the drop-down square at the right.
+class FilterCombo : public VXComboBoxFilterViewT<VXComboDropList> {
+public:
+    using VXComboBoxFilterViewT::VXComboBoxFilterViewT;
+    bool chooseRow(int32_t row) override {
+        dropList().setSelected(row);
+        return true;
+    }
+    void onFilterTextChanged(const std::wstring&) override {}
+    void setSelRow(int32_t row) override { dropList().setSelected(row); }
+    void drawSelItem(VXDC&, const RECT&) override {}
+    void onFaceClick() override {
+        if (isDropped()) {
+            closeDropDown();
+            return;
+        }
+        openDropDown();
+        edit().setFocus();
+    }
+};
+
+class FilterComboTest : public vxtest::UIFixture {
+protected:
+    FilterComboTest() : wnd(L"filter", 0u, &root) {
+        hp->setMonitors({{{0, 0, 1000, 740}, {0, 0, 1000, 700}, 96, true}});
+        combo = root.addNewChild<VXUIBaseFrame<FilterCombo>>(&root);
+        other = root.addNewChild<VXUIBaseFrame<VXEdit>>(&root, nullptr);
+        combo->dropList().setItems({L"rb", L"hc", L"cu"});
+        wnd.show(nullptr, {100, 100, 500, 400}, 0);
+        root.setRect({0, 0, 400, 300});
+        combo->setRect({20, 20, 220, 46});
+        other->setRect({20, 200, 220, 228});
+        hp->dispatchPending();
+    }
+    void TearDown() override {
+        wnd.destroyWnd();
+        UIFixture::TearDown();
+    }
+    void click(POINT pt) {
+        hp->injectMotion(wnd.getHWND(), pt);
+        hp->injectButton(wnd.getHWND(), NativeButtonKind::Press, 1, pt);
+        hp->injectButton(wnd.getHWND(), NativeButtonKind::Release, 1, pt);
+        hp->advanceClock(1000);
+        hp->dispatchPending();
+    }
+
+    VXUIBase root;
+    VXWnd wnd;
+    FilterCombo* combo = nullptr;
+    VXEdit* other = nullptr;
+};
+
+// One click on the arrow opens the list with the focus in the edit, whether
+// the focus was elsewhere or in the combo's own edit (the focus passing to
+// its own edit closed the list it had just opened); a second click closes it,
+// and so does a click elsewhere.
+TEST_F(FilterComboTest, OneClickOnTheArrowOpensTheList) {
+    const POINT arrow{210, 33};
+    for (bool editFirst : {false, true}) {
+        SCOPED_TRACE(editFirst);
+        if (editFirst) ASSERT_TRUE(combo->edit().setFocus());
+        else ASSERT_TRUE(other->setFocus());
+        click(arrow);
+        EXPECT_TRUE(combo->isDropped());
+        EXPECT_TRUE(combo->edit().isFocus());
+        click(arrow);
+        EXPECT_FALSE(combo->isDropped());
+        click(arrow);
+        EXPECT_TRUE(combo->isDropped());
+        click({300, 150});
+        EXPECT_FALSE(combo->isDropped());
+    }
 }
 
 }  // namespace

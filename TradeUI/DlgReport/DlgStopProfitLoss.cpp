@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <shared_mutex>
 #include <vector>
@@ -30,24 +31,27 @@ namespace {
 constexpr int kSplMargin = 8, kSplGap = 4, kSplRowH = 26, kSplButtonW = 80, kSplButtonH = 20, kSplSpinW = 98,
               kSplGridH = 200;
 
-constexpr double kMaxSpin = std::numeric_limits<double>::max();
-
-void setUpSpin(VXSpinEdit& spin, double minimum) {
+// A whole-number spin whose range is what its setting holds: a count typed
+// beyond it is refused naming the field, never cut to 32 bits.
+void setUpSpin(VXSpinEdit& spin, double minimum, double maximum, const wchar_t* fieldName) {
     VXEditNumeric& edit = spin.edit();
     edit.setStep(1);
     edit.setDecimals(0);
-    edit.setRange(minimum, kMaxSpin);
+    edit.setRange(minimum, maximum);
+    edit.setFieldName(fieldName);
 }
 
-// The spin's text as an integer within [lo, hi]: a count typed beyond 32
-// bits must not wrap into a small or negative one.
-int64_t spinInt(VXSpinEdit& spin, int64_t lo, int64_t hi) {
-    const double v = spin.edit().getValue();
-    if (!std::isfinite(v)) return lo;
-    const double t = std::trunc(v);
-    if (t <= static_cast<double>(lo)) return lo;
-    if (t >= static_cast<double>(hi)) return hi;
-    return static_cast<int64_t>(t);
+// The whole number typed, or none after the box that names the field (the
+// focus goes back to it). With `emptyIsZero` an empty text reads 0.
+std::optional<int64_t> takeInt(VXSpinEdit& spin, bool emptyIsZero) {
+    VXEditNumeric& edit = spin.edit();
+    if (emptyIsZero && edit.getText().empty()) return 0;
+    const std::optional<double> v = edit.takeValue();
+    if (!v) {
+        if (edit.getWnd()) edit.setFocus();
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(*v);
 }
 
 void setSpin(VXSpinEdit& spin, double value) {
@@ -94,13 +98,14 @@ DlgStopProfitLoss::DlgStopProfitLoss() {
     m_create.setText(L"创建");
     m_ok.setText(L"确定");
     m_close.setText(L"关闭");
-    setUpSpin(m_batchVolume, std::numeric_limits<double>::lowest());
-    setUpSpin(m_batchLoss, std::numeric_limits<double>::lowest());
-    setUpSpin(m_batchProfit, std::numeric_limits<double>::lowest());
-    setUpSpin(m_lossCount, 1);
-    setUpSpin(m_profitCount, 1);
-    setUpSpin(m_buyAdjust, 0);
-    setUpSpin(m_sellAdjust, 0);
+    // A batch count below 1 is refused with kZeroVolume when "创建" reads it.
+    setUpSpin(m_batchVolume, -kMaxI32, kMaxI32, L"手/笔");
+    setUpSpin(m_batchLoss, -kMaxI32, kMaxI32, L"止损价位");
+    setUpSpin(m_batchProfit, -kMaxI32, kMaxI32, L"止盈价位");
+    setUpSpin(m_lossCount, 1, kMaxU32, L"止损连续笔数");
+    setUpSpin(m_profitCount, 1, kMaxU32, L"止盈连续笔数");
+    setUpSpin(m_buyAdjust, 0, kMaxU32, L"买入调整");
+    setUpSpin(m_sellAdjust, 0, kMaxU32, L"卖出调整");
     for (VXUIBase* child : std::initializer_list<VXUIBase*>{
              &m_notice,     &m_new,         &m_deleteAll,  &m_grid,        &m_by,         &m_batchVolume, &m_labelA,
              &m_batchLoss,  &m_labelB,      &m_batchProfit, &m_ticks,      &m_create,     &m_split,       &m_caption,
@@ -169,18 +174,27 @@ void DlgStopProfitLoss::showSettings() {
     m_rules.list().setRules(rules);
 }
 
-void DlgStopProfitLoss::storeSettings() {
+bool DlgStopProfitLoss::storeSettings() {
     StopProfitLoss::Settings s;
-    s.lossTimes = static_cast<uint32_t>(spinInt(m_lossCount, 1, kMaxU32));
-    s.profitTimes = static_cast<uint32_t>(spinInt(m_profitCount, 1, kMaxU32));
+    const std::optional<int64_t> lossTimes = takeInt(m_lossCount, false);
+    if (!lossTimes) return false;
+    const std::optional<int64_t> profitTimes = takeInt(m_profitCount, false);
+    if (!profitTimes) return false;
+    const std::optional<int64_t> overShort = takeInt(m_buyAdjust, false);
+    if (!overShort) return false;
+    const std::optional<int64_t> overLong = takeInt(m_sellAdjust, false);
+    if (!overLong) return false;
+    s.lossTimes = static_cast<uint32_t>(*lossTimes);
+    s.profitTimes = static_cast<uint32_t>(*profitTimes);
     s.lossPriceType = m_lossType.getPriceType();
     s.profitPriceType = m_profitType.getPriceType();
-    s.overTicksShort = static_cast<uint32_t>(spinInt(m_buyAdjust, 0, kMaxU32));
-    s.overTicksLong = static_cast<uint32_t>(spinInt(m_sellAdjust, 0, kMaxU32));
+    s.overTicksShort = static_cast<uint32_t>(*overShort);
+    s.overTicksLong = static_cast<uint32_t>(*overLong);
     const RulePackage::Rules rules = m_rules.list().getRulesChecked();
     std::unique_lock lock(m_edited->lock());
     m_edited->settings = s;
     m_edited->rules.setRules(rules);
+    return true;
 }
 
 DlgStopProfitLoss::PriceCheck DlgStopProfitLoss::checkPriceValid(double price, bool isStopLoss) {
@@ -263,7 +277,9 @@ void DlgStopProfitLoss::createLines() {
         VX_ASSERT_FAIL();
         return;
     }
-    int64_t n = spinInt(m_batchVolume, std::numeric_limits<int32_t>::min(), kMaxI32);
+    const std::optional<int64_t> volume = takeInt(m_batchVolume, false);
+    if (!volume) return;
+    int64_t n = *volume;
     int64_t c = available();
     // A negative count would never use the volume up.
     if (n <= 0) {
@@ -271,8 +287,12 @@ void DlgStopProfitLoss::createLines() {
         m_batchVolume.setFocus();
         return;
     }
-    const int64_t lossSpin = spinInt(m_batchLoss, -kMaxI32, kMaxI32);
-    const int64_t profitSpin = spinInt(m_batchProfit, -kMaxI32, kMaxI32);
+    // An empty step leaves its side unset, as 0 does.
+    const std::optional<int64_t> lossTyped = takeInt(m_batchLoss, true);
+    if (!lossTyped) return;
+    const std::optional<int64_t> profitTyped = takeInt(m_batchProfit, true);
+    if (!profitTyped) return;
+    const int64_t lossSpin = *lossTyped, profitSpin = *profitTyped;
     const int64_t lossStep = isLong() ? -lossSpin : lossSpin;
     const int64_t profitStep = isLong() ? profitSpin : -profitSpin;
     const CodeInfoPtr info = m_position->code ? m_position->code.getCodeInfo() : nullptr;
@@ -318,8 +338,7 @@ void DlgStopProfitLoss::delInfo(int32_t row) {
 }
 
 void DlgStopProfitLoss::commit() {
-    if (!m_edited || !confirmAllPriceVolumeValid()) return;
-    storeSettings();
+    if (!m_edited || !storeSettings() || !confirmAllPriceVolumeValid()) return;
     const std::shared_ptr<AccountBase> acc = account();
     if (!acc) {
         VX_ASSERT_FAIL();

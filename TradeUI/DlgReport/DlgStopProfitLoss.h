@@ -118,8 +118,9 @@ private:
     std::shared_ptr<AccountBase> account() const;
     // Fills the controls from the edited watcher.
     void showSettings();
-    // Writes the controls into the edited watcher.
-    void storeSettings();
+    // The settings as typed into the edited watcher; false, storing nothing, after
+    // the box that names a field whose text is no value of it.
+    bool storeSettings();
     void end(int result);
 
     LocalPosInfoPtr m_position;

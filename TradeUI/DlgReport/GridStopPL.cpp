@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 #include "Halvane/Controls/Themes.h"
@@ -27,15 +28,8 @@ bool isListField(int32_t field) {
            field == GridStopPL::kFieldValidity;
 }
 
-// A typed whole number within [0, UINT32_MAX]: a volume or step typed beyond
-// 32 bits must not wrap.
-uint32_t typedCount(VXEditNumeric& edit) {
-    const double v = edit.getValue();
-    if (!std::isfinite(v) || v <= 0) return 0;
-    const double t = std::trunc(v);
-    return t >= static_cast<double>(std::numeric_limits<uint32_t>::max()) ? std::numeric_limits<uint32_t>::max()
-                                                                         : static_cast<uint32_t>(t);
-}
+// The largest trailing step a line keeps.
+constexpr double kMaxFloatStep = std::numeric_limits<uint32_t>::max();
 
 }  // namespace
 
@@ -208,7 +202,7 @@ void GridStopPL::onCellClicked(int32_t row, int32_t fieldId, const RECT& cell) {
     switch (fieldId) {
     case kFieldVolume:
         setEditCell(row, fieldId);
-        openSpin(cell, volume, getInfoMaxVol(*watcher, *line));
+        openSpin(cell, volume, getInfoMaxVol(*watcher, *line), L"数量");
         return;
     case kFieldLoss:
     case kFieldProfit:
@@ -218,16 +212,17 @@ void GridStopPL::onCellClicked(int32_t row, int32_t fieldId, const RECT& cell) {
     case kFieldFloat:
         if (!isValidSPLPrice(loss)) return;
         setEditCell(row, fieldId);
-        openSpin(cell, floatStep, std::numeric_limits<double>::max());
+        openSpin(cell, floatStep, kMaxFloatStep, L"浮动止损");
         return;
     default: return;
     }
 }
 
-void GridStopPL::openSpin(const RECT& cell, double value, double maximum) {
+void GridStopPL::openSpin(const RECT& cell, double value, double maximum, const wchar_t* fieldName) {
     m_spin.setStep(1);
     m_spin.setDecimals(0);
     m_spin.setRange(0, maximum);
+    m_spin.setFieldName(fieldName);
     m_spin.setInitialValue(value);
     VXAppBase::setFloatingEditor(&m_spin);
     m_spin.setRect(cell);
@@ -280,9 +275,24 @@ bool GridStopPL::onSpnModifing(VXEditNumeric* edit) {
         VX_ASSERT_FAIL();
         return true;
     }
+    // Taken as typed or refused naming the column, never capped: the lines'
+    // total may have changed since the editor opened, so the bound is asked now.
+    edit->setStep(1);
+    edit->setDecimals(0);
+    if (m_editField == kFieldVolume) {
+        edit->setRange(0, getInfoMaxVol(*watcher, *line));
+        edit->setFieldName(L"数量");
+    } else {
+        edit->setRange(0, kMaxFloatStep);
+        edit->setFieldName(L"浮动止损");
+    }
+    // An emptied trailing step is no trail; an emptied volume is refused.
+    const bool none = m_editField == kFieldFloat && edit->getEditText().empty();
+    const std::optional<double> typed = none ? std::optional<double>(0.0) : edit->takeValue();
+    if (!typed) return false;
+    const auto v = static_cast<uint32_t>(*typed);
     switch (m_editField) {
     case kFieldVolume: {
-        const uint32_t v = std::min(getInfoMaxVol(*watcher, *line), typedCount(*edit));
         if (v > 0) {
             std::unique_lock lock(watcher->lock());
             line->volume = v;
@@ -294,7 +304,7 @@ bool GridStopPL::onSpnModifing(VXEditNumeric* edit) {
     }
     case kFieldFloat: {
         std::unique_lock lock(watcher->lock());
-        line->loss.floatStep = typedCount(*edit);
+        line->loss.floatStep = v;
         break;
     }
     default: VX_ASSERT_FAIL(); break;

@@ -116,7 +116,7 @@ public:
     int32_t colOf(int32_t fieldId);
 
 private:
-    void openSpin(const RECT& cell, double value, double maximum);
+    void openSpin(const RECT& cell, double value, double maximum, const wchar_t* fieldName);
     void openPrice(const RECT& cell, double price, const CodeInfoPtr& info, const CodeKey& key);
 
     DlgStopProfitLoss& m_dlg;  // owns this grid

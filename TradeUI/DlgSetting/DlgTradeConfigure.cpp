@@ -136,6 +136,13 @@ AudioPlayer& DlgTradeConfigure::player() { return m_player ? *m_player : AudioPl
 int DlgTradeConfigure::run() { return m_wnd.showModal(); }
 
 void DlgTradeConfigure::confirm() {
+    // Nothing is saved while one value is refused: the page that holds it shows.
+    for (int32_t i = 0; i < kPageCount; ++i) {
+        DlgTradeConfigureBase* p = m_list.page(i);
+        if (!p || p->takeValues()) continue;
+        if (m_list.curPage() != p) m_list.setCurSub(i);
+        return;
+    }
     bool sounds = false;
     for (int32_t i = 0; i < kPageCount; ++i) {
         DlgTradeConfigureBase* p = m_list.page(i);

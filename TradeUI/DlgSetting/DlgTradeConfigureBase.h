@@ -20,6 +20,9 @@ public:
     virtual void restore() = 0;
     // The controls into the configuration.
     virtual void save() = 0;
+    // Whether every typed value is one its field takes; false after the box that
+    // names the first that is not (the dialog then saves no page).
+    virtual bool takeValues() { return true; }
 
 protected:
     // The pages' grid in 96-DPI units: margin inside the page, row height, the

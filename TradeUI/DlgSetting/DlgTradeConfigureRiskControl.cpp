@@ -35,6 +35,7 @@ DlgTradeConfigureRiskControl::DlgTradeConfigureRiskControl(Configs& configs) : D
         m_edits[i] = std::make_unique<Edit>(this, nullptr);
         m_edits[i]->setStep(kEditSettings[i].real ? 0.01 : 1);
         m_edits[i]->setRange(0, kEditSettings[i].real ? 1e9 : std::numeric_limits<uint32_t>::max());
+        m_edits[i]->setFieldName(kBoxSettings[kEditSettings[i].box].text);
         if (VXUITheme* theme = getCurrentTheme()) m_edits[i]->setStyle(&theme->dialogPanel);
         m_units[i] = std::make_unique<Unit>(kEditSettings[i].unit, this);
     }
@@ -93,6 +94,16 @@ void DlgTradeConfigureRiskControl::restore() {
     for (size_t i = 0; i < kBoxes; ++i)
         if (m_boxes[i]->isChecked() != kBoxSettings[i].def) m_boxes[i]->setChecked(kBoxSettings[i].def);
     for (auto& e : m_edits) e->setEmpty();
+}
+
+bool DlgTradeConfigureRiskControl::takeValues() {
+    for (auto& edit : m_edits) {
+        if (edit->getText().empty()) continue;
+        if (edit->takeValue()) continue;
+        edit->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void DlgTradeConfigureRiskControl::save() {

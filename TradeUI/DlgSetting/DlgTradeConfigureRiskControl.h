@@ -45,14 +45,17 @@ public:
     void load() override;
     void restore() override;
     void save() override;
+    // An empty threshold is none (0); any other text is taken as typed or refused
+    // naming its switch: "12.9" in a count is no 12.
+    bool takeValues() override;
     void onSize() override;
 
     // The box of a member name ("r1"), the edit of a threshold ("r2"); null for others.
     Box* box(std::string_view key);
     Edit* edit(std::string_view key);
 
-    // An edit's text as the stored threshold: empty or unreadable text is 0; a
-    // whole count drops the fraction, and neither is below 0.
+    // An edit's text as the stored threshold, of a text takeValues passed: empty
+    // is 0.
     static uint32_t countOf(VXEditNumeric& edit);
     static double realOf(VXEditNumeric& edit);
 

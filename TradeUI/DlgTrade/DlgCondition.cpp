@@ -65,24 +65,6 @@ void setEnabled(VXUIBase& view, bool enabled) {
     view.repaint();
 }
 
-// A whole number as typed into a rule spin (whose range keeps it within 0 to
-// INT32_MAX): none, after the box that says why, for a text the field refuses; an
-// empty optional field reads 0.
-std::optional<uint32_t> takeWhole(RuleSpin& spin, bool emptyIsNone) {
-    VXEditNumeric& edit = spin.edit();
-    if (emptyIsNone && edit.getText().empty()) return 0u;
-    const std::optional<double> v = edit.takeValue();
-    if (!v) {
-        if (edit.getWnd()) edit.setFocus();
-        return std::nullopt;
-    }
-    if (!(*v >= 0 && *v <= 4294967295.0)) {
-        VX_ASSERT_FAIL();
-        return std::nullopt;
-    }
-    return static_cast<uint32_t>(*v);
-}
-
 int32_t fieldValue(VXEditField& field, int32_t maximum) {
     const double v = field.getValue();
     if (!(v > 0)) return 0;
@@ -399,15 +381,15 @@ bool DlgCondition::toConditionRule(ConditionRule& rule) {
     // Volume, count and distances as typed, or refused with the box that names the
     // field: never capped at 32 bits nor cut to their leading digits. An empty
     // distance is none; a closing order's distances are not read.
-    const std::optional<uint32_t> volume = takeWhole(m_volume, false);
+    const std::optional<uint32_t> volume = m_volume.takeCount(false);
     if (!volume) return false;
     std::optional<uint32_t> count = 0u;
-    if (triggerType == ConditionRule::kTriggerPrice && !(count = takeWhole(m_count, false))) return false;
+    if (triggerType == ConditionRule::kTriggerPrice && !(count = m_count.takeCount(false))) return false;
     const bool close = m_close.isChecked();
     std::optional<uint32_t> tp = 0u, sl = 0u, trailing = 0u;
     if (!close) {
-        if (!(tp = takeWhole(m_takeProfit, true)) || !(sl = takeWhole(m_stopLoss, true))) return false;
-        if ((*tp != 0 || *sl != 0) && !(trailing = takeWhole(m_trailing, true))) return false;
+        if (!(tp = m_takeProfit.takeCount(true)) || !(sl = m_stopLoss.takeCount(true))) return false;
+        if ((*tp != 0 || *sl != 0) && !(trailing = m_trailing.takeCount(true))) return false;
     }
 
     rule.codeKey = m_code;

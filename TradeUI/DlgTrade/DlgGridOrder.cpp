@@ -13,6 +13,7 @@ DlgGridOrder::DlgGridOrder(VXUIBase* parent, DlgSetOrderRuleStrategyBase* dialog
 DlgGridOrder::~DlgGridOrder() { m_way.clear(); }
 
 DlgSingleOrderRuleStrategyBase::Created DlgGridOrder::createRule(const std::wstring& name) {
+    if (std::wstring refused = checkRule(); !refused.empty()) return {std::move(refused), nullptr};
     return {{}, std::make_shared<GridStrategyRule>(name, onPartFill(), m_basePrice.getValue(),
                                                    m_long.readCount(), m_short.readCount(), m_loops.readCount(),
                                                    m_way.selected() == &m_oneWay)};

@@ -4,7 +4,10 @@
 #include "Trade/VXTrade/Strategy/OrderRuleLine.h"
 
 
+std::wstring DlgLineOrder::checkRule() { return refusalOf({&m_count, &m_spacing, &m_increment}); }
+
 DlgSingleOrderRuleStrategyBase::Created DlgLineOrder::createRule(const std::wstring& name) {
+    if (std::wstring refused = checkRule(); !refused.empty()) return {std::move(refused), nullptr};
     return {{}, std::make_shared<OrderRuleLine>(name, m_count.readCount(), m_spacing.readCount(),
                                                 m_increment.readCount())};
 }

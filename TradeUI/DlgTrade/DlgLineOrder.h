@@ -12,6 +12,8 @@ public:
     uint32_t getType() const override { return 4; }
     Created createRule(const std::wstring& name) override;
     void modRule(const OrderRuleRef& rule) override;
+    // The first field whose text is no value of its own.
+    std::wstring checkRule() override;
     std::wstring getTypeName() override { return L"排队单"; }
     void reset() override;
     void loadRule(const OrderRuleRef& rule) override;
@@ -26,12 +28,12 @@ private:
     static constexpr int32_t g = 8, kRow = 30, kEdit = 158;
 
     RuleLabel m_countLabel{L"跟随下单", this};
-    RuleSpin m_count{this, 1, 1, 99999, 1};
+    RuleSpin m_count{this, 1, 1, 99999, 1, L"跟随下单"};
     RuleLabel m_countUnit{L"笔", this};
     RuleLabel m_spacingLabel{L"委托间隔", this};
-    RuleSpin m_spacing{this, 1, 1, 99999, 1};
+    RuleSpin m_spacing{this, 1, 1, 99999, 1, L"委托间隔"};
     RuleLabel m_spacingUnit{L"价位", this};
     RuleLabel m_incrementLabel{L"逐笔增加", this};
-    RuleSpin m_increment{this, 1, 0, 99999, 0};
+    RuleSpin m_increment{this, 1, 0, 99999, 0, L"逐笔增加"};
     RuleLabel m_incrementUnit{L"手", this};
 };

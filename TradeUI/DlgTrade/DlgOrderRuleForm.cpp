@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwchar>
 #include <limits>
 
 #include "Include/VXLog.h"
@@ -17,6 +16,16 @@ void DlgSingleOrderRuleStrategyBase::placeAt(VXUIBase& child, int32_t x, int32_t
     const int32_t width = w > 0 ? px(w) : child.getSize(0, 0).cx;
     const RECT to{left, top, left + width, top + px(h)};
     if (!(child.getRect() == to)) child.setRect(to);
+}
+
+std::wstring DlgSingleOrderRuleStrategyBase::refusalOf(std::initializer_list<RuleSpin*> spins) {
+    for (RuleSpin* spin : spins) {
+        std::wstring why = spin->refusal();
+        if (why.empty()) continue;
+        if (spin->edit().getWnd()) spin->edit().setFocus();
+        return why;
+    }
+    return {};
 }
 
 int32_t DlgSingleOrderRuleStrategyBase::unitsWide(VXUIBase& child) const {
@@ -44,10 +53,12 @@ RuleRadio::RuleRadio(const wchar_t* text, VXUIBase* parent, VXButtonView::INotif
     if (VXUITheme* theme = getCurrentTheme()) setButtonStyle(&theme->radio);
 }
 
-RuleSpin::RuleSpin(VXUIBase* parent, double step, double minimum, double maximum, double defaultValue)
+RuleSpin::RuleSpin(VXUIBase* parent, double step, double minimum, double maximum, double defaultValue,
+                   const wchar_t* fieldName)
     : VXSpinEdit(parent, nullptr), m_default(defaultValue) {
     edit().setStep(step);
     edit().setRange(minimum, std::min(maximum, kMaxCount));
+    if (fieldName) edit().setFieldName(fieldName);
     toDefault();
 }
 
@@ -64,37 +75,42 @@ void RuleSpin::put(double x) {
     edit().repaint();
 }
 
-uint32_t RuleSpin::parseCount(const std::wstring& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) ++i;
-    uint64_t value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + static_cast<uint64_t>(text[i] - L'0');
-        if (value > static_cast<uint64_t>(kMaxCount)) return static_cast<uint32_t>(kMaxCount);
+std::wstring RuleSpin::refusal() {
+    if (std::isnan(m_default) && edit().getText().empty()) return {};
+    return edit().refusal();
+}
+
+std::optional<uint32_t> RuleSpin::takeCount(bool emptyIsNone) {
+    VXEditNumeric& e = edit();
+    if (emptyIsNone && e.getText().empty()) return 0u;
+    const std::optional<double> v = e.takeValue();
+    if (!v) {
+        if (e.getWnd()) e.setFocus();
+        return std::nullopt;
     }
-    return static_cast<uint32_t>(value);
+    if (!(*v >= 0 && *v <= 4294967295.0)) {
+        VX_ASSERT_FAIL();
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(*v);
 }
 
-double RuleSpin::parseSeconds(const std::wstring& text) {
-    if (text.empty()) return 0.0;
-    wchar_t* end = nullptr;
-    const double v = std::wcstod(text.c_str(), &end);
-    return end == text.c_str() || !std::isfinite(v) ? 0.0 : v;
+double RuleSpin::readChecked() {
+    if (std::isnan(m_default) && edit().getText().empty()) return 0.0;
+    if (!refusal().empty()) {
+        VX_ASSERT_FAIL();
+        double v = edit().getValue();
+        edit().clampValue(v);
+        return std::max(v, 0.0);
+    }
+    return std::max(edit().getValue(), 0.0);
 }
 
-uint32_t RuleSpin::readCount() {
-    double v = parseCount(edit().getText());
-    v = std::max(v, edit().minimum());
-    v = std::min(v, edit().maximum());
-    return static_cast<uint32_t>(std::max(v, 0.0));
-}
+uint32_t RuleSpin::readCount() { return static_cast<uint32_t>(readChecked()); }
 
 uint32_t RuleSpin::readMillis() {
-    double v = parseSeconds(edit().getText());
-    v = std::max(v, edit().minimum());
-    v = std::min(v, edit().maximum());
     // A step of 0.1 s is not exact in binary: 0.7 s is 699.999… ms.
-    return static_cast<uint32_t>(std::max(v * 1000.0 + 1e-6, 0.0));
+    return static_cast<uint32_t>(readChecked() * 1000.0 + 1e-6);
 }
 
 void RuleSpin::showCount(uint32_t value) { put(static_cast<double>(value)); }

@@ -4,12 +4,15 @@
 // the dialog calls and the pieces every form is built from (labels, numeric
 // spin edits, constant combos, notes) with the one way their texts are read.
 //
-// Reading is where typed text meets a 32-bit rule field: a whole number is the
-// value of the text's leading digits, capped at INT32_MAX before it can wrap,
-// then held within the edit's range, so "3000000000" never becomes a negative
-// or wrapped count. UI thread only.
+// Reading is where typed text meets a 32-bit rule field: the text is taken whole
+// or refused naming its field (a fraction in a count, more decimals than the
+// step has, beyond the range, capped at INT32_MAX), never cut to its leading
+// digits nor pulled into the range. A form answers the refusal of its fields
+// in checkRule before it builds or changes a rule. UI thread only.
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "VXCtrl/VXUIBase.h"
 
 class DlgSetOrderRuleStrategyBase;
+class RuleSpin;
 
 class DlgSingleOrderRuleStrategyBase : public VXUIBase {
 public:
@@ -63,6 +67,9 @@ protected:
     // from d, `fieldWidth` wide, the unit (if any) g right of the field.
     void placeRow(VXUIBase& label, VXUIBase& field, VXUIBase* unit, int32_t d, int32_t y, int32_t fieldWidth,
                   int32_t height);
+    // The refusal of the first of `spins` whose text is no value of its field, with
+    // the focus put there; empty when every one is.
+    static std::wstring refusalOf(std::initializer_list<RuleSpin*> spins);
 
 private:
     DlgSetOrderRuleStrategyBase* m_dialog;  // not owned; outlives the form
@@ -86,12 +93,15 @@ public:
     RuleRadio(const wchar_t* text, VXUIBase* parent, VXButtonView::INotify* notify, VXRadioGroup* group);
 };
 
-// A numeric spin edit with its step, range and default.
+// A numeric spin edit with its step, range, default and the field's name in
+// refusals. An empty default (NaN) marks an optional field: its empty text reads
+// as 0, "not set".
 class RuleSpin : public VXSpinEdit {
 public:
     static constexpr double kMaxCount = 2147483647.0;  // INT32_MAX
     // A maximum above INT32_MAX (the largest double, say) reads as INT32_MAX.
-    RuleSpin(VXUIBase* parent, double step, double minimum, double maximum, double defaultValue);
+    RuleSpin(VXUIBase* parent, double step, double minimum, double maximum, double defaultValue,
+             const wchar_t* fieldName = nullptr);
 
     // The default value; an empty default (NaN) empties the edit.
     void toDefault();
@@ -99,21 +109,25 @@ public:
         edit().setEmpty();
         edit().repaint();
     }
-    // The whole number the text reads as, within the edit's range.
+    // Why the text is no value of the field, naming it; empty when it is one (the
+    // empty text of an optional field is one).
+    std::wstring refusal();
+    // The whole number typed, or none after the box that names the field (the
+    // focus goes back to the edit). With `emptyIsNone` an empty text reads 0.
+    std::optional<uint32_t> takeCount(bool emptyIsNone);
+    // The whole number of a text refusal() passed. A text it refuses breaks the
+    // caller's precondition: one record, and the nearest value of the range.
     uint32_t readCount();
-    // Seconds as milliseconds, truncated, within the edit's range.
+    // Seconds as milliseconds, of a text refusal() passed, as readCount.
     uint32_t readMillis();
     void showCount(uint32_t value);
     void showMillis(uint32_t ms);
 
-    // The whole number of a text: its leading decimal digits (none: 0), capped
-    // at INT32_MAX. A sign or any other first character reads as 0.
-    static uint32_t parseCount(const std::wstring& text);
-    // A decimal number of a text; empty, non-numeric or not finite: 0.
-    static double parseSeconds(const std::wstring& text);
-
 private:
     void put(double x);
+    // The value of a text refusal() passed; the empty text of an optional field
+    // reads 0.
+    double readChecked();
 
     double m_default;
 };

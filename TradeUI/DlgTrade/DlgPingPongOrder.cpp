@@ -8,6 +8,7 @@ DlgPingPongOrder::DlgPingPongOrder(VXUIBase* parent, DlgSetOrderRuleStrategyBase
     : DlgStepRuleFormBase(parent, dialog, {L"基准价格", L"平多单止盈", L"平空单止盈", 99999}) {}
 
 DlgSingleOrderRuleStrategyBase::Created DlgPingPongOrder::createRule(const std::wstring& name) {
+    if (std::wstring refused = checkRule(); !refused.empty()) return {std::move(refused), nullptr};
     auto rule = std::make_shared<OrderRulePingPong>(
         name, onPartFill(), static_cast<OrderRulePingPong::BasePriceType>(m_basePrice.getValue()),
         m_long.readCount(), m_short.readCount(), m_loops.readCount());

@@ -7,6 +7,7 @@
 
 
 std::wstring DlgSPLOrder::checkRule() {
+    if (std::wstring refused = refusalOf({&m_profit, &m_loss, &m_float}); !refused.empty()) return refused;
     if (m_profit.readCount() == 0 && m_loss.readCount() == 0) return kNeitherSide;
     return {};
 }

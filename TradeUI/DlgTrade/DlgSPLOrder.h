@@ -19,7 +19,8 @@ public:
     uint32_t getType() const override { return 5; }
     Created createRule(const std::wstring& name) override;
     void modRule(const OrderRuleRef& rule) override;
-    // Neither take-profit nor stop-loss ticks (empty reads as 0).
+    // A field that is no value of its own, or neither take-profit nor stop-loss
+    // ticks (empty reads as 0).
     std::wstring checkRule() override;
     std::wstring getTypeName() override { return L"止损止盈"; }
     // Empties the three edits; the combos keep their items.
@@ -42,18 +43,18 @@ private:
 
     RuleLabel m_profitHeader{L"止盈参数设置", this};
     RuleLabel m_profitLabel{L"止盈", this};
-    RuleSpin m_profit{this, 1, 0, kMax, kEmpty};
+    RuleSpin m_profit{this, 1, 0, kMax, kEmpty, L"止盈"};
     RuleLabel m_profitUnit{L"价位", this};
     RuleLabel m_profitPriceLabel{L"止盈委托价", this};
     RuleCombo m_profitPrice{this, RuleCombo::stopPriceTypes()};
     VXSplitLine m_line{this};
     RuleLabel m_lossHeader{L"止损参数设置", this};
     RuleLabel m_lossLabel{L"止损", this};
-    RuleSpin m_loss{this, 1, 0, kMax, kEmpty};
+    RuleSpin m_loss{this, 1, 0, kMax, kEmpty, L"止损"};
     RuleLabel m_lossUnit{L"价位", this};
     RuleLabel m_lossPriceLabel{L"止损委托价", this};
     RuleCombo m_lossPrice{this, RuleCombo::stopPriceTypes()};
     RuleLabel m_floatLabel{L"浮动", this};
-    RuleSpin m_float{this, 1, 0, kMax, kEmpty};
+    RuleSpin m_float{this, 1, 0, kMax, kEmpty, L"浮动"};
     RuleLabel m_floatUnit{L"价位", this};
 };

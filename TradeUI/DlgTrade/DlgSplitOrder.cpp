@@ -23,7 +23,19 @@ void DlgSplitOrder::applySequence(OrderRuleSplit& rule) {
     rule.interval = m_interval.readMillis();
 }
 
+std::wstring DlgSplitOrder::checkRule() {
+    // Only the chosen method's fields are read.
+    if (m_method.selected() == &m_random)
+        if (std::wstring refused = refusalOf({&m_upper, &m_lower}); !refused.empty()) return refused;
+    if (m_method.selected() == &m_ratio)
+        if (std::wstring refused = refusalOf({&m_percent}); !refused.empty()) return refused;
+    if (m_method.selected() == &m_fixed)
+        if (std::wstring refused = refusalOf({&m_fixedLots}); !refused.empty()) return refused;
+    return refusalOf({&m_interval});
+}
+
 DlgSingleOrderRuleStrategyBase::Created DlgSplitOrder::createRule(const std::wstring& name) {
+    if (std::wstring refused = checkRule(); !refused.empty()) return {std::move(refused), nullptr};
     std::shared_ptr<OrderRuleSplit> rule;
     if (m_method.selected() == &m_fixed) {
         rule = std::make_shared<OrderRuleSplit>(name, OrderRuleSplit::kFixed, m_fixedLots.readCount());

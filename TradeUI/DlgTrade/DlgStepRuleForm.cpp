@@ -5,10 +5,10 @@ DlgStepRuleFormBase::DlgStepRuleFormBase(VXUIBase* parent, DlgSetOrderRuleStrate
     : DlgSingleOrderRuleStrategyBase(parent, dialog),
       m_baseLabel(texts.base, this),
       m_longLabel(texts.longSide, this),
-      m_long(this, 1, 1, texts.maxSpin, 1),
+      m_long(this, 1, 1, texts.maxSpin, 1, texts.longSide),
       m_shortLabel(texts.shortSide, this),
-      m_short(this, 1, 1, texts.maxSpin, 1),
-      m_loops(this, 1, 1, texts.maxSpin, 1) {
+      m_short(this, 1, 1, texts.maxSpin, 1, texts.shortSide),
+      m_loops(this, 1, 1, texts.maxSpin, 1, L"循环次数") {
     m_fill.select(&m_partFill);
 }
 

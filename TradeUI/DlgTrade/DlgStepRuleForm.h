@@ -25,6 +25,8 @@ public:
     RuleSpin& longEdit() { return m_long; }
     RuleSpin& shortEdit() { return m_short; }
     RuleSpin& loopsEdit() { return m_loops; }
+    // The first of the three spins whose text is no value of its field.
+    std::wstring checkRule() override { return refusalOf({&m_long, &m_short, &m_loops}); }
 
 protected:
     // Layout in 96-DPI units.

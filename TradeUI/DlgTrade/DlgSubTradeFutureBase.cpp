@@ -198,6 +198,9 @@ DlgSubTradeFutureBase::DlgSubTradeFutureBase(DlgTradeBase* frame, VXButtonView* 
                            static_cast<VXLabelView*>(&m_lblOver)})
         l->setLabelStyle(&theme.captionText);
     m_btnOption.setImage(VXBitmapMultiState::create(L"BtnOption3.png", 3));
+    // Refusals name the field by its label.
+    m_volume.edit().setFieldName(L"数量");
+    m_overPrice.edit().setFieldName(L"超价");
     m_lastOrders.setStyle(&theme.appList);
 }
 
@@ -376,7 +379,7 @@ int32_t DlgSubTradeFutureBase::readVolume() {
 
 int32_t DlgSubTradeFutureBase::overPriceTicks() {
     const uint8_t type = priceType();
-    if (type == 6 || type == 7 || type == 9) return 0;
+    if (type == 6 || type == 7 || type == 9) return 0;  // as checkVolumeText
     const std::optional<int32_t> v = m_overPrice.edit().readValue();
     return v ? *v : 0;
 }
@@ -414,6 +417,24 @@ bool DlgSubTradeFutureBase::checkPriceText() {
     showFormError(L"请输入正确的下单价格");
     m_cmbPrice.edit().setFocus();
     return false;
+}
+
+bool DlgSubTradeFutureBase::checkVolumeText() {
+    const uint8_t type = priceType();
+    // The price types that carry no over-price ticks do not read them.
+    const bool overPrice = !(type == 6 || type == 7 || type == 9);
+    for (SpinEdit* spin : {&m_volume, &m_overPrice}) {
+        if (spin == &m_overPrice && !overPrice) continue;
+        IntEdit& edit = spin->edit();
+        if (edit.readValue()) continue;
+        std::wstring why = edit.refusal();
+        // A text the edit itself takes that the order's reader does not.
+        if (why.empty()) why = edit.fieldName() + L"：请输入正确的数值";
+        showFormError(why.c_str());
+        edit.setFocus();
+        return false;
+    }
+    return true;
 }
 
 bool DlgSubTradeFutureBase::checkCodeField() {

@@ -204,6 +204,10 @@ public:
     // The price text is usable; else "请输入正确的下单价格" and the focus on
     // the price edit.
     bool checkPriceText();
+    // The volume and over-price texts are values of their fields; else the
+    // refusal naming the field ("数量：须为整数，“2.7”不是整数"), the focus on
+    // that edit and false: the text is not put back to the last value unseen.
+    bool checkVolumeText();
     // The instrument field names the frame's instrument (any case): a code
     // half typed ("rb24"), or emptied, is not what an order would go for.
     // Else "请输入合约" and false.

@@ -250,6 +250,7 @@ bool DlgSubTradeKeyboard::sendOrder(char direction, char offset, uint32_t logTyp
     // Turning trading off also ends keyboard mode.
     if (!checkTradable()) return false;
     if (!checkPriceText()) return false;
+    if (!checkVolumeText()) return false;
     const uint8_t type = priceType();
     const double price = type == 1 ? 0 : getPrice(direction);
     if (!isSendablePrice(price)) {

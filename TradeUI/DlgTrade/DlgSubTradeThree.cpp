@@ -188,6 +188,7 @@ bool DlgSubTradeThree::_openOrder(char direction) {
     // last looked would go to the broker.
     if (!checkTradable()) return false;
     if (!checkPriceText()) return false;
+    if (!checkVolumeText()) return false;
     const uint8_t type = priceType();
     const double price = getPrice(type, direction);
     if (!isSendablePrice(price)) {
@@ -202,6 +203,7 @@ bool DlgSubTradeThree::_openOrder(char direction) {
 
 bool DlgSubTradeThree::sendClose(const CodeKey& code, const std::shared_ptr<PosInfoBase>& position) {
     if (!checkPriceText()) return false;
+    if (!checkVolumeText()) return false;
     const char closeDirection = static_cast<char>(position->direction) == '1' ? '0' : '1';
     const double price = getPrice(priceType(), closeDirection);
     if (!isSendablePrice(price)) {

@@ -9,7 +9,10 @@
 DlgTickOrder::DlgTickOrder(VXUIBase* parent, DlgSetOrderRuleStrategyBase* dialog)
     : DlgSingleOrderRuleStrategyBase(parent, dialog) {}
 
+std::wstring DlgTickOrder::checkRule() { return refusalOf({&m_count, &m_interval, &m_overTicks, &m_maxTicks}); }
+
 DlgSingleOrderRuleStrategyBase::Created DlgTickOrder::createRule(const std::wstring& name) {
+    if (std::wstring refused = checkRule(); !refused.empty()) return {std::move(refused), nullptr};
     auto rule = std::make_shared<OrderRulePursue>(name, m_overTicks.readCount(), m_count.readCount(),
                                                   m_interval.readMillis(),
                                                   static_cast<PriceType>(m_priceType.getValue()),

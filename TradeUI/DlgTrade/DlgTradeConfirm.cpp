@@ -183,6 +183,32 @@ bool appendLegLine(MsgColorLines& lines, const SelAccGroup& selection, const Cod
     return true;
 }
 
+// Names what the plans' closes cancel first among the warnings, so that the
+// box shows it; false after the refusal when no box would (no warning, and
+// `confirm` off): nothing of another order's tree goes unannounced.
+bool nameCloseCancels(VXUIBase* panel, const std::vector<CloseCancelPlan>& plans, bool group, bool confirm,
+                      MsgColorLines& warnings) {
+    const std::wstring named = closeCancelText(plans, group);
+    if (named.empty()) return true;
+    if (warnings.empty() && !confirm) {
+        error(panel, fmt::format(fmt::runtime(kCancelUnseen), named).c_str());
+        return false;
+    }
+    if (warnings.empty()) warnings.pushLine(L"下单风控提示：");
+    // The heading is line 0: the count of lines is the next number.
+    warnings.pushLine(fmt::format(L"{}、平仓将先撤销委托：{}", warnings.lines().size(), named));
+    return true;
+}
+
+// The start cancels what the box named and nothing else, in each account.
+void consentToPlans(const std::vector<CloseCancelPlan>& plans, char direction) {
+    for (const CloseCancelPlan& p : plans) {
+        std::vector<int32_t> shown;
+        for (const CloseSmartOrders::CancelTarget& t : p.targets) shown.push_back(t.order->orderKey);
+        CloseSmartOrders::consentToCancels(*p.account, p.posKey, direction, p.volume, std::move(shown));
+    }
+}
+
 }  // namespace
 
 bool getConfirmString(MsgColorLines& lines, const SelAccGroup& selection, const CodeKey& code,
@@ -285,18 +311,9 @@ bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrder
         return false;
     }
     MsgColorLines warnings = warnOrderStr(order, open, posDirection);
-    const std::shared_ptr<Account> account = target->toAccount();
-    const std::vector<CloseSmartOrders::CancelTarget> cancels = closeCancelTargets(order);
-    if (!cancels.empty() && account) {
-        const std::wstring named = closeCancelText(*account, cancels);
-        if (warnings.empty() && !confirm) {
-            error(panel, fmt::format(fmt::runtime(kCancelUnseen), named).c_str());
-            return false;
-        }
-        if (warnings.empty()) warnings.pushLine(L"下单风控提示：");
-        // The heading is line 0: the count of lines is the next number.
-        warnings.pushLine(fmt::format(L"{}、平仓将先撤销委托：{}", warnings.lines().size(), named));
-    }
+    const std::vector<CloseCancelPlan> plans = closeCancelPlans(order);
+    const bool group = target->getType() == SelAccGroupKeyView::kGroup;
+    if (!nameCloseCancels(panel, plans, group, confirm, warnings)) return false;
     if (!warnings.empty() || confirm) {
         MsgColorLines lines;
         getConfirmString(lines, order.target, order.code, order, order.volume, order.offsetFlag);
@@ -309,13 +326,7 @@ bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrder
     if (Configs::getInstance().isOutOfHoursToCondition() && !info->isTradingTime() &&
         !convertOutOfHours(title, panel, order))
         return false;
-    if (!open && account) {
-        // The start cancels what the box named and nothing else.
-        std::vector<int32_t> shown;
-        for (const CloseSmartOrders::CancelTarget& t : cancels) shown.push_back(t.order->orderKey);
-        CloseSmartOrders::consentToCancels(*account, _closeKey(order.code, order.hedgeFlag, posDirection),
-                                           order.direction, order.volume, std::move(shown));
-    }
+    if (!open) consentToPlans(plans, order.direction);
     return true;
 }
 
@@ -380,10 +391,21 @@ bool confirmReverse(const wchar_t* title, VXUIBase* view, const InsertOrderInfoE
         DlgOrderError(view, std::move(refusals)).run();
         return false;
     }
+    // An earlier decision never reaches this order's start.
+    CloseSmartOrders::withdrawCancelConsent();
     const uint8_t mode = Configs::getInstance().getReverseMode();
     const char closed = _closedDirection(order.direction);
     MsgColorLines warnings = warnOrderStr(order, true, mode == 0 ? closed : 0);
-    if (warnings.empty() && !confirm) return true;
+    // The reverse's close leg: what it cancels first is named as for any close.
+    InsertOrderInfoEx close = order;
+    close.offsetFlag = '1';
+    const std::vector<CloseCancelPlan> plans = closeCancelPlans(close);
+    const bool group = order.target && order.target.get()->getType() == SelAccGroupKeyView::kGroup;
+    if (!nameCloseCancels(view, plans, group, confirm, warnings)) return false;
+    if (warnings.empty() && !confirm) {
+        consentToPlans(plans, close.direction);
+        return true;
+    }
     MsgColorLines lines;
     const auto closeLeg = [&] {
         InsertOrderInfo close = order;
@@ -403,9 +425,9 @@ bool confirmReverse(const wchar_t* title, VXUIBase* view, const InsertOrderInfoE
     if (box.run() != OrderBoxResult::Ok) return false;
     // The reverse closes the position the box showed: gone meanwhile, it
     // would only open.
-    InsertOrderInfoEx close = order;
-    close.offsetFlag = '1';
-    return stillSendable(view, close, wasLogined);
+    if (!stillSendable(view, close, wasLogined)) return false;
+    consentToPlans(plans, close.direction);
+    return true;
 }
 
 void installOrderConfirmHooks() {

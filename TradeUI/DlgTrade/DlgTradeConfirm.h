@@ -54,21 +54,33 @@ std::wstring forbidMarginOccupiedRate(const InsertOrderInfoEx& order, size_t lin
 // is the direction of the position a close closes, 0 for an open.
 MsgColorLines warnOrderStr(const InsertOrderInfoEx& order, bool open, char posDirection);
 
-// The pending closes an account's close order has cancelled before it goes
-// ("t11"), as the close fitting will pick them; empty for an open, a group,
-// a swap or month roll, with "t11" off, or while the position's free lots
-// hold the order.
-std::vector<CloseSmartOrders::CancelTarget> closeCancelTargets(const InsertOrderInfoEx& order);
 // The targets as the trader reads them: "17（移仓换月下单）、18", each order
 // of a tree of this program with the name of what started the tree.
 std::wstring closeCancelText(const AccountBase& account, const std::vector<CloseSmartOrders::CancelTarget>& targets);
 
+// One account's part of a close: the lots it closes there and the pending
+// closes its fitting cancels first ("t11"; none with it off or while the
+// position's free lots hold the part), as the fitting will pick them.
+struct CloseCancelPlan {
+    std::shared_ptr<Account> account;
+    PosKey posKey;
+    int32_t volume = 0;
+    std::vector<CloseSmartOrders::CancelTarget> targets;
+};
+// Every account a close of `order` closes in: the account, or each online
+// member of a group with the share the group order will give it. None for an
+// open, a swap or a month roll.
+std::vector<CloseCancelPlan> closeCancelPlans(const InsertOrderInfoEx& order);
+// The plans' targets as the trader reads them; a group's name their member
+// ("u1：17（移仓换月下单）；u2：18"). Empty when nothing is cancelled.
+std::wstring closeCancelText(const std::vector<CloseCancelPlan>& plans, bool group);
+
 // ---- submission ----
 
 // True when the panel may start the order now. `confirm` asks for the box even
-// without warnings; `title` is the box's. A close of an account that must
-// cancel pending orders first names them in the box; without a box it is
-// refused. What the box named is all the order's start may cancel
+// without warnings; `title` is the box's. A close of an account, or of a
+// group's members, that must cancel pending orders first names them in the
+// box; without a box it is refused. What the box named is all the order's start may cancel
 // (CloseSmartOrders::consentToCancels), so the start must follow at once.
 bool confirmInsertOrder(const wchar_t* title, VXUIBase* panel, const InsertOrderInfoEx& order, bool confirm);
 // The same for a user spread ("!A…"): only instrument, volume and the box.
@@ -93,7 +105,9 @@ void getArbConfirmString(MsgColorLines& lines, const CodeInfoBase& spread, const
 
 // ---- reverse, cancel and change ----
 
-// The quick reverse; `order` is its opening leg. The title is fixed.
+// The quick reverse; `order` is its opening leg. The title is fixed. Its
+// close leg's cancels of pending orders are named in the box, or without a
+// box refused, as confirmInsertOrder's.
 bool confirmReverse(const wchar_t* title, VXUIBase* view, const InsertOrderInfoEx& order, bool confirm);
 // Cancelling the latest order of an instrument.
 bool showConfirmCancelOrder(VXUIBase* view, const SelAccGroup& selection, const OrderKeyEx& key);

@@ -16,6 +16,7 @@
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/MoneyInfo.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
+#include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Order/RootSmartOrderBase.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/PosInfoBase.h"
@@ -86,18 +87,6 @@ CloseAvailable checkCloseAvailable(const wchar_t* operation, VXUIBase* view, con
 
 // ---- pending closes a close cancels ----
 
-std::vector<CloseSmartOrders::CancelTarget> closeCancelTargets(const InsertOrderInfoEx& order) {
-    if (order.offsetFlag == '0' || order.swapOrder || order.rules.getTransMonthRule()) return {};
-    if (!Configs::getInstance().isCancelPendingBeforeClose()) return {};
-    const std::shared_ptr<SelAccGroupBase>& target = order.target.get();
-    const std::shared_ptr<Account> account = target ? target->toAccount() : nullptr;
-    const CodeInfoPtr info = order.code ? order.code->getCodeInfo() : nullptr;
-    if (!account || !info) return {};
-    // A new order's tree has no orders yet: every pending close is another's.
-    return CloseSmartOrders::cancelTargets(*account, _closeKey(order.code, order.hedgeFlag, _closedDirection(order.direction)),
-                                           info->useHistory, order.rules.getCloseType(), order.volume, 0);
-}
-
 std::wstring closeCancelText(const AccountBase& account, const std::vector<CloseSmartOrders::CancelTarget>& targets) {
     std::wstring text;
     for (const CloseSmartOrders::CancelTarget& t : targets) {
@@ -114,6 +103,50 @@ std::wstring closeCancelText(const AccountBase& account, const std::vector<Close
         std::wstring_view name = LogTypeName(root->getLogType());
         if (const size_t colon = name.find(L'：'); colon != std::wstring_view::npos) name.remove_prefix(colon + 1);
         if (!name.empty()) text.append(L"（").append(name).append(L"）");
+    }
+    return text;
+}
+
+std::vector<CloseCancelPlan> closeCancelPlans(const InsertOrderInfoEx& order) {
+    if (order.offsetFlag == '0' || order.swapOrder || order.rules.getTransMonthRule()) return {};
+    const std::shared_ptr<SelAccGroupBase>& target = order.target.get();
+    const CodeInfoPtr info = order.code ? order.code->getCodeInfo() : nullptr;
+    if (!target || !info) return {};
+    const PosKey key = _closeKey(order.code, order.hedgeFlag, _closedDirection(order.direction));
+    const bool cancelling = Configs::getInstance().isCancelPendingBeforeClose();
+    const auto plan = [&](const std::shared_ptr<Account>& account, int32_t volume) {
+        CloseCancelPlan p{account, key, volume, {}};
+        // A new order's tree has no orders yet: every pending close is another's.
+        if (cancelling)
+            p.targets = CloseSmartOrders::cancelTargets(*account, key, info->useHistory, order.rules.getCloseType(),
+                                                        volume, 0);
+        return p;
+    };
+    if (const std::shared_ptr<Account> account = target->toAccount()) return {plan(account, order.volume)};
+    const std::shared_ptr<AccGroup> group = target->toAccGroup();
+    if (!group) return {};
+    // A request naming one member trades that member alone, with the whole volume.
+    if (order.memberAccount) {
+        const auto member = std::dynamic_pointer_cast<Account>(order.memberAccount);
+        return member ? std::vector<CloseCancelPlan>{plan(member, order.volume)} : std::vector<CloseCancelPlan>{};
+    }
+    // The members' shares as the group order will split them at its start.
+    const AccRefSet members = group->getOnlineAccRefs();
+    const std::vector<int32_t> volumes =
+        splitGroupVolume(false, true, order.volume, groupMemberShares(members, order.code.getTradeCodeKey(), order));
+    std::vector<CloseCancelPlan> plans;
+    for (size_t i = 0; i < members.size() && i < volumes.size(); ++i)
+        if (members[i] && volumes[i] > 0) plans.push_back(plan(members[i], volumes[i]));
+    return plans;
+}
+
+std::wstring closeCancelText(const std::vector<CloseCancelPlan>& plans, bool group) {
+    std::wstring text;
+    for (const CloseCancelPlan& p : plans) {
+        if (p.targets.empty() || !p.account) continue;
+        if (!text.empty()) text += L"；";
+        if (group) text += p.account->getShowName() + L"：";
+        text += closeCancelText(*p.account, p.targets);
     }
     return text;
 }

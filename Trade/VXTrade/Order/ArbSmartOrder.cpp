@@ -390,7 +390,7 @@ const wchar_t* ArbSmartOrder::statusText() const {
 }
 
 const wchar_t* ArbSmartOrder::perLegText(ItemTextColor& cell,
-                                        int32_t (*value)(const ArbSmartOrder&, uint32_t)) const {
+                                        int64_t (*value)(const ArbSmartOrder&, uint32_t)) const {
     auto text = std::make_shared<std::wstring>();
     uint32_t count = 0;
     {
@@ -437,11 +437,14 @@ const wchar_t* ArbSmartOrder::getText(int field, ItemTextColor& cell) const {
     case 8022: return cell.set(FieldValue::ofInt(FVT_INT, m_info.volume));
     case 8024: return cell.set(FieldValue::ofWText(m_accountsText.c_str()));
     case 8028:
-        return perLegText(cell, [](const ArbSmartOrder& o, uint32_t i) {
-            return static_cast<int32_t>(o.getLegScale(i)) * o.getVolume();
+        // Ratio × volume in 64 bits, as the legs are built: the product can pass 32.
+        return perLegText(cell, [](const ArbSmartOrder& o, uint32_t i) -> int64_t {
+            return static_cast<int64_t>(o.getLegScale(i)) * o.getVolume();
         });
-    case 8029: return perLegText(cell, [](const ArbSmartOrder& o, uint32_t i) { return o.getLegTradedVolume(i); });
-    case 8057: return perLegText(cell, [](const ArbSmartOrder& o, uint32_t i) { return o.getLegOrderedVolume(i); });
+    case 8029:
+        return perLegText(cell, [](const ArbSmartOrder& o, uint32_t i) -> int64_t { return o.getLegTradedVolume(i); });
+    case 8057:
+        return perLegText(cell, [](const ArbSmartOrder& o, uint32_t i) -> int64_t { return o.getLegOrderedVolume(i); });
     case 8030: {
         const wchar_t* text = statusText();
         return text ? cell.set(FieldValue::ofWText(text)) : nullptr;

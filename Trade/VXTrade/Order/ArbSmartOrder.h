@@ -222,7 +222,7 @@ private:
     // Status text of column 8030.
     const wchar_t* statusText() const;
     // "a : b : c" of one number a leg.
-    const wchar_t* perLegText(ItemTextColor& cell, int32_t (*value)(const ArbSmartOrder&, uint32_t)) const;
+    const wchar_t* perLegText(ItemTextColor& cell, int64_t (*value)(const ArbSmartOrder&, uint32_t)) const;
 
     mutable std::shared_mutex m_legLock;
     std::vector<ArbLegOrderInfo> m_legs;

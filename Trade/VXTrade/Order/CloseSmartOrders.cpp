@@ -230,7 +230,8 @@ struct CancelConsent {
 // too short for a later order of the same position to find it.
 constexpr std::chrono::seconds kConsentLife{5};
 
-thread_local std::optional<CancelConsent> t_consent;
+// One a member account for a group's close, one for any other close.
+thread_local std::vector<CancelConsent> t_consents;
 
 bool sameAccount(const std::weak_ptr<const SelAccGroupBase>& a, const AccountBase& b) {
     const std::weak_ptr<const SelAccGroupBase> other = b.weak_from_this();
@@ -241,17 +242,17 @@ bool sameAccount(const std::weak_ptr<const SelAccGroupBase>& a, const AccountBas
 // stays for nobody but the next gate decision, which replaces it.
 std::optional<std::vector<int32_t>> takeConsent(const AccountBase& acc, const PosKey& posKey, char direction,
                                                 int32_t volume) {
-    if (!t_consent) return std::nullopt;
-    if (std::chrono::steady_clock::now() > t_consent->until) {
-        t_consent.reset();
-        return std::nullopt;
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(t_consents, [&](const CancelConsent& c) { return now > c.until; });
+    for (auto it = t_consents.begin(); it != t_consents.end(); ++it) {
+        if (!sameAccount(it->account, acc) || !(it->posKey == posKey) || it->direction != direction ||
+            it->volume != volume)
+            continue;
+        std::vector<int32_t> keys = std::move(it->orderKeys);
+        t_consents.erase(it);
+        return keys;
     }
-    if (!sameAccount(t_consent->account, acc) || !(t_consent->posKey == posKey) ||
-        t_consent->direction != direction || t_consent->volume != volume)
-        return std::nullopt;
-    std::vector<int32_t> keys = std::move(t_consent->orderKeys);
-    t_consent.reset();
-    return keys;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -267,11 +268,15 @@ std::vector<CloseSmartOrders::CancelTarget> CloseSmartOrders::cancelTargets(Acco
 
 void CloseSmartOrders::consentToCancels(const AccountBase& account, const PosKey& posKey, char direction,
                                         int32_t volume, std::vector<int32_t> orderKeys) {
-    t_consent = CancelConsent{account.weak_from_this(), posKey, direction, volume, std::move(orderKeys),
-                              std::chrono::steady_clock::now() + kConsentLife};
+    // A second word for the same close replaces the first.
+    std::erase_if(t_consents, [&](const CancelConsent& c) {
+        return sameAccount(c.account, account) && c.posKey == posKey && c.direction == direction;
+    });
+    t_consents.push_back(CancelConsent{account.weak_from_this(), posKey, direction, volume, std::move(orderKeys),
+                                       std::chrono::steady_clock::now() + kConsentLife});
 }
 
-void CloseSmartOrders::withdrawCancelConsent() { t_consent.reset(); }
+void CloseSmartOrders::withdrawCancelConsent() { t_consents.clear(); }
 
 CloseSmartOrders::Fitting CloseSmartOrders::genOrder_rw(const RulePackage& package, SmartOrderBase& node) {
     InsertOrderInfo& info = node.getInsertOrderInfo();

@@ -62,8 +62,9 @@ public:
     // direction and volume, within a few seconds. That fitting cancels only
     // the orders named here (the ones the trader saw) and sends nothing when
     // freeing its lots would take another; a fitting without the gate's word
-    // (a watcher's close, a rule's) chooses freely. Each gate decision
-    // replaces the last; `withdrawCancelConsent` drops it.
+    // (a watcher's close, a rule's) chooses freely. A gate decision starts by
+    // dropping the words of the last (`withdrawCancelConsent`); a group's
+    // close gives one word a member account, each taken by its fitting.
     static void consentToCancels(const AccountBase& account, const PosKey& posKey, char direction, int32_t volume,
                                  std::vector<int32_t> orderKeys);
     static void withdrawCancelConsent();

@@ -215,13 +215,11 @@ std::vector<GroupAccSmartOrderRef> GroupSmartOrderBase::getMembers() const {
     return m_members;
 }
 
-bool GroupSmartOrderBase::genAccOrders(const std::vector<std::shared_ptr<Account>>& members) {
-    if (!m_members.empty()) VX_ASSERT_FAIL();
-    const InsertOrderInfo& info = getInsertOrderInfo();
+std::vector<GroupMemberShare> groupMemberShares(const std::vector<std::shared_ptr<Account>>& members,
+                                                const CodeKey& code, const InsertOrderInfo& info) {
     const bool opening = info.offsetFlag == '0';
     std::vector<GroupMemberShare> shares;
     shares.reserve(members.size());
-    const CodeKey code = getTradeCodeKey();
     // A closing order closes the position of the other direction.
     const auto closed = info.direction == '0' ? DirectionType::Sell : DirectionType::Buy;
     for (const std::shared_ptr<Account>& acc : members) {
@@ -242,6 +240,14 @@ bool GroupSmartOrderBase::genAccOrders(const std::vector<std::shared_ptr<Account
         }
         shares.push_back(s);
     }
+    return shares;
+}
+
+bool GroupSmartOrderBase::genAccOrders(const std::vector<std::shared_ptr<Account>>& members) {
+    if (!m_members.empty()) VX_ASSERT_FAIL();
+    const InsertOrderInfo& info = getInsertOrderInfo();
+    const bool opening = info.offsetFlag == '0';
+    const std::vector<GroupMemberShare> shares = groupMemberShares(members, getTradeCodeKey(), info);
     const std::vector<int32_t> volumes = splitGroupVolume(opening, m_multiple, info.volume, shares);
     m_totalVolume.exchange(static_cast<uint32_t>(std::max(info.volume, 0)), std::memory_order_acq_rel);
     int32_t total = 0;

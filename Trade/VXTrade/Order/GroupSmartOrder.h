@@ -39,6 +39,11 @@ struct GroupMemberShare {
 // `volume`; 0 for a member that takes no part.
 std::vector<int32_t> splitGroupVolume(bool opening, bool multipleFlag, int32_t volume,
                                       const std::vector<GroupMemberShare>& members);
+// The shares of `members` in a group order of `info` on `code` (a trade code):
+// their multiples and scales, and for a close their positions on the closed
+// side. The order gate asks it to foresee a close's member volumes.
+std::vector<GroupMemberShare> groupMemberShares(const std::vector<std::shared_ptr<Account>>& members,
+                                                const CodeKey& code, const InsertOrderInfo& info);
 
 // The sub-order of one member: an account node below the group order.
 class GroupAccSmartOrder : public AccSmartOrderBase {

@@ -14,6 +14,7 @@
 #include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
 #include "TradeUI/DlgReport/DlgStopProfitLoss.h"
 #include "TradeUI/DlgReport/GridStopPL.h"
+#include "tests/VXCtrl/TypingSupport.h"
 
 namespace {
 
@@ -115,6 +116,89 @@ TEST_F(StopProfitLossDialogTest, BatchRefusesCountsBelowOneAndMissingRecordsOrQu
     EXPECT_EQ(boxes.back(), "没有找到合约信息");
 }
 
+// The dialog's whole-number fields and the grid's volume and trailing cells
+// typed into through the key path: a fraction, beyond the field's range or a
+// sign is refused naming the field, with the text kept as typed and nothing
+// stored or made (never 27 for "2.7", never cut to 32 bits).
+TEST_F(StopProfitLossDialogTest, TypedCountsAreTakenWholeOrRefusedNamingTheField) {
+    DlgStopProfitLoss dlg;
+    ASSERT_EQ(dlg.prepare(openPosition('0', 10)), 0);
+    VXWnd wnd(L"spl", 0u, &dlg);
+    wnd.show(nullptr, RECT{0, 0, DlgStopProfitLoss::kWidth, DlgStopProfitLoss::kHeight}, 0);
+    ASSERT_NE(wnd.getHWND(), nullptr);
+    dlg.setRect({0, 0, DlgStopProfitLoss::kWidth, DlgStopProfitLoss::kHeight});
+    vxtest::BoxTexts texts(hp());
+    const auto typeInto = [&](VXEditNumeric& edit, const wchar_t* typed) {
+        if (!edit.isFocus()) ASSERT_TRUE(edit.setFocus());
+        edit.selAll();
+        vxtest::typeKeys(hp(), wnd.getHWND(), typed);
+        EXPECT_EQ(edit.getText(), typed);
+    };
+    struct Case {
+        const char* what;
+        VXSpinEdit& spin;
+        bool create;  // read by "创建", else by "确定"
+        const wchar_t* typed;
+        const wchar_t* refusal;
+    } cases[] = {
+        {"batch volume", dlg.batchVolume(), true, L"2.7", L"手/笔：须为整数，“2.7”不是整数"},
+        {"batch volume", dlg.batchVolume(), true, L"3000000000", L"手/笔：不能大于2147483647"},
+        {"batch loss", dlg.batchLoss(), true, L"1.5", L"止损价位：须为整数，“1.5”不是整数"},
+        {"batch profit", dlg.batchProfit(), true, L"-3000000000", L"止盈价位：不能小于-2147483647"},
+        {"loss count", dlg.lossCount(), false, L"2.7", L"止损连续笔数：须为整数，“2.7”不是整数"},
+        {"loss count", dlg.lossCount(), false, L"0", L"止损连续笔数：不能小于1"},
+        {"profit count", dlg.profitCount(), false, L"4294967296", L"止盈连续笔数：不能大于4294967295"},
+        {"buy adjust", dlg.buyAdjust(), false, L"-1", L"买入调整：不能为负数"},
+        {"sell adjust", dlg.sellAdjust(), false, L"0.5", L"卖出调整：须为整数，“0.5”不是整数"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " " << testing::PrintToString(std::wstring(c.typed)));
+        // The other fields hold values they take.
+        for (VXSpinEdit* spin : {&dlg.batchVolume(), &dlg.lossCount(), &dlg.profitCount()}) spin->edit().setText(L"1");
+        for (VXSpinEdit* spin : {&dlg.batchLoss(), &dlg.batchProfit(), &dlg.buyAdjust(), &dlg.sellAdjust()})
+            spin->edit().setText(L"0");
+        typeInto(c.spin.edit(), c.typed);
+        const std::vector<Line> before = linesOf(*dlg.editedWatcher());
+        if (c.create) dlg.createLines();
+        else dlg.onButtonClicked(&dlg.okButton());
+        app->uiThread().processEvents();
+        EXPECT_EQ(texts.take(), std::vector<std::wstring>{c.refusal});
+        EXPECT_EQ(c.spin.edit().getText(), c.typed);
+        EXPECT_EQ(linesOf(*dlg.editedWatcher()).size(), before.size());
+        EXPECT_EQ(account->stopProfitLosses().getSPL(posKey('0')), nullptr) << "nothing confirmed";
+    }
+    // Typed whole, the batch goes as typed: 3 lots a line over 10.
+    typeInto(dlg.batchVolume().edit(), L"3");
+    dlg.createLines();
+    expectLines(*dlg.editedWatcher(), {{3}, {3}, {3}, {1}});
+
+    // The grid's cells through their editor: Enter takes the text or refuses it.
+    GridStopPL& grid = dlg.grid();
+    struct Cell {
+        int32_t field;
+        const wchar_t* typed;
+        const wchar_t* refusal;
+    } cells[] = {
+        {GridStopPL::kFieldVolume, L"2.7", L"数量：须为整数，“2.7”不是整数"},
+        {GridStopPL::kFieldVolume, L"4", L"数量：不能大于3"},
+        {GridStopPL::kFieldVolume, L"-1", L"数量：不能为负数"},
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.typed)));
+        grid.onCellClicked(0, c.field, RECT{0, 0, 60, 20});
+        ASSERT_FALSE(grid.spinEditor().isHidden());
+        grid.spinEditor().selAll();
+        vxtest::typeKeys(hp(), wnd.getHWND(), c.typed);
+        vxtest::typeKey(hp(), wnd.getHWND(), vxtest::kKeysymReturn);
+        app->uiThread().processEvents();
+        EXPECT_EQ(texts.take(), std::vector<std::wstring>{c.refusal});
+        EXPECT_EQ(grid.spinEditor().getEditText(), c.typed);
+        expectLines(*dlg.editedWatcher(), {{3}, {3}, {3}, {1}});
+        grid.spinEditor().cancel();
+    }
+    wnd.destroyWnd();
+}
+
 TEST_F(StopProfitLossDialogTest, GridEditsGoToTheEditedWatcher) {
     DlgStopProfitLoss dlg;
     ASSERT_EQ(dlg.prepare(openPosition('0', 10)), 0);
@@ -136,18 +220,23 @@ TEST_F(StopProfitLossDialogTest, GridEditsGoToTheEditedWatcher) {
     EXPECT_EQ(grid.getItemText(0, GridStopPL::kFieldValidity), L"永久有效");
     EXPECT_EQ(grid.getItemText(0, GridStopPL::kFieldLossPriceType), L"对手价");
 
-    // More than the position allows keeps all lines within the available volume.
+    // More than the position leaves a line is refused naming the column, never
+    // cut to what is left: the lines stay as they were.
     EXPECT_TRUE(typeVolume(0, L"4"));
     dlg.newLine();
     expectLines(*dlg.editedWatcher(), {{4}, {6}});
-    EXPECT_TRUE(typeVolume(0, L"9"));
+    answerBox(4);
+    EXPECT_FALSE(typeVolume(0, L"9"));
     expectLines(*dlg.editedWatcher(), {{4}, {6}});
     EXPECT_TRUE(typeVolume(1, L"5"));
-    EXPECT_TRUE(typeVolume(0, L"99999999999"));
-    expectLines(*dlg.editedWatcher(), {{5}, {5}});
+    answerBox(4);
+    EXPECT_FALSE(typeVolume(0, L"99999999999"));
+    expectLines(*dlg.editedWatcher(), {{4}, {5}});
+    EXPECT_EQ(boxes, (std::vector<std::string>{"数量：不能大于4", "数量：不能大于5"}));
+    boxes.clear();
     // 0 removes the line.
     EXPECT_TRUE(typeVolume(1, L"0"));
-    expectLines(*dlg.editedWatcher(), {{5}});
+    expectLines(*dlg.editedWatcher(), {{4}});
     EXPECT_EQ(grid.getRowCount(), 1);
 
     // A long stop-loss at the last price is refused; the cell keeps its value.

@@ -127,6 +127,17 @@ TEST(ArbLegPriceTest, LastLegIsSolvedWithTheEarlierLegsBound) {
     }
 }
 
+// The per-leg order volume column is ratio × volume: 1073741824 spreads at
+// ratios 2 and 1 show 2^31 lots of A, one past 32 bits (in 32 bits the
+// product overflowed; the sanitizer stops the test there).
+TEST_F(ArbSmartOrderTest, PerLegVolumesAreCountedIn64Bits) {
+    const auto arb = addSpread(2, 1);
+    const auto order = newOrder(arb, '0', DirectionType::Buy, 1073741824);
+    ASSERT_TRUE(order);
+    ItemTextColor cell;
+    EXPECT_STREQ(order->getText(8028, cell), L"2147483648 : 1073741824");
+}
+
 // Traded volumes 5 and 9 on ratios 1 and 2 make 4 spreads; the per-leg traded
 // volumes come back from a reload, the ordered ones start again at 0, and a
 // priority order keeps its priority leg.

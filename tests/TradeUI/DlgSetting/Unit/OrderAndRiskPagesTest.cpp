@@ -15,6 +15,7 @@
 #include "TradeUI/DlgSetting/DlgTradeConfigureRiskControl.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigure_Order.h"
 #include "VXUtility/Json/Json.h"
+#include "tests/VXCtrl/TypingSupport.h"
 
 using namespace settingstest;
 
@@ -218,8 +219,8 @@ TEST_F(OrderAndRiskPages, RiskEditsStoreTypedNumbers) {
         std::wstring typed;
         std::string kind, text;
     } cases[] = {
-        {"r2", L"", "uint", "0"},       {"r2", L"12", "uint", "12"},  {"r2", L"12.9", "uint", "12"},
-        {"r2", L"-", "uint", "0"},      {"r4", L"3", "uint", "3"},    {"r8", L"4", "uint", "4"},
+        {"r2", L"", "uint", "0"},       {"r2", L"12", "uint", "12"},
+        {"r4", L"3", "uint", "3"},    {"r8", L"4", "uint", "4"},
         {"r10", L"5", "uint", "5"},     {"r14", L"5", "real", std::to_string(5.0)},
         {"r14", L"5.5", "real", std::to_string(5.5)}, {"r14", L"", "real", std::to_string(0.0)},
         {"r16", L"80.25", "real", std::to_string(80.25)},
@@ -236,6 +237,51 @@ TEST_F(OrderAndRiskPages, RiskEditsStoreTypedNumbers) {
         EXPECT_EQ(trade.at("r1").text, "true");
         EXPECT_EQ(trade.at(c.key).kind, c.kind);
         EXPECT_EQ(trade.at(c.key).text, c.text);
+    }
+}
+
+// Thresholds typed through the key path that are no value of their field: "确定"
+// refuses naming the switch, the text stays as typed, the dialog stays open and
+// nothing is saved ("12.9" lots is never stored as 12).
+TEST_F(OrderAndRiskPages, RiskEditsRefuseWhatTheyCannotTakeWhole) {
+    const struct {
+        const char* key;
+        const wchar_t* typed;
+        std::wstring refusal;
+    } cases[] = {
+        {"r2", L"12.9", L"单笔最大下单量限制：须为整数，“12.9”不是整数"},
+        {"r4", L"4294967296", L"市价下单手数超过对手盘盘口：不能大于4294967295"},
+        {"r8", L"-", L"下单合约的买卖盘口价差超过：“-”不是有效的数字"},
+        {"r10", L"-2", L"下单价格超过合约当前最新价：不能为负数"},
+        {"r14", L"5.555", L"当日账户权益亏损幅度达到：最多2位小数，“5.555”有3位"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key + std::string(" ") + to_utf8String(c.typed));
+        withGlobal(R"({"Trade":{"r2":"7","r14":"5"}})");
+        const auto before = tradeOf(saved());
+        open();
+        vxtest::BoxTexts boxes(hp());
+        std::wstring shown;
+        bool stayed = false;
+        app->uiThread().post([&] {
+            Risk& r = page<Risk>(4);
+            VXEditNumeric& edit = *r.edit(c.key);
+            if (!edit.isFocus()) ASSERT_TRUE(edit.setFocus());
+            edit.selAll();
+            vxtest::typeKeys(hp(), dialog->wnd().getHWND(), c.typed);
+            dialog->confirm();
+            shown = edit.getText();
+            stayed = dialog->wnd().getHWND() != nullptr;
+            dialog->cancel();
+        });
+        EXPECT_EQ(dialog->run(), DlgResult::Dismiss);
+        EXPECT_TRUE(stayed) << "the dialog closed on a refused value";
+        EXPECT_EQ(shown, c.typed);
+        EXPECT_EQ(boxes.take(), std::vector<std::wstring>{c.refusal});
+        const auto after = tradeOf(saved());
+        EXPECT_EQ(after.at("r2").text, before.at("r2").text);
+        EXPECT_EQ(after.at("r14").text, before.at("r14").text);
+        EXPECT_EQ(after.count(c.key), before.count(c.key));
     }
 }
 

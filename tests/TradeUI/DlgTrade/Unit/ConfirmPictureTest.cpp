@@ -45,10 +45,12 @@ TEST_F(ConfirmPicture, CloseWithTwoWarningsAndReverse) {
               L"合约 ag2512 价格：3600 买 平仓 3手 可用 2手 投机|下单风控提示：\n1、当前下单集合同时存在报单、撤单操作\n"
               L"2、存在自成交委托号：8\n3、平仓将先撤销委托：7?请确认是否继续下单？");
 
+    // The reverse's close of 5 needs 3 lots of order 7 too: its box names it.
     seen.clear();
     settings(R"({"t4":0})");
     expectPicture("reverse");
     answerBoxes({L"取消"});
     EXPECT_FALSE(confirmReverse(nullptr, nullptr, order('0', '0', 5, 3600), true));
     ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].text.find(L"1、平仓将先撤销委托：7"), std::wstring::npos);
 }

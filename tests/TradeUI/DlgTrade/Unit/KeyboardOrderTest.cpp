@@ -137,7 +137,7 @@ TEST_F(KeyboardOrder, TheDefaultShortcutsRunTheirActions) {
         {"no quote", [](KeyboardOrder& t) { t.quotes.clear(); t.form().updatePrice(); }, {kKp1}, {}, L"获取价格失败",
          nullptr},
         {"a volume of 0", [](KeyboardOrder& t) { t.form().volumeEdit().edit().setText(L"0"); }, {kKp1}, {},
-         L"下单数量不能为0", nullptr},
+         L"数量：不能小于1", nullptr},
         {"Numpad + and + and -", nullptr, {kKpAdd, kKpAdd, kKpSubtract}, {}, L"",
          [](Recording& f) { EXPECT_EQ(f.readVolume(), 2); }},
         {"Numpad 3: 挂单价", nullptr, {kKp3}, {}, L"", [](Recording& f) { EXPECT_EQ(f.priceType(), 4); }},

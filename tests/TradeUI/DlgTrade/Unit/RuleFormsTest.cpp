@@ -2,6 +2,7 @@
 // that reaches the engine) and what it shows of a stored rule, how typed text
 // becomes a 32-bit field, and the refusals.
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <functional>
@@ -21,11 +22,11 @@
 #include "TradeUI/DlgTrade/DlgSplitOrder.h"
 #include "TradeUI/DlgTrade/DlgTickOrder.h"
 #include "tests/TradeUI/DlgTrade/Unit/RuleFixture.h"
+#include "tests/VXCtrl/TypingSupport.h"
 
 namespace ruleui {
 namespace {
 
-constexpr uint32_t kInt32Max = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
 
 class RuleFormsTest : public RuleFixture {
 protected:
@@ -43,20 +44,6 @@ protected:
     DlgSetOrderRuleStrategyBase dlg{nullptr, {1, 2, 3, 4, 5, 101}};
 };
 
-// The leading digits, capped before they can pass 32 bits; anything else is 0.
-TEST(RuleSpinParse, LeadingDigitsCappedAtInt32Max) {
-    struct Case {
-        const wchar_t* text;
-        uint32_t value;
-    } cases[] = {
-        {L"3000000000", kInt32Max}, {L"2147483647", kInt32Max},   {L"2147483648", kInt32Max},
-        {L"2147483646", kInt32Max - 1}, {L"99999999999999999999999", kInt32Max}, {L"-1", 0},
-        {L"", 0},                   {L"abc", 0},                  {L" 42", 42},
-        {L"42.9", 42},              {L"7x", 7},                   {L"0", 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(RuleSpin::parseCount(c.text), c.value) << "text " << c.value;
-}
-
 // Pursue: seconds typed, milliseconds kept, and shown again as seconds.
 TEST_F(RuleFormsTest, PursueKeepsSecondsAsMillisecondsBothWays) {
     auto& f = form<DlgTickOrder>(2);
@@ -68,8 +55,7 @@ TEST_F(RuleFormsTest, PursueKeepsSecondsAsMillisecondsBothWays) {
     struct Case {
         const wchar_t* seconds;
         uint32_t ms;
-    } cases[] = {{L"0.5", 500}, {L"1.5", 1500}, {L"0.7", 700}, {L"0.1", 100}, {L"3600", 3600000},
-                 {L"0.01", 100}, {L"5000", 3600000}, {L"", 100}, {L"x", 100}};
+    } cases[] = {{L"0.5", 500}, {L"1.5", 1500}, {L"0.7", 700}, {L"0.1", 100}, {L"3600", 3600000}};
     for (const Case& c : cases) {
         type(f.intervalEdit(), c.seconds);
         const auto created = f.createRule(L"p");
@@ -81,6 +67,13 @@ TEST_F(RuleFormsTest, PursueKeepsSecondsAsMillisecondsBothWays) {
         EXPECT_EQ(rule->overPriceTicks, 2u);
         EXPECT_EQ(rule->maxTicks, 10u);
         EXPECT_EQ(rule->basePriceType, PriceType::Last);
+    }
+    // Beyond the step's one decimal, the range, empty or no number: refused, not bent.
+    for (const wchar_t* bad : {L"0.01", L"5000", L"", L"x"}) {
+        type(f.intervalEdit(), bad);
+        const auto created = f.createRule(L"p");
+        EXPECT_EQ(created.rule, nullptr) << testing::PrintToString(std::wstring(bad));
+        EXPECT_NE(created.error.find(L"委托间隔"), std::wstring::npos) << testing::PrintToString(created.error);
     }
     OrderRuleRef stored = std::make_shared<OrderRulePursue>(L"q", 4, 6, 1500, PriceType::Queue, 8);
     f.loadRule(stored);
@@ -110,7 +103,7 @@ TEST_F(RuleFormsTest, StopProfitLossNeedsOneSide) {
     struct Case {
         const wchar_t *profit, *loss;
         bool accepted;
-    } cases[] = {{L"0", L"5", true}, {L"5", L"", true}, {L"", L"", false}, {L"0", L"0", false}, {L"abc", L"-3", false}};
+    } cases[] = {{L"0", L"5", true}, {L"5", L"", true}, {L"", L"", false}, {L"0", L"0", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.accepted);
         f.reset();
@@ -127,6 +120,13 @@ TEST_F(RuleFormsTest, StopProfitLossNeedsOneSide) {
             EXPECT_EQ(created.rule, nullptr);
         }
     }
+    // A side that is no value of its field is refused naming it, not read as 0.
+    f.reset();
+    type(f.profitEdit(), L"abc");
+    type(f.lossEdit(), L"-3");
+    EXPECT_EQ(f.createRule(L"s").error, L"止盈：“abc”不是有效的数字");
+    type(f.profitEdit(), L"");
+    EXPECT_EQ(f.createRule(L"s").error, L"止损：不能为负数");
     f.reset();
     type(f.lossEdit(), L"5");
     f.lossPriceCombo().setValue(9);
@@ -173,6 +173,10 @@ TEST_F(RuleFormsTest, LineAcceptsZeroIncrementOnly) {
     type(f.countEdit(), L"0");
     type(f.spacingEdit(), L"0");
     type(f.incrementEdit(), L"0");
+    EXPECT_EQ(f.createRule(L"l").error, L"跟随下单：不能小于1");
+    type(f.countEdit(), L"1");
+    EXPECT_EQ(f.createRule(L"l").error, L"委托间隔：不能小于1");
+    type(f.spacingEdit(), L"1");
     const OrderRuleRef made3 = f.createRule(L"l").rule;
     auto* rule = dynamic_cast<OrderRuleLine*>(made3.get());
     ASSERT_NE(rule, nullptr);
@@ -292,9 +296,12 @@ TEST_F(RuleFormsTest, GridOneWayAndBasePrice) {
     EXPECT_EQ(text(f.loopsEdit()), L"1");
 }
 
-// Bad numbers in every whole-number field of every form: beyond 32 bits, a
-// sign, empty, not a number. Each lands within the field's range.
-TEST_F(RuleFormsTest, EveryCountFieldHoldsBadTextWithinItsRange) {
+// Every whole-number field of every form typed into through the key path, in
+// the dialog's window: a fraction, beyond the range, a sign. The text stays as
+// typed, "创建" shows the refusal naming the field and adds no rule (never the
+// digits joined, cut or pulled into the range); the field's own value typed
+// makes a rule that holds it.
+TEST_F(RuleFormsTest, EveryCountFieldTakesTheTypedTextWholeOrRefusesIt) {
     using Pick = std::function<RuleSpin&(DlgSingleOrderRuleStrategyBase&)>;
     using Field = std::function<uint32_t(const OrderRuleRef&)>;
     struct Case {
@@ -302,47 +309,89 @@ TEST_F(RuleFormsTest, EveryCountFieldHoldsBadTextWithinItsRange) {
         uint32_t type;
         Pick edit;
         Field field;
-        uint32_t minimum, maximum;
+        const wchar_t* name;
+        const wchar_t* beyond;  // the refusal of "3000000000"
     };
     const std::vector<Case> cases = {
         {"split fixed", 1, [](auto& f) -> RuleSpin& { return static_cast<DlgSplitOrder&>(f).fixedEdit(); },
-         [](const OrderRuleRef& r) { return static_cast<OrderRuleSplit&>(*r).a; }, 1, 99999},
+         [](const OrderRuleRef& r) { return static_cast<OrderRuleSplit&>(*r).a; }, L"固定拆单", L"不能大于99999"},
         {"pursue count", 2, [](auto& f) -> RuleSpin& { return static_cast<DlgTickOrder&>(f).countEdit(); },
-         [](const OrderRuleRef& r) { return static_cast<OrderRulePursue&>(*r).count; }, 1, 99999},
+         [](const OrderRuleRef& r) { return static_cast<OrderRulePursue&>(*r).count; }, L"追单次数", L"不能大于99999"},
         {"pursue over", 2, [](auto& f) -> RuleSpin& { return static_cast<DlgTickOrder&>(f).overTicksEdit(); },
-         [](const OrderRuleRef& r) { return static_cast<OrderRulePursue&>(*r).overPriceTicks; }, 0, 99999},
+         [](const OrderRuleRef& r) { return static_cast<OrderRulePursue&>(*r).overPriceTicks; }, L"超价",
+         L"不能大于99999"},
         {"pursue max", 2, [](auto& f) -> RuleSpin& { return static_cast<DlgTickOrder&>(f).maxTicksEdit(); },
-         [](const OrderRuleRef& r) { return static_cast<OrderRulePursue&>(*r).maxTicks; }, 0, 99999},
+         [](const OrderRuleRef& r) { return static_cast<OrderRulePursue&>(*r).maxTicks; }, L"追单价差",
+         L"不能大于99999"},
         {"ping-pong loops", 3, [](auto& f) -> RuleSpin& { return static_cast<DlgPingPongOrder&>(f).loopsEdit(); },
-         [](const OrderRuleRef& r) { return static_cast<OrderRulePingPong&>(*r).loops; }, 1, 99999},
+         [](const OrderRuleRef& r) { return static_cast<OrderRulePingPong&>(*r).loops; }, L"循环次数",
+         L"不能大于99999"},
         {"line count", 4, [](auto& f) -> RuleSpin& { return static_cast<DlgLineOrder&>(f).countEdit(); },
-         [](const OrderRuleRef& r) { return static_cast<OrderRuleLine&>(*r).count; }, 1, 99999},
+         [](const OrderRuleRef& r) { return static_cast<OrderRuleLine&>(*r).count; }, L"跟随下单", L"不能大于99999"},
         {"line increment", 4, [](auto& f) -> RuleSpin& { return static_cast<DlgLineOrder&>(f).incrementEdit(); },
-         [](const OrderRuleRef& r) { return static_cast<OrderRuleLine&>(*r).volumeStep; }, 0, 99999},
+         [](const OrderRuleRef& r) { return static_cast<OrderRuleLine&>(*r).volumeStep; }, L"逐笔增加",
+         L"不能大于99999"},
         {"stop float", 5, [](auto& f) -> RuleSpin& { return static_cast<DlgSPLOrder&>(f).floatEdit(); },
-         [](const OrderRuleRef& r) { return static_cast<OrderRuleSPL&>(*r).floatTicks; }, 0, kInt32Max},
+         [](const OrderRuleRef& r) { return static_cast<OrderRuleSPL&>(*r).floatTicks; }, L"浮动",
+         L"不能大于2147483647"},
         {"stop profit", 5, [](auto& f) -> RuleSpin& { return static_cast<DlgSPLOrder&>(f).profitEdit(); },
-         [](const OrderRuleRef& r) { return static_cast<OrderRuleSPL&>(*r).profitTicks; }, 0, kInt32Max},
+         [](const OrderRuleRef& r) { return static_cast<OrderRuleSPL&>(*r).profitTicks; }, L"止盈",
+         L"不能大于2147483647"},
         {"grid long", 101, [](auto& f) -> RuleSpin& { return static_cast<DlgGridOrder&>(f).longEdit(); },
-         [](const OrderRuleRef& r) { return static_cast<GridStrategyRule&>(*r).longStep; }, 1, kInt32Max},
+         [](const OrderRuleRef& r) { return static_cast<GridStrategyRule&>(*r).longStep; }, L"多单参数",
+         L"不能大于2147483647"},
         {"grid loops", 101, [](auto& f) -> RuleSpin& { return static_cast<DlgGridOrder&>(f).loopsEdit(); },
-         [](const OrderRuleRef& r) { return static_cast<GridStrategyRule&>(*r).loops; }, 1, kInt32Max},
+         [](const OrderRuleRef& r) { return static_cast<GridStrategyRule&>(*r).loops; }, L"循环次数",
+         L"不能大于2147483647"},
     };
+    VXUIBase root;
+    VXWnd wnd(L"dialog", 0u, &root);
+    auto* shown = root.addNewChild<DlgSetOrderRuleStrategyBase>(nullptr, std::vector<uint32_t>{1, 2, 3, 4, 5, 101});
+    wnd.show(nullptr, RECT{100, 100, 750, 500}, 0);
+    ASSERT_NE(wnd.getHWND(), nullptr);
+    const SIZE size = shown->getSize(0, 0);
+    root.setRect({0, 0, size.cx, size.cy});
+    shown->setRect({0, 0, size.cx, size.cy});
+    shown->show(nullptr);
+    vxtest::BoxTexts boxes(*hp);
+    const auto& types = shown->types();
     for (const Case& c : cases) {
-        DlgSingleOrderRuleStrategyBase& f = *dlg.getDlgByType(c.type);
+        const auto row = static_cast<int32_t>(std::find(types.begin(), types.end(), c.type) - types.begin());
+        if (shown->shownForm() != shown->getDlgByType(c.type)) ASSERT_TRUE(shown->onListViewRowSelectChanging(row));
+        DlgSingleOrderRuleStrategyBase& f = *shown->getDlgByType(c.type);
         f.reset();
         // The stop form refuses a rule without a side: the loss side is set.
-        if (c.type == 5) type(static_cast<DlgSPLOrder&>(f).lossEdit(), L"1");
-        for (const wchar_t* bad : {L"3000000000", L"-5", L"", L"abc", L"4294967297"}) {
-            SCOPED_TRACE(testing::Message() << c.what << " " << std::string(bad, bad + std::wcslen(bad)));
-            type(c.edit(f), bad);
-            const auto created = f.createRule(L"x");
-            ASSERT_NE(created.rule, nullptr);
-            const uint32_t v = c.field(created.rule);
-            const bool big = bad[0] == L'3' || bad[0] == L'4';
-            EXPECT_EQ(v, big ? c.maximum : c.minimum);
+        if (c.type == 5) static_cast<DlgSPLOrder&>(f).lossEdit().edit().setText(std::wstring(L"1"));
+        VXEditNumeric& edit = c.edit(f).edit();
+        const std::wstring name(c.name);
+        const struct {
+            const wchar_t* typed;
+            std::wstring refusal;
+        } bad[] = {{L"2.7", name + L"：须为整数，“2.7”不是整数"},
+                   {L"3000000000", name + L"：" + c.beyond},
+                   {L"-5", name + L"：不能为负数"}};
+        for (const auto& b : bad) {
+            SCOPED_TRACE(testing::Message() << c.what << " " << testing::PrintToString(std::wstring(b.typed)));
+            if (!edit.isFocus()) ASSERT_TRUE(edit.setFocus());
+            edit.selAll();
+            vxtest::typeKeys(*hp, wnd.getHWND(), b.typed);
+            EXPECT_EQ(edit.getText(), b.typed);
+            const size_t before = rules().getRules().size();
+            shown->onButtonClicked(&shown->confirmButton());
+            run();
+            EXPECT_EQ(boxes.take(), std::vector<std::wstring>{b.refusal});
+            EXPECT_EQ(rules().getRules().size(), before);
+            EXPECT_EQ(edit.getText(), b.typed);
         }
+        SCOPED_TRACE(c.what);
+        if (!edit.isFocus()) ASSERT_TRUE(edit.setFocus());
+        edit.selAll();
+        vxtest::typeKeys(*hp, wnd.getHWND(), L"7");
+        const auto created = f.createRule(L"x");
+        ASSERT_NE(created.rule, nullptr) << testing::PrintToString(created.error);
+        EXPECT_EQ(c.field(created.rule), 7u);
     }
+    wnd.destroyWnd();
 }
 
 // Rules of another class are left alone by every form, with one record each.

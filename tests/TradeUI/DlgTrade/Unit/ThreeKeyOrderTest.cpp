@@ -129,20 +129,34 @@ TEST_F(ThreeKeyOrder, EachButtonSendsWhatTheFormShows) {
 
 // Volumes that are no volume send nothing; the edit goes back to the last
 // volume it held. Text beyond 32 bits never wraps into another volume.
-TEST_F(ThreeKeyOrder, ABadVolumeSendsNothingAndKeepsTheLastValidVolume) {
+// A volume that is no value of the field sends nothing and says why, naming
+// the field; the text stays as it was typed (not put back to 7 unseen).
+TEST_F(ThreeKeyOrder, ABadVolumeSendsNothingAndSaysWhyNamingTheField) {
     book(ag, 3599, 3600);
     open(ag);
     form().volumeEdit().setInt(7);
-    for (const wchar_t* text : {L"", L"abc", L"-3", L"1e12", L"3000000000", L"0", L"4294967303"}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(text)));
+    const struct {
+        const wchar_t* text;
+        const wchar_t* refusal;
+    } cases[] = {
+        {L"", L"请输入数量"},
+        {L"abc", L"数量：“abc”不是有效的数字"},
+        {L"-3", L"数量：不能为负数"},
+        {L"1e12", L"数量：“1e12”不是有效的数字"},
+        {L"3000000000", L"数量：不能大于2147483647"},
+        {L"0", L"数量：不能小于1"},
+        {L"4294967303", L"数量：不能大于2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
         seen.clear();
-        form().volumeEdit().edit().setText(text);
+        form().volumeEdit().edit().setText(c.text);
         answerBoxes({L"确定"});
         EXPECT_FALSE(form()._openOrder('0'));
         EXPECT_TRUE(form().started.empty());
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].text, L"下单数量不能为0");
-        EXPECT_EQ(form().volumeEdit().edit().getText(), L"7");
+        EXPECT_EQ(seen[0].text, c.refusal);
+        EXPECT_EQ(form().volumeEdit().edit().getText(), c.text);
     }
 }
 

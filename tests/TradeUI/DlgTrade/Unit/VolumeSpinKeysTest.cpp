@@ -37,17 +37,28 @@ protected:
 };
 
 TEST_F(VolumeSpinKeys, APointShowsAsTypedAndNoOrderGoes) {
-    for (const wchar_t* typed : {L"2.7", L"10.5"}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(typed)));
-        type(typed);
-        EXPECT_EQ(form().volumeEdit().edit().getText(), typed);
+    const struct {
+        const wchar_t* typed;
+        const wchar_t* refusal;
+    } cases[] = {
+        {L"2.7", L"数量：须为整数，“2.7”不是整数"},
+        {L"10.5", L"数量：须为整数，“10.5”不是整数"},
+        {L"3000000000", L"数量：不能大于2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.typed)));
+        type(c.typed);
+        EXPECT_EQ(form().volumeEdit().edit().getText(), c.typed);
         EXPECT_EQ(form().volumeEdit().edit().readValue(), std::nullopt);
         seen.clear();
         form().started.clear();
         answerBoxes({L"确定"});  // whatever the panel says is recorded, not waited for
         form().onButtonClicked(&form().buyButton());
-        EXPECT_TRUE(form().started.empty()) << "an order went for the volume typed as " << testing::PrintToString(typed);
-        EXPECT_FALSE(seen.empty()) << "refused without a word";
+        EXPECT_TRUE(form().started.empty()) << "an order went for the volume typed as " << testing::PrintToString(c.typed);
+        ASSERT_EQ(seen.size(), 1u) << "refused without a word";
+        EXPECT_EQ(seen[0].text, c.refusal) << "the refusal names the field and what was typed";
+        // Not put back to the last volume unseen: the trader sees what was refused.
+        EXPECT_EQ(form().volumeEdit().edit().getText(), c.typed);
     }
 }
 

@@ -12,7 +12,11 @@
 #include "AccountSim/PushedBook.h"
 #include "AccountSim/RollRequest.h"
 #include "AccountSim/SimHoldings.h"
+#include "Trade/VXTrade/Account/AccGroup.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
+#include "Trade/VXTrade/Order/TradeOrders.h"
+#include "Trade/VXTrade/Strategy/OrderRuleReverse.h"
 #include "Trade/VXTrade/Strategy/TransMonthRule.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "TradeUI/DlgTrade/DlgSubTradeKeyboard.h"
@@ -41,6 +45,17 @@ protected:
     }
     void TearDown() override {
         boxes->onBox = nullptr;
+        for (const auto& root : others) {
+            std::unique_lock lock(root->rootLock());
+            SmartOrderBase* order = root->getOrder();
+            if (order && !order->isReleased()) order->release();
+        }
+        others.clear();
+        if (group) {
+            group->groupOrders().clear();
+            AccountMgr::getInstance().delAccGroup(group);
+            group.reset();
+        }
         CloseSmartOrders::withdrawCancelConsent();
         GateSimTest::TearDown();
         TradeQuotes::setLookup(nullptr);
@@ -105,11 +120,77 @@ protected:
                 return o.OrderStatus;
         return 0;
     }
+    // Started as the position list starts a quick action its gate let through;
+    // the root is kept for the test.
+    bool startOther(InsertOrderInfoEx& o, uint32_t logType) {
+        auto root = TradeOrders::startOrder(o, logType);
+        if (!root) return false;
+        others.push_back(root);
+        return true;
+    }
+    // A group of u1 alone, known to the manager as the panels' groups are.
+    SelAccGroup groupOf(const std::shared_ptr<Account>& a) {
+        AccountMgr& mgr = AccountMgr::getInstance();
+        group = mgr.newAccGroup(L"平仓组");
+        EXPECT_EQ(mgr.setAccToGroup(a, group), L"");
+        return SelAccGroup(group);
+    }
+    // The reverse of u1's long m2409, closing first: a sell of `volume` at
+    // 3100 that closes, then opens.
+    static InsertOrderInfoEx reverse(const std::shared_ptr<Account>& a, int volume) {
+        InsertOrderInfoEx o = sellClose(a, volume);
+        o.offsetFlag = '0';
+        o.rules.addRule(std::make_shared<OrderRuleReverse>(OrderRuleReverse::kCloseFirst));
+        return o;
+    }
+    // A group close of u1's 6 lots or a quick reverse of 6 over the roll, first
+    // with no box, then with one that is agreed.
+    void namesOrCancelsNothing(bool groupClose) {
+        auto a = rolling();
+        const std::vector<OrderInfoPtr> resting = pendingCloses(*a);
+        ASSERT_EQ(resting.size(), 1u);
+        const std::wstring named = std::to_wstring(resting[0]->orderKey) + L"（移仓换月下单）";
+        InsertOrderInfoEx o = groupClose ? sellClose(a, 6) : reverse(a, 6);
+        if (groupClose) o.target = groupOf(a);
+        const std::wstring shown = groupClose ? a->getShowName() + L"：" + named : named;
+        const auto gate = [&](bool confirm) {
+            return groupClose ? confirmInsertOrder(L"下单确认：快捷平仓100%", nullptr, o, confirm)
+                              : confirmReverse(nullptr, nullptr, o, confirm);
+        };
+
+        // No box: refused, naming what it would have cancelled; nothing is.
+        boxes->answer({L"确定"});
+        EXPECT_FALSE(gate(false));
+        ASSERT_EQ(boxes->seen.size(), 1u);
+        std::wstring refusal = boxes->seen[0].text;
+        std::erase(refusal, L'\n');  // the box breaks the long line
+        EXPECT_EQ(refusal, L"平仓需先撤销委托：" + shown + L"，未下单（下单确认已关闭）");
+        ASSERT_TRUE(front.quiesce());
+        EXPECT_EQ(sent("m2409", '1'), std::vector<int>{6});
+        EXPECT_EQ(closeStatus(0), THOST_FTDC_OST_PartTradedQueueing);
+
+        // The box names the roll's order; agreed, the start cancels it and
+        // closes the 4 free lots and the 2 it freed.
+        boxes->seen.clear();
+        boxes->answer({L"确定"});
+        ASSERT_TRUE(gate(true));
+        ASSERT_EQ(boxes->seen.size(), 1u);
+        const std::wstring& box = boxes->seen[0].text;
+        EXPECT_NE(box.find(L"、平仓将先撤销委托：" + shown), std::wstring::npos) << to_utf8String(box);
+        ASSERT_TRUE(startOther(o, groupClose ? TradeOrders::kLogTypeClose100 : TradeOrders::kLogTypeReverse));
+        EXPECT_TRUE(eventually([&] {
+            return closeStatus(0) == THOST_FTDC_OST_Canceled && sent("m2409", '1') == std::vector<int>{6, 4, 2};
+        }));
+        EXPECT_EQ(sent("m2501", '0'), std::vector<int>{3}) << "the roll opens nothing more";
+    }
     size_t fittingRecordsWith(const AccountBase& a, const std::wstring& part) {
         size_t n = 0;
         for (const auto& r : recordsOfType(a, CloseSmartOrders::kLogTypeFitting)) n += r->text.find(part) != std::wstring::npos;
         return n;
     }
+
+    std::vector<std::shared_ptr<RootSmartOrderBase>> others;
+    std::shared_ptr<AccGroup> group;
 };
 
 TEST_F(CloseCancelGateSimTest, AKeyboardCloseOverARollsRestingCloseNamesItOrCancelsNothing) {
@@ -191,6 +272,14 @@ TEST_F(CloseCancelGateSimTest, AStartThatWouldCancelMoreThanTheBoxNamedSendsNoth
     EXPECT_EQ(closeStatus(0), THOST_FTDC_OST_PartTradedQueueing);
     EXPECT_EQ(closeStatus(1), THOST_FTDC_OST_NoTradeQueueing);
 }
+
+// The same roll under a group close ("快捷平仓100%" of a group of u1) and
+// under a quick reverse of u1: each names the roll's order in its box (the
+// group's with the member's name) and the start cancels that; without a box
+// nothing of the roll is cancelled and a message says why.
+TEST_F(CloseCancelGateSimTest, AGroupCloseNamesTheRollsOrderOrCancelsNothing) { namesOrCancelsNothing(true); }
+
+TEST_F(CloseCancelGateSimTest, AQuickReverseNamesTheRollsOrderOrCancelsNothing) { namesOrCancelsNothing(false); }
 
 }  // namespace
 }  // namespace vxtest

@@ -200,8 +200,8 @@ TEST_F(KeyboardSimTest, KeysThatCannotOrderSendNothing) {
     };
     const Case cases[] = {
         {"volume beyond 32 bits", [&] { form.volumeEdit().edit().setText(L"2147483648"); }, nullptr, {L"确定"},
-         {L"下单数量不能为0"}, 0, false},
-        {"volume 0", [&] { form.volumeEdit().edit().setText(L"0"); }, nullptr, {L"确定"}, {L"下单数量不能为0"}, 0,
+         {L"数量：不能大于2147483647"}, 0, false},
+        {"volume 0", [&] { form.volumeEdit().edit().setText(L"0"); }, nullptr, {L"确定"}, {L"数量：不能小于1"}, 0,
          false},
         {"no ask", [&] { setBook(frame, {4, 0, 3498, kNoPrice}, 3499); }, nullptr, {L"确定"}, {L"获取价格失败"}, 0,
          false},

@@ -98,9 +98,11 @@ public:
     std::vector<bool> answers;
 };
 
-// The route runs on the trader thread, which would bring the cancel's answer
-// the close-out waits for: refused at once, before any cancel is asked for.
-TEST_F(RouteTest, ACloseOutAskedWhileAReportIsRoutedIsRefusedAtOnce) {
+// Asked from inside the route of a report (on the trader thread, under the
+// root lock), a close-out only asks for the cancel: nothing waits there for
+// the answer that thread would bring. This account is not logged in, so the
+// cancel fails with the account's record, and no assertion is written.
+TEST_F(RouteTest, ACloseOutAskedWhileAReportIsRoutedAsksForTheCancelWithoutWaiting) {
     account->positionSuit().setGenerated(true);
     auto r = root<CloseOutOnReport>(request(2, '1', '1'));
     auto f = finalOf(*r);
@@ -110,9 +112,10 @@ TEST_F(RouteTest, ACloseOutAskedWhileAReportIsRoutedIsRefusedAtOnce) {
     vxtest::AssertCounter asserts;
     account->onRtnOrder(report('3', 0));
     EXPECT_EQ(r->answers, std::vector<bool>({false}));
-    EXPECT_EQ(asserts.delta(), 1u);
-    EXPECT_EQ(errorRecordsWith(L"撤单失败"), 0u) << "no cancel was tried";
+    EXPECT_EQ(asserts.delta(), 0u);
+    EXPECT_EQ(errorRecordsWith(L"撤单失败"), 1u) << "the cancel was tried";
     EXPECT_EQ(f->getOrderKey(), 12) << "the report still linked the order";
+    EXPECT_EQ(account->waitingSyncCancels(), 0u) << "no answer is awaited";
 }
 
 // The account deleted while its order works: every request of the final

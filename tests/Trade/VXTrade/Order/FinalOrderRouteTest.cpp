@@ -2,6 +2,7 @@
 // order has ended and every traded lot has arrived, whichever comes last, and
 // a trade delivered twice is counted once.
 
+#include <chrono>
 #include <functional>
 
 #include "Order/OrderFixture.h"
@@ -84,6 +85,37 @@ TEST_F(RouteTest, TheOrderFinishesWhenTheLastOfReportAndTradesArrives) {
         EXPECT_EQ(r->getRootAction(), RootSmartOrderBase::kCompleted);
         EXPECT_EQ(r->recorder().getTradedVolume(), 2);
     }
+}
+
+// An insert ended as lost on proof (an order answer asked long after its
+// send did not name it) is reported after all: the late report links the
+// ended order to its key, and the fills reach its root, once each.
+TEST_F(RouteTest, AReportAfterALostInsertWasEndedReachesItsRootAndBooksTheFill) {
+    account->positionSuit().setGenerated(true);
+    auto r = requesting();
+    auto f = finalOf(*r);
+    f->setSentAt(1);
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    account->settleLostInserts(now);
+    ASSERT_TRUE(f->isEnd_s());
+    ASSERT_TRUE(f->getFlags() & SmartOrderBase::kError);
+    EXPECT_EQ(account->requestingCount(), 0u);
+    vxtest::AssertCounter asserts;
+    account->onRtnOrder(report('0', 2));
+    EXPECT_EQ(f->getOrderKey(), 12);
+    EXPECT_EQ(account->getFinalOrder(12, {1, 100}), f);
+    for (const char* id : {"   1", "   2", "   2"}) {
+        auto one = fill(id);
+        account->onTradeReturn(&one);
+    }
+    EXPECT_EQ(r->recorder().getTradedVolume(), 2);
+    EXPECT_TRUE(f->getFlags() & SmartOrderBase::kAllTraded);
+    EXPECT_EQ(asserts.delta(), 0u);
+    // Taken once: the same request id reported again is no longer ours to link.
+    account->onRtnOrder(report('0', 2, 13));
+    EXPECT_EQ(account->getFinalOrder(13, {1, 100}), nullptr);
 }
 
 // A root that asks its final order to close out from inside the route of a

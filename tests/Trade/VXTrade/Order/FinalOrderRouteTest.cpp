@@ -142,10 +142,11 @@ TEST_F(RouteTest, ACloseOutAskedWhileAReportIsRoutedAsksForTheCancelWithoutWaiti
     f->setSession(1, 100);
     account->addFinalRequesting(f);
     vxtest::AssertCounter asserts;
+    const size_t refusedBefore = errorRecordsWith(L"撤单失败");
     account->onRtnOrder(report('3', 0));
     EXPECT_EQ(r->answers, std::vector<bool>({false}));
     EXPECT_EQ(asserts.delta(), 0u);
-    EXPECT_EQ(errorRecordsWith(L"撤单失败"), 1u) << "the cancel was tried";
+    EXPECT_EQ(errorRecordsWith(L"撤单失败"), refusedBefore + 1) << "the cancel was tried";
     EXPECT_EQ(f->getOrderKey(), 12) << "the report still linked the order";
     EXPECT_EQ(account->waitingSyncCancels(), 0u) << "no answer is awaited";
 }

@@ -59,7 +59,7 @@ bool loadStartupStrategies() {
     AccountMgr& accounts = AccountMgr::getInstance();
     const bool spls = accounts.loadSPLs();
     const bool conditions = ConditionRules::getInstance().load();
-    const bool strategies = accounts.hasUnfinishedStrategyOrders();
+    const bool strategies = accounts.hasRootsToResume();
     if (spls || conditions || strategies)
         VXLOG_INFO("start-up strategies to confirm (watchers: {}, condition orders: {}, strategy orders: {})", spls,
                    conditions, strategies);

@@ -37,11 +37,15 @@ std::wstring cut(std::wstring text, size_t chars) {
     return text;
 }
 
-// The first rule above 100 (a strategy's own rule, such as the grid); empty
-// when the order has none.
+// The first rule above 100 (a strategy's own rule, such as the grid), else
+// the first rule of a restored order (its split or chase); empty when the
+// order has none.
 OrderRuleRef strategyRule(const RootSmartOrderBase& root) {
-    for (const OrderRuleRef& rule : root.getRulePackage().getRules())
+    const auto rules = root.getRulePackage().getRules();
+    for (const OrderRuleRef& rule : rules)
         if (rule && rule->getType() > 100) return rule;
+    for (const OrderRuleRef& rule : rules)
+        if (rule) return rule;
     return nullptr;
 }
 
@@ -66,7 +70,7 @@ GridReportStrategyStartup::GridReportStrategyStartup(VXUIBase* dialog)
         if (entries.empty()) VX_ASSERT_FAIL();  // a listed watcher always protects something
         for (const StopProfitLossInfoRef& entry : entries) m_lines.emplace_back(spl, entry);
     }
-    m_strategies = accounts.getUnfinishedStrategyOrders();
+    m_strategies = accounts.getRootsToResume();
     m_conditions = ConditionRules::getInstance().getRules();
     updateRows();
 }
@@ -129,8 +133,10 @@ std::wstring GridReportStrategyStartup::strategyText(const Strategy& root, int32
     }
     switch (fieldId) {
     case kFieldAccount: {
-        const std::shared_ptr<AccountBase> account = root->getOrder()->getAccRef();
-        return account ? account->getShowName() : std::wstring();
+        if (const std::shared_ptr<AccountBase> account = root->getOrder()->getAccRef()) return account->getShowName();
+        // A group's root names its group.
+        const std::shared_ptr<AccGroup> group = root->getAccGroupRef();
+        return group ? group->getShowName() : std::wstring();
     }
     case kFieldType: {
         const OrderRuleRef rule = strategyRule(*root);
@@ -260,7 +266,17 @@ void GridReportStrategyStartup::run() {
         Logs::getInstance().addLogText(kLogTypeDeleteLine, account->getShowName(), text);
     }
     for (const Strategy& root : m_deletedStrategies) {
-        const std::shared_ptr<AccountBase> account = root ? root->getOrder()->getAccRef() : nullptr;
+        if (!root) {
+            VX_ASSERT_FAIL();
+            continue;
+        }
+        if (root->getStrategyType() == 0) {
+            // Another restored root may have orders at the broker: it is
+            // stopped (its orders cancelled), not deleted.
+            AccountMgr::stopRoot(*root);
+            continue;
+        }
+        const std::shared_ptr<AccountBase> account = root->getOrder()->getAccRef();
         if (!account) {
             VX_ASSERT_FAIL();
             continue;
@@ -276,7 +292,7 @@ void GridReportStrategyStartup::run() {
         rules.delRule(rule);
     }
     accounts.startSPLs();
-    accounts.startStrategyOrders();
+    accounts.resumeRoots();
     rules.startAll();
 }
 

@@ -566,6 +566,13 @@ private:
         std::shared_ptr<FinalOrderBase> final;
     };
     std::vector<Requesting> m_requesting;
+    // Requests ended as lost on proof (settleLostInserts), by request id in
+    // the order ended; under the requesting lock. A report of one that comes
+    // after all is still routed to its final order.
+    std::vector<Requesting> m_lostInserts;
+    // The final order of a lost request sent on `session`, taken out of the
+    // list; null when none. The caller holds the requesting lock exclusively.
+    std::shared_ptr<FinalOrderBase> takeLostInsertUnsafe(int32_t requestId, const OrderSession& session);
     // The first entry of a request id, or end(); under the requesting lock.
     // Ids of different sessions may meet (a restarted program counts from 1
     // again): with `final` the entry of that final order, with `session` the

@@ -341,10 +341,26 @@ void AccountBase::settleLostInserts(int64_t askedAt) {
     for (const std::shared_ptr<FinalOrderBase>& f : lost) {
         VXLOG_WARN("[CTP Trade] {} order request {} of session {},{} never reached the broker", getUserId(),
                    f->getRequestID(), f->getSession().first, f->getSession().second);
+        {
+            // A report that comes after all still finds it.
+            std::unique_lock lock(m_requestingLock);
+            m_lostInserts.push_back({f->getRequestID(), f});
+        }
         // Out of the table, as a refused send leaves it.
         f->setRequestID(0);
         f->onOrderLostRoute();
     }
+}
+
+std::shared_ptr<FinalOrderBase> AccountBase::takeLostInsertUnsafe(int32_t requestId, const OrderSession& session) {
+    if (requestId == 0) return nullptr;
+    const auto at = std::find_if(m_lostInserts.begin(), m_lostInserts.end(), [&](const Requesting& r) {
+        return r.id == requestId && r.final->getSession() == session;
+    });
+    if (at == m_lostInserts.end()) return nullptr;
+    std::shared_ptr<FinalOrderBase> final = at->final;
+    m_lostInserts.erase(at);
+    return final;
 }
 
 void AccountBase::noteOrderQuerySent(int32_t requestId) {

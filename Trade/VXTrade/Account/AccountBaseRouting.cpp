@@ -146,6 +146,13 @@ void AccountBase::onRtnFinalOrder(const std::shared_ptr<OrderInfo>& order) {
             if (at != m_requesting.end()) {
                 final = at->final;
                 m_requesting.erase(at);
+            } else {
+                // Ended as lost on proof, yet the broker had it: the report
+                // and its trades still reach the order and its root.
+                final = takeLostInsertUnsafe(requestId, session);
+                if (final)
+                    VXLOG_WARN("[CTP Trade] {} order request {} ended as lost was reported as order {}", getUserId(),
+                               requestId, key);
             }
         }
         // Typed at another terminal or at the broker, its final order is gone,

@@ -159,12 +159,16 @@ public:
     // and the counter stay.
     void clear();
 
-    // ---- strategy orders restored at start-up ----
-    // Resumes every one neither finished nor stopped; each resumes outside
-    // the account's order-list lock (a root's lock comes first).
-    void startStrategyOrders();
-    std::vector<std::shared_ptr<RootSmartOrderBase>> getUnfinishedStrategyOrders() const;
-    bool hasUnfinishedStrategyOrders() const;
+    // ---- roots restored at start-up that wait for the trader ----
+    // The strategy roots neither finished nor stopped, and the paused
+    // account and group roots with rules (restored ones come back paused and
+    // send nothing until resumed). Resumed each outside the lists' locks (a
+    // root's lock comes first).
+    void resumeRoots();
+    // Stops an account or group root (a row the start-up page drops).
+    static void stopRoot(RootSmartOrderBase& root);
+    std::vector<std::shared_ptr<RootSmartOrderBase>> getRootsToResume() const;
+    bool hasRootsToResume() const;
     void clearStrategyOrders();
 
     // ---- the files of a normal shutdown (AccountMgrStore.cpp) ----
@@ -189,6 +193,10 @@ private:
     struct Wired {};
     // The accounts, copied under the shared lock.
     std::vector<AccountRef> copyAccs() const;
+    // One account's part of getRootsToResume.
+    static std::vector<std::shared_ptr<RootSmartOrderBase>> rootsToResumeOf(const AccountBase& account);
+    // Paused, unfinished, with rules: what a restored root is until resumed.
+    static bool waitsForResume(const RootSmartOrderBase& root);
     // The process's manager: the source of the default trade server, of the
     // login account for the instrument download and of the account texts.
     explicit AccountMgr(Wired);

@@ -274,6 +274,7 @@ void AccountBase::clearOrders() {
     {
         std::unique_lock lock(m_requestingLock);
         m_requesting.clear();
+        m_lostInserts.clear();
         m_orderSessions.clear();
     }
     {

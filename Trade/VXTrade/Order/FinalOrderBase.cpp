@@ -1,7 +1,6 @@
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <limits>
 #include <mutex>
 
@@ -17,42 +16,6 @@
 #include "VXUtility/Json/Json.h"
 
 namespace {
-
-// How many route entry points run on this thread: they run on the trader
-// library's thread, which also brings the answer a close-out waits for.
-thread_local int t_routeDepth = 0;
-
-struct RouteScope {
-    RouteScope() { ++t_routeDepth; }
-    ~RouteScope() { --t_routeDepth; }
-    RouteScope(const RouteScope&) = delete;
-    RouteScope& operator=(const RouteScope&) = delete;
-};
-
-// The untraded volume a synchronous cancel's answer hands over, once.
-class CloseOutAnswer {
-public:
-    void set(std::optional<uint32_t> volume) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_volume = volume;
-            m_set = true;
-        }
-        m_cv.notify_all();
-    }
-    // Empty when no answer came in time or the answer carried no volume.
-    std::optional<uint32_t> wait(std::chrono::milliseconds bound) {
-        std::unique_lock lock(m_mutex);
-        if (!m_cv.wait_for(lock, bound, [this] { return m_set; })) return std::nullopt;
-        return m_volume;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_set = false;
-    std::optional<uint32_t> m_volume;
-};
 
 bool isEnded(OrderStatus status) {
     return status == OrderStatus::AllTraded || status == OrderStatus::Canceled || status == OrderStatus::Rejected;
@@ -425,7 +388,6 @@ std::shared_ptr<OrderInfo> FinalOrderBase::orderInfoOf(const std::shared_ptr<Acc
 }
 
 void FinalOrderBase::onRtnOrderRoute_rw(const OrderInfo& report) {
-    const RouteScope route;
     {
         std::unique_lock lock(m_lock);
         if (report.orderKey != getOrderKey()) {
@@ -494,7 +456,6 @@ void FinalOrderBase::tellOwner_rw(const OrderInfo& report) {
 }
 
 bool FinalOrderBase::onRtnTradeRoute(const TradedInfo& trade) {
-    const RouteScope route;
     const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
     if (!root) {
         VX_ASSERT_FAIL();
@@ -543,7 +504,6 @@ bool FinalOrderBase::onRtnTradeRoute_rw(const TradedInfo& trade) {
 }
 
 void FinalOrderBase::onErrOrderInsertRoute(int errorId, std::wstring_view errorText) {
-    const RouteScope route;
     const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
     if (!root) {
         VX_ASSERT_FAIL();
@@ -556,7 +516,6 @@ void FinalOrderBase::onErrOrderInsertRoute(int errorId, std::wstring_view errorT
 }
 
 void FinalOrderBase::onOrderLostRoute() {
-    const RouteScope route;
     const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
     if (!root) {
         VX_ASSERT_FAIL();
@@ -635,11 +594,6 @@ bool FinalOrderBase::changeOrderToClose_rw(bool cancelOpening, uint32_t logType)
         VXLOG_ERR("FinalOrderBase::changeOrderToClose no root");
         return false;
     }
-    // The trader thread would wait for an answer only it can deliver.
-    if (t_routeDepth > 0) {
-        VX_ASSERT_FAIL();
-        return false;
-    }
     std::unique_lock lock(m_lock);
     if (getInsertOrderInfo().offsetFlag == '0') return cancelOpening ? cancelOrder_rs_w(logType) : true;
     const std::shared_ptr<AccountBase> acc = getAccRef();
@@ -648,41 +602,50 @@ bool FinalOrderBase::changeOrderToClose_rw(bool cancelOpening, uint32_t logType)
         VX_ASSERT_FAIL();
         return false;
     }
-    auto answer = std::make_shared<CloseOutAnswer>();
-    const bool sent = acc->cancelOrderSync(orderId, static_cast<int32_t>(logType), [answer](void* p) -> void* {
+    // The rest goes out from the answer's thread, under the root lock taken
+    // there: the caller's root lock is not held while the trader thread
+    // brings the answer, so the tree's reports are not held up meanwhile.
+    std::weak_ptr<SmartOrderBase> weak = weak_from_this();
+    // Not logged in or refused at once: the account wrote why.
+    return acc->cancelOrderSync(orderId, static_cast<int32_t>(logType), [weak, orderId, logType](void* p) -> void* {
         const auto* result = static_cast<const AccountBase::SyncCancelResult*>(p);
         const OrderInfo* order = result ? result->order : nullptr;
+        // Refused or unanswered: the order stays as it is.
         if (!order) {
-            // Refused or unanswered: the order stays as it is.
             VX_ASSERT_FAIL();
-            answer->set(std::nullopt);
-        } else {
-            // Usually the broker's acceptance of the cancel, before the
-            // cancellation itself: the rest goes out while the old order is
-            // being cancelled; the exchange refuses a close beyond the position.
-            answer->set(static_cast<uint32_t>(std::max(0, order->volume - order->tradedVolume)));
+            return nullptr;
         }
+        // Usually the broker's acceptance of the cancel, before the
+        // cancellation itself: the rest goes out while the old order is
+        // being cancelled; the exchange refuses a close beyond the position.
+        const auto untraded = static_cast<uint32_t>(std::max(0, order->volume - order->tradedVolume));
+        if (auto self = std::static_pointer_cast<FinalOrderBase>(weak.lock()))
+            self->sendCloseOutRest(orderId, untraded, logType);
         return nullptr;
     });
-    if (!sent) {
+}
+
+void FinalOrderBase::sendCloseOutRest(int32_t orderId, uint32_t untraded, uint32_t logType) {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
         VX_ASSERT_FAIL();
-        return false;
+        return;
     }
-    // The account fails an unanswered cancel after its own time-out; the
-    // bound only covers an account that went away meanwhile.
-    const auto& timing = TimingProfile::getInstance();
-    const std::optional<uint32_t> untraded = answer->wait(timing.syncCancelTimeout + timing.finalCancelTimeout);
-    if (!untraded) return false;
-    if (*untraded == 0) {
+    std::unique_lock rootLock(root->rootLock());
+    std::unique_lock lock(m_lock);
+    // Released, ended or re-sent meanwhile: the answer is for an order this
+    // final order no longer stands for.
+    if (isReleased() || isEnd_s() || getOrderKey() != orderId) return;
+    if (untraded == 0) {
         VX_ASSERT_FAIL();
-        return false;
+        return;
     }
     InsertOrderInfo& info = getInsertOrderInfo();
-    info.volume = static_cast<int32_t>(*untraded);
+    info.volume = static_cast<int32_t>(untraded);
     info.priceType = PriceType::Market;
     setFinalAction(kNone);
     resetOrder_rw_w();
-    return sendOrder_rw_w(logType, true);
+    sendOrder_rw_w(logType, true);
 }
 
 std::vector<int32_t> FinalOrderBase::getEarlierOrderIDs() const {

@@ -50,9 +50,10 @@ public:
     // As cancelOrder_rw; when the account refuses, its reason goes to `why`.
     bool cancelOrder_rw(uint32_t logType, std::wstring& why);
     // Cancels an opening order (only with the flag); a closing order is
-    // cancelled synchronously and its untraded rest re-sent at market price.
-    // The caller holds the root lock exclusively, never on the trader thread:
-    // that thread brings the cancel's answer.
+    // cancelled and, once the cancel's answer names its untraded rest, the
+    // rest is re-sent at market price from the answer's thread (under the
+    // root lock it takes there; nothing waits for the answer). True when the
+    // cancel went out.
     bool changeOrderToClose_rw(bool cancelOpening, uint32_t logType) override;
     void pause_rw() override {}
     bool resume_rw(uint32_t logType) override;
@@ -165,6 +166,9 @@ private:
     // Sends the order parameters; under a stopped or completed root only a
     // close-out re-send goes out.
     bool sendOrder_rw_w(uint32_t logType, bool closeOut);
+    // The close-out's second step: the untraded rest of exchange order
+    // `orderId` re-sent at market price, unless this order moved on.
+    void sendCloseOutRest(int32_t orderId, uint32_t untraded, uint32_t logType);
     bool isRootEnded() const;
     // A one-shot timer that calls `fire` unless `arming` moved on meanwhile.
     VXTimerHandlePtr armTimer(std::atomic<uint64_t> FinalOrderBase::*arming, std::chrono::milliseconds due,

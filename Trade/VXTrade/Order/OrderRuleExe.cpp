@@ -90,10 +90,9 @@ void SplitOrderedOrders::onPauseEnded(uint64_t arming, const SmartOrderRef& chil
     }
     std::unique_lock lock(root->rootLock());
     if (!isArmed(arming) || isReleased()) return;
-    // A stopped or completed tree sends nothing more; a paused one goes on
-    // with what it started.
-    const uint8_t action = root->getRootAction();
-    if (action != RootSmartOrderBase::kRunning && action != RootSmartOrderBase::kPaused) return;
+    // Only a running tree sends: a paused one's resume starts the part whose
+    // turn came (the current one), a stopped or completed one sends nothing.
+    if (root->getRootAction() != RootSmartOrderBase::kRunning) return;
     if (OrderedQueueSmartOrdersBase::doNextOrder_rw(child, logType) || !child) return;
     // No report will come for this part: the split ends here, and its parent
     // hears of it once the parts sent before have ended too.

@@ -146,12 +146,20 @@ void PursueFinalOrder::disarmChaseTimer() {
 }
 
 void PursueFinalOrder::onChaseTimer(uint64_t arm, bool closing) {
+    // The steps below are _rs_w: the root lock shared before the own lock,
+    // the order every route takes them in, so no route changes the tree
+    // (a pause, a stop, a report) halfway through the step.
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) {
+        if (m_chaseArm.load() == arm) m_timerPending.store(false);
+        return;
+    }
+    std::shared_lock rootLock(root->rootLock());
     std::unique_lock lock(ownLock());
     if (m_chaseArm.load() != arm) return;
     m_timerPending.store(false);
     if (isEnd_s() || isReleased()) return;
-    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
-    const uint8_t action = root ? root->getRootAction() : RootSmartOrderBase::kStopped;
+    const uint8_t action = root->getRootAction();
     if (closing) {
         // A stopped tree cancelled its orders when it stopped.
         if (action == RootSmartOrderBase::kStopped || action == RootSmartOrderBase::kCompleted) return;

@@ -7,8 +7,9 @@
 // change of price: cancel, then the untraded rest goes out again.
 //
 // The chase timer's task holds a weak reference and an arming number, and
-// takes only the final order's own lock: disarming is bumping the number
-// (waiting for a running task could wait for our own locks). A stopped or
+// takes the root lock shared, then the final order's own lock, as its steps'
+// suffix asks: disarming is bumping the number (waiting for a running task
+// could wait for our own locks). A stopped or
 // finished order disarms it, and the task re-checks the root before acting,
 // so no chase and no second cancel follow a stop.
 
@@ -62,7 +63,7 @@ private:
     // Arms the one-shot chase timer; `closing` picks the closing cancel.
     void armChaseTimer(uint32_t interval, bool closing);
     void disarmChaseTimer();
-    // The timer's tasks, under the own lock.
+    // The timer's tasks, under the root lock shared and the own lock.
     void onChaseTimer(uint64_t arm, bool closing);
     void chaseOnce_rs_w();
 

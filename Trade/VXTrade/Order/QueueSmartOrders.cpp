@@ -8,6 +8,7 @@
 
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
+#include "Trade/VXTrade/Order/RootSmartOrderBase.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
@@ -34,6 +35,11 @@ void QueueSmartOrdersBase::save_rr(JObjMut& obj) const {
 bool QueueSmartOrdersBase::isCurrent(const SmartOrderBase& child) const {
     std::shared_lock lock(listLock());
     return m_current >= 0 && ordersUnsafe().at(static_cast<size_t>(m_current)).get() == &child;
+}
+
+bool QueueSmartOrdersBase::isRootPaused() const {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    return root && root->getRootAction() == RootSmartOrderBase::kPaused;
 }
 
 bool QueueSmartOrdersBase::doOrder_rw(uint32_t logType) {
@@ -86,6 +92,10 @@ bool QueueSmartOrdersBase::startNextOrder_rw(uint32_t logType) {
         if (static_cast<size_t>(m_current) >= count) return true;
         next = ordersUnsafe().at(static_cast<size_t>(m_current));
     }
+    // A paused root sends nothing on a report: the child whose turn came
+    // waits as the current one, and the resume starts it. Every restored
+    // root is paused, so the start-up's catch-up only books.
+    if (isRootPaused()) return true;
     if (doNextOrder_rw(next, logType)) return true;
     if (next) onCurrentNotSent_rw(*next);
     return false;

@@ -8,7 +8,8 @@
 // then waits, unfinished, until it is stopped. A child that never reached the
 // broker (not sent, or its insert refused or lost) ends the children behind
 // it as well: they would never get their turn, and the queue's parent, a
-// group's member for one, must learn that it is done.
+// group's member for one, must learn that it is done. Under a paused root
+// the next child's turn comes but it is not sent: the resume sends it.
 
 #include <cstdint>
 
@@ -30,7 +31,8 @@ public:
     // as the queue's start step starts its first child.
     bool resume_rw(uint32_t logType) override;
 
-    // Moves to the next child and starts it; true at the end of the list.
+    // Moves to the next child and starts it, unless the root is paused (the
+    // resume starts it then); false only when the child could not be sent.
     virtual bool startNextOrder_rw(uint32_t logType);
     // Starts a child whose turn came; queues that wait between children
     // override it.
@@ -42,6 +44,8 @@ public:
     bool onSubOrderFinished_rw(SmartOrderBase& child, int errorId, std::wstring_view errorText) override;
 
 protected:
+    // Whether the root's action is "paused" (a restored root's until resumed).
+    bool isRootPaused() const;
     // Whether the child is the one that runs now.
     bool isCurrent(const SmartOrderBase& child) const;
     // The current child, whose turn came, could not be sent: it ends in

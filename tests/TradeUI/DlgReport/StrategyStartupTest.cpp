@@ -12,6 +12,8 @@
 #include "StopPLFixture.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
+#include "Trade/VXTrade/Strategy/OrderRuleSplit.h"
+#include "Trade/VXTrade/Strategy/RulePackage.h"
 #include "StrategyRoots.h"
 #include "TradeUI/DlgReport/DlgReportStrategyStartup.h"
 #include "TradeUI/DlgReport/GridReportStrategyStartup.h"
@@ -197,6 +199,41 @@ TEST_F(StrategyStartupTest, RunRestoresTheStateEachRowShows) {
     EXPECT_EQ(running->getState(), ConditionRule::kRunning);
     EXPECT_EQ(paused->getState(), ConditionRule::kPaused);
     EXPECT_EQ(paused->getLeftState(), ConditionRule::kPaused);
+}
+
+// A restored root with rules (here a split) waits for the trader as a
+// strategy does: the window is asked for, the page lists it by its rule, and
+// a dropped row stops the root (orders it had at the broker would be
+// cancelled) instead of deleting it; a plain order without rules is not
+// asked about.
+TEST_F(StrategyStartupTest, ARestoredSplitIsListedAndADroppedRowStopsIt) {
+    auto restored = [&](int id, bool split) {
+        const std::string json = R"({"e":[48,48,3500.0,0,1,3,51,49,49,1,"",false],"o1":)" + std::to_string(id) +
+                                 R"(,"o2":1718150400,"o0":1,"o5":[0],"r":)" + std::to_string(account->getID()) +
+                                 R"(,"a":"rb2410","rob0":[0,3306,2]})";
+        JDoc doc(json.data(), json.size());
+        auto root = std::make_shared<AccSmartOrder>(doc.root());
+        if (split) {
+            RulePackage package;
+            package.addRule(std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 2));
+            root->setRulePackage(std::move(package));
+        }
+        account->addOrder({root, static_cast<RootSmartOrderBase*>(root.get())});
+        return root;
+    };
+    const auto plain = restored(8, false);
+    EXPECT_FALSE(loadStartupStrategies()) << "a plain order has nothing left to send";
+    const auto split = restored(9, true);
+    EXPECT_TRUE(loadStartupStrategies());
+    Grid grid(nullptr);
+    ASSERT_EQ(grid.getRowCount(), 1);
+    EXPECT_EQ(column(grid, Grid::kFieldType), (std::vector<std::wstring>{L"拆单"}));
+    grid.onClickBtnDel(0);
+    grid.run();
+    EXPECT_EQ(split->getRootAction(), RootSmartOrderBase::kStopped);
+    EXPECT_FALSE(split->isReleased());
+    EXPECT_EQ(plain->getRootAction(), RootSmartOrderBase::kPaused);
+    EXPECT_FALSE(loadStartupStrategies());
 }
 
 // "全部删除" after deletions removes everything, the deleted rows included,

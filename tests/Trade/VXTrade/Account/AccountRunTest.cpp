@@ -194,9 +194,9 @@ TEST_F(AccountRunTest, APausedStrategyOrderComesBackPausedAndUnfinished) {
     auto restored = std::make_shared<StrategyRoot>(text.root());
     EXPECT_EQ(restored->getRootAction(), RootSmartOrderBase::kPaused);
     login->addOrder({restored, static_cast<RootSmartOrderBase*>(restored.get())});
-    EXPECT_TRUE(mgr.hasUnfinishedStrategyOrders());
-    ASSERT_EQ(mgr.getUnfinishedStrategyOrders().size(), 1u);
-    EXPECT_EQ(mgr.getUnfinishedStrategyOrders()[0]->getID(), 5);
+    EXPECT_TRUE(mgr.hasRootsToResume());
+    ASSERT_EQ(mgr.getRootsToResume().size(), 1u);
+    EXPECT_EQ(mgr.getRootsToResume()[0]->getID(), 5);
 }
 
 // Only what is neither finished nor stopped is started (with 3342), listed
@@ -207,12 +207,12 @@ TEST_F(AccountRunTest, StartListAndClearRestoredStrategyOrders) {
     auto stopped = strategy(login, 4, R::kStopped);
     auto done = strategy(other, 5, R::kCompleted);
     auto p2 = strategy(other, 6, R::kPaused);
-    EXPECT_TRUE(mgr.hasUnfinishedStrategyOrders());
+    EXPECT_TRUE(mgr.hasRootsToResume());
     std::vector<int32_t> ids;
-    for (const auto& r : mgr.getUnfinishedStrategyOrders()) ids.push_back(r->getID());
+    for (const auto& r : mgr.getRootsToResume()) ids.push_back(r->getID());
     EXPECT_EQ(ids, (std::vector<int32_t>{3, 6}));  // account by account in id order
 
-    mgr.startStrategyOrders();
+    mgr.resumeRoots();
     EXPECT_EQ(p1->calls, std::vector<std::string>{"resume 3342"});
     EXPECT_EQ(p2->calls, std::vector<std::string>{"resume 3342"});
     EXPECT_TRUE(stopped->calls.empty());
@@ -220,7 +220,7 @@ TEST_F(AccountRunTest, StartListAndClearRestoredStrategyOrders) {
     EXPECT_EQ(p1->getRootAction(), R::kRunning);
 
     for (const auto& r : {p1, p2}) r->stop();
-    EXPECT_FALSE(mgr.hasUnfinishedStrategyOrders());
+    EXPECT_FALSE(mgr.hasRootsToResume());
 
     mgr.clearStrategyOrders();
     EXPECT_TRUE(login->getStrategyOrders(101).empty());
@@ -244,7 +244,7 @@ TEST_F(AccountRunTest, StartResumesOutsideTheAccountsOrderListLock) {
         });
         listsFree = filing.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     };
-    mgr.startStrategyOrders();
+    mgr.resumeRoots();
     EXPECT_TRUE(listsFree);
     EXPECT_EQ(login->plainOrderCount(), 1u);
 }

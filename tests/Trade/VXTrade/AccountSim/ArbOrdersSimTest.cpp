@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "AccountSim/ArbSimFixture.h"
+#include "AccountSim/SavedRoots.h"
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Order/ArbSmartOrderParts.h"
@@ -577,46 +580,61 @@ TEST_F(ArbOrdersSim, ALegBeyondTheLargestOrderVolumeStopsTheSpread) {
 // A priority spread cancelled after A filled 2 leaves its detail missing 2
 // lots of B; the leg repair order (3340) in B's account completes it, and its
 // trade goes to that spread position, not to the account's reconciliation.
-TEST_F(ArbOrdersSim, LegRepairOrderCompletesAMissingLeg) {
-    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
-    quote("m2409", 3000, 3001);
-    quote("m2501", 2951, 2952);
-    const auto order = start(arb, '0', 2, 50, 1);
-    ASSERT_TRUE(order);
-    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 2; }, ms(20000)));
-    counterparty("m2409", '1', '0', 3001, 2);
-    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(1) == 2; }, ms(20000)));
-    ASSERT_TRUE(order->cancel(ArbSmartOrder::kLogType));
-    ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
-    const ArbDPosInfoRef d = ArbPositions::getInstance().details().getDPosInfoByID(order->getOpenArbDPosID_rs());
-    ASSERT_TRUE(d);
-    EXPECT_EQ(d->getLegInfo(0)->getVolume(), 2);
-    EXPECT_EQ(d->getLegInfo(1)->getVolume(), 0);
-    ASSERT_TRUE(eventually([&] { return d->getStatus() == APS_MISSING_LEG; }, ms(20000)))
-        << "status " << int(d->getStatus());
+// The same when the repair's tree is lost with its process and rebuilt from
+// its row: it comes back paused, finds its working order and its position.
+TEST_F(ArbOrdersSim, LegRepairOrderCompletesAMissingLegAlsoAfterItsReload) {
+    for (const bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "reloaded" : "as started");
+        const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+        quote("m2409", 3000, 3001);
+        quote("m2501", 2951, 2952);
+        const auto order = start(arb, '0', 2, 50, 1);
+        ASSERT_TRUE(order);
+        ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 2; }, ms(20000)));
+        counterparty("m2409", '1', '0', 3001, 2);
+        ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(1) == 2; }, ms(20000)));
+        ASSERT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+        ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
+        const ArbDPosInfoRef d = ArbPositions::getInstance().details().getDPosInfoByID(order->getOpenArbDPosID_rs());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->getLegInfo(0)->getVolume(), 2);
+        EXPECT_EQ(d->getLegInfo(1)->getVolume(), 0);
+        ASSERT_TRUE(eventually([&] { return d->getStatus() == APS_MISSING_LEG; }, ms(20000)))
+            << "status " << int(d->getStatus());
 
-    InsertOrderInfoEx repair(key("m2501"), SelAccGroup(a2));
-    repair.direction = '1';
-    repair.offsetFlag = '0';
-    repair.volume = 2;
-    repair.price = 2951;
-    repair.priceType = PriceType::Limit;
-    const ArbPosKey position(order->arbPosKeyView());
-    const auto root = TradeOrders::startOrder(repair, &position, RCArbSmartOrder::kLogTypeFill);
-    ASSERT_TRUE(root);
-    EXPECT_EQ(root->getOrder()->getType(), RCArbSmartOrder::kType);
-    ASSERT_TRUE(eventually([&] {
-        const auto final = std::dynamic_pointer_cast<FinalOrderBase>(static_cast<AccSmartOrder*>(root->getOrder())->getChild());
-        return final && (final->getFlags() & SmartOrderBase::kPlaced);
-    }, ms(20000)));
-    counterparty("m2501", '0', '0', 2951, 2);
-    ASSERT_TRUE(eventually([&] { return d->getLegInfo(1)->getVolume() == 2 && d->getStatus() == APS_NORMAL; },
-                           ms(20000)))
-        << "status " << int(d->getStatus());
-    EXPECT_EQ(d->getPosVol(), 2);
-    {
-        std::unique_lock lock(root->rootLock());
-        root->getOrder()->release();
+        InsertOrderInfoEx repair(key("m2501"), SelAccGroup(a2));
+        repair.direction = '1';
+        repair.offsetFlag = '0';
+        repair.volume = 2;
+        repair.price = 2951;
+        repair.priceType = PriceType::Limit;
+        const ArbPosKey position(order->arbPosKeyView());
+        const auto root = TradeOrders::startOrder(repair, &position, RCArbSmartOrder::kLogTypeFill);
+        ASSERT_TRUE(root);
+        auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
+        EXPECT_EQ(node->getType(), RCArbSmartOrder::kType);
+        const auto placed = [&] {
+            const auto final = std::dynamic_pointer_cast<FinalOrderBase>(node->getChild());
+            return final && (final->getFlags() & SmartOrderBase::kPlaced);
+        };
+        ASSERT_TRUE(eventually(placed, ms(20000)));
+        if (reloaded) {
+            const std::string row = savedRow(*node);
+            std::vector<std::shared_ptr<AccSmartOrder>> kept{node};
+            loseTrees(*a2, kept);
+            node = reloadRow(*a2, row);
+            ASSERT_TRUE(node);
+            EXPECT_EQ(node->getType(), RCArbSmartOrder::kType);
+            EXPECT_EQ(node->getRootAction(), RootSmartOrderBase::kPaused);
+            ASSERT_TRUE(eventually(placed, ms(20000)));
+        }
+        counterparty("m2501", '0', '0', 2951, 2);
+        ASSERT_TRUE(eventually([&] { return d->getLegInfo(1)->getVolume() == 2 && d->getStatus() == APS_NORMAL; },
+                               ms(20000)))
+            << "status " << int(d->getStatus());
+        EXPECT_EQ(d->getPosVol(), 2);
+        std::unique_lock lock(node->rootLock());
+        node->release();
     }
 }
 

@@ -146,8 +146,8 @@ TEST_F(FinalOrderSimTest, AStoredPartCancelReSendsTheRestOrEndsTheOrder) {
     }
 }
 
-// A closing sell of 5 with 2 traded: the synchronous cancel's cancellation
-// hands over 3 untraded lots, which go out again at market price.
+// A closing sell of 5 with 2 traded: the cancel's answer hands over 3
+// untraded lots, which go out again at market price.
 TEST_F(FinalOrderSimTest, ACloseOutReSendsTheRestOfAClosingOrderAtMarket) {
     front.broker().setBook("rb2410", {{3498, 2}}, {{3500, 5}}, 3800, 3200);
     auto a = ready(2, "u1");
@@ -167,9 +167,13 @@ TEST_F(FinalOrderSimTest, ACloseOutReSendsTheRestOfAClosingOrderAtMarket) {
     {
         std::unique_lock lock(closing->rootLock());
         closed = final->changeOrderToClose_rw(false, 5003);
+        // The call returned without the answer: the answer comes while the
+        // test holds the root lock, and the rest waits for that lock on the
+        // answer's thread instead of the caller holding it across the wait.
+        ASSERT_TRUE(eventually([&] { return a->waitingSyncCancels() == 0; }));
+        EXPECT_EQ(countOf("ReqOrderInsert"), inserts);
     }
     EXPECT_TRUE(closed);
-    // Sent before the call returned; the front reads it on its own thread.
     ASSERT_TRUE(eventually([&] { return countOf("ReqOrderInsert") == inserts + 1; }));
     const auto in = lastInsert();
     EXPECT_EQ(in.VolumeTotalOriginal, 3);

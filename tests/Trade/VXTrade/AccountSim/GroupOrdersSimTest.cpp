@@ -9,6 +9,9 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -236,6 +239,35 @@ TEST_F(GroupSimTest, AnOpeningOrderByMultiplesIsFilledInPartsThenTheRestCancelle
                 d.acc.id == static_cast<int32_t>(group->getID()))
                 return true;
         return false;
+    }));
+}
+
+// A group order on an exchange combination (an '&' code): each member's
+// share goes out on the combination itself, the broker fills it, and the
+// group order ends with every member's lots counted once (not once a leg),
+// the members' trades in the group's list.
+TEST_F(GroupSimTest, AGroupOrderOnACombinationCodeTradesEachMembersShareOnce) {
+    constexpr const char* kComb = "SP m2409&m2501";
+    front.broker().setBook(kComb, {{-21, 5}}, {{-20, 5}}, 1000, -1000);
+    auto a = ready(2, "u1");
+    auto b = ready(3, "u2");
+    b->setMultiple(2);
+    makeGroup({a, b}, true);
+    auto order = startLimitOrder<GroupSmartOrder>(SelAccGroup(group), kComb, '0', '0', 1, -20);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(memberVolume(*order, *a), 1);
+    EXPECT_EQ(memberVolume(*order, *b), 2);
+    ASSERT_TRUE(eventually([&] { return order->isEnd_s(); }, ms(20000))) << flagsOf(*order);
+    ASSERT_TRUE(front.quiesce());
+    EXPECT_EQ(order->getTradedVolume(), 3) << flagsOf(*order);
+    EXPECT_EQ(order->getRootAction(), RootSmartOrderBase::kCompleted);
+    std::vector<std::pair<std::string, int>> sent;
+    for (const auto& o : front.broker().orders()) sent.emplace_back(o.InstrumentID, o.VolumeTotalOriginal);
+    std::sort(sent.begin(), sent.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, int>>{{kComb, 1}, {kComb, 2}}));
+    for (const auto& m : order->getMembers()) EXPECT_TRUE(m->getFlags() & SmartOrderBase::kAllTraded);
+    EXPECT_TRUE(eventually([&] {
+        return group->getTradedCount() == a->positionSuit().trades().size() + b->positionSuit().trades().size();
     }));
 }
 

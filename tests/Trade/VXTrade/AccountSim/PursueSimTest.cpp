@@ -195,6 +195,27 @@ TEST_F(PursueSimTest, AStopEndsTheChaseAndNothingIsSentAfterIt) {
     EXPECT_FALSE(placed()[0].live);
 }
 
+// A chase step that comes due while its root is paused re-prices nothing:
+// the step runs under the root lock, so it sees the pause, and the order
+// rests as it was; the spent chase stays spent.
+TEST_F(PursueSimTest, AChaseStepDueWhileTheRootIsPausedChangesNothing) {
+    auto a = ready(2, "u1");
+    auto root = chase(a, 5, 3470, 1, 3, 50);
+    ASSERT_TRUE(root);
+    auto chaser = chaserOf(*root);
+    ASSERT_TRUE(chaser);
+    ASSERT_TRUE(eventually([&] { return chaser->isChaseTimerPending(); }));
+    root->pause();
+    ASSERT_TRUE(eventually([&] { return !chaser->isChaseTimerPending(); }));
+    ASSERT_TRUE(front.quiesce());
+    const auto requests = front.requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "ReqOrderInsert"), 1);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "ReqOrderAction"), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{3470, 5, true}}));
+    EXPECT_EQ(chaser->getRemainingChases(), 2);
+    EXPECT_FALSE(root->isEnd_s());
+}
+
 // A chase lost with its process comes back from its saved "pfo0": the chases
 // left, the first price and the last status; paused with no timer pending,
 // it chases again on the next report that qualifies once resumed (a fill).

@@ -4,11 +4,13 @@
 // one traded fully. Also the quick actions' confirmed start, and a root whose
 // start failed after an exchange order went out, which stays in view.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AccountSim/OrdersSimFixture.h"
+#include "AccountSim/SavedRoots.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Strategy/RuleTestSupport.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
@@ -181,6 +183,66 @@ TEST_F(SplitSimTest, APauseOfZeroSendsEachPartOnceThePreviousOneIsPlaced) {
                   (std::vector<int>{10, 10, 5}));
         EXPECT_EQ(split->getCurrentIndex(), 3);
         TimingProfile::getInstance().splitPause = ms(20);
+    }
+}
+
+// A paused split sends nothing on a report, with a pause of 0 as with one
+// of a minute: the part whose turn came waits. Restored from the row the
+// send's early save writes (its first part sent, not yet placed), it comes
+// back paused: the start-up's catch-up replays the part's reports into it
+// and sends nothing; the start-up page's "运行" lists it and sends the due
+// part, and the split goes on from there.
+TEST_F(SplitSimTest, APausedOrRestoredSplitSendsNothingUntilItsResumeSendsTheDuePart) {
+    auto a = ready(2, "u1");
+    struct Case {
+        const char* name;
+        uint32_t interval;
+        std::vector<int> afterResume;
+    } cases[] = {{"a pause of 0", 0, {2, 2, 2}}, {"a pause of a minute", 60000, {2, 2}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const size_t before = brokerVolumes().size();
+        auto sentHere = [&] {
+            const std::vector<int> all = brokerVolumes();
+            return std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        };
+        InsertOrderInfoEx r = buy(a, 6, 3490);
+        auto rule = std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 2);
+        rule->interval = k.interval;
+        r.rules.addRule(rule);
+        front.delay("ReqOrderInsert", 300);
+        auto root = keep(TradeOrders::startOrder(r, 3306));
+        ASSERT_TRUE(root);
+        auto split = std::dynamic_pointer_cast<SplitOrderedOrders>(root->getChild());
+        ASSERT_TRUE(split);
+        ASSERT_EQ(partFinal(*split, 0)->getOrderKey(), 0) << "the report is still on its way";
+        const std::string row = savedRow(*root);
+        root->pause();
+        ASSERT_TRUE(eventually([&] { return (partFinal(*split, 0)->getFlags() & SmartOrderBase::kPlaced) != 0; }));
+        ASSERT_TRUE(front.quiesce());
+        EXPECT_EQ(sentHere(), (std::vector<int>{2})) << "paused: nothing on the report";
+        EXPECT_EQ(split->getCurrentIndex(), 1) << "the second part's turn came";
+
+        loseTrees(*a, roots);
+        auto restored = reloadRow(*a, row);
+        ASSERT_TRUE(restored);
+        roots.push_back(restored);
+        EXPECT_EQ(restored->getRootAction(), RootSmartOrderBase::kPaused);
+        auto again = std::dynamic_pointer_cast<SplitOrderedOrders>(restored->getChild());
+        ASSERT_TRUE(again);
+        ASSERT_TRUE(front.quiesce());
+        EXPECT_NE(partFinal(*again, 0)->getOrderKey(), 0) << "the part's reports were replayed";
+        EXPECT_TRUE(partFinal(*again, 0)->getFlags() & SmartOrderBase::kPlaced);
+        EXPECT_EQ(again->getCurrentIndex(), 1);
+        EXPECT_EQ(sentHere(), (std::vector<int>{2})) << "the catch-up sent nothing";
+
+        const auto listed = AccountMgr::getInstance().getRootsToResume();
+        EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [&](const auto& one) { return one->getID() == restored->getID(); }), 1);
+        AccountMgr::getInstance().resumeRoots();
+        EXPECT_EQ(restored->getRootAction(), RootSmartOrderBase::kRunning);
+        ASSERT_TRUE(eventually([&] { return sentHere().size() == k.afterResume.size(); }));
+        ASSERT_TRUE(front.quiesce());
+        EXPECT_EQ(sentHere(), k.afterResume);
     }
 }
 

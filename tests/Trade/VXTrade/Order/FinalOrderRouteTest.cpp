@@ -2,6 +2,7 @@
 // order has ended and every traded lot has arrived, whichever comes last, and
 // a trade delivered twice is counted once.
 
+#include <chrono>
 #include <functional>
 
 #include "Order/OrderFixture.h"
@@ -86,6 +87,37 @@ TEST_F(RouteTest, TheOrderFinishesWhenTheLastOfReportAndTradesArrives) {
     }
 }
 
+// An insert ended as lost on proof (an order answer asked long after its
+// send did not name it) is reported after all: the late report links the
+// ended order to its key, and the fills reach its root, once each.
+TEST_F(RouteTest, AReportAfterALostInsertWasEndedReachesItsRootAndBooksTheFill) {
+    account->positionSuit().setGenerated(true);
+    auto r = requesting();
+    auto f = finalOf(*r);
+    f->setSentAt(1);
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    account->settleLostInserts(now);
+    ASSERT_TRUE(f->isEnd_s());
+    ASSERT_TRUE(f->getFlags() & SmartOrderBase::kError);
+    EXPECT_EQ(account->requestingCount(), 0u);
+    vxtest::AssertCounter asserts;
+    account->onRtnOrder(report('0', 2));
+    EXPECT_EQ(f->getOrderKey(), 12);
+    EXPECT_EQ(account->getFinalOrder(12, {1, 100}), f);
+    for (const char* id : {"   1", "   2", "   2"}) {
+        auto one = fill(id);
+        account->onTradeReturn(&one);
+    }
+    EXPECT_EQ(r->recorder().getTradedVolume(), 2);
+    EXPECT_TRUE(f->getFlags() & SmartOrderBase::kAllTraded);
+    EXPECT_EQ(asserts.delta(), 0u);
+    // Taken once: the same request id reported again is no longer ours to link.
+    account->onRtnOrder(report('0', 2, 13));
+    EXPECT_EQ(account->getFinalOrder(13, {1, 100}), nullptr);
+}
+
 // A root that asks its final order to close out from inside the route of a
 // report, as a strategy reacting to the report would.
 class CloseOutOnReport : public AccSmartOrder {
@@ -98,9 +130,11 @@ public:
     std::vector<bool> answers;
 };
 
-// The route runs on the trader thread, which would bring the cancel's answer
-// the close-out waits for: refused at once, before any cancel is asked for.
-TEST_F(RouteTest, ACloseOutAskedWhileAReportIsRoutedIsRefusedAtOnce) {
+// Asked from inside the route of a report (on the trader thread, under the
+// root lock), a close-out only asks for the cancel: nothing waits there for
+// the answer that thread would bring. This account is not logged in, so the
+// cancel fails with the account's record, and no assertion is written.
+TEST_F(RouteTest, ACloseOutAskedWhileAReportIsRoutedAsksForTheCancelWithoutWaiting) {
     account->positionSuit().setGenerated(true);
     auto r = root<CloseOutOnReport>(request(2, '1', '1'));
     auto f = finalOf(*r);
@@ -108,11 +142,13 @@ TEST_F(RouteTest, ACloseOutAskedWhileAReportIsRoutedIsRefusedAtOnce) {
     f->setSession(1, 100);
     account->addFinalRequesting(f);
     vxtest::AssertCounter asserts;
+    const size_t refusedBefore = errorRecordsWith(L"撤单失败");
     account->onRtnOrder(report('3', 0));
     EXPECT_EQ(r->answers, std::vector<bool>({false}));
-    EXPECT_EQ(asserts.delta(), 1u);
-    EXPECT_EQ(errorRecordsWith(L"撤单失败"), 0u) << "no cancel was tried";
+    EXPECT_EQ(asserts.delta(), 0u);
+    EXPECT_EQ(errorRecordsWith(L"撤单失败"), refusedBefore + 1) << "the cancel was tried";
     EXPECT_EQ(f->getOrderKey(), 12) << "the report still linked the order";
+    EXPECT_EQ(account->waitingSyncCancels(), 0u) << "no answer is awaited";
 }
 
 // The account deleted while its order works: every request of the final

@@ -8,6 +8,7 @@
 
 #include "VXQuotation/CTP/MdRecorder.h"
 #include "VXQuotation/CatalogueServices.h"
+#include "support/SavedCatalogueServices.h"
 #include "support/TestSupport.h"
 #include "tests/VXQuotation/CatalogFixture.h"
 
@@ -33,6 +34,7 @@ TEST_F(CatalogTest, WithoutDiagnosticsNoCaptureFolderIsMade) {
 // Two recorders opened within one second of one process share the file: the
 // second appends.
 TEST_F(CatalogTest, CapturesOfOneSecondShareTheirFile) {
+    const vxtest::SavedCatalogueServices services(&CatalogueServices::diagnosticsMode);
     CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = [] { return true; }; });
     const auto second = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     MdRecorder first, next;
@@ -47,7 +49,6 @@ TEST_F(CatalogTest, CapturesOfOneSecondShareTheirFile) {
     for (const auto& day : std::filesystem::directory_iterator(PathConfig::getInstance().dirLogA()))
         for (const auto& f : std::filesystem::directory_iterator(day.path())) file = f.path();
     EXPECT_EQ(vxtest::readFile(file), le(0x10, 8) + "\x04" + le(0x20, 8) + "\x05");
-    CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = nullptr; });
 }
 
 // A subscription of three ids: the 9-byte header with code 6, count 3, then

@@ -2,6 +2,7 @@
 // the masking of proxy credentials.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -36,15 +37,25 @@ TEST_F(CatalogTest, WithoutDiagnosticsNoCaptureFolderIsMade) {
 TEST_F(CatalogTest, CapturesOfOneSecondShareTheirFile) {
     const vxtest::SavedCatalogueServices services(&CatalogueServices::diagnosticsMode);
     CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = [] { return true; }; });
-    const auto second = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    MdRecorder first, next;
-    first.open();
-    next.open();
-    if (std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) != second)
-        GTEST_SKIP() << "the second changed between the opens";
-    ASSERT_TRUE(first.isOpen());
-    first.writeEvent(reinterpret_cast<const void*>(0x10), MdRecorder::kFrontConnected);
-    next.writeEvent(reinterpret_cast<const void*>(0x20), MdRecorder::kFrontDisconnected);
+    // Opens that straddle a second (a loaded machine) are made again, their
+    // files gone, so the case always runs: a few tries find one second.
+    const std::filesystem::path logs = PathConfig::getInstance().dirLogA();
+    std::unique_ptr<MdRecorder> first, next;
+    for (int tries = 0; tries < 10 && !next; ++tries) {
+        first = std::make_unique<MdRecorder>();
+        next = std::make_unique<MdRecorder>();
+        const auto second = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        first->open();
+        next->open();
+        if (std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) == second) break;
+        first.reset();
+        next.reset();
+        for (const auto& day : std::filesystem::directory_iterator(logs)) std::filesystem::remove_all(day.path());
+    }
+    ASSERT_TRUE(next) << "no two opens within one second in 10 tries";
+    ASSERT_TRUE(first->isOpen());
+    first->writeEvent(reinterpret_cast<const void*>(0x10), MdRecorder::kFrontConnected);
+    next->writeEvent(reinterpret_cast<const void*>(0x20), MdRecorder::kFrontDisconnected);
     std::filesystem::path file;
     for (const auto& day : std::filesystem::directory_iterator(PathConfig::getInstance().dirLogA()))
         for (const auto& f : std::filesystem::directory_iterator(day.path())) file = f.path();

@@ -96,7 +96,9 @@ if(NOT EXISTS "${VX_SUITE_LIST}" OR "${VX_SUITE_EXE}" IS_NEWER_THAN "${VX_SUITE_
       "${VX_SUITE_TARGET}: '${VX_SUITE_EXE} --gtest_list_tests' failed (${broken}, bound ${VX_SUITE_LIST_TIMEOUT} s); no case of it ran. Its error output: ${err}")
     return()
   endif()
-  set(props "LABELS ${VX_SUITE_LABEL} ENVIRONMENT TZ=Asia/Shanghai")
+  # A suite with a skipped case is reported skipped, not passed: a run that
+  # skipped something says so.
+  set(props "LABELS ${VX_SUITE_LABEL} ENVIRONMENT TZ=Asia/Shanghai SKIP_REGULAR_EXPRESSION \"\\\\[  SKIPPED \\\\]\"")
   set(not_shuffled "")
   foreach(suite IN LISTS suites)
     if(suite MATCHES "^DISABLED_")

@@ -229,6 +229,15 @@ QuoteDataPtr VXQuotation::findQuoteData(const CodeKey& key) const {
     return findInstrument(QuoteRegister::instrumentKey(key).get());
 }
 
+void VXQuotation::clearSnapshots() {
+    {
+        std::unique_lock lock(m_pushLock);
+        m_pushed.clear();
+    }
+    std::unique_lock lock(m_replyLock);
+    m_replied.clear();
+}
+
 QuoteDataPtr VXQuotation::findInstrument(const CodeKeyBase* instrument) const {
     if (QuoteDataPtr pushed = find(m_pushLock, m_pushed, instrument)) return pushed;
     return find(m_replyLock, m_replied, instrument);

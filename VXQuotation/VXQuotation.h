@@ -14,9 +14,10 @@
 // Registrations and the two maps are kept by instrument
 // (QuoteRegister::instrumentKey), so every key form of one instrument shares
 // one subscription and one snapshot. The maps only grow: a snapshot is
-// replaced by a newer one of its instrument and never removed. Each map's lock is taken alone and
-// only around the map operation; QuoteData::adjust runs between the shared
-// look-up and the exclusive store.
+// replaced by a newer one of its instrument and never removed (but all at
+// once by clearSnapshots). Each map's lock is taken alone and only around the
+// map operation; QuoteData::adjust runs between the shared look-up and the
+// exclusive store.
 
 #include <atomic>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     QuoteDataPtr findQuoteData(const CodeKey& key) const;
     // The snapshot for consumers: a spread's own quote, else findQuoteData.
     QuoteDataPtr getQuoteData(const CodeKey& key) const;
+    // Drops every snapshot, as at a fresh start (tests that quote the same
+    // instruments case after case in one process).
+    void clearSnapshots();
     // The key an instrument's snapshots are kept under: its record's trade
     // key, else its quote key (as QuoteRegister::instrumentKey).
     static CodeKey snapshotKey(const CodeInfo& info) { return info.tradeCodeKey ? info.tradeCodeKey : info.vxCodeKey; }

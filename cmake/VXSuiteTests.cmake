@@ -11,7 +11,7 @@
 #   VX_SUITE_EXE    the test program
 #   VX_SUITE_DIR    its working directory
 #   VX_SUITE_LIST   the generated list of add_test calls (remade when the
-#                   program is newer or the list is missing)
+#                   program or this file is newer or the list is missing)
 #   VX_SUITE_ALONE  cases ("Suite.Case") that keep a test and a process of
 #                   their own, under their own name, so their own properties
 #                   (slots, longer bounds) can be set on them
@@ -36,7 +36,10 @@ if(NOT EXISTS "${VX_SUITE_EXE}")
   return()
 endif()
 
-if(NOT EXISTS "${VX_SUITE_LIST}" OR "${VX_SUITE_EXE}" IS_NEWER_THAN "${VX_SUITE_LIST}")
+# The list is also made anew when this file changed: a list written by an
+# earlier version of it would keep that version's tests.
+if(NOT EXISTS "${VX_SUITE_LIST}" OR "${VX_SUITE_EXE}" IS_NEWER_THAN "${VX_SUITE_LIST}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${VX_SUITE_LIST}")
   if(NOT VX_SUITE_LIST_TIMEOUT)
     set(VX_SUITE_LIST_TIMEOUT 60)
   endif()
@@ -93,7 +96,9 @@ if(NOT EXISTS "${VX_SUITE_LIST}" OR "${VX_SUITE_EXE}" IS_NEWER_THAN "${VX_SUITE_
       "${VX_SUITE_TARGET}: '${VX_SUITE_EXE} --gtest_list_tests' failed (${broken}, bound ${VX_SUITE_LIST_TIMEOUT} s); no case of it ran. Its error output: ${err}")
     return()
   endif()
-  set(props "LABELS ${VX_SUITE_LABEL} ENVIRONMENT TZ=Asia/Shanghai")
+  # A suite with a skipped case is reported skipped, not passed: a run that
+  # skipped something says so.
+  set(props "LABELS ${VX_SUITE_LABEL} ENVIRONMENT TZ=Asia/Shanghai SKIP_REGULAR_EXPRESSION \"\\\\[  SKIPPED \\\\]\"")
   set(not_shuffled "")
   foreach(suite IN LISTS suites)
     if(suite MATCHES "^DISABLED_")

@@ -31,6 +31,26 @@ export FONTCONFIG_FILE="$PWD/cfg/fonts.conf"
 phase ctest
 # Screen tests fail rather than skip without a display here.
 export VX_REQUIRE_DISPLAY=1
+# VX_SHUFFLED_RUN=1 adds each unit program once whole as one shuffled process
+# (cmake/VXSuiteTests.cmake), all with one seed a run: chosen here unless
+# GTEST_RANDOM_SEED is given, printed first and again after a failure with
+# the command that replays a program with it.
+shuffled_seed=
+if [ "${VX_SHUFFLED_RUN:-0}" = 1 ]; then
+  shuffled_seed=${GTEST_RANDOM_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))}
+  export GTEST_RANDOM_SEED=$shuffled_seed
+  echo "== shuffled runs: seed $shuffled_seed"
+fi
+rm -f "$BUILD/shuffled-replay.txt"
+# Kept in a file: the screen tests' second run overwrites ctest's record.
+shuffled_replay() {
+  [ -n "$shuffled_seed" ] || return 0
+  grep -q '\.shuffled$' "$BUILD/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || return 0
+  { echo "== a shuffled run failed with seed $shuffled_seed; to replay it:"
+    sed -n 's|^[0-9]*:\(.*\.shuffled\)$|  GTEST_RANDOM_SEED='"$shuffled_seed"' VX_SHUFFLED_RUN=1 ctest --test-dir '"$BUILD"' --output-on-failure -R "^\1$"|p' \
+      "$BUILD/Testing/Temporary/LastTestsFailed.log"; } > "$BUILD/shuffled-replay.txt"
+  cat "$BUILD/shuffled-replay.txt"
+}
 # A pool of displays, half as many as cores (two at least): screen tests draw
 # and type through the X server, and each holds a display for its length.
 POOL=$(( JOBS / 2 > 2 ? JOBS / 2 : 2 ))
@@ -45,6 +65,7 @@ rm -f "$BUILD/Testing/Temporary/LastTestsFailed.log"
 if [ "$code" -ne 0 ]; then
   # The failures' own output first: the second run overwrites ctest's record.
   bash scripts/failed-output.sh "$BUILD" 80 || true
+  shuffled_replay
   # Screen tests that failed run once more (a unit or e2e failure never does),
   # on fresh displays: one of the pool may have died under the first run.
   pool_stop
@@ -62,6 +83,7 @@ fi
 if [ "$code" -ne 0 ]; then
   # The failures' own output again, last: a CI log shown by its tail keeps it.
   bash scripts/failed-output.sh "$BUILD" 80 || true
+  [ -s "$BUILD/shuffled-replay.txt" ] && cat "$BUILD/shuffled-replay.txt"
   exit "$code"
 fi
 

@@ -18,6 +18,7 @@
 #include "VXQuotation/Holiday.h"
 #include "VXQuotation/QuoteData/OptionInfo.h"
 #include "VXQuotation/QuoteMarket.h"
+#include "support/SavedCatalogueServices.h"
 
 namespace vxtest {
 
@@ -81,7 +82,9 @@ struct FakeServices {
             s.tradingDay = [this] { return tradingDay; };
         });
     }
-    ~FakeServices() { CatalogueServices::update([](CatalogueServices& s) { s = CatalogueServices(); }); }
+    // Put back when the fakes go.
+    SavedCatalogueServices saved{&CatalogueServices::newPrice, &CatalogueServices::optionInfo,
+                                 &CatalogueServices::riskFreeRates, &CatalogueServices::tradingDay};
 };
 
 }  // namespace vxtest

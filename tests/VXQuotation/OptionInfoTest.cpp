@@ -16,6 +16,7 @@
 #include "VXQuotation/CatalogueServices.h"
 #include "VXQuotation/QuoteData/OptionInfoManager.h"
 #include "VXQuotation/Vexo/OptInfoRequest.h"
+#include "support/SavedCatalogueServices.h"
 #include "tests/VXQuotation/CatalogFixture.h"
 
 namespace {
@@ -258,6 +259,7 @@ TEST_F(OptionInfos, TheDaySwitchMarksEveryRecordStaleAndForgetsTheMarkets) {
 // Options of two products in one reply: in the debug mode a product whose
 // options disagree on unit or style is reported, once per difference.
 TEST_F(OptionInfos, InTheDebugModeAProductsOptionsMustAgree) {
+    const vxtest::SavedCatalogueServices services(&CatalogueServices::debugMode);
     CatalogueServices::update([](CatalogueServices& s) { s.debugMode = [] { return true; }; });
     manager().getOptInfo(call);
     ASSERT_EQ(sent.size(), 1u);
@@ -266,5 +268,4 @@ TEST_F(OptionInfos, InTheDebugModeAProductsOptionsMustAgree) {
     vxtest::AssertCounter asserts;
     manager().onOptInfoReceived(*sent[0], {record(call, 10), record(put, 5), style});
     EXPECT_EQ(asserts.delta(), 2u);
-    CatalogueServices::update([](CatalogueServices& s) { s.debugMode = nullptr; });
 }

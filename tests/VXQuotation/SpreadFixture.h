@@ -13,6 +13,7 @@
 #include "VXQuotation/ArbCodeInfo.h"
 #include "VXQuotation/CatalogueServices.h"
 #include "VXQuotation/QuoteData.h"
+#include "support/SavedCatalogueServices.h"
 
 struct SpreadLegSpec {
     const char* code;
@@ -59,7 +60,7 @@ protected:
         });
     }
     void TearDown() override {
-        CatalogueServices::update([](CatalogueServices& s) { s = CatalogueServices(); });
+        m_services.restore();
         CatalogTest::TearDown();
     }
 
@@ -98,4 +99,8 @@ protected:
     std::map<std::string, std::shared_ptr<const QuoteData>> quotes;
     std::vector<std::shared_ptr<const QuoteData>> triggered;
     int32_t tradingDay = 20250602;
+    // Before SetUp (and the derived fixtures' SetUp) put the fakes in.
+    vxtest::SavedCatalogueServices m_services{&CatalogueServices::quoteData,  &CatalogueServices::spreadQuoteTriggers,
+                                              &CatalogueServices::hedgeText,  &CatalogueServices::accountTexts,
+                                              &CatalogueServices::tradingDay, &CatalogueServices::codesUpdated};
 };

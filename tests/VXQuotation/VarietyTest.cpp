@@ -8,6 +8,7 @@
 #include "MarketFixture.h"
 #include "VXQuotation/OptionData.h"
 #include "VXQuotation/Variety.h"
+#include "support/SavedCatalogueServices.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ TEST_F(VarietyTest, ALongProductNameKeepsWholeCharacters) {
 
 TEST_F(VarietyTest, SessionGroupReachesTheTradeVariety) {
     auto variety = std::make_shared<Variety>(infos().getOrNewTradeCodeKey("rb"), L"螺纹钢", ET_SHFE, CT_FUTURE);
+    const vxtest::SavedCatalogueServices services(&CatalogueServices::tradeVariety);
     CatalogueServices::update([&](CatalogueServices& s) {
         s.tradeVariety = [variety](std::string_view code) -> std::shared_ptr<VarietyBase> {
             return code == "rb" ? variety : nullptr;

@@ -8,6 +8,18 @@
 
 #include <gtest/gtest.h>
 
+// The address sanitizer's allocator does not take the reserve
+// (heap_reserve::reserveTaken) and counts its own pages: the case means
+// something only in a build without it, and is built only there.
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_HEAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_HEAP_SANITIZED 1
+#endif
+#endif
+
+#ifndef VX_HEAP_SANITIZED
 namespace {
 
 long threadMinorFaults() {
@@ -35,7 +47,7 @@ long faultsOfAllocating(size_t bytes, std::vector<void*>& kept) {
 // Each case on a thread of its own, so it has a heap (arena) of its own that
 // no other case warmed or used.
 TEST(HeapReserve, OrdersBuiltAfterTheReserveTakePagesAlreadyThere) {
-    if (!heap_reserve::reserveTaken()) GTEST_SKIP() << "the sanitizer's allocator does not take the reserve";
+    ASSERT_TRUE(heap_reserve::reserveTaken());
     constexpr size_t kOrders = size_t{2} << 20;  // 512 pages of nodes
     struct Case {
         bool reserve;
@@ -65,3 +77,4 @@ TEST(HeapReserve, OrdersBuiltAfterTheReserveTakePagesAlreadyThere) {
     EXPECT_GE(cold.faults, 400);
     EXPECT_LT(warm.faults, 40);
 }
+#endif

@@ -236,10 +236,11 @@ void LogAccOrders::flush() {
     if (m_unwritten.empty()) return;
     const int32_t date = m_date ? m_date() : localDate();
     const std::string name = fmt::format("Orders_{}_{}", m_owner ? m_owner->getUserId() : "", date);
-    const char* folder = PathConfig::getInstance().dirAccLogA();
     // Without an account folder (no login), or when the file cannot be opened,
-    // the records stay for the next flush.
-    if (folder && folder[0]) m_unwritten.save(folder, name);
+    // the records stay for the next flush; asked first, as the folder's
+    // accessor records a broken precondition without one.
+    const PathConfig& paths = PathConfig::getInstance();
+    if (paths.hasAccount()) m_unwritten.save(paths.dirAccLogA(), name);
 }
 
 std::string LogAccOrders::pendingBytes() const {

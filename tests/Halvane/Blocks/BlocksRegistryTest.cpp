@@ -7,6 +7,7 @@
 #include "Halvane/LocalData/LocalIds.h"
 #include "Halvane/Blocks/BlockRule.h"
 #include "VXQuotation/CatalogueServices.h"
+#include "support/SavedCatalogueServices.h"
 
 using namespace blocktest;
 
@@ -281,9 +282,9 @@ TEST_F(BlocksRegistry, TheFirstSpreadStillInUseIsFoundInListOrder) {
     auto list = blocks->createArbCustomBlock(L"在用");
     list->addCodeList({s1->getCodeKey(), s2->getCodeKey(), s3->getCodeKey()});
     EXPECT_FALSE(list->findFirstCodeInfo());
+    const vxtest::SavedCatalogueServices services(&CatalogueServices::spreadInUse);
     CatalogueServices::update([&](CatalogueServices& s) {
         s.spreadInUse = [&](const CodeKey& key) { return key == s3->getCodeKey() || key == s2->getCodeKey(); };
     });
     EXPECT_EQ(list->findFirstCodeInfo(), s2);
-    CatalogueServices::update([](CatalogueServices& s) { s.spreadInUse = nullptr; });
 }

@@ -10,6 +10,7 @@
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/Variety.h"
 #include "VXUtility/Json/Json.h"
+#include "support/SavedCatalogueServices.h"
 
 using namespace cfgtest;
 
@@ -149,6 +150,7 @@ TEST_F(Shortcuts, SavingReplacesWholeObjects) {
 
 TEST_F(Shortcuts, DefaultVolumeOfAnInstrument) {
     auto rb = std::make_shared<Variety>(key("rb"), L"螺纹钢", ET_SHFE, CT_FUTURE);
+    const vxtest::SavedCatalogueServices services(&CatalogueServices::tradeVariety);
     CatalogueServices::update([&](CatalogueServices& s) {
         s.tradeVariety = [rb](std::string_view code) { return code == "rb" ? rb : nullptr; };
     });
@@ -168,8 +170,6 @@ TEST_F(Shortcuts, DefaultVolumeOfAnInstrument) {
     EXPECT_EQ(c->getDefVolume(nullptr), 1);
     EXPECT_EQ(c->getDefVolumeForTradeCode(CodeKey()), 1);
     EXPECT_EQ(c->getDefVolumeForTradeCode(key("!A00000001")), 1);  // a spread
-
-    CatalogueServices::update([](CatalogueServices& s) { s = CatalogueServices(); });
 }
 
 TEST(TradeShortKeyText, KeyNames) {

@@ -6,6 +6,7 @@
 
 #include "Halvane/Controls/PriceControls.h"
 #include "Halvane/Controls/TradeTypeCombos.h"
+#include "support/SavedCatalogueServices.h"
 #include "tests/Halvane/Controls/CatalogueEnv.h"
 #include "tests/VXCtrl/UITestSupport.h"
 
@@ -146,6 +147,7 @@ TEST_F(TradeChoicesTest, PriceTypeListRows) {
 // Stepping an empty price edit starts from the latest price, or from 0
 // without a quote; the step is the instrument's tick.
 TEST_F(TradeChoicesTest, PriceSpinStepsAnEmptyEditFromTheLatestPrice) {
+    const vxtest::SavedCatalogueServices services(&CatalogueServices::newPrice);
     CatalogueServices::update([](CatalogueServices& s) {
         s.newPrice = [](const CodeKey& k, double& price) {
             const TradeCodeKey* tk = k.asTradeCodeKey();
@@ -172,7 +174,6 @@ TEST_F(TradeChoicesTest, PriceSpinStepsAnEmptyEditFromTheLatestPrice) {
     spin.edit().setText(L"3000.0");
     spin.edit().inc(1);
     EXPECT_EQ(spin.edit().getText(), L"3000.2");
-    CatalogueServices::update([](CatalogueServices& s) { s.newPrice = nullptr; });
 }
 
 }  // namespace

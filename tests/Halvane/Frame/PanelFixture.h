@@ -36,6 +36,9 @@ protected:
         mgr.clear();
         CompanyMsgCenter::getInstance().takePending();
         MainThemes::release(theme);
+        // The field lists are the process's: later views find none, as in a
+        // process that never read a report file.
+        Configs::getInstance().setReportText("{}");
         UIFixture::TearDown();
     }
 

@@ -29,6 +29,7 @@ class LoginForm : public vxtest::UIFixture {
 protected:
     LoginForm() {
         logintest::useInstallation(tmp.path());
+        previousServers = TradeServers::getInstance().getServers();
         servers = {makeServer("A"), makeServer("B")};
         TradeServers::getInstance().setServers(servers);
         // The saved logins are the process's: each case starts from an empty file.
@@ -47,6 +48,8 @@ protected:
             dlg->wnd().destroyWnd();
         }
         dlg.reset();
+        // The process's server list is the next test's as this one found it.
+        TradeServers::getInstance().setServers(previousServers);
         vxtest::UIFixture::TearDown();
     }
     DlgSubLogin& form() { return dlg->form(); }
@@ -81,6 +84,7 @@ protected:
 
     vxtest::TempDir tmp;
     std::vector<TradeServerInfoPtr> servers;
+    std::vector<TradeServerInfoPtr> previousServers;
     std::shared_ptr<DlgLogin> dlg;
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
@@ -107,10 +108,13 @@ protected:
         a = makeServer("A", {"tcp://127.0.0.1:1", "tcp://127.0.0.1:2", "tcp://127.0.0.1:3", live});
         b = makeServer("B", {"tcp://127.0.0.1:4", "tcp://127.0.0.1:5",
                              "tcp://127.0.0.1:" + std::to_string(silent)});
+        previousServers = TradeServers::getInstance().getServers();
         TradeServers::getInstance().setServers({a, b});
     }
     ~SpeedTest() override {
         TradeServers::getInstance().stopPing();
+        // The process's server list is the next test's as this one found it.
+        TradeServers::getInstance().setServers(previousServers);
         TimingProfile::getInstance() = m_savedTimings;
     }
 
@@ -141,6 +145,7 @@ protected:
     vxtest::TempDir tmp;
     Listener listener;
     TradeServerInfoPtr a, b;
+    std::vector<TradeServerInfoPtr> previousServers;
 };
 
 // Answers of every grade; the real front's probe adds itself. A click on a

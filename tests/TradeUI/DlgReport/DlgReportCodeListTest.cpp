@@ -4,6 +4,7 @@
 
 #include "Platform/UI/HeadlessPlatform.h"
 #include "VXCtrl/VXWnd.h"
+#include "support/SavedCatalogueServices.h"
 #include "support/TradeCatalogue.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
@@ -20,6 +21,8 @@ protected:
         const wchar_t* t = grid.getCellText(row, field, v);
         return t ? t : L"";
     }
+
+    vxtest::SavedCatalogueServices services{&CatalogueServices::tradingDay};  // the cases set the catalogue's day
 };
 
 TEST_F(DlgReportCodeListTest, EmptyBeforeTheTradeListFilledWhenShownAgain) {

@@ -29,6 +29,7 @@
 #include "StrategyRoots.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "tests/support/OrderBookFixtures.h"
+#include "support/SavedCatalogueServices.h"
 #include "tests/support/SpreadPositionFixtures.h"
 #include "TradeUI/DlgReport/DlgReportTrade.h"
 #include "TradeUI/DlgReport/DlgReportExecOrder.h"
@@ -153,9 +154,12 @@ TEST_P(ReportPicturesTest, OrderPanelGroupExpandedAndMenuOpen) {
 }
 
 TEST_P(ReportPicturesTest, InstrumentList) {
+    const vxtest::SavedCatalogueServices services(&CatalogueServices::tradingDay);
     vxtest::setCatalogueTradingDay();
-    static const std::shared_ptr<TradeCodeInfos> codes = vxtest::buildTradeCatalogue();
-    vxtest::installTradeCatalogue(codes);
+    // Built for this case: the tear-down empties the catalogue, and a list
+    // kept from an earlier case would hold that case's keys, not the ones the
+    // catalogue hands out now.
+    vxtest::installTradeCatalogue(vxtest::buildTradeCatalogue());
     open<DlgReportCodeList>(420, 220);
     EXPECT_TRUE(matches("code-list"));
 }

@@ -6,6 +6,7 @@
 
 #include "Include/VXLocalTime.h"
 #include "VXQuotation/CatalogueServices.h"
+#include "support/SavedCatalogueServices.h"
 #include "support/TestSupport.h"
 #include "tests/VXQuotation/CTP/CTPFixture.h"
 #include "tools/MdCapture.h"
@@ -54,6 +55,7 @@ TEST_F(CTPLibraryLoad, TheThreeArgumentFactoryServesWhenAlone) {
 // records back to back: connect, front connected, one subscription list of
 // three ids, three answers, a depth record, the release.
 TEST_F(CTPClientTest, TheCaptureFileHoldsCallsAndAnswersBackToBack) {
+    const vxtest::SavedCatalogueServices services(&CatalogueServices::diagnosticsMode);
     CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = [] { return true; }; });
     const CodeKey a = addRecord("rb2505", ET_SHFE, CT_FUTURE);
     const CodeKey b = addRecord("rb2510", ET_SHFE, CT_FUTURE);
@@ -73,7 +75,7 @@ TEST_F(CTPClientTest, TheCaptureFileHoldsCallsAndAnswersBackToBack) {
         return facade.findQuoteData(a) && facade.findQuoteData(b) && facade.findQuoteData(c);
     }));
     VXQuotaCTP::getInstance().stop();
-    CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = nullptr; });
+    services.restore();
 
     std::string bytes;
     std::filesystem::path file;

@@ -6,6 +6,7 @@
 
 #include "Halvane/Configure/Proxy/ProxyConfigure.h"
 #include "VXQuotation/CatalogueServices.h"
+#include "support/SavedCatalogueServices.h"
 #include "tests/Halvane/Configure/Proxy/ProxyServers.h"
 #include "tests/VXQuotation/CTP/CTPFixture.h"
 
@@ -24,6 +25,7 @@ TEST_F(CTPClientTest, LogsInThroughEachSocksProxyAndTheCaptureHidesTheCredential
         {"SOCKS4 (dante)", kDante, ProxyConfigure::TypeSocks4a, L"bob", L""},
         {"SOCKS5 with a password (microsocks)", kMicrosocks, ProxyConfigure::TypeSocks5, L"alice", L"s3cret"},
     };
+    const vxtest::SavedCatalogueServices services(&CatalogueServices::diagnosticsMode);
     CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = [] { return true; }; });
     addFronts({5});
     ProxyLauncher launcher(dir.path());
@@ -50,7 +52,7 @@ TEST_F(CTPClientTest, LogsInThroughEachSocksProxyAndTheCaptureHidesTheCredential
         ++tried;
     }
     settings.setEnabled(false);
-    CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = nullptr; });
+    services.restore();
     if (tried == 0) GTEST_SKIP() << "no SOCKS proxy server installed (dante-server, microsocks)";
 
     std::string captures;

@@ -2,12 +2,14 @@
 // the masking of proxy credentials.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "VXQuotation/CTP/MdRecorder.h"
 #include "VXQuotation/CatalogueServices.h"
+#include "support/SavedCatalogueServices.h"
 #include "support/TestSupport.h"
 #include "tests/VXQuotation/CatalogFixture.h"
 
@@ -33,21 +35,31 @@ TEST_F(CatalogTest, WithoutDiagnosticsNoCaptureFolderIsMade) {
 // Two recorders opened within one second of one process share the file: the
 // second appends.
 TEST_F(CatalogTest, CapturesOfOneSecondShareTheirFile) {
+    const vxtest::SavedCatalogueServices services(&CatalogueServices::diagnosticsMode);
     CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = [] { return true; }; });
-    const auto second = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    MdRecorder first, next;
-    first.open();
-    next.open();
-    if (std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) != second)
-        GTEST_SKIP() << "the second changed between the opens";
-    ASSERT_TRUE(first.isOpen());
-    first.writeEvent(reinterpret_cast<const void*>(0x10), MdRecorder::kFrontConnected);
-    next.writeEvent(reinterpret_cast<const void*>(0x20), MdRecorder::kFrontDisconnected);
+    // Opens that straddle a second (a loaded machine) are made again, their
+    // files gone, so the case always runs: a few tries find one second.
+    const std::filesystem::path logs = PathConfig::getInstance().dirLogA();
+    std::unique_ptr<MdRecorder> first, next;
+    for (int tries = 0; tries < 10 && !next; ++tries) {
+        first = std::make_unique<MdRecorder>();
+        next = std::make_unique<MdRecorder>();
+        const auto second = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        first->open();
+        next->open();
+        if (std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) == second) break;
+        first.reset();
+        next.reset();
+        for (const auto& day : std::filesystem::directory_iterator(logs)) std::filesystem::remove_all(day.path());
+    }
+    ASSERT_TRUE(next) << "no two opens within one second in 10 tries";
+    ASSERT_TRUE(first->isOpen());
+    first->writeEvent(reinterpret_cast<const void*>(0x10), MdRecorder::kFrontConnected);
+    next->writeEvent(reinterpret_cast<const void*>(0x20), MdRecorder::kFrontDisconnected);
     std::filesystem::path file;
     for (const auto& day : std::filesystem::directory_iterator(PathConfig::getInstance().dirLogA()))
         for (const auto& f : std::filesystem::directory_iterator(day.path())) file = f.path();
     EXPECT_EQ(vxtest::readFile(file), le(0x10, 8) + "\x04" + le(0x20, 8) + "\x05");
-    CatalogueServices::update([](CatalogueServices& s) { s.diagnosticsMode = nullptr; });
 }
 
 // A subscription of three ids: the 9-byte header with code 6, count 3, then

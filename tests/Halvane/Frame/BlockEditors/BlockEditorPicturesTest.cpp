@@ -8,6 +8,7 @@
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/DlgBlockArbCustom.h"
 #include "Halvane/Frame/DlgBlockCustom.h"
+#include "Trade/VXTrade/TradeCodes/CTPCodesSocket.h"
 #include "VXConfig/Paths.h"
 #include "tests/Halvane/Frame/BlockEditors/BlockEditorFixture.h"
 #include "tests/Halvane/Frame/DialogPicture.h"
@@ -19,6 +20,10 @@ protected:
     BlockEditorPictures() {
         PathConfig::getInstance().resetToExecutable(std::filesystem::read_symlink("/proc/self/exe").wstring());
         PathConfig::getInstance().setInstallFolders();
+        // The trade list's receiver registers the hedge texts the legs show
+        // when first used, as at the program's start: made here, the picture
+        // does not depend on whether an earlier test of the process made it.
+        TradeCodesReceiver::getInstance();
     }
     void SetUp() override {
         const uint32_t dpi = GetParam();

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "VXCtrl/WndMsg.h"
+#include "support/SavedCatalogueServices.h"
 #include "tests/Halvane/Frame/BlockEditors/BlockEditorFixture.h"
 
 namespace {
@@ -46,6 +47,7 @@ protected:
     }
 
     std::shared_ptr<std::set<CodeKey>> m_used = std::make_shared<std::set<CodeKey>>();
+    vxtest::SavedCatalogueServices m_services{&CatalogueServices::spreadInUse};  // before SetUp replaces it
     std::shared_ptr<ArbCustomBlock> list;
     std::shared_ptr<ArbCodeInfo> a, b, c;
     std::unique_ptr<DlgBlockArbCustom> dlg;

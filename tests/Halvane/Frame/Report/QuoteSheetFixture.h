@@ -138,12 +138,22 @@ protected:
 };
 
 // Views over the process's own lists ("我的自选", "我的套利", the user's),
-// kept in a store of the test's account folder; loaded on first use. The two
-// default lists are emptied before and after each case.
+// kept in the process's store; loaded on first use. The two default lists are
+// emptied before and after each case.
 class CustomListsTest : public ShownQuoteTest {
 protected:
+    // The process's store opens once, in the account folder of the first
+    // case that uses it, and stays open: that folder lasts as long as the
+    // process, not as one case's.
+    static const vxtest::TempDir& storeRoot() {
+        static const vxtest::TempDir root;
+        return root;
+    }
     void SetUp() override {
         ShownQuoteTest::SetUp();
+        setenv("LOCALAPPDATA", storeRoot().str().c_str(), 1);
+        ASSERT_TRUE(PathConfig::getInstance().chooseDataRoot());
+        ASSERT_TRUE(PathConfig::getInstance().setDataRoot());
         ASSERT_TRUE(PathConfig::getInstance().setAccount(L"quotes"));
         Blocks& blocks = Blocks::getInstance();
         if (!blocks.getUserBlock()) blocks.loadCustomBlocks();

@@ -41,6 +41,8 @@ protected:
 
     void SetUp() override {
         QuoteDataMgr::getInstance().reset();
+        // The cases quote the same chain: none sees another's snapshots.
+        VXQuotation::getInstance().clearSnapshots();
         MainThemes::load(theme, "/nonexistent/Themes.json");
         ASSERT_EQ(app->init(), 0);
     }

@@ -26,6 +26,7 @@
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteData.h"
 #include "VXQuotation/VXQuotation.h"
+#include "support/SavedCatalogueServices.h"
 #include "tests/Halvane/Controls/CatalogueEnv.h"
 #include "tests/VXCtrl/BoxDriver.h"
 
@@ -119,7 +120,7 @@ protected:
         std::vector<CodeKey> keys;
         for (const auto& arb : CodeInfos::getInstance().getArbCodes()) keys.push_back(arb->getCodeKey());
         if (!keys.empty()) CodeInfos::getInstance().delArbCodes(keys);
-        CatalogueServices::update([](CatalogueServices& s) { s.spreadInUse = nullptr; });
+        m_services.restore();
         BoxFixture::TearDown();
     }
 
@@ -235,6 +236,7 @@ protected:
     }
 
     std::shared_ptr<std::atomic<bool>> m_inUse = std::make_shared<std::atomic<bool>>(false);
+    vxtest::SavedCatalogueServices m_services{&CatalogueServices::spreadInUse};  // before SetUp replaces it
 };
 
 // The dialog with its target list, on the page of that row.

@@ -16,6 +16,8 @@
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXUtility/Json/Json.h"
@@ -167,14 +169,26 @@ public:
         option = addInstrument("m2409-C-3000", "DCE", 10, CT_OPTION, 1);
         account = std::make_shared<Account>(AccountMgr::newAccID(), userId.c_str(), L"", "pw");
         AccountMgr::getInstance().addAcc(account, nullptr);
+        // The account is the default selection, as the first account of a
+        // fresh start is: the manager keeps the default key of an earlier
+        // test's account over its clear().
+        AccountMgr::getInstance().setDefSelAccGroup(SelAccGroup(account));
     }
     void tearDownBooks() {
         // Positions watch their instruments: let go before the quote
         // registry's statics do.
         if (account) account->unregAll();
+        // A stop watcher's armed lines are triggers in the process's
+        // registry, which outlives the account: stopping withdraws them.
+        if (account)
+            for (const StopProfitLossRef& spl : account->stopProfitLosses().getSPLs())
+                spl->stop(AccStopProfitLosses::kLogTypeAccDeleted);
         AccountMgr::getInstance().clear();
         TradeQuotes::setLookup(nullptr);
         TradeServers::getInstance().setDefServerSource({});
+        // The records and spreads the test filed are the process's catalogue:
+        // the next test starts from an empty one.
+        infos().reset();
     }
 
     static CodeInfos& infos() { return CodeInfos::getInstance(); }

@@ -11,6 +11,7 @@
 #include "Trade/VXTrade/Position/AccPosInfo.h"
 #include "VXQuotation/CatalogueServices.h"
 #include "VXQuotation/QuoteData/OptionInfo.h"
+#include "support/SavedCatalogueServices.h"
 
 using namespace books;
 
@@ -130,6 +131,8 @@ TEST_F(PosInfoTest, ShortOfTwoOptionLotsAtDeltaPointFourIsMinusPointEight) {
     auto optInfo = std::make_shared<OptionInfo>();
     optInfo->volatility = sigma;
     optInfo->underlyingKey = m09;
+    const vxtest::SavedCatalogueServices services(&CatalogueServices::newPrice, &CatalogueServices::optionInfo,
+                                                  &CatalogueServices::tradingDay, &CatalogueServices::riskFreeRates);
     CatalogueServices::update([&](CatalogueServices& s) {
         s.newPrice = [F](const CodeKey&, double& p) { p = F; return true; };
         s.optionInfo = [optInfo](const CodeKey&) { return optInfo; };

@@ -12,6 +12,7 @@
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/Variety.h"
 #include "VXUtility/Json/Json.h"
+#include "support/SavedCatalogueServices.h"
 #include "support/TradeCatalogue.h"
 
 using namespace settingstest;
@@ -56,6 +57,9 @@ protected:
     }
 
     std::shared_ptr<TradeCodeInfos> codes;
+    // SetUp sets the catalogue's day and the trade list's services.
+    vxtest::SavedCatalogueServices services{&CatalogueServices::tradingDay, &CatalogueServices::tradeVariety,
+                                            &CatalogueServices::tradeExchangeName, &CatalogueServices::hedgeText};
 };
 
 // Rows are the trade list's varieties in its order, with their names, codes

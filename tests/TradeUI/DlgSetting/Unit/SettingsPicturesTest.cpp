@@ -10,6 +10,7 @@
 #include "Halvane/Controls/Themes.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "SettingsFixture.h"
+#include "support/SavedCatalogueServices.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigureAudio.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigureKeyboard.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigureRiskControl.h"
@@ -47,6 +48,7 @@ protected:
     }
 
     std::unique_ptr<MainThemes> theme;
+    vxtest::SavedCatalogueServices services{&CatalogueServices::tradingDay};  // SetUp sets the catalogue's day
 };
 
 TEST_P(SettingsPictures, ThreePages) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "tests/Trade/VXTrade/Position/BooksFixture.h"
 #include "tests/TradeUI/DlgTrade/BoxRecorder.h"
 #include "tests/VXCtrl/BoxDriver.h"
@@ -38,16 +39,25 @@ class ConfirmFixture : public vxtest::BoxFixture, public BooksEnv {
 public:
     void SetUp() override { setUpAll(); }
     void TearDown() override {
-        tearDownBooks();
+        tearDownHub();
         vxtest::BoxFixture::TearDown();
     }
 
     // Fresh books and settings for the next case of a table.
     void fresh() {
-        tearDownBooks();
+        tearDownHub();
         quotes.clear();
         seen.clear();
         setUpAll();
+    }
+
+    // The books, then the hub's window groups and held tasks: a group keeps
+    // the account selection it was made with and a held task names this
+    // case's account, so a panel of the next case would show this account.
+    void tearDownHub() {
+        tearDownBooks();
+        CompanyMsgCenter::getInstance().stop();
+        CompanyMsgCenter::getInstance().takePending();
     }
 
     void setUpAll() {

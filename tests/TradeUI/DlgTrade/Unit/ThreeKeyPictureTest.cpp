@@ -41,9 +41,7 @@ TEST_P(ThreeKeyPicture, MatchesTheReference) {
     hp->dispatchPending();
 }
 
-// One instantiation a picture, so that each runs in a process of its own as
-// its reference was made: the account combo's text depends on the account
-// manager's state that earlier pictures of the process leave.
+// One instantiation a picture, named for its reference.
 INSTANTIATE_TEST_SUITE_P(Wide96, ThreeKeyPicture, ::testing::Values(std::make_tuple(96u, true, true)));
 INSTANTIATE_TEST_SUITE_P(Narrow96, ThreeKeyPicture, ::testing::Values(std::make_tuple(96u, false, false)));
 INSTANTIATE_TEST_SUITE_P(Wide144, ThreeKeyPicture, ::testing::Values(std::make_tuple(144u, true, true)));

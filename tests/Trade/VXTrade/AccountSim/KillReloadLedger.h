@@ -11,7 +11,9 @@
 // Known today: a root is shown the moment its order goes out and its row is
 // written just after (saveOrderSoon); a kill between the two leaves the
 // broker's order without a root (3) and the root the trader saw missing (1).
-// Such a failure says so; it stays a failure.
+// Such a failure says so (by its order's price: the send or the firing the
+// kill interrupted, or a root shown whose row was not seen on disk yet); it
+// stays a failure.
 
 #include <map>
 #include <set>
@@ -46,6 +48,7 @@ public:
         const auto [head, rest] = split(line);
         if (head == "begin") {
             m_maybe.clear();
+            m_inFlightStep = std::stoi(split(rest).first);
             m_inFlight = split(rest).second;  // the step's words without its number
             m_log.push_back(rest);
         } else if (head == "done") {
@@ -80,11 +83,16 @@ public:
     // Every broken promise, one a line; empty when all held.
     std::string check(const std::vector<BrokerOrder>& broker) const {
         std::vector<std::string> broken = m_broken;
-        // Orders that went out before their tree reached the disk: the kill
-        // interrupted a send or a firing, or came before a shown root's row.
-        const bool unstoredSends = !m_unstoredRoots.empty() || m_inFlight.starts_with("send") ||
-                                   m_inFlight.starts_with("quote") || m_inFlight.starts_with("fire");
-        const char* known = unstoredSends ? " (known: its order went out before its tree was on disk)" : "";
+        // Orders that may have gone out before their tree reached the disk,
+        // by price: the send or the firings the kill interrupted, and the
+        // roots shown whose row was not seen on disk.
+        std::set<double> unstored;
+        if (m_inFlight.starts_with("send")) unstored.insert(kOrderPrice + m_inFlightStep);
+        for (const auto& [key, value] : m_maybe)
+            if (key.starts_with("rule ") && value.starts_with("fired"))
+                unstored.insert(kRulePrice + std::stoi(split(key).second));
+        for (const std::string& root : m_unstoredRoots) unstored.insert(std::stod(m_shown.at(root)));
+        const char* known = " (known: its order went out before its tree was on disk)";
         // 1.
         for (const auto& [key, value] : m_shown) {
             const std::string back = loaded(key);
@@ -94,8 +102,8 @@ public:
         }
         for (const auto& [key, value] : m_loaded) {
             if (m_shown.count(key) || maybeIs(key, value) || value == loaded(key, false)) continue;
-            // A send killed before it showed its root.
-            if (key.starts_with("root ") && unstoredSends) continue;
+            // A send or a firing killed before it showed its root.
+            if (key.starts_with("root ") && unstored.count(std::stod(value))) continue;
             broken.push_back(fmt::format("1. {} came back {}, never shown", key, value));
         }
         // 2.
@@ -118,14 +126,15 @@ public:
             rooted.insert(own.begin(), own.end());
             if (ended == "1") continue;
             if (own.empty() && request != "0")
-                broken.push_back(fmt::format("4. root {} waits for request {} the broker never answered", root, request));
+                broken.push_back(fmt::format("4. root {} waits for request {} the broker never had", root, request));
             for (const std::string& id : own)
                 if (!atBroker.count(id))
                     broken.push_back(fmt::format("4. root {} waits for order {} the broker never had", root, id));
         }
         for (const BrokerOrder& o : broker)
             if (!rooted.count(o.sysId))
-                broken.push_back(fmt::format("3. broker order {} at {} has no root{}", o.sysId, o.price, known));
+                broken.push_back(fmt::format("3. broker order {} at {} has no root{}", o.sysId, o.price,
+                                             unstored.count(o.price) ? known : ""));
         if (broken.empty()) return {};
         std::ostringstream out;
         out << "seed " << m_seed << ", killed " << (killedInStep() ? "in " + m_inFlight : "between steps") << ":";
@@ -178,6 +187,7 @@ private:
     std::set<std::string> m_unstoredRoots;        // roots shown, their row not yet seen
     std::vector<std::string> m_broken;            // what the child saw broken itself
     std::string m_inFlight;                       // the step the kill interrupted
+    int m_inFlightStep = -1;
     std::vector<std::string> m_log;               // the steps begun
     std::map<std::string, std::string> m_loaded;  // item -> state after the restart
     std::vector<std::string> m_finals;

@@ -14,7 +14,7 @@
 //   maybe <item> <state>  what the step may leave of an item if it is killed
 //                         before it returns;
 //   <item> <state>        what the trader was shown, the moment it is shown;
-//   stored <root>         a sent root's row is on disk;
+//   stored <root id>      a sent root's row is on disk;
 //   done <k>.
 // An item is "rule <id>", "template <name>", "setting <key>" or "root <id>";
 // the restarted process lists what it loaded in the same words (itemLine), so
@@ -67,6 +67,10 @@ inline std::string ruleLine(const ConditionRule& r) {
                         : r.getLeftState() == ConditionRule::kRunning ? "running"
                                                                       : "paused";
     return fmt::format("rule {} {} {}", r.getID(), state, r.volume);
+}
+// "root <id> <price>": a root shown in the order list, with its order's price.
+inline std::string rootLine(const RootSmartOrderBase& root) {
+    return fmt::format("root {} {}", root.getID(), root.getOrder()->getInsertOrderInfo().price);
 }
 inline std::string settingLine() {
     std::shared_lock lock(Configs::getInstance().tradeLock());
@@ -121,7 +125,7 @@ private:
     }
     // The root is shown in the order list; its row is on disk soon after.
     void rootShown(const std::shared_ptr<RootSmartOrderBase>& root) {
-        shown(fmt::format("root {} sent", root->getID()));
+        shown(rootLine(*root));
         if (eventually([&] { return rootRowStored(root->getID()); }, ms(20000)))
             child::report(fmt::format("stored {}", root->getID()));
     }

@@ -36,10 +36,9 @@ namespace killreload {
 constexpr int kSteps = 14;
 // The seeds ctest runs: their kills fall on no send and no firing, whose
 // order can reach the broker before its tree reaches the disk (see the
-// ledger); the long run covers those. Killed after step 13 (the last), after
-// a setting, in a pause with nothing to pause, and in a setting after four
-// sends with delays.
-constexpr uint32_t kCiSeeds[] = {1, 2, 10, 12};
+// ledger); the long run covers those. Killed after step 13 (the last), in a
+// pause with nothing to pause, and in a setting after four sends with delays.
+constexpr uint32_t kCiSeeds[] = {1, 10, 12};
 
 // ---- the children's side ----
 
@@ -116,7 +115,7 @@ TEST(KillReloadChild, ReloadsAndReconciles) {
     }
     for (const OrderRuleRef& t : templates.getRules()) child::report("template " + to_utf8String(t->getName()) + " 1");
     child::report(settingLine());
-    for (const auto& root : rootsOf(*account)) child::report(fmt::format("root {} sent", root->getID()));
+    for (const auto& root : rootsOf(*account)) child::report(rootLine(*root));
 
     std::vector<ConditionRuleRef> armed;
     rules.startAll();

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <sqlite3.h>
+
 #include "AccountSim/AccountSimFixture.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
@@ -62,5 +64,22 @@ public:
     RecordingTradeApp app;
     std::unique_ptr<LocalData> store;
 };
+
+// Whether "<data>/acc/local.db" holds the root's row, read as another process would.
+inline bool rootRowStored(int32_t rootId) {
+    const std::string path = child::arg("VX_DATA") + "/acc/local.db";
+    sqlite3* db = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM ORDERS WHERE ID=?;", -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(stmt, 1, rootId);
+            found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 1;
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return found;
+}
 
 }  // namespace vxtest

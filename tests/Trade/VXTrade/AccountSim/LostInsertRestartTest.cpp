@@ -9,8 +9,6 @@
 #include <csignal>
 #include <thread>
 
-#include <sqlite3.h>
-
 #include "AccountSim/ChildTradeWorld.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
@@ -67,23 +65,6 @@ public:
     std::shared_ptr<Account> account;
 };
 
-// Whether "<data>/acc/local.db" holds the root's row, read as another process would.
-bool rowStored(int32_t rootId) {
-    const std::string path = child::arg("VX_DATA") + "/acc/local.db";
-    sqlite3* db = nullptr;
-    bool found = false;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM ORDERS WHERE ID=?;", -1, &stmt, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int(stmt, 1, rootId);
-            found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 1;
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return found;
-}
-
 // First process: with VX_KEEP, a buy resting at 3480 first; then the buy at
 // 3500 that the parent's script loses or delays, and the kill once its sent
 // root is on disk. Nothing saves it but the send itself, and the process
@@ -98,14 +79,14 @@ TEST(LostInsertRestartChild, SendsAndIsKilledBeforeTheNextLogin) {
         ASSERT_TRUE(root);
         const auto placed = [&] { return (ChildAccount::finalOf(*root)->getFlags() & SmartOrderBase::kPlaced) != 0; };
         ASSERT_TRUE(eventually(placed, ms(20000)));
-        ASSERT_TRUE(eventually([&] { return rowStored(root->getID()); }, ms(20000)));
+        ASSERT_TRUE(eventually([&] { return rootRowStored(root->getID()); }, ms(20000)));
         kept = std::to_string(ChildAccount::finalOf(*root)->getOrderKey());
     }
     TimingProfile::getInstance().tradeReconnectPause = ms(600000);
     auto root = c.buy(3500);
     ASSERT_TRUE(root);
     auto final = ChildAccount::finalOf(*root);
-    ASSERT_TRUE(eventually([&] { return rowStored(root->getID()); }, ms(20000)));
+    ASSERT_TRUE(eventually([&] { return rootRowStored(root->getID()); }, ms(20000)));
     child::report("sent " + std::to_string(root->getID()) + " " + std::to_string(final->getOrderKey()) + " " + kept);
     std::this_thread::sleep_for(std::chrono::seconds(60));
     FAIL() << "not killed";

@@ -248,7 +248,10 @@ std::vector<Reply> SimBroker::onLogin(SimSession& s, const Request& r) {
         setText(*t, now);
     rsp.FrontID = s.frontId;
     rsp.SessionID = s.sessionId;
-    return one(recordReply("OnRspUserLogin", r.requestId, rsp));
+    std::vector<Reply> out = one(recordReply("OnRspUserLogin", r.requestId, rsp));
+    // A front tells a new session the phase of every product after its login.
+    loginStatusesUnsafe(0, out);
+    return out;
 }
 
 std::vector<Reply> SimBroker::onLogout(SimSession& s, const Request& r) {

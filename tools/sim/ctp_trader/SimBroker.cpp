@@ -206,7 +206,15 @@ std::optional<std::vector<Reply>> SimBroker::answer(SimSession& session, const s
     if (!opening && !session.loggedIn && name.rfind("Req", 0) == 0)
         return one(errorReply(r.callback(), requestId, kNotLoggedIn, "CTP:还没有登录"));
     if (it == handlers.end()) return std::nullopt;
-    return (this->*it->second)(session, r);
+    std::vector<Reply> out = (this->*it->second)(session, r);
+    // A logged-in session hears every product's phase after its first
+    // request past the instrument list's download.
+    const bool download = name == "ReqQryExchange" || name == "ReqQryProduct" || name == "ReqQryInstrument";
+    if (session.statusesOwed && !opening && !download) {
+        session.statusesOwed = false;
+        loginStatusesUnsafe(0, out);
+    }
+    return out;
 }
 
 std::vector<Reply> SimBroker::onAuthenticate(SimSession& s, const Request& r) {
@@ -248,10 +256,9 @@ std::vector<Reply> SimBroker::onLogin(SimSession& s, const Request& r) {
         setText(*t, now);
     rsp.FrontID = s.frontId;
     rsp.SessionID = s.sessionId;
-    std::vector<Reply> out = one(recordReply("OnRspUserLogin", r.requestId, rsp));
-    // A front tells a new session the phase of every product after its login.
-    loginStatusesUnsafe(0, out);
-    return out;
+    // The phases of every product follow (SimBroker::answer).
+    s.statusesOwed = m_simClock.has_value();
+    return one(recordReply("OnRspUserLogin", r.requestId, rsp));
 }
 
 std::vector<Reply> SimBroker::onLogout(SimSession& s, const Request& r) {

@@ -53,6 +53,8 @@ struct SimSession {
     bool loggedIn = false;
     std::string brokerId;
     std::string userId;
+    // The phases of every product are still to be told (a clocked broker).
+    bool statusesOwed = false;
 };
 
 struct SimBank {
@@ -247,6 +249,9 @@ public:
     // reports, and the phases of every product by the clock's sessions, sent
     // to each session at login as a front does and to every session when
     // they change. Its market (seed and instruments as the quote feeds')
+    // (after the answer to its first request that is not part of the
+    // instrument list's download: a terminal that fetches the list first
+    // announces its login once the list is in, and hears phases after that)
     // gives the prices and the outside book, so that an order at a quoted
     // price meets the quote. A book set by hand (setBook with levels) stays
     // as set: a test's market event.
@@ -382,7 +387,7 @@ private:
     std::vector<Reply> onForQuoteInsert(SimSession& s, const Request& r);
     std::vector<Reply> onQryForQuote(SimSession& s, const Request& r);
     // The status of every product in the clock's phase, for a session that
-    // just logged in; nothing without a clock.
+    // logged in; nothing without a clock.
     void loginStatusesUnsafe(int requestId, std::vector<Reply>& out) const;
     // (exchange, product) of every listed instrument, in list order.
     std::vector<std::pair<std::string, std::string>> productsUnsafe() const;

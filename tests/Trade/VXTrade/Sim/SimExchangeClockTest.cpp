@@ -66,25 +66,42 @@ struct ClockedBroker {
 
 }  // namespace
 
+// The phases follow the first request after the login that is not part of
+// the instrument list's download: a terminal fetching the list first
+// announces its login once the list is in.
 TEST(SimExchangeClock, ALoginHearsEveryProductInContinuousTrading) {
     ClockedBroker x;
-    const std::vector<simctp::Reply> replies = x.login();
-    ASSERT_FALSE(replies.empty());
-    ASSERT_EQ(replies[0].callback, "OnRspUserLogin");
-    const auto rsp = simctp::readRecord<CThostFtdcRspUserLoginField>(replies[0].record, false);
+    const std::vector<simctp::Reply> login = x.login();
+    ASSERT_EQ(login.size(), 1u);
+    ASSERT_EQ(login[0].callback, "OnRspUserLogin");
+    const auto rsp = simctp::readRecord<CThostFtdcRspUserLoginField>(login[0].record, false);
     EXPECT_EQ(std::string(rsp.TradingDay), std::to_string(vxsim::SimClock::tradingDayOf(x.epoch)));
     EXPECT_EQ(x.broker.tradingDay(), std::string(rsp.TradingDay));
-    std::set<std::string> products;
-    for (size_t i = 1; i < replies.size(); ++i) {
-        ASSERT_EQ(replies[i].callback, "OnRtnInstrumentStatus") << i;
-        EXPECT_FALSE(replies[i].toInvestor) << "the statuses are the logged-in session's";
-        const auto st = simctp::readRecord<CThostFtdcInstrumentStatusField>(replies[i].record, false);
-        EXPECT_EQ(st.InstrumentStatus, THOST_FTDC_IS_Continous) << st.InstrumentID;
-        products.insert(std::string(st.ExchangeID) + "." + st.InstrumentID);
-    }
+    auto statusesIn = [](const std::vector<simctp::Reply>& replies) {
+        std::set<std::string> products;
+        for (const simctp::Reply& r : replies) {
+            if (r.callback != "OnRtnInstrumentStatus") continue;
+            EXPECT_FALSE(r.toInvestor) << "the statuses are the asking session's";
+            const auto st = simctp::readRecord<CThostFtdcInstrumentStatusField>(r.record, false);
+            EXPECT_EQ(st.InstrumentStatus, THOST_FTDC_IS_Continous) << st.InstrumentID;
+            products.insert(std::string(st.ExchangeID) + "." + st.InstrumentID);
+        }
+        return products;
+    };
+    const std::string none(sizeof(CThostFtdcQryInstrumentField), '\0');
+    for (const char* download : {"ReqQryExchange", "ReqQryProduct", "ReqQryInstrument"})
+        EXPECT_TRUE(statusesIn(*x.broker.answer(x.session, download, ++x.requestId, none, false)).empty()) << download;
+    const std::string params(sizeof(CThostFtdcQryBrokerTradingParamsField), '\0');
+    const std::vector<simctp::Reply> first =
+        *x.broker.answer(x.session, "ReqQryBrokerTradingParams", ++x.requestId, params, false);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0].callback, "OnRspQryBrokerTradingParams") << "the answer comes first";
+    const std::set<std::string> products = statusesIn(first);
     for (const char* p : {"SHFE.rb", "DCE.m", "CZCE.SR", "CFFEX.IF", "INE.sc", "GFEX.si", "DCE.SP"})
         EXPECT_TRUE(products.contains(p)) << p;
-    // A broker without a clock says nothing after the login, as before.
+    // Once only.
+    EXPECT_TRUE(statusesIn(*x.broker.answer(x.session, "ReqQryBrokerTradingParams", ++x.requestId, params, false)).empty());
+    // A broker without a clock says nothing of phases, as before.
     simctp::SimBroker plain;
     plain.addAccount(funded("u1"));
     simctp::SimSession s;
@@ -93,7 +110,8 @@ TEST(SimExchangeClock, ALoginHearsEveryProductInContinuousTrading) {
     vxtest::put(req.BrokerID, "9999");
     vxtest::put(req.UserID, "u1");
     vxtest::put(req.Password, "secret");
-    EXPECT_EQ(plain.answer(s, "ReqUserLogin", 1, recordBytes(req), false)->size(), 1u);
+    plain.answer(s, "ReqUserLogin", 1, recordBytes(req), false);
+    EXPECT_TRUE(statusesIn(*plain.answer(s, "ReqQryBrokerTradingParams", 2, params, false)).empty());
 }
 
 TEST(SimExchangeClock, PhaseChangesReachEverySessionAndGateOrders) {

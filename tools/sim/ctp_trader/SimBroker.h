@@ -254,7 +254,9 @@ public:
     // announces its login once the list is in, and hears phases after that)
     // gives the prices and the outside book, so that an order at a quoted
     // price meets the quote. A book set by hand (setBook with levels) stays
-    // as set: a test's market event.
+    // as set: a test's market event. Its day replaces the accounts' day (a
+    // statement confirmed on that day counts as confirmed on the clock's):
+    // call it after the accounts, before a kept state.
     void useClock(const vxsim::SimClock& clock, uint64_t seed = 1);
     void addMarketInstrument(int32_t marketId, const std::string& instrument, double basePrice, double priceTick);
     // One beat of the clock at `now`: a phase change (its status returns to

@@ -18,7 +18,12 @@ void SimBroker::useClock(const vxsim::SimClock& clock, uint64_t seed) {
     const auto now = std::chrono::system_clock::now();
     std::lock_guard lock(m_mutex);
     m_simClock = clock;
-    m_tradingDay = std::to_string(clock.tradingDay(now));
+    // The clock's day stands for the accounts' day: a statement confirmed on
+    // that day stays confirmed.
+    const std::string day = std::to_string(clock.tradingDay(now));
+    for (auto& [k, a] : m_accounts)
+        if (a.confirmedDay == m_tradingDay) a.confirmedDay = day;
+    m_tradingDay = day;
     m_market = std::make_unique<vxsim::SimMarket>(seed, clock.tradingDay(now));
     m_clockPhase = 0;
 }

@@ -34,7 +34,9 @@ struct ClockedBroker {
     int requestId = 0;
 
     ClockedBroker() {
-        broker.addAccount(funded("u1"));
+        simctp::SimAccount a = funded("u1");
+        a.confirmedDay = broker.tradingDay();  // the accounts file's day
+        broker.addAccount(a);
         broker.useClock(clock);
         broker.addMarketInstrument(2000, "rb2410", 3500, 1);
         session.authenticated = true;
@@ -77,6 +79,8 @@ TEST(SimExchangeClock, ALoginHearsEveryProductInContinuousTrading) {
     const auto rsp = simctp::readRecord<CThostFtdcRspUserLoginField>(login[0].record, false);
     EXPECT_EQ(std::string(rsp.TradingDay), std::to_string(vxsim::SimClock::tradingDayOf(x.epoch)));
     EXPECT_EQ(x.broker.tradingDay(), std::string(rsp.TradingDay));
+    // The statement confirmed on the accounts' day is confirmed on the clock's.
+    EXPECT_EQ(x.broker.account("9999", "u1")->confirmedDay, std::string(rsp.TradingDay));
     auto statusesIn = [](const std::vector<simctp::Reply>& replies) {
         std::set<std::string> products;
         for (const simctp::Reply& r : replies) {

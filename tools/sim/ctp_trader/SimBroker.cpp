@@ -90,6 +90,7 @@ void SimBroker::setInstrumentCount(size_t count) {
     std::lock_guard lock(m_mutex);
     m_instruments = std::move(list);
     m_instrumentIndex = std::move(index);
+    datesToClockUnsafe();
 }
 
 bool SimBroker::addMonthLike(const std::string& like, const std::string& id) {

@@ -391,6 +391,9 @@ private:
     // The status of every product in the clock's phase, for a session that
     // logged in; nothing without a clock.
     void loginStatusesUnsafe(int requestId, std::vector<Reply>& out) const;
+    // A clocked broker's instruments live on its day: one that expired before
+    // it moves on by whole years (its listing, expiry and delivery dates).
+    void datesToClockUnsafe();
     // (exchange, product) of every listed instrument, in list order.
     std::vector<std::pair<std::string, std::string>> productsUnsafe() const;
 

@@ -3,6 +3,7 @@
 // market model (the quote feeds' seed and instruments) gives the prices and
 // the outside book that orders meet.
 
+#include <cstdlib>
 #include <set>
 
 #include <fmt/format.h>
@@ -24,6 +25,7 @@ void SimBroker::useClock(const vxsim::SimClock& clock, uint64_t seed) {
     for (auto& [k, a] : m_accounts)
         if (a.confirmedDay == m_tradingDay) a.confirmedDay = day;
     m_tradingDay = day;
+    datesToClockUnsafe();
     m_market = std::make_unique<vxsim::SimMarket>(seed, clock.tradingDay(now));
     m_clockPhase = 0;
 }
@@ -34,6 +36,19 @@ void SimBroker::addMarketInstrument(int32_t marketId, const std::string& instrum
     if (!m_market) return;
     m_market->addInstrument(marketId, instrument, basePrice, priceTick);
     if (auto q = m_market->quote(marketId, instrument)) m_prices[instrument] = {q->last, q->preSettlement};
+}
+
+void SimBroker::datesToClockUnsafe() {
+    if (!m_simClock) return;
+    const int day = std::atoi(m_tradingDay.c_str());
+    for (CThostFtdcInstrumentField& i : m_instruments) {
+        int years = 0;
+        for (int expiry = std::atoi(i.ExpireDate); expiry > 0 && expiry + years * 10000 < day;) ++years;
+        if (years == 0) continue;
+        for (auto* date : {&i.CreateDate, &i.OpenDate, &i.ExpireDate, &i.StartDelivDate, &i.EndDelivDate})
+            if (const int d = std::atoi(*date); d > 0) setText(*date, std::to_string(d + years * 10000));
+        i.DeliveryYear += years;
+    }
 }
 
 std::vector<std::pair<std::string, std::string>> SimBroker::productsUnsafe() const {

@@ -79,6 +79,18 @@ TEST(SimExchangeClock, ALoginHearsEveryProductInContinuousTrading) {
     const auto rsp = simctp::readRecord<CThostFtdcRspUserLoginField>(login[0].record, false);
     EXPECT_EQ(std::string(rsp.TradingDay), std::to_string(vxsim::SimClock::tradingDayOf(x.epoch)));
     EXPECT_EQ(x.broker.tradingDay(), std::string(rsp.TradingDay));
+    // Every instrument trades on the clock's day: none expired before it.
+    const std::string instruments(sizeof(CThostFtdcQryInstrumentField), '\0');
+    size_t listed = 0;
+    const std::vector<simctp::Reply> list =
+        *x.broker.answer(x.session, "ReqQryInstrument", ++x.requestId, instruments, false);
+    for (const simctp::Reply& r : list) {
+        const auto i = simctp::readRecord<CThostFtdcInstrumentField>(r.record, false);
+        EXPECT_GE(std::string(i.ExpireDate), std::string(rsp.TradingDay)) << i.InstrumentID;
+        EXPECT_LE(std::string(i.OpenDate), std::string(rsp.TradingDay)) << i.InstrumentID;
+        ++listed;
+    }
+    EXPECT_GT(listed, 5u);
     // The statement confirmed on the accounts' day is confirmed on the clock's.
     EXPECT_EQ(x.broker.account("9999", "u1")->confirmedDay, std::string(rsp.TradingDay));
     auto statusesIn = [](const std::vector<simctp::Reply>& replies) {

@@ -10,6 +10,12 @@
 # SIM_INSTRUMENTS=N makes the broker's instrument list N long (timings);
 # SIM_ACCOUNTS=FILE gives the broker other funded accounts than the demo's.
 # SIM_QUOTE_RATE=N has the quote server push N times a second (default 2).
+# The quote server, the market-data front and the broker share one clock and
+# one trading day (today's, a weekend's next Monday): by default a trading
+# session that starts at 09:00 when the demo starts, whatever the hour, with
+# the broker telling every login that the products trade and the market it
+# matches against being the one the feeds quote; DEMO_CLOCK=real runs them on
+# the wall clock's hours instead (no trading at night between the sessions).
 # DEMO_KEEP_DATA=1 keeps the program's data of an earlier run (below).
 # The simulated web server serves the demo's pages (cfg/demo/web: the user
 # agreement and the help menu's manual); DEMO_AGREEMENT=0 leaves the agreement
@@ -63,15 +69,37 @@ first_line() {
 }
 
 : > "$INST/sim.pids"
+EPOCH=$(date +%s)
+# The session's time zone puts the machine's clock at 09:00:00 of today's date
+# at the start, so that the terminal's own clock (its trading hours, the
+# login's time check, the dates of quotes) reads the simulated exchanges'
+# time; the terminal is started under it too (INSTALL_DIR/demo.tz).
+if [ "${DEMO_CLOCK:-}" = real ]; then
+  SIM_CLOCK=real:$EPOCH
+  : > "$INST/demo.tz"
+else
+  SIM_CLOCK=$EPOCH
+  python3 - "$EPOCH" > "$INST/demo.tz" <<'PY'
+import sys, time
+epoch = int(sys.argv[1])
+local = time.localtime(epoch)
+offset = local.tm_gmtoff + 9 * 3600 - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec)
+sign = "-" if offset >= 0 else "+"  # POSIX zones count west of Greenwich
+offset = abs(offset)
+print(f"DEMO{sign}{offset // 3600}:{offset // 60 % 60:02}:{offset % 60:02}")
+PY
+  export TZ
+  TZ=$(cat "$INST/demo.tz")
+fi
 # The quote server's files (it adds its reply templates); the server list it
 # serves is filled in below, once its ports are known.
 mkdir -p "$INST/quote-files"
 cp -r "$DEMO/quote/." "$INST/quote-files/"
 "$BUILD/tools/sim/quote/sim_quote_server" --user demo --password demo --files "$INST/quote-files" \
-  ${SIM_QUOTE_RATE:+--rate "$SIM_QUOTE_RATE"} \
+  ${SIM_QUOTE_RATE:+--rate "$SIM_QUOTE_RATE"} --clock "$SIM_CLOCK" \
   > "$INST/sim-quote.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
-"$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 > "$INST/sim-md.log" 2>&1 &
+"$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 --clock "$SIM_CLOCK" > "$INST/sim-md.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 # A screen script's own accounts (SIM_ACCOUNTS) pass the same filter: they are
 # the demo's with more accounts, notices included.
@@ -88,13 +116,13 @@ PY
 # The broker keeps the day's book beside its accounts: the next run of the
 # demo sees the orders and fills of this one, as a real broker would.
 "$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$INST/Accounts.json" --control 0 \
-  --state "$INST/Accounts.state.json" ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} \
+  --state "$INST/Accounts.state.json" ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} --clock "$SIM_CLOCK" \
   > "$INST/sim-trade.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 # The certificate server: its first login is refused with 4107 (no
 # certificate), which opens the certificate application in the login window.
 "$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$DEMO/Accounts.json" \
-  --cert-addr smk://127.0.0.1:8443 --cert-refuse 4107 > "$INST/sim-cert.log" 2>&1 &
+  --cert-addr smk://127.0.0.1:8443 --cert-refuse 4107 --clock "$SIM_CLOCK" > "$INST/sim-cert.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 # The sibling quote program; commands go into INSTALL_DIR/sibling.in
 # (for example: echo "cod rb2410" > sibling.in), its output to sim-sibling.log.

@@ -23,7 +23,13 @@ DEMO_KEEP_DATA=1 DEMO_SETTLEMENT=${DEMO_SETTLEMENT:-1} bash scripts/demo-tree.sh
 echo "演示登录: 服务器 模拟期货, 账号 u1, 密码 secret (验证码见登录窗口)"
 # The working folder is the installation: marker files and "version" live there.
 cd "$INST"
+# The demo's session zone (scripts/demo-tree.sh): the terminal's clock reads
+# the simulated exchanges' time.
+if [ -s demo.tz ]; then export TZ; TZ=$(cat demo.tz); fi
 code=0
 ./bin/Halvane || code=$?
-echo "the terminal ended with code $code"
-exit "$code"
+# 10 is the program's own "退出系统" (the menu's exit): a normal end.
+case $code in
+  0|10) echo "终端已正常退出 (the terminal was closed normally)"; exit 0 ;;
+  *) echo "终端异常结束，退出码 $code (the terminal ended abnormally with code $code; see $INST/Log)"; exit "$code" ;;
+esac

@@ -186,7 +186,8 @@ log_time() {
 
 start_app() {
   T_START=$(date +%s.%N)
-  (cd "$INST" && exec ./bin/Halvane) &
+  # Under the demo's session zone, as scripts/run.sh starts it.
+  (cd "$INST" && { [ ! -s demo.tz ] || export TZ="$(cat demo.tz)"; } && exec ./bin/Halvane) &
   APP_PID=$!
   wait_for '[ -n "$(login_window)" ]' 300
 }
@@ -353,15 +354,13 @@ close_main() {
   wait_app_end 300 || fail "the program did not end after the close"
   [ "$APP_CODE" = 0 ] || fail "the program ended with $APP_CODE"
 }
-# The broker reports rb in continuous trading (a watcher is refused without
-# the product's status, and an order needs a session), with a manual switch as
-# the reason: the program logs those, so the script waits for its record.
+# rb in continuous trading (a watcher is refused without the product's
+# status, and an order needs a session): the demo's broker tells every login
+# the phase of every product, as a real front does, so nothing is sent by
+# hand; this only makes sure the program's login reached the broker.
 trading() {
-  local before
-  before=$({ program_log | grep -c "Status SHFE, rb, .*连续交易"; } || true)
-  [ "$(control 'status SHFE rb 2 2')" = ok ] || fail "the broker refused the status"
-  wait_for "[ \"\$({ program_log | grep -c 'Status SHFE, rb, .*连续交易'; } || true)\" -gt $before ]" 100 ||
-    fail "the program did not hear rb's continuous trading"
+  wait_for "[ \"\$(control 'received ReqUserLogin ReqUserLoginSM' | cut -d' ' -f2)\" -gt 0 ] 2>/dev/null" 100 ||
+    fail "the broker heard no login"
 }
 # The start-up window "本地运行确认页" over one stored item (NAME; what the
 # program's record says it waits for, as "watchers: true"; how many starts

@@ -126,10 +126,11 @@ wait_for "idshot $MAIN 2-code && [ \"\$(differing 1-wide 2-code '$BUTTONS')\" !=
 click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
 echo "2. rb2410 typed into the instrument combo became the panel's instrument"
 
-# 3. The order.
+# 3. The order. The broker told the login that rb trades continuously (the
+# demo's session clock): the order goes to the exchange, not into a condition
+# order. The book set here is the market event the fill price is checked
+# against (the demo's market walks otherwise).
 [ "$(control 'book rb2410 3499 10 3500 10')" = ok ] || fail "the broker refused the book"
-# Continuous trading: the order goes to the exchange, not into a condition order.
-[ "$(control 'status SHFE rb 2')" = ok ] || fail "the broker refused the status"
 type_into "$VOLUME_X" "$VOLUME_Y" 2
 type_into "$PRICE_X" "$PRICE_Y" 3510
 click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
@@ -235,7 +236,7 @@ VOLUMES="507 $((LONG_Y - 7)) 180 15"
 focus_on "$WIN"
 idshot "$WIN" 7-confirm
 xdotool key Return
-# A second box here would be the out-of-hours question: the status of step 3
+# A second box here would be the out-of-hours question: the demo's session
 # keeps rb in continuous trading.
 wait_for '[ -z "$(window_named 下单确认)" ]' 100 || fail "the close's confirmation did not close (a second question: out of hours?)"
 # A sell (1) that closes (1, today's 3 or yesterday's 4) 2 of the 4 lots.

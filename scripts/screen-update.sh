@@ -34,7 +34,8 @@ windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
 count() { windows "$1" | wc -l; }
 applog() { cat "$INST"/Log/Halvane_*.log 2>/dev/null || true; }
 updlog() { cat "$UPDATE"/.log/* 2>/dev/null || true; }
-start() { (cd "$INST" && exec ./bin/Halvane) & }
+# Under the demo's session zone, as scripts/run.sh starts it.
+start() { (cd "$INST" && { [ ! -s demo.tz ] || export TZ="$(cat demo.tz)"; } && exec ./bin/Halvane) & }
 # Closes every login window as the user does (Alt+F4) and waits for the programs.
 close_logins() {
   for w in $(windows "Halvane 演示版"); do

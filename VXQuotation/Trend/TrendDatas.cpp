@@ -167,7 +167,7 @@ void TrendDatasManager::addDayTrendDatas(const CodeKey& quoteKey, const std::sha
                                          size_t startIndex) {
     if (!VX_ASSERT(quoteKey) || !VX_ASSERT(day)) return;
     std::shared_ptr<DayTrendDatas> group = getnTrendDatas(quoteKey)->getnDayTrendDatas(day->trendType);
-    group->addDayTrendData(day, startIndex, TradeDates::getInstance().getLocalTradingDay());
+    group->addDayTrendData(day, startIndex, TradeDates::getInstance().getLocalTradingDayNow());
     CompanyMsgCenter::getInstance().post(kMsgTrendArrived);
 }
 

@@ -87,3 +87,32 @@ TEST(SimMarket, TheClockWrapsAtMidnight) {
     }
     EXPECT_EQ(latest, 90005000);  // 09:00:00 plus the 10 half seconds past a full day
 }
+
+// Servers of the demo quote different lists (the broker a few futures, the
+// quote server many): on one clock they must still agree on the ones they
+// share, step for step, with the update time the clock's.
+TEST(SimMarket, ServersOnOneClockAgreeOnSharedInstruments) {
+    vxsim::SimMarket few(1), many(1);
+    few.addInstrument(2000, "rb2410", 3500, 1);
+    many.addInstrument(2000, "au2506", 620, 0.02);
+    many.addInstrument(2000, "rb2410", 3500, 1);
+    many.addInstrument(2100, "m2409", 3000, 1);
+    // One server catches up in one go, the other step by step.
+    few.stepTo(40, 9 * 3600 * 1000 + 20000);
+    for (int64_t n = 1; n <= 40; ++n) many.stepTo(n, 9 * 3600 * 1000 + static_cast<int32_t>(n) * 500);
+    many.stepTo(40, 9 * 3600 * 1000 + 20000);  // already there: nothing moves
+    EXPECT_EQ(few.stepCount(), 40);
+    EXPECT_EQ(many.stepCount(), 40);
+    auto a = few.quote(2000, "rb2410"), b = many.quote(2000, "rb2410");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->last, b->last);
+    EXPECT_EQ(a->volume, b->volume);
+    EXPECT_EQ(a->updateTime, 90020000);
+    EXPECT_EQ(b->updateTime, 90020000);
+    for (int i = 0; i < vxsim::SimMarket::kLevels; ++i) {
+        EXPECT_EQ(a->book[i].askPrice, b->book[i].askPrice) << i;
+        EXPECT_EQ(a->book[i].askVolume, b->book[i].askVolume) << i;
+        EXPECT_EQ(a->book[i].bidVolume, b->book[i].bidVolume) << i;
+    }
+    EXPECT_EQ(few.minuteBars(2000, "rb2410").back().close, many.minuteBars(2000, "rb2410").back().close);
+}

@@ -176,6 +176,15 @@ std::optional<CTP_677::CThostFtdcDepthMarketDataField> SimMdFront::depthOf(const
 
 size_t SimMdFront::publish() {
     m_market.step();
+    return sendSubscribed();
+}
+
+size_t SimMdFront::publishAt(const vxsim::SimClock& clock, std::chrono::system_clock::time_point now) {
+    m_market.stepTo(clock.steps(now), clock.msOfDay(now));
+    return sendSubscribed();
+}
+
+size_t SimMdFront::sendSubscribed() {
     std::vector<std::pair<std::shared_ptr<Connection>, std::vector<std::string>>> targets;
     {
         std::lock_guard lock(m_mutex);

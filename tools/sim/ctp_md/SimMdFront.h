@@ -20,6 +20,7 @@
 
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcUserApiStruct.h"
 #include "tools/sim/common/LoopbackFront.h"
+#include "tools/sim/market/SimClock.h"
 #include "tools/sim/market/SimMarket.h"
 
 namespace simmd {
@@ -55,6 +56,10 @@ public:
     // One step of the market, then one depth record per subscribed instrument
     // to every connection. Answers the records sent.
     size_t publish();
+    // The same at the step of a shared clock (the demo): the market is moved
+    // to the clock's step, not one further, so that servers on one clock
+    // quote the same prices.
+    size_t publishAt(const vxsim::SimClock& clock, std::chrono::system_clock::time_point now);
     // Sends one record as given to every connection.
     void sendDepth(const CTP_677::CThostFtdcDepthMarketDataField& rec);
     // Many records in one write to every connection, as a busy front sends
@@ -88,6 +93,7 @@ private:
     void serve(const std::shared_ptr<Connection>& c);
     void handle(Connection& c, const std::string& name, int requestId, const std::string& record);
     void broadcast(const std::string& body);
+    size_t sendSubscribed();
 
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Connection>> m_connections;

@@ -90,6 +90,7 @@ void SimBroker::setInstrumentCount(size_t count) {
     std::lock_guard lock(m_mutex);
     m_instruments = std::move(list);
     m_instrumentIndex = std::move(index);
+    datesToClockUnsafe();
 }
 
 bool SimBroker::addMonthLike(const std::string& like, const std::string& id) {
@@ -206,7 +207,15 @@ std::optional<std::vector<Reply>> SimBroker::answer(SimSession& session, const s
     if (!opening && !session.loggedIn && name.rfind("Req", 0) == 0)
         return one(errorReply(r.callback(), requestId, kNotLoggedIn, "CTP:还没有登录"));
     if (it == handlers.end()) return std::nullopt;
-    return (this->*it->second)(session, r);
+    std::vector<Reply> out = (this->*it->second)(session, r);
+    // A logged-in session hears every product's phase after its first
+    // request past the instrument list's download.
+    const bool download = name == "ReqQryExchange" || name == "ReqQryProduct" || name == "ReqQryInstrument";
+    if (session.statusesOwed && !opening && !download) {
+        session.statusesOwed = false;
+        loginStatusesUnsafe(0, out);
+    }
+    return out;
 }
 
 std::vector<Reply> SimBroker::onAuthenticate(SimSession& s, const Request& r) {
@@ -248,6 +257,8 @@ std::vector<Reply> SimBroker::onLogin(SimSession& s, const Request& r) {
         setText(*t, now);
     rsp.FrontID = s.frontId;
     rsp.SessionID = s.sessionId;
+    // The phases of every product follow (SimBroker::answer).
+    s.statusesOwed = m_simClock.has_value();
     return one(recordReply("OnRspUserLogin", r.requestId, rsp));
 }
 

@@ -4,8 +4,10 @@
 // transfer and password request from that state. All state sits behind one mutex;
 // the front turns the replies into callbacks of the asking connection only.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -17,6 +19,7 @@
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
 #include "tools/sim/SimStatus.h"
 #include "tools/sim/ctp_trader/SimLiveOrders.h"
+#include "tools/sim/market/SimClock.h"
 #include "tools/sim/market/SimMarket.h"
 
 namespace simctp {
@@ -50,6 +53,8 @@ struct SimSession {
     bool loggedIn = false;
     std::string brokerId;
     std::string userId;
+    // The phases of every product are still to be told (a clocked broker).
+    bool statusesOwed = false;
 };
 
 struct SimBank {
@@ -238,6 +243,27 @@ public:
                  double upperLimit = 0, double lowerLimit = 0);
     // The market model's book of the instrument, with its limits.
     void setBook(const std::string& instrument, const vxsim::MarketQuote& quote);
+
+    // --- the demo's exchange (SimBrokerMarket.cpp) ---
+    // Runs the exchange on a shared clock: its trading day, the time of
+    // reports, and the phases of every product by the clock's sessions, sent
+    // to each session at login as a front does and to every session when
+    // they change. Its market (seed and instruments as the quote feeds')
+    // (after the answer to its first request that is not part of the
+    // instrument list's download: a terminal that fetches the list first
+    // announces its login once the list is in, and hears phases after that)
+    // gives the prices and the outside book, so that an order at a quoted
+    // price meets the quote. A book set by hand (setBook with levels) stays
+    // as set: a test's market event. Its day replaces the accounts' day (a
+    // statement confirmed on that day counts as confirmed on the clock's):
+    // call it after the accounts, before a kept state.
+    void useClock(const vxsim::SimClock& clock, uint64_t seed = 1);
+    void addMarketInstrument(int32_t marketId, const std::string& instrument, double basePrice, double priceTick);
+    // One beat of the clock at `now`: a phase change (its status returns to
+    // every session, resting orders that may now trade matched), the market
+    // moved to the clock's step (prices and books follow it, resting orders
+    // that the new book crosses trade). The returns to push.
+    std::vector<Reply> beat(std::chrono::system_clock::time_point now);
     // The clock of reports ("HH:MM:SS"; empty: the wall clock): a test puts the
     // broker in the night session.
     void setClock(const std::string& hhmmss);
@@ -362,6 +388,14 @@ private:
     std::vector<Reply> onQrySelfClose(SimSession& s, const Request& r);
     std::vector<Reply> onForQuoteInsert(SimSession& s, const Request& r);
     std::vector<Reply> onQryForQuote(SimSession& s, const Request& r);
+    // The status of every product in the clock's phase, for a session that
+    // logged in; nothing without a clock.
+    void loginStatusesUnsafe(int requestId, std::vector<Reply>& out) const;
+    // A clocked broker's instruments live on its day: one that expired before
+    // it moves on by whole years (its listing, expiry and delivery dates).
+    void datesToClockUnsafe();
+    // (exchange, product) of every listed instrument, in list order.
+    std::vector<std::pair<std::string, std::string>> productsUnsafe() const;
 
     // The order engine (all under m_mutex).
     std::vector<Reply> insertUnsafe(const SimSession& s, const CTP_677::CThostFtdcInputOrderField& in,
@@ -419,6 +453,10 @@ private:
     std::set<std::string> m_refs;       // front/session/order reference in use
     std::vector<CTP_677::CThostFtdcTradeField> m_trades;
     std::map<std::string, Book> m_books;
+    std::set<std::string> m_pinnedBooks;  // set by hand: the market leaves them
+    std::optional<vxsim::SimClock> m_simClock;
+    std::unique_ptr<vxsim::SimMarket> m_market;
+    char m_clockPhase = 0;  // the phase last announced by the clock
     std::map<std::string, int> m_sessionRefs;  // front/session -> last order reference
     std::string m_clock;
     int m_brokerOrderSeq = 0;

@@ -100,6 +100,7 @@ void SimBroker::setBook(const std::string& instrument, std::vector<SimLevel> bid
                         double upperLimit, double lowerLimit) {
     std::lock_guard lock(m_mutex);
     m_books[instrument] = Book{std::move(bids), std::move(asks), upperLimit, lowerLimit};
+    m_pinnedBooks.insert(instrument);
 }
 
 void SimBroker::setBook(const std::string& instrument, const vxsim::MarketQuote& quote) {
@@ -108,7 +109,8 @@ void SimBroker::setBook(const std::string& instrument, const vxsim::MarketQuote&
         if (level.bidVolume > 0) bids.push_back({level.bidPrice, level.bidVolume});
         if (level.askVolume > 0) asks.push_back({level.askPrice, level.askVolume});
     }
-    setBook(instrument, std::move(bids), std::move(asks), quote.upperLimit, quote.lowerLimit);
+    std::lock_guard lock(m_mutex);
+    m_books[instrument] = Book{std::move(bids), std::move(asks), quote.upperLimit, quote.lowerLimit};
 }
 
 void SimBroker::setReportScript(SimReportScript script) {
@@ -141,7 +143,10 @@ std::vector<CThostFtdcTradeField> SimBroker::trades() const {
     return m_trades;
 }
 
-std::string SimBroker::clockUnsafe() const { return m_clock.empty() ? clockText() : m_clock; }
+std::string SimBroker::clockUnsafe() const {
+    if (!m_clock.empty()) return m_clock;
+    return m_simClock ? m_simClock->timeText(std::chrono::system_clock::now()) : clockText();
+}
 
 std::vector<Reply> SimBroker::insertForeign(const std::string& brokerId, const std::string& investorId, int sessionId,
                                             const CThostFtdcInputOrderField& order) {

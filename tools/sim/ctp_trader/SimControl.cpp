@@ -69,6 +69,35 @@ bool isDay(std::string_view s) {
     return s.size() == 8 && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// What `help` answers: each command with its arguments, and what it does.
+constexpr const char* kHelp[] = {
+    "help                                      these lines",
+    "status <exchange> <product|instrument> <status> [<reason>]   a trading phase (2 continuous, 6 closed)",
+    "price <instrument> <last> [<pre-settlement>]",
+    "book <instrument> <bid> <bid volume> <ask> <ask volume>   a book of one level a side, kept from the market",
+    "clock <HH:MM:SS|wall>                     the time of reports",
+    "day <yyyymmdd>                            ends the day at the set prices",
+    "notice <broker> <investor|*> <text>       a trading notice",
+    "confirmed <broker> <investor>             the day of its settlement confirmation",
+    "deposit <broker> <investor> <amount>",
+    "bank <broker> <investor>                  bank lines and funds",
+    "orders <investor>                         the investor's orders",
+    "trades <investor>                         the investor's trades",
+    "forceclose <broker> <investor> <instrument> <long|short> <volume> <price>",
+    "forquoterefuse <text>",
+    "refuse <request> <code> [<times>]",
+    "fail <request> <error id> <text>",
+    "answer <request> <callback> <error id> <text>",
+    "ignore|drop|dropafter <request> [<times>]",
+    "delay <request> <ms> [<times>]",
+    "rate <queries per second>",
+    "inflight <requests>",
+    "silent <0|1>",
+    "disconnect",
+    "received <request...>",
+    "quiesce",
+};
+
 }  // namespace
 
 SimControl::~SimControl() { stop(); }
@@ -85,6 +114,11 @@ std::string SimControl::run(std::string_view line) {
     if (w.empty()) return "error empty command";
     std::string_view cmd = w[0];
     SimBroker& broker = m_front.broker();
+    if (cmd == "help" && w.size() == 1) {
+        std::string out;
+        for (const char* line : kHelp) out += std::string(line) + "\n";
+        return out + "ok";
+    }
     auto arg = [&](size_t n) { return std::string(w[n]); };
     if (cmd == "price" && (w.size() == 3 || w.size() == 4)) {
         auto last = real(w[2]);

@@ -1,7 +1,7 @@
 #pragma once
 // The demo front's control: one command per line, answered "ok" or
 // "error <why>", over a loopback TCP port (one client at a time) or directly.
-// Commands:
+// Commands (`help` lists them, one a line, then "ok"):
 //   price <instrument> <last> [<pre-settlement>]
 //   book <instrument> <bid> <bid volume> <ask> <ask volume>   one level a side to match against
 //   clock <HH:MM:SS|wall>                   the time of reports (night session)

@@ -10,6 +10,7 @@
 
 #include "Include/VXFunctions.h"
 #include "Include/VXTiming.h"
+#include "tools/sim/ctp_trader/SimReplies.h"
 
 namespace simctp {
 
@@ -40,8 +41,6 @@ struct SimTradeFront::Action {
 namespace {
 
 std::condition_variable g_ackCv;  // script acknowledgements of every front
-
-std::string gbk(const std::string& utf8) { return to_gbk(to_wide(utf8)); }
 
 std::string callbackBody(const std::string& name, int requestId, bool last, const std::string* record,
                          int errorId, const std::string& gbkText, bool withInfo) {
@@ -304,6 +303,13 @@ void SimTradeFront::insertForeignOrder(const std::string& brokerId, const std::s
     std::lock_guard deliver(m_deliverMutex);
     pushAll(m_broker.insertForeign(brokerId, investorId, sessionId, order));
     m_broker.persist();
+}
+
+void SimTradeFront::beat(std::chrono::system_clock::time_point now) {
+    std::lock_guard deliver(m_deliverMutex);
+    const std::vector<Reply> replies = m_broker.beat(now);
+    pushAll(replies);
+    if (!replies.empty()) m_broker.persist();
 }
 
 void SimTradeFront::finishExercises(char execResult) {

@@ -95,6 +95,9 @@ public:
                     char posDirection, int volume, double price);
     // The exchange's results of every pending exercise and self-close request.
     void finishExercises(char execResult = THOST_FTDC_OER_OK);
+    // One beat of the broker's clock (SimBroker::beat): its returns go to
+    // the sessions they are for, phase statuses to every connection.
+    void beat(std::chrono::system_clock::time_point now);
     // Closes every connection (the libraries report OnFrontDisconnected).
     void disconnectAll();
     size_t connectionCount() const;

@@ -6,6 +6,9 @@
 //        [--state <file>]  (the day's book kept across restarts, read at the
 //        start and written whenever it changes; a file that cannot be read is
 //        named on standard error and the day starts afresh)
+//        [--clock <epoch>|real:<epoch>]  (the demo's exchange: the trading day,
+//        the phases of the products and a market of the demo's futures from the
+//        clock the quote server and the market-data front share)
 // Prints the front address, then "control <port>" when a control port is open.
 // --cert-addr: the address the SM library reports for its certificate server;
 // --cert-refuse: the first certificate login is refused with that code (4102
@@ -17,12 +20,15 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
 #include "tools/sim/ctp_trader/SimAccountsFile.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
+#include "tools/sim/market/DemoFutures.h"
+#include "tools/sim/market/SimClock.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -44,8 +50,17 @@ int main(int argc, char** argv) {
     const char* certAddr = nullptr;
     const char* state = nullptr;
     int certRefuse = 0;
+    std::optional<vxsim::SimClock> clock;
     for (int i = 1; i < argc; ++i) {
         std::optional<uint16_t> p;
+        if (std::strcmp(argv[i], "--clock") == 0 && i + 1 < argc) {
+            clock = vxsim::SimClock::parse(argv[++i]);
+            if (!clock) {
+                std::fprintf(stderr, "clock: an epoch in seconds or real:<epoch> expected\n");
+                return 2;
+            }
+            continue;
+        }
         if (std::strcmp(argv[i], "--accounts") == 0 && i + 1 < argc) {
             accounts = argv[++i];
             continue;
@@ -83,7 +98,7 @@ int main(int argc, char** argv) {
         if (!(p = portArg(argv[i]))) {
             std::fprintf(stderr,
                          "usage: sim_ctp_trade_front [port] [--accounts file.json] [--control port] "
-                         "[--instruments count] [--cert-addr address] [--cert-refuse code] [--state file]\n");
+                         "[--instruments count] [--cert-addr address] [--cert-refuse code] [--state file] [--clock epoch|real:epoch]\n");
             return 2;
         }
         port = *p;
@@ -95,6 +110,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", accounts, loaded.why().c_str());
             return 1;
         }
+    }
+    // After the accounts (the clock's day wins over theirs), before the kept
+    // day (a day older than the clock's is passed over).
+    if (clock) {
+        front.broker().useClock(*clock);
+        for (const vxsim::DemoFuture& f : vxsim::demoBrokerFutures())
+            front.broker().addMarketInstrument(f.marketId, f.code, f.price, f.tick);
     }
     // After the accounts: the kept day names them.
     if (state) {
@@ -123,7 +145,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    while (!g_stop) pause();
+    if (!clock) {
+        while (!g_stop) pause();
+    }
+    while (!g_stop) {
+        const auto now = std::chrono::system_clock::now();
+        front.beat(now);
+        std::this_thread::sleep_until(clock->nextStep(now));
+    }
     controller.stop();
     front.stop();
     front.broker().persist();

@@ -1,7 +1,10 @@
 #pragma once
 // A seeded random-walk market for the simulators: every instrument has a last
 // price that moves by whole ticks and a book of five bid and five ask levels
-// around it. The same seed gives the same prices, so tests can predict them.
+// around it. The same seed gives the same prices, so tests can predict them;
+// each instrument walks on its own generator (the seed and its code), so
+// servers quoting different lists still agree on an instrument they share
+// once they stand at the same step.
 // Thread-safe: servers step and read it from their own threads.
 
 #include <array>
@@ -82,6 +85,12 @@ public:
     // One step of every instrument: the price moves by -2..+2 ticks (within the
     // limits), volume and the clock go on, the book is rebuilt around it.
     void step();
+    // Steps until `count` steps were made since the start, the last one at
+    // the time of day `clockMs` and those before it each half a second
+    // earlier: servers sharing a clock stand at the same step. Nothing when
+    // the market is already there.
+    void stepTo(int64_t count, int32_t clockMs);
+    int64_t stepCount() const;
 
     std::optional<MarketQuote> quote(int32_t marketId, const std::string& code) const;
     std::vector<MarketQuote> all() const;
@@ -97,11 +106,14 @@ public:
     std::vector<SimOption> options(int32_t marketId) const;
 
 private:
-    void rebuildBook(MarketQuote& q);
+    void stepAtUnsafe(int32_t clockMs);
+    void rebuildBook(MarketQuote& q, std::mt19937_64& rng);
     void addToBar(const MarketQuote& q, int16_t barTime);
 
     mutable std::mutex m_mutex;
-    std::mt19937_64 m_rng;
+    uint64_t m_seed;
+    int64_t m_steps = 0;
+    std::map<std::pair<int32_t, std::string>, std::mt19937_64> m_rngs;
     int32_t m_tradingDay;
     int32_t m_clockMs = 9 * 3600 * 1000;  // milliseconds of the day
     std::map<std::pair<int32_t, std::string>, MarketQuote> m_quotes;

@@ -194,6 +194,11 @@ void SimQuotePush::setRate(int perSecond) {
     m_timerCv.notify_all();
 }
 
+void SimQuotePush::setStepper(std::function<void()> stepper) {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_stepper = std::move(stepper);
+}
+
 void SimQuotePush::timerLoop() {
     std::unique_lock<std::mutex> lk(m_mutex);
     while (!m_stopping) {
@@ -203,8 +208,10 @@ void SimQuotePush::timerLoop() {
         }
         const auto period = std::chrono::microseconds(1000000 / m_rate);
         if (m_timerCv.wait_for(lk, period, [&] { return m_stopping; })) break;
+        const std::function<void()> stepper = m_stepper;
         lk.unlock();
-        m_market.step();
+        if (stepper) stepper();
+        else m_market.step();
         pushRound();
         lk.lock();
     }

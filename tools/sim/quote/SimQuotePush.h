@@ -58,6 +58,9 @@ public:
     // Pushes: every period a step of the market, then one package per logged-in
     // connection with a quote of each registered instrument (0: no timer).
     void setRate(int perSecond);
+    // What the timer does instead of one step of the market (the demo moves
+    // it to its shared clock's step); set before the rate.
+    void setStepper(std::function<void()> stepper);
     // Rounds of step-and-push now; the number of quotes pushed.
     size_t pushBurst(int rounds);
     // One quote of any market instrument to every logged-in connection,
@@ -110,6 +113,7 @@ private:
 
     std::condition_variable m_timerCv;  // with m_mutex
     int m_rate = 0;
+    std::function<void()> m_stepper;
     bool m_stopping = false;
     std::thread m_timer;
 

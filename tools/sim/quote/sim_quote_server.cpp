@@ -5,7 +5,9 @@
 // a random walk (--seed), with their minute trends and a few option series on
 // two of them, under the markets its name tables list. With --files DIR it serves the server files of
 // DIR/cfg and DIR/block, its own reply templates as cfg/vxtransclnt.xml when
-// the folder has none.
+// the folder has none. With --clock <epoch>|real:<epoch> the market, its
+// trading day and its trends follow the demo's shared clock (the market-data
+// front and the broker take the same).
 
 #include <atomic>
 #include <chrono>
@@ -18,8 +20,10 @@
 #include <tuple>
 #include <vector>
 #include <thread>
+#include <optional>
 
 #include "tools/sim/market/DemoFutures.h"
+#include "tools/sim/market/SimClock.h"
 #include "tools/sim/quote/SimQuoteServer.h"
 
 namespace {
@@ -32,6 +36,8 @@ int main(int argc, char** argv) {
     uint64_t seed = 1;
     int rate = 2;
     vxsim::SimQuoteConfig config;
+    std::optional<vxsim::SimClock> clock;
+    bool usage = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const char* value = argv[i + 1];
@@ -41,8 +47,10 @@ int main(int argc, char** argv) {
         else if (key == "--seed") seed = std::strtoull(value, nullptr, 10);
         else if (key == "--files") config.fileRoot = value;
         else if (key == "--rate") rate = std::max(1, std::atoi(value));
-        else {
-            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S] [--files DIR] [--rate N]\n", argv[0]);
+        else if (key == "--clock") usage = !(clock = vxsim::SimClock::parse(value));
+        else usage = true;
+        if (usage) {
+            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S] [--files DIR] [--rate N] [--clock EPOCH|real:EPOCH]\n", argv[0]);
             return 2;
         }
     }
@@ -77,6 +85,7 @@ int main(int argc, char** argv) {
     list({2000, "au2506", u"黄金2506", 620, 0.02});
     for (const vxsim::DemoFuture& f : vxsim::demoFutures()) list(f);
     vxsim::SimMarket market(seed);
+    if (clock) market.setTradingDay(clock->tradingDay(std::chrono::system_clock::now()));
     vxsim::SimQuoteServer server(market, config);
     for (const Exchange& e : exchanges) {
         std::vector<vxsim::SimInstrument> table;
@@ -124,11 +133,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("sim_quote_server listening on 127.0.0.1:%u, push port %u\n", server.port(), server.pushPort());
+    // On the shared clock the push timer and the loop below only bring the
+    // market to the clock's step: a snapshot and a push show the same prices
+    // as the other servers.
+    auto toClock = [&market, &clock] {
+        const auto now = std::chrono::system_clock::now();
+        market.stepTo(clock->steps(now), clock->msOfDay(now));
+    };
+    if (clock) server.push().setStepper(toClock);
     server.push().setRate(rate);
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     while (!g_stop.load()) {
+        if (clock) {
+            std::this_thread::sleep_until(std::min(clock->nextStep(std::chrono::system_clock::now()),
+                                                   std::chrono::system_clock::now() + std::chrono::milliseconds(500)));
+            toClock();
+            continue;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         market.step();
     }

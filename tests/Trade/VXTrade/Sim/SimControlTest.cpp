@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -73,6 +74,29 @@ TEST(SimAccountsFile, BrokenFilesAreRefusedWithAReason) {
     }
     simctp::SimBroker broker;
     EXPECT_FALSE(simctp::loadAccountsFile("/nonexistent/accounts.json", broker).isOk());
+}
+
+// `help` names every command a demo user or a script types, one a line
+// with its arguments, and each named command is one the control runs (a
+// line of its usage is never "unknown").
+TEST(SimControl, HelpListsTheCommands) {
+    simctp::SimTradeFront front;
+    simctp::SimControl control(front);
+    const std::string help = control.execute("help");
+    ASSERT_TRUE(help.ends_with("\nok")) << help;
+    std::set<std::string> named;
+    for (size_t at = 0, end; (end = help.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = help.substr(at, end - at);
+        named.insert(line.substr(0, line.find_first_of(" |")));
+    }
+    for (const char* command : {"help", "status", "book", "price", "clock", "orders", "trades", "deposit", "notice",
+                                "forceclose", "disconnect", "quiesce"})
+        EXPECT_TRUE(named.contains(command)) << command;
+    EXPECT_EQ(control.execute("help me"), "error unknown command");
+    // Lines of the usage's form run: the status of rb, a book, the orders.
+    EXPECT_EQ(control.execute("status SHFE rb 2"), "ok");
+    EXPECT_EQ(control.execute("book rb2410 3499 1 3500 1"), "ok");
+    EXPECT_EQ(control.execute("orders u1"), "ok");
 }
 
 TEST(SimControl, CommandLinesAndTheirAnswers) {

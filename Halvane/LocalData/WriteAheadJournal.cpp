@@ -21,7 +21,10 @@ namespace {
 constexpr uint8_t kVersion = 1;
 constexpr std::string_view kPrefix = "local.wal.";
 // The sync thread's batch: a record waits at most this long for its sync.
-constexpr auto kSyncPeriod = std::chrono::milliseconds(20);
+// Each sync makes the file system commit, which appends meanwhile may wait
+// for: a kill does not need it (the records are with the operating system),
+// so it stays rare.
+constexpr auto kSyncPeriod = std::chrono::milliseconds(500);
 
 void putU32(std::string& out, uint32_t v) {
     const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),

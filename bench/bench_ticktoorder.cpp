@@ -322,6 +322,26 @@
 // fill 3.5-6.1, 16 of 16 within 10 in every set. Every p99 of the quote paths
 // 6-38. Alone, eight runs each on the quiet machine: the stop-loss 2.4-3.9,
 // the spread's first leg 3.8-4.3 (p99 12-27).
+// With the write-ahead journal (17 Dec 2026): the world now has the account's
+// store attached, as the program has (VX_BENCH_NO_STORE=1 runs without), so
+// each send first writes its tree to the store's journal (the tree's JSON,
+// one write(2)), and the early save after the send runs on the store's timer.
+// Only a sanitized build (clang -O0, ASan) could be run, on a machine at load
+// average 37 to 47, the journal switched off and on alternately by a local
+// change, two runs each, median / p99 µs to the stamp: doOrder_rw 134-168 /
+// 3600-4200 without the journal, 845-884 / 7000-10200 with it; startOrder
+// with its split 405-508 / 5600-8800 -> 1260-1515 / 9900-18200; the spread's
+// first leg 717-894 / 5300-14800 -> 1760-2000 / 11100-18100. The record's
+// CPU work is small (perf: the tree's JSON about 2.6% of the run's samples,
+// the write 0.3%); under strace the write(2) itself took 0.36 ms median on
+// that machine's virtual disk, so most of the added time is the file system's
+// wait, which a Release run on a quiet machine must still measure. The aims
+// were not checked with the journal on. Those figures come from a variant in
+// which the early save after the send was left to the periodic save and
+// did not fold the journal; the committed build (the early save folds it
+// after each send, the sync thread syncs every 500 ms) was not measured
+// again: a first run of it with the 20 ms sync, against a world without a
+// store, gave doOrder_rw 963 / 14400 against 103 / 1360.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -344,6 +364,8 @@
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
+#include "Halvane/LocalData/LocalData.h"
+#include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
@@ -449,6 +471,7 @@ bool waitFor(Pred pred, std::chrono::seconds bound = std::chrono::seconds(30)) {
 struct World {
     simctp::SimTradeFront front;
     InlineTradeApp app;
+    std::unique_ptr<LocalData> store;
     std::shared_ptr<Account> account;
     CodeKey code;
 
@@ -504,6 +527,14 @@ struct World {
         std::filesystem::create_directories(data + "/codes");
         TradeCodesReceiver::getInstance().setDataFolder(data + "/codes");
         TradeAppBase::set(&app);
+        // The account's store as in the program: every send writes its tree
+        // to the store's journal before the library has it (and the early
+        // save follows on a timer thread). VX_BENCH_NO_STORE=1 runs without.
+        if (const char* none = std::getenv("VX_BENCH_NO_STORE"); !none || std::string(none) != "1") {
+            std::filesystem::create_directories(data + "/acc");
+            store = std::make_unique<LocalData>(to_wideFromUtf8(data + "/acc"));
+            AccountMgr::getInstance().attachStore(store.get());
+        }
         account = std::make_shared<Account>(2, "u1", "secret", "", "模拟", false, 1.0, 1.0);
         AccountMgr::getInstance().addAcc(account, nullptr);
         account->login();
@@ -517,9 +548,11 @@ struct World {
     void close() {
         if (!account) return;
         account->stop();
+        AccountMgr::getInstance().attachStore(nullptr);
         AccountMgr::getInstance().clear();
         TradeAppBase::set(nullptr);
         account.reset();
+        store.reset();
     }
     // What a watcher's tradability check needs of `instrument` of `product`
     // on `exchange`, as the quote server's markets and the front's status

@@ -41,6 +41,7 @@
 #include "tools/sim/ctp_trader/SimBroker.h"
 #include "VXUpdate/UpdateFrames.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "Halvane/LocalData/WriteAheadJournal.h"
 
 namespace {
 
@@ -1105,6 +1106,33 @@ void simStateSeeds() {
     put("sim_state", "orders_and_a_fill", state());
 }
 
+// The store's journal as a send and a fill write it: a root alone, then a
+// root with its watcher; one file cut inside its second record.
+void writeAheadJournalSeeds() {
+    WriteAheadJournal::Record sent;
+    WriteAheadJournal::RootRow& root = sent.roots.emplace_back();
+    root.id = 1001;
+    root.accGroupId = 2;
+    root.tradingDay = 20240612;
+    root.orderLid = 1003;
+    root.requestId = -17;
+    root.json = R"({"o1":[1001,1,1718150000],"a":"rb2410","rob0":[0,3306,1],"obs0":[{"o1":[1002,2],"fo1":[5,0,1,1,7,1718150000123]}]})";
+    WriteAheadJournal::Record filled = sent;
+    WriteAheadJournal::SplRow& spl = filled.spls.emplace_back();
+    spl.accId = 2;
+    spl.tradeCode = "rb2410";
+    spl.posDirection = '2';
+    spl.hedgeType = '1';
+    spl.json = R"({"r":2,"a":"rb2410","spl0":[1,3400.0,3600.0]})";
+    std::string one(WriteAheadJournal::kHeader);
+    WriteAheadJournal::encode(sent, one);
+    put("write_ahead_journal", "sent", one);
+    std::string two = one;
+    WriteAheadJournal::encode(filled, two);
+    put("write_ahead_journal", "sent_and_filled", two);
+    put("write_ahead_journal", "cut_in_second", std::string_view(two).substr(0, one.size() + 30));
+}
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     if (argc != 2) {
@@ -1145,5 +1173,6 @@ int main(int argc, char** argv) {
     queryAnswerSeeds();
     mdAnswerSeeds();
     simStateSeeds();
+    writeAheadJournalSeeds();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Halvane/LocalData/WriteAheadJournal.h"
 #include "Halvane/Logs/Logs.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -116,6 +117,11 @@ void LocalData::load() {
     db_ = db;
     sqlite3_busy_timeout(db_, static_cast<int>(TimingProfile::getInstance().localDataBusyTimeout.count()));
     for (const char* sql : kSchema) exec(sql);
+    const size_t slash = path.find_last_of('/');
+    journal_ = std::make_unique<WriteAheadJournal>(slash == std::string::npos ? "." : path.substr(0, slash));
+    replayJournal();
+    // Without a journal the orders still go out; their trees wait for the save.
+    if (!journal_->open()) Logs::getInstance().logError(8, {}, L"{} 的预写日志无法打开", path_);
     startSaveTimer();
 }
 
@@ -197,8 +203,7 @@ void LocalData::armSoonTimer() {
         0, 0,
         [this] {
             std::lock_guard<std::mutex> save(saveMutex_);
-            saveOrders();
-            saveSPLs();
+            saveJournalled_internal();
         },
         false);
 }
@@ -284,12 +289,11 @@ void LocalData::saveAll() {
     std::lock_guard<std::mutex> guard(saveMutex_);
     saveAccs();
     saveArbCodes();
-    saveOrders();
+    saveJournalled_internal();
     saveArbDPosInfos();
     saveRules();
     saveBlocks();
     saveConditions();
-    saveSPLs();
 }
 
 void LocalData::startSaveTimer() {
@@ -313,5 +317,6 @@ void LocalData::shutdown() {
     soonTimer_.stop();
     saveAll();
     std::lock_guard<std::mutex> guard(saveMutex_);
+    if (journal_) journal_->close();
     close();
 }

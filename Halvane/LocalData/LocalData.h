@@ -26,6 +26,7 @@
 
 struct sqlite3;
 class DBSqlite;
+class WriteAheadJournal;
 
 // Pending stop watchers are ordered by the position they watch.
 struct LessSPLKey {
@@ -106,6 +107,14 @@ public:
     // does: a protection must outlive a crash shortly after it changed.
     void saveSPLSoon(std::shared_ptr<StoredSPL> spl);
     void setDefAccChanged() { defAccChanged_.store(true); }
+
+    // --- write-ahead (the sending thread, before the order reaches the trader
+    // library; the caller holds the root's lock exclusively) ---
+    // Queues the root (and the watcher, when given) and hands their rows to
+    // the journal in one record, so that a kill of the process right after
+    // the send still finds them: the next start replays them into the
+    // database. True when written, or when the store keeps no journal.
+    bool writeAhead(const std::shared_ptr<StoredRootOrder>& root, const std::shared_ptr<StoredSPL>& spl = {});
 
     // --- early write (the caller's thread; runs SQL) ---
     // Objects the user is about to be told were taken.
@@ -204,18 +213,25 @@ private:
 
     void load();
     void close();
+    // Start-up: the journal's rows into the database, in one transaction, then
+    // its files removed; a cut or damaged file is reported and its valid
+    // prefix taken.
+    void replayJournal();
+    // The queued roots and watchers written with the journal folded: the
+    // journal's records up to now are removed once both writers committed.
+    void saveJournalled_internal();
     // The one-shot early write of the queued roots and watchers.
     void armSoonTimer();
 
     // Writers, in the order saveAll runs them.
     void saveAccs();
     void saveArbCodes();
-    void saveOrders();
+    bool saveOrders();
     void saveArbDPosInfos();
     void saveRules();
     void saveBlocks();
     void saveConditions();
-    void saveSPLs();
+    bool saveSPLs();
 
     // The batch transaction of one writer.
     bool begin();
@@ -225,8 +241,9 @@ private:
     bool writeCounter(const char* name, int32_t value);
     // Writes each object's row; failed ones are collected. False when the
     // engine gave up the whole transaction.
+    // True when every taken object's row was committed.
     template <class Pending, class Before, class After, class WriteOne>
-    void runBatch(const char* writer, Pending& pending, Before&& before, After&& after,
+    bool runBatch(const char* writer, Pending& pending, Before&& before, After&& after,
                   WriteOne&& writeOne);
     template <class Set, class Fn>
     bool writeRows(const char* writer, const Set& taken, std::vector<typename Set::value_type>& failed,
@@ -271,6 +288,8 @@ private:
     PendingSet<StoredRule> rules_;
     PendingSet<StoredCondition> conditions_;
     PendingSet<StoredSPL, LessSPLKey> spls_;
+
+    std::unique_ptr<WriteAheadJournal> journal_;
 
     mutable std::mutex hooksLock_;
     std::shared_ptr<const OwnerHooks> hooks_;

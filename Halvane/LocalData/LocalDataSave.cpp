@@ -131,17 +131,17 @@ bool LocalData::writeRows(const char* writer, const Set& taken,
 // The common frame of a writer: take, begin, write, commit, queue failures
 // again. before and after run inside the transaction (counters, statements).
 template <class Pending, class Before, class After, class WriteOne>
-void LocalData::runBatch(const char* writer, Pending& pending, Before&& before, After&& after,
+bool LocalData::runBatch(const char* writer, Pending& pending, Before&& before, After&& after,
                          WriteOne&& writeOne) {
     auto taken = pending.take();
-    if (taken.empty()) return;
+    if (taken.empty()) return true;
     if (!db_) {
         VXLOG_ERR("{}: no database, {} objects not saved", writer, taken.size());
-        return;
+        return false;
     }
     if (!begin()) {
         pending.requeue(taken);
-        return;
+        return false;
     }
     before();
     std::vector<typename decltype(taken)::value_type> failed;
@@ -149,22 +149,24 @@ void LocalData::runBatch(const char* writer, Pending& pending, Before&& before, 
     if (alive) after();
     if (!alive || !commit()) {
         pending.requeue(taken);
-        return;
+        return false;
     }
     if (!failed.empty()) {
         VXLOG_WARN("{}: {} rows failed, queued again", writer, failed.size());
         pending.requeue(failed);
+        return false;
     }
+    return true;
 }
 
-void LocalData::saveOrders() {
+bool LocalData::saveOrders() {
     DBSqlite insert(db_), update(db_);
     bool prepared = false;
     auto prepare = [&] {
         prepared = insert.load("INSERT OR REPLACE INTO ORDERS (ID,TRADINGDAY,ACCID,JSON) VALUES (?,?,?,?);") &&
                    update.load("UPDATE ORDERS SET DELETED = TRUE WHERE ID =?;");
     };
-    runBatch(
+    return runBatch(
         "LocalData::saveOrders", orders_,
         [&] {
             writeCounter("OrderLID", LocalIds::OrderLID.load());
@@ -276,10 +278,10 @@ void LocalData::saveConditions() {
         [] {}, [&](const std::shared_ptr<StoredCondition>& c) { return prepared && writeConditionRow(insert, c); });
 }
 
-void LocalData::saveSPLs() {
+bool LocalData::saveSPLs() {
     DBSqlite insert(db_);
     bool prepared = false;
-    runBatch(
+    return runBatch(
         "LocalData::saveSPLs", spls_,
         [&] {
             prepared = insert.load("INSERT OR REPLACE INTO STOP_PROFIT_LOSS (ACCID,TRADECODE,POSDIRTYPE,HEDGETYPE,JSON,DELETED) VALUES (?,?,?,?,?,?);");

@@ -71,6 +71,8 @@ bool ofSession(const FinalOrderBase& final, const Session& session) {
     return own == kNoSession || own == session;
 }
 
+constexpr const wchar_t* kNotJournalledText = L"本地保存失败，未下单";
+
 int64_t wallClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -98,6 +100,14 @@ bool AccountBase::order(uint32_t logType, const InsertOrderInfo& info, const Cod
     // The session the order goes out on: its first report must come from it.
     final->setSession(getFrontId(), getSessionId());
     final->setSentAt(wallClockMs());
+    // The tree with this request is on record before the library has it: a
+    // kill right after the send finds it at the next start.
+    if (!final->writeAhead_rw_w()) {
+        final->setRequestID(0);
+        Logs::getInstance().logError(static_cast<int32_t>(logType), final->getID(), logSource(), *codeHolder,
+                                     toLogParams(*codeHolder, info), kNotJournalledText);
+        return false;
+    }
     {
         std::unique_lock lock(m_requestingLock);
         addFinalRequestingUnsafe(final);

@@ -13,6 +13,7 @@
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
+#include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
@@ -218,10 +219,18 @@ void AccSmartOrder::addSPLOnFill(const TradedInfo& trade) {
     const PosKey pos(trade.code, static_cast<DirectionType>(trade.tradeDirection), trade.hedge);
     const bool added = acc->stopProfitLosses().addSPL(pos, *m_splInfo, static_cast<uint32_t>(trade.volume),
                                                       trade.price, static_cast<int32_t>(getLogType()));
-    if (added)
+    if (added) {
+        // The fill counted in the root and the watcher protecting it go to
+        // the journal together: a kill now brings back both or neither (and
+        // then the restart's catch-up routes the fill again and adds it).
+        if (const StopProfitLossRef spl = acc->stopProfitLosses().getSPL(pos)) {
+            if (!writeAhead(spl->storedRef()))
+                Logs::getInstance().addErrorText(kLogTypeSPLError, acc->getShowName(),
+                                                 fmt::format(L"[{}]止损止盈未能写入本地", getID()));
+        }
         Logs::getInstance().addLogText(static_cast<int32_t>(getLogType()), acc->getShowName(),
                                        fmt::format(L"[{}]添加止损止盈", getID()));
-    else
+    } else
         Logs::getInstance().addErrorText(kLogTypeSPLError, acc->getShowName(),
                                          fmt::format(L"[{}]添加止损止盈失败", getID()));
 }

@@ -17,6 +17,10 @@
 
 namespace {
 
+// The final order whose own lock this thread holds exclusively while it
+// writes the send's journal record: its save must not take the lock again.
+thread_local const FinalOrderBase* t_writingAhead = nullptr;
+
 bool isEnded(OrderStatus status) {
     return status == OrderStatus::AllTraded || status == OrderStatus::Canceled || status == OrderStatus::Rejected;
 }
@@ -109,9 +113,23 @@ FinalOrderBase::FinalOrderBase(AccSmartOrderBase* owner, const std::shared_ptr<S
 // A pending one-shot timer finds the order gone through its weak reference.
 FinalOrderBase::~FinalOrderBase() = default;
 
+std::shared_lock<std::shared_mutex> FinalOrderBase::saveLock() const {
+    if (t_writingAhead == this) return std::shared_lock<std::shared_mutex>(m_lock, std::defer_lock);
+    return std::shared_lock<std::shared_mutex>(m_lock);
+}
+
+bool FinalOrderBase::writeAhead_rw_w() {
+    const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
+    if (!root) return true;
+    t_writingAhead = this;
+    const bool written = root->writeAhead();
+    t_writingAhead = nullptr;
+    return written;
+}
+
 void FinalOrderBase::save_rr(JObjMut& obj) const {
     SmartOrderBase::save_rr(obj);
-    std::shared_lock lock(m_lock);
+    const std::shared_lock<std::shared_mutex> lock = saveLock();
     JArrMut fo1 = obj.addArr("fo1");
     fo1.addInt(getRequestID());
     fo1.addInt(getOrderKey());
@@ -249,7 +267,8 @@ bool FinalOrderBase::sendOrder_rw_w(uint32_t logType, bool closeOut) {
         // lock, which the caller holds.
         armOrderTimer();
         if (isEnd_s() || getRequestID() == 0) VX_ASSERT_FAIL();
-        // The request id must survive a crash: a restart files the order by it.
+        // The journal holds the tree with its request id already; the row
+        // follows soon, so that the journal stays short.
         if (const std::shared_ptr<RootSmartOrderBase> root = getRootRef()) root->saveSoon();
         return true;
     }

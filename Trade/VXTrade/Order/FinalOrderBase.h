@@ -80,6 +80,12 @@ public:
     void setSentAt(int64_t msSinceEpoch) { m_sentAt.store(msSinceEpoch); }
     // The first report named the order: stores the key, ends the order time-out.
     void setOrderID(int32_t orderId);
+    // The account, once the request id and session are set and before the
+    // insert reaches the trader library: the root's tree with this request
+    // goes to the store's journal. False when it could not be written (the
+    // order must not go out). The caller holds the root lock exclusively and
+    // the own lock.
+    bool writeAhead_rw_w();
     AccSmartOrderBase* getOwner() const { return m_owner; }
 
     // ---- route entry points (the account, on the library's thread) ----
@@ -155,6 +161,9 @@ public:
     const TradeIDVolRecorder& tradedRecord() const { return m_traded; }
 
 protected:
+    // The own lock held shared for a save; not taken when this thread holds
+    // it exclusively to write the send's journal record.
+    std::shared_lock<std::shared_mutex> saveLock() const;
     // Every report of this final order, under its own lock; nothing here.
     virtual void onRtnOrder_rw_w(const OrderInfo& report) { (void)report; }
     // The replaced exchange orders; the caller holds the own lock.

@@ -53,7 +53,7 @@ PursueFinalOrder::PursueFinalOrder(AccSmartOrderBase* owner, const std::shared_p
 
 void PursueFinalOrder::save_rr(JObjMut& obj) const {
     FinalOrderBase::save_rr(obj);
-    std::shared_lock lock(ownLock());
+    const std::shared_lock<std::shared_mutex> lock = saveLock();
     JArrMut pfo0 = obj.addArr("pfo0");
     pfo0.addUInt(static_cast<uint32_t>(std::max(0, m_remaining.load())));
     if (m_firstPrice) pfo0.addDouble(*m_firstPrice);

@@ -95,6 +95,13 @@ void RootSmartOrderBase::saveSoon() {
     store->saveOrderSoon(std::shared_ptr<StoredRootOrder>(node, this));
 }
 
+bool RootSmartOrderBase::writeAhead(const std::shared_ptr<StoredSPL>& spl) {
+    LocalData* store = AccountMgr::getStore();
+    if (!store) return true;
+    std::shared_ptr<SmartOrderBase> node = getOrder()->shared_from_this();
+    return store->writeAhead(std::shared_ptr<StoredRootOrder>(node, this), spl);
+}
+
 void RootSmartOrderBase::setConditionRule(std::shared_ptr<ConditionRule> rule, uint32_t ruleId) {
     m_rule = std::move(rule);
     m_ruleId = ruleId;

@@ -97,6 +97,11 @@ public:
     void saveLater();
     // Hands the root to the local store to be written at once on its own thread.
     void saveSoon();
+    // The root's tree into the store's journal at once, on the caller's thread
+    // (which holds the root lock exclusively), with the watcher a fill of it
+    // made when given: one record, so that both or neither come back. True
+    // without a store.
+    bool writeAhead(const std::shared_ptr<StoredSPL>& spl = {});
 
     const CodeKey& getTradeCode() const { return m_tradeCode; }
     uint32_t getLogType() const { return m_logType; }

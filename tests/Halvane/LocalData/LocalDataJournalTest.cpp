@@ -1,0 +1,245 @@
+// The write-ahead journal: a root written ahead is in the database at the next
+// start even when no save ran (the process killed right after), the journal's
+// valid prefix is replayed when its tail is cut, half written or damaged, a
+// replay that runs again changes nothing, the save folds the journal away, and
+// a root and its watcher written together come back together.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Halvane/LocalData/LocalIds.h"
+#include "Halvane/LocalData/WriteAheadJournal.h"
+#include "Include/VXFunctions.h"
+#include "LocalDataTestSupport.h"
+#include "TestOwners.h"
+#include "support/ChildProcess.h"
+
+using namespace ldtest;
+
+// Named: the unity build puts the other store tests' helpers beside these.
+namespace journaltest {
+
+constexpr int32_t kDay = 20240102;
+
+WriteAheadJournal::Record rootRecord(int32_t id, const std::string& payload, int32_t orderLid = 0) {
+    WriteAheadJournal::Record record;
+    WriteAheadJournal::RootRow& row = record.roots.emplace_back();
+    row.id = id;
+    row.accGroupId = 1;
+    row.tradingDay = kDay;
+    row.orderLid = orderLid;
+    row.requestId = 0;
+    row.json = R"({"id":)" + std::to_string(id) + R"(,"acc":1,"p":")" + payload + R"("})";
+    return record;
+}
+
+std::string fileOf(const std::vector<WriteAheadJournal::Record>& records) {
+    std::string bytes(WriteAheadJournal::kHeader);
+    for (const auto& r : records) WriteAheadJournal::encode(r, bytes);
+    return bytes;
+}
+
+class JournalTest : public StoreTest {
+protected:
+    std::string walPath(int generation) const { return (dir / ("local.wal." + std::to_string(generation))).string(); }
+    void writeFile(const std::string& path, const std::string& bytes) const {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    // The journal files in the folder, with their sizes.
+    std::vector<std::pair<std::string, uintmax_t>> walFiles() const {
+        std::vector<std::pair<std::string, uintmax_t>> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("local.wal.", 0) == 0)
+                files.emplace_back(e.path().filename().string(), e.file_size());
+        return files;
+    }
+    std::string payloadOf(int32_t id) const {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(dbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        std::string json;
+        const std::string sql = "SELECT JSON FROM ORDERS WHERE ID = " + std::to_string(id) + " AND DELETED = FALSE;";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            json = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        JDoc doc(json.data(), json.size());
+        return doc.isValid() ? str(doc, "p") : std::string("<none>");
+    }
+    int64_t orders() const { return queryInt("SELECT COUNT(*) FROM ORDERS"); }
+};
+
+// A store that ends without any save (its destructor writes nothing) still
+// has every root written ahead at its next start, and the journal is gone.
+TEST_F(JournalTest, ARootWrittenAheadIsThereAfterAnEndWithoutSave) {
+    {
+        auto store = open();
+        auto a = std::make_shared<TestOrder>(7, 1, "sent");
+        auto b = std::make_shared<TestOrder>(8, 1, "first");
+        ASSERT_TRUE(store->writeAhead(a));
+        ASSERT_TRUE(store->writeAhead(b));
+        b->payload = "second";
+        ASSERT_TRUE(store->writeAhead(b));
+    }
+    auto store = open();
+    EXPECT_EQ(payloadOf(7), "sent");
+    EXPECT_EQ(payloadOf(8), "second") << "the newest record of a root wins";
+    EXPECT_EQ(queryInt("SELECT TRADINGDAY FROM ORDERS WHERE ID = 7"), kDay);
+    EXPECT_EQ(queryInt("SELECT ACCID FROM ORDERS WHERE ID = 7"), 1);
+    const auto files = walFiles();
+    ASSERT_EQ(files.size(), 1u) << "only the new run's file";
+    EXPECT_EQ(files[0].second, WriteAheadJournal::kHeader.size());
+}
+
+// What a file holds after its tail was lost: the records before it are
+// replayed, the rest is left, and the start goes on.
+TEST_F(JournalTest, TheValidPrefixOfACutOrDamagedFileIsReplayed) {
+    const std::string whole = fileOf({rootRecord(1, "a"), rootRecord(2, "b"), rootRecord(3, "c")});
+    std::string third = whole;
+    const size_t twoEnd = fileOf({rootRecord(1, "a"), rootRecord(2, "b")}).size();
+    const size_t oneEnd = fileOf({rootRecord(1, "a")}).size();
+    std::string damagedSecond = whole;
+    damagedSecond[oneEnd + 20] ^= 0x20;  // a byte of the second record's payload
+    std::string badLength = whole;
+    badLength[oneEnd + 3] = '\x7f';  // the second record claims far more than is there
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<int32_t> present;
+    };
+    const std::vector<Case> cases = {
+        {"whole", whole, {1, 2, 3}},
+        {"cut inside the third record (a kill during its write)", whole.substr(0, twoEnd + 13), {1, 2}},
+        {"cut inside the third record's frame", whole.substr(0, twoEnd + 5), {1, 2}},
+        {"the second record damaged", damagedSecond, {1}},
+        {"the second record's length damaged", badLength, {1}},
+        {"the header cut", whole.substr(0, 4), {}},
+        {"not a journal", std::string(64, 'x'), {}},
+        {"empty", std::string(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        writeFile(walPath(1), c.bytes);
+        auto store = open();
+        ASSERT_TRUE(store->isOpen());
+        EXPECT_EQ(std::max<int64_t>(orders(), 0), static_cast<int64_t>(c.present.size()));
+        for (const int32_t id : c.present) EXPECT_EQ(payloadOf(id), std::string(1, static_cast<char>('a' + id - 1)));
+        // The replayed file is removed; the new run's one holds its header only.
+        const auto files = walFiles();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].second, WriteAheadJournal::kHeader.size());
+    }
+}
+
+// The parser never reads more records than were whole, at every cut.
+TEST(JournalParse, EveryCutKeepsTheWholeRecordsBeforeIt) {
+    const std::vector<WriteAheadJournal::Record> records = {rootRecord(1, "a"), rootRecord(2, "bb")};
+    const std::string whole = fileOf(records);
+    const size_t oneEnd = fileOf({records[0]}).size();
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        const auto parsed = WriteAheadJournal::parse(std::string_view(whole).substr(0, cut));
+        const size_t expected = cut == whole.size() ? 2 : cut >= oneEnd ? 1 : 0;
+        EXPECT_EQ(parsed.records.size(), expected) << cut;
+        EXPECT_EQ(parsed.problem.empty(), cut == 0 || cut == oneEnd || cut == whole.size() ||
+                                              cut == WriteAheadJournal::kHeader.size())
+            << cut;
+    }
+}
+
+// A replay cut short after its commit (the files not yet removed) runs again
+// at the next start: the rows stay as they are and the counters never go back.
+TEST_F(JournalTest, ReplayingTwiceChangesNothing) {
+    const std::string bytes = fileOf({rootRecord(5, "x", 300), rootRecord(6, "y", 310)});
+    writeFile(walPath(3), bytes);
+    open().reset();
+    EXPECT_EQ(payloadOf(5), "x");
+    EXPECT_EQ(queryInt("SELECT INT0 FROM PARAMS WHERE NAME = 'OrderLID'"), 310);
+    const int64_t rowsAfterFirst = orders();
+    // Ids handed out after the first replay moved the counter on.
+    rawExec("UPDATE PARAMS SET INT0 = 400 WHERE NAME = 'OrderLID';");
+    writeFile(walPath(3), bytes);
+    open().reset();
+    EXPECT_EQ(orders(), rowsAfterFirst);
+    EXPECT_EQ(payloadOf(6), "y");
+    EXPECT_EQ(queryInt("SELECT INT0 FROM PARAMS WHERE NAME = 'OrderLID'"), 400);
+}
+
+// The save writes the queued roots and removes the journal it folded; what
+// is written ahead after that waits in the new file.
+TEST_F(JournalTest, TheSaveFoldsTheJournal) {
+    auto store = open();
+    auto a = std::make_shared<TestOrder>(11, 1, "a");
+    ASSERT_TRUE(store->writeAhead(a));
+    store->saveAll();
+    EXPECT_EQ(payloadOf(11), "a");
+    auto files = walFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].second, WriteAheadJournal::kHeader.size()) << "the folded file is gone";
+    a->payload = "b";
+    ASSERT_TRUE(store->writeAhead(a));
+    files = walFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_GT(files[0].second, WriteAheadJournal::kHeader.size());
+    store.reset();  // no save
+    open().reset();
+    EXPECT_EQ(payloadOf(11), "b");
+}
+
+// A fill's root and the watcher protecting it are one record: both come back.
+TEST_F(JournalTest, ARootAndItsWatcherComeBackTogether) {
+    {
+        auto store = open();
+        auto root = std::make_shared<TestOrder>(21, 1, "filled");
+        auto spl = std::make_shared<TestSPL>(1, "rb2405", '2', '1', "guard");
+        ASSERT_TRUE(store->writeAhead(root, spl));
+    }
+    auto store = open();
+    EXPECT_EQ(payloadOf(21), "filled");
+    std::vector<std::string> tags;
+    store->loadSPLs(1, [&](const JDoc& doc) {
+        tags.push_back(str(doc, "tag"));
+        return 0;
+    });
+    EXPECT_EQ(tags, std::vector<std::string>{"guard"});
+}
+
+// The child: roots written ahead one after another, each reported once the
+// write returned, until the parent kills it.
+class JournalChild : public StoreTest {};
+
+TEST_F(JournalChild, WritesAheadUntilKilled) {
+    CHILD_ONLY();
+    LocalData store(to_wide(vxtest::child::arg("VX_DATA")));
+    ASSERT_TRUE(store.isOpen());
+    for (int32_t i = 1;; ++i) {
+        auto root = std::make_shared<TestOrder>(i, 1, std::string(200 + i % 300, 'k'));
+        ASSERT_TRUE(store.writeAhead(root));
+        vxtest::child::report(std::to_string(i));
+    }
+}
+
+// Killed while it writes ahead: every root it reported is there at the next
+// start, whatever the save timer had done.
+TEST_F(JournalTest, AKillWhileWritingAheadLosesNothingReported) {
+    vxtest::ChildProcess child("JournalChild.WritesAheadUntilKilled", {{"VX_DATA", dir.str()}});
+    ASSERT_TRUE(child.started());
+    int last = 0;
+    while (last < 400) {
+        const auto line = child.nextLine(std::chrono::seconds(60));
+        ASSERT_TRUE(line) << child.output();
+        last = std::stoi(*line);
+    }
+    child.kill9();
+    auto store = open();
+    ASSERT_TRUE(store->isOpen());
+    EXPECT_GE(queryInt("SELECT COUNT(*) FROM ORDERS WHERE ID <= " + std::to_string(last)), last);
+}
+
+}  // namespace journaltest

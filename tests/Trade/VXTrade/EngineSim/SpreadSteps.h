@@ -103,8 +103,17 @@ public:
         default: {
             // The legs go out while the front drops every connection.
             const std::string what = order();
+            // Both accounts log in anew: until the drop is heard they still
+            // read as logged in, and the next step's orders would meet it.
+            const auto logins = [&] {
+                size_t n = 0;
+                for (const auto& r : m_front.received()) n += r.name == "ReqUserLogin";
+                return n;
+            };
+            const size_t before = logins();
             m_front.disconnectAll();
-            if (!eventually([&] { return m_account->isLogined() && m_other->isLogined(); }, ms(20000)))
+            if (!eventually([&] { return logins() >= before + 2 && m_account->isLogined() && m_other->isLogined(); },
+                            ms(20000)))
                 m_broken = "no login after the front dropped the connection";
             return what + " and disconnect";
         }

@@ -24,22 +24,21 @@ namespace {
 // loaded machine), so the 18 add about a minute, spread over parallel tests.
 constexpr uint32_t kFreshSeeds = 3;
 
-// A fresh seed is drawn when its test runs: the test list (indices) stays the
-// same between listing and running, the seed is the test's output.
-constexpr uint32_t kFreshSeed = 0;
-
-// Fixed seeds, then fresh ones; or the one of VX_SCHEDULE_SEED.
-std::vector<uint32_t> scheduleSeeds() {
+// A fresh seed is drawn when its test runs: the test list stays the same
+// between listing and running, the seed is the test's output. Its parameter
+// is -1, -2, ..., so that each fresh test has a name of its own in ctest.
+// Fixed seeds, then the fresh ones; or the one of VX_SCHEDULE_SEED.
+std::vector<int64_t> scheduleSeeds() {
     if (const char* one = std::getenv("VX_SCHEDULE_SEED"))
-        return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
-    std::vector<uint32_t> out{1, 2, 3, 4, 5, 6, 7, 8};
+        return {static_cast<int64_t>(std::strtoul(one, nullptr, 10))};
+    std::vector<int64_t> out{1, 2, 3, 4, 5, 6, 7, 8};
     uint32_t fresh = kFreshSeeds;
     if (const char* runs = std::getenv("VX_SCHEDULE_RUNS")) fresh = static_cast<uint32_t>(std::strtoul(runs, nullptr, 10));
-    out.insert(out.end(), fresh, kFreshSeed);
+    for (uint32_t i = 1; i <= fresh; ++i) out.push_back(-static_cast<int64_t>(i));
     return out;
 }
 uint32_t freshSeed() {
-    // Above the fixed seeds and never the fresh marker.
+    // Above the fixed seeds.
     std::random_device device;
     return 1000 + std::uniform_int_distribution<uint32_t>(0, 999999999)(device);
 }
@@ -61,7 +60,7 @@ std::string replayCommand(uint32_t seed, int steps) {
 }
 
 // One seed a run, each on a fresh broker and account.
-class SafetyScheduleTest : public OrdersSimTest, public ::testing::WithParamInterface<uint32_t> {
+class SafetyScheduleTest : public OrdersSimTest, public ::testing::WithParamInterface<int64_t> {
 protected:
     void SetUp() override {
         OrdersSimTest::SetUp();
@@ -79,9 +78,9 @@ protected:
 
     // One run of the schedule on the seed; with strategies, reverse orders
     // and grids join the roots; with conditions, condition orders of u1.
-    void runSchedule(uint32_t seed, bool strategies, bool conditions, bool watchers = false,
+    void runSchedule(int64_t param, bool strategies, bool conditions, bool watchers = false,
                      bool groupRolls = false, bool spreads = false) {
-        if (seed == kFreshSeed) seed = freshSeed();
+        const uint32_t seed = param < 0 ? freshSeed() : static_cast<uint32_t>(param);
         const int steps = scheduleSteps();
         std::cout << "schedule seed " << seed << ", " << steps << " steps; replay from the build folder: "
                   << replayCommand(seed, steps)

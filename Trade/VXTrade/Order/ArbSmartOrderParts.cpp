@@ -409,6 +409,13 @@ bool ArbLegSmartOrdersPriority::adjustOrderToArbVol_rw(uint32_t spreads, double 
         VX_ASSERT_FAIL();
         return false;
     }
+    // The priority leg's next fill may come after every follow-up sent so
+    // far has ended, and this leg with them: it works again until the new
+    // order ends, so that its part, and the spread, do not end meanwhile.
+    if (isEnd_s()) {
+        clearFlags(kFinished | kAllTraded);
+        leg->clearFlags(kFinished | kAllTraded);
+    }
     InsertOrderInfo info = getInsertOrderInfo();
     info.price = price;
     info.volume = static_cast<int32_t>(target - ordered);

@@ -195,6 +195,11 @@ void SimTradeFront::disconnectOn(const std::string& request, int times) {
     addAction(request, std::move(a), times);
 }
 
+void SimTradeFront::dropScripts(const std::string& request) {
+    std::lock_guard lock(m_mutex);
+    m_actions.erase(request);
+}
+
 void SimTradeFront::disconnectAfter(const std::string& request, int times) {
     Action a;
     a.kind = Action::DisconnectAfter;
@@ -255,12 +260,13 @@ SimTradeFront::Received SimTradeFront::receivedAt(size_t index) const {
     return index < m_received.size() ? m_received[index] : Received{};
 }
 
-void SimTradeFront::push(const Reply& reply, const std::string& brokerId, const std::string& investorId) {
+void SimTradeFront::push(const Reply& reply, const std::string& brokerId, const std::string& investorId,
+                         const Connection* skip) {
     std::vector<std::shared_ptr<Connection>> targets;
     {
         std::lock_guard lock(m_mutex);
         for (auto& c : m_connections) {
-            if (!c->welcomed) continue;
+            if (!c->welcomed || c.get() == skip) continue;
             if (!investorId.empty() &&
                 (!c->session.loggedIn || c->session.brokerId != brokerId || c->session.userId != investorId))
                 continue;
@@ -420,6 +426,12 @@ void SimTradeFront::handle(Connection& c, const std::string& name, int requestId
     }
     if (cutAfter) {
         ::shutdown(c.fd, SHUT_RDWR);
+        // Only this link's answers and returns go with it: the returns the
+        // request made for other sessions (the other side of a fill) still
+        // reach them.
+        if (replies)
+            for (const Reply& r : *replies)
+                if (r.toInvestor) push(r, r.brokerId, r.investorId, &c);
         return;
     }
     if (!replies) {

@@ -69,6 +69,9 @@ public:
     void delay(const std::string& request, int ms, int times = 1);
     // The front closes the connection on receipt.
     void disconnectOn(const std::string& request, int times = 1);
+    // Forgets the scripts still waiting for requests of the name, so that the
+    // next one scripted meets the next request.
+    void dropScripts(const std::string& request);
     // The broker acts on the request, then the front closes the connection
     // before any answer or return of it leaves: the answer goes with the link.
     void disconnectAfter(const std::string& request, int times = 1);
@@ -148,7 +151,9 @@ private:
     // for their acknowledgements.
     bool broadcastScript(const std::string& bodyAfterSeq, Kind kind);
     bool sendFlowLimits();
-    void push(const Reply& reply, const std::string& brokerId, const std::string& investorId);
+    // `skip`: a connection that gets nothing (one cut with its answer).
+    void push(const Reply& reply, const std::string& brokerId, const std::string& investorId,
+              const Connection* skip = nullptr);
     // Pushes each return of a batch to its investor's sessions.
     void pushAll(const std::vector<Reply>& replies);
 

@@ -396,5 +396,36 @@ TEST_F(OrderAcrossADropTest, AnInsertTheBrokerTookBeforeTheLinkWentIsRecoveredFr
     EXPECT_TRUE(final->getFlags() & SmartOrderBase::kAccepted);
 }
 
+// Another investor's insert fills our resting buy while its own link goes
+// with its answer: our session hears the fill as ever, and the tree, the
+// books and the broker agree without a login of ours.
+TEST_F(OrderAcrossADropTest, AFillByAnotherInvestorWhoseLinkDropsWithTheAnswerReachesUs) {
+    addInvestor("u3");
+    auto a = ready(2, "u1");
+    auto other = ready(3, "u3");
+    const int session = a->getSessionId();
+    order = start(a, '0', 2, 3499);  // the best bid, below the broker's offer
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return (finalOf(*order)->getFlags() & SmartOrderBase::kPlaced) != 0; }));
+    const int otherSession = other->getSessionId();
+    front.disconnectAfter("ReqOrderInsert");
+    ASSERT_TRUE(start(other, '1', 2, 3499));
+    ASSERT_TRUE(eventually([&] { return other->isLogined() && other->getSessionId() != otherSession; }));
+    ASSERT_TRUE(eventually([&] { return order->getRootAction() == RootSmartOrderBase::kCompleted; }, ms(20000)))
+        << [&] {
+               std::string t;
+               for (const auto& o : front.broker().orders())
+                   t += fmt::format("{} {} {}@{} status {} traded {}; ", o.InvestorID, o.Direction,
+                                    o.VolumeTotalOriginal, o.LimitPrice, o.OrderStatus, o.VolumeTraded);
+               return t;
+           }();
+    EXPECT_EQ(order->recorder().getTradedVolume(), 2);
+    const auto rec = a->positionSuit().orders().getOrderInfo(finalOf(*order)->getOrderKey());
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->status, OrderStatus::AllTraded);
+    EXPECT_EQ(rec->tradedVolume, 2);
+    EXPECT_EQ(a->getSessionId(), session) << "our link stayed";
+}
+
 }  // namespace
 }  // namespace vxtest

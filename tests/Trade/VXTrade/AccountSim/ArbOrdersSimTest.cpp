@@ -239,6 +239,35 @@ TEST_F(ArbOrdersSim, PriorityLegFillsTopTheOtherLegUp) {
     EXPECT_EQ(d->getPosVol(), 5);
 }
 
+// A fills 2 of 5 and B's follow-up of 2 fills whole before A fills the other
+// 3: B's second follow-up works in a spread that has not ended, and the
+// spread ends once it fills.
+TEST_F(ArbOrdersSim, AFollowUpAfterTheEarlierOnesFilledKeepsTheSpreadWorking) {
+    const auto arb = spread({{key("m2409"), a1->getAccountID()}, {key("m2501"), a2->getAccountID()}}, L"A-B");
+    quote("m2409", 3000, 3001);
+    quote("m2501", 2951, 2952);
+    const auto order = start(arb, '0', 5, 50, 1);
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 5; }, ms(20000)));
+    counterparty("m2409", '1', '0', 3001, 2);
+    ASSERT_TRUE(brokerHas("m2501", 1));
+    counterparty("m2501", '0', '0', 2951, 2);
+    ASSERT_TRUE(eventually([&] { return order->getLegTradedVolume(1) == 2; }, ms(20000)));
+    EXPECT_FALSE(order->isEnd()) << "A still works";
+
+    counterparty("m2409", '1', '0', 3001, 3);
+    ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(1) == 5; }, ms(20000)));
+    const auto legs = ours();
+    ASSERT_EQ(legs.size(), 3u);
+    EXPECT_EQ(legs[2].VolumeTotalOriginal, 3);
+    EXPECT_FALSE(order->isEnd()) << "B's second follow-up works";
+    counterparty("m2501", '0', '0', 2951, 3);
+    ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
+    EXPECT_EQ(order->getArbTradedVolume(), 5u);
+    EXPECT_EQ(order->getLegTradedVolume(0), 5);
+    EXPECT_EQ(order->getLegTradedVolume(1), 5);
+}
+
 // A spread filled whole is a normal position whichever comes last: the
 // broker's trades or its report of the fill (CTP sends the trades first).
 TEST_F(ArbOrdersSim, AWholeFillSettlesTheOpeningInEitherReportOrder) {

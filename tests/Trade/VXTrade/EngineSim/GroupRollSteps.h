@@ -115,18 +115,22 @@ public:
             const auto r = std::dynamic_pointer_cast<TransMonthAccSmartOrder>(root);
             if (!r || !r->getRule() || r->getRule()->moveMode != TransMonthRule::kSpread) continue;
             const auto& info = r->getInsertOrderInfo();
-            int closed = 0, opened = 0;
+            // A re-priced leg's earlier exchange orders count with what they
+            // traded, the working one with its whole volume: the lots the
+            // roll committed, each once.
+            int closed = 0, opened = 0, sent = 0;
             for (const int32_t key : m_keys(*r)) {
                 const auto rec = m_account->positionSuit().orders().getOrderInfo(key);
                 if (!rec) continue;
-                (rec->offsetFlag == '0' ? opened : closed) += rec->volume;
+                ++sent;
+                (rec->offsetFlag == '0' ? opened : closed) += isOrderInBook(rec->status) ? rec->volume : rec->tradedVolume;
             }
             if (closed > info.volume || opened > info.volume)
                 return fmt::format("spread roll {} of {} lots closed {} and opened {}", r->getID(), info.volume,
                                    closed, opened);
             const bool waits = (r->getFlags() & SmartOrderBase::kWaitTrigger) != 0;
             if (waits && r->isEnd_s()) return fmt::format("spread roll {} ended and still waits", r->getID());
-            if (waits && closed + opened > 0) return fmt::format("spread roll {} sent and still waits", r->getID());
+            if (waits && sent > 0) return fmt::format("spread roll {} sent and still waits", r->getID());
         }
         return checkGroups();
     }
@@ -228,6 +232,9 @@ private:
         const char* what = "";
         size_t logins = 0;
         for (const auto& r : m_front.received()) logins += r.name == "ReqUserLogin";
+        // Late answers other steps scripted would meet the group's inserts
+        // first and leave the drop to some later insert of another root.
+        if (fault <= 1) m_front.dropScripts("ReqOrderInsert");
         if (fault == 0) {
             m_front.disconnectOn("ReqOrderInsert");
             what = ", the first insert lost with the link";
@@ -259,6 +266,8 @@ private:
             };
             if (!eventually(again, ms(20000))) m_broken = "a member did not log in again after its link dropped";
         }
+        // A drop no insert of the group met is not left to another root's.
+        if (fault <= 1) m_front.dropScripts("ReqOrderInsert");
         return fmt::format("group {} {}@{}{}{}", r.direction, r.volume, r.price, what, root ? "" : " refused");
     }
     // Another trader crosses the groups' orders, partly.
@@ -335,8 +344,29 @@ private:
                 return traded == brokerGroupTraded();
             },
             ms(5000));
-        if (!same) return fmt::format("the groups traded {}, the broker {}", traded, brokerGroupTraded());
+        if (!same) return fmt::format("the groups traded {}, the broker {}{}", traded, brokerGroupTraded(), groupDump());
         return {};
+    }
+    // The groups' member final orders and the broker's group orders, for a
+    // failure's text.
+    std::string groupDump() const {
+        std::string out;
+        for (const auto& g : m_groups) {
+            out += fmt::format("\n  group order {} traded {} ordered {} flags {:#x}", g->getID(), g->getTradedVolume(),
+                               g->getOrderedVolume(), g->getFlags());
+            for (const auto& member : g->getMembers())
+                for (const auto& [f, keys] : m_finals(*member))
+                    out += fmt::format("\n    account {} final {} request {} session {},{} key {} earlier {} flags {:#x}",
+                                       member->getAccountID(), f->getID(), f->getRequestID(), f->getSession().first,
+                                       f->getSession().second, f->getOrderKey(), f->getEarlierOrderIDs().size(),
+                                       f->getFlags());
+        }
+        for (const auto& o : m_front.broker().orders())
+            if (isGroupTrade(o.InstrumentID) && std::string(o.InvestorID) != "u3")
+                out += fmt::format("\n  broker {} {} request {} session {},{} seq {} status {} traded {}/{}",
+                                   o.InvestorID, o.OrderSysID, o.RequestID, o.FrontID, o.SessionID, o.BrokerOrderSeq,
+                                   o.OrderStatus, o.VolumeTraded, o.VolumeTotalOriginal);
+        return out;
     }
 
     std::shared_ptr<Account> m_account;

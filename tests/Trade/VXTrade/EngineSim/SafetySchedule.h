@@ -301,15 +301,12 @@ private:
             return fmt::format("resume {}", r->getID());
         }
         case 16: {
-            // The front drops every connection; the account logs in again on its own.
-            const auto logins = [&] {
-                size_t n = 0;
-                for (const auto& r : front.received()) n += r.name == "ReqUserLogin";
-                return n;
-            };
-            const size_t before = logins();
+            // The front drops every connection; the account logs in again on
+            // its own, in a new session (until the drop is heard it still reads
+            // as logged in, and another account's login may come first).
+            const int session = a.getSessionId();
             front.disconnectAll();
-            if (!eventually([&] { return logins() > before && a.isLogined(); }, ms(20000)))
+            if (!eventually([&] { return a.getSessionId() != session && a.isLogined(); }, ms(20000)))
                 m_broken = "no login after the front dropped the connection";
             return "disconnect";
         }

@@ -1,11 +1,15 @@
 // The safety schedule over account roots, some carrying rules, chases and stop
 // parameters, some closing a position, and again with condition orders among
 // them, with the market moving the stop watchers, with month rolls, and
-// with spread orders, on fixed seeds. VX_SCHEDULE_SEED replays one seed;
-// VX_SCHEDULE_RUNS adds that many seeds after the fixed ones.
+// with spread orders, on fixed seeds and on fresh ones drawn every run (each
+// printed with the command that replays it). VX_SCHEDULE_SEED replays one
+// seed; VX_SCHEDULE_RUNS sets how many fresh seeds follow the fixed ones;
+// VX_SCHEDULE_STEPS sets the steps of a run. scripts/safety-long.sh runs
+// hundreds of fresh seeds at 240 steps.
 
 #include <cstdlib>
 #include <iostream>
+#include <random>
 
 #include "AccountSim/SimHoldings.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
@@ -15,19 +19,48 @@
 namespace vxtest {
 namespace {
 
-// Fixed seeds, or the one of VX_SCHEDULE_SEED; VX_SCHEDULE_RUNS adds random ones.
-std::vector<uint32_t> scheduleSeeds() {
+// Fresh seeds of a run without VX_SCHEDULE_RUNS: each world and fresh seed is
+// a test of 3 to 4 s at 60 steps in the sanitized build (up to 10 s on a
+// loaded machine), so the 18 add about a minute, spread over parallel tests.
+constexpr uint32_t kFreshSeeds = 3;
+
+// A fresh seed is drawn when its test runs: the test list stays the same
+// between listing and running, the seed is the test's output. Its parameter
+// is -1, -2, ..., so that each fresh test has a name of its own in ctest.
+// Fixed seeds, then the fresh ones; or the one of VX_SCHEDULE_SEED.
+std::vector<int64_t> scheduleSeeds() {
     if (const char* one = std::getenv("VX_SCHEDULE_SEED"))
-        return {static_cast<uint32_t>(std::strtoul(one, nullptr, 10))};
-    std::vector<uint32_t> out{1, 2, 3, 4, 5, 6, 7, 8};
-    if (const char* runs = std::getenv("VX_SCHEDULE_RUNS"))
-        for (uint32_t i = 0, n = static_cast<uint32_t>(std::strtoul(runs, nullptr, 10)); i < n; ++i)
-            out.push_back(std::random_device()());
+        return {static_cast<int64_t>(std::strtoul(one, nullptr, 10))};
+    std::vector<int64_t> out{1, 2, 3, 4, 5, 6, 7, 8};
+    uint32_t fresh = kFreshSeeds;
+    if (const char* runs = std::getenv("VX_SCHEDULE_RUNS")) fresh = static_cast<uint32_t>(std::strtoul(runs, nullptr, 10));
+    for (uint32_t i = 1; i <= fresh; ++i) out.push_back(-static_cast<int64_t>(i));
     return out;
+}
+uint32_t freshSeed() {
+    // Above the fixed seeds.
+    std::random_device device;
+    return 1000 + std::uniform_int_distribution<uint32_t>(0, 999999999)(device);
+}
+
+// Steps a run: 60, or VX_SCHEDULE_STEPS.
+int scheduleSteps() {
+    if (const char* steps = std::getenv("VX_SCHEDULE_STEPS")) return static_cast<int>(std::strtol(steps, nullptr, 10));
+    return 60;
+}
+
+// The command that runs this test's world again on the seed, from the build folder.
+std::string replayCommand(uint32_t seed, int steps) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string world = test ? test->name() : "*";
+    world = world.substr(0, world.find('/'));
+    return fmt::format("cd tests/Trade/VXTrade && VX_SCHEDULE_SEED={} VX_SCHEDULE_STEPS={} TZ=Asia/Shanghai "
+                       "./test_VXTradeAccountSim --gtest_filter='Seeds/SafetyScheduleTest.{}/*'",
+                       seed, steps, world);
 }
 
 // One seed a run, each on a fresh broker and account.
-class SafetyScheduleTest : public OrdersSimTest, public ::testing::WithParamInterface<uint32_t> {
+class SafetyScheduleTest : public OrdersSimTest, public ::testing::WithParamInterface<int64_t> {
 protected:
     void SetUp() override {
         OrdersSimTest::SetUp();
@@ -45,9 +78,13 @@ protected:
 
     // One run of the schedule on the seed; with strategies, reverse orders
     // and grids join the roots; with conditions, condition orders of u1.
-    void runSchedule(uint32_t seed, bool strategies, bool conditions, bool watchers = false,
+    void runSchedule(int64_t param, bool strategies, bool conditions, bool watchers = false,
                      bool groupRolls = false, bool spreads = false) {
-        std::cout << "schedule seed " << seed << std::endl;
+        const uint32_t seed = param < 0 ? freshSeed() : static_cast<uint32_t>(param);
+        const int steps = scheduleSteps();
+        std::cout << "schedule seed " << seed << ", " << steps << " steps; replay from the build folder: "
+                  << replayCommand(seed, steps)
+                  << std::endl;
         if (spreads) addInvestor("u3");
         auto a = ready(2, "u1");
         const std::shared_ptr<Account> u3 = spreads ? ready(4, "u3") : nullptr;
@@ -99,8 +136,8 @@ protected:
             {front, a, place, placePriced, placeWithRules, placeClose, strategies, conditions ? a->getID() : 0, watchers,
              group, u3},
             seed);
-        const std::string broken = schedule.run(60);
-        EXPECT_TRUE(broken.empty()) << broken << "\nreplay: VX_SCHEDULE_SEED=" << seed;
+        const std::string broken = schedule.run(steps);
+        EXPECT_TRUE(broken.empty()) << broken << "\nreplay from the build folder: " << replayCommand(seed, steps);
         // The trees the run reloaded are no roots of the fixture; month rolls
         // are not in the account's lists that its clearing releases.
         for (const auto& r : schedule.roots()) {

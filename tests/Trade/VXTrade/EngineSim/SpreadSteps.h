@@ -103,8 +103,17 @@ public:
         default: {
             // The legs go out while the front drops every connection.
             const std::string what = order();
+            // Both accounts log in anew, each in a new session: until the drop
+            // is heard they still read as logged in, and the next step's
+            // orders would meet it.
+            const int session = m_account->getSessionId(), other = m_other->getSessionId();
             m_front.disconnectAll();
-            if (!eventually([&] { return m_account->isLogined() && m_other->isLogined(); }, ms(20000)))
+            if (!eventually(
+                    [&] {
+                        return m_account->getSessionId() != session && m_other->getSessionId() != other &&
+                               m_account->isLogined() && m_other->isLogined();
+                    },
+                    ms(20000)))
                 m_broken = "no login after the front dropped the connection";
             return what + " and disconnect";
         }
@@ -160,7 +169,16 @@ public:
                     return fmt::format("{} works and traded more than {} of leg {}", id, asked, leg);
             }
             // 4. nothing working once ended.
-            if (r->isEnd() && !working.empty()) return id + " still works after it ended";
+            if (r->isEnd() && !working.empty()) {
+                std::string legs;
+                for (const auto& f : finals)
+                    for (int32_t key : keysOf(*f))
+                        if (const auto rec = record(key))
+                            legs += fmt::format("; leg {} final {} flags {:#x} request {} key {} status {} {}/{}",
+                                                legOf(*f), f->getID(), f->getFlags(), f->getRequestID(), key,
+                                                static_cast<int>(rec->status), rec->tradedVolume, rec->volume);
+                return fmt::format("{} still works after it ended (flags {:#x}){}", id, r->getFlags(), legs);
+            }
         }
         // 5. each leg trade counted once.
         if (!eventually([&] { return brokerTraded() == legsTraded(); }, ms(5000)))

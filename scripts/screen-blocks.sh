@@ -8,8 +8,8 @@
 #      one (each order read from the rows' text), "全清 <<" empties it and
 #      "删除" (answered yes) removes it; then list B keeps two contracts.
 #   2. "自定义套利" opens "自定义套利管理": "新建板块" makes the spread list S,
-#      "新建套利" builds into it two intertemporal spreads (zaa2501 and
-#      zaa2502 ticked in both legs) and the three-leg custom spread C3
+#      "新建套利" builds into it two intertemporal spreads (the variety zaa's first
+#      two months ticked in both legs) and the three-leg custom spread C3
 #      (rb2410, m2409, m2501; its first leg's market value moves with the
 #      simulated quotes), "修改" changes C3's name and formula; in the list M
 #      the intertemporal spread m2501-m2409. A spread order on C3 from the
@@ -23,7 +23,7 @@
 #   3. After the program ended, "local.db" holds the lists and spreads (A and
 #      the deleted spread, made and deleted within one save period, have no
 #      row or a marked one); the next start shows both editors' rows as they
-#      were left; B and zaa2502-zaa2501, deleted then, stay as rows marked
+#      were left; B and the later-earlier zaa spread, deleted then, stay as rows marked
 #      DELETED.
 # No assert record is written. Screenshots go to OUT (default /tmp/halvane-blocks).
 # Usage: scripts/screen-blocks.sh [BUILD_DIR] [OUT]
@@ -476,8 +476,8 @@ wait_app_end 300 || fail "the program did not end"; code=$APP_CODE
 # 3. The store, then the next start.
 LOCALDB=$(find "$INST/User" -name local.db | head -n 1)
 [ -n "$LOCALDB" ] || fail "no local.db"
-python3 - "$LOCALDB" <<'EOF' || fail "local.db does not hold the lists and spreads as left"
-import json, sqlite3, sys
+python3 - "$LOCALDB" "$OUT/kept-spread" <<'EOF' || fail "local.db does not hold the lists and spreads as left"
+import json, re, sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 blocks = {name: (kind, json.loads(text)["cb0"], deleted)
           for name, kind, text, deleted in db.execute("SELECT NAME, TYPE, JSON, DELETED FROM BLOCKS")}
@@ -490,10 +490,19 @@ spreads = {json.loads(text)["h"]: (json.loads(text)["aci5"], deleted)
            for text, deleted in db.execute("SELECT JSON, DELETED FROM ARBCODES")}
 print("ARBCODES:", spreads)
 assert spreads["C3M"] == ("A-B+C", 0), "C3M is not kept with its new formula"
-assert spreads["zaa2502-zaa2501"] == ("A-B", 0), "zaa2502-zaa2501 is not kept"
+# The variety's first two months (their numbers follow the demo's trading day):
+# the later-earlier spread is kept, the other was deleted.
+pairs = [n for n in spreads if re.fullmatch(r"zaa\d{4}-zaa\d{4}", n)]
+kept = [n for n in pairs if n.split("-")[0] > n.split("-")[1]]
+assert len(kept) == 1, "no later-earlier zaa spread: %s" % pairs
+kept = kept[0]
+first, second = kept.split("-")[1], kept.split("-")[0]
+assert spreads[kept] == ("A-B", 0), kept + " is not kept"
 # Deleted within its first save period: no row, or one marked deleted.
-assert spreads.get("zaa2501-zaa2502", ("", 1))[1] == 1, "the deleted spread is stored unmarked"
+assert spreads.get(first + "-" + second, ("", 1))[1] == 1, "the deleted spread is stored unmarked"
+open(sys.argv[2], "w").write(kept)
 EOF
+KEPT=$(cat "$OUT/kept-spread")
 
 start_session
 open_editor 自定义板块管理 "$BTN_WATCH_X"
@@ -527,9 +536,9 @@ rows=$(sqlite3 "$LOCALDB" "SELECT NAME || '|' || DELETED FROM BLOCKS WHERE NAME 
 echo "local.db after the second run: $(echo "$rows" | tr '\n' ' ')"
 [ "$rows" = "$(printf 'B|1\nS|0')" ] || fail "local.db does not mark B deleted and keep S"
 rows=$(sqlite3 "$LOCALDB" "SELECT json_extract(JSON, '$.h') || '|' || DELETED FROM ARBCODES
-                           WHERE json_extract(JSON, '$.h') IN ('C3M', 'zaa2502-zaa2501') ORDER BY 1;")
+                           WHERE json_extract(JSON, '$.h') IN ('C3M', '$KEPT') ORDER BY 1;")
 echo "spreads after the second run: $(echo "$rows" | tr '\n' ' ')"
-[ "$rows" = "$(printf 'C3M|0\nzaa2502-zaa2501|1')" ] || fail "local.db does not mark the spread deleted and keep C3M"
+[ "$rows" = "$(printf 'C3M|0\n%s|1' "$KEPT")" ] || fail "local.db does not mark the spread deleted and keep C3M"
 echo "3. local.db holds the lists and spreads; the next start shows them as left; rows deleted then are marked"
 if grep -h -e ":assert" "$INST"/Log/Halvane_*.log; then fail "assert records above"; fi
 echo "all checks passed"

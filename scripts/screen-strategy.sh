@@ -30,9 +30,11 @@ session first
 close_main
 [ -f "$LOCALDB" ] || fail "the first run made no local.db"
 # The login account is 1 (the account manager never hands that id out); its
-# orders are filed under the broker's trading day.
+# orders are filed under the broker's trading day, the demo clock's (the day
+# its confirmed statement is carried to).
 ACC=1
-DAY=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1], encoding="utf-8"))["day"])' "$INST/Accounts.json")
+DAY=$(control "confirmed 9999 u1" | sed -n 's/^ok \([0-9]\{8\}\)$/\1/p')
+[ -n "$DAY" ] || fail "the broker names no trading day: $(control "confirmed 9999 u1")"
 # The tool runs the program's engine: its records (an assert among them) go to
 # its standard error.
 ID=$("$BUILD/tools/seed/seed_grid_strategy" "$INST/User/u1" "$ACC" "$DAY" rb2410 SHFE 1 3400 1 2> "$OUT/seed.log") ||

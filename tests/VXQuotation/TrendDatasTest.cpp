@@ -10,6 +10,7 @@
 
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXLocalTime.h"
+#include "VXQuotation/MarketClock.h"
 #include "VXQuotation/QuoteData.h"
 #include "VXQuotation/QuoteDataMgr.h"
 #include "VXQuotation/Trend/TrendDatas.h"
@@ -24,12 +25,18 @@ constexpr int32_t kDay = 20250602;
 class TrendStore : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The local trading day is the replies' own: trends of another day
+        // count as past days.
+        MarketClock::set(std::make_shared<FixedMarketClock>(FixedMarketClock::atLocal(2025, 6, 2, 9, 30, 0)));
         key = CodeKey(std::make_shared<VXCodeKey>(kMarket, code()));
         TrendDatasManager::getInstance().setRequester(
             [this](const CodeKey& k, uint16_t from) { requests.push_back({k, from}); });
         CompanyMsgCenter::getInstance().takePending();
     }
-    void TearDown() override { TrendDatasManager::getInstance().setRequester(nullptr); }
+    void TearDown() override {
+        TrendDatasManager::getInstance().setRequester(nullptr);
+        MarketClock::set(nullptr);
+    }
 
     // Each test its own instrument: the manager never forgets one.
     std::string code() const { return std::string("rb") + ::testing::UnitTest::GetInstance()->current_test_info()->name(); }

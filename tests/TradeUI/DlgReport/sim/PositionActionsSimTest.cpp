@@ -244,16 +244,24 @@ TEST_F(PositionActionsSim, FrozenLotsLimitReverseAndLockUnlessCancelledFirst) {
     ASSERT_TRUE(eventually([&] { return !sent("u1", before).empty(); }));
     EXPECT_EQ(sent("u1", before), (std::vector<Sent>{{"rb2410", '1', '0', 2}})) << "lock sells to open the available";
 
+    // "t11" on would cancel the resting close, an order of another tree: with
+    // no confirmation to name it the reverse is refused and nothing goes.
     settings(R"({"t9":false,"t11":true,"t4":1})");
     before = sent("u1").size();
+    boxes.seen.clear();
+    boxes.answer({L"确定"});
     grid->onBtnReverse(2);
-    ASSERT_TRUE(eventually([&] { return !sent("u1", before).empty(); }));
-    EXPECT_EQ(sent("u1", before).front(), (Sent{"rb2410", '1', '0', 3})) << "the whole position";
+    ASSERT_TRUE(uiEventually([&] { return !boxes.seen.empty(); }));
+    EXPECT_NE(flat(boxes.seen[0].text).find(L"平仓需先撤销委托："), std::wstring::npos) << seenText();
+    drain(a);
+    EXPECT_EQ(sent("u1", before).size(), 1u) << "only the drain's marker";
 }
 
 // With a close of 1 of the 3 lots resting ("t4" 1: the opening leg goes
-// first and carries the volume): "t11" on reverses all 3 and cancels the
-// resting close; off, only the 2 available, and the resting close stays.
+// first and carries the volume): "t11" on would cancel the resting close, an
+// order of another tree, and with no confirmation to name it the reverse is
+// refused (nothing goes, the close stays); off, only the 2 available go, and
+// the resting close stays.
 TEST_F(PositionActionsSim, T11DecidesWhetherAReverseTakesTheFrozenLots) {
     struct Case {
         const char* t11;
@@ -262,7 +270,7 @@ TEST_F(PositionActionsSim, T11DecidesWhetherAReverseTakesTheFrozenLots) {
         int volume;
         char restingState;  // the resting close's status at the broker afterwards
     };
-    const Case cases[] = {{"true", 2, "u1", 3, THOST_FTDC_OST_Canceled},
+    const Case cases[] = {{"true", 2, "u1", 0, THOST_FTDC_OST_NoTradeQueueing},
                           {"false", 3, "u2", 2, THOST_FTDC_OST_NoTradeQueueing}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t11);
@@ -271,10 +279,19 @@ TEST_F(PositionActionsSim, T11DecidesWhetherAReverseTakesTheFrozenLots) {
         ASSERT_TRUE(restingClose(a, 1));
         select(rbLong());
         const size_t before = sent(c.user).size();
+        boxes.seen.clear();
+        if (c.volume == 0) boxes.answer({L"确定"});
         grid->onBtnReverse(2);
-        ASSERT_TRUE(eventually([&] { return !sent(c.user, before).empty(); }));
-        EXPECT_EQ(sent(c.user, before).front(), (Sent{"rb2410", '1', '0', c.volume}));
-        drain(a);
+        if (c.volume == 0) {
+            ASSERT_TRUE(uiEventually([&] { return !boxes.seen.empty(); }));
+            EXPECT_NE(flat(boxes.seen[0].text).find(L"平仓需先撤销委托："), std::wstring::npos) << seenText();
+            drain(a);
+            EXPECT_EQ(sent(c.user, before).size(), 1u) << "only the drain's marker";
+        } else {
+            ASSERT_TRUE(eventually([&] { return !sent(c.user, before).empty(); }));
+            EXPECT_EQ(sent(c.user, before).front(), (Sent{"rb2410", '1', '0', c.volume}));
+            drain(a);
+        }
         EXPECT_TRUE(eventually([&] { return restingState(c.user) == c.restingState; })) << restingState(c.user);
     }
 }

@@ -364,9 +364,7 @@ wait_for "away; idshot $MAIN 2-arb-orders-empty && arb_orders_front 2-arb-orders
   fail "the tab 套利委托 did not bring the spread order report to the front"
 [ -z "$(red_rows 2-arb-orders-empty "$ARB_ORDERS")" ] || fail "套利委托 lists a buy before the order"
 # A spread order on C3M from the order form puts it in use. Its legs' varieties
-# trade: out of hours the order gate refuses a spread.
-[ "$(control 'status SHFE rb 2')" = ok ] && [ "$(control 'status DCE m 2')" = ok ] ||
-  fail "the broker refused the legs' statuses"
+# trade: the demo's broker tells every login that all products trade.
 click_in "$MAIN" $ORDER_TAB
 click_in "$MAIN" $ORDER_SPREAD
 type_for_drop C3M 2-order-drop "$(echo $ORDER_SPREAD_ROW | awk '{print $1 - 40, $2 - 8}') 80 16"

@@ -8,6 +8,7 @@
 
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/LocalData/LocalIds.h"
+#include "Halvane/LocalData/RowJson.h"
 #include "Halvane/LocalData/WriteAheadJournal.h"
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/Logs/TradingDay.h"
@@ -16,17 +17,6 @@
 #include "VXUtility/Sqlite/DBSqlite.h"
 
 namespace {
-
-template <class Save>
-bool textOfSave(Save&& save, std::string& out) {
-    JDocMut doc;
-    doc.create();
-    save(static_cast<JObjMut&>(doc));
-    JsonText text(doc);
-    if (!text.isValid()) return false;
-    out = text.text();
-    return true;
-}
 
 // The record's buffer is kept per thread: the sending path allocates once.
 thread_local std::string t_framed;
@@ -51,7 +41,7 @@ bool LocalData::writeAhead(const std::shared_ptr<StoredRootOrder>& root, const s
     row.orderLid = LocalIds::OrderLID.load();
     row.requestId = LocalIds::RequestID.load();
     // The caller holds the root's lock exclusively: the save reads it as is.
-    if (!textOfSave([&](JObjMut& obj) { root->save(obj); }, row.json)) {
+    if (!localdata::rowJson([&](JObjMut& obj) { root->save(obj); }, row.json)) {
         VXLOG_ERR("journal: root order {} has no JSON form", row.id);
         return false;
     }
@@ -62,7 +52,7 @@ bool LocalData::writeAhead(const std::shared_ptr<StoredRootOrder>& root, const s
         s.posDirection = spl->getPosDirection();
         s.hedgeType = spl->getHedgeType();
         s.deleted = spl->isDeleted();
-        if (!textOfSave([&](JObjMut& obj) { spl->save(obj); }, s.json)) {
+        if (!localdata::rowJson([&](JObjMut& obj) { spl->save(obj); }, s.json)) {
             VXLOG_ERR("journal: a watcher of {} has no JSON form", s.tradeCode);
             return false;
         }

@@ -5,10 +5,12 @@
 // was taken.
 
 #include <cmath>
+#include <utility>
 #include <sqlite3.h>
 
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/LocalData/LocalIds.h"
+#include "Halvane/LocalData/RowJson.h"
 #include "Halvane/Logs/TradingDay.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -16,19 +18,12 @@
 
 namespace {
 
-// The compact JSON text of an object's save into an empty object.
+// The row's JSON text; a save without one is reported.
 template <class Save>
 bool jsonOf(Save&& save, std::string& out) {
-    JDocMut doc;
-    doc.create();
-    save(static_cast<JObjMut&>(doc));
-    JsonText text(doc);
-    if (!text.isValid()) {
-        VXLOG_ERR("local.db: an object has no JSON form");
-        return false;
-    }
-    out = text.text();
-    return true;
+    if (localdata::rowJson(std::forward<Save>(save), out)) return true;
+    VXLOG_ERR("local.db: an object has no JSON form");
+    return false;
 }
 
 // Steps a bound statement; a result other than done is reported. The

@@ -36,7 +36,7 @@ std::wstring getUniqueArbName(std::wstring_view name) {
 
 void ArbStepMerge::addLeg(double step, uint8_t decimals, int32_t expireDate) {
     if (expireDate > 0 && (m_expire == 0 || expireDate < m_expire)) m_expire = expireDate;
-    const bool usable = isValidNumber(step) && step >= arbnew::kStepEpsilon;
+    const bool usable = isUsableStep(step);
     if (m_legs++ == 0) {
         m_first = step;
         m_firstDecimals = m_decimals = decimals;
@@ -53,6 +53,8 @@ void ArbStepMerge::addLeg(double step, uint8_t decimals, int32_t expireDate) {
     m_running = m_usable ? std::min(m_running, step) : step;
     m_usable = true;
 }
+
+bool ArbStepMerge::isUsableStep(double step) { return isValidNumber(step) && step >= arbnew::kStepEpsilon; }
 
 double ArbStepMerge::mergedStep() const {
     // No leg gives a step: the caller refuses the spread.

@@ -40,6 +40,8 @@ public:
     // The earliest expiry of the legs; 0 when none has one.
     int32_t expireDate() const { return m_expire; }
 
+    // A leg's step that can price a spread: a valid number of at least 1e-6.
+    static bool isUsableStep(double step);
     // The d = 0 rule on its own: 5 → 1, 20 → 10, 25 → 1.
     static double powerOfLowestDigit(double step);
 

@@ -79,8 +79,7 @@ bool DlgSubArbitrageIntertemporal::getArbCodeInfo(ArbCodeInfo& arb, const ArbFor
                    to_utf8String(infoA->getName()), to_utf8String(infoB->getName()));
         return false;
     }
-    const bool aUsable = isValidNumber(infoA->priceTick) && infoA->priceTick >= 1e-6;
-    const CodeInfoPtr& stepLeg = aUsable ? infoA : infoB;
+    const CodeInfoPtr& stepLeg = ArbStepMerge::isUsableStep(infoA->priceTick) ? infoA : infoB;
     arb.priceTick = stepLeg->priceTick;
     arb.priceDecimals = stepLeg->priceDecimals;
     arb.setExpireDate(expiry.expireDate());

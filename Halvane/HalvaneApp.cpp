@@ -1,5 +1,6 @@
 #include "Halvane/HalvaneApp.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <spawn.h>
 
 #include <cstdio>
@@ -76,8 +77,24 @@ int HalvaneApp::onInit() {
     char themePath[kMaxPath];
     mformat(themePath, sizeof themePath, "{}/UICfg/Themes.json", PathConfig::getInstance().dirCfgA());
     MainThemes::load(m_mainTheme, themePath);
+    loadIcon();
     queryMasterVersion();
     return 0;
+}
+
+void HalvaneApp::loadIcon() {
+    // The window classes registered after this step give every top-level window the icon.
+    char file[kMaxPath];
+    mformat(file, sizeof file, "{}/Icon.png", PathConfig::getInstance().dirResA());
+    GError* error = nullptr;
+    GdkPixbuf* icon = gdk_pixbuf_new_from_file(file, &error);
+    if (!icon) {
+        VXLOG_WARN("no program icon {}: {}", file, error ? error->message : "");
+        if (error) g_error_free(error);
+        return;
+    }
+    // Kept for the life of the process, as the window classes are.
+    setIcon(reinterpret_cast<HICON>(icon));
 }
 
 void HalvaneApp::readVersions() {

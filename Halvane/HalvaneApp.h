@@ -40,6 +40,8 @@ public:
     // The file version (compiled in), then the version the program runs as:
     // the installed one. onInit's version step.
     void readVersions();
+    // onInit's icon step: Res/Icon.png for the window classes, a warning without it.
+    void loadIcon();
     // The version the program started as; an "assert" while it is 0.
     const Version& getAppVersion() const;
     const std::wstring& getAppVersionText() const { return m_appVersionText; }

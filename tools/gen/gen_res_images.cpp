@@ -7,7 +7,7 @@
 // quote-box button (collapse and expand, 16 by 16), the limit-price marks of the
 // quote boxes (14 by 14) and the main frame's two half buttons (four 20 by 46
 // states: normal, disabled, pressed, under the mouse), and the rule manager's three
-// compact buttons (three 20 by 20 states). The build
+// compact buttons (three 20 by 20 states), and the program's icon (128 by 128). The build
 // runs it into each Res folder.
 //   vx_gen_res_images <Res folder>
 
@@ -508,6 +508,53 @@ bool detailIcon(const std::string& dir) {
     return finish(cr, s, dir + "/BtnDetail.png");
 }
 
+// The program's icon (128 by 128, drawn smaller where it is shown): a rounded blue
+// square with three rising candles and a white trend line over them; the window
+// manager, the title band and the about box all scale this one picture.
+bool appIcon(const std::string& dir) {
+    cairo_surface_t* s;
+    cairo_t* cr = begin(&s, 128, 128);
+    const double r = 22;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 128 - 4 - r, 4 + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, 128 - 4 - r, 128 - 4 - r, r, 0, M_PI / 2);
+    cairo_arc(cr, 4 + r, 128 - 4 - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, 4 + r, 4 + r, r, M_PI, 1.5 * M_PI);
+    cairo_close_path(cr);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 4, 0, 124);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.16, 0.45, 0.86);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.06, 0.22, 0.52);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    // Candles: a wick and a body each, red rising and green falling as the quotes colour them.
+    struct Candle {
+        double x, wickTop, wickBottom, bodyTop, bodyBottom;
+        Rgb colour;
+    } const candles[] = {{34, 62, 100, 70, 92, {0.20, 0.78, 0.42}},
+                         {64, 44, 92, 52, 80, {0.96, 0.30, 0.26}},
+                         {94, 24, 76, 30, 62, {0.96, 0.30, 0.26}}};
+    for (const Candle& c : candles) {
+        cairo_set_source_rgb(cr, c.colour.r, c.colour.g, c.colour.b);
+        cairo_set_line_width(cr, 3);
+        cairo_move_to(cr, c.x, c.wickTop);
+        cairo_line_to(cr, c.x, c.wickBottom);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, c.x - 8, c.bodyTop, 16, c.bodyBottom - c.bodyTop);
+        cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, 20, 104);
+    cairo_line_to(cr, 48, 82);
+    cairo_line_to(cr, 74, 90);
+    cairo_line_to(cr, 108, 40);
+    cairo_stroke(cr);
+    return finish(cr, s, dir + "/Icon.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -530,6 +577,6 @@ int main(int argc, char** argv) {
                     stateIcon(dir, "BtnStrategyDel.png", 3, 'x') && stateIcon(dir, "BtnPlay.png", 3, '>') &&
                     stateIcon(dir, "BtnPause.png", 3, '=') && stateIcon(dir, "BtnStop.png", 3, 's') &&
                     stateIcon(dir, "BtnMod4.png", 4, '/') && detailIcon(dir) &&
-                    lockBox(dir, "BtnLocked.png", true) && lockBox(dir, "BtnUnlocked.png", false);
+                    lockBox(dir, "BtnLocked.png", true) && lockBox(dir, "BtnUnlocked.png", false) && appIcon(dir);
     return ok ? 0 : 1;
 }

@@ -38,7 +38,7 @@ TEST(FontConfigTest, FaceNamesOfThemesResolveToTheShippedFonts) {
     struct Case {
         const char* name;
         const char* family;
-    } cases[] = {{"黑体", "WenQuanYi Zen Hei"},   {"宋体", "WenQuanYi Zen Hei"},
+    } cases[] = {{"黑体", "WenQuanYi Zen Hei"},   {"宋体", "WenQuanYi Zen Hei Mono"},
                  {"微软雅黑", "WenQuanYi Zen Hei"}, {"Arial", "Liberation Sans"},
                  {"Times New Roman", "Liberation Serif"}};
     for (const Case& c : cases) EXPECT_EQ(resolvedFamily(c.name), c.family) << c.name;
@@ -49,6 +49,36 @@ TEST(FontConfigTest, FaceNamesOfThemesResolveToTheShippedFonts) {
     char line[256] = {};
     ASSERT_NE(std::fgets(line, sizeof line, pipe.get()), nullptr);
     EXPECT_NE(std::string(line).find("WenQuanYi Zen Hei"), std::string::npos) << line;
+}
+
+// Width in pixels of a line laid out in a face at 12 px.
+int lineWidth(const char* family, const char* utf8) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* ctx = pango_font_map_create_context(map);
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, family);
+    pango_font_description_set_absolute_size(desc, 12 * PANGO_SCALE);
+    PangoLayout* layout = pango_layout_new(ctx);
+    pango_layout_set_font_description(layout, desc);
+    pango_layout_set_text(layout, utf8, -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    pango_font_description_free(desc);
+    g_object_unref(ctx);
+    return w;
+}
+
+// The statements' face keeps the broker's columns: a CJK character is two cells, every
+// ASCII character one, so lines of the same cell count end at the same pixel.
+TEST(FontConfigTest, FixedWidthFaceLaysCjkInTwoCellsAndAsciiInOne) {
+    const char* const lines[] = {"期初结存 Balance b/f：", "出 入 金 Deposit/W：  ", "|  合约  |   1000.00 |",
+                                 "| ag2606 |      0.00 |", "----------------------"};
+    const int width = lineWidth("宋体", lines[4]);
+    ASSERT_GT(width, 0);
+    for (const char* line : lines) EXPECT_EQ(lineWidth("宋体", line), width) << line;
+    // The proportional face does not: the check above is not vacuous.
+    EXPECT_NE(lineWidth("黑体", "| ag2606 |      0.00 |"), lineWidth("黑体", "----------------------"));
 }
 
 class TextPaintTest : public vxtest::UIFixture, public ::testing::WithParamInterface<uint32_t> {};

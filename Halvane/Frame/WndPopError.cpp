@@ -2,6 +2,8 @@
 
 #include "Halvane/Frame/MainWnd.h"
 #include "Platform/UI/UIPlatform.h"
+#include "VXCtrl/Render/VXDC.h"
+#include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXApp.h"
 
 namespace {
@@ -39,9 +41,34 @@ bool exiting() {
 
 DlgPopError::DlgPopError() {
     addChild(&m_label);
+    // Without the theme's panel the window showed black behind the text.
+    if (VXUITheme* theme = getCurrentTheme()) {
+        setStyle(&theme->fontPanel);
+        m_label.setLabelStyle(&theme->keyLabel);
+    }
+    m_icon = VXBitmap::create(L"Error.png");
 }
 
-void DlgPopError::onSize() { m_label.setRect(getRect()); }
+int DlgPopError::scaled(int units, bool vertical) const {
+    const VXWnd* wnd = getWnd();
+    return static_cast<int>(units * (wnd ? (vertical ? wnd->getScaleY() : wnd->getScaleX()) : 1.0f));
+}
+
+// The error box's measures (96-DPI units): a 20 margin, the 25 icon, 10 before the text.
+void DlgPopError::onSize() {
+    const RECT r = getRect();
+    m_label.setRect(RECT{r.left + scaled(20 + 25 + 10, false), r.top + scaled(16, true), r.right - scaled(20, false),
+                         r.bottom - scaled(16, true)});
+}
+
+void DlgPopError::onPaint(VXDC& dc, const RECT&) {
+    if (VXUITheme* theme = getCurrentTheme(); theme && !theme->fontPanel.background.isNone())
+        dc.clear(theme->fontPanel.background);
+    if (!m_icon || !m_icon->image()) return;
+    const int left = getRect().left + scaled(20, false), top = getRect().top + scaled(16, true);
+    dc.drawBitmap(m_icon.get(), RECT{left, top, left + scaled(m_icon->getWidth(), false),
+                                     top + scaled(m_icon->getHeight(), true)});
+}
 
 WndPopError::WndPopError() : VXWnd(L"错误信息", kStyle, nullptr), m_logic(workArea, mainRect, exiting) {
     setRoot(&m_panel);
@@ -73,9 +100,10 @@ void WndPopError::showRecord(const Logs::LogMsg& record) {
     p.setWindowText(m_hwnd, m_logic.caption());
     show(kShowNoActivateTopmost);
     setRect(rect);
-    // A running timer is replaced.
+    // A running timer is replaced; a pinned window (clicked, or an order or money
+    // fault) runs none.
     if (m_timerId) killTimer(&m_panel, kAutoCloseTimer);
-    m_timerId = setTimer(&m_panel, kAutoCloseTimer, m_logic.timerMs());
+    m_timerId = m_logic.timerRunning() ? setTimer(&m_panel, kAutoCloseTimer, m_logic.timerMs()) : 0;
     m_panel.setText(m_logic.body());
 }
 

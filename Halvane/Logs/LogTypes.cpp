@@ -209,3 +209,17 @@ const wchar_t* LogTypeName(uint32_t id) {
                                       [](const LogTypeEntry& e, uint32_t v) { return e.id < v; });
     return (it != end && it->id == id) ? it->name : L"";
 }
+
+bool LogTypeIsOrderOrMoneyFault(uint32_t id) {
+    // Order sends, modifications and cancels (the session's, the broker's and the
+    // trader's own), exercise and self-trade orders, deposits and withdrawals, and
+    // the orders the program generates for the trader: ranges of the table above.
+    const struct {
+        uint32_t first, last;
+    } kRanges[] = {{102, 104}, {204, 209}, {244, 248}, {3304, 3327}, {3329, 3329}, {3340, 3341},
+                   {3343, 3345}, {3351, 3356}, {3358, 3361}, {3500, 3504}, {5000, 5012}, {5100, 5101},
+                   {5200, 5203}};
+    for (const auto& r : kRanges)
+        if (id >= r.first && id <= r.last) return LogTypeName(id)[0] != L'\0';
+    return false;
+}

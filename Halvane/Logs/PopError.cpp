@@ -30,8 +30,10 @@ bool PopErrorLogic::showRecord(const Logs::LogMsg& record) {
     rect_.top = area.bottom - static_cast<int>(kHeight * scaleY_);
 
     shown_ = true;
+    // An order or money fault must not pass unseen: it stays as if clicked.
+    if (LogTypeIsOrderOrMoneyFault(static_cast<uint32_t>(record.type))) pinned_ = true;
     // A running timer is replaced; a pinned window keeps showing new records.
-    timerRunning_ = true;
+    timerRunning_ = !pinned_;
     timerMs_ = static_cast<uint32_t>(TimingProfile::getInstance().popErrorAutoClose.count());
     body_ = fmt::format(L"{}: {}", LogTypeName(static_cast<uint32_t>(record.type)), record.text);
     return true;

@@ -36,7 +36,8 @@ public:
     // The window's current scale (DPI / 96); 1.0 until it has been created.
     void setScale(double x, double y);
 
-    // Shows the record: caption, body, placement, and (re)starts the timer.
+    // Shows the record: caption, body, placement, and (re)starts the timer; an
+    // order or money fault pins the window instead (LogTypeIsOrderOrMoneyFault).
     // False when nothing is shown (shutting down).
     bool showRecord(const Logs::LogMsg& record);
 

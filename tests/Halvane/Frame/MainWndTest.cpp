@@ -24,6 +24,7 @@
 #include "Halvane/UIBaseFactory.h"
 #include "Include/VXTiming.h"
 #include "Platform/Power/SleepWatch.h"
+#include "Platform/UI/UIPlatform.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
 #include "VXCtrl/WinDock/VXNotePanel.h"
@@ -425,12 +426,13 @@ TEST_F(MainWndTest, PowerEventsAreLoggedAndAResumeQueuesBothReconnectsWithoutAnA
 
 TEST_F(MainWndTest, ErrorRecordShowsInThePopUpUntilItsTimerUnlessClicked) {
     open();
-    Logs::getInstance().addErrorText(102, L"8001", L"资金不足");
+    // A query failure (211) closes itself; an order fault (102) waits for the trader.
+    Logs::getInstance().addErrorText(211, L"8001", L"查询失败");
     settle();
     WndPopError& pop = wnd->popError();
     ASSERT_TRUE(pop.getHWND() && hp->isWindowVisible(pop.getHWND()));
     EXPECT_EQ(hp->getWindowText(pop.getHWND()), L"错误信息:账号(8001)");
-    EXPECT_EQ(pop.panel().getText(), std::wstring(LogTypeName(102)) + L": 资金不足");
+    EXPECT_EQ(pop.panel().getText(), std::wstring(LogTypeName(211)) + L": 查询失败");
     EXPECT_TRUE(hp->isTopmost(pop.getHWND()));
 
     const uint64_t autoClose = static_cast<uint64_t>(TimingProfile::getInstance().popErrorAutoClose.count());
@@ -439,16 +441,28 @@ TEST_F(MainWndTest, ErrorRecordShowsInThePopUpUntilItsTimerUnlessClicked) {
     EXPECT_FALSE(pop.getHWND() && hp->isWindow(pop.getHWND()));
 
     // Clicked, it stays past its timer and shows the next record.
-    Logs::getInstance().addErrorText(102, L"", L"一");
+    Logs::getInstance().addErrorText(211, L"", L"一");
     settle();
     ASSERT_TRUE(pop.getHWND());
     vxtest::clickAt(*hp, pop.getHWND(), {20, 20});
     settle();
-    Logs::getInstance().addErrorText(102, L"", L"二");
+    Logs::getInstance().addErrorText(211, L"", L"二");
     hp->advanceClock(autoClose * 2);
     settle();
     ASSERT_TRUE(pop.getHWND() && hp->isWindowVisible(pop.getHWND()));
-    EXPECT_EQ(pop.panel().getText(), std::wstring(LogTypeName(102)) + L": 二");
+    EXPECT_EQ(pop.panel().getText(), std::wstring(LogTypeName(211)) + L": 二");
+    UIPlatform::get().postMessage(pop.getHWND(), WM_CLOSE, 0, 0);
+    settle();
+    EXPECT_FALSE(pop.getHWND() && hp->isWindow(pop.getHWND()));
+
+    // An order fault is never closed by the timer; the close box closes it.
+    Logs::getInstance().addErrorText(102, L"8001", L"资金不足");
+    settle();
+    ASSERT_TRUE(pop.getHWND() && hp->isWindowVisible(pop.getHWND()));
+    hp->advanceClock(autoClose * 3);
+    settle();
+    ASSERT_TRUE(pop.getHWND() && hp->isWindowVisible(pop.getHWND())) << "an order fault closed itself";
+    EXPECT_EQ(pop.panel().getText(), std::wstring(LogTypeName(102)) + L": 资金不足");
 }
 
 // An error raised while the screen is locked would show over the lock what it

@@ -1,7 +1,8 @@
 // The top-level windows a trader meets before and around the main window, painted
 // headless at 96 and 144 DPI against reference pictures (tests/Halvane/Frame/golden;
 // VX_UPDATE_GOLDEN=1 rewrites them): the login window with a saved login and a fixed
-// captcha, and the lock window over a login account.
+// captcha, the lock window over a login account, and the error pop-up with an
+// account's order fault.
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/DlgLock.h"
+#include "Halvane/Frame/WndPopError.h"
 #include "Halvane/Login/DlgLogin.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXConfig/Paths.h"
@@ -87,6 +89,19 @@ TEST_P(TopWindowsPictureTest, LockWindowOverALoginAccount) {
         hp->dispatchPending();
     }
     mgr.clear();
+}
+
+TEST_P(TopWindowsPictureTest, ErrorPopUpWithAnOrderFault) {
+    // The error icon comes from the Res folder beside this program.
+    PathConfig::getInstance().resetToExecutable(fs::read_symlink("/proc/self/exe").wstring());
+    PathConfig::getInstance().setInstallFolders();
+    WndPopError pop;
+    pop.showRecord(Logs::LogMsg(true, 102, L"8001", 0, L"报单被拒绝：资金不足。可用资金 12,350.00，所需保证金 18,420.00。"));
+    ASSERT_NE(pop.getHWND(), nullptr);
+    EXPECT_TRUE(pop.logic().isPinned());
+    EXPECT_TRUE(matches(pop, "pop-error"));
+    pop.destroyWnd();
+    hp->dispatchPending();
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, TopWindowsPictureTest, ::testing::Values(96u, 144u),

@@ -17,8 +17,9 @@ struct Screen {
     }
 };
 
-Logs::LogMsg record(const wchar_t* source, const wchar_t* text) {
-    return Logs::LogMsg(true, 102, source, 0, text);
+// A record of a query failure (type 211): not an order or money fault.
+Logs::LogMsg record(const wchar_t* source, const wchar_t* text, int32_t type = 211) {
+    return Logs::LogMsg(true, type, source, 0, text);
 }
 
 }  // namespace
@@ -33,7 +34,7 @@ TEST(PopError, CaptionNamesTheAccount) {
     for (const auto& c : cases) {
         ASSERT_TRUE(pop.showRecord(record(c.source, L"t")));
         EXPECT_EQ(pop.caption(), c.caption);
-        EXPECT_EQ(pop.body(), L"交易：下单: t");
+        EXPECT_EQ(pop.body(), L"交易：查询合约: t");
     }
 }
 
@@ -59,7 +60,7 @@ TEST(PopError, ClosesAfterTheLastRecordUnlessClicked) {
     Screen s;
     auto pop = s.make();
     for (const wchar_t* t : {L"1", L"2", L"3"}) pop.showRecord(record(L"", t));
-    EXPECT_EQ(pop.body(), L"交易：下单: 3");
+    EXPECT_EQ(pop.body(), L"交易：查询合约: 3");
     EXPECT_TRUE(pop.timerRunning());
     EXPECT_EQ(pop.timerMs(), 5000u);
     EXPECT_TRUE(pop.onTimer());  // unpinned: closes itself
@@ -71,7 +72,7 @@ TEST(PopError, ClosesAfterTheLastRecordUnlessClicked) {
     EXPECT_TRUE(pop.isPinned());
     EXPECT_FALSE(pop.timerRunning());
     pop.showRecord(record(L"", L"b"));
-    EXPECT_EQ(pop.body(), L"交易：下单: b");
+    EXPECT_EQ(pop.body(), L"交易：查询合约: b");
     EXPECT_FALSE(pop.onTimer());  // pinned: stays
     pop.onClose();
     EXPECT_FALSE(pop.isPinned());
@@ -83,4 +84,26 @@ TEST(PopError, NothingShowsDuringShutdown) {
     auto pop = s.make();
     EXPECT_FALSE(pop.showRecord(record(L"", L"t")));
     EXPECT_FALSE(pop.isShown());
+}
+
+// An order or money fault stays until the trader closes it; other records close
+// themselves. The close clears the pin, so a later query failure times out again.
+TEST(PopError, OrderAndMoneyFaultsStayUntilClosed) {
+    const struct {
+        int32_t type;
+        bool stays;
+    } cases[] = {{102, true},  {104, true},  {205, true},  {244, true},  {247, true},   {3306, true},
+                 {3358, true}, {3502, true}, {5101, true}, {5202, true}, {211, false},  {237, false},
+                 {1, false},   {3302, false}, {1500, false}, {105, false}, {99999, false}};
+    for (const auto& c : cases) {
+        Screen s;
+        auto pop = s.make();
+        ASSERT_TRUE(pop.showRecord(record(L"8001", L"t", c.type)));
+        EXPECT_EQ(pop.isPinned(), c.stays) << c.type;
+        EXPECT_EQ(pop.timerRunning(), !c.stays) << c.type;
+        EXPECT_EQ(pop.onTimer(), !c.stays) << c.type;
+        pop.onClose();
+        pop.showRecord(record(L"", L"t"));
+        EXPECT_TRUE(pop.timerRunning()) << c.type;
+    }
 }

@@ -10,7 +10,7 @@ PKGS=(
   libgtk-3-dev libxtst-dev libcanberra-dev libwebkit2gtk-4.1-dev xvfb openbox xdotool xsel x11-apps x11-utils fontconfig fonts-wqy-zenhei
   fonts-liberation2
   tinyproxy dante-server microsocks
-  lld-14 pango1.0-tools imagemagick bc
+  lld-14 pango1.0-tools imagemagick bc locales
 )
 
 missing=()
@@ -20,13 +20,17 @@ for p in "${PKGS[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# GTK's own texts (the file chooser) are shown in Chinese through this locale.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  echo "generating the locale zh_CN.UTF-8"
+  $SUDO localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi

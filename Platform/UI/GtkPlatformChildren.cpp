@@ -134,10 +134,14 @@ std::optional<std::wstring> GtkPlatform::runFileChooser(const FileChooserRequest
         VXLOG_ERR("no display for the file chooser \"{}\"", toUtf8(r.title));
         return std::nullopt;
     }
+    // Other programs' recent files have no place in a trading terminal's chooser: no
+    // "Recent" place, and the chooser opens in a folder.
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+    // The buttons in GTK's own words, translated by its catalogue as its places are.
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         toUtf8(r.title).c_str(), r.owner ? gtkWindow(r.owner) : nullptr,
-        r.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
-        r.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+        r.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, g_dgettext("gtk30", "_Cancel"),
+        GTK_RESPONSE_CANCEL, g_dgettext("gtk30", r.save ? "_Save" : "_Open"), GTK_RESPONSE_ACCEPT, nullptr);
     useScreenVisual(dialog);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);

@@ -1,6 +1,9 @@
 #include "Platform/UI/PlatformStart.h"
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <locale.h>
 #include <mutex>
 #include <system_error>
 
@@ -24,6 +27,30 @@ std::optional<std::filesystem::path> findFontConfig() {
     return std::nullopt;
 }
 
+bool chineseMessagesAvailable() {
+    locale_t probe = ::newlocale(LC_MESSAGES_MASK, kChineseMessages, static_cast<locale_t>(0));
+    if (!probe) return false;
+    ::freelocale(probe);
+    return true;
+}
+
+void useChineseMessages() {
+    if (!chineseMessagesAvailable()) {
+        VXLOG_WARN("locale {} is not installed: the toolkit's own texts stay in English", kChineseMessages);
+        return;
+    }
+    // LC_ALL would override LC_MESSAGES: its value moves to LANG, which every other
+    // category still follows, so only the messages change.
+    if (const char* all = std::getenv("LC_ALL"); all && *all) {
+        if (std::strncmp(all, "zh_CN", 5) == 0) return;
+        ::setenv("LANG", all, 1);
+        ::unsetenv("LC_ALL");
+    }
+    ::setenv("LC_MESSAGES", kChineseMessages, 1);
+    // A LANGUAGE list ("en_US:en") comes before LC_MESSAGES in gettext's choice.
+    ::setenv("LANGUAGE", "zh_CN", 1);
+}
+
 void prepareEnvironment() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -31,6 +58,7 @@ void prepareEnvironment() {
         // a second time and shift every click.
         ::setenv("GDK_SCALE", "1", 1);
         ::setenv("GDK_DPI_SCALE", "1", 1);
+        useChineseMessages();
         if (const char* given = std::getenv("FONTCONFIG_FILE"); given && *given) return;
         if (auto file = findFontConfig()) {
             ::setenv("FONTCONFIG_FILE", file->c_str(), 1);

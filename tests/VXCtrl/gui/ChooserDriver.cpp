@@ -64,6 +64,17 @@ bool isNameEntry(GtkWidget* widget) {
     return type && G_TYPE_CHECK_INSTANCE_TYPE(widget, type);
 }
 
+// The texts of the mapped labels under the widget, internal children included.
+void collectLabels(GtkWidget* widget, std::vector<std::string>& out) {
+    if (!gtk_widget_get_mapped(widget)) return;
+    if (GTK_IS_LABEL(widget)) out.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer list) { collectLabels(child, *static_cast<std::vector<std::string>*>(list)); },
+            &out);
+}
+
 // A completion list is a pop-up window kept above the dialog of its entry.
 bool completionShown(GtkWidget* dialog) {
     bool shown = false;
@@ -104,6 +115,7 @@ ChooserDriver::Look ChooserDriver::look() const {
         seen.completing = completionShown(dialog);
         GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
         seen.acceptEnabled = accept && gtk_widget_is_sensitive(accept);
+        collectLabels(dialog, seen.labels);
         return seen;
     });
     // A loop busy elsewhere answers later; this look counts as "not yet".

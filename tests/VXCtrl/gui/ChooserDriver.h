@@ -17,6 +17,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vxgui {
 
@@ -29,6 +30,7 @@ public:
         bool inNameEntry = false;  // the keyboard is on the chooser's name or location entry
         bool completing = false;   // the entry's completion list is shown
         bool acceptEnabled = false;
+        std::vector<std::string> labels;  // the texts of its shown labels (buttons, places)
     };
 
     // The chooser titled `title`; any file chooser when empty. The waits end

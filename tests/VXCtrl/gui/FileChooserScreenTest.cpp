@@ -1,6 +1,8 @@
 // The file dialogs on GTK's chooser, driven by xdotool: it opens in the folder of the
-// initial path, gives back the path typed into it, and Escape gives nothing.
+// initial path, gives back the path typed into it, Escape gives nothing, and it speaks
+// Chinese with no place of other programs' recent files.
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "tests/VXCtrl/gui/ChooserDriver.h"
 #include "tests/VXCtrl/gui/GuiFixture.h"
 #include "tests/support/Watchdog.h"
+#include "Platform/UI/PlatformStart.h"
 #include "VXCtrl/Dialogs/VXFileDialog.h"
 
 namespace {
@@ -124,3 +127,26 @@ TEST_F(FileChooserScreenTest, EscapeGivesNothing) {
 }
 
 }  // namespace
+
+// GTK's own words (buttons and places) come from its Chinese catalogue, as the rest
+// of the program is Chinese; "Recent" (other programs' files) is not offered.
+TEST_F(FileChooserScreenTest, SpeaksChineseWithoutRecentFiles) {
+    ASSERT_TRUE(PlatformStart::chineseMessagesAvailable()) << "zh_CN.UTF-8 missing: bash scripts/install-deps.sh";
+    std::vector<std::string> labels;
+    std::thread t = drive("Chinese", [&labels](vxgui::ChooserDriver& c) {
+        labels = c.last().labels;
+        return c.send("key Escape");
+    });
+    {
+        const vxtest::Watchdog watchdog = bound("Chinese");
+        showOpenFileDialog(nullptr, L"Chinese", (dir.wstring() + L"/"), L"CSV\0*.csv\0\0", 1);
+    }
+    t.join();
+    EXPECT_EQ(stuck, "");
+    const auto shown = [&labels](const std::string& text) {
+        return std::find(labels.begin(), labels.end(), text) != labels.end();
+    };
+    for (const char* text : {"取消(C)", "打开(O)", "主目录", "其他位置"}) EXPECT_TRUE(shown(text)) << text;
+    for (const char* text : {"Cancel", "_Cancel", "Open", "Home", "Recent", g_dgettext("gtk30", "Recent")})
+        EXPECT_FALSE(shown(text)) << text;
+}

@@ -108,8 +108,7 @@ click_in() {
   local w=$1 ax ay
   ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
   ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
-  # Bounded: a move the server never reports would hold the script until ctest's end.
-  timeout 20 xdotool mousemove --sync $((ax + $2)) $((ay + $3))
+  move_to $((ax + $2)) $((ay + $3))
   xdotool click "${4:-1}"
 }
 # A screenshot once the screen is drawn and no longer moves: two dumps alike
@@ -289,9 +288,18 @@ placement() {
   timeout 20 xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p; s/.*Absolute upper-left Y: *//p;
                                s/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' ' | sed 's/ $//'
 }
-# The pointer moved and the move seen by the server; bounded, so that a move that
-# never arrives ends the script on its line.
-move_to() { timeout 20 xdotool mousemove --sync "$1" "$2"; }
+# Whether the server has the pointer at the screen point x y.
+pointer_at() {
+  [ "$(timeout 20 xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/p')" = "$1 $2" ]
+}
+# The pointer moved and the move seen by the server. xdotool's own --sync
+# gives up after a count of polls that a loaded server outlasts; here the
+# move is sent again at each poll until the server reports the pointer
+# there, within wait_for's generous bound, and a move that never arrives
+# ends the script on its line.
+move_to() {
+  wait_for "timeout 20 xdotool mousemove $1 $2 && pointer_at $1 $2" 200 || fail "the pointer never reached $1 $2"
+}
 # Drags with the left button through the screen points given, a few steps each.
 # The program and the window manager take the motions in order, so no step
 # waits for them; the caller waits for what the drag must show.
@@ -321,7 +329,7 @@ still_step() {
 still() { PLACED="" STILL=0; wait_for "still_step $1" "${2:-100}"; }
 
 # The pointer out of the way, at the screen's corner.
-away() { timeout 20 xdotool mousemove --sync 5 5; }
+away() { move_to 5 5; }
 # How many pixels differ between the pictures $OUT/A.xwd and $OUT/B.xwd in the region "X Y W H".
 differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
 # Whether something is drawn in the region "X Y W H" of picture $OUT/A.xwd (a

@@ -401,6 +401,47 @@ TEST(DiagLog, FolderLostTwiceKeepsEveryRecordInOrder) {
     }
 }
 
+// Holds the one log writer thread inside a record of a side logger until
+// released, so that records added meanwhile reach it in one batch, as when
+// the writer gets no processor for a while on a loaded machine.
+class WriterStall {
+public:
+    explicit WriterStall(const std::filesystem::path& folder) {
+        std::string error;
+        side_ = vx::log::QueuedLogger::open("Stall", (folder / "Stall_%Y%m%d.log").string(), error);
+        if (!side_) return;
+        side_->sinks().push_back(std::make_shared<HoldingSink>(entered_, gate_));
+        side_->info("stall");
+    }
+    ~WriterStall() {
+        release();
+        side_.reset();
+    }
+    bool waitHeld() const { return side_ && entered_.waitFor(1, std::chrono::seconds(60)); }
+    void release() { gate_.open(); }
+
+private:
+    class HoldingSink final : public spdlog::sinks::sink {
+    public:
+        HoldingSink(vxtest::HitCounter& entered, vxtest::Gate& gate) : entered_(entered), gate_(gate) {}
+        void log(const spdlog::details::log_msg&) override {
+            entered_.hit();
+            gate_.pass();
+        }
+        void flush() override {}
+        void set_pattern(const std::string&) override {}
+        void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
+
+    private:
+        vxtest::HitCounter& entered_;
+        vxtest::Gate& gate_;
+    };
+
+    vxtest::HitCounter entered_;
+    vxtest::Gate gate_;
+    std::shared_ptr<vx::log::QueuedLogger> side_;
+};
+
 // Writes that fail (a full disk) lose nothing the callers wait for: the
 // writer holds the records up to its bound, the callers go on, and once the
 // file takes records again one notice counts the dropped ones, the rest
@@ -419,15 +460,24 @@ TEST(DiagLog, FailingWritesHoldTheRecordsAndCountTheDropped) {
     vx::log::waitForLogWriter();
     std::filesystem::remove(file);
     std::filesystem::create_symlink("/dev/full", file);
+    // The writer learns of the failing writes first: records it takes in the
+    // batch that meets the failure stay in that write, beside the bound.
+    lg->info("first failing write");
+    vx::log::waitForLogWriter();
 
     constexpr int kRecords = 5000;
-    vxtest::HitCounter finished;
-    std::thread caller([&] {
-        for (int i = 0; i < kRecords; ++i) lg->info("rec {}", i);
-        finished.hit();
-    });
-    EXPECT_TRUE(finished.waitFor(1, std::chrono::seconds(120)));
-    caller.join();
+    {
+        // The worst case: every record reaches the writer in one batch.
+        WriterStall stall(dir.path());
+        ASSERT_TRUE(stall.waitHeld());
+        vxtest::HitCounter finished;
+        std::thread caller([&] {
+            for (int i = 0; i < kRecords; ++i) lg->info("rec {}", i);
+            finished.hit();
+        });
+        EXPECT_TRUE(finished.waitFor(1, std::chrono::seconds(120)));
+        caller.join();
+    }
     vx::log::waitForLogWriter();
     std::filesystem::remove(file);  // writes work again, in a new file
     lg->info("after");

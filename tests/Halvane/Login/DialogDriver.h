@@ -52,7 +52,10 @@ inline Driven drive(vxtest::UIFixture& fixture, HeadlessPlatform& hp, DlgModalBa
     int idleAfter = 0;
     const VXWnd* closing = nullptr;  // the box whose close was asked
     std::thread pump([&] {
-        for (int i = 0; i < 1000 && !stop.load(); ++i) {
+        // Until the dialog ends: a loaded machine may take seconds to show it
+        // or to run a step. The bound only ends the pumping of a hung dialog.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!stop.load() && std::chrono::steady_clock::now() < end) {
             app->uiThread().post([&] {
                 VXWnd* top = vxtest::topWnd(hp);
                 if (!top || !dlg.wnd().isRunning()) return;

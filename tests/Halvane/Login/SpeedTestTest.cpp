@@ -35,6 +35,17 @@ TradeServerInfoPtr makeServer(const std::string& name, const std::vector<std::st
     return std::make_shared<TradeServerInfo>(JObj(doc.root()));
 }
 
+// Polls until the condition holds; false past a bound that only a hang reaches.
+template <class F>
+bool waitUntil(F&& cond) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 struct GradeCase {
     int ms;
     const wchar_t* text;
@@ -135,11 +146,14 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // Probes of closed loopback ports fail at once; the pass ends soon.
+    // Probes of closed loopback ports fail at once and the listening one
+    // answers at once: the pass ends with its last probe. The bounds only
+    // stop a pass that hangs; on a loaded machine a probe thread may wait
+    // seconds for its turn.
     TimingProfile m_savedTimings = [] {
         TimingProfile saved = TimingProfile::getInstance();
-        TimingProfile::getInstance().ctpPingConnectTimeout = std::chrono::milliseconds(500);
-        TimingProfile::getInstance().ctpPingPassTimeout = std::chrono::milliseconds(1000);
+        TimingProfile::getInstance().ctpPingConnectTimeout = std::chrono::seconds(30);
+        TimingProfile::getInstance().ctpPingPassTimeout = std::chrono::seconds(60);
         return saved;
     }();
     vxtest::TempDir tmp;
@@ -161,12 +175,9 @@ TEST_F(SpeedTest, AChosenRowIsPinnedAndTheAnswersAreDroppedAtClosing) {
                                            // The loopback front answers its real probe; the
                                            // given answers follow once every probe of the pass
                                            // is over, so no failed probe writes over their latency.
-                                           for (int i = 0; i < 200 && liveRow < 0; ++i) {
-                                               liveRow = rowOf(live.c_str());
-                                               if (liveRow < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                                           }
-                                           for (int i = 0; i < 200 && (a->isPinging() || b->isPinging()); ++i)
-                                               std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                           EXPECT_TRUE(waitUntil(
+                                               [&] { return (liveRow = rowOf(live.c_str())) >= 0; }));
+                                           EXPECT_TRUE(waitUntil([&] { return !a->isPinging() && !b->isPinging(); }));
                                            answer(a, 0, 5);
                                            answer(a, 1, 10);
                                            answer(a, 2, 50);
@@ -195,7 +206,9 @@ TEST_F(SpeedTest, RunPingReturnsTheChosenServerAndWritesC12) {
     std::atomic<bool> added{false};
     // runPing: starts the pass, runs the dialog, saves "Login.json".
     std::thread pump([&] {
-        for (int i = 0; i < 400; ++i) {
+        // Until the dialog has run and closed; the bound only ends a hang.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < end) {
             app->uiThread().post([&] {
                 if (!dlg.wnd().isRunning()) return;
                 if (!added.exchange(true)) {

@@ -145,8 +145,10 @@ TEST(CTPAddrs, PassTimeoutAndStopEachEndThePassOnce) {
     DeafListener deaf;
     Listener live;
     {
-        // Pass time-out first: the hanging probe is abandoned, the end reported once.
-        ShortTimings t(ms(60000), ms(200));
+        // Pass time-out first: the hanging probe is abandoned, the end
+        // reported once. The time-out leaves a loaded machine time for the
+        // loopback probe's answer; the end is waited for, not timed.
+        ShortTimings t(ms(60000), ms(3000));
         RecordingAddrs list;
         list.addAddr(front(deaf.port()).c_str());
         list.addAddr(front(live.port()).c_str());
@@ -154,9 +156,10 @@ TEST(CTPAddrs, PassTimeoutAndStopEachEndThePassOnce) {
             std::lock_guard g(list.mutex());
             ASSERT_TRUE(list.startPings(false));
         }
-        ASSERT_TRUE(waitFor([&] { return list.finished() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return list.finished() == 1; }, ms(60000)));
         EXPECT_EQ(list.successes(), std::vector<std::string>{front(live.port())});
-        pauseMs(100);
+        // Closing the abandoned probe and joining it ends no pass again.
+        list.stopPings();
         EXPECT_EQ(list.finished(), 1);
     }
     {
@@ -172,7 +175,6 @@ TEST(CTPAddrs, PassTimeoutAndStopEachEndThePassOnce) {
         EXPECT_EQ(list.finished(), 1);
         EXPECT_FALSE(list.isPinging());
         list.stopPings();
-        pauseMs(100);
         EXPECT_EQ(list.finished(), 1);
     }
 }

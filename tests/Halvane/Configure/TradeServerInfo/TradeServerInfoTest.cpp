@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 
 #include "Halvane/Configure/Proxy/ProxyConfigure.h"
@@ -32,12 +34,15 @@ std::string ipsJson(const std::vector<uint16_t>& ports) {
 }
 
 // A SOCKS5 proxy on loopback that answers each connect request after the
-// delay given for its destination port: it sets the latency every front
-// probe measures, so the order of the fronts is known in advance.
+// delay given for its destination port, and then, for a port with a gate,
+// once the gate opens (it gets the milliseconds since the request came): a
+// probe's latency is at least that wait, so the order of the fronts is
+// known in advance.
 class DelayingSocks5 {
 public:
-    explicit DelayingSocks5(std::map<uint16_t, int> delays)
-        : delays_(std::move(delays)), server_([this](int fd) { serve(fd); }) {
+    using Gate = std::function<bool(int64_t elapsedMs)>;
+    explicit DelayingSocks5(std::map<uint16_t, int> delays, std::map<uint16_t, Gate> gates = {})
+        : delays_(std::move(delays)), gates_(std::move(gates)), server_([this](int fd) { serve(fd); }) {
         // Every probe goes through this proxy for the test.
         ProxyConfigure& p = ProxyConfigure::getInstance();
         p.setEnabled(true);
@@ -57,14 +62,25 @@ private:
         const std::string req = readN(fd, 5 + 9 + 2);  // "127.0.0.1" as a name
         if (req.size() != 16) return;
         const uint16_t port = static_cast<uint16_t>((uint8_t(req[14]) << 8) | uint8_t(req[15]));
+        const auto start = std::chrono::steady_clock::now();
         auto it = delays_.find(port);
         pauseMs(it == delays_.end() ? 0 : it->second);
+        if (auto gate = gates_.find(port); gate != gates_.end()) {
+            const bool opened = waitFor(
+                [&] {
+                    const auto elapsed = std::chrono::steady_clock::now() - start;
+                    return gate->second(std::chrono::duration_cast<ms>(elapsed).count());
+                },
+                ms(60000));
+            if (!opened) ADD_FAILURE() << "the gate of port " << port << " never opened";
+        }
         sendStr(fd, "\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50"s);
         readN(fd, 1, 500);  // until the probe closes
     }
 
     vxtest::TempDir dir_;
     std::map<uint16_t, int> delays_;
+    std::map<uint16_t, Gate> gates_;
     ScriptedServer server_;
 };
 
@@ -105,12 +121,28 @@ TEST(TradeServerInfo, ServerWithoutFrontsGivesNoAddress) {
 }
 
 TEST(TradeServerInfo, LiveAddressesComeFastestFirstAndDropInTurn) {
-    ShortTimings t(ms(5000), ms(60000));
+    // The proxy's answers wait for events, however long a loaded machine takes.
+    ShortTimings t(ms(60000), ms(60000));
+    TimingProfile::getInstance().proxyReplyTimeout = ms(60000);
     const uint16_t slow = 41001, fast = 41002, mid = 41003;  // never connected: the proxy answers
-    DelayingSocks5 proxy({{slow, 300}, {fast, 20}, {mid, 160}});
     const auto s = makeServer(R"({"Name":"n","IPs":)" + ipsJson({slow, fast, mid}) + "}");
-
+    const auto latencyOf = [&](uint16_t port) {
+        for (const CTPAddrPtr& a : s->getAddrs())
+            if (a->port() == port) return a->latency();
+        return -1;
+    };
+    // fast answers at once; mid once the waiter took the first answer and
+    // later than fast's latency; slow later than mid's.
     std::atomic<int> calls{0};
+    const auto slowerThan = [&](uint16_t port) {
+        return [&, port](int64_t elapsedMs) {
+            const int other = latencyOf(port);
+            return other >= 0 && elapsedMs > other + 10;
+        };
+    };
+    const auto afterFast = slowerThan(fast), afterMid = slowerThan(mid);
+    DelayingSocks5 proxy({}, {{mid, [&](int64_t e) { return calls.load() == 1 && afterFast(e); }},
+                              {slow, afterMid}});
     std::vector<CTPAddrPtr> seenAtFirstAnswer;
     TradeServerAddr handle(s);
     ASSERT_TRUE(handle.request([&](const TradeServerInfoPtr& server) {

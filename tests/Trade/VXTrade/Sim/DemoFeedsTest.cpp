@@ -1,18 +1,21 @@
-// The demo's quote feeds and its broker agree on the broker's futures they
-// both carry: a feed quoting a code the broker does not list, on another
-// tick or far from the broker's price, gives orders priced from its quotes
-// that the broker refuses (off the tick, past its limits) or never fills.
+// The demo's quote feeds and its broker list one instrument list: every
+// instrument the feeds quote is the broker's, on the same tick and multiple,
+// at the broker's price where the accounts file sets one. A feed quoting a
+// code the broker does not list, on another tick or far from the broker's
+// price, gives orders priced from its quotes that the broker refuses (off the
+// tick, past its limits) or never fills.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "tools/sim/ctp_trader/SimAccountsFile.h"
 #include "tools/sim/ctp_trader/SimInstruments.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
-#include "tools/sim/market/DemoFutures.h"
+#include "tools/sim/market/DemoList.h"
 
 namespace {
 
@@ -25,22 +28,32 @@ TEST(DemoFeeds, QuoteTheBrokersFuturesOnItsTicksAtItsPrices) {
     const simctp::LoadStatus loaded = simctp::loadAccountsFile(VX_DEMO_CFG "/Accounts.json", front.broker());
     ASSERT_TRUE(loaded.isOk()) << loaded.why();
     const std::map<std::string, double> prices = front.broker().lastPrices();
-    const auto listed = simctp::simInstruments(0);
-    const std::vector<vxsim::DemoFuture> quoted = vxsim::demoBrokerFutures();
+    const auto listed = simctp::simInstruments(0, std::stoi(front.broker().tradingDay()));
+    const std::vector<vxsim::DemoContract> quoted = front.broker().demoContracts();
     ASSERT_FALSE(quoted.empty());
-    for (const vxsim::DemoFuture& f : quoted) {
+    size_t options = 0;
+    for (const vxsim::DemoContract& f : quoted) {
+        if (!f.quoted) continue;
         const auto it = std::find_if(listed.begin(), listed.end(),
                                      [&](const auto& i) { return f.code == std::string(i.InstrumentID); });
         ASSERT_NE(it, listed.end()) << f.code << " is not the broker's";
-        EXPECT_EQ(it->ProductClass, THOST_FTDC_PC_Futures) << f.code;
+        EXPECT_EQ(it->ProductClass, f.kind == 'O' ? THOST_FTDC_PC_Options : THOST_FTDC_PC_Futures) << f.code;
         EXPECT_EQ(kMarkets.at(it->ExchangeID), f.marketId) << f.code;
         EXPECT_DOUBLE_EQ(it->PriceTick, f.tick) << f.code;
-        ASSERT_TRUE(prices.count(f.code)) << f.code << " has no price at the broker";
-        EXPECT_DOUBLE_EQ(prices.at(f.code), f.price) << f.code;
+        EXPECT_EQ(it->VolumeMultiple, f.multiple) << f.code;
+        if (f.kind == 'O') {
+            ++options;
+            EXPECT_EQ(std::string(it->UnderlyingInstrID), f.underlying) << f.code;
+        }
+        if (prices.count(f.code)) EXPECT_DOUBLE_EQ(prices.at(f.code), f.price) << f.code;
     }
+    EXPECT_GT(options, 40u);
+    // No filler names in what a user sees: only a count asks for them.
+    for (const auto& i : listed) EXPECT_NE(std::string(i.InstrumentID).substr(0, 1), "z") << i.InstrumentID;
     // Both months of the broker's soybean-meal spread, so that its legs can be sent.
     for (const char* leg : {"m2409", "m2501"})
-        EXPECT_NE(std::find_if(quoted.begin(), quoted.end(), [&](const auto& f) { return f.code == leg; }), quoted.end())
+        EXPECT_NE(std::find_if(quoted.begin(), quoted.end(), [&](const auto& f) { return f.code == leg && f.quoted; }),
+                  quoted.end())
             << leg;
 }
 

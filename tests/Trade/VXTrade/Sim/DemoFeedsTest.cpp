@@ -58,3 +58,38 @@ TEST(DemoFeeds, QuoteTheBrokersFuturesOnItsTicksAtItsPrices) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo accounts' books agree with the list and with themselves: each
+// position's margin is its lots at the pre-settlement price by the
+// instrument's multiple and margin rate (a bought option holds none), the
+// money's margin is their sum, and the statement lists every position.
+TEST(DemoFeeds, TheDemoAccountsMarginsFollowTheirPositions) {
+    simctp::SimTradeFront front;
+    const simctp::LoadStatus loaded = simctp::loadAccountsFile(VX_DEMO_CFG "/Accounts.json", front.broker());
+    ASSERT_TRUE(loaded.isOk()) << loaded.why();
+    const std::vector<vxsim::DemoContract> list = front.broker().demoContracts();
+    size_t options = 0;
+    for (const char* investor : {"u1", "8101"}) {
+        const std::optional<simctp::SimAccount> a = front.broker().account("9999", investor);
+        ASSERT_TRUE(a) << investor;
+        EXPECT_GT(a->money.preBalance, 0) << investor;
+        double margin = 0;
+        for (const simctp::SimPosition& p : a->positions) {
+            const auto c = std::find_if(list.begin(), list.end(), [&](const auto& d) { return d.code == p.instrument; });
+            ASSERT_NE(c, list.end()) << p.instrument << " is not the broker's";
+            const bool boughtOption = c->kind == 'O' && p.direction == THOST_FTDC_PD_Long;
+            options += boughtOption;
+            const double expected =
+                boughtOption ? 0 : (p.today + p.yesterday) * p.preSettlement * c->multiple * c->margin;
+            EXPECT_NEAR(p.margin, expected, 0.005) << investor << " " << p.instrument;
+            margin += p.margin;
+            EXPECT_NE(a->settlement.find(p.instrument), std::string::npos) << "the statement leaves out " << p.instrument;
+        }
+        EXPECT_NEAR(a->money.margin, margin, 0.005) << investor;
+    }
+    EXPECT_GE(options, 1u) << "no option position to exercise";
+}
+
+}  // namespace

@@ -7,7 +7,11 @@
 # with the simulators' addresses, the credential files scrambled). The
 # simulators' process ids go to INSTALL_DIR/sim.pids, their output to
 # INSTALL_DIR/sim-*.log; scripts/demo-stop.sh INSTALL_DIR ends them.
-# SIM_INSTRUMENTS=N makes the broker's instrument list N long (timings);
+# The quote server, the market-data front and the broker list the instruments
+# of one file, tools/sim/market/demo-list.txt (DEMO_LIST=FILE for another; a
+# damaged one stops the demo with its line named).
+# SIM_INSTRUMENTS=N makes the broker's instrument list N long with generated
+# filler products (timings only);
 # SIM_ACCOUNTS=FILE gives the broker other funded accounts than the demo's.
 # SIM_QUOTE_RATE=N has the quote server push N times a second (default 2).
 # The quote server, the market-data front and the broker share one clock and
@@ -30,6 +34,7 @@ cd "$(dirname "$0")/.."
 BUILD=$1
 INST=$2
 DEMO=cfg/demo
+LIST=${DEMO_LIST:-tools/sim/market/demo-list.txt}
 
 # DEMO_KEEP_DATA=1 (scripts/run.sh) keeps what the program wrote into the
 # installation's data folders, as a user's installation keeps it between
@@ -58,9 +63,11 @@ cp "$BUILD/tools/sim/amsdata/ams-data/release" "$INST/bin/ams-data/release"
 cp "$BUILD"/Res/*.png "$INST/Res/"
 cp cfg/fonts.conf "$INST/cfg/fonts.conf"
 
-# A simulator's first output line once it is up.
+# A simulator's first output line once it is up; one that stopped on an error
+# (a damaged instrument list) stops the demo with its words.
 first_line() {
   for _ in $(seq 1 100); do
+    if grep -q '^error: ' "$1" 2>/dev/null; then echo "simulator did not start: $(grep -m1 '^error: ' "$1")" >&2; return 1; fi
     if [ -s "$1" ]; then head -n 1 "$1"; return 0; fi
     sleep 0.1
   done
@@ -96,10 +103,10 @@ fi
 mkdir -p "$INST/quote-files"
 cp -r "$DEMO/quote/." "$INST/quote-files/"
 "$BUILD/tools/sim/quote/sim_quote_server" --user demo --password demo --files "$INST/quote-files" \
-  ${SIM_QUOTE_RATE:+--rate "$SIM_QUOTE_RATE"} --clock "$SIM_CLOCK" \
+  ${SIM_QUOTE_RATE:+--rate "$SIM_QUOTE_RATE"} --clock "$SIM_CLOCK" --list "$LIST" \
   > "$INST/sim-quote.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
-"$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 --clock "$SIM_CLOCK" > "$INST/sim-md.log" 2>&1 &
+"$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 --clock "$SIM_CLOCK" --list "$LIST" > "$INST/sim-md.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 # A screen script's own accounts (SIM_ACCOUNTS) pass the same filter: they are
 # the demo's with more accounts, notices included.
@@ -116,13 +123,13 @@ PY
 # The broker keeps the day's book beside its accounts: the next run of the
 # demo sees the orders and fills of this one, as a real broker would.
 "$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$INST/Accounts.json" --control 0 \
-  --state "$INST/Accounts.state.json" ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} --clock "$SIM_CLOCK" \
+  --state "$INST/Accounts.state.json" ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} --clock "$SIM_CLOCK" --list "$LIST" \
   > "$INST/sim-trade.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 # The certificate server: its first login is refused with 4107 (no
 # certificate), which opens the certificate application in the login window.
 "$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$DEMO/Accounts.json" \
-  --cert-addr smk://127.0.0.1:8443 --cert-refuse 4107 --clock "$SIM_CLOCK" > "$INST/sim-cert.log" 2>&1 &
+  --cert-addr smk://127.0.0.1:8443 --cert-refuse 4107 --clock "$SIM_CLOCK" --list "$LIST" > "$INST/sim-cert.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 # The sibling quote program; commands go into INSTALL_DIR/sibling.in
 # (for example: echo "cod rb2410" > sibling.in), its output to sim-sibling.log.

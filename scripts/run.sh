@@ -9,9 +9,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 
-bash scripts/install-deps.sh
 BUILD=build/release
 INST=$BUILD/inst
+# One demo at a time from this tree: a second start would rebuild under the
+# running program, lay its installation out again under the running
+# simulators and share their broker's kept day. The lock goes with the
+# process (and the simulators it starts, which end with it).
+mkdir -p "$BUILD"
+exec 9>"$BUILD/demo.lock"
+if ! flock -n 9; then
+  echo "演示已在运行 (the demo is already running from $ROOT/$INST): quit that terminal first; nothing was started" >&2
+  exit 1
+fi
+bash scripts/install-deps.sh
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_TESTS=OFF
 # VX_BUILD_JOBS keeps the build within a shared machine's cores and memory.
 cmake --build "$BUILD" -j "${VX_BUILD_JOBS:-$(nproc)}"

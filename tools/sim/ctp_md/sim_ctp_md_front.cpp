@@ -1,8 +1,9 @@
 // Demo: runs a simulated CTP market-data front until interrupted, quoting the
-// demo broker's futures, a few others and the demo quote server's futures, and
-// publishing a depth record of each subscribed one every 500 ms.
-// Usage: sim_ctp_md_front [port] [--delay ms] [--clock <epoch>|real:<epoch>]
-// Prints the front address. With --clock the market and its trading day
+// demo's instrument list (the quoted ones of tools/sim/market/demo-list.txt,
+// or of --list FILE) under their trade codes, and publishing a depth record of
+// each subscribed one every 500 ms.
+// Usage: sim_ctp_md_front [port] [--delay ms] [--clock <epoch>|real:<epoch>] [--list FILE]
+// Prints the front address; a damaged list is an error, code 1. With --clock the market and its trading day
 // follow the demo's shared clock (the quote server and the broker take the
 // same), published at each of its steps.
 
@@ -16,7 +17,7 @@
 #include <thread>
 
 #include "tools/sim/ctp_md/SimMdFront.h"
-#include "tools/sim/market/DemoFutures.h"
+#include "tools/sim/market/DemoList.h"
 #include "tools/sim/market/SimClock.h"
 
 namespace {
@@ -35,17 +36,20 @@ int main(int argc, char** argv) {
     uint16_t port = 0;
     int delay = 0;
     std::optional<vxsim::SimClock> clock;
+    const char* listFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::optional<long> v;
         if (std::strcmp(argv[i], "--clock") == 0 && i + 1 < argc && (clock = vxsim::SimClock::parse(argv[i + 1]))) {
             ++i;
+        } else if (std::strcmp(argv[i], "--list") == 0 && i + 1 < argc) {
+            listFile = argv[++i];
         } else if (std::strcmp(argv[i], "--delay") == 0 && i + 1 < argc && (v = numberArg(argv[i + 1], 60000))) {
             delay = static_cast<int>(*v);
             ++i;
         } else if ((v = numberArg(argv[i], 65535))) {
             port = static_cast<uint16_t>(*v);
         } else {
-            std::fprintf(stderr, "usage: sim_ctp_md_front [port] [--delay ms] [--clock epoch|real:epoch]\n");
+            std::fprintf(stderr, "usage: sim_ctp_md_front [port] [--delay ms] [--clock epoch|real:epoch] [--list file]\n");
             return 2;
         }
     }
@@ -53,17 +57,15 @@ int main(int argc, char** argv) {
     // an instrument they share walks the same way in all three.
     const auto started = std::chrono::system_clock::now();
     simmd::SimMdFront front(clock ? 1 : 20250102, clock ? clock->tradingDay(started) : 20250102);
-    for (const vxsim::DemoFuture& f : vxsim::demoBrokerFutures()) front.addInstrument(f.code, f.price, f.tick);
-    for (auto [id, price, tick] : {std::tuple{"rb2505", 3500.0, 1.0}, std::tuple{"au2506", 620.0, 0.02},
-                                   std::tuple{"m2505", 2900.0, 1.0}, std::tuple{"IF2503", 3900.0, 0.2}})
-        front.addInstrument(id, price, tick);
-    // The futures the demo's quote server lists, for the market-watch panel.
-    // Zhengzhou's trade codes carry three digits of the month ("SR509").
-    for (const vxsim::DemoFuture& f : vxsim::demoFutures()) {
-        std::string id = f.code;
-        if (f.marketId == 2200) id.erase(id.size() - 4, 1);
-        if (id != "rb2505") front.addInstrument(id, f.price, f.tick);
+    vxsim::DemoList list = vxsim::DemoList::builtIn();
+    if (listFile) {
+        if (const vxsim::SimStatus loaded = vxsim::DemoList::load(listFile, list); !loaded.isOk()) {
+            std::fprintf(stderr, "error: %s\n", loaded.why().c_str());
+            return 1;
+        }
     }
+    for (const vxsim::DemoContract& c : list.contracts(clock ? clock->tradingDay(started) : 20250102))
+        if (c.quoted) front.addInstrument(c.code, c.price, c.tick);
     front.setAcceptDelay(delay);
     if (!front.start(port)) {
         std::fprintf(stderr, "cannot listen on port %u\n", port);

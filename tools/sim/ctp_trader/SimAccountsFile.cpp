@@ -67,6 +67,8 @@ LoadStatus loadAccount(const JValue& a, SimBroker& broker) {
             line.margin = number(p, "m");
             line.preSettlement = number(p, "ps");
             if (line.instrument.empty()) return LoadStatus::failed("a position without \"i\"");
+            // The money's margin is what the positions hold, as after a settlement.
+            account.money.margin += line.margin;
             account.positions.push_back(line);
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <ctime>
 #include <tuple>
 
@@ -84,12 +85,26 @@ void SimBroker::advanceTradingDay(const std::string& nextDay, const std::map<std
 }
 
 void SimBroker::setInstrumentCount(size_t count) {
-    auto list = simInstruments(count);
-    std::map<std::string, size_t> index;
-    for (size_t i = 0; i < list.size(); ++i) index.emplace(textOf(list[i].InstrumentID), i);
     std::lock_guard lock(m_mutex);
-    m_instruments = std::move(list);
-    m_instrumentIndex = std::move(index);
+    m_instrumentCount = count;
+    listInstrumentsUnsafe();
+}
+
+void SimBroker::setDemoList(vxsim::DemoList list) {
+    std::lock_guard lock(m_mutex);
+    m_demoList = std::move(list);
+    listInstrumentsUnsafe();
+}
+
+std::vector<vxsim::DemoContract> SimBroker::demoContracts() const {
+    std::lock_guard lock(m_mutex);
+    return m_demoList.contracts(std::atoi(m_tradingDay.c_str()));
+}
+
+void SimBroker::listInstrumentsUnsafe() {
+    m_instruments = simInstruments(m_instrumentCount, std::atoi(m_tradingDay.c_str()), m_demoList);
+    m_instrumentIndex.clear();
+    for (size_t i = 0; i < m_instruments.size(); ++i) m_instrumentIndex.emplace(textOf(m_instruments[i].InstrumentID), i);
     datesToClockUnsafe();
 }
 

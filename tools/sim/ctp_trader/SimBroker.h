@@ -19,6 +19,7 @@
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
 #include "tools/sim/SimStatus.h"
 #include "tools/sim/ctp_trader/SimLiveOrders.h"
+#include "tools/sim/market/DemoList.h"
 #include "tools/sim/market/SimClock.h"
 #include "tools/sim/market/SimMarket.h"
 
@@ -218,9 +219,14 @@ public:
     // positions become yesterday's, details take the settlement price, the balance
     // carries over.
     void advanceTradingDay(const std::string& nextDay, const std::map<std::string, double>& settlementPrices);
-    // The instrument list: the reference list (count 0) or `count` instruments,
-    // the reference list first.
+    // The instrument list: the demo list's on the trading day (count 0) or
+    // `count` instruments, the demo list's first. A clock (useClock) lists the
+    // months of its day.
     void setInstrumentCount(size_t count);
+    // Lists another demo list (the simulator's --list file) in place of the built-in one.
+    void setDemoList(vxsim::DemoList list);
+    // The demo list's instruments on the broker's trading day.
+    std::vector<vxsim::DemoContract> demoContracts() const;
     size_t instrumentCount() const;
     // Lists another month of a listed instrument: the record of `like` under
     // the id `id`, answered from the next instrument query on. False when
@@ -394,6 +400,8 @@ private:
     // A clocked broker's instruments live on its day: one that expired before
     // it moves on by whole years (its listing, expiry and delivery dates).
     void datesToClockUnsafe();
+    // The instruments of m_instrumentCount and the day, indexed, dates to the clock.
+    void listInstrumentsUnsafe();
     // (exchange, product) of every listed instrument, in list order.
     std::vector<std::pair<std::string, std::string>> productsUnsafe() const;
 
@@ -440,6 +448,8 @@ private:
     std::map<std::string, SimAccount> m_accounts;  // broker + '\n' + investor
     std::vector<CTP_677::CThostFtdcInstrumentField> m_instruments;
     std::map<std::string, size_t> m_instrumentIndex;
+    size_t m_instrumentCount = 0;
+    vxsim::DemoList m_demoList = vxsim::DemoList::builtIn();
     std::map<std::string, SimMarginRate> m_marginRates;
     std::map<std::string, SimCommissionRate> m_commissionRates;
     std::map<std::string, std::pair<double, double>> m_prices;  // last, pre-settlement

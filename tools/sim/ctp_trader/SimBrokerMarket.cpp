@@ -25,7 +25,8 @@ void SimBroker::useClock(const vxsim::SimClock& clock, uint64_t seed) {
     for (auto& [k, a] : m_accounts)
         if (a.confirmedDay == m_tradingDay) a.confirmedDay = day;
     m_tradingDay = day;
-    datesToClockUnsafe();
+    // The list's months follow the clock's day.
+    listInstrumentsUnsafe();
     m_market = std::make_unique<vxsim::SimMarket>(seed, clock.tradingDay(now));
     m_clockPhase = 0;
 }

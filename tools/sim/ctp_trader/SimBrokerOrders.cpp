@@ -308,6 +308,9 @@ std::vector<Reply> SimBroker::insertUnsafe(const SimSession& s, const CThostFtdc
     if (end && *end == 0 && number > lastRef && number < 1000000000) lastRef = static_cast<int>(number);
 
     SimOrder o;
+    // Padding too: the record goes out byte for byte, and a kept day written
+    // and read back must give the same bytes.
+    std::memset(&o.rec, 0, sizeof o.rec);
     o.account = key(s.brokerId, s.userId);
     std::string exchange = textOf(inst->ExchangeID);
     double multiple = inst->VolumeMultiple;

@@ -11,72 +11,50 @@ namespace simctp {
 
 namespace {
 
-struct Spec {
-    const char* id;
-    const char* exchange;
-    const char* product;
-    const char* name;  // UTF-8
-    char productClass;
-    int multiple;
-    double tick;
-    const char* underlying = "";
-    double strike = 0;
-    char optionType = 0;
-};
-
-// Futures of every exchange, options on four of them and one DCE spread.
-const Spec kReference[] = {
-    {"rb2410", "SHFE", "rb", "螺纹钢2410", THOST_FTDC_PC_Futures, 10, 1},
-    {"cu2409", "SHFE", "cu", "沪铜2409", THOST_FTDC_PC_Futures, 5, 10},
-    {"sc2409", "INE", "sc", "原油2409", THOST_FTDC_PC_Futures, 1000, 0.1},
-    {"m2409", "DCE", "m", "豆粕2409", THOST_FTDC_PC_Futures, 10, 1},
-    {"m2501", "DCE", "m", "豆粕2501", THOST_FTDC_PC_Futures, 10, 1},
-    {"SR409", "CZCE", "SR", "白糖409", THOST_FTDC_PC_Futures, 10, 1},
-    {"IF2406", "CFFEX", "IF", "沪深300指数2406", THOST_FTDC_PC_Futures, 300, 0.2},
-    {"si2409", "GFEX", "si", "工业硅2409", THOST_FTDC_PC_Futures, 5, 5},
-    {"m2409-C-3000", "DCE", "m_o", "豆粕购3000", THOST_FTDC_PC_Options, 10, 0.5, "m2409", 3000, THOST_FTDC_CP_CallOptions},
-    {"m2409-P-3000", "DCE", "m_o", "豆粕沽3000", THOST_FTDC_PC_Options, 10, 0.5, "m2409", 3000, THOST_FTDC_CP_PutOptions},
-    {"cu2409C70000", "SHFE", "cu_o", "沪铜购70000", THOST_FTDC_PC_Options, 5, 2, "cu2409", 70000, THOST_FTDC_CP_CallOptions},
-    {"SR409C6000", "CZCE", "SR_o", "白糖购6000", THOST_FTDC_PC_Options, 10, 0.5, "SR409", 6000, THOST_FTDC_CP_CallOptions},
-    {"IO2406-C-3500", "CFFEX", "IO", "沪深300购3500", THOST_FTDC_PC_Options, 100, 0.2, "IF2406", 3500, THOST_FTDC_CP_CallOptions},
-    {"SP m2409&m2501", "DCE", "SP", "豆粕跨期2409&2501", THOST_FTDC_PC_Combination, 10, 1},
-};
-
 std::string gbk(const std::string& utf8) { return to_gbk(to_wide(utf8)); }
 
-CTP_677::CThostFtdcInstrumentField make(const Spec& s) {
+char productClass(char kind) {
+    return kind == 'O' ? THOST_FTDC_PC_Options : kind == 'S' ? THOST_FTDC_PC_Combination : THOST_FTDC_PC_Futures;
+}
+
+CTP_677::CThostFtdcInstrumentField make(const vxsim::DemoContract& s) {
     CTP_677::CThostFtdcInstrumentField r{};
-    setText(r.InstrumentID, s.id);
+    setText(r.InstrumentID, s.code);
     setText(r.ExchangeID, s.exchange);
     setText(r.InstrumentName, gbk(s.name));
-    setText(r.ExchangeInstID, s.id);
+    setText(r.ExchangeInstID, s.code);
     setText(r.ProductID, s.product);
-    r.ProductClass = s.productClass;
-    r.DeliveryYear = 2024;
-    r.DeliveryMonth = 9;
+    r.ProductClass = productClass(s.kind);
+    // A fixed contract carries no date: its September 2024 dates are moved
+    // into the year of the broker's clock.
+    const bool fixed = s.expireDate <= 0;
+    const int expire = fixed ? 20240913 : s.expireDate;
+    const int deliver = fixed ? 20240901 : expire / 100 % 100 == 12 ? (expire / 10000 + 1) * 10000 + 101 : expire / 100 * 100 + 101;
+    r.DeliveryYear = deliver / 10000;
+    r.DeliveryMonth = deliver / 100 % 100;
     r.MaxMarketOrderVolume = 100;
     r.MinMarketOrderVolume = 1;
     r.MaxLimitOrderVolume = 500;
     r.MinLimitOrderVolume = 1;
     r.VolumeMultiple = s.multiple;
     r.PriceTick = s.tick;
-    setText(r.CreateDate, "20230901");
-    setText(r.OpenDate, "20230915");
-    setText(r.ExpireDate, "20240913");
-    setText(r.StartDelivDate, "20240914");
-    setText(r.EndDelivDate, "20240920");
+    setText(r.CreateDate, std::to_string(fixed ? 20230901 : expire - 10000 - 12));
+    setText(r.OpenDate, std::to_string(fixed ? 20230915 : expire - 10000));
+    setText(r.ExpireDate, std::to_string(expire));
+    setText(r.StartDelivDate, std::to_string(expire + 1));
+    setText(r.EndDelivDate, std::to_string(fixed ? 20240920 : deliver + 6));
     r.InstLifePhase = '1';
     r.IsTrading = 1;
     r.PositionType = '2';
-    r.PositionDateType = std::string_view(s.exchange) == "SHFE" || std::string_view(s.exchange) == "INE" ? '1' : '2';
-    r.LongMarginRatio = 0.1;
-    r.ShortMarginRatio = 0.1;
+    r.PositionDateType = s.exchange == "SHFE" || s.exchange == "INE" ? '1' : '2';
+    r.LongMarginRatio = s.margin;
+    r.ShortMarginRatio = s.margin;
     r.MaxMarginSideAlgorithm = '1';
     setText(r.UnderlyingInstrID, s.underlying);
     r.StrikePrice = s.strike;
-    r.OptionsType = s.optionType;
-    r.UnderlyingMultiple = s.productClass == THOST_FTDC_PC_Options ? 1 : 0;
-    r.CombinationType = s.productClass == THOST_FTDC_PC_Combination ? '1' : '0';
+    r.OptionsType = s.optionType == 'C' ? THOST_FTDC_CP_CallOptions : s.optionType == 'P' ? THOST_FTDC_CP_PutOptions : 0;
+    r.UnderlyingMultiple = s.kind == 'O' ? 1 : 0;
+    r.CombinationType = s.kind == 'S' ? '1' : '0';
     return r;
 }
 
@@ -100,20 +78,24 @@ const std::vector<SimExchange>& simExchanges() {
     return list;
 }
 
-std::vector<CTP_677::CThostFtdcInstrumentField> simInstruments(size_t count) {
+std::vector<CTP_677::CThostFtdcInstrumentField> simInstruments(size_t count, int32_t tradingDay,
+                                                             const vxsim::DemoList& demo) {
+    const std::vector<vxsim::DemoContract> contracts = demo.contracts(tradingDay);
     std::vector<CTP_677::CThostFtdcInstrumentField> list;
-    list.reserve(std::max(count, std::size(kReference)));
-    for (const auto& s : kReference) list.push_back(make(s));
+    list.reserve(std::max(count, contracts.size()));
+    for (const auto& c : contracts) list.push_back(make(c));
     const auto& exchanges = simExchanges();
     // Twelve months per generated product, the exchanges in turn.
     for (size_t i = 0; list.size() < count; ++i) {
         size_t product = i / 12;
         int month = static_cast<int>(i % 12) + 1;
-        std::string code = "z" + productCode(product);
-        std::string id = fmt::format("{}25{:02d}", code, month);
-        std::string name = fmt::format("品种{}-{:02d}月", product, month);
-        Spec s{id.c_str(), exchanges[product % exchanges.size()].id, code.c_str(), name.c_str(),
-               THOST_FTDC_PC_Futures, 10, 1};
+        vxsim::DemoContract s;
+        s.product = "z" + productCode(product);
+        s.code = fmt::format("{}25{:02d}", s.product, month);
+        s.name = fmt::format("品种{}-{:02d}月", product, month);
+        s.exchange = exchanges[product % exchanges.size()].id;
+        s.multiple = 10;
+        s.expireDate = 20250000 + month * 100 + 15;
         list.push_back(make(s));
         list.back().DeliveryYear = 2025;
         list.back().DeliveryMonth = month;

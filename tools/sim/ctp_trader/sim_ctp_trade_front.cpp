@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,7 +28,7 @@
 #include "tools/sim/ctp_trader/SimAccountsFile.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
-#include "tools/sim/market/DemoFutures.h"
+#include "tools/sim/market/DemoList.h"
 #include "tools/sim/market/SimClock.h"
 
 namespace {
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     size_t instruments = 0;
     const char* certAddr = nullptr;
     const char* state = nullptr;
+    const char* listFile = nullptr;
     int certRefuse = 0;
     std::optional<vxsim::SimClock> clock;
     for (int i = 1; i < argc; ++i) {
@@ -63,6 +65,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--accounts") == 0 && i + 1 < argc) {
             accounts = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--list") == 0 && i + 1 < argc) {
+            listFile = argv[++i];
             continue;
         }
         if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
@@ -98,12 +104,20 @@ int main(int argc, char** argv) {
         if (!(p = portArg(argv[i]))) {
             std::fprintf(stderr,
                          "usage: sim_ctp_trade_front [port] [--accounts file.json] [--control port] "
-                         "[--instruments count] [--cert-addr address] [--cert-refuse code] [--state file] [--clock epoch|real:epoch]\n");
+                         "[--instruments count] [--list file] [--cert-addr address] [--cert-refuse code] [--state file] [--clock epoch|real:epoch]\n");
             return 2;
         }
         port = *p;
     }
     simctp::SimTradeFront front;
+    if (listFile) {
+        vxsim::DemoList list;
+        if (const vxsim::SimStatus loaded = vxsim::DemoList::load(listFile, list); !loaded.isOk()) {
+            std::fprintf(stderr, "error: %s\n", loaded.why().c_str());
+            return 1;
+        }
+        front.broker().setDemoList(std::move(list));
+    }
     if (accounts) {
         simctp::LoadStatus loaded = simctp::loadAccountsFile(accounts, front.broker());
         if (!loaded.isOk()) {
@@ -115,13 +129,21 @@ int main(int argc, char** argv) {
     // day (a day older than the clock's is passed over).
     if (clock) {
         front.broker().useClock(*clock);
-        for (const vxsim::DemoFuture& f : vxsim::demoBrokerFutures())
-            front.broker().addMarketInstrument(f.marketId, f.code, f.price, f.tick);
+        // The quoted instruments, at the feeds' prices: the market the feeds
+        // quote is the one orders meet.
+        for (const vxsim::DemoContract& c : front.broker().demoContracts())
+            if (c.quoted) front.broker().addMarketInstrument(c.marketId, c.code, c.price, c.tick);
     }
     // After the accounts: the kept day names them.
+    // Said once, after the lines the scripts read first: a missing or
+    // damaged kept day is a new day.
+    std::string newDay;
     if (state) {
+        std::error_code missing;
+        const bool existed = std::filesystem::exists(state, missing);
         simctp::LoadStatus kept = front.broker().useStateFile(state);
-        if (!kept.isOk()) std::fprintf(stderr, "%s; the day starts afresh\n", kept.why().c_str());
+        if (!kept.isOk()) newDay = kept.why() + "; a new day " + front.broker().tradingDay() + " starts";
+        else if (!existed) newDay = std::string("no day kept in ") + state + ": a new day " + front.broker().tradingDay() + " starts";
     }
     // The command line wins over the accounts file's "count".
     if (instruments) front.broker().setInstrumentCount(instruments);
@@ -142,6 +164,7 @@ int main(int argc, char** argv) {
     }
     // After the address and control lines, which the scripts read first.
     std::printf("instruments %zu\n", front.broker().instrumentCount());
+    if (!newDay.empty()) std::printf("%s\n", newDay.c_str());
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

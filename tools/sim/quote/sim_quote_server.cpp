@@ -1,11 +1,13 @@
 // The simulated own quote server on its own, for the demo: listens on
 // 127.0.0.1 (--port, default a free one, printed, and a free push port that
 // pushes registered instruments --rate times a second, default twice),
-// checks --user/--password, and quotes the futures of the six exchanges from
-// a random walk (--seed), with their minute trends and a few option series on
-// two of them, under the markets its name tables list. With --files DIR it serves the server files of
-// DIR/cfg and DIR/block, its own reply templates as cfg/vxtransclnt.xml when
-// the folder has none. With --clock <epoch>|real:<epoch> the market, its
+// checks --user/--password, and quotes the demo's instrument list (the quoted
+// ones of tools/sim/market/demo-list.txt, or of --list FILE: the six
+// exchanges' futures and the option ladders) from a random walk (--seed),
+// with their minute trends, under the markets its name tables list. With
+// --files DIR it serves the server files of DIR/cfg and DIR/block, its own
+// reply templates as cfg/vxtransclnt.xml when the folder has none, and the
+// list's main contracts as the block DIR/block/1000.ini. With --clock <epoch>|real:<epoch> the market, its
 // trading day and its trends follow the demo's shared clock (the market-data
 // front and the broker take the same).
 
@@ -16,13 +18,16 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
 #include <thread>
 #include <optional>
 
-#include "tools/sim/market/DemoFutures.h"
+#include "Include/VXFunctions.h"
+#include "tools/sim/market/DemoList.h"
 #include "tools/sim/market/SimClock.h"
 #include "tools/sim/quote/SimQuoteServer.h"
 
@@ -38,6 +43,7 @@ int main(int argc, char** argv) {
     vxsim::SimQuoteConfig config;
     std::optional<vxsim::SimClock> clock;
     bool usage = false;
+    const char* listFile = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const char* value = argv[i + 1];
@@ -46,75 +52,57 @@ int main(int argc, char** argv) {
         else if (key == "--password") config.password = value;
         else if (key == "--seed") seed = std::strtoull(value, nullptr, 10);
         else if (key == "--files") config.fileRoot = value;
+        else if (key == "--list") listFile = value;
         else if (key == "--rate") rate = std::max(1, std::atoi(value));
         else if (key == "--clock") usage = !(clock = vxsim::SimClock::parse(value));
         else usage = true;
         if (usage) {
-            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S] [--files DIR] [--rate N] [--clock EPOCH|real:EPOCH]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S] [--files DIR] [--rate N] [--clock EPOCH|real:EPOCH] [--list FILE]\n", argv[0]);
             return 2;
         }
     }
-    // One table gives both the name tables and the quoted instruments, so the
-    // client's snapshot and push requests name what the market model quotes.
-    struct Listed {
-        std::string code;
-        double price;
-        double tick;
-        std::u16string name;
-    };
-    struct Exchange {
-        vxsim::SimMarketDef def;
-        std::vector<Listed> instruments;
-    };
-    const vxsim::SimGroup night{"rb", u"螺纹", 100, 1, {{4500, 4700}, {5700, 5815}, {5830, 5930}, {6130, 6300}}};
-    const vxsim::SimGroup day{"i", u"铁矿", 100, 1, {{900, 1015}, {1030, 1130}, {1330, 1500}}};
-    std::vector<Exchange> exchanges = {
-        {{2000, u"上海期货交易所", "SHFE", {night}}, {}},
-        {{2100, u"大连商品交易所", "DCE", {day}}, {}},
-        {{2200, u"郑州商品交易所", "CZCE", {day}}, {}},
-        {{2300, u"中国金融期货交易所", "CFFEX", {day}}, {}},
-        {{2400, u"上海国际能源交易中心", "INE", {night}}, {}},
-        {{2501, u"广州期货交易所", "GFEX", {day}}, {}},
-    };
-    auto list = [&exchanges](const vxsim::DemoFuture& f) {
-        for (Exchange& e : exchanges)
-            if (e.def.id == f.marketId) e.instruments.push_back({f.code, f.price, f.tick, f.name});
-    };
-    // The broker's futures head their exchanges' tables.
-    for (const vxsim::DemoFuture& f : vxsim::demoBrokerFutures()) list(f);
-    list({2000, "au2506", u"黄金2506", 620, 0.02});
-    for (const vxsim::DemoFuture& f : vxsim::demoFutures()) list(f);
+    vxsim::DemoList list = vxsim::DemoList::builtIn();
+    if (listFile) {
+        if (const vxsim::SimStatus loaded = vxsim::DemoList::load(listFile, list); !loaded.isOk()) {
+            std::fprintf(stderr, "error: %s\n", loaded.why().c_str());
+            return 1;
+        }
+    }
     vxsim::SimMarket market(seed);
     if (clock) market.setTradingDay(clock->tradingDay(std::chrono::system_clock::now()));
     vxsim::SimQuoteServer server(market, config);
-    for (const Exchange& e : exchanges) {
+    // One list gives the name tables, the quoted instruments and the option
+    // series, so the client's snapshot and push requests name what the market
+    // model quotes.
+    const std::vector<vxsim::DemoContract> contracts = list.contracts(market.tradingDay());
+    const vxsim::SimGroup night{"rb", u"螺纹", 100, 1, {{4500, 4700}, {5700, 5815}, {5830, 5930}, {6130, 6300}}};
+    const vxsim::SimGroup day{"i", u"铁矿", 100, 1, {{900, 1015}, {1030, 1130}, {1330, 1500}}};
+    for (const vxsim::DemoExchange& e : list.exchanges()) {
+        const bool nights = e.id == "SHFE" || e.id == "INE";
+        vxsim::SimMarketDef def{e.marketId, to_u16(to_wideFromUtf8(e.name)), e.id, {nights ? night : day}};
         std::vector<vxsim::SimInstrument> table;
-        for (const Listed& l : e.instruments) {
-            market.addInstrument(e.def.id, l.code, l.price, l.tick);
+        for (const vxsim::DemoContract& c : contracts) {
+            if (c.marketId != e.marketId || !c.quoted) continue;
+            market.addInstrument(c.marketId, c.quoteCode, c.price, c.tick);
             vxsim::SimInstrument i;
-            i.code = l.code;
-            i.name = l.name;
+            i.code = c.quoteCode;
+            i.name = to_u16(to_wideFromUtf8(c.name));
+            i.priceTick = static_cast<float>(c.tick);
+            i.decimals = static_cast<uint8_t>(c.decimals);
+            i.multiple = c.multiple;
             table.push_back(i);
+            if (c.kind != 'O') continue;
+            vxsim::SimOption o;
+            o.marketId = c.marketId;
+            o.code = c.quoteCode;
+            o.underlying = c.underlying;
+            o.volatility = 0.2;
+            o.unit = c.multiple;
+            o.style = c.american ? 1 : 0;
+            o.expireDate = c.expireDate;
+            market.addOption(o);
         }
-        server.catalogue().addMarket(e.def, table);
-    }
-    // Option series on two underlyings of the first exchange, calls and puts
-    // around their prices.
-    for (const auto& [underlying, strikes, style] :
-         {std::tuple<const char*, std::vector<int>, uint8_t>{"rb2505", {3400, 3500, 3600}, 1},
-          std::tuple<const char*, std::vector<int>, uint8_t>{"au2506", {600, 620, 640}, 0}}) {
-        for (int strike : strikes) {
-            for (const char* kind : {"C", "P"}) {
-                vxsim::SimOption o;
-                o.marketId = exchanges.front().def.id;
-                o.code = std::string(underlying) + kind + std::to_string(strike);
-                o.underlying = underlying;
-                o.volatility = 0.18 + (strike % 7) / 100.0;
-                o.style = style;
-                o.expireDate = 20250425;
-                market.addOption(o);
-            }
-        }
+        server.catalogue().addMarket(def, table);
     }
     if (const std::vector<std::string> unquoted = server.catalogue().unquoted(market); !unquoted.empty()) {
         for (const std::string& i : unquoted)
@@ -125,6 +113,18 @@ int main(int argc, char** argv) {
         const vxsim::SimStatus written = vxsim::SimFileStore::provideTemplates(config.fileRoot, config.templates);
         if (!written.isOk()) {
             std::fprintf(stderr, "error: %s\n", written.why().c_str());
+            return 1;
+        }
+        // The main-contract block names this day's main months.
+        std::error_code made;
+        std::filesystem::create_directories(config.fileRoot + "/block", made);
+        std::ofstream block(config.fileRoot + "/block/1000.ini", std::ios::trunc);
+        block << "[codes]\n";
+        int n = 0;
+        for (const vxsim::DemoContract& c : contracts)
+            if (c.main && c.quoted) block << 'c' << ++n << '=' << c.marketId << ',' << c.quoteCode << '\n';
+        if (!block.flush()) {
+            std::fprintf(stderr, "error: cannot write %s/block/1000.ini\n", config.fileRoot.c_str());
             return 1;
         }
     }

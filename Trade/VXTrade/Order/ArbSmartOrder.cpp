@@ -671,12 +671,13 @@ void ArbSmartOrder::onLegFinalOrder_rw(ArbLegSmartOrder& leg, FinalOrderBase& fi
     saveLater();
 }
 
+void ArbSmartOrder::countLegTrade_rw(const ArbLegSmartOrder& leg, const TradedInfo& trade) {
+    std::unique_lock lock(m_legLock);
+    if (leg.getLegIndex() < m_legs.size()) m_legs[leg.getLegIndex()].tradedVolume += trade.volume;
+    else VX_ASSERT_FAIL();
+}
+
 void ArbSmartOrder::onLegFinalTraded_rw(ArbLegSmartOrder& leg, const TradedInfo& trade) {
-    {
-        std::unique_lock lock(m_legLock);
-        if (leg.getLegIndex() < m_legs.size()) m_legs[leg.getLegIndex()].tradedVolume += trade.volume;
-        else VX_ASSERT_FAIL();
-    }
     if (ArbPositions::getInstance().details().onLegTraded_rs(*this, leg, trade))
         postEvent(kMsgSpreadPositionsChanged);
     saveLater();

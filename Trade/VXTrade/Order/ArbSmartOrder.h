@@ -193,6 +193,9 @@ public:
     // What the leg nodes report after their own routing.
     void onLegFinalOrder_rw(ArbLegSmartOrder& leg, FinalOrderBase& final, const OrderInfo& report);
     void onLegFinalTraded_rw(ArbLegSmartOrder& leg, const TradedInfo& trade);
+    // A leg's fill counted before its routing: a follow-up the routing sends
+    // journals the tree, whose count must hold the fill its final order knows.
+    void countLegTrade_rw(const ArbLegSmartOrder& leg, const TradedInfo& trade);
 
     // The variant's leg and part nodes.
     virtual std::shared_ptr<ArbLegSmartOrder> newArbLegSmartOrder(const SmartOrderRef& part, uint32_t legIndex,

@@ -250,17 +250,37 @@ void ArbSmartOrderPartPriority::onRtnTrade_rw(SmartOrderBase& child, FinalOrderB
         VX_ASSERT_FAIL();
         return;
     }
-    if (reporting->getLegIndex() != *prio) {
-        setFlags(kTraded);
-        return;
-    }
+    setFlags(kTraded);
+    if (reporting->getLegIndex() != *prio) return;
     // No order after a cancel: the fill stays in the leg, the spread detail
-    // shows the missing legs and the repair order completes them.
-    if (m_root->getRootAction() == RootSmartOrderBase::kStopped || (m_root->getFlags() & kCancelled)) {
-        setFlags(kTraded);
+    // shows the missing legs and the repair order completes them. A paused
+    // spread (every restored one) sends nothing either: its resume follows
+    // what the leg filled meanwhile.
+    const uint8_t action = m_root->getRootAction();
+    if (action == RootSmartOrderBase::kStopped || action == RootSmartOrderBase::kPaused ||
+        (m_root->getFlags() & kCancelled))
         return;
+    followPriorityLeg_rw(*reporting, *prio);
+}
+
+bool ArbSmartOrderPartPriority::resume_rw(uint32_t logType) {
+    if (!SmartOrdersBase::resume_rw(logType)) return false;
+    const std::optional<uint32_t> prio = m_root ? m_root->getPriorityLeg() : std::nullopt;
+    const SmartOrderRef child = prio ? getOrders().at(*prio) : nullptr;
+    const auto* leg = dynamic_cast<const ArbLegSmartOrder*>(child.get());
+    if (!leg) {
+        VX_ASSERT_FAIL();
+        return false;
     }
-    const uint32_t spreads = static_cast<uint32_t>(reporting->getTradedVolume()) / std::max(1u, reporting->getRatio());
+    // Fills of the priority leg while the spread was paused or the program
+    // was down: the other legs follow them now. Follow-ups already at the
+    // broker (working or filled) count, so none goes out twice.
+    if (leg->getTradedVolume() > 0 && !(m_root->getFlags() & kCancelled)) followPriorityLeg_rw(*leg, *prio);
+    return true;
+}
+
+void ArbSmartOrderPartPriority::followPriorityLeg_rw(const ArbLegSmartOrder& reporting, uint32_t prio) {
+    const uint32_t spreads = static_cast<uint32_t>(reporting.getTradedVolume()) / std::max(1u, reporting.getRatio());
     const double target = m_root->getPrice();
     const std::shared_ptr<ArbCodeInfo> arb = getArbCode();
     std::optional<ArbFormula> formula = m_root->getFormula();
@@ -271,16 +291,16 @@ void ArbSmartOrderPartPriority::onRtnTrade_rw(SmartOrderBase& child, FinalOrderB
     formula->clearSymbolValues();
     // The other legs are priced against the order price of the priority leg,
     // so a better fill does not move them.
-    formula->setLegValue(*prio, reporting->getInsertOrderInfo().price);
+    formula->setLegValue(prio, reporting.getInsertOrderInfo().price);
     const std::vector<SmartOrderRef> children = getOrders().orders();
     size_t last = children.size();
     for (size_t j = children.size(); j-- > 0;)
-        if (j != *prio) {
+        if (j != prio) {
             last = j;
             break;
         }
     for (size_t j = 0; j < children.size(); ++j) {
-        if (j == *prio) continue;
+        if (j == prio) continue;
         const uint32_t index = static_cast<uint32_t>(j);
         auto* leg = dynamic_cast<ArbLegSmartOrderPriority*>(children[j].get());
         if (!leg || !arb->getLegKey(index)) {
@@ -289,7 +309,8 @@ void ArbSmartOrderPartPriority::onRtnTrade_rw(SmartOrderBase& child, FinalOrderB
         }
         const QuoteDataPtr quote = VXQuotation::getInstance().getQuoteData(arb->getLegKey(index));
         if (!quote) {
-            VX_ASSERT_FAIL();
+            // Also at a resume before the leg's first quote came: no fault.
+            logErrorText(ArbSmartOrder::kLogTypeBuild, legText(index, L"获取行情失败"));
             return;
         }
         double price = quote->getOppPrice(leg->getInsertOrderInfo().direction);
@@ -305,7 +326,6 @@ void ArbSmartOrderPartPriority::onRtnTrade_rw(SmartOrderBase& child, FinalOrderB
         formula->setLegValue(index, price);
         if (!leg->adjustOrderToArbVol_rw(spreads, price)) return;
     }
-    setFlags(kTraded);
 }
 
 // ---- leg nodes ----
@@ -347,6 +367,12 @@ void ArbLegSmartOrder::onRtnOrderRoute_rw(SmartOrderBase& child, FinalOrderBase&
 }
 
 void ArbLegSmartOrder::onRtnTradeRoute_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade) {
+    // The spread counts the fill before it goes up the tree: a follow-up the
+    // fill sends writes the tree to the journal, which must hold the count
+    // beside the final order that knows the trade (a restart routes a known
+    // trade no second time). The spread positions book it after the tree
+    // took it: an opening settles once the order has ended.
+    if (m_root) m_root->countLegTrade_rw(*this, trade);
     AccSmartOrderBase::onRtnTradeRoute_rw(child, final, trade);
     if (m_root) m_root->onLegFinalTraded_rw(*this, trade);
 }

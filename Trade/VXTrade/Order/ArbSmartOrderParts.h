@@ -65,7 +65,15 @@ public:
     using ArbSmartOrderPart::ArbSmartOrderPart;
     uint16_t getType() const override { return kType; }
     bool doOrder_rw(uint32_t logType) override;
+    // A fill of the priority leg tops the other legs up, unless the spread
+    // is stopped, cancelled or paused.
     void onRtnTrade_rw(SmartOrderBase& child, FinalOrderBase& final, const TradedInfo& trade) override;
+    // Resumes the legs, then follows what the priority leg filled meanwhile.
+    bool resume_rw(uint32_t logType) override;
+
+private:
+    // Tops every other leg up to the whole spreads `priority` (leg `prio`) filled.
+    void followPriorityLeg_rw(const ArbLegSmartOrder& priority, uint32_t prio);
 };
 
 class ArbLegSmartOrder : public AccSmartOrderBase {

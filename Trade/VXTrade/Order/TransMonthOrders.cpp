@@ -95,9 +95,14 @@ std::shared_ptr<SmartOrderBase> TransMonthOrderBase::newOpenChain_rw(FinalOrderB
         return nullptr;
     }
     const auto logType = static_cast<int32_t>(root->getLogType());
-    // A stopped roll opens nothing more: what was closed stays closed.
-    if (root->getRootAction() == RootSmartOrderBase::kStopped) {
-        logMsgText(logType, fmt::format(L"已停止，{}手平仓不再开仓", volume));
+    // A stopped roll opens nothing more: what was closed stays closed. Nor
+    // does an ended one: a stopped roll whose close then ended is completed,
+    // and a restart's catch-up replays that close's reports into it (the
+    // refusal at the stop left no mark in the tree).
+    const uint8_t action = root->getRootAction();
+    if (action == RootSmartOrderBase::kStopped || action == RootSmartOrderBase::kCompleted) {
+        logMsgText(logType, fmt::format(L"{}，{}手平仓不再开仓",
+                                        action == RootSmartOrderBase::kStopped ? L"已停止" : L"已结束", volume));
         return nullptr;
     }
     const std::shared_ptr<TransMonthRule> rule = getRule();

@@ -4,7 +4,9 @@
 // "local.db" (exactly the rows not DELETED, newest first, the counter going
 // on), logs the leg accounts in, and the broker's answer holding one lot of
 // leg A fewer than claimed trims the oldest detail holding it while the
-// account starts, before any spread order acts.
+// account starts, before any spread order acts. Spread orders: a priority
+// spread killed with nothing saved at either leg's send comes back from the
+// journal and follows every fill of its priority leg once.
 
 #include <csignal>
 #include <filesystem>
@@ -138,6 +140,21 @@ public:
         pushLegQuote("m2409", 3000, 3001);
         pushLegQuote("m2501", 2951, 2952);  // the spread's ask: 50
     }
+    // The volume leg B's follow-ups of the priority spread ordered, once each
+    // is known at the broker by its key; -1 before.
+    static int32_t placedFollowUps(const ArbSmartOrder& priority) {
+        std::shared_lock lock(priority.rootLock());
+        const auto* part = dynamic_cast<const ArbSmartOrderPart*>(priority.getChild().get());
+        const auto* leg = part ? dynamic_cast<const ArbLegSmartOrder*>(part->getOrders().at(1).get()) : nullptr;
+        const auto followUps = leg ? std::dynamic_pointer_cast<ArbLegSmartOrdersPriority>(leg->getChild()) : nullptr;
+        if (!followUps) return -1;
+        for (const SmartOrderRef& one : followUps->getOrders().orders()) {
+            const auto* carrier = dynamic_cast<const OneChildSmartOrderEx*>(one.get());
+            const auto final = carrier ? std::dynamic_pointer_cast<FinalOrderBase>(carrier->getChild()) : nullptr;
+            if (!final || final->getOrderKey() == 0) return -1;
+        }
+        return followUps->getOrderedVolume();
+    }
     [[noreturn]] void end() {
         for (auto& a : {a1, a2}) a->stop();
         AccountMgr::getInstance().attachStore(nullptr);
@@ -190,21 +207,51 @@ TEST(ArbRestartChild, ReloadsResumesAndFollowsTheRestOfTheFill) {
                   std::to_string(priority->getLegTradedVolume(0)) + "/" + std::to_string(priority->getLegTradedVolume(1)));
     ASSERT_TRUE(eventually([&] { return priority->getLegTradedVolume(0) == 5; }, ms(20000)));
     // B's follow-ups ordered 5 in all, each known at the broker by its key.
-    const auto followedUp = [&] {
-        std::shared_lock lock(priority->rootLock());
-        const auto* part = dynamic_cast<const ArbSmartOrderPart*>(priority->getChild().get());
-        const auto* leg = part ? dynamic_cast<const ArbLegSmartOrder*>(part->getOrders().at(1).get()) : nullptr;
-        const auto followUps = leg ? std::dynamic_pointer_cast<ArbLegSmartOrdersPriority>(leg->getChild()) : nullptr;
-        if (!followUps || followUps->getOrderedVolume() != 5) return false;
-        for (const SmartOrderRef& one : followUps->getOrders().orders()) {
-            const auto* carrier = dynamic_cast<const OneChildSmartOrderEx*>(one.get());
-            const auto final = carrier ? std::dynamic_pointer_cast<FinalOrderBase>(carrier->getChild()) : nullptr;
-            if (!final || final->getOrderKey() == 0) return false;
-        }
-        return true;
-    };
+    const auto followedUp = [&] { return ChildSpreadOrders::placedFollowUps(*priority) == 5; };
     ASSERT_TRUE(eventually(followedUp, ms(20000)));
     child::report("followed");
+    c.end();
+}
+
+// A priority spread of 5 sent with the store's saves blocked (only the
+// journal can keep it); the parent kills the process the moment the broker
+// has leg A's order or B's first follow-up.
+TEST(ArbRestartChild, SendsAPrioritySpreadWithNoSaveAndIsKilled) {
+    CHILD_ONLY();
+    ChildSpreadOrders c;
+    c.store->loadOrders();
+    ASSERT_TRUE(c.logInAll());
+    ChildSpreadOrders::quotes();
+    sqlite3* lock = blockSaves();
+    ASSERT_TRUE(lock);
+    ASSERT_TRUE(startSpreadOrder(*c.arb, '0', 5, 50, 1));
+    child::report("sent");
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    FAIL() << "not killed";
+}
+
+// The spread from the journal, resumed after the login: B follows what A
+// filled so far (reported as "<A traded>/<B ordered>"), then the rest of A's
+// fill the parent makes, never past the spread's 5.
+TEST(ArbRestartChild, ReloadsTheJournalledSpreadAndFollowsEveryFill) {
+    CHILD_ONLY();
+    ChildSpreadOrders c;
+    ArbPositions::getInstance().details().load(*c.store);
+    c.store->loadOrders();
+    const auto orders = ArbPositions::getInstance().getOrders();
+    ASSERT_EQ(orders.size(), 1u);
+    const std::shared_ptr<ArbSmartOrder> priority = orders[0];
+    ASSERT_TRUE(c.logInAll());
+    ChildSpreadOrders::quotes();
+    ArbPositions::getInstance().resumeOrders();
+    const auto state = [&] {
+        return std::to_string(priority->getLegTradedVolume(0)) + "/" +
+               std::to_string(ChildSpreadOrders::placedFollowUps(*priority));
+    };
+    eventually([&] { return state() == "3/3"; }, ms(20000));
+    child::report("caught up " + state());
+    eventually([&] { return state() == "5/5"; }, ms(20000));
+    child::report("followed " + state());
     c.end();
 }
 
@@ -284,6 +331,54 @@ TEST_F(ArbRestartTest, SpreadOrdersComeBackAfterAKillWaitingAgainAndFollowingThe
     EXPECT_EQ(brokerB(), (std::vector<int>{3, 2}));
     EXPECT_EQ(legOrders("m2409"), std::vector<int>{5}) << "the resume sends the priority leg no second time";
 }
+
+// A priority spread killed with nothing saved, the moment the broker has leg
+// A's insert ("A") or B's first follow-up ("B"); A fills 3 of 5 before the
+// restart, the last 2 after it. The next process finds the spread with both
+// legs' orders, follows every lot A filled and sends neither leg past 5.
+class PrioritySpreadKillTest : public ArbRestartTest {
+protected:
+    std::vector<int> legOrders(const char* code) {
+        std::vector<int> volumes;
+        for (const auto& o : front.broker().orders())
+            if (std::string(o.InstrumentID) == code && std::string(o.InvestorID) != "u3")
+                volumes.push_back(o.VolumeTotalOriginal);
+        return volumes;
+    }
+    void killAt(char leg) {
+        TempDir data;
+        const std::map<std::string, std::string> env{{"VX_DATA", data.str()}, {"VX_FRONT", front.address()}};
+        {
+            ChildProcess first("ArbRestartChild.SendsAPrioritySpreadWithNoSaveAndIsKilled", env);
+            ASSERT_TRUE(first.started());
+            ASSERT_TRUE(eventually([&] { return !legOrders("m2409").empty(); }, ms(60000))) << first.output();
+            if (leg == 'B') {
+                counterparty("m2409", '1', '0', 3001, 3);
+                ASSERT_TRUE(eventually([&] { return !legOrders("m2501").empty(); }, ms(60000))) << first.output();
+            }
+            first.kill9();
+            EXPECT_EQ(first.wait(), -SIGKILL);
+        }
+        // Killed at A's insert: A fills while nobody watches.
+        if (leg == 'A') counterparty("m2409", '1', '0', 3001, 3);
+        ChildProcess second("ArbRestartChild.ReloadsTheJournalledSpreadAndFollowsEveryFill", env);
+        const auto caughtUp = second.nextLine(std::chrono::seconds(90));
+        ASSERT_TRUE(caughtUp) << second.output();
+        EXPECT_EQ(*caughtUp, "caught up 3/3");
+        counterparty("m2409", '1', '0', 3001, 2);
+        const auto followed = second.nextLine(std::chrono::seconds(60));
+        ASSERT_TRUE(followed) << second.output();
+        EXPECT_EQ(*followed, "followed 5/5");
+        EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
+        ASSERT_TRUE(front.quiesce());
+        EXPECT_EQ(legOrders("m2409"), std::vector<int>{5}) << "leg A sent once";
+        EXPECT_EQ(legOrders("m2501"), (std::vector<int>{3, 2})) << "B follows each fill once";
+    }
+};
+
+TEST_F(PrioritySpreadKillTest, KilledAtLegAsInsertFollowsTheFillsAfterTheRestart) { killAt('A'); }
+
+TEST_F(PrioritySpreadKillTest, KilledAtLegBsFollowUpSendsNoFollowUpTwice) { killAt('B'); }
 
 }  // namespace
 }  // namespace vxtest

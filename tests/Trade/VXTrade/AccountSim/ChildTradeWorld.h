@@ -82,4 +82,17 @@ inline bool rootRowStored(int32_t rootId) {
     return found;
 }
 
+// Another connection takes the database's write lock: the store's saves
+// fail busy from now on until the process ends, as in the gap a kill hits
+// between a send and its early save. Null when it could not.
+inline sqlite3* blockSaves() {
+    const std::string path = child::arg("VX_DATA") + "/acc/local.db";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return db;
+    sqlite3_close(db);
+    return nullptr;
+}
+
 }  // namespace vxtest

@@ -15,6 +15,7 @@
 #include "AccountSim/PushedBook.h"
 #include "AccountSim/RollRequest.h"
 #include "AccountSim/SimHoldings.h"
+#include "Sim/TreeFinals.h"
 #include "Halvane/Logs/Logs.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
@@ -172,6 +173,41 @@ TEST_F(TransMonthSimTest, AStopBeforeTheCloseReportsOpensNothing) {
     ASSERT_TRUE(eventually([&] { return brokerLong("m2409") == 0; })) << "the close filled at the broker";
     EXPECT_TRUE(sent("m2501", '0').empty());
     EXPECT_TRUE(eventually([&] { return longOf(*a, "m2409") == brokerLong("m2409"); }));
+}
+
+// The same stopped roll ended by its close (completed) and read back as after
+// a restart: the catch-up replays the close's reports into the tree, and still
+// nothing opens (the stop's refusal was never noted in the tree).
+TEST_F(TransMonthSimTest, AStoppedRollReadBackOpensNothingOnItsReplayedClose) {
+    front.delay("ReqOrderInsert", 300);
+    auto a = withPosition();
+    auto r = roll(a, TransMonthRule::kDirect, TransMonthRule::kSameTime, 10);
+    ASSERT_TRUE(r);
+    r->stop();
+    ASSERT_TRUE(eventually([&] { return r->getRootAction() == RootSmartOrderBase::kCompleted; }))
+        << "the close filled and ended the tree";
+    std::string text;
+    {
+        std::unique_lock lock(r->rootLock());
+        JDocMut doc;
+        doc.create();
+        r->save(doc);
+        text = JsonText(doc).text();
+        r->release();
+    }
+    a->clearOrders();
+    JDoc doc(text.data(), text.size());
+    const auto part = loadOrder(doc.root());
+    ASSERT_TRUE(part);
+    auto back = std::dynamic_pointer_cast<AccSmartOrder>(part->getOrder()->shared_from_this());
+    ASSERT_TRUE(back);
+    roots.push_back(back);
+    a->addOrder(part);
+    a->catchUpRestored();
+    ASSERT_TRUE(front.quiesce());
+    std::shared_lock lock(back->rootLock());
+    EXPECT_EQ(finalsOf(*back).size(), 1u) << "the close only";
+    EXPECT_TRUE(sent("m2501", '0').empty());
 }
 
 // Sell, limit 50: the bid of m2409 less the ask of m2501. 40 waits; an empty

@@ -9,7 +9,6 @@
 // killed at its re-insert, an order with stop parameters that filled at once.
 
 #include <csignal>
-#include <sqlite3.h>
 #include <thread>
 
 #include <fmt/format.h>
@@ -28,18 +27,6 @@
 namespace vxtest {
 // Named: the unity build puts other restart tests' helpers beside these.
 namespace writeahead {
-
-// Another connection takes the database's write lock: the store's saves
-// fail busy from now on until the process ends. Null when it could not.
-sqlite3* blockSaves() {
-    const std::string path = child::arg("VX_DATA") + "/acc/local.db";
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK)
-        return db;
-    sqlite3_close(db);
-    return nullptr;
-}
 
 // "<volume>:<root volume>:<root traded>" for each order the broker booked for
 // the account that is working or traded (a re-priced order's cancelled

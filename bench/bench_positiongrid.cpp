@@ -60,6 +60,20 @@
 // grid's background fill of its whole rect 24 %, the cell texts about 25 %.
 // The 200 × 30 cases in the same runs, now with the charts drawn once and
 // copied after: with the charts 18.7 ms, as text 17.5 ms.
+// Release (clang 14 -O2, no sanitizers), 17 Dec 2026, one run under Xvfb at
+// load average 34 (other builds), wall / CPU ms:
+//   200 × 30 into one buffer: with the charts 38.0 / 20.8, as text 28.2 / 19.6;
+//   the panel on 4104 (38 rows, 28 columns show):
+//                           96 dpi         144 dpi
+//     as text               11.1 / 6.9     9.3 / 5.8
+//     charts                10.8 / 4.6     15.5 / 8.7
+//     charts drawn anew     33.6 / 14.2    52.1 / 20.4
+// The CPU figures are the ones to read on a machine this loaded (the wall
+// times wait for a processor). The 8 ms aim is not met for 200 × 30 drawn
+// whole: 2.5 times it in CPU, as in the runs above (the whole-buffer fill
+// and the cell texts, no change since). The panel as the program draws it
+// meets it in CPU at 96 dpi, at 144 dpi with the charts is at it (8.7), and
+// misses it where every shown chart is drawn anew (14 and 20 ms).
 
 #include <benchmark/benchmark.h>
 

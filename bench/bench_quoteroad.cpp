@@ -10,10 +10,21 @@
 // the whole road 1.60 µs a quote; its steps: decode 0.88 µs, store 0.28 µs,
 // the triggers 0.11 µs, the weak consumer 0.077 µs, the rest 0.072 µs: the
 // whole is 1.13× the steps' sum, and decoding is 55% of it.
+//
+// BM_RoadBesideInflate, Release (clang 14 -O2, no sanitizers), 17 Dec 2026,
+// one run at load average 34 (other builds): the 1,000 quotes make a package
+// of 195 kB in 6 compressed frames; inflate 155 MB/s, the road 46 MB/s (4.2 µs
+// a quote in that pass, against 2.2 µs wall and 1.5 µs CPU in BM_RoadWhole of
+// the same run; likely the inflate before it takes the road's data out of
+// the caches, not measured): the road at 0.30 of inflate's rate, short of the 1/3 aim by a
+// tenth. Its profile is flat (the parser's walk, the key look-ups, the
+// snapshot's allocation, the locks, none over 6 %), so no single step
+// closes the gap.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,8 +37,10 @@
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteTriggers.h"
 #include "VXQuotation/VXQuotation.h"
+#include "VXQuotation/Vexo/QuoteProtocol.h"
 #include "VXQuotation/Vexo/Parser/DynQuoteDPParser.h"
 #include "VXQuotation/Vexo/Parser/VexoProtocolParsers.h"
+#include "VXUtility/Zip/UnZip.h"
 #include "tools/sim/quote/SimEncoder.h"
 
 namespace {
@@ -189,3 +202,65 @@ void BM_StepRoadRest(benchmark::State& state) {
 BENCHMARK(BM_StepRoadRest);
 
 }  // namespace
+
+// The road beside zlib inflate in one run: the 1,000 blocks as one compressed
+// push package (each frame a zlib stream of its own, as the server sends it),
+// inflated alone, then the same blocks through the whole road. Both rates are
+// in bytes of the inflated payload a second; "road_vs_inflate" is the road's
+// rate over inflate's (the receive thread does both, so a road far slower
+// than inflate is where a push's time goes).
+void BM_RoadBesideInflate(benchmark::State& state) {
+    Road& r = road();
+    vxsim::Bytes payload;
+    for (const vxsim::Bytes& block : r.blocks) vxsim::BlockEncoder::appendBlock(payload, block);
+    vxsim::FrameOptions options;
+    options.compress = true;
+    const std::string wire = vxsim::encodePackage(QFT_Push, 0, payload.b, options);
+    // The frames' compressed payloads, cut as the receive thread cuts them.
+    std::vector<std::pair<const uint8_t*, size_t>> frames;
+    const auto* at = reinterpret_cast<const uint8_t*>(wire.data());
+    const auto* end = at + wire.size();
+    while (at + QuoteFrame::kHeaderSize <= end) {
+        const QuoteFrameHeader h = QuoteFrameHeader::decode(at);
+        frames.emplace_back(at + QuoteFrame::kHeaderSize, h.length);
+        at += QuoteFrame::kHeaderSize + h.length;
+    }
+    std::vector<uint8_t> out(payload.b.size() + 64);
+    UnZip unzip;
+    DynQuoteDPParserPush parser;
+    parser.setItems(templateOf(10));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration inflateTime{0}, roadTime{0};
+    size_t inflated = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        size_t produced = 0;
+        for (const auto& [bytes, length] : frames) {
+            unzip.init();
+            const UnZip::Result res = unzip.unzip(bytes, length, out.data() + produced, out.size() - produced);
+            if (res == UnZip::kFailed) {
+                state.SkipWithError("a frame did not inflate");
+                return;
+            }
+            produced += static_cast<size_t>(res.first);
+        }
+        const auto middle = Clock::now();
+        for (const vxsim::Bytes& block : r.blocks)
+            benchmark::DoNotOptimize(parser.ParsePackage(block.data(), block.size()));
+        const auto stop = Clock::now();
+        inflateTime += middle - start;
+        roadTime += stop - middle;
+        inflated = produced;
+    }
+    if (inflated != payload.b.size()) state.SkipWithError("the package did not inflate whole");
+    const double n = double(state.iterations());
+    const double inflateSeconds = std::chrono::duration<double>(inflateTime).count();
+    const double roadSeconds = std::chrono::duration<double>(roadTime).count();
+    state.counters["frames"] = double(frames.size());
+    state.counters["package_bytes"] = double(payload.b.size());
+    state.counters["inflate_MBps"] = n * double(payload.b.size()) / inflateSeconds / 1e6;
+    state.counters["road_MBps"] = n * double(payload.b.size()) / roadSeconds / 1e6;
+    state.counters["road_us_a_quote"] = roadSeconds * 1e6 / (n * double(r.blocks.size()));
+    state.counters["road_vs_inflate"] = inflateSeconds / roadSeconds;
+}
+BENCHMARK(BM_RoadBesideInflate)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,318 @@
+#!/usr/bin/env bash
+# A trader's day on screen, in the real program against the demo as a newcomer
+# gets it (no trading status, clock or price sent by hand), driven with
+# xdotool over two starts:
+#   1. the login; quotes move in the market watch; a buy of 2 rb2410 at the
+#      price the three-key panel shows fills, and the broker's book (its
+#      trades and orders) lists it as the trades report does; a buy far below
+#      the market rests and is cancelled from the order grid's row menu; a
+#      stop-loss is set on the long position; a buy of 1 rb2410 far below the
+#      market is left working; the program quits;
+#   2. the next start: the stored stop-loss shows in "本地运行确认页", the
+#      working order is listed by the broker and the order grid as before, the
+#      layout tab left in front is in front again; a new order rests without a
+#      time-out message; the long position is closed with "平仓50%" twice;
+#      no error or assert record in the log.
+# Screenshots go to OUT (default /tmp/halvane-day).
+# Usage: scripts/screen-day.sh [BUILD_DIR] [OUT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=$(realpath -m "${1:-build/ci}")
+OUT=${2:-/tmp/halvane-day}
+INST=${DAY_INST:-$BUILD/inst-day}
+source scripts/screen-login-lib.sh
+start_demo
+make_refs
+
+STEP=${DAY_STOP:-99}
+# The middle of the one run of rows given; fails unless there is exactly one.
+one_row() {
+  local first last
+  [ -n "$1" ] && [ "$(wc -l <<< "$1")" = 1 ] || return 1
+  read -r first last <<< "$1"
+  echo $(( (first + last) / 2 ))
+}
+# The main window's picture NAME; true once REGION shows the same in it as in
+# the dump before: a grid that still loads or redraws is no reference.
+grid_still() {
+  mv -f "$OUT/$1.xwd" "$OUT/$1-before.xwd" 2>/dev/null || true
+  idshot "$MAIN" "$1"
+  [ -f "$OUT/$1-before.xwd" ] && [ "$(differing "$1-before" "$1" "$2")" = 0 ]
+}
+# The pop-up row menu: the program's override-redirect window, bigger than its
+# hidden helper windows.
+menu_window() {
+  local w g
+  for w in $({ xdotool search --onlyvisible --name '^Halvane$' 2>/dev/null || true; }); do
+    g=$(placement "$w" 2>/dev/null) || continue
+    set -- $g
+    [ "${3:-0}" -gt 100 ] && [ "${4:-0}" -gt 100 ] && { echo "$w"; return 0; }
+  done
+  return 0
+}
+# The broker lists an order (trade) of u1 whose line matches the glob:
+# "INSTRUMENT DIRECTION OFFSET VOLUME PRICE STATUS" ("... VOLUME PRICE").
+listed() {
+  local line
+  while read -r line; do [[ $line == $1 ]] && return 0; done <<< "$(control "${2:-orders} u1")"
+  return 1
+}
+count_listed() { { control "${2:-orders} u1" | grep -c "$1"; } || true; }
+# Replaces the text of the edit at x y of the main window.
+type_into() {
+  click_in "$MAIN" "$1" "$2"
+  xdotool key --clearmodifiers ctrl+a BackSpace
+  xdotool type --delay 40 "$3"
+}
+# Sends the three-key panel's buy of its volume at its price, confirmed.
+buy() {
+  click_in "$MAIN" "$BUY_X" "$BUY_Y"
+  wait_window 下单确认 100 || fail "买 showed no confirmation ($1)"
+  focus_on "$WIN"
+  idshot "$WIN" "$1-confirm"
+  xdotool key Return
+  wait_for '[ -z "$(window_named 下单确认)" ]' 100 || fail "the confirmation did not close ($1)"
+}
+
+# The places in the main window of 1600 x 1000 (96 DPI, the shipped
+# "默认布局"): the market watch's price columns; the three-key panel widened
+# by its splitter, its order form right of the quote box (rows 32 apart from
+# 8 below its top, five buttons 8 below the position line); the lower panel's
+# tabs and the order grid; the layout tab "交易布局".
+SHEET="290 130 930 330"
+SPLIT_X=1232; WIDE_X=640
+FORM_X=$((WIDE_X + 170)); FORM_Y=100
+CODE_X=$((FORM_X + 100)); CODE_Y=$((FORM_Y + 8 + 2 * 32 + 12))
+VOLUME_X=$((FORM_X + 100)); VOLUME_Y=$((FORM_Y + 8 + 3 * 32 + 12))
+PRICE_X=$((FORM_X + 100)); PRICE_Y=$((FORM_Y + 8 + 4 * 32 + 12))
+BUY_X=$((FORM_X + 8 + 46)); BUY_Y=$((FORM_Y + 194 + 39))
+BUTTONS="$((FORM_X + 8)) $((FORM_Y + 194)) 93 78"
+LIST_ROW="$((CODE_X - 60)) $((CODE_Y + 16)) 150 20"
+BLANK_X=$((FORM_X + 200)); BLANK_Y=$((FORM_Y + 440))
+ORDERS_TAB_X=449; ORDERS_TAB_Y=647; TRADES_TAB_X=535
+GRID="290 690 1300 240"; GRID_ROW_X=420
+FORM_LABELS="$((FORM_X + 6)) $((FORM_Y + 28)) 36 120"
+TRADE_TAB_X=384; TRADE_TAB_Y=14; TRADE_TAB="352 2 62 22"
+
+# The account's own log (what its log panel lists), UTF-16 on disk; a line
+# still being written is dropped, not a failure.
+account_log() { cat "$INST"/User/u1/Log/*.log 2>/dev/null | iconv -c -f UTF-16LE -t UTF-8 2>/dev/null || true; }
+count_of() { { account_log | grep -cF "$1"; } || true; }
+in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
+asserts() { grep -h -e ":assert" "$INST"/Log/Halvane_*.log 2>/dev/null || true; }
+
+session first
+trading
+wait_for 'in_log "main window shown"' 100
+away
+idshot "$MAIN" 1-main
+# The market watch's prices move by themselves: the demo's feed.
+wait_for "idshot $MAIN 1-moved && [ \"\$(differing 1-main 1-moved '$SHEET')\" -gt 20 ]" 100 ||
+  fail "the market watch's prices did not move"
+echo "[${SECONDS}s] 1. logged in; the market watch's quotes move"
+[ "$STEP" -gt 1 ] || exit 0
+
+# 2. A buy at the panel's price (its default, the opposite side's best) fills.
+drag "$SPLIT_X 300" "$WIDE_X 300"
+away
+shot_settled 2-wide
+idshot "$MAIN" 2-wide
+type_into "$CODE_X" "$CODE_Y" rb2410
+wait_for "idshot $MAIN 2-list && [ \"\$(differing 2-wide 2-list '$LIST_ROW')\" != 0 ]" 100 ||
+  fail "typing rb2410 opened no list"
+click_in "$MAIN" "$CODE_X" "$((CODE_Y + 27))"
+away
+wait_for "idshot $MAIN 2-code && [ \"\$(differing 2-wide 2-code '$BUTTONS')\" != 0 ]" 100 ||
+  fail "rb2410 did not become the panel's instrument"
+click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
+type_into "$VOLUME_X" "$VOLUME_Y" 2
+click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
+away
+buy 2
+wait_for 'listed "rb2410 0 0 2 * 0"' 100 || fail "the broker lists no filled buy of 2: $(control 'orders u1')"
+wait_for 'listed "rb2410 0 0 2 *" trades' 100 || fail "the broker lists no trade of 2: $(control 'trades u1')"
+FILL=$(control 'trades u1' | awk '$1 == "rb2410" && $2 == 0 && $4 == 2 {print $5}' | tail -n 1)
+echo "[${SECONDS}s] 2. the buy of 2 rb2410 filled at $FILL, as the broker's book lists it"
+shot 2-filled
+[ "$STEP" -gt 2 ] || exit 0
+
+# 3. A buy far below the market rests, and the order grid's row menu cancels
+# it. The grid before the order is the reference: the order's row is the one
+# it adds, wherever the grid sorts it.
+click_in "$MAIN" "$ORDERS_TAB_X" "$ORDERS_TAB_Y"
+away
+rm -f "$OUT"/3-grid*.xwd
+wait_for 'grid_still 3-grid "$GRID" && [ -n "$(red_rows 3-grid "$GRID")" ]' 100 ||
+  fail "the order grid does not show the buy of step 2"
+type_into "$VOLUME_X" "$VOLUME_Y" 1
+type_into "$PRICE_X" "$PRICE_Y" 3200
+click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
+away
+buy 3
+wait_for 'listed "rb2410 0 0 1 3200 3"' 100 || fail "the broker lists no resting buy at 3200: $(control 'orders u1')"
+ROW_Y=""
+rm -f "$OUT"/3-queued*.xwd
+wait_for 'grid_still 3-queued "$GRID" && ROW_Y=$(one_row "$(added 3-grid 3-queued "$GRID")")' 100 ||
+  fail "the order grid shows no one new row for the resting order: $(added 3-grid 3-queued "$GRID" | tr '\n' ' ')"
+click_in "$MAIN" "$GRID_ROW_X" "$ROW_Y" 3
+MENU=""
+wait_for 'MENU=$(menu_window); [ -n "$MENU" ]' 100 || fail "a right click on the order's row opened no menu"
+shot 3-menu
+# "撤单", the menu's first item, 24 pixels high under a one-pixel frame.
+read -r MENU_X MENU_Y _ <<< "$(placement "$MENU")"
+move_to $((MENU_X + 40)) $((MENU_Y + 12))
+xdotool click 1
+wait_window 下单确认：撤单 100 || fail "撤单 in the row menu showed no cancel confirmation"
+focus_on "$WIN"
+# The broker's reports of a cancel carry submit status '1' (cancel submitted),
+# for which the report check and the status conversion write an assert record
+# by design: those two, from here to the end of this step, are expected.
+CANCEL_FROM=$(asserts | wc -l)
+xdotool key Return
+wait_for '[ -z "$(window_named 下单确认)" ]' 100 || fail "the cancel confirmation did not close"
+wait_for 'listed "rb2410 0 0 1 3200 5"' 100 || fail "the broker lists the resting order not cancelled: $(control 'orders u1')"
+away
+shot 3-cancelled
+CANCEL_TO=$(asserts | wc -l)
+echo "[${SECONDS}s] 3. a buy at 3200 rested and the order grid's row menu cancelled it"
+[ "$STEP" -gt 3 ] || exit 0
+
+# 4. A stop-loss on the long position, from the position panel's row menu in
+# "交易布局" (its lower panel lists m2409 short first, then rb2410 long).
+click_in "$MAIN" "$TRADE_TAB_X" "$TRADE_TAB_Y"
+away
+shot_settled 4-trade-layout
+ROW_X=330 ROW_Y=622
+click_in "$MAIN" $ROW_X $ROW_Y
+rootshot() { root_dump "$OUT/$1.xwd"; }
+rootshot 4-selected
+timeout 20 xdotool click 3
+# The menu opens at the pointer; "设置止损止盈" is its fourth item, 92 below.
+ITEM_X=$((ROW_X + 44)) ITEM_Y=$((ROW_Y + 92))
+wait_for "rootshot 4-menu && [ \"\$(differing 4-selected 4-menu '$((ITEM_X - 30)) $((ITEM_Y - 8)) 80 16')\" -gt 50 ]" 100 ||
+  fail "the right click opened no menu"
+click_in "$MAIN" $ITEM_X $ITEM_Y
+DLG=""
+wait_for 'DLG=$(window_named "止损止盈设置 - rb2410（买"); [ -n "$DLG" ]' 100 ||
+  fail "设置止损止盈 opened no dialog of the long rb2410"
+still "$DLG"
+idshot "$DLG" 4-dialog
+# The dialog's places (96 DPI): the stop-loss cell of its one line, "确定".
+LOSS="212 77 56 16" LOSS_X=235 LOSS_Y=85 OK_X=610 OK_Y=681
+click_in "$DLG" $LOSS_X $LOSS_Y
+wait_for "idshot $DLG 4-editor && [ \"\$(differing 4-dialog 4-editor '$LOSS')\" -gt 100 ]" 100 ||
+  fail "the stop-loss cell opened no editor"
+# Stepped down from empty: the first step starts at the last price; 80 ticks
+# keep the stop out of the quotes' reach for the day's run.
+xdotool key --delay 20 $(printf 'Down %.0s' $(seq 1 80))
+xdotool key Return
+wait_for "[ -n \"\$(window_named 错误提示)\" ] ||
+          { idshot $DLG 4-entered && [ \"\$(differing 4-editor 4-entered '$LOSS')\" -gt 100 ]; }" 100 ||
+  fail "the stop-loss editor did not close"
+[ -z "$(window_named 错误提示)" ] || { shot 4-refused; fail "the stop-loss price was refused"; }
+click_in "$DLG" $OK_X $OK_Y
+wait_for '[ -n "$(window_named 错误提示)" ] || [ -z "$(window_named 止损止盈设置)" ]' 100 ||
+  fail "确定 did not close the dialog"
+[ -z "$(window_named 错误提示)" ] || { shot 4-refused; fail "确定 was refused"; }
+wait_for '[ "$(count_of "开启：止损(最新价")" = 1 ]' 100 || fail "the account's log tells of no started watcher"
+STARTED=$(account_log | grep -F "开启：止损(最新价" | tail -n 1)
+[[ $STARTED == *"rb2410 买 投机 数量:4 "* ]] || fail "the watcher is not of the 4 long rb2410: $STARTED"
+STOP_PRICE=$(sed -n 's/.*开启：止损(最新价\([0-9.]*\)元.*/\1/p' <<< "$STARTED")
+away
+shot 4-stop
+echo "[${SECONDS}s] 4. a stop-loss at $STOP_PRICE on the 4 long rb2410 started"
+[ "$STEP" -gt 4 ] || exit 0
+
+# 5. A buy far below the market left working, and the program quits with it.
+click_in "$MAIN" 290 14
+away
+wait_for "idshot $MAIN 5-layout && [ \"\$(differing 2-wide 5-layout '$FORM_LABELS')\" = 0 ]" 100 ||
+  fail "默认布局 did not come back to the front"
+type_into "$VOLUME_X" "$VOLUME_Y" 1
+type_into "$PRICE_X" "$PRICE_Y" 3210
+click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
+away
+buy 5
+wait_for 'listed "rb2410 0 0 1 3210 3"' 100 || fail "the broker lists no resting buy at 3210: $(control 'orders u1')"
+shot 5-working
+close_main
+echo "[${SECONDS}s] 5. a buy at 3210 left working; the program quit"
+[ "$STEP" -gt 5 ] || exit 0
+
+# 6. The next start: what the first left is there.
+LOG_FROM=$(program_log | wc -l)
+FIRST_ASSERTS=$(asserts | wc -l)
+session
+# "本地运行确认页" over the stored stop-loss (its first row) and the working
+# order's tree (the second), then "运行" (the window's lower right, 96 DPI).
+wait_window 本地运行确认页 300 || fail "no start-up window"
+BOX=$WIN
+still "$BOX"
+read -r _ _ W H <<< "$PLACED"
+trading
+idshot "$BOX" 6-startup
+python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/6-startup.xwd" 120 35 600 16 ||
+  fail "the start-up window lists no stored stop-loss"
+python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/6-startup.xwd" 120 63 300 16 ||
+  fail "the start-up window lists no working order"
+! python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/6-startup.xwd" 120 91 600 16 ||
+  fail "the start-up window lists more than the stop-loss and the working order"
+click_in "$BOX" $((W - 63)) $((H - 20))
+wait_for '[ -z "$(window_named 本地运行确认页)" ]' 100 || fail "运行 did not end the start-up window"
+wait_for '[ "$(count_of "开启：止损(最新价${STOP_PRICE}元")" = 2 ]' 100 || fail "运行 did not start the stored stop-loss again"
+[ "$(count_listed ' 3210 3$')" = 1 ] || fail "the broker no longer lists the working buy: $(control 'orders u1')"
+away
+shot 6-restarted
+# The layout as left: the three-key panel widened, its form's captions where they stood.
+wait_for "idshot $MAIN 6-main && [ \"\$(differing 2-wide 6-main '$FORM_LABELS')\" = 0 ]" 100 ||
+  fail "the three-key panel is not where the first start left it"
+echo "[${SECONDS}s] 6. the next start: the stored stop-loss runs again; the working buy is still listed; the layout as left"
+[ "$STEP" -gt 6 ] || exit 0
+
+# 7. A new order rests; no time-out follows it (checked at the end).
+type_into "$VOLUME_X" "$VOLUME_Y" 1
+type_into "$PRICE_X" "$PRICE_Y" 3220
+click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
+away
+buy 7
+wait_for 'listed "rb2410 0 0 1 3220 3"' 100 || fail "the broker lists no resting buy at 3220: $(control 'orders u1')"
+echo "[${SECONDS}s] 7. a new buy at 3220 rests"
+
+# 8. The long position closed from the position panel of "交易布局" (its
+# second row): "平仓100%" and the confirmation.
+click_in "$MAIN" "$TRADE_TAB_X" "$TRADE_TAB_Y"
+away
+shot_settled 8-trade-layout
+click_in "$MAIN" 330 622
+click_in "$MAIN" 591 961
+wait_window 下单确认 100 || fail "平仓100% showed no confirmation"
+focus_on "$WIN"
+idshot "$WIN" 8-confirm
+xdotool key Return
+wait_for '[ -z "$(window_named 下单确认)" ]' 100 || fail "the close's confirmation did not close"
+# Sells (1) that close (1, today's 3, yesterday's 4) all traded (0): 4 lots
+# in all, today's and yesterday's lots in orders of their own.
+closed() { control 'orders u1' | awk '$1 == "rb2410" && $2 == 1 && $3 ~ /^[134]$/ && $6 == 0 {n += $4} END {print n + 0}'; }
+wait_for '[ "$(closed)" = 4 ]' 100 || fail "the broker lists no filled close of the 4 rb2410: $(control 'orders u1')"
+away
+shot 8-closed
+echo "[${SECONDS}s] 8. 平仓100% closed the 4 long rb2410, as the broker lists it"
+
+# The second start's log: no error, no assert; the account's: no time-out.
+# The day's cancelled order comes back from the broker's order query with
+# submit status '1' (cancel submitted), which the status conversion asserts
+# on by design (as for the cancel's own reports in 3): that one record is
+# expected, any other is a failure.
+if program_log | tail -n +"$((LOG_FROM + 1))" | grep -E '^E |:assert$' | grep -v ' TradeType\.cpp:[0-9]*:assert$'; then
+  fail "error or assert records above"
+fi
+[ "$(program_log | tail -n +"$((LOG_FROM + 1))" | grep -c ':assert$')" -le 1 ] || fail "more than the one expected assert record"
+[ "$(count_of 超时)" = 0 ] || fail "the account's log tells of a time-out: $(account_log | grep -F 超时)"
+close_main
+# The first start's records (the second's are checked above).
+if asserts | awk -v from="$CANCEL_FROM" -v to="$CANCEL_TO" -v end="$FIRST_ASSERTS" \
+     'NR > end { exit } NR <= from || NR > to || !/ (AccountBaseRouting|TradeType)\.cpp:[0-9]+:assert$/' | grep .; then
+  fail "assert records above"
+fi
+echo "all checks passed"

@@ -39,7 +39,8 @@ click_in() {
   local w=$1 ax ay
   ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
   ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
-  xdotool mousemove --sync $((ax + $2)) $((ay + $3)) click --repeat "${4:-1}" --delay 80 1
+  move_to $((ax + $2)) $((ay + $3))
+  xdotool click --repeat "${4:-1}" --delay 80 1
 }
 # Types into the focused editor and ends it with Enter.
 type_enter() { xdotool type --delay 40 "$1"; xdotool key Return; }

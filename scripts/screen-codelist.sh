@@ -20,7 +20,7 @@ type_login secret first
 MAIN=""
 wait_for 'MAIN=$(main_window); [ -n "$MAIN" ]' 300 || fail "no main window after the login"
 read -r MX MY _ _ <<< "$(xwininfo -id "$MAIN" | sed -n 's/.*Absolute upper-left X: *//p; s/.*Absolute upper-left Y: *//p' | tr '\n' ' ')"
-timeout 20 xdotool mousemove --sync $((MX + 5)) $((MY + 5))
+move_to $((MX + 5)) $((MY + 5))
 shot_settled 1-after-login
 # "交易布局", the second layout tab (tabs from 288, about 56 wide, in the 30-high band).
 click_in "$MAIN" 384 14

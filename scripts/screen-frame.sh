@@ -49,7 +49,7 @@ click_in() {
   local w=$1 ax ay
   ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
   ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
-  timeout 20 xdotool mousemove --sync $((ax + $2)) $((ay + $3))
+  move_to $((ax + $2)) $((ay + $3))
   xdotool click --repeat "${4:-1}" --delay 80 1
 }
 control() {  # one command to the simulated broker; its answer
@@ -130,7 +130,7 @@ is_red 4-dropped "$TRADE_X" $((ICON_Y + 5)) || fail "the trading icon is not bad
 root_dump "$OUT/4-before-tip.xwd"
 click_x=$(xwininfo -id "$MAIN" | sed -n 's/.*Absolute upper-left X: *//p')
 click_y=$(xwininfo -id "$MAIN" | sed -n 's/.*Absolute upper-left Y: *//p')
-xdotool mousemove --sync $((click_x + TRADE_X)) $((click_y + ICON_Y))
+move_to $((click_x + TRADE_X)) $((click_y + ICON_Y))
 TIP="$((click_x + TRADE_X - 150)) $((click_y + ICON_Y - 80)) 300 70"
 wait_for "root_dump $OUT/4-tip.xwd && [ \"\$(differing 4-before-tip 4-tip '$TIP')\" != 0 ]" 100 ||
   fail "no tip over the trading icon"

@@ -63,7 +63,7 @@ echo "sibling link: stopped with the program"
 start_app
 LOGIN=$(login_window)
 read -r LW LH < <(geometry "$LOGIN")
-away() { xdotool mousemove --sync 5 5; sleep 0.3; }
+away() { move_to 5 5; sleep 0.3; }
 away
 shot 1-login
 idshot "$LOGIN" 1-login-window

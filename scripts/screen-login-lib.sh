@@ -1,7 +1,8 @@
 # Sourced by the scripts that log in on screen (after screen-display.sh, with
-# ROOT, INST and OUT set): reference digits for the captcha reader, the login
-# and main windows found by size, the captcha read from the screen, the time
-# of a log record, starting the program, typing a login, and the error box.
+# ROOT, BUILD, INST and OUT set): reference digits for the captcha reader (drawn
+# once a build, in BUILD/screen-ref), the login and main windows found by size,
+# the captcha read from the screen, the time of a log record, starting the
+# program, typing a login, and the error box.
 #   start_demo; make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
 #   window_named TITLE; wait_window TITLE [BOUND] (its id in WIN);
 #   error_box [BOUND] (its id in BOX); close_box; fail TEXT; click_in WINDOW X Y [BUTTON];
@@ -49,19 +50,25 @@ stop_demo() {
 make_refs() {
   # Reference digits in the toolkit's default face, through the same fontconfig file.
   export FONTCONFIG_FILE=$ROOT/cfg/fonts.conf
-  REF=$OUT/ref
+  # One folder for every script of the build: drawing the 40 digits costs a
+  # script about 15 s of CPU. Scripts running side by side may draw a digit
+  # at once; each writes a file of its own and renames it into place.
+  REF=$BUILD/screen-ref
   mkdir -p "$REF"
-  # A face a job; digits drawn by an earlier run into the same folder are kept.
+  # A face a job; digits drawn by an earlier run are kept.
   local face tag jobs=()
   for face in Sans "Liberation Sans" "WenQuanYi Zen Hei" "DejaVu Sans"; do
     tag=$(echo "$face" | tr -d ' ')
     (
+      # This job's own names (a redirection's $BASHPID would be the command's).
+      part=$REF/part.$BASHPID
       for d in 0 1 2 3 4 5 6 7 8 9; do
         [ -s "$REF/$d-$tag.ppm" ] && continue
-        pango-view -q --font="$face 40" --text="$d" --output="$REF/$d-$tag.png"
-        convert "$REF/$d-$tag.png" ppm:- > "$REF/$d-$tag.ppm.part"
-        mv "$REF/$d-$tag.ppm.part" "$REF/$d-$tag.ppm"
+        pango-view -q --font="$face 40" --text="$d" --output="$part.png"
+        convert "$part.png" ppm:- > "$part.ppm-new"
+        mv "$part.ppm-new" "$REF/$d-$tag.ppm"
       done
+      rm -f "$part.png"
     ) &
     jobs+=($!)
   done
@@ -95,9 +102,12 @@ control() {  # one command to the simulated broker; its answer, every line of it
   exec 3<>"/dev/tcp/127.0.0.1/$CONTROL"
   echo "$1" >&3
   local line answer=""
+  # The last line is "ok", "ok" and a value ("received", "confirmed") or
+  # "error ...": the connection stays open after it, so reading on would wait
+  # out the bound.
   while read -r -t 10 line <&3; do
     answer+="$line"$'\n'
-    [[ $line == ok || $line == error* ]] && break
+    [[ $line == ok || $line == "ok "* || $line == error* ]] && break
   done
   exec 3>&-
   printf '%s' "$answer"
@@ -108,8 +118,7 @@ click_in() {
   local w=$1 ax ay
   ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
   ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
-  # Bounded: a move the server never reports would hold the script until ctest's end.
-  timeout 20 xdotool mousemove --sync $((ax + $2)) $((ay + $3))
+  move_to $((ax + $2)) $((ay + $3))
   xdotool click "${4:-1}"
 }
 # A screenshot once the screen is drawn and no longer moves: two dumps alike
@@ -290,8 +299,13 @@ placement() {
                                s/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' ' | sed 's/ $//'
 }
 # The pointer moved and the move seen by the server; bounded, so that a move that
-# never arrives ends the script on its line.
-move_to() { timeout 20 xdotool mousemove --sync "$1" "$2"; }
+# never arrives ends the script on its line. xdotool's --sync waits for the
+# pointer to leave where it was: a pointer already at the point (a second click
+# on one button) would hold each such move for its 15 s of polls.
+move_to() {
+  [ "$(xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/p')" = "$1 $2" ] && return 0
+  timeout 20 xdotool mousemove --sync "$1" "$2"
+}
 # Drags with the left button through the screen points given, a few steps each.
 # The program and the window manager take the motions in order, so no step
 # waits for them; the caller waits for what the drag must show.
@@ -321,7 +335,7 @@ still_step() {
 still() { PLACED="" STILL=0; wait_for "still_step $1" "${2:-100}"; }
 
 # The pointer out of the way, at the screen's corner.
-away() { timeout 20 xdotool mousemove --sync 5 5; }
+away() { move_to 5 5; }
 # How many pixels differ between the pictures $OUT/A.xwd and $OUT/B.xwd in the region "X Y W H".
 differing() { python3 "$ROOT/scripts/screen-picture.py" differ "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
 # Whether something is drawn in the region "X Y W H" of picture $OUT/A.xwd (a

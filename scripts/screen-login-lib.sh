@@ -1,7 +1,8 @@
 # Sourced by the scripts that log in on screen (after screen-display.sh, with
-# ROOT, INST and OUT set): reference digits for the captcha reader, the login
-# and main windows found by size, the captcha read from the screen, the time
-# of a log record, starting the program, typing a login, and the error box.
+# ROOT, BUILD, INST and OUT set): reference digits for the captcha reader (drawn
+# once a build, in BUILD/screen-ref), the login and main windows found by size,
+# the captcha read from the screen, the time of a log record, starting the
+# program, typing a login, and the error box.
 #   start_demo; make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
 #   window_named TITLE; wait_window TITLE [BOUND] (its id in WIN);
 #   error_box [BOUND] (its id in BOX); close_box; fail TEXT; click_in WINDOW X Y [BUTTON];
@@ -49,19 +50,25 @@ stop_demo() {
 make_refs() {
   # Reference digits in the toolkit's default face, through the same fontconfig file.
   export FONTCONFIG_FILE=$ROOT/cfg/fonts.conf
-  REF=$OUT/ref
+  # One folder for every script of the build: drawing the 40 digits costs a
+  # script about 15 s of CPU. Scripts running side by side may draw a digit
+  # at once; each writes a file of its own and renames it into place.
+  REF=$BUILD/screen-ref
   mkdir -p "$REF"
-  # A face a job; digits drawn by an earlier run into the same folder are kept.
+  # A face a job; digits drawn by an earlier run are kept.
   local face tag jobs=()
   for face in Sans "Liberation Sans" "WenQuanYi Zen Hei" "DejaVu Sans"; do
     tag=$(echo "$face" | tr -d ' ')
     (
+      # This job's own names (a redirection's $BASHPID would be the command's).
+      part=$REF/part.$BASHPID
       for d in 0 1 2 3 4 5 6 7 8 9; do
         [ -s "$REF/$d-$tag.ppm" ] && continue
-        pango-view -q --font="$face 40" --text="$d" --output="$REF/$d-$tag.png"
-        convert "$REF/$d-$tag.png" ppm:- > "$REF/$d-$tag.ppm.part"
-        mv "$REF/$d-$tag.ppm.part" "$REF/$d-$tag.ppm"
+        pango-view -q --font="$face 40" --text="$d" --output="$part.png"
+        convert "$part.png" ppm:- > "$part.ppm-new"
+        mv "$part.ppm-new" "$REF/$d-$tag.ppm"
       done
+      rm -f "$part.png"
     ) &
     jobs+=($!)
   done
@@ -95,9 +102,12 @@ control() {  # one command to the simulated broker; its answer, every line of it
   exec 3<>"/dev/tcp/127.0.0.1/$CONTROL"
   echo "$1" >&3
   local line answer=""
+  # The last line is "ok", "ok" and a value ("received", "confirmed") or
+  # "error ...": the connection stays open after it, so reading on would wait
+  # out the bound.
   while read -r -t 10 line <&3; do
     answer+="$line"$'\n'
-    [[ $line == ok || $line == error* ]] && break
+    [[ $line == ok || $line == "ok "* || $line == error* ]] && break
   done
   exec 3>&-
   printf '%s' "$answer"

@@ -36,13 +36,13 @@ chooser_ink() {  # X Y W H RRGGBB: ink of the colour in the region
   idshot "$WIN" chooser-now
   [ -n "$(python3 scripts/screen-picture.py ink "$OUT/chooser-now.xwd" "$@")" ]
 }
-# Keys sent before the chooser is drawn may be lost: its Cancel label first.
+# Keys sent before the chooser is drawn may be lost: its "取消" (Cancel) label first.
 wait_for 'chooser_ink 930 788 55 20 2e3436' 100 || fail "the file chooser was not drawn"
 xdotool key ctrl+l
 # The location entry, focused (its blue ring over the file list), takes the keys.
 wait_for 'chooser_ink 300 4 400 6 3584e4' 100 || fail "the chooser showed no location entry"
 xdotool type --delay 20 "$INST/ConditionOrders.csv"
-# "Open" at the chooser's lower right (its Return may go to the completion
+# "打开" (Open) at the chooser's lower right (its Return may go to the completion
 # first), clicked once the chooser has enabled it (its label drawn dark, as
 # for any text in the entry): a click on the still disabled button is lost.
 # Keys that did not reach the entry are typed again over its whole text (a

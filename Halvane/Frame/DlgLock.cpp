@@ -31,6 +31,8 @@ DlgLockView::DlgLockView(AccountMgr& accounts) : m_accounts(accounts) {
         // colour the lock shows black.
         setStyle(&theme->dialogPanel);
         m_edit.setStyle(&theme->dialogPanel);
+        // Enter presses it: framed as the boxes' default button, not drawn as bare text.
+        m_unlock.setButtonStyle(&theme->primaryButton);
     }
 }
 

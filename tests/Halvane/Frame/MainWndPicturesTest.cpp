@@ -19,6 +19,7 @@
 #include "VXConfig/Paths.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
 #include "VXQuotation/MarketClock.h"
+#include "VXUpdate/VXUpdate.h"
 #include "support/TestSupport.h"
 #include "tests/Halvane/Frame/FrameFixture.h"
 #include "tests/VXCtrl/BoxDriver.h"
@@ -51,6 +52,8 @@ protected:
         registerTradePanels();
         registerQuotePanels();
         MarketClock::set(std::make_shared<FixedMarketClock>(FixedMarketClock::atLocal(2026, 12, 14, 10, 15, 30)));
+        // No newer version known (an earlier case of the process may have found one).
+        savedVersion = VXUpdate::getInstance().version.exchange(0);
         const fs::path shipped = fs::path(VX_SHIPPED_UICFG);
         fs::create_directories(factory());
         fs::create_directories(dir.path() / "account" / "Layout");
@@ -68,6 +71,7 @@ protected:
         MarketClock::set(nullptr);
         MainThemes::release(theme);
         Configs::getInstance().setReportText("{}");
+        VXUpdate::getInstance().version.store(savedVersion);
         BoxFixture::TearDown();
     }
     fs::path factory() const { return dir.path() / "factory"; }
@@ -88,6 +92,7 @@ protected:
     }
 
     std::unique_ptr<MainThemes> theme;
+    uint64_t savedVersion = 0;
     vxtest::TempDir dir;
     std::unique_ptr<frametest::CountingLayouts> layouts;
     std::unique_ptr<MainWnd> wnd;

@@ -31,7 +31,8 @@ protected:
     void SetUp() override {
         hp->setSystemDpi(GetParam());
         hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, GetParam(), true}});
-        MainThemes::load(theme, "/nonexistent/Themes.json");
+        // The demo's theme file, as the program loads it.
+        MainThemes::load(theme, (fs::path(VX_SHIPPED_UICFG).parent_path() / "Themes.json").string().c_str());
     }
     void TearDown() override {
         MainThemes::release(theme);

@@ -1,8 +1,9 @@
 // The write-ahead journal: a root written ahead is in the database at the next
 // start even when no save ran (the process killed right after), the journal's
 // valid prefix is replayed when its tail is cut, half written or damaged, a
-// replay that runs again changes nothing, the save folds the journal away, and
-// a root and its watcher written together come back together.
+// replay that runs again changes nothing, the save folds the journal away, a
+// root and its watcher written together come back together, and a kill inside
+// the replay leaves the journal for the next start to replay whole.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Halvane/LocalData/LocalIds.h"
@@ -240,6 +242,45 @@ TEST_F(JournalTest, AKillWhileWritingAheadLosesNothingReported) {
     auto store = open();
     ASSERT_TRUE(store->isOpen());
     EXPECT_GE(queryInt("SELECT COUNT(*) FROM ORDERS WHERE ID <= " + std::to_string(last)), last);
+}
+
+// The child: opens the store, whose start replays the journal it finds.
+TEST_F(JournalChild, OpensTheStore) {
+    CHILD_ONLY();
+    LocalData store(to_wide(vxtest::child::arg("VX_DATA")));
+    vxtest::child::report(store.isOpen() ? "open" : "not open");
+}
+
+// Killed during its replay, inside the replay's transaction (the database's
+// rollback journal is there): nothing of the replay is in the database, the
+// journal files stay, and the next start replays all of it.
+TEST_F(JournalTest, AKillDuringTheReplayReplaysAgainAtTheNextStart) {
+    open().reset();  // the database exists: only the replay writes below
+    constexpr int32_t kRoots = 3000;
+    std::vector<WriteAheadJournal::Record> records;
+    for (int32_t id = 1; id <= kRoots; ++id) records.push_back(rootRecord(id, std::string(3000, 'r'), id));
+    writeFile(walPath(2), fileOf(records));
+    const std::string rollback = dbPath() + "-journal";
+    const auto left = walFiles();
+    {
+        vxtest::ChildProcess child("JournalChild.OpensTheStore", {{"VX_DATA", dir.str()}});
+        ASSERT_TRUE(child.started());
+        // The replay's transaction under way: its first insert made the
+        // rollback journal. Polled, bounded.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!std::filesystem::exists(rollback) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        child.kill9();
+        ASSERT_TRUE(std::filesystem::exists(rollback)) << "killed inside the replay\n" << child.output();
+    }
+    EXPECT_EQ(walFiles(), left) << "the journal stays";
+    auto store = open();
+    ASSERT_TRUE(store->isOpen());
+    EXPECT_EQ(orders(), kRoots);
+    EXPECT_EQ(payloadOf(kRoots), std::string(3000, 'r'));
+    EXPECT_EQ(queryInt("SELECT INT0 FROM PARAMS WHERE NAME = 'OrderLID'"), kRoots);
+    EXPECT_EQ(walFiles().size(), 1u) << "only the new run's own file";
+    EXPECT_FALSE(std::filesystem::exists(rollback));
 }
 
 }  // namespace journaltest

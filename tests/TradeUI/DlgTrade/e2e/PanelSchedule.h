@@ -362,10 +362,19 @@ private:
                        std::fabs(s.price - o.LimitPrice) < 1e-6;
             };
             // The earliest confirmation that shows this order and has lots left
-            // to send: an order above the exchange's limit goes in parts.
-            size_t j = 0;
-            for (; j < m_shown.size(); ++j)
-                if (same(m_shown[j]) && o.VolumeTotalOriginal <= m_shown[j].left) break;
+            // to send (an order above the exchange's limit goes in parts): one
+            // that asks for just these lots first, then a larger one, those no
+            // box refused before those one did.
+            size_t j = m_shown.size();
+            for (int pass = 0; pass < 4 && j == m_shown.size(); ++pass)
+                for (size_t k = 0; k < m_shown.size(); ++k) {
+                    const Shown& s = m_shown[k];
+                    if (!same(s) || s.refused != (pass >= 2)) continue;
+                    if (pass % 2 == 0 ? o.VolumeTotalOriginal == s.left : o.VolumeTotalOriginal < s.left) {
+                        j = k;
+                        break;
+                    }
+                }
             if (j == m_shown.size()) {
                 for (size_t k = 0; k < m_shown.size(); ++k)
                     if (same(m_shown[k]) && m_shown[k].volume == o.VolumeTotalOriginal)
@@ -410,7 +419,11 @@ private:
         return out;
     }
     std::string history() const {
-        std::string out;
+        std::string out = "inserts:";
+        for (const auto& o : inserts())
+            out += fmt::format(" [{} {} {} {}]", o.InstrumentID, o.Direction == '0' ? "买" : "卖", o.LimitPrice,
+                               o.VolumeTotalOriginal);
+        out += "\n";
         for (size_t i = 0; i < m_log.size(); ++i) out += fmt::format("  {:3} {}\n", i, m_log[i]);
         return out;
     }

@@ -1,8 +1,9 @@
 #pragma once
-// The order panels' schedule: one seeded generator works the three-key panel
-// (its futures order form and its five-level box) in a headless window as a
-// trader would: keys typed into the volume and the price, clicks in the box
-// and on "买", "卖", "撤最新", "撤全部", quotes that move the book (heard by
+// The order panels' schedule: one seeded generator works an order panel of
+// the futures family (the three-key panel, the keyboard panel: the futures
+// order form and the five-level box) in a headless window as a trader would:
+// keys typed into the volume and the price, clicks in the box, the panel's
+// order buttons or keys and its cancel buttons, quotes that move the book (heard by
 // the panel or not yet), the broker's reports (fills whole or in part by
 // another trader, a refused insert) handed to the panel late or at once,
 // resizes, and the confirmations on or off, answered yes or no at random.
@@ -32,8 +33,11 @@
 #include <fmt/format.h>
 
 #include "Platform/UI/HeadlessPlatform.h"
-#include "TradeUI/DlgTrade/DlgTradeThree.h"
+#include "TradeUI/DlgTrade/DlgFiveQuote.h"
+#include "TradeUI/DlgTrade/DlgSubTradeFutureBase.h"
 #include "Include/VXFunctions.h"
+#include "TradeUI/DlgTrade/DlgErrorBase.h"
+#include "TradeUI/DlgTrade/DlgOrderConfirm.h"
 #include "tests/VXCtrl/BoxDriver.h"
 #include "tests/TradeUI/DlgTrade/PaintView.h"
 #include "tests/VXCtrl/TypingSupport.h"
@@ -46,11 +50,21 @@ public:
     // A fault the test plants to show a check catching it; none in real runs.
     enum class Slip { None, RecorderOffByATick, SentTwice, CancelUnannounced };
 
+    // The panel the schedule works: its frame, its order form and quote box,
+    // and what differs between the panels.
     struct World {
         simctp::SimTradeFront& front;
         HeadlessPlatform& hp;
-        DlgTradeThree& frame;
+        VXUIBase& frame;
+        DlgSubTradeFutureBase& form;
+        DlgFiveQuote& box;
         VXWnd& wnd;
+        // The price the side's order button shows.
+        std::function<std::wstring(char side)> painted;
+        // Orders one side as the panel offers it: a click on its button, or its key.
+        std::function<std::string(char side)> order;
+        // Presses the panel's cancel button, the instrument's latest order or all of them.
+        std::function<std::string(bool all)> cancel;
         // Writes the trade settings ("t7" the order's confirmation, "t8" the cancel's).
         std::function<void(bool confirmOrder, bool confirmCancel)> settings;
         // The book the panel's quote shows: levels of ask and bid around `mid`; heard
@@ -127,7 +141,7 @@ private:
         return ref;
     }
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
-    DlgSubTradeThree& form() { return m_w.frame.subPanel(); }
+    DlgSubTradeFutureBase& form() { return m_w.form; }
 
     // A whole number as typed (ASCII digits only), -1 for anything else.
     static int64_t wholeOf(const std::wstring& text) {
@@ -149,8 +163,8 @@ private:
 
     // The panel's painted values for an order on this side.
     Shown shownNow(char side) {
-        DlgSubTradeThree& f = form();
-        const std::wstring price = (side == '0' ? f.buyButton() : f.sellButton()).priceText();
+        DlgSubTradeFutureBase& f = form();
+        const std::wstring price = m_w.painted(side);
         const std::wstring volume = f.volumeEdit().edit().getText();
         Shown s{to_utf8String(f.codeCombo().edit().getText()), side, priceOf(price), wholeOf(volume), false, {}, 0};
         if (m_w.slip == Slip::RecorderOffByATick && !std::isnan(s.price)) s.price += 1;
@@ -172,6 +186,11 @@ private:
     void answerBox(HWND hwnd) {
         VXWnd* box = VXAppBase::getApp()->uiThread().findWnd(hwnd);
         if (!box) return;  // closed by its own code before its turn
+        // Only boxes: the keyboard mode's tips are windows of the panel's own.
+        VXUIBase* root = box->getRoot();
+        if (!dynamic_cast<DlgOrderConfirmBody*>(root) && !dynamic_cast<DlgErrorBase*>(root) &&
+            !dynamic_cast<DlgConfirmSingleLineBase*>(root) && !dynamic_cast<DlgConfirmMultiLineBase*>(root))
+            return;
         const std::wstring title = box->getTitle();
         bool yes = true;
         if (title.rfind(L"下单确认：开仓", 0) == 0) {
@@ -256,7 +275,7 @@ private:
             return "价格选对手价";
         case 3: {
             // A click in the five-level box, painted now or earlier.
-            DlgFiveQuote& box = m_w.frame.quoteBox();
+            DlgFiveQuote& box = m_w.box;
             const bool paint = pick(0, 1) == 0;
             if (paint) paintView(box);
             const RECT r = box.getRect();
@@ -288,8 +307,8 @@ private:
                 m_clickEntry = static_cast<int>(m_shown.size()) - 1;
             }
             const int entry = m_clickEntry;
-            form().onButtonClicked(buy ? static_cast<VXButtonView*>(&form().buyButton()) : &form().sellButton());
-            std::string what = fmt::format("{}{}{}", buy ? "点买" : "点卖", confirm ? "（确认）" : "（免确认）", boxesSeen());
+            const std::string how = m_w.order(m_side);
+            std::string what = fmt::format("{}{}{}", how, confirm ? "（确认）" : "（免确认）", boxesSeen());
             const int confirmed = m_clickEntry >= 0 ? m_clickEntry : entry;
             if (confirmed >= 0) {
                 const Shown& s = m_shown[static_cast<size_t>(confirmed)];
@@ -306,8 +325,8 @@ private:
             // Without a confirmation the press is the announcement.
             if (!confirm) announce();
             const bool all = pick(0, 2) == 0;
-            form().onButtonClicked(all ? &form().cancelAllButton() : &form().cancelLatestButton());
-            return fmt::format("{}{}{}", all ? "撤全部" : "撤最新", confirm ? "（确认）" : "（免确认）", boxesSeen());
+            const std::string how = m_w.cancel(all);
+            return fmt::format("{}{}{}", how, confirm ? "（确认）" : "（免确认）", boxesSeen());
         }
         case 8: {
             // Another trader crosses u1's orders, in part or whole.
@@ -362,10 +381,19 @@ private:
                        std::fabs(s.price - o.LimitPrice) < 1e-6;
             };
             // The earliest confirmation that shows this order and has lots left
-            // to send: an order above the exchange's limit goes in parts.
-            size_t j = 0;
-            for (; j < m_shown.size(); ++j)
-                if (same(m_shown[j]) && o.VolumeTotalOriginal <= m_shown[j].left) break;
+            // to send (an order above the exchange's limit goes in parts): one
+            // that asks for just these lots first, then a larger one, those no
+            // box refused before those one did.
+            size_t j = m_shown.size();
+            for (int pass = 0; pass < 4 && j == m_shown.size(); ++pass)
+                for (size_t k = 0; k < m_shown.size(); ++k) {
+                    const Shown& s = m_shown[k];
+                    if (!same(s) || s.refused != (pass >= 2)) continue;
+                    if (pass % 2 == 0 ? o.VolumeTotalOriginal == s.left : o.VolumeTotalOriginal < s.left) {
+                        j = k;
+                        break;
+                    }
+                }
             if (j == m_shown.size()) {
                 for (size_t k = 0; k < m_shown.size(); ++k)
                     if (same(m_shown[k]) && m_shown[k].volume == o.VolumeTotalOriginal)
@@ -410,7 +438,11 @@ private:
         return out;
     }
     std::string history() const {
-        std::string out;
+        std::string out = "inserts:";
+        for (const auto& o : inserts())
+            out += fmt::format(" [{} {} {} {}]", o.InstrumentID, o.Direction == '0' ? "买" : "卖", o.LimitPrice,
+                               o.VolumeTotalOriginal);
+        out += "\n";
         for (size_t i = 0; i < m_log.size(); ++i) out += fmt::format("  {:3} {}\n", i, m_log[i]);
         return out;
     }

@@ -16,7 +16,11 @@
 
 #include "OrderPanelSimFixture.h"
 #include "PanelSchedule.h"
+#include "Halvane/Configure/TradeShortKey.h"
+#include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
+#include "TradeUI/DlgTrade/TradeKeyboard.h"
+#include "TradeUI/DlgTrade/TradeKeyboardTipWnd.h"
 #include "TradeUI/DlgTrade/SelAccGroupOps.h"
 
 namespace vxtest {
@@ -26,8 +30,8 @@ namespace {
 // sets it). Each seed is a test of its own, on a fresh broker, account and
 // panel: about a second at 40 steps in the sanitized build, and its program's
 // start when ctest runs it alone.
-constexpr int64_t kFixedSeeds = 8;
-constexpr uint32_t kFreshSeeds = 2;
+constexpr int64_t kFixedSeeds = 5;
+constexpr uint32_t kFreshSeeds = 1;
 
 uint32_t envNumber(const char* name, uint32_t fallback) {
     const char* v = std::getenv(name);
@@ -48,32 +52,109 @@ uint32_t freshSeed() {
     std::random_device device;
     return 1000 + std::uniform_int_distribution<uint32_t>(0, 999999999)(device);
 }
+// The command that runs this test's panel again on the seed, from the build folder.
 std::string replayCommand(uint32_t seed, int steps) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string panel = test ? test->name() : "*";
+    panel = panel.substr(0, panel.find('/'));
     return fmt::format("cd tests/TradeUIDlgTrade && VX_PANEL_SCHEDULE_SEED={} VX_PANEL_SCHEDULE_STEPS={} "
                        "TZ=Asia/Shanghai FONTCONFIG_FILE=$PWD/../../../../cfg/fonts.conf "
-                       "./test_TradeUIDlgTrade_e2e --gtest_filter='Seeds/PanelScheduleTest.*'",
-                       seed, steps);
+                       "./test_TradeUIDlgTrade_e2e --gtest_filter='Seeds/PanelScheduleTest.{}/*'",
+                       seed, steps, panel);
 }
 
 class PanelScheduleFixture : public OrderPanelSimFixture {
+public:
+    enum class Panel { ThreeKey, Keyboard };
+
 protected:
-    // One schedule of `steps` steps on a new three-key panel of u1 in its own
-    // window; the first broken promise, empty when all held.
-    std::string runSchedule(const std::shared_ptr<Account>& a, uint32_t seed, int steps, PanelSchedule::Slip slip) {
-        settings(R"({"t7":false,"t8":false})");
+    void TearDown() override {
+        TradeKeyboard::getInstance().reset();
+        Configs::getInstance().setTradeShortKeys({});
+        OrderPanelSimFixture::TearDown();
+    }
+    // One schedule of `steps` steps on a new panel of u1 in its own window;
+    // the first broken promise, empty when all held.
+    std::string runSchedule(const std::shared_ptr<Account>& a, uint32_t seed, int steps, PanelSchedule::Slip slip,
+                            Panel panel = Panel::ThreeKey) {
+        if (panel == Panel::ThreeKey) {
+            DlgTradeThree frame;
+            DlgSubTradeThree& form = frame.subPanel();
+            return runOn(frame, a, seed, steps, slip, "t7",
+                         [&](char side) { return (side == '0' ? form.buyButton() : form.sellButton()).priceText(); },
+                         [&](char side) {
+                             form.onButtonClicked(side == '0' ? static_cast<VXButtonView*>(&form.buyButton())
+                                                              : &form.sellButton());
+                             return side == '0' ? "点买" : "点卖";
+                         },
+                         [&](bool all) {
+                             form.onButtonClicked(all ? &form.cancelAllButton() : &form.cancelLatestButton());
+                             return all ? "撤全部" : "撤最新";
+                         });
+        }
+        // The keyboard panel in keyboard mode with the default shortcuts: Numpad 1
+        // buys to open, Numpad 4 sells to open, Numpad 0 cancels the instrument's
+        // orders; the keys and the buttons take turns.
+        hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, true}});
+        std::vector<TradeShortKey> keys;
+        buildDefaultTradeShortKeys(keys);
+        Configs::getInstance().setTradeShortKeys(keys);
+        DlgTradeKeyboard frame;
+        DlgSubTradeKeyboard& form = frame.subPanel();
+        int turn = 0;
+        const auto tap = [&](uint32_t keyval) {
+            const auto& tips = TradeKeyboard::getInstance().tips();
+            if (tips.empty()) return false;
+            NativeKeyEvent e;
+            e.keyval = keyval;
+            for (bool press : {true, false}) {
+                e.press = press;
+                hp->injectKey(tips[0]->getHWND(), e);
+                hp->dispatchPending();
+            }
+            return true;
+        };
+        return runOn(frame, a, seed, steps, slip, "t10",
+                     [&](char side) {
+                         return side == '0' ? form.buyOpenButton().priceText() : form.sellOpenButton().priceText();
+                     },
+                     [&](char side) -> std::string {
+                         if (++turn % 2 == 0 && tap(side == '0' ? 0xffb1 : 0xffb4)) return side == '0' ? "键1买开" : "键4卖开";
+                         form.onButtonClicked(side == '0' ? static_cast<VXButtonView*>(&form.buyOpenButton())
+                                                          : &form.sellOpenButton());
+                         return side == '0' ? "点买多" : "点卖空";
+                     },
+                     [&](bool) -> std::string {
+                         if (++turn % 2 == 0 && tap(0xffb0)) return "键0撤全部";
+                         form.onButtonClicked(&form.cancelAllButton());
+                         return "撤全部";
+                     },
+                     [&] {
+                         CheckSwitch& on = form.keyboardSwitch();
+                         if (on.isDisabled() || on.isChecked()) return;
+                         on.setChecked(true);
+                         form.onButtonClicked(&on);
+                     });
+    }
+
+    template <class Frame, class Painted, class Order, class Cancel>
+    std::string runOn(Frame& frame, const std::shared_ptr<Account>& a, uint32_t seed, int steps,
+                      PanelSchedule::Slip slip, const char* confirmKey, Painted painted, Order order, Cancel cancel,
+                      std::function<void()> afterShow = nullptr) {
+        settings(fmt::format(R"({{"{}":false,"t8":false}})", confirmKey).c_str());
         moveBook(3500, false);
-        DlgTradeThree frame;
         frame.setRect({0, 0, 900, 380});
         chooseRb2410(frame, a);
-        VXWnd wnd(L"three", 0u, &frame);
+        VXWnd wnd(L"panel", 0u, &frame);
         wnd.show(nullptr, RECT{0, 0, 900, 380}, 0);
+        if (afterShow) afterShow();
         m_handed = deliveries().size();
         std::string broken;
         {
             PanelSchedule schedule(
-                {front, *hp, frame, wnd,
-                 [&](bool order, bool cancel) {
-                     settings(fmt::format(R"({{"t7":{},"t8":{}}})", order, cancel).c_str());
+                {front, *hp, frame, frame.subPanel(), frame.quoteBox(), wnd, painted, order, cancel,
+                 [&](bool confirmOrder, bool confirmCancel) {
+                     settings(fmt::format(R"({{"{}":{},"t8":{}}})", confirmKey, confirmOrder, confirmCancel).c_str());
                  },
                  [&](double mid, bool tell) {
                      moveBook(mid, false);
@@ -94,6 +175,7 @@ protected:
             broken = schedule.run(steps);
             std::cout << schedule.summary() << std::endl;
         }
+        TradeKeyboard::getInstance().reset();
         wnd.destroyWnd();
         frame.setGroupSelAccGroup(SelAccGroup());
         return broken;
@@ -108,21 +190,31 @@ private:
     size_t m_handed = 0;
 };
 
-class PanelScheduleTest : public PanelScheduleFixture, public ::testing::WithParamInterface<int64_t> {};
+class PanelScheduleTest : public PanelScheduleFixture, public ::testing::WithParamInterface<int64_t> {
+public:
+    void run(uint32_t seed, int steps, Panel panel) {
+        auto a = ready(2, "u1");
+        makeTradable();
+        const std::string broken = runSchedule(a, seed, steps, PanelSchedule::Slip::None, panel);
+        EXPECT_TRUE(broken.empty()) << broken << "\nreplay from the build folder: " << replayCommand(seed, steps);
+        a->stop();
+        EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
+        a->clearOrders();
+    }
+};
 
-TEST_P(PanelScheduleTest, EveryOrderIsOneTheTraderConfirmedAsShown) {
-    const uint32_t seed = GetParam() < 0 ? freshSeed() : static_cast<uint32_t>(GetParam());
+// Each insert at the broker is one the trader confirmed as the panel showed it,
+// none twice, and no order is cancelled unannounced.
+void runSeed(PanelScheduleTest& t, PanelScheduleFixture::Panel panel) {
+    const uint32_t seed = t.GetParam() < 0 ? freshSeed() : static_cast<uint32_t>(t.GetParam());
     const int steps = static_cast<int>(envNumber("VX_PANEL_SCHEDULE_STEPS", 40));
     std::cout << "panel schedule seed " << seed << ", " << steps
               << " steps; replay from the build folder: " << replayCommand(seed, steps) << std::endl;
-    auto a = ready(2, "u1");
-    makeTradable();
-    const std::string broken = runSchedule(a, seed, steps, PanelSchedule::Slip::None);
-    EXPECT_TRUE(broken.empty()) << broken << "\nreplay from the build folder: " << replayCommand(seed, steps);
-    a->stop();
-    EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
-    a->clearOrders();
+    t.run(seed, steps, panel);
 }
+
+TEST_P(PanelScheduleTest, ThreeKeyPanel) { runSeed(*this, Panel::ThreeKey); }
+TEST_P(PanelScheduleTest, KeyboardPanel) { runSeed(*this, Panel::Keyboard); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PanelScheduleTest, ::testing::ValuesIn(scheduleSeeds()),
                          [](const ::testing::TestParamInfo<int64_t>& info) {

@@ -19,6 +19,30 @@
 // 736 ms: the lists and routing make it 8.5×, 8.5× and 6.4× the booking. The
 // reader's longest read 0.31, 0.81 and 6.2 ms, reads over 1 ms 0, 0 and 117
 // of 3.9 million, its longest wait for the lists' lock 0.13, 0.14 and 3.2 ms.
+//
+// The order grids' key lists were vectors kept newest first, so each new
+// order's row went in at the front and moved the whole day's rows: routing
+// grew as the square of the day's orders (an earlier run: 21.5 ms, 288 ms and
+// 5.17 s for 500, 5,000 and 50,000 orders, 13× then 18× per 10×). They are
+// deques now. Release figures after it, 17 Dec 2026 (clang 14 -O2, no
+// sanitizers; one run, 3 iterations each), on the same 8-core machine at load
+// average 32 to 59 (other builds), per iteration, wall / main thread's CPU:
+//   routed  500: 76.9 / 39.5 ms, 5,000: 462 / 219 ms, 50,000: 7.11 / 3.46 s,
+//           200,000: 34.9 / 16.5 s;
+//   booked  500: 4.45 / 4.45 ms, 5,000: 72.7 / 61.0 ms, 50,000: 1.11 / 0.98 s,
+//           200,000: 6.44 / 5.53 s.
+// The main thread's CPU per 10× of orders: routed 5.5× and 15.8×, then 4.75×
+// for the last 4× (a 10× of 11.7× at that slope); booked alone 13.7× and
+// 16.1×, then 5.6× for 4×. So the 11× aim is missed from 5,000 to 50,000, but
+// the routing grows as the booking under it does: routed over booked stays
+// 3.6×, 3.5× and 3.0× of the CPU, and a perf profile of 5,000 and of 50,000
+// orders shows the same shares (the booking's LocalPositionSuit::onTraded
+// 20-22 %, the order log 5-6 %, the key lists 1-1.5 %): no step scans the
+// day's orders any more. What grows is the cost of each booking step, all
+// of them ordered trees and sorted vectors searched by halves: their nodes
+// spread over more memory than the caches hold, and glibc's malloc, 13-20 %
+// of the samples, walks fuller free lists after each iteration's day is let
+// go (both likely, from the profile's shape; neither measured on its own).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -249,7 +273,7 @@ void BM_ReportsRoutedWhileReading(benchmark::State& state) {
     state.counters["money_queries"] = money;
     state.counters["position_queries"] = positions;
 }
-BENCHMARK(BM_ReportsRoutedWhileReading)->Arg(500)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportsRoutedWhileReading)->Arg(500)->Arg(5000)->Arg(50000)->Arg(200000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The comparison: the same reports and fills booked into the suit alone.
 void BM_ReportsBookedOnly(benchmark::State& state) {
@@ -272,6 +296,6 @@ void BM_ReportsBookedOnly(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * orders * 4);
 }
-BENCHMARK(BM_ReportsBookedOnly)->Arg(500)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportsBookedOnly)->Arg(500)->Arg(5000)->Arg(50000)->Arg(200000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

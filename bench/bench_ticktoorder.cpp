@@ -342,6 +342,40 @@
 // after each send, the sync thread syncs every 500 ms) was not measured
 // again: a first run of it with the 20 ms sync, against a world without a
 // store, gave doOrder_rw 963 / 14400 against 103 / 1360.
+// Release (clang 14 -O2, no sanitizers), 17 Dec 2026, the committed journal
+// (a write(2) of the tree before each send, the early save folding the
+// journal after it), on the 8-core machine at load average 26 to 65 (other
+// helpers' builds and tests): three runs of the whole program but the 10,000
+// armed rules (see below), median / p99 µs to the stamp:
+//   the spread's first leg 29.6 / 272, 23.4 / 224, 30.0 / 453 (last leg
+//   200, 204, 149); a close fitted among 24 pending closes 76 / 249,
+//   74 / 153, 150 / 357 (3 parts); armed rules that do not fire 224, 164 and
+//   81 ns a rule at 1,000; doOrder_rw 10.5, 11.1, 12.6 beside the bare
+//   AccountBase::doOrder 0.21, 0.34, 0.30.
+// None of the three aims (5 µs, 50 µs, 100 ns) is met in these runs. What the
+// journal costs, the same binary with and without the store
+// (VX_BENCH_NO_STORE=1), alternating, two runs each: doOrder_rw 8.0 and 8.0
+// with, 0.47 and 0.83 without; the spread's first leg 18.3 and 27.1 with,
+// 4.5 and 7.4 without. perf of doOrder_rw with the store: of the write-ahead
+// on the sending thread, most is the kernel's write path (ext4's buffered
+// write into a journal file that the early save's fold has just replaced
+// with a fresh one, so each record allocates its file's first blocks), the
+// tree's JSON about a third. The record must be written before the send
+// (that is what makes the tree outlive a kill), so it stays on the path;
+// the room is in the write itself (a journal file kept and reused across
+// folds instead of a new one after each send; not tried).
+// The close fitting alone, with the store: 4.2 / 20.8 (without: 3.0 / 13.9);
+// in the whole program 74-150, likely from the pending closes the
+// benchmarks before it leave (not traced in this run).
+// Armed rules alone at 1,000: 141 ns with the store, 265 without, in wall
+// time at that load (76 and 60 ns of CPU): the rule walk has no store in it;
+// the wall figure follows the machine's load.
+// The 10,000 armed rules no longer finish in a run: each rule armed is a
+// condition order added, and each add is a synced SQLite commit of the store
+// (LocalData::saveNow, fdatasync), 10,000 of them before the first quote;
+// at this load the run stood there for over 20 minutes. A quote to the
+// condition order (its firing writes the fired order the same way before it
+// sends) measured 25-28 ms median for the same reason.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -18,6 +18,20 @@
 #   login to main window    0.21 s at 2,000, 0.80 s at 20,000 (goal 2 s: met),
 #                           6.36 s at 200,000: 8.0 times the 20,000 figure for 10
 #                           times the instruments (3.7 times from 2,000 to 20,000).
+# Each run also prints the program's resident memory after the login (at the
+# main window's first picture, once it stops growing, and its peak), the
+# first start of a length on a fresh data folder and the later ones on the
+# folder the first left; STARTUP_TRIM=1 adds the RSS after malloc_trim, what
+# of it is free heap kept mapped.
+# Release figures, 17 Dec 2026 (build/rel, clang 14 -O2, no sanitizers), 20,000
+# instruments, two invocations of 2 runs at load average 45 to 50 (other
+# builds): first start 184 MB, then 139 MB (135 after malloc_trim); second
+# start 136 and 135 MB (131 after malloc_trim). The 150 MB aim held in three
+# of the four starts; the first start's 184 MB is not understood (the other
+# first start, minutes later, was 139), and free heap kept mapped is only
+# 4 MB of it where it was measured. At 200,000 no figure: at that load the
+# simulated broker did not answer the login within the script's bounds
+# (180 s, then 540 s), the program waiting in its login window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -33,6 +47,25 @@ make_refs
 # The main window's first pictures in the program's log so far (one a start).
 drawn_count() { cat "$INST"/Log/Halvane_*.log 2>/dev/null | grep -c "main window drawn" || true; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# A log record's time read in the zone the program ran under (the demo's
+# session zone, demo.tz), so that it compares with the shell's clock.
+program_time() {
+  if [ -s "$INST/demo.tz" ]; then TZ=$(cat "$INST/demo.tz") log_time "$1"; else log_time "$1"; fi
+}
+# The program's resident memory in MB (FIELD: VmRSS now, VmHWM the peak).
+rss_mb() { awk -v f="$1:" '$1 == f {printf "%.0f", $2 / 1024}' "/proc/$APP_PID/status"; }
+# VmRSS once two readings half a second apart differ by under 1 MB (at most 30 s).
+settled_rss_mb() {
+  local before now
+  before=$(rss_mb VmRSS)
+  for _ in $(seq 60); do
+    sleep 0.5
+    now=$(rss_mb VmRSS)
+    [ $((now - before)) -lt 1 ] && [ $((before - now)) -lt 1 ] && break
+    before=$now
+  done
+  echo "$now"
+}
 summary=""
 previous=""  # "count median" of the length before, for the growth factor
 for count in $COUNTS; do
@@ -40,24 +73,39 @@ for count in $COUNTS; do
   export SIM_INSTRUMENTS=$count
   start_demo > /dev/null
   trap 'stop_demo; rm -rf "$OUT"' EXIT
-  : > "$OUT/window" ; : > "$OUT/login"
+  : > "$OUT/window" ; : > "$OUT/login"; : > "$OUT/rss-first"; : > "$OUT/rss-second"
   for run in $(seq 1 "$RUNS"); do
     drawn_before=$(drawn_count)
     start_app
     if [ "$run" = 1 ]; then type_login secret first; else type_login secret; fi
     wait_for '[ -z "$(login_window)" ] && [ -n "$(main_window)" ]' 600
     wait_for '[ "$(drawn_count)" -gt "$drawn_before" ]' 600
-    window=$(echo "$(log_time 'login window shown') - $T_START" | bc)
-    login=$(echo "$(log_time 'main window drawn') - $T_ENTER" | bc)
-    echo "$count instruments, run $run: start to login window $window s, login to main window $login s"
+    window=$(echo "$(program_time 'login window shown') - $T_START" | bc)
+    login=$(echo "$(program_time 'main window drawn') - $T_ENTER" | bc)
+    # Resident memory after the login: at the first picture, and once it stops
+    # growing (the work the login queued behind the picture done); the peak too.
+    drawn_rss=$(rss_mb VmRSS)
+    settled_rss=$(settled_rss_mb)
+    peak_rss=$(rss_mb VmHWM)
+    if [ "$run" = 1 ]; then kind=first; else kind=second; fi
+    echo "$count instruments, run $run ($kind start): start to login window $window s, login to main window $login s," \
+      "RSS at the picture $drawn_rss MB, settled $settled_rss MB, peak $peak_rss MB"
     echo "$window" >> "$OUT/window"; echo "$login" >> "$OUT/login"
+    echo "$settled_rss" >> "$OUT/rss-$kind"
+    # STARTUP_TRIM=1: how much of it is free heap the allocator keeps (the
+    # program asks it to keep freed heap mapped): the RSS once malloc_trim has
+    # given every free page back, called in the program through gdb.
+    if [ "${STARTUP_TRIM:-0}" = 1 ]; then
+      timeout 120 gdb -p "$APP_PID" -batch -nx -ex 'call (int) malloc_trim(0)' > /dev/null 2>&1 || true
+      echo "  after malloc_trim: RSS $(rss_mb VmRSS) MB"
+    fi
     xdotool windowactivate --sync "$(main_window)" || true
     xdotool key alt+F4
     wait "$APP_PID" || true; APP_PID=""
   done
   served=$(grep -ho 'instruments [0-9]*' "$INST"/sim-trade.log | tail -n 1 || true)
   login_median=$(median < "$OUT/login")
-  line="$count instruments (broker: ${served:-not stated}): start to login window median $(median < "$OUT/window") s, login to main window median $login_median s"
+  line="$count instruments (broker: ${served:-not stated}): start to login window median $(median < "$OUT/window") s, login to main window median $login_median s, settled RSS first start $(median < "$OUT/rss-first") MB, second start median $(median < "$OUT/rss-second") MB"
   if [ -n "$previous" ]; then
     set -- $previous
     line+=$(awk -v c="$count" -v m="$login_median" -v pc="$1" -v pm="$2" \

@@ -13,6 +13,7 @@
 // taken under the binding's password lock.
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -358,7 +359,9 @@ public:
         int64_t time = 0;
         friend bool operator==(const OrderListKey& a, const OrderListKey& b) { return a.kind == b.kind && a.id == b.id; }
     };
-    using OrderKeyList = std::vector<OrderListKey>;
+    // Newest first. A new order's row goes in at the front, so a deque: a
+    // vector would move every row of the day for each new order.
+    using OrderKeyList = std::deque<OrderListKey>;
     // A list of the order lists and the lock its reader holds shared; the
     // lock's owner keeps the account alive.
     struct OrderKeysView {

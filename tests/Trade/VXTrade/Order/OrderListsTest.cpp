@@ -3,6 +3,11 @@
 // order ends; month-roll roots are listed by their own row, also when they
 // come back from "local.db".
 
+#include <map>
+#include <set>
+
+#include <fmt/format.h>
+
 #include "Order/OrderFixture.h"
 #include "Trade/VXTrade/Strategy/TransMonthRule.h"
 #include "VXUtility/Json/Json.h"
@@ -67,6 +72,56 @@ TEST_F(ListsTest, OrdersOfOneSecondAreListedLargerKeyFirst) {
         account->onRtnOrder(books::orderReport(o));
     }
     EXPECT_EQ(listIds(0), std::vector<int32_t>({9, 7, 4}));
+}
+
+// A day's orders as they come: each newer than the last, a few reported
+// again with a later time, every third ended. The lists stay newest first
+// with each order once, the ended ones only out of the revocable list.
+TEST_F(ListsTest, ADayOfOrdersStaysNewestFirstWithMovedAndEndedOrders) {
+    constexpr int kOrders = 3000;
+    std::vector<std::string> times(kOrders + 1);
+    auto timeOf = [](int second) {
+        return fmt::format("{:02}:{:02}:{:02}", 9 + second / 3600, second / 60 % 60, second % 60);
+    };
+    std::map<int, int> secondOf;  // seq -> its list time
+    std::set<int> revocable;
+    auto report = [&](int seq, int second, bool ended) {
+        times[seq] = timeOf(second);
+        Order o;
+        o.seq = seq;
+        o.time = times[seq].c_str();
+        if (ended) {
+            o.status = '0';
+            o.traded = o.volume;
+        }
+        account->onRtnOrder(books::orderReport(o));
+        secondOf[seq] = second;
+        if (ended) revocable.erase(seq);
+        else revocable.insert(seq);
+    };
+    for (int seq = 1; seq <= kOrders; ++seq) {
+        report(seq, seq / 4, false);  // four orders a second
+        if (seq % 3 == 0) report(seq, seq / 4, true);
+        if (seq % 500 == 0) {
+            // A live order of earlier reported again with a later time.
+            const int older = (seq - 250) % 3 == 0 ? seq - 251 : seq - 250;
+            report(older, seq / 4 + 1, false);
+        }
+    }
+    // Newest first: time, then the larger key.
+    auto expected = [&](bool revocableOnly) {
+        std::vector<std::pair<int, int>> rows;
+        for (const auto& [seq, second] : secondOf)
+            if (!revocableOnly || revocable.count(seq)) rows.emplace_back(second, seq);
+        std::sort(rows.rbegin(), rows.rend());
+        std::vector<int32_t> ids;
+        for (const auto& row : rows) ids.push_back(row.second);
+        return ids;
+    };
+    EXPECT_EQ(listIds(0), expected(false));
+    EXPECT_EQ(listIds(1), expected(false));
+    EXPECT_EQ(listIds(6), expected(true));
+    EXPECT_EQ(listIds(7), expected(true));
 }
 
 TEST_F(ListsTest, OtherListTypesHaveNoView) {

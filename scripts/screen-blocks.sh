@@ -320,8 +320,10 @@ ed_wait 2-list-m "$LIST_ROW2" "the new spread list M is not listed"
 new_spread_dialog
 choose_variety m 2-variety-m-drop
 wait_for "away; idshot $NEW 2-new-m && drawn 2-new-m '128 $(($(leg_y 1) - 10)) 100 20'" 50 ||
-  fail "the variety m did not list its two months"
-drawn 2-new-m "128 $(($(leg_y 2) - 10)) 100 20" && fail "the variety m lists more than m2409 and m2501"
+  fail "the variety m did not list its months"
+# The demo account's months m2409 and m2501 come first, the list's months of
+# the trading day after them.
+drawn 2-new-m "128 $(($(leg_y 2) - 10)) 100 20" || fail "the variety m lists only two months"
 click_in "$NEW" "$LEG_A_X" "$(leg_y 1)"
 click_in "$NEW" "$LEG_B_X" "$(leg_y 0)"
 away; idshot "$NEW" 2-new-m-ticked

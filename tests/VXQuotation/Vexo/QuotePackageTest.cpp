@@ -111,7 +111,7 @@ TEST(QuotePackageReader, ACompressedFrameGrowsItsPackage) {
     Received r;
     const std::string payload = pattern(200000);
     vxtest::AssertCounter asserts;
-    ASSERT_TRUE(feed(reader, vxsim::encodePackage(183, 3, payload, {1, true}), 1 << 20, r));
+    ASSERT_TRUE(feed(reader, vxsim::encodePackage(183, 3, payload, {1, true, 0x40, 0x8000}), 1 << 20, r));
     ASSERT_EQ(r.packages.size(), 1u);
     EXPECT_EQ(r.packages[0], payload);
     EXPECT_GT(asserts.delta(), 0u);  // each growth past the estimate is noted

@@ -254,9 +254,9 @@ void BlockEncoder::appendBlock(Bytes& payload, const Bytes& block) {
 
 std::string encodePackage(uint8_t type, uint16_t requestNo, const std::string& payload, const FrameOptions& o) {
     // Plain pieces small enough that a compressed one still fits a frame.
-    constexpr size_t kMaxPiece = 0x8000;
+    const size_t maxPiece = std::clamp<size_t>(o.maxPiece, 1, 0x8000);
     size_t frames = static_cast<size_t>(std::max(1, o.frames));
-    frames = std::max(frames, (payload.size() + kMaxPiece - 1) / kMaxPiece);
+    frames = std::max(frames, (payload.size() + maxPiece - 1) / maxPiece);
     const size_t piece = frames ? (payload.size() + frames - 1) / frames : 0;
     std::string out;
     for (size_t i = 0; i < frames; ++i) {

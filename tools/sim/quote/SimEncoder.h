@@ -61,6 +61,9 @@ struct FrameOptions {
     int frames = 1;         // the payload is cut into this many frames (more when a frame would overflow)
     bool compress = false;  // each frame's payload is a zlib stream of its own
     uint8_t lead = 0x40;
+    // Plain bytes a frame carries at most: the real server's 8 KiB, which the
+    // client reserves a frame; larger pieces exercise its growing past that.
+    size_t maxPiece = 8192;
 };
 
 // The frames of one reply package.

@@ -90,6 +90,7 @@ FORM_X=$((WIDE_X + 170)); FORM_Y=100
 CODE_X=$((FORM_X + 100)); CODE_Y=$((FORM_Y + 8 + 2 * 32 + 12))
 VOLUME_X=$((FORM_X + 100)); VOLUME_Y=$((FORM_Y + 8 + 3 * 32 + 12))
 PRICE_X=$((FORM_X + 100)); PRICE_Y=$((FORM_Y + 8 + 4 * 32 + 12))
+SLIP_X=$((FORM_X + 310))
 BUY_X=$((FORM_X + 8 + 46)); BUY_Y=$((FORM_Y + 194 + 39))
 BUTTONS="$((FORM_X + 8)) $((FORM_Y + 194)) 93 78"
 LIST_ROW="$((CODE_X - 60)) $((CODE_Y + 16)) 150 20"
@@ -134,12 +135,17 @@ wait_for "idshot $MAIN 2-code && [ \"\$(differing 2-wide 2-code '$BUTTONS')\" !=
   fail "rb2410 did not become the panel's instrument"
 click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
 type_into "$VOLUME_X" "$VOLUME_Y" 2
+# Five ticks over the opposite best: a market that moves between the
+# quote shown and the order's arrival still fills it, as a trader's
+# market buy would.
+type_into "$SLIP_X" "$PRICE_Y" 5
 click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
 away
 buy 2
 wait_for 'listed "rb2410 0 0 2 * 0"' 100 || fail "the broker lists no filled buy of 2: $(control 'orders u1')"
 wait_for 'listed "rb2410 0 0 2 *" trades' 100 || fail "the broker lists no trade of 2: $(control 'trades u1')"
 FILL=$(control 'trades u1' | awk '$1 == "rb2410" && $2 == 0 && $4 == 2 {print $5}' | tail -n 1)
+type_into "$SLIP_X" "$PRICE_Y" 0
 # The trades report: one buy row (red) for each trade the broker lists.
 TRADES=$(count_listed "^rb2410 0 " trades)
 click_in "$MAIN" "$TRADES_TAB_X" "$ORDERS_TAB_Y"

@@ -3,16 +3,18 @@
 # gets it (no trading status, clock or price sent by hand), driven with
 # xdotool over two starts:
 #   1. the login; quotes move in the market watch; a buy of 2 rb2410 at the
-#      price the three-key panel shows fills, and the broker's book (its
-#      trades and orders) lists it as the trades report does; a buy far below
+#      price the three-key panel shows fills: the broker's book lists the
+#      order filled and its trades, and the trades report ("成交") shows as
+#      many buy rows as the broker lists trades; a buy far below
 #      the market rests and is cancelled from the order grid's row menu; a
 #      stop-loss is set on the long position; a buy of 1 rb2410 far below the
 #      market is left working; the program quits;
-#   2. the next start: the stored stop-loss shows in "本地运行确认页", the
-#      working order is listed by the broker and the order grid as before, the
-#      layout tab left in front is in front again; a new order rests without a
-#      time-out message; the long position is closed with "平仓50%" twice;
-#      no error or assert record in the log.
+#   2. the next start: "本地运行确认页" shows the stored stop-loss and the
+#      working order, "运行" starts the stop-loss again; the broker still
+#      lists the working order; the widened panel stands as it was left; a
+#      new order rests without a time-out message; the long position is
+#      closed with "平仓100%"; no error or assert record in the second
+#      start's log but the one expected (below).
 # Screenshots go to OUT (default /tmp/halvane-day).
 # Usage: scripts/screen-day.sh [BUILD_DIR] [OUT]
 set -euo pipefail
@@ -21,6 +23,8 @@ ROOT=$PWD
 BUILD=$(realpath -m "${1:-build/ci}")
 OUT=${2:-/tmp/halvane-day}
 INST=${DAY_INST:-$BUILD/inst-day}
+# Two starts of the program: the guard below ctest's longer time-out.
+export SCREEN_GUARD=${SCREEN_GUARD:-840}
 source scripts/screen-login-lib.sh
 start_demo
 make_refs
@@ -86,6 +90,7 @@ FORM_X=$((WIDE_X + 170)); FORM_Y=100
 CODE_X=$((FORM_X + 100)); CODE_Y=$((FORM_Y + 8 + 2 * 32 + 12))
 VOLUME_X=$((FORM_X + 100)); VOLUME_Y=$((FORM_Y + 8 + 3 * 32 + 12))
 PRICE_X=$((FORM_X + 100)); PRICE_Y=$((FORM_Y + 8 + 4 * 32 + 12))
+SLIP_X=$((FORM_X + 310))
 BUY_X=$((FORM_X + 8 + 46)); BUY_Y=$((FORM_Y + 194 + 39))
 BUTTONS="$((FORM_X + 8)) $((FORM_Y + 194)) 93 78"
 LIST_ROW="$((CODE_X - 60)) $((CODE_Y + 16)) 150 20"
@@ -105,6 +110,9 @@ asserts() { grep -h -e ":assert" "$INST"/Log/Halvane_*.log 2>/dev/null || true; 
 session first
 trading
 wait_for 'in_log "main window shown"' 100
+# From wherever the display's last user left the pointer: a move to where it
+# already stands is never reported.
+move_to 800 600
 away
 idshot "$MAIN" 1-main
 # The market watch's prices move by themselves: the demo's feed.
@@ -127,13 +135,25 @@ wait_for "idshot $MAIN 2-code && [ \"\$(differing 2-wide 2-code '$BUTTONS')\" !=
   fail "rb2410 did not become the panel's instrument"
 click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
 type_into "$VOLUME_X" "$VOLUME_Y" 2
+# Five ticks over the opposite best: a market that moves between the
+# quote shown and the order's arrival still fills it, as a trader's
+# market buy would.
+type_into "$SLIP_X" "$PRICE_Y" 5
 click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
 away
 buy 2
 wait_for 'listed "rb2410 0 0 2 * 0"' 100 || fail "the broker lists no filled buy of 2: $(control 'orders u1')"
 wait_for 'listed "rb2410 0 0 2 *" trades' 100 || fail "the broker lists no trade of 2: $(control 'trades u1')"
 FILL=$(control 'trades u1' | awk '$1 == "rb2410" && $2 == 0 && $4 == 2 {print $5}' | tail -n 1)
-echo "[${SECONDS}s] 2. the buy of 2 rb2410 filled at $FILL, as the broker's book lists it"
+type_into "$SLIP_X" "$PRICE_Y" 0
+# The trades report: one buy row (red) for each trade the broker lists.
+TRADES=$(count_listed "^rb2410 0 " trades)
+click_in "$MAIN" "$TRADES_TAB_X" "$ORDERS_TAB_Y"
+away
+rm -f "$OUT"/2-trades*.xwd
+wait_for 'grid_still 2-trades "$GRID" && [ "$(red_rows 2-trades "$GRID" | grep -c .)" = "$TRADES" ]' 100 ||
+  fail "the trades report shows $(red_rows 2-trades "$GRID" | grep -c .) buy rows, the broker lists $TRADES trades"
+echo "[${SECONDS}s] 2. the buy of 2 rb2410 filled at $FILL, as the broker's book and the trades report list it"
 shot 2-filled
 [ "$STEP" -gt 2 ] || exit 0
 

@@ -30,8 +30,9 @@ start_demo() {
   APP_PID=""
   trap stop_demo EXIT
   start_display
-  # Below ctest's time-out: a command that never returns is named and ended.
-  guard_time 540
+  # Below ctest's time-out (a script with a longer one sets SCREEN_GUARD): a
+  # command that never returns is named and ended.
+  guard_time "${SCREEN_GUARD:-540}"
   bash scripts/demo-tree.sh "$BUILD" "$INST"
   CONTROL=$(cat "$INST/control.port")
 }

@@ -266,7 +266,8 @@ void VXQuotaCTP::onRspSubData(CTPQuota::VXQuotaCTPPrivate* instance, const CThos
         VX_ASSERT_FAIL();  // an answer for an id never asked
         return;
     }
-    if (it->second.subscribed) VX_ASSERT_FAIL();
+    // Already confirmed: a resend of the timer crossed the late answer of
+    // the first request, and both are answered.
     it->second.subscribed = true;
 }
 

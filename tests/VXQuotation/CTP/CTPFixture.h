@@ -17,6 +17,7 @@
 #include <spdlog/spdlog.h>
 
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Include/Thread/ThreadPool.h"
 #include "Include/VXTiming.h"
 #include "VXQuotation/CTP/CTPQuota.h"
 #include "VXQuotation/CTP/CTPQuoteAddrs.h"
@@ -112,6 +113,12 @@ protected:
     }
     void TearDown() override {
         VXQuotaCTP::getInstance().stop();
+        // A login's re-registration runs on the pool and posts when done: one
+        // still running or queued here would re-register (and post) inside the
+        // next case, emptying what that case subscribed by hand.
+        VXThreadPool::getInstance().stop();
+        VXThreadPool::getInstance().restart();
+        CompanyMsgCenter::getInstance().takePending();
         for (auto& f : fronts) f->stop();
         VXQuotation::getInstance().setPushTarget(nullptr);
         vxtest::removeLogSink(log);

@@ -128,6 +128,32 @@ TEST_F(CTPSubscribeTest, UnconfirmedSubscriptionsAreResentUntilAnswered) {
     EXPECT_EQ(fronts[0]->subscribeCount("rb2505"), sent);
 }
 
+// A resend crossing the late answer of the first request brings two answers
+// for one id: the second is no fault (it wrote an assert record per id, eight
+// at once when the demo's front was slow).
+TEST_F(CTPSubscribeTest, ASecondAnswerForAnIdIsTakenQuietly) {
+    const CodeKey future = addRecord("rb2505", ET_SHFE, CT_FUTURE);
+    const CodeKey later = addRecord("rb2510", ET_SHFE, CT_FUTURE);
+    addFronts({5});
+    fronts[0]->setAnswerSubscriptionsTwice(true);
+    startClient();
+    ASSERT_TRUE(eventually([&] { return loggedInAt(0); }));
+    vxtest::AssertCounter asserts;
+    auto watcher = std::make_shared<Watcher>();
+    watcher->_regQuote(std::vector<CodeKey>{future});
+    ASSERT_TRUE(eventually([&] { return subscribed(future) == true; }));
+    // The answers of one connection come in order: once a later id is
+    // confirmed, both answers of the first were taken.
+    auto second = std::make_shared<Watcher>();
+    second->_regQuote(std::vector<CodeKey>{later});
+    ASSERT_TRUE(eventually([&] { return subscribed(later) == true; }));
+    EXPECT_EQ(asserts.delta(), 0u);
+    // Let go of both before the next case files the same ids.
+    watcher.reset();
+    second.reset();
+    EXPECT_TRUE(eventually([&] { return !subscribed(future) && !subscribed(later); }));
+}
+
 // A full re-registration keeps confirmed instruments without sending them
 // again and unsubscribes those no longer needed.
 TEST_F(CTPSubscribeTest, AFullReRegistrationSendsOnlyWhatChanged) {

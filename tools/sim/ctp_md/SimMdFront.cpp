@@ -142,6 +142,11 @@ void SimMdFront::setWithholdSubscriptions(bool withhold) {
     m_withhold = withhold;
 }
 
+void SimMdFront::setAnswerSubscriptionsTwice(bool twice) {
+    std::lock_guard lock(m_mutex);
+    m_answerTwice = twice;
+}
+
 void SimMdFront::dropAll() {
     std::lock_guard lock(m_mutex);
     for (auto& c : m_connections) ::shutdown(c->fd, SHUT_RDWR);
@@ -299,6 +304,7 @@ void SimMdFront::handle(Connection& c, const std::string& name, int requestId, c
                 if (m_withhold) continue;
                 c.subscribed.insert(id);
                 answers.push_back(instrumentAnswer(kOnRspSubMarketData, id));
+                if (m_answerTwice) answers.push_back(instrumentAnswer(kOnRspSubMarketData, id));
             }
         } else if (name == kUnsubscribe) {
             for (const std::string& id : splitIds(record)) {

@@ -50,6 +50,9 @@ public:
     void setLoginError(int errorId, const std::string& text = "CTP:登录失败");
     // Subscriptions are recorded but not answered (and no records flow for them).
     void setWithholdSubscriptions(bool withhold);
+    // Each subscription answered twice, as when the client's resend crosses
+    // the late answer of its first request.
+    void setAnswerSubscriptionsTwice(bool twice);
     // Closes every connection: the libraries report the front disconnected.
     void dropAll();
 
@@ -106,6 +109,7 @@ private:
     int m_loginErrorId = 0;
     std::string m_loginErrorText;
     bool m_withhold = false;
+    bool m_answerTwice = false;
     vxsim::SimMarket m_market;
     int32_t m_tradingDay;
     vxsim::LoopbackFront m_front{m_mutex};

@@ -405,7 +405,7 @@ wait_for "away; idshot $MAIN 2-arb-pos-empty && arb_pos_front 2-arb-pos-empty" 5
 click_in "$MAIN" $ORDER_TAB
 click_in "$MAIN" $ORDER_SPREAD
 xdotool key ctrl+a
-type_for_drop dp 2-order-m-drop "$(echo $ORDER_SPREAD_ROW | awk '{print $1 - 40, $2 - 8}') 80 16"
+type_for_drop m2501-m2409 2-order-m-drop "$(echo $ORDER_SPREAD_ROW | awk '{print $1 - 40, $2 - 8}') 80 16"
 click_in "$MAIN" $ORDER_SPREAD_ROW
 wait_for "away; idshot $MAIN 2-order-m && [ \"\$(differing 2-order-price 2-order-m '$ORDER_LEG_A')\" -gt 50 ]" 50 ||
   fail "the order form did not take m2501-m2409"

@@ -44,31 +44,6 @@ grid_still() {
   idshot "$MAIN" "$1"
   [ -f "$OUT/$1-before.xwd" ] && [ "$(differing "$1-before" "$1" "$2")" = 0 ]
 }
-# The pop-up row menu: the program's override-redirect window, bigger than its
-# hidden helper windows.
-menu_window() {
-  local w g
-  for w in $({ xdotool search --onlyvisible --name '^Halvane$' 2>/dev/null || true; }); do
-    g=$(placement "$w" 2>/dev/null) || continue
-    set -- $g
-    [ "${3:-0}" -gt 100 ] && [ "${4:-0}" -gt 100 ] && { echo "$w"; return 0; }
-  done
-  return 0
-}
-# The broker lists an order (trade) of u1 whose line matches the glob:
-# "INSTRUMENT DIRECTION OFFSET VOLUME PRICE STATUS" ("... VOLUME PRICE").
-listed() {
-  local line
-  while read -r line; do [[ $line == $1 ]] && return 0; done <<< "$(control "${2:-orders} u1")"
-  return 1
-}
-count_listed() { { control "${2:-orders} u1" | grep -c "$1"; } || true; }
-# Replaces the text of the edit at x y of the main window.
-type_into() {
-  click_in "$MAIN" "$1" "$2"
-  xdotool key --clearmodifiers ctrl+a BackSpace
-  xdotool type --delay 40 "$3"
-}
 # Sends the three-key panel's buy of its volume at its price, confirmed.
 buy() {
   click_in "$MAIN" "$BUY_X" "$BUY_Y"

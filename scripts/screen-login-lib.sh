@@ -299,6 +299,31 @@ placement() {
   timeout 20 xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p; s/.*Absolute upper-left Y: *//p;
                                s/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' ' | sed 's/ $//'
 }
+# The pop-up row menu: the program's override-redirect window, bigger than its
+# hidden helper windows.
+menu_window() {
+  local w g
+  for w in $({ xdotool search --onlyvisible --name '^Halvane$' 2>/dev/null || true; }); do
+    g=$(placement "$w" 2>/dev/null) || continue
+    set -- $g
+    [ "${3:-0}" -gt 100 ] && [ "${4:-0}" -gt 100 ] && { echo "$w"; return 0; }
+  done
+  return 0
+}
+# The broker lists an order (trade) of u1 whose line matches the glob:
+# "INSTRUMENT DIRECTION OFFSET VOLUME PRICE STATUS" ("... VOLUME PRICE").
+listed() {
+  local line
+  while read -r line; do [[ $line == $1 ]] && return 0; done <<< "$(control "${2:-orders} u1")"
+  return 1
+}
+count_listed() { { control "${2:-orders} u1" | grep -c "$1"; } || true; }
+# Replaces the text of the edit at x y of the main window.
+type_into() {
+  click_in "$MAIN" "$1" "$2"
+  xdotool key --clearmodifiers ctrl+a BackSpace
+  xdotool type --delay 40 "$3"
+}
 # Whether the server has the pointer at the screen point x y.
 pointer_at() {
   [ "$(timeout 20 xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/p')" = "$1 $2" ]

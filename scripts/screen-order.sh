@@ -47,31 +47,6 @@ grid_still() {
   idshot "$MAIN" "$1"
   [ -f "$OUT/$1-before.xwd" ] && [ "$(differing "$1-before" "$1" "$GRID")" = 0 ]
 }
-# The pop-up row menu: the program's override-redirect window, bigger than its
-# hidden helper windows.
-menu_window() {
-  local w g
-  for w in $({ xdotool search --onlyvisible --name '^Halvane$' 2>/dev/null || true; }); do
-    g=$(placement "$w" 2>/dev/null) || continue
-    set -- $g
-    [ "${3:-0}" -gt 100 ] && [ "${4:-0}" -gt 100 ] && { echo "$w"; return 0; }
-  done
-  return 0
-}
-# The broker lists an order of u1 whose line ("INSTRUMENT DIRECTION OFFSET
-# VOLUME PRICE STATUS") matches the glob.
-listed() {
-  local line
-  while read -r line; do [[ $line == $1 ]] && return 0; done <<< "$(control 'orders u1')"
-  return 1
-}
-# Replaces the text of the edit at x y of the main window.
-type_into() {
-  click_in "$MAIN" "$1" "$2"
-  xdotool key --clearmodifiers ctrl+a BackSpace
-  xdotool type --delay 40 "$3"
-}
-
 # The panel's places in the main window of 1600 × 1000 (96 DPI, the shipped
 # "默认布局"): the order form right of the quote box, its rows 32 apart from
 # 8 below its top; its five buttons 8 below the position line.

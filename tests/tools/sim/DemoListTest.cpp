@@ -81,7 +81,10 @@ TEST(DemoList, AFixedContractStandsForItsMonth) {
     EXPECT_EQ(std::count_if(day.begin(), day.end(), [](const DemoContract& c) { return c.code == "rb2410"; }), 1);
     ASSERT_NE(find(day, "rb2410"), nullptr);
     EXPECT_EQ(find(day, "rb2410")->expireDate, 0) << "the generated month replaced the fixed contract";
-    EXPECT_NE(find(day, "rb2407"), nullptr);
+    // The variety's other months come after the held one: a panel's next
+    // month of rb2410 is a later month, never an earlier one.
+    EXPECT_EQ(find(day, "rb2407"), nullptr);
+    EXPECT_NE(find(day, "rb2411"), nullptr);
 }
 
 TEST(DemoList, ADamagedListIsRefusedWithItsLine) {

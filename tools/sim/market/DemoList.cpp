@@ -292,8 +292,20 @@ std::vector<DemoContract> DemoList::contracts(int32_t tradingDay) const {
     std::map<std::string, size_t> index;  // code -> position in out
     for (size_t i = 0; i < out.size(); ++i) index.emplace(out[i].code, i);
     const int year = tradingDay / 10000, month = tradingDay / 100 % 100;
+    // The fixed futures the demo accounts hold come first in their variety:
+    // its other months start after the last of them (yymm by product), so a
+    // panel's next month of a held contract is the next fixed one.
+    std::map<std::string, int> lastFixed;
+    for (const DemoContract& c : m_contracts) {
+        if (c.kind != 'F' || c.quoteCode.size() != c.product.size() + 4) continue;
+        const std::string digits = c.quoteCode.substr(c.product.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        int& last = lastFixed[c.exchange + ' ' + c.product];
+        last = std::max(last, std::atoi(digits.c_str()));
+    }
     std::vector<DemoContract> mains;
     for (const Future& f : m_futures) {
+        const auto fixed = lastFixed.find(f.model.exchange + ' ' + f.model.product);
         std::vector<size_t> listed;
         // A month's contract is delivered in that month: the list starts after it.
         for (int ahead = 1; ahead <= 36 && static_cast<int>(listed.size()) < f.count; ++ahead) {
@@ -306,6 +318,7 @@ std::vector<DemoContract> DemoList::contracts(int32_t tradingDay) const {
                 listed.push_back(it->second);
                 continue;
             }
+            if (fixed != lastFixed.end() && (y % 100) * 100 + m <= fixed->second) continue;
             d.quoteCode = fmt::format("{}{:02d}{:02d}", d.product, y % 100, m);
             d.name = f.model.name + d.quoteCode.substr(d.product.size());
             // Expires mid-month before delivery.

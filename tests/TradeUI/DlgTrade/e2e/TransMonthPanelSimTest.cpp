@@ -1,6 +1,6 @@
 // The month-roll panel against the simulated broker: u1 holds 10 lots of
 // m2409, one m2409 call and 10 lots of rb2410 from yesterday; the broker
-// lists rb2505 beside rb2410. The panel picks the position from
+// lists rb2411, the next month, after rb2410. The panel picks the position from
 // the account's list and the month from the variety, builds the roll order
 // ("!B old&new", or the exchange combination) with its roll rule, passes its
 // two legs through the order gate (the confirmation always shown) and starts
@@ -55,9 +55,8 @@ protected:
         front.broker().setBook("m2409", {{3000, 20}}, {{3010, 20}}, 3600, 2700);
         front.broker().setBook("m2501", {{2940, 20}}, {{2950, 20}}, 3600, 2700);
         // SHFE keeps yesterday's positions apart: its roll closes them as such.
-        ASSERT_TRUE(front.broker().addMonthLike("rb2410", "rb2505"));
         front.broker().setBook("rb2410", {{3498, 20}}, {{3500, 20}}, 3800, 3200);
-        front.broker().setBook("rb2505", {{3440, 20}}, {{3450, 20}}, 3800, 3200);
+        front.broker().setBook("rb2411", {{3440, 20}}, {{3450, 20}}, 3800, 3200);
         auto u1 = *front.broker().account("9999", "u1");
         hold(u1, {"m2409", "DCE", THOST_FTDC_D_Buy, 10, 3100, "      12"});
         hold(u1, {"m2409-C-3000", "DCE", THOST_FTDC_D_Buy, 1, 50, "      13"});
@@ -91,7 +90,7 @@ protected:
         pushBook("m2409", 3000, 3010);
         pushBook("m2501", 2940, 2950);
         pushBook("rb2410", 3498, 3500);
-        pushBook("rb2505", 3440, 3450);
+        pushBook("rb2411", 3440, 3450);
         EXPECT_TRUE(varietyStatus("DCE", "m", '2'));
         EXPECT_TRUE(varietyStatus("SHFE", "rb", '2'));
         frame = std::make_unique<KeepingRollFrame>();
@@ -172,7 +171,7 @@ TEST_F(TransMonthPanelSimTest, ADirectRollClosesTheOldMonthAndOpensTheNew) {
         const char* old;
         const char* dest;
         const wchar_t* spread;  // the old month's bid less the new month's ask
-    } cases[] = {{"m2409", "m2501", L"实时价差 50"}, {"rb2410", "rb2505", L"实时价差 48"}};
+    } cases[] = {{"m2409", "m2501", L"实时价差 50"}, {"rb2410", "rb2411", L"实时价差 48"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.old);
         chooseRoll(sub, c.old);

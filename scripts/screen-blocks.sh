@@ -318,7 +318,9 @@ wait_for "edshot 2-modified && [ \"\$(differing 2-three-spreads 2-modified '$(gr
 name_list M
 ed_wait 2-list-m "$LIST_ROW2" "the new spread list M is not listed"
 new_spread_dialog
-choose_variety m 2-variety-m-drop
+# 豆粕 by its pinyin initials: "m" also finds 棉花 (MH), which the demo's
+# list now holds and which comes first.
+choose_variety dp 2-variety-m-drop
 wait_for "away; idshot $NEW 2-new-m && drawn 2-new-m '128 $(($(leg_y 1) - 10)) 100 20'" 50 ||
   fail "the variety m did not list its months"
 # The demo account's months m2409 and m2501 come first, the list's months of
@@ -405,7 +407,7 @@ wait_for "away; idshot $MAIN 2-arb-pos-empty && arb_pos_front 2-arb-pos-empty" 5
 click_in "$MAIN" $ORDER_TAB
 click_in "$MAIN" $ORDER_SPREAD
 xdotool key ctrl+a
-type_for_drop m2501-m2409 2-order-m-drop "$(echo $ORDER_SPREAD_ROW | awk '{print $1 - 40, $2 - 8}') 80 16"
+type_for_drop dp 2-order-m-drop "$(echo $ORDER_SPREAD_ROW | awk '{print $1 - 40, $2 - 8}') 80 16"
 click_in "$MAIN" $ORDER_SPREAD_ROW
 wait_for "away; idshot $MAIN 2-order-m && [ \"\$(differing 2-order-price 2-order-m '$ORDER_LEG_A')\" -gt 50 ]" 50 ||
   fail "the order form did not take m2501-m2409"

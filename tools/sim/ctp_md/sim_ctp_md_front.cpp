@@ -57,12 +57,10 @@ int main(int argc, char** argv) {
     // an instrument they share walks the same way in all three.
     const auto started = std::chrono::system_clock::now();
     simmd::SimMdFront front(clock ? 1 : 20250102, clock ? clock->tradingDay(started) : 20250102);
-    vxsim::DemoList list = vxsim::DemoList::builtIn();
-    if (listFile) {
-        if (const vxsim::SimStatus loaded = vxsim::DemoList::load(listFile, list); !loaded.isOk()) {
-            std::fprintf(stderr, "error: %s\n", loaded.why().c_str());
-            return 1;
-        }
+    vxsim::DemoList list;
+    if (const vxsim::SimStatus loaded = vxsim::DemoList::loadOrBuiltIn(listFile, list); !loaded.isOk()) {
+        std::fprintf(stderr, "error: %s\n", loaded.why().c_str());
+        return 1;
     }
     for (const vxsim::DemoContract& c : list.contracts(clock ? clock->tradingDay(started) : 20250102))
         if (c.quoted) front.addInstrument(c.code, c.price, c.tick);

@@ -110,14 +110,12 @@ int main(int argc, char** argv) {
         port = *p;
     }
     simctp::SimTradeFront front;
-    if (listFile) {
-        vxsim::DemoList list;
-        if (const vxsim::SimStatus loaded = vxsim::DemoList::load(listFile, list); !loaded.isOk()) {
-            std::fprintf(stderr, "error: %s\n", loaded.why().c_str());
-            return 1;
-        }
-        front.broker().setDemoList(std::move(list));
+    vxsim::DemoList list;
+    if (const vxsim::SimStatus loaded = vxsim::DemoList::loadOrBuiltIn(listFile, list); !loaded.isOk()) {
+        std::fprintf(stderr, "error: %s\n", loaded.why().c_str());
+        return 1;
     }
+    front.broker().setDemoList(std::move(list));
     if (accounts) {
         simctp::LoadStatus loaded = simctp::loadAccountsFile(accounts, front.broker());
         if (!loaded.isOk()) {

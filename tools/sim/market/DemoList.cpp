@@ -267,6 +267,12 @@ SimStatus DemoList::load(const std::string& path, DemoList& out) {
     return parsed.isOk() ? parsed : SimStatus::failed(path + ": " + parsed.why());
 }
 
+SimStatus DemoList::loadOrBuiltIn(const char* path, DemoList& out) {
+    if (path) return load(path, out);
+    out = builtIn();
+    return SimStatus::ok();
+}
+
 namespace {
 struct BuiltIn {
     DemoList list;

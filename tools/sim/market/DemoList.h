@@ -60,6 +60,9 @@ public:
     // The list from a file's text; a damaged text gives the line and what is wrong.
     static SimStatus parse(std::string_view text, DemoList& out);
     static SimStatus load(const std::string& path, DemoList& out);
+    // A simulator's list: its --list file when one is named (nullptr: none),
+    // else the built-in one.
+    static SimStatus loadOrBuiltIn(const char* path, DemoList& out);
     // The tree's demo-list.txt as built into the program.
     static const DemoList& builtIn();
     static SimStatus builtInStatus();

@@ -61,12 +61,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    vxsim::DemoList list = vxsim::DemoList::builtIn();
-    if (listFile) {
-        if (const vxsim::SimStatus loaded = vxsim::DemoList::load(listFile, list); !loaded.isOk()) {
-            std::fprintf(stderr, "error: %s\n", loaded.why().c_str());
-            return 1;
-        }
+    vxsim::DemoList list;
+    if (const vxsim::SimStatus loaded = vxsim::DemoList::loadOrBuiltIn(listFile, list); !loaded.isOk()) {
+        std::fprintf(stderr, "error: %s\n", loaded.why().c_str());
+        return 1;
     }
     vxsim::SimMarket market(seed);
     if (clock) market.setTradingDay(clock->tradingDay(std::chrono::system_clock::now()));

@@ -3,13 +3,15 @@
 // valid prefix is replayed when its tail is cut, half written or damaged, a
 // replay that runs again changes nothing, the save folds the journal away, a
 // root and its watcher written together come back together, and a kill inside
-// the replay leaves the journal for the next start to replay whole.
+// the replay leaves the journal for the next start to replay whole; files a
+// save folded but did not remove never bring older rows back.
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +212,54 @@ TEST_F(JournalTest, ARootAndItsWatcherComeBackTogether) {
         return 0;
     });
     EXPECT_EQ(tags, std::vector<std::string>{"guard"});
+}
+
+// A save killed after its commit, before it removed the files it folded: the
+// database holds newer rows than those files (a root filled, a root released,
+// a watcher ended), and no later start writes the files' older rows over
+// them, however often it runs. What the next run writes ahead still replays.
+TEST_F(JournalTest, FilesASaveFoldedButLeftNeverOverwriteItsRows) {
+    std::vector<std::pair<std::string, std::string>> left;
+    {
+        auto store = open();
+        auto filled = std::make_shared<TestOrder>(31, 1, "sent");
+        auto released = std::make_shared<TestOrder>(32, 1, "sent");
+        auto spl = std::make_shared<TestSPL>(1, "rb2405", '2', '1', "armed");
+        ASSERT_TRUE(store->writeAhead(filled, spl));
+        ASSERT_TRUE(store->writeAhead(released));
+        // The files as a kill right after the save's commit leaves them.
+        for (const auto& [name, size] : walFiles()) {
+            std::ifstream in(dir / name, std::ios::binary);
+            left.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        filled->payload = "filled";
+        released->released = true;
+        spl->deleted = true;
+        store->saveAll();
+    }
+    auto watchers = [&](LocalData& store) {
+        std::vector<std::string> tags;
+        store.loadSPLs(1, [&](const JDoc& doc) {
+            tags.push_back(str(doc, "tag"));
+            return 0;
+        });
+        return tags;
+    };
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        for (const auto& [name, bytes] : left) writeFile((dir / name).string(), bytes);
+        auto store = open();
+        EXPECT_EQ(payloadOf(31), "filled");
+        EXPECT_EQ(payloadOf(32), "<none>") << "the released root stays released";
+        EXPECT_TRUE(watchers(*store).empty()) << "the ended watcher stays ended";
+    }
+    {
+        auto store = open();
+        auto later = std::make_shared<TestOrder>(31, 1, "closed");
+        ASSERT_TRUE(store->writeAhead(later));
+    }
+    open().reset();
+    EXPECT_EQ(payloadOf(31), "closed");
 }
 
 // The child: roots written ahead one after another, each reported once the

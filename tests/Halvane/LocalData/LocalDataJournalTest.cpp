@@ -142,6 +142,27 @@ TEST_F(JournalTest, TheValidPrefixOfACutOrDamagedFileIsReplayed) {
     }
 }
 
+// Several versions of one root over the files a run left: the newest file's
+// applies, files ordered by their number (10 after 9). A cut tail is
+// reported by the start that replays the prefix before it, and by no later
+// one.
+TEST_F(JournalTest, TheNewestVersionOverTheFilesAppliesAndACutTailIsReportedOnce) {
+    writeFile(walPath(9), fileOf({rootRecord(4, "old"), rootRecord(5, "first")}));
+    const std::string tenth = fileOf({rootRecord(4, "new")});
+    writeFile(walPath(10), tenth + fileOf({rootRecord(5, "lost")}).substr(WriteAheadJournal::kHeader.size(), 12));
+    {
+        vxtest::LogCapture log;
+        open().reset();
+        EXPECT_EQ(log.count("is cut short"), 1u) << log.text();
+    }
+    EXPECT_EQ(payloadOf(4), "new");
+    EXPECT_EQ(payloadOf(5), "first") << "the cut record is not taken";
+    vxtest::LogCapture log;
+    open().reset();
+    EXPECT_EQ(log.count("cut short"), 0u) << log.text();
+    EXPECT_EQ(payloadOf(4), "new");
+}
+
 // The parser never reads more records than were whole, at every cut.
 TEST(JournalParse, EveryCutKeepsTheWholeRecordsBeforeIt) {
     const std::vector<WriteAheadJournal::Record> records = {rootRecord(1, "a"), rootRecord(2, "bb")};

@@ -6,7 +6,8 @@
 // The next process on the same data folder finds the tree with every sent
 // order in it, sends nothing again, and protects every lot filled with stop
 // parameters. Cases: a split of 6 in parts of 2 killed at part 1, a chase
-// killed at its re-insert, an order with stop parameters that filled at once.
+// killed at its re-insert, an order with stop parameters that filled at once;
+// the last two again with the restart hearing the trades before the orders.
 
 #include <csignal>
 #include <thread>
@@ -127,7 +128,7 @@ class WriteAheadKillTest : public AccountSimFixture {
 protected:
     // Runs VX_CASE's first process, kills it once the broker has `inserts`
     // orders, and returns what the second process found.
-    std::string killAndRestore(const std::string& kase, size_t inserts) {
+    std::string killAndRestore(const std::string& kase, size_t inserts, bool tradesFirst) {
         TempDir data;
         const std::map<std::string, std::string> env{
             {"VX_DATA", data.str()}, {"VX_FRONT", front.address()}, {"VX_CASE", kase}};
@@ -143,6 +144,8 @@ protected:
             first.kill9();
             EXPECT_EQ(first.wait(), -SIGKILL);
         }
+        // The restart hears the day's fills before the orders they belong to.
+        if (tradesFirst) front.broker().setReportScript({.tradesBeforeOrderAnswer = true});
         auto env2 = env;
         env2["VX_ORDERS"] = std::to_string(inserts);
         ChildProcess second("WriteAheadKillChild.RestoresWhatWasSent", env2);
@@ -154,9 +157,9 @@ protected:
         EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
         return line ? *line : std::string();
     }
-    void run(const std::string& kase, size_t inserts, const std::string& restored) {
+    void run(const std::string& kase, size_t inserts, const std::string& restored, bool tradesFirst = false) {
         front.broker().setBook("rb2410", {{3460, 4}}, {{3500, 10}}, 3800, 3200);
-        EXPECT_EQ(killAndRestore(kase, inserts), restored);
+        EXPECT_EQ(killAndRestore(kase, inserts, tradesFirst), restored);
         ASSERT_TRUE(front.quiesce());
         EXPECT_EQ(front.broker().orders().size(), inserts) << "nothing sent twice";
     }
@@ -179,6 +182,17 @@ TEST_F(WriteAheadKillTest, AFillWithStopParametersComesBackProtected) {
     // The fill in its root and all 5 lots watched, whether the kill came
     // before or after the child heard of the fill.
     run("stops", 1, "orders 5:5:5 protected 5");
+}
+
+// The broker's trades heard before its orders after the restart (returns
+// ahead of the order answer, then the trade answer again): each fill booked
+// once, to the root of its own order.
+TEST_F(WriteAheadKillTest, AChaseRestoredHearingTradesBeforeOrdersCountsTheFillOnce) {
+    run("chase", 2, "orders 5:5:5 protected 0", true);
+}
+
+TEST_F(WriteAheadKillTest, AFillWithStopsRestoredHearingTradesBeforeOrdersIsProtectedOnce) {
+    run("stops", 1, "orders 5:5:5 protected 5", true);
 }
 
 }  // namespace writeahead

@@ -119,9 +119,9 @@ void LocalData::load() {
     for (const char* sql : kSchema) exec(sql);
     const size_t slash = path.find_last_of('/');
     journal_ = std::make_unique<WriteAheadJournal>(slash == std::string::npos ? "." : path.substr(0, slash));
-    replayJournal();
+    const uint64_t folded = replayJournal();
     // Without a journal the orders still go out; their trees wait for the save.
-    if (!journal_->open()) Logs::getInstance().logError(8, {}, L"{} 的预写日志无法打开", path_);
+    if (!journal_->open(folded)) Logs::getInstance().logError(8, {}, L"{} 的预写日志无法打开", path_);
     startSaveTimer();
 }
 

@@ -215,10 +215,13 @@ private:
     void close();
     // Start-up: the journal's rows into the database, in one transaction, then
     // its files removed; a cut or damaged file is reported and its valid
-    // prefix taken.
-    void replayJournal();
+    // prefix taken, files a save folded are left out. Returns the newest
+    // generation a save folded: the new run's files come after it.
+    uint64_t replayJournal();
     // The queued roots and watchers written with the journal folded: the
     // journal's records up to now are removed once both writers committed.
+    // Each writer's transaction also records the journal generation its rows
+    // cover, so files a kill left after the commit are not replayed over them.
     void saveJournalled_internal();
     // The one-shot early write of the queued roots and watchers.
     void armSoonTimer();
@@ -226,12 +229,12 @@ private:
     // Writers, in the order saveAll runs them.
     void saveAccs();
     void saveArbCodes();
-    bool saveOrders();
+    bool saveOrders(uint64_t foldedJournal);
     void saveArbDPosInfos();
     void saveRules();
     void saveBlocks();
     void saveConditions();
-    bool saveSPLs();
+    bool saveSPLs(uint64_t foldedJournal);
 
     // The batch transaction of one writer.
     bool begin();
@@ -239,6 +242,11 @@ private:
     void rollback();
     // Writes one counter row into PARAMS; false when it was not written.
     bool writeCounter(const char* name, int32_t value);
+    // Raises the journal generation a writer's rows cover (never lowers it).
+    bool writeFolded(const char* name, uint64_t generation);
+    // The generation up to which the database holds newer rows than the
+    // journal (0: none), per kind.
+    uint64_t loadFolded(const char* name);
     // Writes each object's row; failed ones are collected. False when the
     // engine gave up the whole transaction.
     // True when every taken object's row was committed.

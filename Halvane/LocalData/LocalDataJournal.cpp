@@ -2,6 +2,8 @@
 // sending thread, the fold into the database by the save, the replay at
 // start-up.
 
+#include <algorithm>
+#include <charconv>
 #include <map>
 #include <sqlite3.h>
 #include <tuple>
@@ -20,6 +22,18 @@ namespace {
 
 // The record's buffer is kept per thread: the sending path allocates once.
 thread_local std::string t_framed;
+
+const std::vector<WriteAheadJournal::RootRow> kNoRoots;
+const std::vector<WriteAheadJournal::SplRow> kNoSpls;
+
+// "…/local.wal.<generation>": the generation, 0 when the name holds none.
+uint64_t generationOfPath(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    uint64_t generation = 0;
+    if (dot == std::string::npos) return 0;
+    const auto [end, ec] = std::from_chars(path.data() + dot + 1, path.data() + path.size(), generation);
+    return ec == std::errc() && end == path.data() + path.size() ? generation : 0;
+}
 
 }  // namespace
 
@@ -66,26 +80,50 @@ void LocalData::saveJournalled_internal() {
     // Records written before the rotation belong to roots queued before it,
     // so the writers below take them all.
     const uint64_t folded = journal_ ? journal_->rotate() : 0;
-    const bool orders = saveOrders();
-    const bool spls = saveSPLs();
-    if (folded != 0 && orders && spls) journal_->dropUpTo(folded);
+    const bool rootsQueued = orders_.size() != 0, splsQueued = spls_.size() != 0;
+    const bool orders = saveOrders(folded);
+    const bool spls = saveSPLs(folded);
+    if (folded == 0 || !orders || !spls) return;
+    // A writer with nothing queued wrote no mark: earlier saves committed the
+    // rows of every record folded here.
+    if (!rootsQueued || !splsQueued) {
+        if (!begin()) return;
+        const bool marked = (rootsQueued || writeFolded("WalRootsFolded", folded)) &&
+                            (splsQueued || writeFolded("WalSPLsFolded", folded));
+        if (!marked) {
+            rollback();
+            return;
+        }
+        if (!commit()) return;
+    }
+    journal_->dropUpTo(folded);
 }
 
-void LocalData::replayJournal() {
+uint64_t LocalData::replayJournal() {
+    // Files up to these generations were folded by a save that committed
+    // but was killed before it removed them: the rows are newer than theirs.
+    const uint64_t rootsFolded = loadFolded("WalRootsFolded"), splsFolded = loadFolded("WalSPLsFolded");
+    const uint64_t folded = std::max(rootsFolded, splsFolded);
     const std::vector<WriteAheadJournal::LeftFile> files = journal_->readLeft();
-    if (files.empty()) return;
+    if (files.empty()) return folded;
     // The newest row of each root and watcher, in record order.
     std::map<int32_t, WriteAheadJournal::RootRow> roots;
     std::map<std::tuple<int32_t, std::string, char, char>, WriteAheadJournal::SplRow> spls;
     int32_t orderLid = 0, requestId = 0;
     bool anyRequestId = false;
+    size_t stale = 0;
     for (const WriteAheadJournal::LeftFile& file : files) {
         if (!file.parsed.problem.empty()) {
             VXLOG_WARN("journal {}: {}; {} records before it are taken", file.path, file.parsed.problem,
                        file.parsed.records.size());
         }
+        const uint64_t generation = generationOfPath(file.path);
+        const bool rootsStale = generation <= rootsFolded, splsStale = generation <= splsFolded;
         for (const WriteAheadJournal::Record& record : file.parsed.records) {
-            for (const WriteAheadJournal::RootRow& row : record.roots) {
+            if (rootsStale) stale += record.roots.size();
+            if (splsStale) stale += record.spls.size();
+            // Their counters too: the database's are newer.
+            for (const WriteAheadJournal::RootRow& row : rootsStale ? kNoRoots : record.roots) {
                 orderLid = std::max(orderLid, row.orderLid);
                 // Request ids start at a random seed and may be negative: the
                 // newest record's counter is the one in force.
@@ -93,17 +131,18 @@ void LocalData::replayJournal() {
                 anyRequestId = true;
                 roots[row.id] = row;
             }
-            for (const WriteAheadJournal::SplRow& row : record.spls)
+            for (const WriteAheadJournal::SplRow& row : splsStale ? kNoSpls : record.spls)
                 spls[{row.accId, row.tradeCode, row.posDirection, row.hedgeType}] = row;
         }
     }
+    if (stale != 0) VXLOG_INFO("journal: {} rows older than the database's left out", stale);
     if (roots.empty() && spls.empty()) {
         journal_->removeLeft(files);
-        return;
+        return folded;
     }
     if (!begin()) {
         VXLOG_ERR("journal: not replayed, the database is busy; kept for the next start");
-        return;
+        return folded;
     }
     DBSqlite insertOrder(db_), insertSpl(db_), counter(db_);
     bool ok = insertOrder.load("INSERT OR REPLACE INTO ORDERS (ID,TRADINGDAY,ACCID,JSON) VALUES (?,?,?,?);") &&
@@ -139,10 +178,11 @@ void LocalData::replayJournal() {
     if (!ok) {
         VXLOG_ERR("journal: a row failed, nothing replayed; kept for the next start");
         rollback();
-        return;
+        return folded;
     }
-    if (!commit()) return;
+    if (!commit()) return folded;
     VXLOG_INFO("journal: {} root orders and {} watchers replayed from {} files", roots.size(), spls.size(),
                files.size());
     journal_->removeLeft(files);
+    return folded;
 }

@@ -105,6 +105,27 @@ bool LocalData::writeCounter(const char* name, int32_t value) {
     return stepDone(stmt, stmt.bind(0, name) && stmt.bind(1, value));
 }
 
+bool LocalData::writeFolded(const char* name, uint64_t generation) {
+    // Generations grow by one a save: far from the column's range.
+    if (generation > static_cast<uint64_t>(INT32_MAX)) {
+        VX_ASSERT_FAIL();
+        return false;
+    }
+    DBSqlite stmt(db_);
+    if (!stmt.load("INSERT INTO PARAMS (NAME, INT0) VALUES (?, ?) ON CONFLICT(NAME) DO UPDATE SET INT0 = "
+                   "MAX(COALESCE(INT0, 0), excluded.INT0);"))
+        return false;
+    return stepDone(stmt, stmt.bind(0, name) && stmt.bind(1, static_cast<int32_t>(generation)));
+}
+
+uint64_t LocalData::loadFolded(const char* name) {
+    DBSqlite stmt(db_);
+    if (!stmt.load("SELECT INT0 FROM PARAMS WHERE NAME = ?;") || !stmt.bind(0, name) || stmt.step() != SQLITE_ROW)
+        return 0;
+    const int32_t value = stmt.getInt(0);
+    return value > 0 ? static_cast<uint64_t>(value) : 0;
+}
+
 template <class Set, class Fn>
 bool LocalData::writeRows(const char* writer, const Set& taken,
                           std::vector<typename Set::value_type>& failed, Fn&& writeOne) {
@@ -154,9 +175,10 @@ bool LocalData::runBatch(const char* writer, Pending& pending, Before&& before, 
     return true;
 }
 
-bool LocalData::saveOrders() {
+bool LocalData::saveOrders(uint64_t foldedJournal) {
     DBSqlite insert(db_), update(db_);
     bool prepared = false;
+    bool allWritten = true;
     auto prepare = [&] {
         prepared = insert.load("INSERT OR REPLACE INTO ORDERS (ID,TRADINGDAY,ACCID,JSON) VALUES (?,?,?,?);") &&
                    update.load("UPDATE ORDERS SET DELETED = TRUE WHERE ID =?;");
@@ -168,16 +190,24 @@ bool LocalData::saveOrders() {
             writeCounter("RequestID", LocalIds::RequestID.load());
             prepare();
         },
-        [] {}, [&](const std::shared_ptr<StoredRootOrder>& o) {
-            if (!prepared) return false;
-            if (o->isMainOrderReleased()) return stepDone(update, update.bind(0, o->getID()));
-            std::string json;
-            {
-                std::shared_lock<std::shared_mutex> lock(o->rootLock());
-                if (!jsonOf([&](JObjMut& obj) { o->save(obj); }, json)) return false;
-            }
-            return stepDone(insert, insert.bind(0, o->getID()) && insert.bind(1, currentTradingDay()) &&
-                                        insert.bind(2, o->getAccGroupID()) && insert.bind(3, json.c_str()));
+        [&] {
+            // A root whose row failed is newer in the journal than here.
+            if (foldedJournal != 0 && allWritten) writeFolded("WalRootsFolded", foldedJournal);
+        },
+        [&](const std::shared_ptr<StoredRootOrder>& o) {
+            const bool written = [&] {
+                if (!prepared) return false;
+                if (o->isMainOrderReleased()) return stepDone(update, update.bind(0, o->getID()));
+                std::string json;
+                {
+                    std::shared_lock<std::shared_mutex> lock(o->rootLock());
+                    if (!jsonOf([&](JObjMut& obj) { o->save(obj); }, json)) return false;
+                }
+                return stepDone(insert, insert.bind(0, o->getID()) && insert.bind(1, currentTradingDay()) &&
+                                            insert.bind(2, o->getAccGroupID()) && insert.bind(3, json.c_str()));
+            }();
+            allWritten = allWritten && written;
+            return written;
         });
 }
 
@@ -273,23 +303,31 @@ void LocalData::saveConditions() {
         [] {}, [&](const std::shared_ptr<StoredCondition>& c) { return prepared && writeConditionRow(insert, c); });
 }
 
-bool LocalData::saveSPLs() {
+bool LocalData::saveSPLs(uint64_t foldedJournal) {
     DBSqlite insert(db_);
     bool prepared = false;
+    bool allWritten = true;
     return runBatch(
         "LocalData::saveSPLs", spls_,
         [&] {
             prepared = insert.load("INSERT OR REPLACE INTO STOP_PROFIT_LOSS (ACCID,TRADECODE,POSDIRTYPE,HEDGETYPE,JSON,DELETED) VALUES (?,?,?,?,?,?);");
         },
-        [] {}, [&](const std::shared_ptr<StoredSPL>& s) {
-            if (!prepared) return false;
-            std::string json;
-            if (!jsonOf([&](JObjMut& obj) { s->save(obj); }, json)) return false;
-            const std::string code = s->getTradeCode();
-            return stepDone(insert, insert.bind(0, s->getAccID()) && insert.bind(1, code.c_str()) &&
-                                        insert.bind(2, static_cast<int32_t>(s->getPosDirection())) &&
-                                        insert.bind(3, static_cast<int32_t>(s->getHedgeType())) &&
-                                        insert.bind(4, json.c_str()) && insert.bind(5, s->isDeleted()));
+        [&] {
+            if (foldedJournal != 0 && allWritten) writeFolded("WalSPLsFolded", foldedJournal);
+        },
+        [&](const std::shared_ptr<StoredSPL>& s) {
+            const bool written = [&] {
+                if (!prepared) return false;
+                std::string json;
+                if (!jsonOf([&](JObjMut& obj) { s->save(obj); }, json)) return false;
+                const std::string code = s->getTradeCode();
+                return stepDone(insert, insert.bind(0, s->getAccID()) && insert.bind(1, code.c_str()) &&
+                                            insert.bind(2, static_cast<int32_t>(s->getPosDirection())) &&
+                                            insert.bind(3, static_cast<int32_t>(s->getHedgeType())) &&
+                                            insert.bind(4, json.c_str()) && insert.bind(5, s->isDeleted()));
+            }();
+            allWritten = allWritten && written;
+            return written;
         });
 }
 

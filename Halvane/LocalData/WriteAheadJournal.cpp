@@ -251,8 +251,8 @@ int WriteAheadJournal::createFile(uint64_t generation) const {
     return fd;
 }
 
-bool WriteAheadJournal::open() {
-    uint64_t newest = 0;
+bool WriteAheadJournal::open(uint64_t after) {
+    uint64_t newest = after;
     for (const LeftFile& file : readLeft()) {
         const size_t slash = file.path.find_last_of('/');
         newest = std::max(newest, generationOf(file.path.substr(slash == std::string::npos ? 0 : slash + 1)));

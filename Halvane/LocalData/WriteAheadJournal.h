@@ -80,8 +80,9 @@ public:
     std::vector<LeftFile> readLeft() const;
     // Removes the files readLeft found (their rows are in the database now).
     void removeLeft(const std::vector<LeftFile>& files);
-    // Opens a new file after the newest left one and starts the sync thread.
-    bool open();
+    // Opens a new file after the newest left one and after generation
+    // `after`, and starts the sync thread.
+    bool open(uint64_t after = 0);
     bool isOpen() const;
 
     // One record handed to the operating system; false (with a record in the

@@ -55,6 +55,33 @@ StopProfitLossInfoRef topEntry(const std::vector<StopProfitLossInfoRef>& entries
     return best;
 }
 
+// A line past the day's limit on its far side (a long's stop-loss under the
+// lower limit, its stop-profit over the upper one; mirrored for a short)
+// cannot fire today: stored lines meet a new day's limits after a restart.
+// It stays armed, for a later day whose limits reach it, and the trader is
+// told that today the position is not guarded there. (A line past the near
+// limit fires at once: the market is beyond it all day.)
+void noteUnreachable(const StopProfitLoss& watcher, const StopProfitLossInfo& entry, const QuoteData& quote,
+                     int32_t logType) {
+    if (!isValidNumber(quote.upperLimitPrice) || !isValidNumber(quote.lowerLimitPrice) ||
+        !(quote.upperLimitPrice >= quote.lowerLimitPrice))
+        return;
+    const bool isLong = watcher.direction == DirectionType::Buy;
+    auto check = [&](const SPLInfoBase& line, bool isStopProfit) {
+        if (!isValidSPLPrice(line.price)) return;
+        const bool above = isLong == isStopProfit;
+        const double limit = above ? quote.upperLimitPrice : quote.lowerLimitPrice;
+        if (above ? line.price <= limit : line.price >= limit) return;
+        const AccountRef account = AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(watcher.getAccountID()));
+        Logs::getInstance().logError(logType, account ? account->getShowName() : std::wstring(),
+                                     L"[{}]{}价{}{}{}，今日无法触发，仍保留 数量:{}", watcher.keyText(),
+                                     isStopProfit ? L"止盈" : L"止损", splPriceText(line.price),
+                                     above ? L"高于涨停价" : L"低于跌停价", splPriceText(limit), entry.volume);
+    };
+    check(entry.profit, true);
+    check(entry.loss, false);
+}
+
 }  // namespace
 
 void saveSPLSoon(const StopProfitLossRef& spl) {
@@ -156,18 +183,25 @@ std::shared_ptr<StoredSPL> StopProfitLoss::storedRef() {
 // Running
 
 void StopProfitLoss::start(int32_t logType) {
-    std::unique_lock guard(m_lock);
-    if (m_state != kNew && m_state != kStopped) VX_ASSERT_FAIL();
-    m_state = kRunning;
-    m_running.store(true, std::memory_order_release);
-    const StopProfitLossRef self = shared_from_this();
-    for (const StopProfitLossInfoRef& e : m_entries) {
-        if (!e) {
-            VX_ASSERT_FAIL();
-            continue;
+    // Asked before the lock: the quote service is not called under it.
+    const QuoteDataPtr quote = code ? TradeQuotes::find(code) : nullptr;
+    std::vector<StopProfitLossInfo> armed;
+    {
+        std::unique_lock guard(m_lock);
+        if (m_state != kNew && m_state != kStopped) VX_ASSERT_FAIL();
+        m_state = kRunning;
+        m_running.store(true, std::memory_order_release);
+        const StopProfitLossRef self = shared_from_this();
+        for (const StopProfitLossInfoRef& e : m_entries) {
+            if (!e) {
+                VX_ASSERT_FAIL();
+                continue;
+            }
+            StopProfitLossInfo::startUnsafe(self, e, logType);
+            if (quote) armed.emplace_back(*e);
         }
-        StopProfitLossInfo::startUnsafe(self, e, logType);
     }
+    for (const StopProfitLossInfo& e : armed) noteUnreachable(*this, e, *quote, logType);
 }
 
 void StopProfitLoss::stop(int32_t logType) {
@@ -384,13 +418,23 @@ bool StopProfitLoss::doCloseOrder(const StopProfitLossInfo& entry, bool isStopPr
         std::shared_lock guard(m_lock);
         request.rules = rules;
     }
+    const QuoteDataPtr quote = TradeQuotes::find(code);
     // At a limit move the side the close takes from is empty: the close
     // goes at the limit price of its own side, not nowhere.
-    if (request.priceType == PriceType::Counter) {
-        const QuoteDataPtr quote = TradeQuotes::find(code);
-        if (quote && !isValidNumber(quote->getOppPrice(request.direction))) {
-            request.priceType = PriceType::LimitBoard;
-            request.overPriceTicks = 0;
+    if (request.priceType == PriceType::Counter && quote && !isValidNumber(quote->getOppPrice(request.direction))) {
+        request.priceType = PriceType::LimitBoard;
+        request.overPriceTicks = 0;
+    }
+    // Over-price ticks reach the limit of the close's side at most: past it
+    // the exchange refuses the close, and the line that fired is gone.
+    if (request.overPriceTicks > 0 && quote) {
+        const CodeInfoBasePtr info = code->getCodeInfoBase();
+        const double base = quote->getPrice(static_cast<int>(request.priceType), request.direction);
+        const double limit = isLong ? quote->lowerLimitPrice : quote->upperLimitPrice;
+        if (info && info->priceTick > 0 && isValidNumber(base) && isValidNumber(limit)) {
+            const double room = std::floor((isLong ? base - limit : limit - base) / info->priceTick + 1e-6);
+            request.overPriceTicks = static_cast<int32_t>(
+                std::clamp<double>(room, 0, static_cast<double>(request.overPriceTicks)));
         }
     }
     return TradeOrders::startOrder(request, kLogTypeClose) != nullptr;

@@ -3,13 +3,15 @@
 // valid prefix is replayed when its tail is cut, half written or damaged, a
 // replay that runs again changes nothing, the save folds the journal away, a
 // root and its watcher written together come back together, and a kill inside
-// the replay leaves the journal for the next start to replay whole.
+// the replay leaves the journal for the next start to replay whole; files a
+// save folded but did not remove never bring older rows back.
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +142,27 @@ TEST_F(JournalTest, TheValidPrefixOfACutOrDamagedFileIsReplayed) {
     }
 }
 
+// Several versions of one root over the files a run left: the newest file's
+// applies, files ordered by their number (10 after 9). A cut tail is
+// reported by the start that replays the prefix before it, and by no later
+// one.
+TEST_F(JournalTest, TheNewestVersionOverTheFilesAppliesAndACutTailIsReportedOnce) {
+    writeFile(walPath(9), fileOf({rootRecord(4, "old"), rootRecord(5, "first")}));
+    const std::string tenth = fileOf({rootRecord(4, "new")});
+    writeFile(walPath(10), tenth + fileOf({rootRecord(5, "lost")}).substr(WriteAheadJournal::kHeader.size(), 12));
+    {
+        vxtest::LogCapture log;
+        open().reset();
+        EXPECT_EQ(log.count("is cut short"), 1u) << log.text();
+    }
+    EXPECT_EQ(payloadOf(4), "new");
+    EXPECT_EQ(payloadOf(5), "first") << "the cut record is not taken";
+    vxtest::LogCapture log;
+    open().reset();
+    EXPECT_EQ(log.count("cut short"), 0u) << log.text();
+    EXPECT_EQ(payloadOf(4), "new");
+}
+
 // The parser never reads more records than were whole, at every cut.
 TEST(JournalParse, EveryCutKeepsTheWholeRecordsBeforeIt) {
     const std::vector<WriteAheadJournal::Record> records = {rootRecord(1, "a"), rootRecord(2, "bb")};
@@ -210,6 +233,54 @@ TEST_F(JournalTest, ARootAndItsWatcherComeBackTogether) {
         return 0;
     });
     EXPECT_EQ(tags, std::vector<std::string>{"guard"});
+}
+
+// A save killed after its commit, before it removed the files it folded: the
+// database holds newer rows than those files (a root filled, a root released,
+// a watcher ended), and no later start writes the files' older rows over
+// them, however often it runs. What the next run writes ahead still replays.
+TEST_F(JournalTest, FilesASaveFoldedButLeftNeverOverwriteItsRows) {
+    std::vector<std::pair<std::string, std::string>> left;
+    {
+        auto store = open();
+        auto filled = std::make_shared<TestOrder>(31, 1, "sent");
+        auto released = std::make_shared<TestOrder>(32, 1, "sent");
+        auto spl = std::make_shared<TestSPL>(1, "rb2405", '2', '1', "armed");
+        ASSERT_TRUE(store->writeAhead(filled, spl));
+        ASSERT_TRUE(store->writeAhead(released));
+        // The files as a kill right after the save's commit leaves them.
+        for (const auto& [name, size] : walFiles()) {
+            std::ifstream in(dir / name, std::ios::binary);
+            left.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        filled->payload = "filled";
+        released->released = true;
+        spl->deleted = true;
+        store->saveAll();
+    }
+    auto watchers = [&](LocalData& store) {
+        std::vector<std::string> tags;
+        store.loadSPLs(1, [&](const JDoc& doc) {
+            tags.push_back(str(doc, "tag"));
+            return 0;
+        });
+        return tags;
+    };
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        for (const auto& [name, bytes] : left) writeFile((dir / name).string(), bytes);
+        auto store = open();
+        EXPECT_EQ(payloadOf(31), "filled");
+        EXPECT_EQ(payloadOf(32), "<none>") << "the released root stays released";
+        EXPECT_TRUE(watchers(*store).empty()) << "the ended watcher stays ended";
+    }
+    {
+        auto store = open();
+        auto later = std::make_shared<TestOrder>(31, 1, "closed");
+        ASSERT_TRUE(store->writeAhead(later));
+    }
+    open().reset();
+    EXPECT_EQ(payloadOf(31), "closed");
 }
 
 // The child: roots written ahead one after another, each reported once the

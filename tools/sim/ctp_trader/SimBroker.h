@@ -174,6 +174,9 @@ struct SimReportScript {
     bool orderBeforeTrades = false;       // the order's report of a fill before its trades
     int tradesPerFill = 1;                // one fill delivered as this many trades
     bool tradeTwice = false;              // every trade return delivered twice
+    // An order query's answer comes after the account's trades, handed to the
+    // asking session as trade returns (a restart hearing fills first).
+    bool tradesBeforeOrderAnswer = false;
 };
 
 class SimBroker {

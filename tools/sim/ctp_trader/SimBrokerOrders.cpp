@@ -834,7 +834,13 @@ std::vector<Reply> SimBroker::onQryOrder(SimSession& s, const Request& r) {
         if (!sysId.empty() && textOf(o.rec.OrderSysID) != sysId) continue;
         recs.push_back(o.rec);
     }
-    return rows(r.callback(), r.requestId, recs);
+    std::vector<Reply> out;
+    if (m_script.tradesBeforeOrderAnswer)
+        for (const CThostFtdcTradeField& t : m_trades)
+            if (textOf(t.BrokerID) == s.brokerId && textOf(t.InvestorID) == s.userId)
+                out.push_back(recordReply("OnRtnTrade", 0, t));
+    for (Reply& answer : rows(r.callback(), r.requestId, recs)) out.push_back(std::move(answer));
+    return out;
 }
 
 std::vector<Reply> SimBroker::onQryTrade(SimSession& s, const Request& r) {

@@ -6,8 +6,10 @@
 // leg A fewer than claimed trims the oldest detail holding it while the
 // account starts, before any spread order acts. Spread orders: a priority
 // spread killed with nothing saved at either leg's send comes back from the
-// journal and follows every fill of its priority leg once.
+// journal and follows every fill of its priority leg once, also when the
+// restart is killed in turn while it reconciles or at its follow-up.
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <thread>
@@ -345,7 +347,9 @@ protected:
                 volumes.push_back(o.VolumeTotalOriginal);
         return volumes;
     }
-    void killAt(char leg) {
+    // Whether the restart is killed as well before the one that finishes.
+    enum class Again { No, Reconciling, AtFollowUp };
+    void killAt(char leg, Again again = Again::No) {
         TempDir data;
         const std::map<std::string, std::string> env{{"VX_DATA", data.str()}, {"VX_FRONT", front.address()}};
         {
@@ -361,6 +365,24 @@ protected:
         }
         // Killed at A's insert: A fills while nobody watches.
         if (leg == 'A') counterparty("m2409", '1', '0', 3001, 3);
+        if (again != Again::No) {
+            // The restart killed too: once the broker answered its orders
+            // (its trades asked, the matching under way), or once it sent
+            // B's follow-up.
+            const auto asked = [&] {
+                const auto names = front.requests();
+                return std::count(names.begin(), names.end(), std::string("ReqQryTrade"));
+            };
+            const auto askedBefore = asked();
+            ChildProcess killed("ArbRestartChild.ReloadsTheJournalledSpreadAndFollowsEveryFill", env);
+            ASSERT_TRUE(killed.started());
+            ASSERT_TRUE(eventually(
+                [&] { return again == Again::Reconciling ? asked() > askedBefore : !legOrders("m2501").empty(); },
+                ms(60000)))
+                << killed.output();
+            killed.kill9();
+            EXPECT_EQ(killed.wait(), -SIGKILL);
+        }
         ChildProcess second("ArbRestartChild.ReloadsTheJournalledSpreadAndFollowsEveryFill", env);
         const auto caughtUp = second.nextLine(std::chrono::seconds(90));
         ASSERT_TRUE(caughtUp) << second.output();
@@ -379,6 +401,19 @@ protected:
 TEST_F(PrioritySpreadKillTest, KilledAtLegAsInsertFollowsTheFillsAfterTheRestart) { killAt('A'); }
 
 TEST_F(PrioritySpreadKillTest, KilledAtLegBsFollowUpSendsNoFollowUpTwice) { killAt('B'); }
+
+// A kill of the restart itself while it matches the broker's answers to the
+// journalled requests, or once it followed A's fills: the next start still
+// finds each leg's orders, sends nothing twice and no leg past 5.
+TEST_F(PrioritySpreadKillTest, KilledAgainWhileTheRestartReconcilesAfterLegAsInsert) {
+    killAt('A', Again::Reconciling);
+}
+
+TEST_F(PrioritySpreadKillTest, KilledAgainWhileTheRestartReconcilesAfterLegBsFollowUp) {
+    killAt('B', Again::Reconciling);
+}
+
+TEST_F(PrioritySpreadKillTest, KilledAgainAtTheRestartsFollowUp) { killAt('A', Again::AtFollowUp); }
 
 }  // namespace
 }  // namespace vxtest

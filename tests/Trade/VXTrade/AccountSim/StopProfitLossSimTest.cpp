@@ -159,7 +159,7 @@ TEST_F(StopProfitLossSimTest, TrailingStopFiresOneCloseAndLeavesTheList) {
 
 // The stop fires while nobody takes the close's side: the close is not
 // dropped but goes at that side's limit price, a long's sell at the lower
-// limit and a short's buy at the upper.
+// limit and a short's buy at the upper; over-price ticks stop there too.
 TEST_F(StopProfitLossSimTest, AtALimitMoveTheCloseGoesAtTheLimitPrice) {
     TradeQuotes::setLookup([this](const CodeKey&) {
         std::lock_guard lock(latestLock);
@@ -177,11 +177,17 @@ TEST_F(StopProfitLossSimTest, AtALimitMoveTheCloseGoesAtTheLimitPrice) {
         bool bidSide, askSide;
         char close;
         double limit;
+        uint32_t overTicks = 0;
     };
     const Row rows[] = {
         {"long, nobody bids", 2, "u1", '0', 3600, longRb(), 3575, false, true, '1', 3200},
         {"short, nobody offers", 3, "u2", '1', 3598, shortRb(), 3625, true, false, '0', 3800},
+        // Two over-price ticks from a price a tick inside the limit would
+        // pass it: the close stops at the limit, where the exchange takes it.
+        {"long, over-price ticks past the lower limit", 4, "u3", '0', 3600, longRb(), 3202, true, true, '1', 3200, 2},
+        {"short, over-price ticks past the upper limit", 5, "u4", '1', 3598, shortRb(), 3798, true, true, '0', 3800, 2},
     };
+    for (const char* user : {"u3", "u4"}) addInvestor(user);
     std::vector<std::shared_ptr<Account>> accounts;
     for (const Row& row : rows) accounts.push_back(ready(row.account, row.user));
     makeTradable();
@@ -192,7 +198,12 @@ TEST_F(StopProfitLossSimTest, AtALimitMoveTheCloseGoesAtTheLimitPrice) {
         const size_t before = brokerCloses().size();
         const std::shared_ptr<Account>& a = accounts[i];
         ASSERT_TRUE(openWithStops(a, 2, 0, row.open, row.fill));
-        ASSERT_TRUE(watcherOf(a, 2, row.position));
+        const StopProfitLossRef spl = watcherOf(a, 2, row.position);
+        ASSERT_TRUE(spl);
+        {
+            std::unique_lock lock(spl->lock());
+            spl->settings.overTicksLong = spl->settings.overTicksShort = row.overTicks;
+        }
         push(row.fill, ++volume);
         push(row.last, ++volume, row.bidSide, row.askSide);
         ASSERT_TRUE(eventually([&] { return brokerCloses().size() == before + 1; }));

@@ -6,7 +6,9 @@
 // The next process on the same data folder finds the tree with every sent
 // order in it, sends nothing again, and protects every lot filled with stop
 // parameters. Cases: a split of 6 in parts of 2 killed at part 1, a chase
-// killed at its re-insert, an order with stop parameters that filled at once.
+// killed at its re-insert, an order with stop parameters that filled at once;
+// the last two again with the restart hearing the trades before the orders,
+// and restarts killed in turn while they match the broker's orders.
 
 #include <csignal>
 #include <thread>
@@ -115,6 +117,8 @@ TEST(WriteAheadKillChild, RestoresWhatWasSent) {
     CHILD_ONLY();
     ChildWatcher c;
     ASSERT_TRUE(c.loginReady());
+    // The matching of the restored requests with the broker's orders starts.
+    child::report("restoring");
     c.store->loadOrders();
     const size_t expected = static_cast<size_t>(std::stoi(child::arg("VX_ORDERS")));
     eventually([&] { return allClaimed(*c.account, expected); }, ms(20000));
@@ -123,11 +127,17 @@ TEST(WriteAheadKillChild, RestoresWhatWasSent) {
     c.end();
 }
 
+// How the restart after the kill goes.
+struct Restart {
+    bool tradesFirst = false;  // the broker's trades heard before its orders
+    bool killedAgain = false;  // a restart killed while it matches the broker's orders
+};
+
 class WriteAheadKillTest : public AccountSimFixture {
 protected:
     // Runs VX_CASE's first process, kills it once the broker has `inserts`
-    // orders, and returns what the second process found.
-    std::string killAndRestore(const std::string& kase, size_t inserts) {
+    // orders, and returns what the next process found.
+    std::string killAndRestore(const std::string& kase, size_t inserts, Restart restart) {
         TempDir data;
         const std::map<std::string, std::string> env{
             {"VX_DATA", data.str()}, {"VX_FRONT", front.address()}, {"VX_CASE", kase}};
@@ -143,20 +153,32 @@ protected:
             first.kill9();
             EXPECT_EQ(first.wait(), -SIGKILL);
         }
+        // The restart hears the day's fills before the orders they belong to.
+        if (restart.tradesFirst) front.broker().setReportScript({.tradesBeforeOrderAnswer = true});
         auto env2 = env;
         env2["VX_ORDERS"] = std::to_string(inserts);
+        if (restart.killedAgain) {
+            ChildProcess again("WriteAheadKillChild.RestoresWhatWasSent", env2);
+            EXPECT_TRUE(again.started());
+            EXPECT_TRUE(again.waitFor("logged", std::chrono::seconds(60))) << again.output();
+            front.pushInstrumentStatus("SHFE", "rb", THOST_FTDC_IS_Continous);
+            EXPECT_TRUE(again.waitFor("restoring", std::chrono::seconds(60))) << again.output();
+            again.kill9();
+            EXPECT_EQ(again.wait(), -SIGKILL);
+        }
         ChildProcess second("WriteAheadKillChild.RestoresWhatWasSent", env2);
         EXPECT_TRUE(second.started());
         EXPECT_TRUE(second.waitFor("logged", std::chrono::seconds(60))) << second.output();
         front.pushInstrumentStatus("SHFE", "rb", THOST_FTDC_IS_Continous);
+        EXPECT_TRUE(second.waitFor("restoring", std::chrono::seconds(60))) << second.output();
         const auto line = second.nextLine(std::chrono::seconds(90));
         EXPECT_TRUE(line) << second.output();
         EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
         return line ? *line : std::string();
     }
-    void run(const std::string& kase, size_t inserts, const std::string& restored) {
+    void run(const std::string& kase, size_t inserts, const std::string& restored, Restart restart = {}) {
         front.broker().setBook("rb2410", {{3460, 4}}, {{3500, 10}}, 3800, 3200);
-        EXPECT_EQ(killAndRestore(kase, inserts), restored);
+        EXPECT_EQ(killAndRestore(kase, inserts, restart), restored);
         ASSERT_TRUE(front.quiesce());
         EXPECT_EQ(front.broker().orders().size(), inserts) << "nothing sent twice";
     }
@@ -179,6 +201,28 @@ TEST_F(WriteAheadKillTest, AFillWithStopParametersComesBackProtected) {
     // The fill in its root and all 5 lots watched, whether the kill came
     // before or after the child heard of the fill.
     run("stops", 1, "orders 5:5:5 protected 5");
+}
+
+// The broker's trades heard before its orders after the restart (returns
+// ahead of the order answer, then the trade answer again): each fill booked
+// once, to the root of its own order.
+TEST_F(WriteAheadKillTest, AChaseRestoredHearingTradesBeforeOrdersCountsTheFillOnce) {
+    run("chase", 2, "orders 5:5:5 protected 0", {.tradesFirst = true});
+}
+
+TEST_F(WriteAheadKillTest, AFillWithStopsRestoredHearingTradesBeforeOrdersIsProtectedOnce) {
+    run("stops", 1, "orders 5:5:5 protected 5", {.tradesFirst = true});
+}
+
+// The restart killed in turn as it matches the journalled requests with the
+// broker's orders: the next one still finds every sent order in its tree,
+// sends nothing again and protects every filled lot.
+TEST_F(WriteAheadKillTest, ARestartKilledWhileItReconcilesASplitLosesNothing) {
+    run("split", 1, "orders 2:6:0 protected 0", {.killedAgain = true});
+}
+
+TEST_F(WriteAheadKillTest, ARestartKilledWhileItReconcilesAFillWithStopsLosesNothing) {
+    run("stops", 1, "orders 5:5:5 protected 5", {.killedAgain = true});
 }
 
 }  // namespace writeahead

@@ -315,6 +315,25 @@ TEST_F(SimOrders, InjectedReportFaultsReachTheLibrary) {
     }
 }
 
+// A restart hearing the fills first: with the script, an order query's answer
+// comes after the account's trades, handed to the asking session as returns.
+TEST_F(SimOrders, TradesCanComeBeforeTheOrderAnswer) {
+    front.broker().setBook("rb2410", {}, {{3500, 3}});
+    auto s = login("u1");
+    insert(*s, {.price = 3500, .volume = 3, .ref = "1"}, 1);
+    front.broker().setReportScript({.tradesBeforeOrderAnswer = true});
+    const size_t before = s->spi->events().size();
+    const auto orders = query<CThostFtdcOrderField>(*s, &TraderApi::ReqQryOrder, "OnRspQryOrder", 20);
+    ASSERT_EQ(orders.size(), 1u);
+    std::string seen;
+    const auto events = s->spi->events();
+    for (size_t i = before; i < events.size(); ++i) {
+        if (events[i].name == "OnRtnTrade") seen += "t ";
+        if (events[i].name == "OnRspQryOrder") seen += "q";
+    }
+    EXPECT_EQ(seen, "t q");
+}
+
 // Exchanges number their trades apart: the first trades on SHFE and on DCE carry
 // equal ids, told apart only by the exchange.
 TEST_F(SimOrders, EqualTradeIdsOnTwoExchanges) {

@@ -2,7 +2,8 @@
 // over both directions and both watched prices, trailing, the fit of the
 // entries to the position, the stored form and what it refuses, and a line
 // that fires with no lots to close. Closing against the simulated broker is
-// StopProfitLossSimTest's.
+// StopProfitLossSimTest's. A start under limits that no longer reach a
+// line keeps it and says so.
 
 #include <gtest/gtest.h>
 
@@ -618,6 +619,52 @@ TEST_F(StopProfitLossTest, DaySwitchDropsOnlyEntriesOfALaterDay) {
     EXPECT_EQ(spl->entryCount(), 2u);
     EXPECT_EQ(account->stopProfitLosses().size(), 1u);
     EXPECT_TRUE(later->isDeleted());
+}
+
+// Stored lines meet a new day's limits at the start after a restart. A line
+// past the limit on its far side cannot fire today: it stays armed (a later
+// day may reach it) and a record names it; lines the day can reach say
+// nothing.
+TEST_F(StopProfitLossTest, ALinePastTheDaysFarLimitStaysArmedAndIsNamed) {
+    hold({});
+    struct Case {
+        const char* name;
+        char direction;
+        double upper, lower;
+        const wchar_t* said;  // the record's tail; none when empty
+    };
+    // Long: profit 3620, loss 3580; short: profit 3580, loss 3620.
+    const Case cases[] = {
+        {"inside the limits", '0', 3800, 3200, L""},
+        {"on the limits", '0', 3620, 3580, L""},
+        {"a long's stop-loss under the lower limit", '0', 3800, 3590, L"止损价3580低于跌停价3590，今日无法触发，仍保留 数量:2"},
+        {"a long's stop-profit over the upper limit", '0', 3610, 3200, L"止盈价3620高于涨停价3610，今日无法触发，仍保留 数量:2"},
+        {"a short's stop-loss over the upper limit", '1', 3610, 3200, L"止损价3620高于涨停价3610，今日无法触发，仍保留 数量:2"},
+        {"a short's stop-profit under the lower limit", '1', 3800, 3590, L"止盈价3580低于跌停价3590，今日无法触发，仍保留 数量:2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto spl = watcher(c.direction);
+        const bool isLong = c.direction == '0';
+        auto e = entry(spl, 2, isLong ? 3620 : 3580, isLong ? 3580 : 3620);
+        QuoteDataPtr q = quote({3600, 1, 3599, 3601});
+        std::const_pointer_cast<QuoteData>(q)->upperLimitPrice = c.upper;
+        std::const_pointer_cast<QuoteData>(q)->lowerLimitPrice = c.lower;
+        quotes[c09] = q;
+        const Logs::LogMsgPtr mark = logMark();
+        spl->start(AccStopProfitLosses::kLogTypeStartUp);
+        std::vector<std::wstring> said;
+        for (const std::wstring& t : texts(AccStopProfitLosses::kLogTypeStartUp, mark))
+            if (t.find(L"今日无法触发") != std::wstring::npos) said.push_back(t);
+        const std::vector<std::wstring> expected =
+            *c.said ? std::vector<std::wstring>{L"[" + spl->keyText() + L"]" + c.said} : std::vector<std::wstring>{};
+        EXPECT_EQ(said, expected);
+        EXPECT_NE(e->profit.triggerID, 0) << "kept armed";
+        EXPECT_NE(e->loss.triggerID, 0) << "kept armed";
+        EXPECT_EQ(spl->entryCount(), 1u);
+        spl->stop(AccStopProfitLosses::kLogTypeStartUp);
+    }
+    quotes.erase(c09);
 }
 
 }  // namespace

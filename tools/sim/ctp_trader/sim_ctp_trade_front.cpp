@@ -25,6 +25,9 @@
 
 #include <unistd.h>
 
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
 #include "tools/sim/ctp_trader/SimAccountsFile.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
@@ -44,6 +47,11 @@ std::optional<uint16_t> portArg(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Diagnostic records (a damaged kept day's parse error among them) go to
+    // standard error: standard output holds only the lines the scripts read,
+    // the front address first.
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("sim_ctp_trade_front", std::make_shared<spdlog::sinks::stderr_sink_mt>()));
     uint16_t port = 0;
     std::optional<uint16_t> control;
     const char* accounts = nullptr;

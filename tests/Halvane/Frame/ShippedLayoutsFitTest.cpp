@@ -1,7 +1,8 @@
-// Every layout the demo ships, maximised on the three common screens, shows each
-// of its panels whole: no button, edit or combo box of a panel (each tab chosen in
-// turn) or of the funds header lies partly outside the area its panel and the
-// panel's inner views leave visible, or is squeezed below its own minimum size.
+// Every layout the demo ships (each name of its registry), maximised on the three
+// common screens, shows each of its panels whole: no button, edit or combo box of
+// a panel (each tab chosen in turn) or of the funds header lies partly outside the
+// area its panel and the panel's inner views leave visible, is squeezed to
+// nothing, or (a text button) is narrower than its text; no tab is a stand-in page.
 
 #include <map>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "VXCtrl/Controls/VXButtonView.h"
 #include "VXCtrl/Controls/VXEdit.h"
 #include "VXCtrl/List/VXComboBoxView.h"
+#include "VXCtrl/WinDock/VXNotePanel.h"
 #include "tests/Halvane/Frame/ShippedMainWnd.h"
 
 namespace {
@@ -32,7 +34,7 @@ protected:
     static bool isControl(VXUIBase* v) {
         return dynamic_cast<VXButtonView*>(v) || dynamic_cast<VXEdit*>(v) || dynamic_cast<VXComboBoxView*>(v);
     }
-    // Walks the shown views under `root`; `area` is what the ancestors' rects leave
+    // Walks the shown views under `view`; `area` is what the ancestors' rects leave
     // visible (a view paints only inside its parent's rect).
     void check(VXUIBase* view, const RECT& area, const std::string& where, std::vector<std::string>& faults) {
         for (VXUIBase* child = view->firstChild(); child; child = child->nextSibling()) {
@@ -85,16 +87,25 @@ protected:
             return;
         }
         // A stand-in page shows the trader nothing of the panel the layout meant.
-        if (panel->getTypeID() == 7) faults.push_back(to_utf8String(node->title()) + ": a stand-in page");
+        if (panel->getTypeID() == VXNotePanel::kTypeID) faults.push_back(to_utf8String(node->title()) + ": a stand-in page");
         if (!panel->isVisible()) faults.push_back(to_utf8String(node->title()) + ": not shown as the current tab");
         check(panel, panel->getRect(), to_utf8String(node->title()), faults);
     }
 };
 
 TEST_P(ShippedLayoutsFit, EveryPanelIsWhole) {
-    for (const char* name : {"默认布局", "交易布局"}) {
+    std::vector<std::string> names;
+    {
+        frametest::CountingLayouts registry(LayoutFolders{(dir.path() / "account" / "Layout").string(),
+                                                          factory().string(), GetParam().width});
+        ASSERT_TRUE(registry.load());
+        for (uint32_t i = 0; i < registry.getLayoutCount(); ++i)
+            names.push_back(to_utf8String(registry.getLayoutByIndex(i)->getName()));
+    }
+    ASSERT_GE(names.size(), 2u);
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        open(name, GetParam().width);
+        open(name.c_str(), GetParam().width);
         if (HasFatalFailure()) return;
         std::vector<std::string> faults;
         checkTree(&wnd->frame().dock().tree(), faults);

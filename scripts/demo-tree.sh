@@ -63,12 +63,16 @@ cp "$BUILD/tools/sim/amsdata/ams-data/release" "$INST/bin/ams-data/release"
 cp "$BUILD"/Res/*.png "$INST/Res/"
 cp cfg/fonts.conf "$INST/cfg/fonts.conf"
 
-# A simulator's first output line once it is up; one that stopped on an error
-# (a damaged instrument list) stops the demo with its words.
+# A simulator's first output line once it is up, diagnostic records ("[time]
+# [level] ...", as a damaged kept day writes before the broker's address)
+# passed over; one that stopped on an error (a damaged instrument list) stops
+# the demo with its words.
 first_line() {
+  local line
   for _ in $(seq 1 100); do
     if grep -q '^error: ' "$1" 2>/dev/null; then echo "simulator did not start: $(grep -m1 '^error: ' "$1")" >&2; return 1; fi
-    if [ -s "$1" ]; then head -n 1 "$1"; return 0; fi
+    line=$(grep -m1 -v '^\[' "$1" 2>/dev/null || true)
+    if [ -n "$line" ]; then echo "$line"; return 0; fi
     sleep 0.1
   done
   echo "simulator did not start: $1" >&2

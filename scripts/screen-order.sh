@@ -50,7 +50,7 @@ grid_still() {
 # The panel's places in the main window of 1600 × 1000 (96 DPI, the shipped
 # "默认布局"): the order form right of the quote box, its rows 32 apart from
 # 8 below its top; its five buttons 8 below the position line.
-SPLIT_X=1232; WIDE_X=640
+SPLIT_X=916; WIDE_X=640
 FORM_X=$((WIDE_X + 170)); FORM_Y=100
 CODE_X=$((FORM_X + 100)); CODE_Y=$((FORM_Y + 8 + 2 * 32 + 12))
 VOLUME_X=$((FORM_X + 100)); VOLUME_Y=$((FORM_Y + 8 + 3 * 32 + 12))

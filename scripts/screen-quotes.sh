@@ -41,10 +41,10 @@ CODE_COL="$((SHEET_X + 4)) $ROWS_Y 80 $ROWS_H"
 LAST_COL="$((SHEET_X + 200 + 4)) $ROWS_Y 72 $ROWS_H"
 LAST_CAPTION_X=$((SHEET_X + 240)); CAPTION_Y=$((SHEET_Y + HEAD_H / 2))
 TAB_Y=621; SHFE_TAB_X=$((SHEET_X + 212))
-# The panel ends at 1230 (72 % of the docking area); its add button spans from
+# The panel ends at 915 (48 % of the docking area); its add button spans from
 # 8 right of the tab strip (which stops 136 short of the panel's edge) to 8
 # short of the edge: centred 68 left of it.
-PANEL_RIGHT=1230; ADD_X=$((PANEL_RIGHT - 68))
+PANEL_RIGHT=915; ADD_X=$((PANEL_RIGHT - 68))
 
 start_app
 type_login secret first

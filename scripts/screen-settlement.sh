@@ -36,10 +36,25 @@ start_app
 type_login secret first
 wait_window 确认结算单 300
 DLG=$WIN
-# The margin-monitoring centre and the notice open after it; the confirmation
-# is brought to the front to be pressed.
+# The margin-monitoring centre and the notice open after it, and the
+# confirmation stays above both by itself (the window manager's stacking,
+# bottom first); only then is it given the keyboard to be pressed.
 wait_window 保证金监控中心 300
+CENTRE=$WIN
 wait_window 公告 300
+NOTICE=$WIN
+stacked_above() {  # stacked_above A B: window A lies above window B
+  local i=0 a=-1 b=-1 w
+  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*#//; s/,/ /g'); do
+    [ $((w)) = "$1" ] && a=$i
+    [ $((w)) = "$2" ] && b=$i
+    i=$((i + 1))
+  done
+  [ "$b" -ge 0 ] && [ "$a" -gt "$b" ]
+}
+wait_for 'stacked_above "$DLG" "$CENTRE" && stacked_above "$DLG" "$NOTICE"' 50 ||
+  fail "the confirmation lies under the centre's page or the notice: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+echo "confirmation above the centre's page and the notice"
 timeout 20 xdotool windowactivate --sync "$DLG" || true
 focus_on "$DLG" 100
 shot_settled 1-confirm

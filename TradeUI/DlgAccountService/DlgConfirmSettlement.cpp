@@ -31,7 +31,9 @@ VXWnd* ownerWnd() {
 
 // ---- the window ----
 
-WndConfirmSettlement::WndConfirmSettlement() : VXWnd(kTitle, VXWndStyle::Framed, nullptr) {}
+// Kept above: the margin centre's page and the notices open after it at the login
+// and would otherwise bury the one window the trader must answer.
+WndConfirmSettlement::WndConfirmSettlement() : VXWnd(kTitle, VXWndStyle::Framed | VXWndStyle::Topmost, nullptr) {}
 
 void WndConfirmSettlement::setMainWnd(VXWnd* wnd) {
     g_main = wnd;

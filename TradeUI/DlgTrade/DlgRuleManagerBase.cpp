@@ -90,6 +90,8 @@ RECT DlgRuleManagerBase::buttonsRect() {
     return RECT{r.right - px(kGap) - width, bottom - px(kStrip), r.right - px(kGap), bottom};
 }
 
+int32_t DlgRuleManagerBase::normalWidth() { return 2 * px(kGap) + 3 * px(kTextButtonW) + 2 * px(4); }
+
 void DlgRuleManagerBase::onSize() {
     const RECT r = getRect();
     const RECT buttons = buttonsRect();
@@ -122,6 +124,10 @@ int32_t DlgLockRuleManagerBase::reservedStripRight() {
     // Compact: the image buttons end where the lock box begins.
     if (!isCompact()) return 0;
     return getRect().right - m_lock.getSize(0, 0).cx;
+}
+
+int32_t DlgLockRuleManagerBase::normalWidth() {
+    return DlgRuleManagerBase::normalWidth() + m_lock.getSize(0, 0).cx + px(4);
 }
 
 void DlgLockRuleManagerBase::onSize() {

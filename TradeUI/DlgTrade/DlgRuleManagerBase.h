@@ -28,6 +28,9 @@ public:
     void show(VXUIBase* view);
     virtual void setCompact(bool compact);
     bool isCompact() const { return m_compact; }
+    // The least width of the normal form: its foot strip's buttons between two gaps
+    // (and the lock box beside them in the lock manager).
+    virtual int32_t normalWidth();
     void enableRules(bool enable);
     void onButtonClicked(VXButtonView* button) override;
     void onSize() override;
@@ -95,6 +98,7 @@ public:
     void clearUnlockedChecks();
     void onButtonClicked(VXButtonView* button) override;
     void onSize() override;
+    int32_t normalWidth() override;
     void saveLayout(JObjMut& obj) override;
     void loadLayout(const JObj& obj) override;
     VXCheckBoxView& lockBox() { return m_lock; }

@@ -1,5 +1,6 @@
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
@@ -52,8 +53,8 @@ float DlgTradeBase::scale() const { return getWnd() ? getWnd()->getScaleX() : 1.
 
 SIZE DlgTradeBase::getSize(int32_t, int32_t) { return SIZE{px(kWidth), px(kHeight)}; }
 
-bool DlgTradeBase::updateNarrow(int32_t restWidth) {
-    const bool narrow = restWidth < px(kNarrowWidth);
+bool DlgTradeBase::updateNarrow(int32_t restWidth, int32_t sideBySide) {
+    const bool narrow = restWidth < std::max(px(kNarrowWidth), sideBySide);
     if (narrow == m_narrow) return false;
     m_narrow = narrow;
     return true;

@@ -69,8 +69,9 @@ public:
 protected:
     float scale() const;
     int32_t px(double units) const { return static_cast<int32_t>(units * scale()); }
-    // Sets the narrow flag from the width left beside the quote box; true when it changed.
-    bool updateNarrow(int32_t restWidth);
+    // Sets the narrow flag from the width left beside the quote box and the width the
+    // form and the rule manager need side by side; true when it changed.
+    bool updateNarrow(int32_t restWidth, int32_t sideBySide);
     // Painted lines: at the quote box's right edge (while shown, else -1) and the form's.
     void setSeparators(int32_t boxRight, int32_t formRight) {
         m_boxLine = boxRight;

@@ -104,7 +104,8 @@ public:
             rest.left = boxLine + line;
         }
         const int32_t restWidth = (r.right - r.left) - (boxLine >= 0 ? boxLine - r.left : 0);
-        if (updateNarrow(restWidth)) {
+        // Side by side only while the rule manager keeps its foot strip whole.
+        if (updateNarrow(restWidth, m_sub.getSize(0, 0).cx + line + m_rules.normalWidth())) {
             m_rules.setCompact(isNarrow());
             onLayoutModeChanged();
         }

@@ -67,6 +67,22 @@ TEST(SimClock, ASessionRunsFromNineAtItsEpoch) {
     // Left running: the morning break, then trading again.
     EXPECT_EQ(clock.phase(epoch + std::chrono::minutes(76)), SimClock::kNoTrading);
     EXPECT_EQ(clock.phase(epoch + std::chrono::minutes(91)), SimClock::kContinuous);
+    // Across the simulated day's end: the close, the night session, midnight
+    // and the next morning's opening, the trading day unchanged throughout.
+    const struct {
+        int minutes;
+        char phase;
+        const char* time;
+    } later[] = {{6 * 60, SimClock::kClosed, "15:00:00"},      {12 * 60, SimClock::kContinuous, "21:00:00"},
+                 {14 * 60, SimClock::kClosed, "23:00:00"},      {15 * 60, SimClock::kClosed, "00:00:00"},
+                 {24 * 60 - 5, SimClock::kBeforeTrading, "08:55:00"}, {24 * 60, SimClock::kContinuous, "09:00:00"},
+                 {3 * 24 * 60 + 80, SimClock::kNoTrading, "10:20:00"}};
+    for (const auto& l : later) {
+        const auto at = epoch + std::chrono::minutes(l.minutes);
+        EXPECT_EQ(clock.phase(at), l.phase) << l.time;
+        EXPECT_EQ(clock.timeText(at), l.time);
+        EXPECT_EQ(clock.tradingDay(at), clock.tradingDay(epoch)) << l.time;
+    }
     // The wall clock's time of day is the machine's.
     const SimClock wall = SimClock::wall(epoch);
     EXPECT_FALSE(wall.isSession());

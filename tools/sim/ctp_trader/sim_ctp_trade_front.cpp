@@ -14,6 +14,8 @@
 // --cert-refuse: the first certificate login is refused with that code (4102
 // to 4110 open the login window's certificate dialogs).
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +23,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include "tools/sim/ctp_trader/SimAccountsFile.h"
 #include "tools/sim/ctp_trader/SimControl.h"
@@ -32,8 +37,8 @@
 #include "tools/sim/market/SimClock.h"
 
 namespace {
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
+
+constexpr timespec kNoWait{0, 0};
 
 std::optional<uint16_t> portArg(const char* text) {
     char* end = nullptr;
@@ -44,6 +49,20 @@ std::optional<uint16_t> portArg(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // SIGINT and SIGTERM stay blocked in every thread and are taken by the main
+    // loop alone: a stop that comes right after the start is neither lost (a
+    // handler's flag set between its test and pause()) nor fatal before the
+    // day is written.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Diagnostic records (a damaged kept day's parse error among them) go to
+    // standard error: standard output holds only the lines the scripts read,
+    // the front address first.
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("sim_ctp_trade_front", std::make_shared<spdlog::sinks::stderr_sink_mt>()));
     uint16_t port = 0;
     std::optional<uint16_t> control;
     const char* accounts = nullptr;
@@ -164,15 +183,19 @@ int main(int argc, char** argv) {
     std::printf("instruments %zu\n", front.broker().instrumentCount());
     if (!newDay.empty()) std::printf("%s\n", newDay.c_str());
     std::fflush(stdout);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     if (!clock) {
-        while (!g_stop) pause();
+        int signal = 0;
+        while (sigwait(&stopSignals, &signal) != 0) {
+        }
     }
-    while (!g_stop) {
+    for (bool stop = !clock; !stop;) {
         const auto now = std::chrono::system_clock::now();
         front.beat(now);
-        std::this_thread::sleep_until(clock->nextStep(now));
+        // Until the next step, or a stop signal.
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(clock->nextStep(now) - now);
+        const timespec until{static_cast<time_t>(wait.count() / 1000000000),
+                             static_cast<long>(std::max<int64_t>(0, wait.count() % 1000000000))};
+        stop = sigtimedwait(&stopSignals, nullptr, wait.count() > 0 ? &until : &kNoWait) > 0;
     }
     controller.stop();
     front.stop();

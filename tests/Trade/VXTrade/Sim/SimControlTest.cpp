@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -247,11 +248,12 @@ struct DemoProgram {
     uint16_t controlPort = 0;
 
     // False, with the program's output so far in `why`, when it did not come up.
-    bool start(std::string& why) {
+    bool start(std::string& why, const std::vector<std::string>& more = {}) {
         vxtest::writeFile(dir / "accounts.json", kAccounts);
         const std::string out = (dir / "out.txt").string();
         std::vector<std::string> argv = {SIM_CTP_TRADE_FRONT, "0", "--accounts", (dir / "accounts.json").string(),
                                          "--control", "0"};
+        argv.insert(argv.end(), more.begin(), more.end());
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
@@ -280,12 +282,17 @@ struct DemoProgram {
         controlPort = static_cast<uint16_t>(std::stoi(second.substr(8)));
         return true;
     }
-    ~DemoProgram() {
-        if (pid <= 0) return;
+    std::string output() const { return vxtest::readFile(dir / "out.txt"); }
+    // Ends the program as a demo's stop does; its exit status.
+    int stop() {
+        if (pid <= 0) return -1;
         ::kill(pid, SIGTERM);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        pid = -1;
+        return status;
     }
+    ~DemoProgram() { stop(); }
 };
 
 }  // namespace
@@ -312,6 +319,42 @@ TEST(SimControl, DemoProgramServesTheAccountsFile) {
     ::close(fd);
     ASSERT_TRUE(s.spi->waitFor("OnRtnInstrumentStatus", &e));
     EXPECT_EQ(e.as<CTP_677::CThostFtdcInstrumentStatusField>().InstrumentStatus, THOST_FTDC_IS_Closed);
+}
+
+// The broker's kept day ("--state"): missing at the first start, or damaged,
+// the day starts afresh and the output says so once, after the lines the
+// scripts read first; the day is written at the stop and read back at the
+// next start without a word.
+TEST(SimControl, AMissingOrDamagedKeptDayStartsANewDaySaidOnce) {
+    vxtest::TempDir keep;
+    const std::string state = (keep / "Accounts.state.json").string();
+    const auto saidNewDay = [](const std::string& out) {
+        size_t n = 0;
+        for (size_t at = out.find("a new day"); at != std::string::npos; at = out.find("a new day", at + 1)) ++n;
+        return n;
+    };
+    const auto run = [&](const char* what) {
+        DemoProgram program;
+        std::string why;
+        EXPECT_TRUE(program.start(why, {"--state", state})) << what << ": " << why;
+        const std::string out = program.output();
+        EXPECT_EQ(program.stop(), 0) << what;
+        return out;
+    };
+    std::string out = run("missing");
+    EXPECT_EQ(saidNewDay(out), 1u) << out;
+    EXPECT_NE(out.find("no day kept in " + state), std::string::npos) << out;
+    ASSERT_TRUE(std::filesystem::exists(state)) << "the stop writes the day";
+    out = run("kept");
+    EXPECT_EQ(saidNewDay(out), 0u) << out;
+    for (const char* damage : {"{\"v\":1,\"day\":", "", "\x01\xff not json"}) {
+        vxtest::writeFile(keep / "Accounts.state.json", damage);
+        out = run("damaged");
+        EXPECT_EQ(saidNewDay(out), 1u) << damage << "\n" << out;
+        EXPECT_NE(out.find(state), std::string::npos) << "names the file: " << out;
+        out = run("written again at the stop");
+        EXPECT_EQ(saidNewDay(out), 0u) << damage << "\n" << out;
+    }
 }
 
 // A test in another process asks the front to be still: once "quiesce" is

@@ -181,6 +181,15 @@ TEST_F(SettlementSim, ConfirmingSendsOneConfirmationPerListedAccount) {
     EXPECT_FALSE(UIPlatform::get().isWindowEnabled(main.getHWND()));
     // Owned by it: a click on the disabled main window cannot raise it over the confirmation.
     EXPECT_EQ(UIPlatform::get().getParent(confirm->wnd().getHWND()), main.getHWND());
+    // A window opened after it (the centre's page, the notices) stays under it.
+    {
+        VXWnd later(L"公告", VXWndStyle::Framed, nullptr);
+        later.show(nullptr, RECT{50, 50, 450, 350}, 0);
+        const std::vector<HWND> order = UIPlatform::get().zOrder();
+        const auto at = [&](HWND h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
+        EXPECT_LT(at(confirm->wnd().getHWND()), at(later.getHWND()));
+        later.destroyWnd();
+    }
     EXPECT_EQ(countOf("ReqQrySettlementInfo"), 3u);
     // The first statement to arrive is shown; the tabs keep the accounts' order.
     ASSERT_TRUE(confirm->current());

@@ -3,6 +3,7 @@
 // window group (the same item again, the form's lock, a refused item), the
 // tradable test, and its hub events only while visible.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,8 +81,10 @@ TEST_F(DlgTradeFrameTest, QuoteBoxShownUnlessTheLayoutSaysFalse) {
 }
 
 // With the box hidden the frame turns wide exactly when its width reaches 528
-// units at the window's scale; the rule manager follows (compact while narrow).
-TEST_F(DlgTradeFrameTest, WideExactlyFrom528UnitsBesideTheBox) {
+// units at the window's scale or, when more, the form's width and the rule
+// manager's strip side by side; the rule manager follows (compact while narrow)
+// and, wide, keeps its buttons inside its own width.
+TEST_F(DlgTradeFrameTest, WideExactlyWhereFormAndRulesFitBesideTheBox) {
     for (uint32_t dpi : {96u, 144u}) {
         SCOPED_TRACE(dpi);
         hp->setSystemDpi(dpi);
@@ -91,7 +94,11 @@ TEST_F(DlgTradeFrameTest, WideExactlyFrom528UnitsBesideTheBox) {
         auto* frame = root.addNewChild<TestFrame>(&root);
         wnd.show(nullptr, RECT{0, 0, 1200, 500}, 0);
         ASSERT_NE(wnd.getHWND(), nullptr);
-        const int32_t edge = static_cast<int32_t>(528 * dpi / 96);
+        const int32_t formW = static_cast<int32_t>(416 * dpi / 96);
+        // The plain manager's strip: three 38-unit buttons 4 apart between two 8-unit gaps.
+        const int32_t rulesW = static_cast<int32_t>(8 * dpi / 96) * 2 + static_cast<int32_t>(38 * dpi / 96) * 3 +
+                               static_cast<int32_t>(4 * dpi / 96) * 2;
+        const int32_t edge = std::max(static_cast<int32_t>(528 * dpi / 96), formW + 1 + rulesW);
         const int32_t h = static_cast<int32_t>(380 * dpi / 96);
         frame->setRect({0, 0, 400, h});
         frame->showHideQuoteBox();
@@ -100,12 +107,14 @@ TEST_F(DlgTradeFrameTest, WideExactlyFrom528UnitsBesideTheBox) {
         for (int32_t w = 400; w <= 1000 && firstWide < 0; ++w) {
             frame->setRect({0, 0, w, h});
             EXPECT_EQ(frame->ruleManager().isCompact(), frame->isNarrow()) << w;
-            if (!frame->isNarrow()) firstWide = w;
+            if (!frame->isNarrow()) {
+                firstWide = w;
+                EXPECT_GE(frame->ruleManager().addButton()->getRect().left, frame->ruleManager().getRect().left) << w;
+            }
         }
         EXPECT_EQ(firstWide, edge);
         EXPECT_EQ(frame->subPanel().modes, (std::vector<bool>{true, false})) << "told once each way";
         // Wide: side by side; then narrow: the form on top, the rule manager below.
-        const int32_t formW = static_cast<int32_t>(416 * dpi / 96);
         frame->setRect({0, 0, edge + 100, h});
         EXPECT_EQ(frame->subPanel().getRect(), (RECT{0, 0, formW, h}));
         EXPECT_EQ(frame->ruleManager().getRect(), (RECT{formW + 1, 0, edge + 100, h}));

@@ -40,7 +40,12 @@
 # result is then kept on the root window): the script starts a fresh Xvfb for
 # each length, so its first start always paid it, whatever the data folder.
 # The program now starts GTK with GL off (GDK_GL=disable unless the user set
-# GDK_GL); figures after it are below.
+# GDK_GL). After it, same build and day, load average about 30: 20,000
+# instruments, first start 134 MB, second 125 MB (the 150 MB aim met on
+# both), the GL driver gone from the first; the agreement page still drawn
+# (WebKit then says once on stderr that it disabled hardware acceleration).
+# At 200,000 still no figure: the broker again did not answer the login
+# within the script's bound at this load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD

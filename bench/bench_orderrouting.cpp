@@ -43,11 +43,50 @@
 // spread over more memory than the caches hold, and glibc's malloc, 13-20 %
 // of the samples, walks fuller free lists after each iteration's day is let
 // go (both likely, from the profile's shape; neither measured on its own).
+//
+// Each case now runs one day, and its figures are read one size to a process
+// (--benchmark_filter=BM_ReportsRoutedWhileReading/50000/ and so on): a day
+// let go by the case before leaves the allocator's lists holding the freed
+// records, which no trading day's process has, and a perf profile of three
+// days in one process puts glibc's _int_malloc at 17 % of 5,000 orders and
+// 29 % of 50,000. One day in its own process, the booking's profile at
+// 200,000 orders: _int_malloc 35 % (the records, the detail and the index
+// node of each fill), the detail index's tree 5.6 %, the detail lists'
+// searches 7 %, the statistic's key sets 4.2 %. The statistic now counts a
+// report of an entry's newest order without a search and a fill's detail
+// takes one walk of the index instead of two. Release (clang 14 -O2, no
+// sanitizers), 17 Dec 2026, at load average 26 to 45 (other builds), two
+// runs, main thread's CPU of one day:
+//   routed  500: 56 / 60 ms, 5,000: 454 / 421 ms, 50,000: 3.86 / 4.10 s,
+//           200,000: 17.3 / 23.1 s;
+//   booked  500: 29 / 26 ms, 5,000: 183 / 298 ms, 50,000: 2.53 / 3.15 s,
+//           200,000: 12.7 s.
+// Routed, per 10× of orders: 8.1× and 7.1× from 500 (whose figure is mostly
+// the first touches of fresh heap), 8.5× and 9.7× from 5,000 to 50,000: the
+// 11× aim holds there. From 50,000 to 200,000 (4×): 4.5× and 5.6×, at that
+// slope 12× and 17× per 10×; the spread of the two runs is as large as the
+// miss, on a machine this loaded. What grows is the allocator's share (the
+// records are never freed in a day; likely the free lists filling with the
+// buffers the growing lists leave, not measured) and the searches of trees
+// and sorted lists whose nodes outgrow the caches; no step scans the day.
+//
+// BM_DayStoreSavedAndLoaded, the day's store at a restart, same build and
+// load, one day a process:
+//            save         load (rows to roots, catch-up)   file
+//   5,000    118-151 ms   122-211 ms                        2.4 MB
+//   50,000   519-605 ms   858-870 ms (2.47 s once, load 40) 23 MB
+//   200,000  2.39-3.47 s  1.89-2.61 s                       92 MB
+// The save was written in the pending set's order (the roots' addresses),
+// each row landing on a page of the key indexes at random: 200,000 took
+// 8.35 s, 16× the 50,000 figure for 4× the rows. Written in id order, the
+// save grows as the rows do. The process's peak resident memory at 200,000:
+// 894 MB (the day's records, trees and lists, twice over across the kill).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,7 +95,9 @@
 
 #include <fmt/format.h>
 
+#include "Halvane/LocalData/LocalData.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
+#include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
@@ -64,6 +105,7 @@
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXQuotation/CodeInfos.h"
+#include "bench/support/ScratchDir.h"
 #include "bench/support/TradeWorld.h"
 
 namespace {
@@ -273,7 +315,91 @@ void BM_ReportsRoutedWhileReading(benchmark::State& state) {
     state.counters["money_queries"] = money;
     state.counters["position_queries"] = positions;
 }
-BENCHMARK(BM_ReportsRoutedWhileReading)->Arg(500)->Arg(5000)->Arg(50000)->Arg(200000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportsRoutedWhileReading)->Arg(500)->Arg(5000)->Arg(50000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One trading day's store at the next start: the day's roots, each traded in
+// full, are written by one save of "local.db" ("save_ms"); after a kill the
+// broker's answers are booked and replayed, then a fresh store on the same
+// file hands each row back to the account and one catch-up routes the booked
+// reports and fills into the restored trees ("load_ms"). The time shown is
+// the two together; "file_mb" the size of the file.
+void BM_DayStoreSavedAndLoaded(benchmark::State& state) {
+    world();
+    const int orders = static_cast<int>(state.range(0));
+    double saveMs = 0, loadMs = 0, fileMb = 0;
+    const auto routeDay = [&](BenchAccount& account, bool answers) {
+        for (int n = 0; n < orders; ++n) {
+            if (!answers) {
+                auto accepted = report(n, false);
+                account.OnRtnOrder(&accepted);
+            }
+            for (int part = 0; part < 2; ++part) {
+                auto t = fill(n, part);
+                account.OnRtnTrade(&t);
+            }
+            auto done = report(n, true);
+            account.OnRtnOrder(&done);
+        }
+    };
+    for (auto _ : state) {
+        const std::filesystem::path folder = vxbench::scratchDir() / "daystore";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        auto account = makeAccount();
+        auto roots = builtOrders(account, orders);
+        for (auto& r : roots) account->addFinalRequesting(std::static_pointer_cast<FinalOrderBase>(r->getChild()));
+        routeDay(*account, false);
+        // The whole day waits for one save: with the store attached while the
+        // day runs, its early writes would take most roots before.
+        auto store = std::make_unique<LocalData>(to_wide(folder.string()));
+        AccountMgr::getInstance().attachStore(store.get());
+        for (auto& r : roots) store->addOrderRef(r);
+        const auto saveStart = std::chrono::steady_clock::now();
+        store->saveAll();
+        const auto saveEnd = std::chrono::steady_clock::now();
+        // The kill: the trees are lost without a word to the store.
+        AccountMgr::getInstance().attachStore(nullptr);
+        store.reset();
+        fileMb = static_cast<double>(std::filesystem::file_size(folder / LocalData::kFileName)) / 1e6;
+        release(roots, account);
+        account->positionSuit().clear();
+        CompanyMsgCenter::getInstance().takePending();
+        // The restart: the answers booked, then the positions generated and
+        // the booked records replayed, as at a login.
+        routeDay(*account, true);
+        {
+            std::vector<CTP_677::CThostFtdcInvestorPositionDetailField> details;
+            for (int i = 0; i < kInstruments; ++i)
+                details.push_back(vxbench::yesterdayDetail(codeOf(i), i + 1, 2990));
+            vxbench::generateFrom(account->positionSuit(), details);
+        }
+        const auto loadStart = std::chrono::steady_clock::now();
+        store = std::make_unique<LocalData>(to_wide(folder.string()));
+        AccountMgr::getInstance().attachStore(store.get());
+        store->loadOrders();
+        const auto loadEnd = std::chrono::steady_clock::now();
+        if (account->plainOrderCount() != static_cast<size_t>(orders) ||
+            account->orderingCount() != static_cast<size_t>(orders))
+            state.SkipWithError("a root did not come back or was not keyed to its order");
+        saveMs = std::chrono::duration<double, std::milli>(saveEnd - saveStart).count();
+        loadMs = std::chrono::duration<double, std::milli>(loadEnd - loadStart).count();
+        state.SetIterationTime(std::chrono::duration<double>(saveEnd - saveStart + loadEnd - loadStart).count());
+        AccountMgr::getInstance().attachStore(nullptr);
+        store.reset();
+        for (const auto& root : account->copyPlainOrders()) {
+            std::unique_lock lock(root->rootLock());
+            if (!root->getOrder()->isReleased()) root->getOrder()->release();
+        }
+        account->clearOrders();
+        LastOrderInfos::getInstance().clear();
+        CompanyMsgCenter::getInstance().takePending();
+        AccountMgr::getInstance().clear();
+    }
+    state.counters["save_ms"] = saveMs;
+    state.counters["load_ms"] = loadMs;
+    state.counters["file_mb"] = fileMb;
+}
+BENCHMARK(BM_DayStoreSavedAndLoaded)->Arg(5000)->Arg(50000)->Arg(200000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The comparison: the same reports and fills booked into the suit alone.
 void BM_ReportsBookedOnly(benchmark::State& state) {
@@ -296,6 +422,6 @@ void BM_ReportsBookedOnly(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * orders * 4);
 }
-BENCHMARK(BM_ReportsBookedOnly)->Arg(500)->Arg(5000)->Arg(50000)->Arg(200000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportsBookedOnly)->Arg(500)->Arg(5000)->Arg(50000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -74,6 +74,20 @@
 // and the cell texts, no change since). The panel as the program draws it
 // meets it in CPU at 96 dpi, at 144 dpi with the charts is at it (8.7), and
 // misses it where every shown chart is drawn anew (14 and 20 ms).
+// Rerun, 17 Dec 2026 (same kind of build, under Xvfb, load average 27 to
+// 40), wall / CPU ms: 200 × 30 with the charts 33.6 / 25.5, as text 36.4 /
+// 28.1; the panel on 4104: charts 7.2 / 6.0 (96 dpi) and 12.5 / 8.9 (144
+// dpi), drawn anew 13.8 / 10.0 and 22.2 / 14.6, as text 11.4 / 5.9 and
+// 16.1 / 8.6. Not met: 200 × 30 is 3.2 to 3.5 times the 8 ms aim in CPU. A
+// perf profile of the 200 × 30 text case: pixman 44 % of the samples, most of
+// it one solid-fill loop (about a third of all samples), cairo 12 %, the
+// grid's own code 10 %, Pango 4 %. The fill is the grid's background over
+// its whole rect (VXGridViewHeaderT::onPaint), 52 MB written into a 2300 ×
+// 5630 buffer each time; the themes' list styles give even rows no colour of
+// their own, so that fill is what those rows show, and only the odd rows of a
+// zebra style fill again. Cutting the fill means drawing less than the whole
+// buffer (keeping the pixels of rows that did not change); the text is the
+// rest (glyph compositing and cairo's per-call set-up). Nothing changed here.
 
 #include <benchmark/benchmark.h>
 

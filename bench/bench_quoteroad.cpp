@@ -20,6 +20,13 @@
 // tenth. Its profile is flat (the parser's walk, the key look-ups, the
 // snapshot's allocation, the locks, none over 6 %), so no single step
 // closes the gap.
+// Rerun, 17 Dec 2026 (same kind of build, load average 29): the 1,000 quotes
+// now make 24 compressed frames; three runs gave road_vs_inflate 0.44, 0.28
+// and 0.28 (inflate 74, 130 and 125 MB/s, the road 33, 36 and 35 MB/s, 5.4
+// to 6.0 µs a quote in that pass against 2.2 µs of CPU in BM_RoadWhole). Both
+// rates are of wall time, so on a machine this loaded the ratio moves with
+// the load more than with the code: the 1/3 aim is neither shown met nor
+// shown missed here; a quiet machine is needed for the figure.
 
 #include <benchmark/benchmark.h>
 

@@ -32,6 +32,20 @@
 # 4 MB of it where it was measured. At 200,000 no figure: at that load the
 # simulated broker did not answer the login within the script's bounds
 # (180 s, then 540 s), the program waiting in its login window.
+# STARTUP_SMAPS=1 found the first start's extra memory, 17 Dec 2026 (same
+# build, load average 27 to 45): first start 180 to 185 MB, of which the
+# software GL driver (swrast_dri.so, 4 MB) and its compiler libLLVM-15 (43 MB),
+# loaded by GTK's GLX probe for its visuals; the second start 127 to 128 MB
+# without them. The probe runs at the first GTK start of an X server (its
+# result is then kept on the root window): the script starts a fresh Xvfb for
+# each length, so its first start always paid it, whatever the data folder.
+# The program now starts GTK with GL off (GDK_GL=disable unless the user set
+# GDK_GL). After it, same build and day, load average about 30: 20,000
+# instruments, first start 134 MB, second 125 MB (the 150 MB aim met on
+# both), the GL driver gone from the first; the agreement page still drawn
+# (WebKit then says once on stderr that it disabled hardware acceleration).
+# At 200,000 still no figure: the broker again did not answer the login
+# within the script's bound at this load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -98,6 +112,15 @@ for count in $COUNTS; do
     if [ "${STARTUP_TRIM:-0}" = 1 ]; then
       timeout 120 gdb -p "$APP_PID" -batch -nx -ex 'call (int) malloc_trim(0)' > /dev/null 2>&1 || true
       echo "  after malloc_trim: RSS $(rss_mb VmRSS) MB"
+    fi
+    # STARTUP_SMAPS=1: where the resident memory lies, by mapping (the main
+    # heap, the threads' arenas and other anonymous maps together, each file),
+    # the largest first.
+    if [ "${STARTUP_SMAPS:-0}" = 1 ]; then
+      echo "  resident by mapping (MB):"
+      awk '/^[0-9a-f]+-[0-9a-f]+ / {name = NF >= 6 ? $6 : "[anonymous]"} /^Rss:/ {rss[name] += $2}
+           END {for (n in rss) if (rss[n] >= 1024) printf "    %7.1f %s\n", rss[n] / 1024, n}' \
+        "/proc/$APP_PID/smaps" | sort -rn | head -12
     fi
     xdotool windowactivate --sync "$(main_window)" || true
     xdotool key alt+F4

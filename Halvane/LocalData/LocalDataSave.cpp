@@ -4,7 +4,9 @@
 // write shares their rows but is all or nothing: the user hears whether it
 // was taken.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <sqlite3.h>
 
@@ -129,7 +131,20 @@ uint64_t LocalData::loadFolded(const char* name) {
 template <class Set, class Fn>
 bool LocalData::writeRows(const char* writer, const Set& taken,
                           std::vector<typename Set::value_type>& failed, Fn&& writeOne) {
-    for (const auto& p : taken) {
+    // Rows of a kind with ids go in id order: a whole day's orders then extend
+    // the tables' key indexes at one end, where in the set's order (the
+    // objects' addresses) each row lands on a page at random and a batch of
+    // tens of thousands outgrows the page cache.
+    using Ptr = typename Set::value_type;
+    std::vector<const Ptr*> rows;
+    rows.reserve(taken.size());
+    for (const Ptr& p : taken) rows.push_back(&p);
+    if constexpr (requires(const Ptr& p) { p->getID(); }) {
+        const auto idOf = [](const Ptr* p) { return *p ? static_cast<int64_t>((*p)->getID()) : INT64_MIN; };
+        std::stable_sort(rows.begin(), rows.end(), [&](const Ptr* a, const Ptr* b) { return idOf(a) < idOf(b); });
+    }
+    for (const Ptr* row : rows) {
+        const Ptr& p = *row;
         if (!p) {
             VXLOG_WARN("{}: empty reference", writer);
             VX_ASSERT_FAIL();

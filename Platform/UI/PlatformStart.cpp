@@ -58,6 +58,12 @@ void prepareEnvironment() {
         // a second time and shift every click.
         ::setenv("GDK_SCALE", "1", 1);
         ::setenv("GDK_DPI_SCALE", "1", 1);
+        // Our windows draw with cairo alone. With GL enabled, the first GTK
+        // start of an X session probes GLX for its visuals (later ones read
+        // them from the root window), which loads the software GL driver and
+        // its compiler: some 50 MB resident for the program's whole life.
+        // A value the user set stays.
+        ::setenv("GDK_GL", "disable", 0);
         useChineseMessages();
         if (const char* given = std::getenv("FONTCONFIG_FILE"); given && *given) return;
         if (auto file = findFontConfig()) {

@@ -112,14 +112,16 @@ LocalDPosInfoPtr LocalDPosInfos::onOpenTraded(const TradedInfo& trade) {
         return nullptr;
     }
     // Already booked from the answer (also when it lost its volume since).
-    auto found = index_.find(IndexKey(trade.code.get(), trade.openDate, trade.tradeID.c_str()));
-    if (found != index_.end()) {
-        if (found->second->tradeID != trade.tradeID || found->second->openDate != trade.openDate) VX_ASSERT_FAIL();
+    // One walk of the index finds it or the place of the new detail.
+    IndexKey key(trade.code.get(), trade.openDate, trade.tradeID.c_str());
+    const auto at = index_.lower_bound(key);
+    if (at != index_.end() && !(key < at->first)) {
+        if (at->second->tradeID != trade.tradeID || at->second->openDate != trade.openDate) VX_ASSERT_FAIL();
         return nullptr;
     }
     if (!sorted_) sortUnsafe();
     auto detail = std::make_shared<LocalDPosInfo>(trade.getAccountID(), trade);
-    if (!indexUnsafe(detail)) return nullptr;
+    index_.emplace_hint(at, std::move(key), detail);
     insertSortedUnsafe(kindListUnsafe(*detail), detail.get());
     insertSortedUnsafe(all_, detail.get());
     return detail;

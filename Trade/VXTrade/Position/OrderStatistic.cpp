@@ -16,6 +16,14 @@ int compareEntry(const OrderStatInfo& e, const std::string& code, const AccountB
     return std::less<const AccountBase*>()(e.accountIdentity, acc) ? -1 : (e.accountIdentity == acc ? 0 : 1);
 }
 
+// Keys grow through the day: a report is mostly of the entry's newest order,
+// new (appended at the end without a search) or again; only a report of an
+// older order searches the set.
+void countKey(std::set<int32_t>& keys, int32_t key) {
+    if (keys.empty() || *keys.rbegin() < key) keys.emplace_hint(keys.end(), key);
+    else if (*keys.rbegin() != key) keys.insert(key);
+}
+
 }  // namespace
 
 OrderStatInfo::OrderStatInfo(const std::shared_ptr<AccountBase>& acc, const OrderInfo& order)
@@ -25,10 +33,10 @@ OrderStatInfo::OrderStatInfo(const std::shared_ptr<AccountBase>& acc, const Orde
 
 void OrderStatInfo::addOrder(const OrderInfo& order) {
     if (order.status == OrderStatus::Canceled) {
-        cancelledKeys.insert(order.orderKey);
+        countKey(cancelledKeys, order.orderKey);
         cancellations = static_cast<int32_t>(cancelledKeys.size());
     }
-    orderKeys.insert(order.orderKey);
+    countKey(orderKeys, order.orderKey);
     orders = static_cast<int32_t>(orderKeys.size());
 }
 

@@ -425,6 +425,30 @@ TEST_F(StoreTest, TheLoadersFilterByTradingDayAndAccount) {
     EXPECT_EQ(asserts.delta(), 1u);  // account 9 is gone: skipped
 }
 
+// A day's orders queued in any order are written in id order (the order the
+// engine inserts rows in, read back by rowid), so one save of a whole day
+// extends the key indexes at one end; and every row loads back once.
+TEST_F(StoreTest, ABatchOfOrdersIsWrittenInIdOrderAndLoadsBackWhole) {
+    Manager mgr;
+    mgr.owners = {5};
+    auto store = open();
+    store->setOwnerHooks(mgr.hooks());
+    constexpr int kOrders = 3000;
+    std::vector<std::shared_ptr<TestOrder>> orders;
+    // Made newest first, so the objects' addresses run against their ids.
+    for (int id = kOrders; id >= 1; --id) orders.push_back(std::make_shared<TestOrder>(id, 5, std::to_string(id)));
+    for (const auto& o : orders) store->addOrderRef(o);
+    store->saveAll();
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM ORDERS"), kOrders);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM ORDERS a JOIN ORDERS b ON b.rowid = a.rowid + 1 WHERE b.ID < a.ID"), 0)
+        << "a row written after a higher id";
+    store->loadOrders();
+    const std::vector<std::string>& loaded = mgr.ordersByOwner[5];
+    ASSERT_EQ(loaded.size(), static_cast<size_t>(kOrders));
+    EXPECT_EQ(loaded.front(), std::to_string(kOrders)) << "newest first";
+    EXPECT_EQ(loaded.back(), "1");
+}
+
 TEST_F(StoreTest, QueueOperationsRefuseWhatTheyCannotStore) {
     auto store = open();
     LocalData::OwnerHooks hooks;

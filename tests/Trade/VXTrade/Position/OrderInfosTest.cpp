@@ -111,6 +111,21 @@ TEST_F(OrderInfosTest, CancelAfterPartialFillFreesTheRestAndCountsOnce) {
     EXPECT_EQ(statCount(false), 1);
 }
 
+// Reports of one instrument's orders in any order: each order and each
+// cancellation counts once, whether its report is of the newest order, repeats
+// it, or comes late for an older one.
+TEST_F(OrderInfosTest, StatisticsCountEachOrderOnceWhateverTheOrderOfReports) {
+    struct Report {
+        int seq;
+        char status;
+    };
+    const Report reports[] = {{2, '3'}, {5, '3'}, {5, '3'}, {1, '3'}, {5, '5'}, {3, '3'},
+                              {1, '5'}, {2, '3'}, {5, '5'}, {6, '5'}, {3, '5'}, {1, '5'}};
+    for (const Report& r : reports) orders().onRtnOrder(orderReport({.seq = r.seq, .status = r.status}));
+    EXPECT_EQ(statCount(false), 5) << "orders 1, 2, 3, 5 and 6";
+    EXPECT_EQ(statCount(true), 4) << "cancelled 5, 1, 6 and 3";
+}
+
 TEST_F(OrderInfosTest, RefusedOrderIsFinalAndNeverCancellable) {
     auto booked = orders().onRtnOrder(orderReport({.submit = '4', .status = '5'}));
     EXPECT_EQ(booked.record->status, OrderStatus::Rejected);

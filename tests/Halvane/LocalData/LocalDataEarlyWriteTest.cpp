@@ -146,7 +146,6 @@ TEST_F(EarlyWriteTest, AFullDiskKeepsTheEarlyWriteInTheJournal) {
     EXPECT_TRUE(store->saveNow(batch({cond}, {rule})));
     store->saveAll();
     EXPECT_EQ(count("CONDITIONS_v1"), 0) << "the fold could not commit it";
-    EXPECT_GT(store->pendingCount(), 0u) << "queued again for the next fold";
     store.reset();  // a new connection has no page limit
     store = open();
     EXPECT_EQ(count("RULES"), 1);

@@ -376,6 +376,40 @@
 // at this load the run stood there for over 20 minutes. A quote to the
 // condition order (its firing writes the fired order the same way before it
 // sends) measured 25-28 ms median for the same reason.
+// Then the journal's files were laid out before use (header and 1 MiB of
+// written zeros) and recycled by the folds, each record written in place with
+// one pwrite into blocks that exist (no file made, opened or grown on the
+// sending thread), the record built in a kept buffer with the tree's JSON
+// appended in place; a condition order's add and fire write one journal
+// record instead of a synced SQLite commit on the caller's thread; and the
+// close fitting's walk of the account's resting closes compares codes in
+// place. Release (clang 14 -O2), 17 Dec 2026, the 8-core machine at load
+// average 24 to 29 (other helpers' builds and tests). Before: one run of the
+// whole program but the 10,000 armed rules; after: three runs of the whole
+// program (32-35 s each, the 10,000 rules included). Median / p99 µs to the
+// stamp:
+//   the spread's first leg 29.9 / 205 -> 19.5 / 120, 24.2 / 257, 17.8 / 112
+//   (last leg 241 -> 191, 214, 178); a close fitted among 24 pending closes
+//   141.6 / 302 -> 23.5 / 63, 54.1 / 462, 28.2 / 67 (3 parts); a quote to
+//   the condition order 20,510 / 87,787 -> 18.9 / 83, 16.1 / 65, 16.7 / 143;
+//   doOrder_rw 8.8 / 80 -> 11.2 / 103, 6.9 / 57, 8.9 / 126 (the bare send
+//   0.21-0.41); armed rules that do not fire 190 -> 137, 110, 110 ns a rule
+//   at 1,000, and 477, 845, 579 ns at 10,000 (not run before).
+//   Arming a rule (its add with the early write), "arm_us_per_rule": 25, 35
+//   and 31 µs at 1,000, 66, 40 and 56 µs at 10,000 (10,000 rules armed in
+//   0.4-0.7 s); before about 20 ms a rule (the 1,000-rule benchmark alone ran
+//   82 s against 3.4 s for one rule; 10,000 did not finish in 20 minutes).
+// What the journal still costs, the same binary with and without the store
+// (VX_BENCH_NO_STORE=1), alternating, two runs each at load average 27:
+// doOrder_rw 6.4 and 6.0 with, 0.83 and 0.47 without; the spread's first
+// leg 13.2 and 12.8 with, 6.7 and 4.1 without. That is the tree's JSON and
+// the pwrite system call (ext4's buffered write path in perf), both
+// required before the send.
+// Aims at this load: the spread's first leg (5 µs) not met with the journal
+// (without it 4.1 and 6.7: the load alone misses it in some runs); the
+// close fitting (50 µs) met in two of three
+// runs; the armed rules (100 ns) not met (the walk has no store in it; 51-86
+// ns at 1,000 on the quiet machine above).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -1521,7 +1555,8 @@ BENCHMARK(BM_GroupOf20StartToLastMemberStampedInsert)->Iterations(200)->UseRealT
 // What armed rules that do not fire cost each quote of their instrument:
 // 1, 1,000 and 10,000 price rules waiting for a price the quotes never
 // reach, per quote and per rule, with the heap allocations per quote
-// (there must be none).
+// (there must be none); beside it what arming cost a rule (its add, with
+// the early write that makes it outlive a kill).
 void BM_QuoteThroughArmedRules(benchmark::State& state) {
     World* w = world();
     if (!w) {
@@ -1530,7 +1565,10 @@ void BM_QuoteThroughArmedRules(benchmark::State& state) {
     }
     const auto count = static_cast<size_t>(state.range(0));
     std::vector<ConditionRuleRef> rules;
+    // Arming is the trader adding each rule: its early write included.
+    const Clock::time_point armStart = Clock::now();
     for (size_t i = 0; i < count; ++i) rules.push_back(armedPriceRule(*w, 1e9));
+    state.counters["arm_us_per_rule"] = micros(Clock::now() - armStart) / static_cast<double>(count);
     double volume = 1e7;
     std::vector<QuoteDataPtr> quotes;
     for (int i = 0; i < 4096; ++i) quotes.push_back(lastPrice(w->code, 3500 + i % 7, ++volume));

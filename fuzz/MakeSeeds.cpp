@@ -1106,8 +1106,10 @@ void simStateSeeds() {
     put("sim_state", "orders_and_a_fill", state());
 }
 
-// The store's journal as a send and a fill write it: a root alone, then a
-// root with its watcher; one file cut inside its second record.
+// The store's journal as a send, a fill and a condition order's early write
+// write it: a root alone, then a root with its watcher, then a condition
+// order with a template; one file cut inside its second record, and one used
+// again under a later generation, its earlier records after its own.
 void writeAheadJournalSeeds() {
     WriteAheadJournal::Record sent;
     WriteAheadJournal::RootRow& root = sent.roots.emplace_back();
@@ -1124,13 +1126,28 @@ void writeAheadJournalSeeds() {
     spl.posDirection = '2';
     spl.hedgeType = '1';
     spl.json = R"({"r":2,"a":"rb2410","spl0":[1,3400.0,3600.0]})";
-    std::string one(WriteAheadJournal::kHeader);
-    WriteAheadJournal::encode(sent, one);
+    WriteAheadJournal::Record early;
+    WriteAheadJournal::ConditionRow& condition = early.conditions.emplace_back();
+    condition.id = 12;
+    condition.tradingDay = 20240612;
+    condition.counter = 12;
+    condition.json = R"({"id":12,"c":"rb2410","tp":3500.0,"s":1})";
+    WriteAheadJournal::RuleRow& rule = early.rules.emplace_back();
+    rule.id = 3;
+    rule.counter = 3;
+    rule.json = R"({"id":3,"j":"split"})";
+    std::string one = WriteAheadJournal::header(7);
+    WriteAheadJournal::encode(sent, one, 7);
     put("write_ahead_journal", "sent", one);
     std::string two = one;
-    WriteAheadJournal::encode(filled, two);
-    put("write_ahead_journal", "sent_and_filled", two);
+    WriteAheadJournal::encode(filled, two, 7);
+    WriteAheadJournal::encode(early, two, 7);
+    put("write_ahead_journal", "sent_filled_and_early", two);
     put("write_ahead_journal", "cut_in_second", std::string_view(two).substr(0, one.size() + 30));
+    std::string again = WriteAheadJournal::header(9);
+    WriteAheadJournal::encode(early, again, 9);
+    again += std::string_view(two).substr(again.size());
+    put("write_ahead_journal", "used_again", again);
 }
 
 int main(int argc, char** argv) {

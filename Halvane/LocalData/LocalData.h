@@ -116,18 +116,18 @@ public:
     // database. True when written, or when the store keeps no journal.
     bool writeAhead(const std::shared_ptr<StoredRootOrder>& root, const std::shared_ptr<StoredSPL>& spl = {});
 
-    // --- early write (the caller's thread; runs SQL) ---
+    // --- early write (the caller's thread; SQL only without a journal) ---
     // Objects the user is about to be told were taken.
     struct Now {
         std::vector<std::shared_ptr<StoredCondition>> conditions;
         std::vector<std::shared_ptr<StoredRule>> rules;
     };
-    // Writes them at once, with the id counters of their kinds, in one
-    // transaction under the save mutex (never beside the periodic write).
-    // True once committed. False when the store is closed or any row failed:
-    // then none of it was written and nothing is queued, so the caller decides
-    // between undoing the change and leaving it to the periodic write, and
-    // tells the user the change was not saved.
+    // Queues them with their rows and id counters in one journal record (the
+    // timer folds it in); without a journal, one transaction under the save
+    // mutex. True once they outlive a kill. False when the store is closed or
+    // any row failed: then none of it was written and nothing is queued, so
+    // the caller decides between undoing the change and leaving it to the
+    // periodic write, and tells the user the change was not saved.
     bool saveNow(const Now& objects);
 
     // Writes everything pending, in the fixed order of kinds.
@@ -231,9 +231,9 @@ private:
     void saveArbCodes();
     bool saveOrders(uint64_t foldedJournal);
     void saveArbDPosInfos();
-    void saveRules();
+    void saveRules(uint64_t foldedJournal = 0);
     void saveBlocks();
-    void saveConditions();
+    void saveConditions(uint64_t foldedJournal = 0);
     bool saveSPLs(uint64_t foldedJournal);
 
     // The batch transaction of one writer.

@@ -1,6 +1,6 @@
 // The store's side of the write-ahead journal: the record made on the
-// sending thread, the fold into the database by the save, the replay at
-// start-up.
+// sending thread and the replay at start-up (the save folds the journal, in
+// LocalDataSave.cpp).
 
 #include <algorithm>
 #include <charconv>
@@ -20,11 +20,9 @@
 
 namespace {
 
-// The record's buffer is kept per thread: the sending path allocates once.
+// The record's buffer is kept per thread: the sending path allocates nothing
+// for it once it has grown to a tree's size.
 thread_local std::string t_framed;
-
-const std::vector<WriteAheadJournal::RootRow> kNoRoots;
-const std::vector<WriteAheadJournal::SplRow> kNoSpls;
 
 // "…/local.wal.<generation>": the generation, 0 when the name holds none.
 uint64_t generationOfPath(const std::string& path) {
@@ -47,69 +45,46 @@ bool LocalData::writeAhead(const std::shared_ptr<StoredRootOrder>& root, const s
     addOrderRef(root);
     if (spl) addSPLRef(spl);
     if (!journal_ || !journal_->isOpen()) return true;
-    WriteAheadJournal::Record record;
-    WriteAheadJournal::RootRow& row = record.roots.emplace_back();
-    row.id = root->getID();
-    row.accGroupId = root->getAccGroupID();
-    row.tradingDay = currentTradingDay();
-    row.orderLid = LocalIds::OrderLID.load();
-    row.requestId = LocalIds::RequestID.load();
+    std::string& framed = t_framed;
+    framed.clear();
+    WriteAheadJournal::Encoder record(framed);
+    record.root(root->getID(), root->getAccGroupID(), currentTradingDay(), LocalIds::OrderLID.load(),
+                LocalIds::RequestID.load());
     // The caller holds the root's lock exclusively: the save reads it as is.
-    if (!localdata::rowJson([&](JObjMut& obj) { root->save(obj); }, row.json)) {
-        VXLOG_ERR("journal: root order {} has no JSON form", row.id);
+    if (!record.json([&](std::string& out) {
+            return localdata::appendRowJson([&](JObjMut& obj) { root->save(obj); }, out);
+        })) {
+        VXLOG_ERR("journal: root order {} has no JSON form", root->getID());
         return false;
     }
     if (spl) {
-        WriteAheadJournal::SplRow& s = record.spls.emplace_back();
-        s.accId = spl->getAccID();
-        s.tradeCode = spl->getTradeCode();
-        s.posDirection = spl->getPosDirection();
-        s.hedgeType = spl->getHedgeType();
-        s.deleted = spl->isDeleted();
-        if (!localdata::rowJson([&](JObjMut& obj) { spl->save(obj); }, s.json)) {
-            VXLOG_ERR("journal: a watcher of {} has no JSON form", s.tradeCode);
+        record.spl(spl->getAccID(), spl->getTradeCode(), spl->getPosDirection(), spl->getHedgeType(),
+                   spl->isDeleted());
+        if (!record.json([&](std::string& out) {
+                return localdata::appendRowJson([&](JObjMut& obj) { spl->save(obj); }, out);
+            })) {
+            VXLOG_ERR("journal: a watcher of {} has no JSON form", spl->getTradeCode());
             return false;
         }
     }
-    t_framed.clear();
-    WriteAheadJournal::encode(record, t_framed);
-    return journal_->append(t_framed);
-}
-
-void LocalData::saveJournalled_internal() {
-    // Records written before the rotation belong to roots queued before it,
-    // so the writers below take them all.
-    const uint64_t folded = journal_ ? journal_->rotate() : 0;
-    const bool rootsQueued = orders_.size() != 0, splsQueued = spls_.size() != 0;
-    const bool orders = saveOrders(folded);
-    const bool spls = saveSPLs(folded);
-    if (folded == 0 || !orders || !spls) return;
-    // A writer with nothing queued wrote no mark: earlier saves committed the
-    // rows of every record folded here.
-    if (!rootsQueued || !splsQueued) {
-        if (!begin()) return;
-        const bool marked = (rootsQueued || writeFolded("WalRootsFolded", folded)) &&
-                            (splsQueued || writeFolded("WalSPLsFolded", folded));
-        if (!marked) {
-            rollback();
-            return;
-        }
-        if (!commit()) return;
-    }
-    journal_->dropUpTo(folded);
+    record.finish();
+    return journal_->append(framed);
 }
 
 uint64_t LocalData::replayJournal() {
     // Files up to these generations were folded by a save that committed
     // but was killed before it removed them: the rows are newer than theirs.
-    const uint64_t rootsFolded = loadFolded("WalRootsFolded"), splsFolded = loadFolded("WalSPLsFolded");
-    const uint64_t folded = std::max(rootsFolded, splsFolded);
+    const uint64_t rootsFolded = loadFolded("WalRootsFolded"), splsFolded = loadFolded("WalSPLsFolded"),
+                   conditionsFolded = loadFolded("WalConditionsFolded"), rulesFolded = loadFolded("WalRulesFolded");
+    const uint64_t folded = std::max({rootsFolded, splsFolded, conditionsFolded, rulesFolded});
     const std::vector<WriteAheadJournal::LeftFile> files = journal_->readLeft();
     if (files.empty()) return folded;
-    // The newest row of each root and watcher, in record order.
+    // The newest row of each object, in record order.
     std::map<int32_t, WriteAheadJournal::RootRow> roots;
     std::map<std::tuple<int32_t, std::string, char, char>, WriteAheadJournal::SplRow> spls;
-    int32_t orderLid = 0, requestId = 0;
+    std::map<int32_t, WriteAheadJournal::ConditionRow> conditions;
+    std::map<int32_t, WriteAheadJournal::RuleRow> rules;
+    int32_t orderLid = 0, requestId = 0, conditionId = 0, ruleId = 0;
     bool anyRequestId = false;
     size_t stale = 0;
     for (const WriteAheadJournal::LeftFile& file : files) {
@@ -118,25 +93,48 @@ uint64_t LocalData::replayJournal() {
                        file.parsed.records.size());
         }
         const uint64_t generation = generationOfPath(file.path);
-        const bool rootsStale = generation <= rootsFolded, splsStale = generation <= splsFolded;
+        const bool rootsStale = generation <= rootsFolded, splsStale = generation <= splsFolded,
+                   conditionsStale = generation <= conditionsFolded, rulesStale = generation <= rulesFolded;
         for (const WriteAheadJournal::Record& record : file.parsed.records) {
-            if (rootsStale) stale += record.roots.size();
-            if (splsStale) stale += record.spls.size();
             // Their counters too: the database's are newer.
-            for (const WriteAheadJournal::RootRow& row : rootsStale ? kNoRoots : record.roots) {
-                orderLid = std::max(orderLid, row.orderLid);
-                // Request ids start at a random seed and may be negative: the
-                // newest record's counter is the one in force.
-                requestId = row.requestId;
-                anyRequestId = true;
-                roots[row.id] = row;
+            if (rootsStale) {
+                stale += record.roots.size();
+            } else {
+                for (const WriteAheadJournal::RootRow& row : record.roots) {
+                    orderLid = std::max(orderLid, row.orderLid);
+                    // Request ids start at a random seed and may be negative:
+                    // the newest record's counter is the one in force.
+                    requestId = row.requestId;
+                    anyRequestId = true;
+                    roots[row.id] = row;
+                }
             }
-            for (const WriteAheadJournal::SplRow& row : splsStale ? kNoSpls : record.spls)
-                spls[{row.accId, row.tradeCode, row.posDirection, row.hedgeType}] = row;
+            if (splsStale) {
+                stale += record.spls.size();
+            } else {
+                for (const WriteAheadJournal::SplRow& row : record.spls)
+                    spls[{row.accId, row.tradeCode, row.posDirection, row.hedgeType}] = row;
+            }
+            if (conditionsStale) {
+                stale += record.conditions.size();
+            } else {
+                for (const WriteAheadJournal::ConditionRow& row : record.conditions) {
+                    conditionId = std::max(conditionId, row.counter);
+                    conditions[row.id] = row;
+                }
+            }
+            if (rulesStale) {
+                stale += record.rules.size();
+            } else {
+                for (const WriteAheadJournal::RuleRow& row : record.rules) {
+                    ruleId = std::max(ruleId, row.counter);
+                    rules[row.id] = row;
+                }
+            }
         }
     }
     if (stale != 0) VXLOG_INFO("journal: {} rows older than the database's left out", stale);
-    if (roots.empty() && spls.empty()) {
+    if (roots.empty() && spls.empty() && conditions.empty() && rules.empty()) {
         journal_->removeLeft(files);
         return folded;
     }
@@ -144,9 +142,12 @@ uint64_t LocalData::replayJournal() {
         VXLOG_ERR("journal: not replayed, the database is busy; kept for the next start");
         return folded;
     }
-    DBSqlite insertOrder(db_), insertSpl(db_), counter(db_);
+    DBSqlite insertOrder(db_), insertSpl(db_), insertCondition(db_), insertRule(db_), deleteRule(db_), counter(db_);
     bool ok = insertOrder.load("INSERT OR REPLACE INTO ORDERS (ID,TRADINGDAY,ACCID,JSON) VALUES (?,?,?,?);") &&
               insertSpl.load("INSERT OR REPLACE INTO STOP_PROFIT_LOSS (ACCID,TRADECODE,POSDIRTYPE,HEDGETYPE,JSON,DELETED) VALUES (?,?,?,?,?,?);") &&
+              insertCondition.load("INSERT OR REPLACE INTO CONDITIONS_v1 (ID,TRADINGDAY,JSON,ALWAYS,FINISHED,DELETED) VALUES (?,?,?,?,?,?);") &&
+              insertRule.load("INSERT OR REPLACE INTO RULES (ID,JSON) VALUES (?,?);") &&
+              deleteRule.load("UPDATE RULES SET DELETED = TRUE WHERE ID = ?;") &&
               counter.load("INSERT INTO PARAMS (NAME, INT0) VALUES (?, ?) ON CONFLICT(NAME) DO UPDATE SET INT0 = "
                            "CASE WHEN ?3 THEN MAX(COALESCE(INT0, excluded.INT0), excluded.INT0) ELSE excluded.INT0 END;");
     for (auto it = roots.begin(); ok && it != roots.end(); ++it) {
@@ -164,25 +165,40 @@ uint64_t LocalData::replayJournal() {
              insertSpl.bind(5, row.deleted) && insertSpl.step() == SQLITE_DONE;
         insertSpl.reset();
     }
+    for (auto it = conditions.begin(); ok && it != conditions.end(); ++it) {
+        const WriteAheadJournal::ConditionRow& row = it->second;
+        ok = insertCondition.bind(0, row.id) && insertCondition.bind(1, row.tradingDay) &&
+             insertCondition.bind(2, row.json.c_str()) && insertCondition.bind(3, row.always) &&
+             insertCondition.bind(4, row.finished) && insertCondition.bind(5, row.deleted) &&
+             insertCondition.step() == SQLITE_DONE;
+        insertCondition.reset();
+    }
+    for (auto it = rules.begin(); ok && it != rules.end(); ++it) {
+        const WriteAheadJournal::RuleRow& row = it->second;
+        DBSqlite& statement = row.deleted ? deleteRule : insertRule;
+        ok = statement.bind(0, row.id) && (row.deleted || statement.bind(1, row.json.c_str())) &&
+             statement.step() == SQLITE_DONE;
+        statement.reset();
+    }
     // The counters never go back: ids handed out before the kill stay taken.
-    if (ok && !roots.empty()) {
-        ok = counter.bind(0, "OrderLID") && counter.bind(1, orderLid) && counter.bind(2, true) &&
+    const auto raise = [&](const char* name, int32_t value, bool atLeast) {
+        ok = counter.bind(0, name) && counter.bind(1, value) && counter.bind(2, atLeast) &&
              counter.step() == SQLITE_DONE;
         counter.reset();
-    }
-    if (ok && anyRequestId) {
-        ok = counter.bind(0, "RequestID") && counter.bind(1, requestId) && counter.bind(2, false) &&
-             counter.step() == SQLITE_DONE;
-        counter.reset();
-    }
+    };
+    if (ok && !roots.empty()) raise("OrderLID", orderLid, true);
+    if (ok && anyRequestId) raise("RequestID", requestId, false);
+    if (ok && !conditions.empty()) raise("ConditionID", conditionId, true);
+    if (ok && !rules.empty()) raise("RuleID", ruleId, true);
     if (!ok) {
         VXLOG_ERR("journal: a row failed, nothing replayed; kept for the next start");
         rollback();
         return folded;
     }
     if (!commit()) return folded;
-    VXLOG_INFO("journal: {} root orders and {} watchers replayed from {} files", roots.size(), spls.size(),
-               files.size());
+    VXLOG_INFO("journal: {} root orders, {} watchers, {} condition orders and {} rule templates replayed from {} "
+               "files",
+               roots.size(), spls.size(), conditions.size(), rules.size(), files.size());
     journal_->removeLeft(files);
     return folded;
 }

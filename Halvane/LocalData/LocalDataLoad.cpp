@@ -1,9 +1,11 @@
 // The start-up loaders: one SELECT each, rows marked DELETED skipped, each row
-// handed to its owner's constructor or loader. They keep and queue nothing.
+// handed to its owner's constructor or loader. They keep and queue nothing;
+// what was written ahead and not folded yet is folded before they read.
 
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
+#include <mutex>
 #include <sqlite3.h>
 
 #include "Halvane/LocalData/LocalData.h"
@@ -33,6 +35,12 @@ std::string textOf(DBSqlite& stmt, int column) {
 void LocalData::readJsonRows(const char* sql, int jsonColumn, const std::function<bool(DBSqlite&)>& bind,
                              const RowFn& row) {
     if (!db_) VX_ASSERT_FAIL();
+    {
+        // A read sees every early write: what only the journal holds yet is
+        // folded in first.
+        const std::lock_guard<std::mutex> fold(saveMutex_);
+        saveJournalled_internal();
+    }
     DBSqlite stmt(db_);
     if (!stmt.load(sql)) return;
     if (bind && !bind(stmt)) return;
@@ -181,6 +189,11 @@ std::optional<int32_t> LocalData::loadOptionalCounter(const char* sql) {
     if (!db_) {
         VX_ASSERT_FAIL();
         return std::nullopt;
+    }
+    {
+        // The counters written ahead with their objects, as readJsonRows.
+        const std::lock_guard<std::mutex> fold(saveMutex_);
+        saveJournalled_internal();
     }
     DBSqlite stmt(db_);
     if (!stmt.load(sql) || stmt.step() != SQLITE_ROW) return std::nullopt;

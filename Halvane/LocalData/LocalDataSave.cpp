@@ -13,6 +13,7 @@
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/LocalData/LocalIds.h"
 #include "Halvane/LocalData/RowJson.h"
+#include "Halvane/LocalData/WriteAheadJournal.h"
 #include "Halvane/Logs/TradingDay.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -48,19 +49,65 @@ bool writeRuleRow(DBSqlite& insert, DBSqlite& update, const std::shared_ptr<Stor
     return stepDone(insert, insert.bind(0, r->getID()) && insert.bind(1, json.c_str()));
 }
 
+// Batches that did not commit everything they took, on this thread: the
+// writers of condition orders and templates report nothing, and the fold
+// must know whether the records it removes are in the database.
+thread_local uint64_t t_batchesFailed = 0;
+
+// Whether a condition order is finished, read under its own lock.
+bool finishedOf(const StoredCondition& c) {
+    std::shared_lock<std::shared_mutex> lock(c.ruleLock());
+    return c.getState() == StoredCondition::kStateStopped;
+}
+
+// The record's buffer of the early write, kept per thread.
+thread_local std::string t_framedNow;
+
+// The early write's objects as one journal record, with the id counters of
+// their kinds; empty when a row has no JSON form.
+std::string* journalRecordOf(const LocalData::Now& objects) {
+    std::string& framed = t_framedNow;
+    framed.clear();
+    WriteAheadJournal::Encoder record(framed);
+    for (const std::shared_ptr<StoredRule>& r : objects.rules) {
+        if (!r) continue;
+        record.rule(r->getID(), LocalIds::RuleID.load(), r->isDeleted());
+        if (r->isDeleted()) record.jsonText(std::string_view());
+        else if (!record.json([&](std::string& out) {
+                     return localdata::appendRowJson([&](JObjMut& obj) { r->save(obj); }, out);
+                 }))
+            return nullptr;
+    }
+    for (const std::shared_ptr<StoredCondition>& c : objects.conditions) {
+        if (!c) continue;
+        const bool finished = finishedOf(*c);
+        record.condition(c->getID(), c->getTradingDay(), LocalIds::ConditionID.load(),
+                         c->getValidity() == StoredCondition::kValidityAlways, finished, c->isDeleted());
+        if (!record.json([&](std::string& out) {
+                return localdata::appendRowJson([&](JObjMut& obj) { c->save(obj); }, out);
+            }))
+            return nullptr;
+    }
+    record.finish();
+    return &framed;
+}
+
+// Takes `objects` back out of `pending`, leaving the rest queued.
+template <class Pending, class Objects>
+void unqueue(Pending& pending, const Objects& objects) {
+    auto taken = pending.take();
+    for (const auto& o : objects) taken.erase(o);
+    pending.requeue(taken);
+}
+
 // One condition order's row, its state read under its own lock.
 bool writeConditionRow(DBSqlite& insert, const std::shared_ptr<StoredCondition>& c) {
     std::string json;
     if (!jsonOf([&](JObjMut& obj) { c->save(obj); }, json)) return false;
-    bool finished = false;
-    {
-        std::shared_lock<std::shared_mutex> lock(c->ruleLock());
-        finished = c->getState() == StoredCondition::kStateStopped;
-    }
     return stepDone(insert, insert.bind(0, c->getID()) && insert.bind(1, c->getTradingDay()) &&
                                 insert.bind(2, json.c_str()) &&
                                 insert.bind(3, c->getValidity() == StoredCondition::kValidityAlways) &&
-                                insert.bind(4, finished) && insert.bind(5, c->isDeleted()));
+                                insert.bind(4, finishedOf(*c)) && insert.bind(5, c->isDeleted()));
 }
 
 constexpr const char* kInsertRule = "INSERT OR REPLACE INTO RULES (ID,JSON) VALUES (?,?);";
@@ -166,28 +213,62 @@ bool LocalData::runBatch(const char* writer, Pending& pending, Before&& before, 
                          WriteOne&& writeOne) {
     auto taken = pending.take();
     if (taken.empty()) return true;
-    if (!db_) {
-        VXLOG_ERR("{}: no database, {} objects not saved", writer, taken.size());
-        return false;
+    const bool ok = [&] {
+        if (!db_) {
+            VXLOG_ERR("{}: no database, {} objects not saved", writer, taken.size());
+            return false;
+        }
+        if (!begin()) {
+            pending.requeue(taken);
+            return false;
+        }
+        before();
+        std::vector<typename decltype(taken)::value_type> failed;
+        const bool alive = writeRows(writer, taken, failed, writeOne);
+        if (alive) after();
+        if (!alive || !commit()) {
+            pending.requeue(taken);
+            return false;
+        }
+        if (!failed.empty()) {
+            VXLOG_WARN("{}: {} rows failed, queued again", writer, failed.size());
+            pending.requeue(failed);
+            return false;
+        }
+        return true;
+    }();
+    if (!ok) ++t_batchesFailed;
+    return ok;
+}
+
+void LocalData::saveJournalled_internal() {
+    // Records written before the rotation belong to objects queued before
+    // it, so the writers below take them all.
+    const uint64_t folded = journal_ ? journal_->rotate() : 0;
+    const uint64_t failedBefore = t_batchesFailed;
+    const bool rootsQueued = orders_.size() != 0, splsQueued = spls_.size() != 0,
+               rulesQueued = rules_.size() != 0, conditionsQueued = conditions_.size() != 0;
+    const bool orders = saveOrders(folded);
+    const bool spls = saveSPLs(folded);
+    // The early write's condition orders and templates, journalled too.
+    saveRules(folded);
+    saveConditions(folded);
+    if (folded == 0 || !orders || !spls || t_batchesFailed != failedBefore) return;
+    // A writer with nothing queued wrote no mark: earlier saves committed the
+    // rows of every record folded here.
+    if (!rootsQueued || !splsQueued || !rulesQueued || !conditionsQueued) {
+        if (!begin()) return;
+        const bool marked = (rootsQueued || writeFolded("WalRootsFolded", folded)) &&
+                            (splsQueued || writeFolded("WalSPLsFolded", folded)) &&
+                            (rulesQueued || writeFolded("WalRulesFolded", folded)) &&
+                            (conditionsQueued || writeFolded("WalConditionsFolded", folded));
+        if (!marked) {
+            rollback();
+            return;
+        }
+        if (!commit()) return;
     }
-    if (!begin()) {
-        pending.requeue(taken);
-        return false;
-    }
-    before();
-    std::vector<typename decltype(taken)::value_type> failed;
-    const bool alive = writeRows(writer, taken, failed, writeOne);
-    if (alive) after();
-    if (!alive || !commit()) {
-        pending.requeue(taken);
-        return false;
-    }
-    if (!failed.empty()) {
-        VXLOG_WARN("{}: {} rows failed, queued again", writer, failed.size());
-        pending.requeue(failed);
-        return false;
-    }
-    return true;
+    journal_->dropUpTo(folded);
 }
 
 bool LocalData::saveOrders(uint64_t foldedJournal) {
@@ -247,16 +328,24 @@ void LocalData::saveArbDPosInfos() {
         });
 }
 
-void LocalData::saveRules() {
+void LocalData::saveRules(uint64_t foldedJournal) {
     DBSqlite insert(db_), update(db_);
     bool prepared = false;
+    bool allWritten = true;
     runBatch(
         "LocalData::saveRules", rules_,
         [&] {
             writeCounter("RuleID", LocalIds::RuleID.load());
             prepared = insert.load(kInsertRule) && update.load(kDeleteRule);
         },
-        [] {}, [&](const std::shared_ptr<StoredRule>& r) { return prepared && writeRuleRow(insert, update, r); });
+        [&] {
+            if (foldedJournal != 0 && allWritten) writeFolded("WalRulesFolded", foldedJournal);
+        },
+        [&](const std::shared_ptr<StoredRule>& r) {
+            const bool written = prepared && writeRuleRow(insert, update, r);
+            allWritten = allWritten && written;
+            return written;
+        });
 }
 
 void LocalData::saveArbCodes() {
@@ -306,16 +395,24 @@ void LocalData::saveBlocks() {
         });
 }
 
-void LocalData::saveConditions() {
+void LocalData::saveConditions(uint64_t foldedJournal) {
     DBSqlite insert(db_);
     bool prepared = false;
+    bool allWritten = true;
     runBatch(
         "LocalData::saveConditions", conditions_,
         [&] {
             writeCounter("ConditionID", LocalIds::ConditionID.load());
             prepared = insert.load(kInsertCondition);
         },
-        [] {}, [&](const std::shared_ptr<StoredCondition>& c) { return prepared && writeConditionRow(insert, c); });
+        [&] {
+            if (foldedJournal != 0 && allWritten) writeFolded("WalConditionsFolded", foldedJournal);
+        },
+        [&](const std::shared_ptr<StoredCondition>& c) {
+            const bool written = prepared && writeConditionRow(insert, c);
+            allWritten = allWritten && written;
+            return written;
+        });
 }
 
 bool LocalData::saveSPLs(uint64_t foldedJournal) {
@@ -450,13 +547,42 @@ void LocalData::saveAccs() {
 
 bool LocalData::saveNow(const Now& objects) {
     if (objects.conditions.empty() && objects.rules.empty()) return true;
+    // Written ahead as an order's tree is: one record handed to the system
+    // (a kill after it keeps the objects), the rows folded in by the early
+    // write on the store's timer thread. Queued before the record, so that
+    // a fold that removes the record takes them.
+    const bool queued = journal_ && journal_->isOpen();
+    if (queued) {
+        for (const auto& c : objects.conditions)
+            if (c) conditions_.add(c);
+        for (const auto& r : objects.rules)
+            if (r) rules_.add(r);
+        if (std::string* framed = journalRecordOf(objects); framed && journal_->append(*framed)) {
+            armSoonTimer();
+            return true;
+        }
+        VXLOG_WARN("LocalData::saveNow: not journalled; {} objects written at once",
+                   objects.conditions.size() + objects.rules.size());
+    }
     std::lock_guard<std::mutex> guard(saveMutex_);
+    // Not written: taken back out, as if never queued (a fold that took them
+    // meanwhile may have written them, which only a failing database after
+    // a failing journal can make differ from what the caller is told).
+    const auto unqueueAll = [&] {
+        if (!queued) return;
+        unqueue(conditions_, objects.conditions);
+        unqueue(rules_, objects.rules);
+    };
     if (!db_) {
         VXLOG_ERR("LocalData::saveNow: no database, {} objects not saved",
                   objects.conditions.size() + objects.rules.size());
+        unqueueAll();
         return false;
     }
-    if (!begin()) return false;
+    if (!begin()) {
+        unqueueAll();
+        return false;
+    }
     // Any failure undoes the whole write: what the user hears is all or nothing.
     bool ok = true;
     if (!objects.rules.empty()) {
@@ -479,7 +605,10 @@ bool LocalData::saveNow(const Now& objects) {
         VXLOG_ERR("LocalData::saveNow: a row failed, nothing of {} objects written",
                   objects.conditions.size() + objects.rules.size());
         rollback();
+        unqueueAll();
         return false;
     }
-    return commit();
+    if (commit()) return true;
+    unqueueAll();
+    return false;
 }

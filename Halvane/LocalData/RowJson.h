@@ -6,6 +6,7 @@
 
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/Json/JValueMut.h"
+#include "VXUtility/Json/JsonNode.h"
 
 namespace localdata {
 
@@ -19,6 +20,16 @@ bool rowJson(Save&& save, std::string& out) {
     if (!text.isValid()) return false;
     out = text.text();
     return true;
+}
+
+// The same text appended to `out`, without a copy of its own: a journal
+// record is built in one kept buffer. False (`out` as it was) on failure.
+template <class Save>
+bool appendRowJson(Save&& save, std::string& out) {
+    JDocMut doc;
+    doc.create();
+    save(static_cast<JObjMut&>(doc));
+    return vxjson::append(static_cast<const JsonMutBase&>(doc).node(), out);
 }
 
 }  // namespace localdata

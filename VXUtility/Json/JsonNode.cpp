@@ -374,7 +374,8 @@ using WriterOf = rapidjson::Writer<Stream, rapidjson::UTF8<>, rapidjson::UTF8<>,
                                    rapidjson::kWriteValidateEncodingFlag>;
 using Writer = WriterOf<rapidjson::StringBuffer>;
 
-// Output streams of writeExact: one counts, one appends to reserved room.
+// Output streams of writeExact (one counts, one appends to reserved room)
+// and of append.
 struct CountStream {
     using Ch = char;
     void Put(char) { ++count; }
@@ -455,6 +456,19 @@ bool writeExact(const Node* root, std::string& out) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool append(const Node* root, std::string& out) {
+    if (!root) return false;
+    const size_t before = out.size();
+    try {
+        AppendStream appender{out};
+        WriterOf<AppendStream> writer(appender);
+        if (emit(writer, root, 0) && writer.IsComplete()) return true;
+    } catch (const std::exception&) {
+    }
+    out.resize(before);
+    return false;
 }
 
 }  // namespace vxjson

@@ -130,5 +130,8 @@ bool write(const Node* root, std::string& out);
 // measured first), so no copy of it is left behind in freed memory: for texts
 // holding secrets, which the caller wipes.
 bool writeExact(const Node* root, std::string& out);
+// The same text as write, appended to `out` in place (no buffer of its own):
+// for records built in a kept buffer. On failure `out` is as it was.
+bool append(const Node* root, std::string& out);
 
 }  // namespace vxjson

@@ -138,13 +138,21 @@ OrderKey OrderInfos::getFirstRevocableOrderKey(const CodeKey& code) const {
 
 std::vector<OrderInfoPtr> OrderInfos::getCloseOrderInfos(const PosKey& pos) const {
     const std::string code = pos.getTradeCode();
+    // The walk passes the day's resting closes of every instrument: an order
+    // on the position's own (interned) key matches at once, the others
+    // compare their code in place instead of making a text of it each.
+    const CodeKeyBase* own = pos.code.get();
     std::shared_lock lock(lock_);
     std::vector<OrderInfoPtr> out;
     for (auto it = revocableCloses_.rbegin(); it != revocableCloses_.rend(); ++it) {
         const OrderInfoPtr& o = *it;
         if (o->hedgeFlag != static_cast<char>(pos.hedge)) continue;
         const char closedSide = o->direction == '1' ? '0' : '1';
-        if (closedSide != static_cast<char>(pos.direction) || tradeCodeOf(o->codeKey) != code) continue;
+        if (closedSide != static_cast<char>(pos.direction)) continue;
+        if (o->codeKey.get() != own) {
+            const TradeCodeKey* trade = o->codeKey.asTradeCodeKey();
+            if (trade ? trade->text() != code : tradeCodeOf(o->codeKey) != code) continue;
+        }
         out.push_back(o);
     }
     return out;

@@ -1,8 +1,10 @@
-// The early write: what the user is told was taken is on disk when saveNow
-// returns, with its counters, all or nothing: a full disk writes none of it
-// and queues none of it, a kill in the middle of it leaves each write whole or
-// absent, and early writes from several threads beside the periodic write
-// all land.
+// The early write: what the user is told was taken outlives a kill of the
+// process when saveNow returns, with its counters (written ahead to the
+// journal, folded in by the store's timer), all or nothing: without a journal
+// a full disk writes none of it and queues none of it, with one it waits in
+// the journal for room; a kill in the middle of the fold's commit loses no
+// write that was reported, and early writes from several threads beside the
+// periodic write all land.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +15,14 @@
 #include <chrono>
 #include <csignal>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Halvane/LocalData/LocalIds.h"
+#include "Halvane/LocalData/WriteAheadJournal.h"
 #include "Include/VXFunctions.h"
 #include "LocalDataTestSupport.h"
 #include "TestOwners.h"
@@ -54,9 +58,10 @@ protected:
     }
 };
 
-// Read by another connection right after the call, before any periodic
-// write: the rows, the deleted template's mark and both counters.
-TEST_F(EarlyWriteTest, IsOnDiskWhenItReturnsWithTheCounters) {
+// Ended right after the call without any save (the store's end writes
+// nothing): the next start has the rows, the deleted template's mark and both
+// counters.
+TEST_F(EarlyWriteTest, OutlivesTheProcessWhenItReturnsWithTheCounters) {
     auto store = open();
     rawExec("INSERT INTO RULES (ID,JSON) VALUES (3,'{\"id\":3}')");
     LocalIds::ConditionID.store(7);
@@ -66,19 +71,43 @@ TEST_F(EarlyWriteTest, IsOnDiskWhenItReturnsWithTheCounters) {
     auto removed = std::make_shared<TestRule>(3, 1.0);
     removed->deleted = true;
     ASSERT_TRUE(store->saveNow(batch({cond}, {added, removed})));
+    store.reset();
+    store = open();
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM CONDITIONS_v1 WHERE ID = 7 AND DELETED = 0"), 1);
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM RULES WHERE ID = 4 AND DELETED = 0"), 1);
     EXPECT_EQ(queryInt("SELECT DELETED FROM RULES WHERE ID = 3"), 1);
     EXPECT_EQ(counter("ConditionID"), 7);
     EXPECT_EQ(counter("RuleID"), 4);
-    EXPECT_EQ(store->pendingCount(), 0u) << "nothing is left for the periodic write";
     EXPECT_TRUE(store->saveNow(batch({}, {}))) << "an empty write has nothing to fail";
 }
 
-// The disk is full (the store may grow no further): the template that would
-// fit is not written either, no counter moves, nothing is queued, and the
-// caller hears false. With room again the same write goes through.
+// A store whose journal cannot be laid out (files may not grow to its size)
+// writes early into the database at once, as before the journal.
+class NoJournal {
+public:
+    NoJournal() {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved_;
+        small.rlim_cur = WriteAheadJournal::kLaidOut / 2;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~NoJournal() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+// The disk is full (the store may grow no further) and there is no journal:
+// the template that would fit is not written either, no counter moves,
+// nothing is queued, and the caller hears false. With room again the same
+// write goes through.
 TEST_F(EarlyWriteTest, AFullDiskWritesNothingOfIt) {
+    const NoJournal noJournal;
     auto store = open();
     LocalIds::ConditionID.store(1);
     LocalIds::RuleID.store(1);
@@ -100,6 +129,28 @@ TEST_F(EarlyWriteTest, AFullDiskWritesNothingOfIt) {
     EXPECT_TRUE(store->saveNow(batch({cond}, {rule})));
     EXPECT_EQ(count("RULES"), 1);
     EXPECT_EQ(count("CONDITIONS_v1"), 1);
+}
+
+// With the journal a full disk does not refuse the early write: it waits in
+// the journal (the fold cannot commit it, so the journal keeps it), and the
+// next start, with room, has it.
+TEST_F(EarlyWriteTest, AFullDiskKeepsTheEarlyWriteInTheJournal) {
+    auto store = open();
+    LocalIds::ConditionID.store(1);
+    LocalIds::RuleID.store(1);
+    const int64_t pages = queryInt("PRAGMA page_count");
+    store->exec(fmt::format("PRAGMA max_page_count = {};", pages).c_str());
+    auto rule = std::make_shared<TestRule>(1, 1.0);
+    auto cond = std::make_shared<TestCondition>(1, kDay);
+    cond->payload.assign(64 * 1024, 'x');
+    EXPECT_TRUE(store->saveNow(batch({cond}, {rule})));
+    store->saveAll();
+    EXPECT_EQ(count("CONDITIONS_v1"), 0) << "the fold could not commit it";
+    store.reset();  // a new connection has no page limit
+    store = open();
+    EXPECT_EQ(count("RULES"), 1);
+    EXPECT_EQ(count("CONDITIONS_v1"), 1);
+    EXPECT_EQ(counter("ConditionID"), 1);
 }
 
 // A row that has no JSON form undoes the rows written before it.
@@ -223,7 +274,8 @@ void arm(int n) { g_ioLeft.store(n); }
 
 // The child: early writes of condition i with rule i and both counters at i,
 // one after another from the stored counter on, each reported once
-// committed, until the shim kills it at its VX_KILL_AT-th write or flush.
+// saveNow returned, until the shim kills it at its VX_KILL_AT-th write or
+// flush: inside a commit of the fold that the early writes ask for.
 class EarlyWriteChild : public StoreTest {};
 
 TEST_F(EarlyWriteChild, WritesUntilKilled) {
@@ -242,9 +294,10 @@ TEST_F(EarlyWriteChild, WritesUntilKilled) {
     }
 }
 
-// Killed inside a write, at a different step of it each time: every write
-// is whole or absent. Rows and counters agree, nothing reported is missing,
-// and the next child goes on where the file says.
+// Killed inside the fold's commit, at a different step of it each time: the
+// next start has every reported write (at most the one under way beside
+// them), rows and counters agree, and the next child goes on where the file
+// says.
 TEST_F(EarlyWriteTest, AKillWithinAWriteLeavesItWholeOrAbsent) {
     int lastReported = 0;
     for (const int killAt : {23, 40, 57, 71, 94}) {
@@ -261,7 +314,9 @@ TEST_F(EarlyWriteTest, AKillWithinAWriteLeavesItWholeOrAbsent) {
         EXPECT_EQ(store->loadConditionID(), store->loadRuleID());
         store.reset();
         const int64_t last = std::max<int64_t>(counter("ConditionID"), 0);
-        EXPECT_EQ(last, lastReported) << "the write cut by the kill is not there";
+        EXPECT_GE(last, lastReported) << "no reported write is lost";
+        EXPECT_LE(last, lastReported + 1) << "only the write under way beside them";
+        lastReported = static_cast<int>(last);
         EXPECT_EQ(count("CONDITIONS_v1"), last);
         EXPECT_EQ(count("RULES"), last);
         EXPECT_EQ(queryInt("SELECT MAX(ID) FROM CONDITIONS_v1"), last);

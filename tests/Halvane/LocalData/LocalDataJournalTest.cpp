@@ -1,13 +1,15 @@
 // The write-ahead journal: a root written ahead is in the database at the next
 // start even when no save ran (the process killed right after), the journal's
 // valid prefix is replayed when its tail is cut, half written or damaged, a
-// replay that runs again changes nothing, the save folds the journal away, a
-// root and its watcher written together come back together, and a kill inside
-// the replay leaves the journal for the next start to replay whole; files a
-// save folded but did not remove never bring older rows back.
+// file used again replays only its own records, a replay that runs again
+// changes nothing, the save folds the journal away, a root and its watcher
+// written together come back together, and a kill inside the replay, or while
+// sends and folds run side by side, loses nothing; files a save folded but did
+// not remove never bring older rows back.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -42,9 +44,9 @@ WriteAheadJournal::Record rootRecord(int32_t id, const std::string& payload, int
     return record;
 }
 
-std::string fileOf(const std::vector<WriteAheadJournal::Record>& records) {
-    std::string bytes(WriteAheadJournal::kHeader);
-    for (const auto& r : records) WriteAheadJournal::encode(r, bytes);
+std::string fileOf(const std::vector<WriteAheadJournal::Record>& records, uint64_t generation = 1) {
+    std::string bytes = WriteAheadJournal::header(generation);
+    for (const auto& r : records) WriteAheadJournal::encode(r, bytes, generation);
     return bytes;
 }
 
@@ -54,12 +56,18 @@ protected:
     void writeFile(const std::string& path, const std::string& bytes) const {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
-    // The journal files in the folder, with their sizes.
-    std::vector<std::pair<std::string, uintmax_t>> walFiles() const {
-        std::vector<std::pair<std::string, uintmax_t>> files;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            if (e.path().filename().string().rfind("local.wal.", 0) == 0)
-                files.emplace_back(e.path().filename().string(), e.file_size());
+    // The journal files in the folder (the spare aside), with the number of
+    // records each holds.
+    std::vector<std::pair<std::string, size_t>> walFiles() const {
+        std::vector<std::pair<std::string, size_t>> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("local.wal.", 0) != 0 || name == "local.wal.spare") continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            files.emplace_back(name, WriteAheadJournal::parse(bytes).records.size());
+        }
+        std::sort(files.begin(), files.end());
         return files;
     }
     std::string payloadOf(int32_t id) const {
@@ -97,7 +105,7 @@ TEST_F(JournalTest, ARootWrittenAheadIsThereAfterAnEndWithoutSave) {
     EXPECT_EQ(queryInt("SELECT ACCID FROM ORDERS WHERE ID = 7"), 1);
     const auto files = walFiles();
     ASSERT_EQ(files.size(), 1u) << "only the new run's file";
-    EXPECT_EQ(files[0].second, WriteAheadJournal::kHeader.size());
+    EXPECT_EQ(files[0].second, 0u);
 }
 
 // What a file holds after its tail was lost: the records before it are
@@ -135,10 +143,10 @@ TEST_F(JournalTest, TheValidPrefixOfACutOrDamagedFileIsReplayed) {
         ASSERT_TRUE(store->isOpen());
         EXPECT_EQ(std::max<int64_t>(orders(), 0), static_cast<int64_t>(c.present.size()));
         for (const int32_t id : c.present) EXPECT_EQ(payloadOf(id), std::string(1, static_cast<char>('a' + id - 1)));
-        // The replayed file is removed; the new run's one holds its header only.
+        // The replayed file is removed; the new run's one holds no record.
         const auto files = walFiles();
         ASSERT_EQ(files.size(), 1u);
-        EXPECT_EQ(files[0].second, WriteAheadJournal::kHeader.size());
+        EXPECT_EQ(files[0].second, 0u);
     }
 }
 
@@ -147,9 +155,9 @@ TEST_F(JournalTest, TheValidPrefixOfACutOrDamagedFileIsReplayed) {
 // reported by the start that replays the prefix before it, and by no later
 // one.
 TEST_F(JournalTest, TheNewestVersionOverTheFilesAppliesAndACutTailIsReportedOnce) {
-    writeFile(walPath(9), fileOf({rootRecord(4, "old"), rootRecord(5, "first")}));
-    const std::string tenth = fileOf({rootRecord(4, "new")});
-    writeFile(walPath(10), tenth + fileOf({rootRecord(5, "lost")}).substr(WriteAheadJournal::kHeader.size(), 12));
+    writeFile(walPath(9), fileOf({rootRecord(4, "old"), rootRecord(5, "first")}, 9));
+    const std::string tenth = fileOf({rootRecord(4, "new")}, 10);
+    writeFile(walPath(10), tenth + fileOf({rootRecord(5, "lost")}, 10).substr(WriteAheadJournal::kHeaderSize, 12));
     {
         vxtest::LogCapture log;
         open().reset();
@@ -173,9 +181,69 @@ TEST(JournalParse, EveryCutKeepsTheWholeRecordsBeforeIt) {
         const size_t expected = cut == whole.size() ? 2 : cut >= oneEnd ? 1 : 0;
         EXPECT_EQ(parsed.records.size(), expected) << cut;
         EXPECT_EQ(parsed.problem.empty(), cut == 0 || cut == oneEnd || cut == whole.size() ||
-                                              cut == WriteAheadJournal::kHeader.size())
+                                              cut == WriteAheadJournal::kHeaderSize)
             << cut;
     }
+}
+
+// A file laid out or used before: after its own records come zeros or the
+// records of an earlier generation, which are not its own and end the reading
+// without a problem; a record of its own damaged there is still reported.
+TEST(JournalParse, AFileUsedAgainReadsOnlyItsOwnRecords) {
+    const std::string earlier = fileOf({rootRecord(1, "old"), rootRecord(2, "old"), rootRecord(3, "old")}, 4);
+    std::string reused = fileOf({rootRecord(5, "new")}, 6);
+    const size_t ownEnd = reused.size();
+    reused += earlier.substr(reused.size());
+    std::string laidOut = fileOf({rootRecord(5, "new")}, 6) + std::string(4096, '\0');
+    std::string ownDamaged = fileOf({rootRecord(5, "new"), rootRecord(6, "new")}, 6) + std::string(64, '\0');
+    ownDamaged[ownEnd + 20] ^= 0x01;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t records;
+        bool problem;
+    };
+    const std::vector<Case> cases = {
+        {"an earlier generation's records after its own", reused, 1, false},
+        {"zeros after its own", laidOut, 1, false},
+        {"a header cleared (a spare)", std::string(WriteAheadJournal::kHeaderSize, '\0') + earlier.substr(16), 0, false},
+        {"its own second record damaged", ownDamaged, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto parsed = WriteAheadJournal::parse(c.bytes);
+        EXPECT_EQ(parsed.records.size(), c.records);
+        EXPECT_EQ(!parsed.problem.empty(), c.problem) << parsed.problem;
+        if (c.records == 1) EXPECT_EQ(parsed.records[0].roots[0].id, 5);
+    }
+}
+
+// Folds take the spare and keep the folded file as the next spare, so a
+// file holds records of earlier generations behind its own: none of them is
+// replayed over the newer row the save wrote meanwhile.
+TEST_F(JournalTest, AFileUsedAgainReplaysOnlyItsOwnRecords) {
+    {
+        auto store = open();
+        auto a = std::make_shared<TestOrder>(31, 1, std::string(3000, 'o'));
+        auto b = std::make_shared<TestOrder>(32, 1, "b");
+        for (int round = 0; round < 6; ++round) {
+            ASSERT_TRUE(store->writeAhead(a));
+            ASSERT_TRUE(store->writeAhead(b));
+            store->saveAll();
+        }
+        a->payload = "saved";
+        store->addOrderRef(a);
+        store->saveAll();
+        ASSERT_EQ(payloadOf(31), "saved");
+        auto c = std::make_shared<TestOrder>(33, 1, "c");
+        ASSERT_TRUE(store->writeAhead(c));
+    }  // no save
+    auto store = open();
+    EXPECT_EQ(payloadOf(31), "saved") << "an earlier record of it is not replayed";
+    EXPECT_EQ(payloadOf(33), "c");
+    const auto files = walFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].second, 0u);
 }
 
 // A replay cut short after its commit (the files not yet removed) runs again
@@ -206,12 +274,12 @@ TEST_F(JournalTest, TheSaveFoldsTheJournal) {
     EXPECT_EQ(payloadOf(11), "a");
     auto files = walFiles();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].second, WriteAheadJournal::kHeader.size()) << "the folded file is gone";
+    EXPECT_EQ(files[0].second, 0u) << "the folded file is gone";
     a->payload = "b";
     ASSERT_TRUE(store->writeAhead(a));
     files = walFiles();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_GT(files[0].second, WriteAheadJournal::kHeader.size());
+    EXPECT_EQ(files[0].second, 1u);
     store.reset();  // no save
     open().reset();
     EXPECT_EQ(payloadOf(11), "b");
@@ -284,7 +352,9 @@ TEST_F(JournalTest, FilesASaveFoldedButLeftNeverOverwriteItsRows) {
 }
 
 // The child: roots written ahead one after another, each reported once the
-// write returned, until the parent kills it.
+// write returned and followed by the early save a send asks for (so the
+// store's timer folds, takes the spare and recycles files meanwhile), until
+// the parent kills it.
 class JournalChild : public StoreTest {};
 
 TEST_F(JournalChild, WritesAheadUntilKilled) {
@@ -295,11 +365,12 @@ TEST_F(JournalChild, WritesAheadUntilKilled) {
         auto root = std::make_shared<TestOrder>(i, 1, std::string(200 + i % 300, 'k'));
         ASSERT_TRUE(store.writeAhead(root));
         vxtest::child::report(std::to_string(i));
+        store.saveOrderSoon(root);
     }
 }
 
-// Killed while it writes ahead: every root it reported is there at the next
-// start, whatever the save timer had done.
+// Killed while it writes ahead and folds: every root it reported is there at
+// the next start, with its newest text, whatever the folds had done.
 TEST_F(JournalTest, AKillWhileWritingAheadLosesNothingReported) {
     vxtest::ChildProcess child("JournalChild.WritesAheadUntilKilled", {{"VX_DATA", dir.str()}});
     ASSERT_TRUE(child.started());

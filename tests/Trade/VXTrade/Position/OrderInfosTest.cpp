@@ -182,6 +182,8 @@ TEST_F(OrderInfosTest, LookupsByKeyInstrumentAndClosedPosition) {
     orders().onRtnOrder(orderReport({.seq = 5, .direction = '1', .offset = '3'}));
     orders().onRtnOrder(orderReport({.seq = 6, .direction = '1', .offset = '4', .status = '0', .traded = 5}));
     orders().onRtnOrder(orderReport({.seq = 7, .direction = '1', .offset = '1'}));
+    // A resting close of another instrument is not one of this position's.
+    orders().onRtnOrder(orderReport({.seq = 8, .code = "hc2410", .direction = '1', .offset = '1'}));
     orders().onRtnOrder(orderReport({.seq = 5, .direction = '1', .offset = '3', .status = '5'}));
     std::vector<int32_t> keys;
     for (const auto& o : orders().getCloseOrderInfos(PosKey(rb, DirectionType::Buy, HedgeType::Speculation)))

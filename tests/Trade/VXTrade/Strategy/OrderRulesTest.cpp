@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Halvane/LocalData/LocalData.h"
@@ -56,9 +58,17 @@ protected:
         rules = std::make_unique<OrderRules>(store.get());
         return *rules;
     }
-    // The ids of the templates the file holds, not deleted.
+    // The ids of the templates not deleted that a start right now would
+    // load: a copy of the folder as a kill would leave it (the database and
+    // the journal, which the copy's store replays).
     std::vector<int32_t> storedIds() {
-        return store->loadRules([](const JDoc& d) { return d["or1"].toInt(); });
+        const vxtest::TempDir copy;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+            std::filesystem::copy(e.path(), copy.path() / e.path().filename());
+        LocalData afterKill(to_wideFromUtf8(copy.str()));
+        auto ids = afterKill.loadRules([](const JDoc& d) { return d["or1"].toInt(); });
+        afterKill.shutdown();
+        return ids;
     }
 };
 
@@ -137,7 +147,7 @@ TEST_F(OrderRulesTest, TypedListsHoldTheirTypesOrderedByTypeThenName) {
     EXPECT_EQ(list.getTypedRules(OrderRules::kGridRules).size(), 2u);
 }
 
-// Every change is in the file when the call returns (a template that came
+// Every change outlives a kill when the call returns (a template that came
 // back after a kill would ride on the next order with its lock on).
 TEST_F(OrderRulesTest, DeletionGoesByNameFlagsTheRuleAndWritesItUnlessItHasNoId) {
     OrderRules& list = fresh();
@@ -154,7 +164,10 @@ TEST_F(OrderRulesTest, DeletionGoesByNameFlagsTheRuleAndWritesItUnlessItHasNoId)
     EXPECT_EQ(names(list.getRules()), (std::vector<std::wstring>{L"1:S"}));
     EXPECT_EQ(names(list.getTypedRules(OrderRules::kOrderRules)), (std::vector<std::wstring>{L"1:S"}));
     EXPECT_EQ(storedIds(), std::vector<int32_t>{split->getID()});
-    EXPECT_EQ(store->pendingCount(), 0u) << "nothing left for the periodic write";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (store->pendingCount() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(store->pendingCount(), 0u) << "the early write's fold leaves nothing for the periodic write";
     EXPECT_EQ(takeChangedEvents(), 1);
     EXPECT_EQ(asserts.delta(), 0u);
 

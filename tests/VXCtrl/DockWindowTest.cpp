@@ -288,6 +288,100 @@ TEST_F(DockWindowTest, ATearOffHandledAfterItsReleaseEndsWhereTheDragEnded) {
     EXPECT_EQ(wndRect(floating->getHWND()), at);
 }
 
+// A floating window has no frame of the window manager: it is dragged by its top strip
+// (the caption strip naming a one-panel window, or the empty part of a tab strip), which
+// shows the drop targets and docks it back; the layout then holds no floating window.
+TEST_F(DockWindowTest, AFloatingWindowDocksBackByItsTopStrip) {
+    struct Case {
+        const char* name;
+        bool tabs;     // the window holds two tabs, else one panel
+        int32_t x;     // the press, from the strip's left
+    };
+    const Case cases[] = {
+        {"one panel, on its only item", false, 30},
+        {"one panel, beside its item", false, 200},
+        {"two tabs, beside them", true, 260},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadMain(R"({"h":"T","Docks":[{"h":"A","UIBase":{"i":7},"i":101}],"i":102})");
+        VXDockWnd* floating = openFloating(L"x", {1200, 100, 1500, 300});
+        if (c.tabs) {
+            floating->dock()->tree().addTabDock(std::make_unique<VXDockLayout>(L"y", new __NewLife<Panel>()));
+            floating->dock()->rebuild();
+        }
+        HWND h = floating->getHWND();
+        VXUIDock::DockTabStrip* strip = floating->dock()->stripOf(&floating->dock()->tree());
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->getItemText(0), L"x");
+        // The border lies around the strip.
+        EXPECT_GT(strip->getRect().top, 0);
+        const POINT press{strip->getRect().left + c.x, strip->getRect().top + 5};
+        hp->injectMotion(h, press);
+        hp->injectButton(h, NativeButtonKind::Press, 1, press);
+        hp->dispatchPending();
+        EXPECT_EQ(UIPlatform::get().moveLoopWindow(), h);
+        EXPECT_TRUE(floating->isMoving());
+
+        pointerTo(h, centre(screenRect(&area->tree())));
+        ASSERT_NE(nav.centerWnd(), nullptr) << "no drop targets";
+        const RECT cross = wndRect(nav.centerWnd()->getHWND());
+        const RECT leftBar = crossButtons(cross, nav.centerWnd()->rings, 1.0, nav.centerWnd()->centerButton)[0].rect;
+        pointerTo(h, centre(leftBar));
+        EXPECT_EQ(nav.dropKind(), kDropLeft);
+        release(h);
+        settle();
+
+        EXPECT_TRUE(VXDockWnds::getInstance().windows().empty());
+        JDocMut saved;
+        saved.create();
+        JArrMut docks = saved.addArr("DockWnds");
+        VXDockWnds::getInstance().saveLayout(docks);
+        EXPECT_EQ(JsonText(saved).text(), R"({"DockWnds":[]})");
+        ASSERT_EQ(area->tree().kind(), kDockHorz);
+        const std::string tree = saveTree(area->tree());
+        EXPECT_NE(tree.find(R"("h":"x")"), std::string::npos) << tree;
+        EXPECT_EQ(tree.find(R"("h":"y")") != std::string::npos, c.tabs) << tree;
+        area->takeTree();
+    }
+}
+
+// The border of a floating window sizes it: an edge one way, a corner both ways.
+TEST_F(DockWindowTest, AFloatingWindowsBorderSizesIt) {
+    struct Case {
+        const char* name;
+        POINT at;  // client point of the press
+        RECT grown;  // how each edge moves for a drag of (+40, +30)
+    };
+    // The window is 300 × 200; the border 4 wide.
+    const Case cases[] = {
+        {"right edge", {298, 100}, {0, 0, 40, 0}},
+        {"bottom edge", {150, 198}, {0, 0, 0, 30}},
+        {"bottom left corner", {1, 197}, {40, 0, 0, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VXDockWnd* floating = openFloating(L"f", {1200, 100, 1500, 300});
+        HWND h = floating->getHWND();
+        EXPECT_NE(floating->dock()->borderHit(c.at), 0);
+        const RECT before = wndRect(h);
+        hp->injectMotion(h, c.at);
+        hp->injectButton(h, NativeButtonKind::Press, 1, c.at);
+        hp->dispatchPending();
+        POINT to{before.left + c.at.x + 40, before.top + c.at.y + 30};
+        pointerTo(h, to);
+        release(h);
+        const RECT after = wndRect(h);
+        EXPECT_EQ(after.left, before.left + c.grown.left);
+        EXPECT_EQ(after.top, before.top + c.grown.top);
+        EXPECT_EQ(after.right, before.right + c.grown.right);
+        EXPECT_EQ(after.bottom, before.bottom + c.grown.bottom);
+        EXPECT_FALSE(floating->isMoving());
+        floating->postClose();
+        settle();
+    }
+}
+
 // The close button removes the current tab: the last tab of a floating window closes the
 // window; the last tab of the main area leaves it empty, showing the hint.
 TEST_F(DockWindowTest, ClosingLastTabs) {

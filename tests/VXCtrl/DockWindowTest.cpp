@@ -2,11 +2,13 @@
 // dragged by their caption over drop targets and dropped, closing tabs, split bars, and
 // floating windows restored from the layout.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "DockLayoutText.h"
 #include "UITestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/WinDock/VXDockNavigate.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
@@ -380,6 +382,65 @@ TEST_F(DockWindowTest, AFloatingWindowsBorderSizesIt) {
         floating->postClose();
         settle();
     }
+}
+
+// Bad input: a floating window made smaller than its minimum by the program (or the
+// window manager) lays its views out without inverted rects and paints without a
+// record; a border drag past the minimum stops at it.
+TEST_F(DockWindowTest, AFloatingWindowSmallerThanItsMinimum) {
+    VXDockWnd* floating = openFloating(L"f", {1200, 100, 1500, 300});
+    floating->dock()->tree().addBesideDock(std::make_unique<VXDockLayout>(L"g", new __NewLife<Panel>()), kDockHorz, false);
+    floating->dock()->rebuild();
+    HWND h = floating->getHWND();
+    vxtest::AssertCounter asserts;
+    UIPlatform::get().setWindowPos(h, nullptr, 0, 0, 30, 20, SWP_NOMOVE | SWP_NOZORDER);
+    settle();
+    std::function<void(const VXUIBase*)> check = [&](const VXUIBase* v) {
+        const RECT r = v->getRect();
+        EXPECT_LE(r.left, r.right);
+        EXPECT_LE(r.top, r.bottom);
+        for (const VXUIBase* c = v->firstChild(); c; c = c->nextSibling()) check(c);
+    };
+    check(floating->dock());
+    floating->dock()->repaint();
+    settle();
+    EXPECT_EQ(asserts.delta(), 0u);
+
+    UIPlatform::get().setWindowPos(h, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    settle();
+    const RECT before = wndRect(h);
+    const POINT onRight{298, 100};
+    hp->injectMotion(h, onRight);
+    hp->injectButton(h, NativeButtonKind::Press, 1, onRight);
+    hp->dispatchPending();
+    pointerTo(h, {before.left - 200, before.top + 100});
+    release(h);
+    EXPECT_EQ(rectWidth(wndRect(h)), floating->getMinTrackSize().cx);
+    EXPECT_EQ(wndRect(h).left, before.left);
+}
+
+// Bad input: the DPI changes while a floating window is open; its border and caption
+// strip follow the new scale at once.
+TEST_F(DockWindowTest, ADpiChangeWhileAFloatingWindowIsOpen) {
+    VXDockWnd* floating = openFloating(L"f", {1200, 100, 1500, 300});
+    HWND h = floating->getHWND();
+    VXUIDock::DockTabStrip* strip = floating->dock()->stripOf(&floating->dock()->tree());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->getRect().top, 4);
+    EXPECT_EQ(rectHeight(strip->getRect()), 20);
+    vxtest::AssertCounter asserts;
+    RECT suggested{1200, 100, 1650, 400};
+    UIPlatform::get().sendMessage(h, WM_DPICHANGED, 144 | (144 << 16), reinterpret_cast<LPARAM>(&suggested));
+    settle();
+    EXPECT_EQ(floating->getDpiX(), 144u);
+    EXPECT_EQ(wndRect(h), suggested);
+    strip = floating->dock()->stripOf(&floating->dock()->tree());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->getRect().top, 6);
+    EXPECT_EQ(rectHeight(strip->getRect()), 30);
+    EXPECT_EQ(floating->dock()->borderHit({449, 150}), static_cast<int>(HTRIGHT));
+    EXPECT_EQ(floating->dock()->borderHit({443, 150}), 0);
+    EXPECT_EQ(asserts.delta(), 0u);
 }
 
 // The close button removes the current tab: the last tab of a floating window closes the

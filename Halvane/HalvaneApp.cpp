@@ -1,5 +1,6 @@
 #include "Halvane/HalvaneApp.h"
 
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <spawn.h>
 
@@ -12,6 +13,7 @@
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Configure/ServerAddress/QuoteServerAddrs.h"
 #include "Halvane/Frame/MainWnd.h"
+#include "Halvane/HalvaneMain.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
@@ -70,7 +72,7 @@ int HalvaneApp::onInit() {
     readVersions();
     if (!QuoteServerAddrs::getInstance().load()) {
         // The window classes are registered after this step: the system's box.
-        UIPlatform::get().messageBox(kQuoteServersFailedText, L"错误");
+        HalvaneMain::startupBox(kQuoteServersFailedText, HalvaneMain::kErrorCaption);
         stopPipe();
         return kQuoteServersFailed;
     }

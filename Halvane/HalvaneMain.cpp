@@ -79,8 +79,6 @@ void installTradeSettingsOpener() {
     });
 }
 
-// The system's own box, for failures before the toolkit runs.
-void messageBox(const std::wstring& text, const wchar_t* caption) { UIPlatform::get().messageBox(text, caption); }
 
 // Start-up step 11: true when the process must leave (an installation ran,
 // or the update notice ended the program).
@@ -103,7 +101,7 @@ bool loadProfileAndData() {
     const bool cut = formatMaxPath(license, "%s/%s", paths.dirCfgA(), "License") < 0;
     if (cut) VX_ASSERT_FAIL();
     if (cut || !*paths.dirCfgA() || !configs.loadLicense(license)) {
-        messageBox(Configs::kLicenseLoadFailed, kErrorCaption);
+        startupBox(Configs::kLicenseLoadFailed, kErrorCaption);
         return false;
     }
     paths.setUseLocalDataPath(configs.useLocalDataPath);
@@ -113,7 +111,7 @@ bool loadProfileAndData() {
         std::wstring where = configs.useLocalDataPath ? std::wstring(paths.dirRootW()) : L"LOCALAPPDATA/Halvane";
         if (const char* local = std::getenv("LOCALAPPDATA"); local && !configs.useLocalDataPath)
             where = to_wideFromUtf8(local) + L"/Halvane";
-        messageBox(std::wstring(Configs::kConfigLoadFailed) + where, kErrorCaption);
+        startupBox(std::wstring(Configs::kConfigLoadFailed) + where, kErrorCaption);
         return false;
     }
     std::wstring failed = configs.load();
@@ -126,7 +124,7 @@ bool loadProfileAndData() {
     }
     if (failed.empty()) failed = configs.loadUserConfigs();
     if (!failed.empty()) {
-        messageBox(std::wstring(Configs::kConfigLoadFailed) + failed, kErrorCaption);
+        startupBox(std::wstring(Configs::kConfigLoadFailed) + failed, kErrorCaption);
         return false;
     }
     // The sound slots: the installation's defaults, then the user's choices.
@@ -138,7 +136,7 @@ bool loadProfileAndData() {
 
 void startLog() {
     if (!vx::log::createLogger(vx::log::mainHolder(), "Halvane", PathConfig::getInstance().dirLogA(), true))
-        messageBox(kErrorCaption, kLoggerFailedCaption);  // text and caption the other way round
+        startupBox(kErrorCaption, kLoggerFailedCaption);  // text and caption the other way round
     VXLOG_INFO("===== Start App ...");
     if (AppFlags::isDebugMode()) VXLOG_INFO("== Debug Mode ==");
 }
@@ -253,6 +251,11 @@ int normalShutdown(HalvaneApp& app, ExitCallbacks& callbacks, std::unique_ptr<Ma
 }  // namespace
 
 void setStepTrace(StepTrace trace) { g_trace = std::move(trace); }
+
+void startupBox(const std::wstring& text, const wchar_t* caption) {
+    VXLOG_ERR("start-up box {}: {}", to_utf8String(caption ? caption : L""), to_utf8String(text));
+    UIPlatform::get().messageBox(text, caption ? caption : L"");
+}
 
 }  // namespace HalvaneMain
 

@@ -5,6 +5,7 @@
 // state. The application object must exist before it is called.
 
 #include <functional>
+#include <string>
 
 #include "Platform/UI/WinTypes.h"
 
@@ -23,6 +24,10 @@ constexpr const wchar_t* kErrorCaption = L"错误";
 constexpr const wchar_t* kLoggerFailedCaption = L"日志加载失败";
 constexpr const wchar_t* kLoginWindowFailed = L"创建登录窗口失败";
 constexpr const wchar_t* kLayoutFailed = L"加载布局文件失败";
+
+// Every box of the start-up before the toolkit's windows and the theme exist: the
+// system's own box, and a record of its text (the box may be seen by no one).
+void startupBox(const std::wstring& text, const wchar_t* caption);
 
 // Called with the name of each shutdown step as it starts (a recorder of the
 // order); none by default. Set before the entry runs.

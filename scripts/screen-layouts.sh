@@ -4,7 +4,7 @@
 # without asking) off before the first start.
 # 1. After the login the shipped layout shows its panels; a tab of a panel is
 #    dragged out of its strip (it becomes a floating window under the pointer)
-#    and dropped away from every drop target, then moved by its title bar.
+#    and dropped away from every drop target, then moved by its caption strip.
 # 2. "+" behind the layout tabs: the changed layout is asked about ("是" saves
 #    it), the name box takes "A", and A, a new and empty layout, is current.
 # 3. The window is restored from maximised and closed by the window manager
@@ -91,11 +91,13 @@ wait_for 'DOCK=$(dock_window); [ -n "$DOCK" ]' 100 || fail "no floating window a
 still "$DOCK" || fail "the floating window did not come to rest"
 TORN=$PLACED
 echo "torn off: $DOCK_TITLE at $TORN"
-# Moved by its title bar, above the client area, as the window manager moves
-# it: down and to the left, so that it stays whole on the screen (a window
-# reaching past the edge is brought back inside when it is shown again).
+# Moved by its caption strip (the window has no title bar of the window
+# manager; the strip lies inside a 4-wide border, 20 high, and right of its
+# 100-wide item it is the caption's empty part): down and to the left, so that
+# it stays whole on the screen (a window reaching past the edge is brought
+# back inside when it is shown again).
 read -r DX DY _ _ <<< "$TORN"
-drag "$((DX + 150)) $((DY - 8))" "$((DX + 100)) $((DY + 30))" "$((DX + 30)) $((DY + 70))"
+drag "$((DX + 150)) $((DY + 12))" "$((DX + 100)) $((DY + 50))" "$((DX + 30)) $((DY + 90))"
 wait_for '[ "$(placement "$DOCK")" != "$TORN" ]' 100 || fail "the floating window did not move"
 still "$DOCK" || fail "the floating window did not come to rest after the move"
 DOCK_AT=$PLACED

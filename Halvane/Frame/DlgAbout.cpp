@@ -3,6 +3,8 @@
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/HalvaneApp.h"
+#include "Platform/UI/UIPlatform.h"
+#include "VXCtrl/VXApp.h"
 #include "VXCtrl/Render/VXBitmap.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Render/VXFont.h"
@@ -24,6 +26,29 @@ DlgAbout::~DlgAbout() = default;
 SIZE DlgAbout::getSize(int32_t, int32_t) {
     const float sx = getWnd() ? getWnd()->getScaleX() : 1.0f, sy = getWnd() ? getWnd()->getScaleY() : 1.0f;
     return SIZE{static_cast<int32_t>(kWidth * sx), static_cast<int32_t>(kHeight * sy)};
+}
+
+void DlgAbout::onSize() {
+    VXWnd* wnd = getWnd();
+    HWND h = wnd ? wnd->getHWND() : nullptr;
+    VXAppBase* app = VXAppBase::getApp();
+    if (!h || !app || wnd->getRoot() != this) return;
+    const SIZE want = getSize(0, 0);
+    const RECT r = getRect();
+    if (rectWidth(r) == want.cx && rectHeight(r) == want.cy) return;
+    // After the size message: the window's geometry is being taken from the window
+    // manager while it is handled.
+    app->uiThread().post([h, want] {
+        UIPlatform& p = UIPlatform::get();
+        RECT outer{}, client{};
+        if (!p.isWindow(h) || p.isZoomed(h) || p.isIconic(h) || !p.getWindowRect(h, &outer) ||
+            !p.getClientRect(h, &client))
+            return;
+        const int dx = want.cx - rectWidth(client), dy = want.cy - rectHeight(client);
+        if (dx == 0 && dy == 0) return;
+        p.setWindowPos(h, nullptr, 0, 0, rectWidth(outer) + dx, rectHeight(outer) + dy,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
 }
 
 RECT DlgAbout::iconRect() const {

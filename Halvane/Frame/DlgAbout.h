@@ -27,6 +27,10 @@ public:
 
     void onPaint(VXDC& dc, const RECT& clip) override;
     SIZE getSize(int32_t width, int32_t height) override;
+    // The window is placed by its outer rect, of which the frame takes a share that is
+    // known only once the window manager framed it: the window grows or shrinks until
+    // this view, its client area, has the size above.
+    void onSize() override;
 
     // Where the icon goes, for painting and for tests.
     RECT iconRect() const;

@@ -20,6 +20,7 @@
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "Platform/UI/UIPlatform.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"
 #include "VXConfig/Paths.h"
@@ -143,6 +144,14 @@ void DlgLogin::onSize() {
 void DlgLogin::onPaint(VXDC& dc, const RECT& clip) {
     VXUIBase::onPaint(dc, clip);
     if (m_background) dc.drawBitmap(m_background.get(), getRect());
+}
+
+void DlgLogin::onMouse(uint32_t code, POINT pt, MouseInfo*) {
+    if (code != WndMsg::LButtonDown || !m_wnd.getHWND()) return;
+    // Our move loop, measured from the press: the pointer may have moved on since.
+    UIPlatform& platform = UIPlatform::get();
+    platform.sendMessage(m_wnd.getHWND(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION),
+                         platform.pressParam(m_wnd.getHWND(), pt));
 }
 
 void DlgLogin::onButtonClicked(VXButtonView* button) {

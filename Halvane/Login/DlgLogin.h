@@ -47,7 +47,11 @@ public:
     // The modal window of the login.
     class Wnd : public VXDlgWndModal<VXWnd> {
     public:
-        Wnd(DlgLogin* owner, const std::wstring& title) : VXDlgWndModal<VXWnd>(title, 1u, owner), m_owner(owner) {}
+        // No frame of the window manager: the window draws its own band (the close,
+        // proxy and speed-test buttons over the background) and is moved by a press on
+        // the background; its size is the picture's, fixed.
+        Wnd(DlgLogin* owner, const std::wstring& title)
+            : VXDlgWndModal<VXWnd>(title, VXWndStyle::FramelessPopup, owner), m_owner(owner) {}
         SIZE getInitSize() override;
         void onDestroy() override;
 
@@ -78,6 +82,8 @@ public:
     void onButtonClicked(VXButtonView* button) override;
     void onSize() override;
     void onPaint(VXDC& dc, const RECT& clip) override;
+    // A press on the background moves the window (it has no title bar).
+    void onMouse(uint32_t code, POINT pt, MouseInfo* info) override;
 
 private:
     DlgLogin();

@@ -86,6 +86,20 @@ bool GtkPlatform::nativeCreate(WindowRec& rec) {
     gtk_container_add(GTK_CONTAINER(n->window), n->overlay);
     gtk_window_set_decorated(GTK_WINDOW(n->window), caption);
     n->decorated = caption;
+    if (caption) {
+        // The manager's frame offers only what the window's style has: a fixed dialog
+        // gets no maximise button and no sizing border, a window without a minimise box
+        // no minimise button.
+        int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+        if (rec.style & WS_THICKFRAME) functions |= GDK_FUNC_RESIZE;
+        if (rec.style & WS_MAXIMIZEBOX) functions |= GDK_FUNC_MAXIMIZE;
+        if (rec.style & WS_MINIMIZEBOX) functions |= GDK_FUNC_MINIMIZE;
+        g_signal_connect(n->window, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer data) {
+                             if (GdkWindow* gw = gtk_widget_get_window(w))
+                                 gdk_window_set_functions(gw, static_cast<GdkWMFunction>(GPOINTER_TO_INT(data)));
+                         }),
+                         GINT_TO_POINTER(functions));
+    }
     gtk_window_set_resizable(GTK_WINDOW(n->window), TRUE);
     if (rec.exStyle & WS_EX_NOACTIVATE) {
         gtk_window_set_accept_focus(GTK_WINDOW(n->window), FALSE);

@@ -8,7 +8,10 @@
 #include "VXUtility/Json/JValue.h"
 #include "VXUtility/Json/JValueMut.h"
 
-VXDockWnd::VXDockWnd(const std::wstring& title, VXUIDock* root) : VXWnd(title, VXWndStyle::Framed, root) {
+// No frame of the window manager: its title bar would move the window past the drop
+// targets (the manager's move loop tells the program nothing). The root dock draws the
+// window's border and caption strip and drives our own move and sizing loops.
+VXDockWnd::VXDockWnd(const std::wstring& title, VXUIDock* root) : VXWnd(title, VXWndStyle::SizingBorder, root) {
     VXDockWnds::getInstance().add(this);
 }
 
@@ -34,9 +37,8 @@ VXUIDock* VXDockWnd::dock() const { return dynamic_cast<VXUIDock*>(getRoot()); }
 
 bool VXDockWnd::createRestored() {
     RECT rect = m_restoredRect;
-    // Framed like a torn-off window: a frameless one could never be dragged again, so
-    // it could neither move nor dock after a restart.
-    return _createWnd(nullptr, rect, VXWndStyle::Framed, m_restoredShow);
+    // Like a torn-off window: the root dock's caption strip and border move and size it.
+    return _createWnd(nullptr, rect, VXWndStyle::SizingBorder, m_restoredShow);
 }
 
 bool VXDockWnd::handleWndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {

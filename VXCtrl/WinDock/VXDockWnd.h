@@ -15,7 +15,7 @@ class JArrMut;
 
 class VXDockWnd : public VXWnd {
 public:
-    // A framed window showing the dock (the window owns it: heap-made, released with it).
+    // A window showing the dock (the window owns it: heap-made, released with it).
     VXDockWnd(const std::wstring& title, VXUIDock* root);
     // Restored from one element of "DockWnds": the root dock's keys and "Window".
     explicit VXDockWnd(const JObj& layout);
@@ -26,7 +26,7 @@ public:
     void saveLayout(JObjMut& obj) override;
     void onDestroy() override;
 
-    // Creates the window as restored: frameless, with the saved rect and show state.
+    // Creates the window as restored, with the saved rect and show state.
     bool createRestored();
     bool isMoving() const { return m_moving; }
     VXUIDock* dock() const;

@@ -20,6 +20,8 @@ namespace {
 constexpr int32_t kBarUnits = 3;
 constexpr int32_t kStripUnits = 20;
 constexpr int32_t kTabUnits = 100;
+// The sizing border of a floating window, which has no frame of the window manager.
+constexpr int32_t kBorderUnits = 4;
 
 VXDockPanelFactory& panelFactory() {
     static VXDockPanelFactory factory;
@@ -43,7 +45,34 @@ void VXUIDock::DockTabStrip::moveItem(int from, int to) {
     m_node->moveTab(from, to);
 }
 
+void VXUIDock::DockTabStrip::onMouse(uint32_t code, POINT pt, MouseInfo* info) {
+    auto* owner = dynamic_cast<VXUIDock*>(getParent());
+    if (code == WndMsg::LButtonDown && owner && owner->isFloatingRoot() && m_node == owner->m_tree.get()) {
+        RECT tab{};
+        // A tab of several may still be reordered or torn off; anything else of the
+        // window's top strip is its caption.
+        if (m_node->kind() != kDockTabs || m_node->count() <= 1 || getItem(pt, &tab) < 0) {
+            owner->moveWindowFrom(pt);
+            return;
+        }
+    }
+    VXTabCtrl3Move::onMouse(code, pt, info);
+}
+
 void VXUIDock::DockTabStrip::syncItems() {
+    if (m_node->kind() != kDockTabs) {
+        // The caption strip of a floating window: one item naming it.
+        std::wstring title = m_node->title();
+        if (title.empty() && getWnd()) title = getWnd()->getTitle();
+        if (VXTabCtrlItems::getItemCount() != 1 || getItemText(0) != title.substr(0, kMaxText)) {
+            clearItems(m_cur);
+            addItem(title, kTabUnits);
+            m_firstVisible = 0;
+            repaint();
+        }
+        selectTab(0);
+        return;
+    }
     bool same = VXTabCtrlItems::getItemCount() == m_node->count();
     for (int i = 0; same && i < m_node->count(); ++i)
         same = getItemText(i) == m_node->dock(i)->title().substr(0, kMaxText);
@@ -149,7 +178,14 @@ void VXUIDock::rebuild() {
     m_rects.clear();
     m_bars.clear();
     m_dragBar = -1;
-    layoutNode(m_tree.get(), getRect());
+    RECT area = getRect();
+    if (isFloatingRoot()) {
+        const int32_t b = borderWidth();
+        area = {area.left + b, area.top + b, std::max(area.left + b, area.right - b),
+                std::max(area.top + b, area.bottom - b)};
+        if (m_tree->kind() != kDockTabs) area.top = placeStrip(m_tree.get(), area);
+    }
+    layoutNode(m_tree.get(), area);
     for (auto it = m_strips.begin(); it != m_strips.end();) {
         DockTabStrip* strip = it->second;
         if (strip->used) {
@@ -166,6 +202,17 @@ void VXUIDock::rebuild() {
     repaint();
 }
 
+int32_t VXUIDock::placeStrip(VXDockLayout* node, const RECT& rect) {
+    DockTabStrip* strip = stripFor(node);
+    if (strip->getParent() != this) addChild(strip);
+    const int32_t stripH = static_cast<int32_t>(std::lround(kStripUnits * scaleY()));
+    const int32_t bottom = std::min(rect.bottom, rect.top + stripH);
+    strip->setRect({rect.left, rect.top, rect.right, bottom});
+    strip->syncItems();
+    strip->onSize();
+    return bottom;
+}
+
 void VXUIDock::layoutNode(VXDockLayout* node, const RECT& rect) {
     m_rects[node] = rect;
     switch (node->kind()) {
@@ -180,15 +227,9 @@ void VXUIDock::layoutNode(VXDockLayout* node, const RECT& rect) {
             }
             break;
         case kDockTabs: {
-            DockTabStrip* strip = stripFor(node);
-            if (strip->getParent() != this) addChild(strip);
-            const int32_t stripH = static_cast<int32_t>(std::lround(kStripUnits * scaleY()));
-            strip->setRect({rect.left, rect.top, rect.right, std::min(rect.bottom, rect.top + stripH)});
-            strip->syncItems();
-            strip->onSize();
+            const int32_t top = placeStrip(node, rect);
             const int cur = node->currentTab();
-            if (cur >= 0 && cur < node->count())
-                layoutNode(node->dock(cur), {rect.left, std::min(rect.bottom, rect.top + stripH), rect.right, rect.bottom});
+            if (cur >= 0 && cur < node->count()) layoutNode(node->dock(cur), {rect.left, top, rect.right, rect.bottom});
             break;
         }
         case kDockHorz:
@@ -278,6 +319,7 @@ void VXUIDock::onTabClicked(VXTabCtrlView* strip, int, POINT, const RECT&) {
 
 void VXUIDock::onTabChanged(VXTabCtrlView* strip, int index) {
     VXDockLayout* node = static_cast<DockTabStrip*>(strip)->node();
+    if (node->kind() != kDockTabs) return;
     if (index < 0 || index >= node->count()) return;
     node->setCurrentTab(index);
     rebuild();
@@ -285,8 +327,49 @@ void VXUIDock::onTabChanged(VXTabCtrlView* strip, int index) {
 
 void VXUIDock::onTabButtonClicked(VXTabCtrlView* strip, int kind) {
     VXDockLayout* node = static_cast<DockTabStrip*>(strip)->node();
-    if (kind != 1 || node->count() == 0) return;
+    if (kind != 1) return;
+    // The caption strip's close button closes the floating window.
+    if (node->kind() != kDockTabs) {
+        if (isFloatingRoot()) getWnd()->postClose();
+        return;
+    }
+    if (node->count() == 0) return;
     closeTab(node, node->currentTab() >= 0 ? node->currentTab() : 0);
+}
+
+bool VXUIDock::isFloatingRoot() const {
+    const VXWnd* wnd = getWnd();
+    return wnd && wnd->getWndType() == 1 && wnd->getRoot() == this;
+}
+
+int32_t VXUIDock::borderWidth() const {
+    return isFloatingRoot() ? static_cast<int32_t>(std::lround(kBorderUnits * scaleX())) : 0;
+}
+
+int VXUIDock::borderHit(POINT pt) const {
+    const RECT r = getRect();
+    const int32_t b = borderWidth();
+    if (b <= 0 || !::ptInRect(r, pt)) return 0;
+    const bool left = pt.x < r.left + b, right = pt.x >= r.right - b;
+    const bool top = pt.y < r.top + b, bottom = pt.y >= r.bottom - b;
+    if (!left && !right && !top && !bottom) return 0;
+    // Near a corner the border sizes both ways, as a frame's corners do.
+    const int32_t corner = 4 * b;
+    const bool nearLeft = pt.x < r.left + corner, nearRight = pt.x >= r.right - corner;
+    const bool nearTop = pt.y < r.top + corner, nearBottom = pt.y >= r.bottom - corner;
+    if ((top && nearLeft) || (left && nearTop)) return static_cast<int>(HTTOPLEFT);
+    if ((top && nearRight) || (right && nearTop)) return static_cast<int>(HTTOPRIGHT);
+    if ((bottom && nearLeft) || (left && nearBottom)) return static_cast<int>(HTBOTTOMLEFT);
+    if ((bottom && nearRight) || (right && nearBottom)) return static_cast<int>(HTBOTTOMRIGHT);
+    return static_cast<int>(left ? HTLEFT : right ? HTRIGHT : top ? HTTOP : HTBOTTOM);
+}
+
+void VXUIDock::moveWindowFrom(POINT pt) {
+    VXWnd* wnd = getWnd();
+    if (!wnd || !wnd->getHWND()) return;
+    // Measured from the press: the pointer may have moved on since.
+    UIPlatform& p = UIPlatform::get();
+    p.sendMessage(wnd->getHWND(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), p.pressParam(wnd->getHWND(), pt));
 }
 
 void VXUIDock::endPress() {
@@ -325,6 +408,12 @@ void VXUIDock::onMouse(uint32_t code, POINT pt, MouseInfo* info) {
     }
     switch (code) {
         case WndMsg::LButtonDown:
+            if (const int hit = borderHit(pt); hit != 0 && getWnd() && getWnd()->getHWND()) {
+                UIPlatform& p = UIPlatform::get();
+                p.sendMessage(getWnd()->getHWND(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
+                              p.pressParam(getWnd()->getHWND(), pt));
+                return;
+            }
             for (size_t i = 0; i < m_bars.size(); ++i) {
                 if (!::ptInRect(m_bars[i].bar, pt)) continue;
                 const bool horz = m_bars[i].split->kind() == kDockHorz;
@@ -365,6 +454,13 @@ void VXUIDock::onMouse(uint32_t code, POINT pt, MouseInfo* info) {
 }
 
 HCURSOR VXUIDock::getCursor(POINT pt) {
+    switch (borderHit(pt)) {
+        case HTLEFT: case HTRIGHT: return cursorFromId(IDC_SIZEWE);
+        case HTTOP: case HTBOTTOM: return cursorFromId(IDC_SIZENS);
+        case HTTOPLEFT: case HTBOTTOMRIGHT: return cursorFromId(IDC_SIZENWSE);
+        case HTTOPRIGHT: case HTBOTTOMLEFT: return cursorFromId(IDC_SIZENESW);
+        default: break;
+    }
     for (const Bar& b : m_bars)
         if (::ptInRect(b.bar, pt)) return cursorFromId(b.split->kind() == kDockHorz ? IDC_SIZEWE : IDC_SIZENS);
     return nullptr;
@@ -372,7 +468,14 @@ HCURSOR VXUIDock::getCursor(POINT pt) {
 
 SIZE VXUIDock::getMinSize() {
     const SIZE units = m_tree->minSize();
-    return {static_cast<int32_t>(std::lround(units.cx * scaleX())), static_cast<int32_t>(std::lround(units.cy * scaleY()))};
+    SIZE out{static_cast<int32_t>(std::lround(units.cx * scaleX())), static_cast<int32_t>(std::lround(units.cy * scaleY()))};
+    // A floating window's own frame: the border around, the caption strip when the
+    // root is no tab dock (a tab dock's strip lies inside its minimum).
+    const int32_t b = borderWidth();
+    out.cx += 2 * b;
+    out.cy += 2 * b;
+    if (b > 0 && m_tree->kind() != kDockTabs) out.cy += static_cast<int32_t>(std::lround(kStripUnits * scaleY()));
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -383,6 +486,18 @@ void VXUIDock::onRectChanged() { IMainWndNotify::layoutChanged(); }
 void VXUIDock::onPaint(VXDC& dc, const RECT& clip) {
     const ViewStyle* style = getStyle();
     if (style && style->background.a != 0) dc.fillRectA(getRect(), style->background);
+    if (const int32_t b = borderWidth(); b > 0) {
+        if (const VXUITheme* theme = getCurrentTheme()) {
+            const RECT r = getRect();
+            const VXColor fill = theme->palette[18];
+            dc.fillRectA({r.left, r.top, r.right, r.top + b}, fill);
+            dc.fillRectA({r.left, r.bottom - b, r.right, r.bottom}, fill);
+            dc.fillRectA({r.left, r.top, r.left + b, r.bottom}, fill);
+            dc.fillRectA({r.right - b, r.top, r.right, r.bottom}, fill);
+            RECT frame = r;
+            dc.frameRect(frame, theme->pal(Pal::PrimaryStroke));
+        }
+    }
     if (m_tree->kind() == kDockEmpty) {
         // Nothing else covers an empty area: without a fill of its own, the panels of
         // the layout before stay on the screen around the hint.

@@ -83,15 +83,29 @@ public:
     };
     const std::vector<Bar>& bars() const { return m_bars; }
     class DockTabStrip;
-    // The strip of a tab dock, or null.
+    // The strip of a tab dock, or null; in a floating window also the caption strip of
+    // a root that is no tab dock.
     DockTabStrip* stripOf(const VXDockLayout* tabs) const;
+
+    // The root view of a floating window: the window has no frame of the window manager,
+    // so this view draws its own, a sizing border and a caption strip on top (the root
+    // tab dock's strip, else one naming the window) by which the window is dragged.
+    bool isFloatingRoot() const;
+    // The sizing border's hit code (HTLEFT to HTBOTTOMRIGHT) at a point, else 0.
+    int borderHit(POINT pt) const;
 
 private:
     void layoutNode(VXDockLayout* node, const RECT& rect);
+    // Places a node's strip at the top of rect; gives the strip's bottom.
+    int32_t placeStrip(VXDockLayout* node, const RECT& rect);
     DockTabStrip* stripFor(VXDockLayout* tabs);
     void applyRemoval(VXDockLayout::Removed& removed);
     // Ends a tab press: the strip's drag stops and the capture is let go.
     void endPress();
+    // The window follows the pointer from a press at `pt` until the release, as if its
+    // caption had been pressed: the drop targets show on the way.
+    void moveWindowFrom(POINT pt);
+    int32_t borderWidth() const;
     int32_t barWidth(bool horz) const;
     float scaleX() const;
     float scaleY() const;
@@ -112,6 +126,9 @@ public:
     DockTabStrip(VXUIDock* owner, VXDockLayout* node);
     bool wantsCapture() override { return false; }
     void moveItem(int from, int to) override;
+    // In a floating window, a press on the caption strip's empty part or on its only
+    // tab moves the window.
+    void onMouse(uint32_t code, POINT pt, MouseInfo* info) override;
     VXDockLayout* node() const { return m_node; }
     void setNode(VXDockLayout* node) { m_node = node; }
     // Makes the items the node's tab titles when they differ.

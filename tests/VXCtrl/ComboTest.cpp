@@ -128,6 +128,34 @@ TEST_F(ComboTest, NearTheBottomOfTheScreenTheListOpensAbove) {
     EXPECT_EQ(r.bottom, 600 + 20);  // ends at the face's top
 }
 
+// Bad input: 20,000 items. A click opens the list at once, eight rows high, with the
+// chosen row shown (the first, then one near the end); the keys walk to the last row
+// and a click takes it.
+TEST_F(ComboTest, TwentyThousandItemsOpenByAClickAndTheLastIsChosen) {
+    std::vector<std::wstring> items;
+    items.reserve(20000);
+    for (int i = 0; i < 20000; ++i) items.push_back(L"item " + std::to_wstring(i));
+    combo->setItems(items);
+    for (int32_t chosen : {0, 19990}) {
+        SCOPED_TRACE(chosen);
+        combo->selectRow(chosen);
+        click(h(), {100, 30});
+        ASSERT_TRUE(combo->isDropped());
+        RECT r{};
+        ASSERT_TRUE(hp->getWindowRect(drop(), &r));
+        EXPECT_EQ(rectHeight(r), 8 * combo->dropList().getRowHeight(0) + 2);
+        EXPECT_EQ(combo->dropList().hoverRow(), chosen);
+        EXPECT_TRUE(combo->dropList().isRowVisible(chosen));
+        if (chosen == 0) click(h(), {100, 30});
+    }
+    for (int i = 0; i < 20; ++i) key(kDown);  // stops at the last row
+    EXPECT_EQ(combo->dropList().hoverRow(), 19999);
+    ASSERT_TRUE(combo->dropList().isRowVisible(19999));
+    click(drop(), rowCentre(19999));
+    EXPECT_FALSE(combo->isDropped());
+    EXPECT_EQ(combo->getSelText(), L"item 19999");
+}
+
 TEST_F(ComboTest, RowOutOfRangeIsRefusedWithARecord) {
     vxtest::AssertCounter asserts;
     combo->selectRow(10);

@@ -2,11 +2,13 @@
 // dragged by their caption over drop targets and dropped, closing tabs, split bars, and
 // floating windows restored from the layout.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "DockLayoutText.h"
 #include "UITestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/WinDock/VXDockNavigate.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
@@ -286,6 +288,159 @@ TEST_F(DockWindowTest, ATearOffHandledAfterItsReleaseEndsWhereTheDragEnded) {
     hp->injectMotion(h, {s.left + 600, s.top + 400});
     hp->dispatchPending();
     EXPECT_EQ(wndRect(floating->getHWND()), at);
+}
+
+// A floating window has no frame of the window manager: it is dragged by its top strip
+// (the caption strip naming a one-panel window, or the empty part of a tab strip), which
+// shows the drop targets and docks it back; the layout then holds no floating window.
+TEST_F(DockWindowTest, AFloatingWindowDocksBackByItsTopStrip) {
+    struct Case {
+        const char* name;
+        bool tabs;     // the window holds two tabs, else one panel
+        int32_t x;     // the press, from the strip's left
+    };
+    const Case cases[] = {
+        {"one panel, on its only item", false, 30},
+        {"one panel, beside its item", false, 200},
+        {"two tabs, beside them", true, 260},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadMain(R"({"h":"T","Docks":[{"h":"A","UIBase":{"i":7},"i":101}],"i":102})");
+        VXDockWnd* floating = openFloating(L"x", {1200, 100, 1500, 300});
+        if (c.tabs) {
+            floating->dock()->tree().addTabDock(std::make_unique<VXDockLayout>(L"y", new __NewLife<Panel>()));
+            floating->dock()->rebuild();
+        }
+        HWND h = floating->getHWND();
+        VXUIDock::DockTabStrip* strip = floating->dock()->stripOf(&floating->dock()->tree());
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->getItemText(0), L"x");
+        // The border lies around the strip.
+        EXPECT_GT(strip->getRect().top, 0);
+        const POINT press{strip->getRect().left + c.x, strip->getRect().top + 5};
+        hp->injectMotion(h, press);
+        hp->injectButton(h, NativeButtonKind::Press, 1, press);
+        hp->dispatchPending();
+        EXPECT_EQ(UIPlatform::get().moveLoopWindow(), h);
+        EXPECT_TRUE(floating->isMoving());
+
+        pointerTo(h, centre(screenRect(&area->tree())));
+        ASSERT_NE(nav.centerWnd(), nullptr) << "no drop targets";
+        const RECT cross = wndRect(nav.centerWnd()->getHWND());
+        const RECT leftBar = crossButtons(cross, nav.centerWnd()->rings, 1.0, nav.centerWnd()->centerButton)[0].rect;
+        pointerTo(h, centre(leftBar));
+        EXPECT_EQ(nav.dropKind(), kDropLeft);
+        release(h);
+        settle();
+
+        EXPECT_TRUE(VXDockWnds::getInstance().windows().empty());
+        JDocMut saved;
+        saved.create();
+        JArrMut docks = saved.addArr("DockWnds");
+        VXDockWnds::getInstance().saveLayout(docks);
+        EXPECT_EQ(JsonText(saved).text(), R"({"DockWnds":[]})");
+        ASSERT_EQ(area->tree().kind(), kDockHorz);
+        const std::string tree = saveTree(area->tree());
+        EXPECT_NE(tree.find(R"("h":"x")"), std::string::npos) << tree;
+        EXPECT_EQ(tree.find(R"("h":"y")") != std::string::npos, c.tabs) << tree;
+        area->takeTree();
+    }
+}
+
+// The border of a floating window sizes it: an edge one way, a corner both ways.
+TEST_F(DockWindowTest, AFloatingWindowsBorderSizesIt) {
+    struct Case {
+        const char* name;
+        POINT at;  // client point of the press
+        RECT grown;  // how each edge moves for a drag of (+40, +30)
+    };
+    // The window is 300 × 200; the border 4 wide.
+    const Case cases[] = {
+        {"right edge", {298, 100}, {0, 0, 40, 0}},
+        {"bottom edge", {150, 198}, {0, 0, 0, 30}},
+        {"bottom left corner", {1, 197}, {40, 0, 0, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VXDockWnd* floating = openFloating(L"f", {1200, 100, 1500, 300});
+        HWND h = floating->getHWND();
+        EXPECT_NE(floating->dock()->borderHit(c.at), 0);
+        const RECT before = wndRect(h);
+        hp->injectMotion(h, c.at);
+        hp->injectButton(h, NativeButtonKind::Press, 1, c.at);
+        hp->dispatchPending();
+        POINT to{before.left + c.at.x + 40, before.top + c.at.y + 30};
+        pointerTo(h, to);
+        release(h);
+        const RECT after = wndRect(h);
+        EXPECT_EQ(after.left, before.left + c.grown.left);
+        EXPECT_EQ(after.top, before.top + c.grown.top);
+        EXPECT_EQ(after.right, before.right + c.grown.right);
+        EXPECT_EQ(after.bottom, before.bottom + c.grown.bottom);
+        EXPECT_FALSE(floating->isMoving());
+        floating->postClose();
+        settle();
+    }
+}
+
+// Bad input: a floating window made smaller than its minimum by the program (or the
+// window manager) lays its views out without inverted rects and paints without a
+// record; a border drag past the minimum stops at it.
+TEST_F(DockWindowTest, AFloatingWindowSmallerThanItsMinimum) {
+    VXDockWnd* floating = openFloating(L"f", {1200, 100, 1500, 300});
+    floating->dock()->tree().addBesideDock(std::make_unique<VXDockLayout>(L"g", new __NewLife<Panel>()), kDockHorz, false);
+    floating->dock()->rebuild();
+    HWND h = floating->getHWND();
+    vxtest::AssertCounter asserts;
+    UIPlatform::get().setWindowPos(h, nullptr, 0, 0, 30, 20, SWP_NOMOVE | SWP_NOZORDER);
+    settle();
+    std::function<void(const VXUIBase*)> check = [&](const VXUIBase* v) {
+        const RECT r = v->getRect();
+        EXPECT_LE(r.left, r.right);
+        EXPECT_LE(r.top, r.bottom);
+        for (const VXUIBase* c = v->firstChild(); c; c = c->nextSibling()) check(c);
+    };
+    check(floating->dock());
+    floating->dock()->repaint();
+    settle();
+    EXPECT_EQ(asserts.delta(), 0u);
+
+    UIPlatform::get().setWindowPos(h, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    settle();
+    const RECT before = wndRect(h);
+    const POINT onRight{298, 100};
+    hp->injectMotion(h, onRight);
+    hp->injectButton(h, NativeButtonKind::Press, 1, onRight);
+    hp->dispatchPending();
+    pointerTo(h, {before.left - 200, before.top + 100});
+    release(h);
+    EXPECT_EQ(rectWidth(wndRect(h)), floating->getMinTrackSize().cx);
+    EXPECT_EQ(wndRect(h).left, before.left);
+}
+
+// Bad input: the DPI changes while a floating window is open; its border and caption
+// strip follow the new scale at once.
+TEST_F(DockWindowTest, ADpiChangeWhileAFloatingWindowIsOpen) {
+    VXDockWnd* floating = openFloating(L"f", {1200, 100, 1500, 300});
+    HWND h = floating->getHWND();
+    VXUIDock::DockTabStrip* strip = floating->dock()->stripOf(&floating->dock()->tree());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->getRect().top, 4);
+    EXPECT_EQ(rectHeight(strip->getRect()), 20);
+    vxtest::AssertCounter asserts;
+    RECT suggested{1200, 100, 1650, 400};
+    UIPlatform::get().sendMessage(h, WM_DPICHANGED, 144 | (144 << 16), reinterpret_cast<LPARAM>(&suggested));
+    settle();
+    EXPECT_EQ(floating->getDpiX(), 144u);
+    EXPECT_EQ(wndRect(h), suggested);
+    strip = floating->dock()->stripOf(&floating->dock()->tree());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->getRect().top, 6);
+    EXPECT_EQ(rectHeight(strip->getRect()), 30);
+    EXPECT_EQ(floating->dock()->borderHit({449, 150}), static_cast<int>(HTRIGHT));
+    EXPECT_EQ(floating->dock()->borderHit({443, 150}), 0);
+    EXPECT_EQ(asserts.delta(), 0u);
 }
 
 // The close button removes the current tab: the last tab of a floating window closes the

@@ -10,6 +10,8 @@
 #include "tests/VXCtrl/GoldenImage.h"
 #include "tests/VXCtrl/SampleTextView.h"
 #include "tests/VXCtrl/UITestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "VXCtrl/Render/VXFont.h"
 
 namespace {
 
@@ -49,6 +51,21 @@ TEST(FontConfigTest, FaceNamesOfThemesResolveToTheShippedFonts) {
     char line[256] = {};
     ASSERT_NE(std::fgets(line, sizeof line, pipe.get()), nullptr);
     EXPECT_NE(std::string(line).find("WenQuanYi Zen Hei"), std::string::npos) << line;
+}
+
+// Bad input: a face that is not installed falls back to fontconfig's default, named
+// once in the log however often and at whatever size it is made; the themes' faces,
+// installed or mapped by the project's rules, are never named.
+TEST(FontConfigTest, AMissingFaceIsNamedOnceInTheLog) {
+    vxtest::LogCapture log;
+    for (int16_t size : {12, 14, 12}) {
+        VXFontRes missing(L"NoSuchFace Vx", size, 400);
+        EXPECT_FALSE(missing.getTextSize(L"8") == (SIZE{0, 0}));  // still drawn, in the fallback
+    }
+    for (const wchar_t* face : {L"黑体", L"宋体", L"微软雅黑", L"Arial", L"Times New Roman", L"sans-serif"})
+        VXFontRes shipped(face, 14, 400);
+    EXPECT_EQ(log.count("font \"NoSuchFace Vx\" is not installed; its text is drawn in"), 1u) << log.text();
+    EXPECT_EQ(log.count("is not installed"), 1u) << log.text();
 }
 
 // Width in pixels of a line laid out in a face at 12 px.

@@ -251,7 +251,9 @@ void drawShield(cairo_t* cr) {
 bool optionButton(const std::string& dir) {
     cairo_surface_t* s;
     cairo_t* cr = begin(&s, 54, 18);
-    const Rgb fg[3] = {{0.85, 0.88, 0.92}, {1, 1, 1}, {0.70, 0.75, 0.82}};
+    // Drawn over the light panels of the login window and the order panels: a mid grey
+    // as their other glyphs (the close cross), darker under the mouse and pressed.
+    const Rgb fg[3] = {{0.55, 0.57, 0.60}, {0.30, 0.32, 0.36}, {0.18, 0.20, 0.24}};
     for (int i = 0; i < 3; ++i) {
         const double cx = i * 18 + 9, cy = 9;
         cairo_set_source_rgb(cr, fg[i].r, fg[i].g, fg[i].b);

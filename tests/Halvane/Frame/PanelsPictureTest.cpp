@@ -115,6 +115,13 @@ TEST_P(PanelsPictureTest, PanelsMatchTheReferences) {
     VXWndUIBase<DlgAbout> about([] { return std::wstring(L"1.0.0.1"); });
     about.wnd().setTitle(DlgAbout::kTitle);
     about.wnd().createDefault(nullptr);
+    // The window corrects its outer size until its client area is the box's own.
+    app->uiThread().processEvents();
+    hp->dispatchPending();
+    RECT client{};
+    UIPlatform::get().getClientRect(about.wnd().getHWND(), &client);
+    EXPECT_EQ(rectWidth(client), about.getSize(0, 0).cx);
+    EXPECT_EQ(rectHeight(client), about.getSize(0, 0).cy);
     EXPECT_TRUE(matches(about.wnd().getHWND(), "about"));
     about.wnd().destroyWnd();
     hp->dispatchPending();

@@ -172,4 +172,76 @@ TEST_F(DockScreenTest, TornOffTabDropsLeftOfTheDockUnderTheLeftBar) {
     EXPECT_EQ(saveTree(reloaded.tree()), saved);
 }
 
+// A floating window has no title bar of the window manager: pressed on its own caption
+// strip and dragged over the main window, it shows the drop targets and docks back; the
+// saved layout then holds the panel in the tree and no floating window.
+TEST_F(DockScreenTest, AFloatingWindowDraggedByItsStripDocksBack) {
+    auto* area = new __NewLife<VXUIDock>();
+    VXWnd main(L"dock main", area);
+    constexpr const char* kLayout = R"({"h":"R","Docks":[{"h":"C","UIBase":{"i":7},"i":101}],"i":102})";
+    JDoc doc(kLayout, std::strlen(kLayout));
+    ASSERT_TRUE(doc.isValid());
+    area->loadLayout(JObj(doc.root()));
+    main.show(nullptr, {200, 150, 1000, 650}, 0);
+    ASSERT_TRUE(pumpUntil([&] { return placed(main.getHWND()); }));
+
+    auto* root = new __NewLife<VXUIDock>(std::make_unique<VXDockLayout>(L"F", new __NewLife<ColourPanel>(VXColor(220, 160, 90))));
+    root->tree().setWindowRoot(true);
+    auto* floating = new VXDockWnd(L"F", root);
+    floating->show(nullptr, {1100, 200, 1400, 400}, 0);
+    HWND h = floating->getHWND();
+    ASSERT_TRUE(pumpUntil([&] { return placed(h); }));
+    pumpFor(std::chrono::milliseconds(300));
+    RECT at{};
+    UIPlatform::get().getWindowRect(h, &at);
+    // No frame of the window manager: the window's rect is its client area.
+    RECT client{};
+    UIPlatform::get().getClientRect(h, &client);
+    EXPECT_EQ(rectHeight(at), rectHeight(client));
+    VXUIDock::DockTabStrip* strip = root->stripOf(&root->tree());
+    ASSERT_NE(strip, nullptr) << "no caption strip";
+    const RECT s = root->mapWndToScreen(strip->getRect());
+    const POINT onStrip{s.left + 150, s.top + 8};
+    if (const char* dir = std::getenv("VX_SCREENSHOT_DIR")) {
+        if (GdkPixbuf* shot = screenshot(at.left - 10, at.top - 10, rectWidth(at) + 20, rectHeight(at) + 20)) {
+            gdk_pixbuf_save(shot, (std::string(dir) + "/dock-floating.png").c_str(), "png", nullptr, nullptr);
+            g_object_unref(shot);
+        }
+    }
+
+    const RECT targetScreen = area->mapWndToScreen(area->dockRect(&area->tree()));
+    const POINT mid{(targetScreen.left + targetScreen.right) / 2, (targetScreen.top + targetScreen.bottom) / 2};
+    std::string cmd = "xdotool " + move({0, 0}) + "sleep 0.1 " + move(onStrip) + "sleep 0.2 mousedown 1 sleep 0.1 " +
+                      move({onStrip.x - 40, onStrip.y + 20}) + "sleep 0.1 " + move({mid.x - 20, mid.y - 20}) +
+                      "sleep 0.1 " + move(mid);
+    ASSERT_EQ(runWhilePumping(cmd, [&] { return nav().centerWnd() && nav().target() == &area->tree(); }), 0);
+    ASSERT_NE(nav().centerWnd(), nullptr) << "no drop targets while the strip is dragged";
+    RECT cross{};
+    UIPlatform::get().getWindowRect(nav().centerWnd()->getHWND(), &cross);
+    const std::vector<CrossButton> buttons = crossButtons(cross, nav().centerWnd()->rings, 1.0, nav().centerWnd()->centerButton);
+    const RECT right = buttons[1].rect;
+    ASSERT_EQ(buttons[1].hit.kind, kDropRight);
+    const POINT onBar{(right.left + right.right) / 2, (right.top + right.bottom) / 2};
+    cmd = "xdotool " + move({onBar.x - 3, onBar.y}) + "sleep 0.1 " + move(onBar);
+    ASSERT_EQ(runWhilePumping(cmd, [&] { return nav().dropKind() == kDropRight; }), 0);
+    ASSERT_EQ(runWhilePumping("xdotool mouseup 1", [&] {
+                  app->uiThread().processEvents();
+                  return VXDockWnds::getInstance().windows().empty();
+              }),
+              0);
+    EXPECT_TRUE(VXDockWnds::getInstance().windows().empty()) << "the floating window stayed";
+
+    JDocMut saved;
+    saved.create();
+    area->saveLayout(saved);
+    JArrMut docks = saved.addArr("DockWnds");
+    VXDockWnds::getInstance().saveLayout(docks);
+    const std::string text = JsonText(saved).text();
+    EXPECT_NE(text.find(R"("h":"F")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("DockWnds":[])"), std::string::npos) << text;
+    ASSERT_EQ(area->tree().kind(), kDockHorz);
+    EXPECT_EQ(area->tree().dock(1)->kind(), kDockTabs);
+    EXPECT_EQ(area->tree().dock(1)->dock(0)->title(), L"F");
+}
+
 }  // namespace

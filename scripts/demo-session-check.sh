@@ -90,6 +90,9 @@ buy_fills() {  # NAME
   away
   shot "$1-filled"
   echo "[${SECONDS}s] $1: the buy at the shown price filled ${FILL_MS} ms after its confirmation: $(control 'orders u1' | grep ' 0$' | tail -n 1)"
+  # The account's own records of it, by the session's clock: the order sent,
+  # its reports, the fill.
+  account_log | grep -E '用户：三键下单.*下单 |交易：委托回报' | tail -n 4 | sed 's/^/    /'
 }
 buy_fills 2-buy
 

@@ -94,9 +94,6 @@ CONDITIONS_TAB_X=637; PAUSE_X=339; PAUSE_Y=677; CHECK_X=301; CHECK_Y=742; STATE_
 CONDITION_X=$((FORM_X + 89)); CONDITION_Y=$((FORM_Y + 20))
 TRIGGER_X=400; TRIGGER_Y=266; CONDITION_OK_X=436; CONDITION_OK_Y=692
 
-# The account's own log (what its log panel lists), UTF-16 on disk; a line
-# still being written is dropped, not a failure.
-account_log() { cat "$INST"/User/u1/Log/*.log 2>/dev/null | iconv -c -f UTF-16LE -t UTF-8 2>/dev/null || true; }
 count_of() { { account_log | grep -cF "$1"; } || true; }
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
 asserts() { grep -h -e ":assert" "$INST"/Log/Halvane_*.log 2>/dev/null || true; }

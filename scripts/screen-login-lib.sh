@@ -10,7 +10,7 @@
 #   guard_time SECONDS; placement WINDOW; move_to X Y; drag "X Y" "X Y"...;
 #   control COMMAND (the simulated broker's answer, after start_demo);
 #   still WINDOW [BOUND] (its placement in PLACED);
-#   away; differing A B "X Y W H"; added A B "X Y W H"; red_rows A "X Y W H"; figures A "X Y W H"; program_log; session [first] (the main window in MAIN); close_main; trading;
+#   away; differing A B "X Y W H"; added A B "X Y W H"; red_rows A "X Y W H"; figures A "X Y W H"; program_log; account_log; session [first] (the main window in MAIN); close_main; trading;
 #   run_startup NAME WAITS_FOR COUNT; type_for_drop TEXT NAME "X Y W H"; condition_state Y
 source scripts/screen-display.sh
 
@@ -414,6 +414,9 @@ amber = sum(1 for p in pixels if near(p, (240, 184, 0)))
 print("running" if blue > amber and blue > 3 else "paused" if amber > 3 else "none")
 PY
 }
+# The account u1's own log (what its log panel lists), UTF-16 on disk; a line
+# still being written is dropped, not a failure.
+account_log() { cat "$INST"/User/u1/Log/*.log 2>/dev/null | iconv -c -f UTF-16LE -t UTF-8 2>/dev/null || true; }
 # The program's own log of this installation; a missing file is no failure.
 program_log() { cat "$INST"/Log/Halvane_*.log 2>/dev/null || true; }
 # Starts the program and logs in ("first": the user name typed too); the main

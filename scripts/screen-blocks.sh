@@ -177,15 +177,6 @@ answer_yes() {
   xdotool key Return
   wait_for '[ -z "$(window_named 操作提示)" ]' 100 || fail "the question did not close"
 }
-# Types into the focused edit and waits until the screen region where its
-# drop-down's first row stands changed (the drop-down is a window of its own,
-# over other controls, so the region is compared with the screen before).
-type_for_drop() {  # TEXT NAME "X Y W H"
-  root_dump "$OUT/$2-before.xwd"
-  xdotool type --delay 60 "$1"
-  wait_for "root_dump '$OUT/$2.xwd' && [ \"\$(differing $2-before $2 '$3')\" -gt 20 ]" 50 ||
-    fail "typing $1 opened no drop-down"
-}
 # Chooses the variety of "新建套利合约" (NEW): typed, then the first row of
 # its drop-down.
 choose_variety() {  # TEXT NAME

@@ -62,21 +62,8 @@ wait_for '[ -z "$(window_named 导入条件单)" ]' 100 || fail "the file choose
 shot_settled 3-imported
 echo "1. 批量导入 listed the sample file's three orders, paused"
 
-# The state cell's colour of a row (its top at y, 1600 x 1000 screen: the state
-# column's first characters at the right edge): running blue, paused amber.
-state_of() {
-  idshot "$MAIN" state
-  python3 - "$OUT/state.xwd" "$1" <<'PY'
-import sys
-sys.path.insert(0, "scripts")
-import xwd
-pixels = xwd.region(sys.argv[1], 1580, int(sys.argv[2]), 20, 20) or []
-near = lambda p, c: max(abs(a - b) for a, b in zip(p, c)) < 40
-blue = sum(1 for p in pixels if near(p, (0, 120, 212)))
-amber = sum(1 for p in pixels if near(p, (240, 184, 0)))
-print("running" if blue > amber and blue > 3 else "paused" if amber > 3 else "none")
-PY
-}
+# The state cell's colour of a row (its top at y): running blue, paused amber.
+state_of() { condition_state "$1"; }
 ROW1=735 ROW2=763
 [ "$(state_of $ROW1)" = paused ] && [ "$(state_of $ROW2)" = paused ] || fail "the imported orders are not paused"
 # Tick rows 1 and 2 through their check boxes and press resume (▶), then tick

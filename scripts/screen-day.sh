@@ -74,10 +74,26 @@ ORDERS_TAB_X=449; ORDERS_TAB_Y=647; TRADES_TAB_X=535
 GRID="290 690 1300 240"; GRID_ROW_X=420
 FORM_LABELS="$((FORM_X + 6)) $((FORM_Y + 28)) 36 120"
 TRADE_TAB_X=384; TRADE_TAB_Y=14; TRADE_TAB="352 2 62 22"
+# The spread quote panel's tab, third of the upper left, its "添加自定义套利"
+# below its grid, its first row and the name cell in it; the spread order form's tab "套利下单", third
+# of the widened panel, its spread price box, its "买多" and the price on it. The spread-list
+# editor's "新建套利" and "关闭"; "新建套利合约": the variety combo (its
+# drop-down's first row 28 below), the leg lists' first months (28 apart), "确定".
+SPREADS_TAB_X=537; SPREADS_TAB_Y=89; ADD_SPREAD_X=569; ADD_SPREAD_Y=620
+SPREAD_ROW_X=460; SPREAD_ROW_Y=143; SPREAD_NAME="400 132 150 22"
+SPREAD_FORM_TAB_X=890; SPREAD_PRICE_X=1000; SPREAD_PRICE_Y=183; BUY_SPREAD_X=910; BUY_SPREAD_Y=281; BUY_SPREAD_PRICE="950 268 110 26"
+NEW_SPREAD_X=949; NEW_SPREAD_Y=153; EDITOR_CLOSE_X=949; EDITOR_CLOSE_Y=684
+VARIETY_X=200; VARIETY_Y=20; LEG_A_X=118; LEG_B_X=541; LEG_Y=97; NEW_OK_X=808; NEW_OK_Y=564
+# The funds header's value cells "占用保证金" and "风险度(%)" (96 DPI, from x 287:
+# the columns of cfg/demo/Report.json's QueryMoney).
+MARGIN_CELL="709 58 106 18"; RISK_CELL="1009 58 76 18"
+# The condition orders' tab, fourth of the lower panel; on it the tool bar's
+# pause button, the first row's check box and its top (condition_state). "条件单" of the order form, its first row left of the hedge
+# combo; in its editor "条件单设置" the trigger's price and "确定".
+CONDITIONS_TAB_X=637; PAUSE_X=339; PAUSE_Y=677; CHECK_X=301; CHECK_Y=742; STATE_Y=735
+CONDITION_X=$((FORM_X + 89)); CONDITION_Y=$((FORM_Y + 20))
+TRIGGER_X=400; TRIGGER_Y=266; CONDITION_OK_X=436; CONDITION_OK_Y=692
 
-# The account's own log (what its log panel lists), UTF-16 on disk; a line
-# still being written is dropped, not a failure.
-account_log() { cat "$INST"/User/u1/Log/*.log 2>/dev/null | iconv -c -f UTF-16LE -t UTF-8 2>/dev/null || true; }
 count_of() { { account_log | grep -cF "$1"; } || true; }
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
 asserts() { grep -h -e ":assert" "$INST"/Log/Halvane_*.log 2>/dev/null || true; }
@@ -128,7 +144,20 @@ away
 rm -f "$OUT"/2-trades*.xwd
 wait_for 'grid_still 2-trades "$GRID" && [ "$(red_rows 2-trades "$GRID" | grep -c .)" = "$TRADES" ]' 100 ||
   fail "the trades report shows $(red_rows 2-trades "$GRID" | grep -c .) buy rows, the broker lists $TRADES trades"
-echo "[${SECONDS}s] 2. the buy of 2 rb2410 filled at $FILL, as the broker's book and the trades report list it"
+# The funds header agrees with the broker's book: its margin to the yuan, its
+# risk the margin over the balance (in %, two decimals; the balance moves
+# with the quotes by far less than that).
+header_agrees() {
+  local balance margin
+  read -r _ balance margin _ <<< "$(control 'funds 9999 u1')"
+  idshot "$MAIN" 2-header
+  SHOWN="占用保证金 $(figures 2-header "$MARGIN_CELL"), 风险度 $(figures 2-header "$RISK_CELL")"
+  BOOK="margin $margin, balance $balance"
+  awk -v m="$(figures 2-header "$MARGIN_CELL")" -v r="$(figures 2-header "$RISK_CELL")" -v bm="$margin" -v bb="$balance" \
+    'BEGIN { d = r - bm * 100 / bb; exit !(m != "" && r != "" && m + 0 == bm + 0 && bm > 0 && d < 0.011 && d > -0.011) }'
+}
+wait_for header_agrees 100 || fail "the funds header shows $SHOWN; the broker's book: $BOOK"
+echo "[${SECONDS}s] 2. the buy of 2 rb2410 filled at $FILL, as the broker's book and the trades report list it; the header shows $SHOWN ($BOOK)"
 shot 2-filled
 [ "$STEP" -gt 2 ] || exit 0
 
@@ -219,11 +248,33 @@ shot 4-stop
 echo "[${SECONDS}s] 4. a stop-loss at $STOP_PRICE on the 4 long rb2410 started"
 [ "$STEP" -gt 4 ] || exit 0
 
-# 5. A buy far below the market left working, and the program quits with it.
+# 5. A condition order of the form's rb2410 (bought when the last price
+# reaches 9999, beyond the day's limit) is added from the form's "条件单" and
+# paused in the condition orders' panel; a buy far below the market is left
+# working, and the program quits with both.
 click_in "$MAIN" 290 14
 away
 wait_for "idshot $MAIN 5-layout && [ \"\$(differing 2-wide 5-layout '$FORM_LABELS')\" = 0 ]" 100 ||
   fail "默认布局 did not come back to the front"
+click_in "$MAIN" "$CONDITION_X" "$CONDITION_Y"
+wait_window 条件单设置 100 || fail "条件单 opened no editor"
+COND=$WIN
+still "$COND"
+click_in "$COND" $TRIGGER_X $TRIGGER_Y
+xdotool type --delay 40 9999
+idshot "$COND" 5-condition
+click_in "$COND" $CONDITION_OK_X $CONDITION_OK_Y
+wait_for '[ -n "$(window_named 错误提示)" ] || [ -z "$(window_named 条件单设置)" ]' 100 ||
+  fail "确定 did not close the condition order's editor"
+[ -z "$(window_named 错误提示)" ] || { shot 5-refused; fail "the condition order was refused"; }
+click_in "$MAIN" $CONDITIONS_TAB_X $ORDERS_TAB_Y
+away
+wait_for '[ "$(condition_state $STATE_Y)" = running ]' 100 || fail "the condition panel lists no running order"
+click_in "$MAIN" $CHECK_X $CHECK_Y
+click_in "$MAIN" $PAUSE_X $PAUSE_Y
+away
+wait_for '[ "$(condition_state $STATE_Y)" = paused ]' 100 || fail "the pause left the condition order running"
+shot 5-condition-paused
 type_into "$VOLUME_X" "$VOLUME_Y" 1
 type_into "$PRICE_X" "$PRICE_Y" 3210
 click_in "$MAIN" "$BLANK_X" "$BLANK_Y"
@@ -232,15 +283,16 @@ buy 5
 wait_for 'listed "rb2410 0 0 1 3210 3"' 100 || fail "the broker lists no resting buy at 3210: $(control 'orders u1')"
 shot 5-working
 close_main
-echo "[${SECONDS}s] 5. a buy at 3210 left working; the program quit"
+echo "[${SECONDS}s] 5. a condition order added and paused; a buy at 3210 left working; the program quit"
 [ "$STEP" -gt 5 ] || exit 0
 
 # 6. The next start: what the first left is there.
 LOG_FROM=$(program_log | wc -l)
 FIRST_ASSERTS=$(asserts | wc -l)
 session
-# "本地运行确认页" over the stored stop-loss (its first row) and the working
-# order's tree (the second), then "运行" (the window's lower right, 96 DPI).
+# "本地运行确认页" over the stored stop-loss (its first row), the working
+# order's tree (the second) and the paused condition order (the third, shown
+# paused), then "运行" (the window's lower right, 96 DPI).
 wait_window 本地运行确认页 300 || fail "no start-up window"
 BOX=$WIN
 still "$BOX"
@@ -251,8 +303,10 @@ python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/6-startup.xwd" 120 35 600 
   fail "the start-up window lists no stored stop-loss"
 python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/6-startup.xwd" 120 63 300 16 ||
   fail "the start-up window lists no working order"
-! python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/6-startup.xwd" 120 91 600 16 ||
-  fail "the start-up window lists more than the stop-loss and the working order"
+python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/6-startup.xwd" 120 91 600 16 ||
+  fail "the start-up window lists no paused condition order"
+! python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/6-startup.xwd" 120 119 600 16 ||
+  fail "the start-up window lists more than the stop-loss, the working order and the condition order"
 click_in "$BOX" $((W - 63)) $((H - 20))
 wait_for '[ -z "$(window_named 本地运行确认页)" ]' 100 || fail "运行 did not end the start-up window"
 wait_for '[ "$(count_of "开启：止损(最新价${STOP_PRICE}元")" = 2 ]' 100 || fail "运行 did not start the stored stop-loss again"
@@ -262,7 +316,12 @@ shot 6-restarted
 # The layout as left: the three-key panel widened, its form's captions where they stood.
 wait_for "idshot $MAIN 6-main && [ \"\$(differing 2-wide 6-main '$FORM_LABELS')\" = 0 ]" 100 ||
   fail "the three-key panel is not where the first start left it"
-echo "[${SECONDS}s] 6. the next start: the stored stop-loss runs again; the working buy is still listed; the layout as left"
+# The condition order as left: paused.
+click_in "$MAIN" $CONDITIONS_TAB_X $ORDERS_TAB_Y
+away
+wait_for '[ "$(condition_state $STATE_Y)" != none ]' 100 || fail "the condition panel lists no order after the restart"
+[ "$(condition_state $STATE_Y)" = paused ] || fail "the paused condition order is $(condition_state $STATE_Y) after the restart"
+echo "[${SECONDS}s] 6. the next start: the stored stop-loss runs again; the working buy is still listed; the layout as left; the condition order paused"
 [ "$STEP" -gt 6 ] || exit 0
 
 # 7. A new order rests; no time-out follows it (checked at the end).
@@ -293,6 +352,67 @@ wait_for '[ "$(closed)" = 4 ]' 100 || fail "the broker lists no filled close of 
 away
 shot 8-closed
 echo "[${SECONDS}s] 8. 平仓100% closed the 4 long rb2410, as the broker lists it"
+
+# 9. A spread order fills both legs. The spread quote panel's "添加自定义套利"
+# opens the spread-list editor on "我的套利"; "新建套利" builds m2501-m2409
+# there (豆粕 by its pinyin initials, m2501 ticked in leg A, m2409 in leg B).
+# A click on its row in the spread quote panel takes it into "套利下单", whose
+# "买多" at a marketable spread price the broker fills: it trades m2501
+# bought and m2409 sold.
+click_in "$MAIN" 290 14
+away
+wait_for "idshot $MAIN 9-layout && [ \"\$(differing 2-wide 9-layout '$FORM_LABELS')\" = 0 ]" 100 ||
+  fail "默认布局 did not come back to the front"
+click_in "$MAIN" $SPREADS_TAB_X $SPREADS_TAB_Y
+click_in "$MAIN" $ADD_SPREAD_X $ADD_SPREAD_Y
+wait_window 自定义套利管理 100 || fail "添加自定义套利 opened no spread-list editor"
+ED=$WIN
+focus_on "$ED" || fail "the spread-list editor did not take the keyboard"
+click_in "$ED" $NEW_SPREAD_X $NEW_SPREAD_Y
+wait_window 新建套利合约 100 || fail "新建套利 opened no 新建套利合约"
+NEW=$WIN
+focus_on "$NEW" || fail "新建套利合约 did not take the keyboard"
+click_in "$NEW" $VARIETY_X $VARIETY_Y
+xdotool key ctrl+a
+read -r NEW_X NEW_Y _ <<< "$(placement "$NEW")"
+type_for_drop dp 9-variety "$((NEW_X + 110)) $((NEW_Y + 40)) 80 16"
+click_in "$NEW" $VARIETY_X $((VARIETY_Y + 28))
+wait_for "away; idshot $NEW 9-months && drawn 9-months '128 $((LEG_Y + 28 - 10)) 100 20'" 50 ||
+  fail "豆粕 did not list its months"
+click_in "$NEW" $LEG_A_X $((LEG_Y + 28))
+click_in "$NEW" $LEG_B_X $LEG_Y
+away
+idshot "$NEW" 9-ticked
+click_in "$NEW" $NEW_OK_X $NEW_OK_Y
+wait_for '[ -z "$(window_named 新建套利合约)" ]' 100 || fail "确定 did not close 新建套利合约"
+click_in "$ED" $EDITOR_CLOSE_X $EDITOR_CLOSE_Y
+wait_for '[ -z "$(window_named 自定义套利管理)" ]' 100 || fail "关闭 did not close the spread-list editor"
+away
+wait_for "idshot $MAIN 9-spreads && drawn 9-spreads '$SPREAD_NAME'" 100 ||
+  fail "the spread quote panel does not list the new spread"
+click_in "$MAIN" $SPREAD_ROW_X $SPREAD_ROW_Y
+click_in "$MAIN" $SPREAD_FORM_TAB_X $SPREADS_TAB_Y
+away
+wait_for "idshot $MAIN 9-form && [ -n \"\$(red_rows 9-form '$BUY_SPREAD_PRICE')\" ]" 100 ||
+  fail "套利下单 shows no price on 买多 for the spread"
+# A spread price of 50, about 100 over the legs' spread (their base prices 50
+# apart): quotes that move between the price shown and the order's arrival
+# still leave it marketable, as a trader's market order would be. The form
+# sends m2501 bought at its ask and m2409 sold 50 below that, both at once.
+# (The confirmation's picture, 9-confirm, shows the price sent.)
+type_into $SPREAD_PRICE_X $SPREAD_PRICE_Y 50
+away
+click_in "$MAIN" $BUY_SPREAD_X $BUY_SPREAD_Y
+wait_window 下单确认 100 || fail "买多 showed no confirmation"
+focus_on "$WIN" || fail "the spread's confirmation did not take the keyboard"
+idshot "$WIN" 9-confirm
+xdotool key Return
+wait_for '[ -z "$(window_named 下单确认)" ]' 100 || fail "the spread's confirmation did not close"
+wait_for 'listed "m2501 0 0 1 *" trades && listed "m2409 1 0 1 *" trades' 100 ||
+  fail "the broker lists not both legs traded: $(control 'trades u1' | tr '\n' ' ') (orders: $(control 'orders u1' | tr '\n' ' '))"
+away
+shot 9-spread
+echo "[${SECONDS}s] 9. the spread m2501-m2409 bought: the broker traded both legs ($(control 'trades u1' | grep -E '^m(2501 0|2409 1) 0 1 ' | tr '\n' ' '))"
 
 # The second start's log: no error, no assert; the account's: no time-out.
 # The day's cancelled order comes back from the broker's order query with

@@ -10,8 +10,8 @@
 #   guard_time SECONDS; placement WINDOW; move_to X Y; drag "X Y" "X Y"...;
 #   control COMMAND (the simulated broker's answer, after start_demo);
 #   still WINDOW [BOUND] (its placement in PLACED);
-#   away; differing A B "X Y W H"; added A B "X Y W H"; red_rows A "X Y W H"; program_log; session [first] (the main window in MAIN); close_main; trading;
-#   run_startup NAME WAITS_FOR COUNT
+#   away; differing A B "X Y W H"; added A B "X Y W H"; red_rows A "X Y W H"; figures A "X Y W H"; program_log; account_log; session [first] (the main window in MAIN); close_main; trading;
+#   run_startup NAME WAITS_FOR COUNT; type_for_drop TEXT NAME "X Y W H"; condition_state Y
 source scripts/screen-display.sh
 
 # The demo installation INST laid out from BUILD with the simulators, on a
@@ -25,8 +25,8 @@ start_demo() {
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
   # The scripts drive the broker's named contracts: the demo's thousands of
   # generated ones would only cost each login of the sanitized program about
-  # 15 seconds of loading.
-  export SIM_INSTRUMENTS=${SIM_INSTRUMENTS:-500}
+  # 15 seconds of loading. Set and empty: the demo's list alone, as run.sh has it.
+  export SIM_INSTRUMENTS=${SIM_INSTRUMENTS-500}
   APP_PID=""
   trap stop_demo EXIT
   start_display
@@ -73,6 +73,18 @@ make_refs() {
     ) &
     jobs+=($!)
   done
+  # The figures of the funds header and the grids (Arial, 14 pixels: Liberation
+  # Sans through the fontconfig file) for scripts/read-number.py.
+  if [ ! -s "$REF/figures.ppm" ]; then
+    (
+      part=$REF/part.$BASHPID
+      pango-view -q --dpi=96 --font="Liberation Sans 14px" --text="0123456789.-" --output="$part.png"
+      convert "$part.png" ppm:- > "$part.ppm-new"
+      mv "$part.ppm-new" "$REF/figures.ppm"
+      rm -f "$part.png"
+    ) &
+    jobs+=($!)
+  fi
   local j code=0
   for j in "${jobs[@]}"; do wait "$j" || code=1; done
   return "$code"
@@ -375,6 +387,36 @@ drawn() { python3 "$ROOT/scripts/screen-picture.py" drawn "$OUT/$1.xwd" $2; }
 # those of a picture's region with red ink (a buy) in them.
 added() { python3 "$ROOT/scripts/screen-picture.py" added "$OUT/$1.xwd" "$OUT/$2.xwd" $3; }
 red_rows() { python3 "$ROOT/scripts/screen-picture.py" red "$OUT/$1.xwd" $2; }
+# The number drawn in the region "X Y W H" of picture $OUT/A.xwd, as text (after make_refs).
+figures() { python3 "$ROOT/scripts/read-number.py" "$OUT/$1.xwd" $2 "$REF/figures.ppm"; }
+# Types into the focused edit and waits until the screen region where its
+# drop-down's first row stands changed (the drop-down is a window of its own,
+# over other controls, so the region is compared with the screen before).
+type_for_drop() {  # TEXT NAME "X Y W H"
+  root_dump "$OUT/$2-before.xwd"
+  xdotool type --delay 60 "$1"
+  wait_for "root_dump '$OUT/$2.xwd' && [ \"\$(differing $2-before $2 '$3')\" -gt 20 ]" 50 ||
+    fail "typing $1 opened no drop-down"
+}
+# The state of the condition-order row whose top is at y in the main window
+# (1600 x 1000 screen: the state column's first characters at its right
+# edge): "running" (blue), "paused" (amber) or "none".
+condition_state() {
+  idshot "$MAIN" state
+  python3 - "$OUT/state.xwd" "$1" <<'PY'
+import sys
+sys.path.insert(0, "scripts")
+import xwd
+pixels = xwd.region(sys.argv[1], 1580, int(sys.argv[2]), 20, 20) or []
+near = lambda p, c: max(abs(a - b) for a, b in zip(p, c)) < 40
+blue = sum(1 for p in pixels if near(p, (0, 120, 212)))
+amber = sum(1 for p in pixels if near(p, (240, 184, 0)))
+print("running" if blue > amber and blue > 3 else "paused" if amber > 3 else "none")
+PY
+}
+# The account u1's own log (what its log panel lists), UTF-16 on disk; a line
+# still being written is dropped, not a failure.
+account_log() { cat "$INST"/User/u1/Log/*.log 2>/dev/null | iconv -c -f UTF-16LE -t UTF-8 2>/dev/null || true; }
 # The program's own log of this installation; a missing file is no failure.
 program_log() { cat "$INST"/Log/Halvane_*.log 2>/dev/null || true; }
 # Starts the program and logs in ("first": the user name typed too); the main

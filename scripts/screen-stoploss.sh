@@ -27,9 +27,6 @@ source scripts/screen-login-lib.sh
 start_demo
 make_refs
 
-# The account's own log (what its log panel lists), UTF-16 on disk; a line
-# still being written is dropped, not a failure.
-account_log() { cat "$INST"/User/u1/Log/*.log 2>/dev/null | iconv -c -f UTF-16LE -t UTF-8 2>/dev/null || true; }
 count_of() { { account_log | grep -cF "$1"; } || true; }
 LOCALDB=$INST/User/u1/local.db
 

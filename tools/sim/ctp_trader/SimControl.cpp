@@ -81,6 +81,7 @@ constexpr const char* kHelp[] = {
     "confirmed <broker> <investor>             the day of its settlement confirmation",
     "deposit <broker> <investor> <amount>",
     "bank <broker> <investor>                  bank lines and funds",
+    "funds <broker> <investor>                 balance, margin and available funds",
     "orders <investor>                         the investor's orders",
     "trades <investor>                         the investor's trades",
     "forceclose <broker> <investor> <instrument> <long|short> <volume> <price>",
@@ -168,6 +169,12 @@ std::string SimControl::run(std::string_view line) {
         for (const SimBank& b : a->banks) out += b.bankId + " " + b.account + " " + money(b.balance) + "\n";
         return out + "ok " + money(a->money.deposit) + " " + money(a->money.withdraw) + " " +
                money(a->money.available());
+    }
+    if (cmd == "funds" && w.size() == 3) {
+        // What the funds query answers of the account, for a screen to be checked against.
+        const std::optional<SimAccount> a = broker.account(arg(1), arg(2));
+        if (!a) return "error unknown account";
+        return "ok " + money(a->money.balance()) + " " + money(a->money.margin) + " " + money(a->money.available());
     }
     if (cmd == "forquoterefuse" && w.size() >= 2) {
         broker.refuseNextForQuote(std::string(restFrom(line, w, 1)));

@@ -90,7 +90,7 @@ TEST(SimControl, HelpListsTheCommands) {
         const std::string line = help.substr(at, end - at);
         named.insert(line.substr(0, line.find_first_of(" |")));
     }
-    for (const char* command : {"help", "status", "book", "price", "clock", "orders", "trades", "deposit", "notice",
+    for (const char* command : {"help", "status", "book", "price", "clock", "orders", "trades", "deposit", "funds", "notice",
                                 "forceclose", "disconnect", "quiesce"})
         EXPECT_TRUE(named.contains(command)) << command;
     EXPECT_EQ(control.execute("help me"), "error unknown command");
@@ -128,6 +128,9 @@ TEST(SimControl, CommandLinesAndTheirAnswers) {
         {"bank 9999 nobody", "error unknown account"},
         {"bank 9999", "error unknown command"},
         {"bank 9999 u1 more", "error unknown command"},
+        {"funds 9999 u1", "ok 101001.00 0.00 101001.00"},
+        {"funds 9999 nobody", "error unknown account"},
+        {"funds 9999", "error unknown command"},
         {"forquoterefuse 询价被拒", "ok"},
         {"forquoterefuse", "error unknown command"},
         {"refuse ReqQryOrder -2 3", "ok"},

@@ -1,13 +1,15 @@
-// The order panels' schedule on fixed seeds and on fresh ones drawn every run,
-// each printed with the command that replays it. VX_PANEL_SCHEDULE_SEED
-// replays one seed; VX_PANEL_SCHEDULE_SEEDS sets how many fresh seeds follow
-// the fixed ones; VX_PANEL_SCHEDULE_STEPS sets the steps a seed.
+// The order panels' schedule on fixed seeds, a batch of short seeds a test,
+// and on fresh ones drawn every run, each seed printed with the command that
+// replays it. VX_PANEL_SCHEDULE_SEED replays one seed; VX_PANEL_SCHEDULE_SEEDS
+// sets how many fresh seeds follow the fixed ones; VX_PANEL_SCHEDULE_STEPS
+// sets the steps a seed.
 // scripts/panel-schedule-long.sh runs many fresh seeds. Each check is shown
 // once to catch the slip the test plants for it.
 
 #include <cstdlib>
 #include <initializer_list>
 #include <iostream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,26 +28,36 @@
 namespace vxtest {
 namespace {
 
-// Fixed seeds of every run, then this many fresh ones (VX_PANEL_SCHEDULE_SEEDS
-// sets it). Each seed is a test of its own, on a fresh broker, account and
-// panel: about a second at 40 steps in the sanitized build, and its program's
-// start when ctest runs it alone.
-constexpr int64_t kFixedSeeds = 5;
+// What one test of the schedule runs: seeds first .. first + count - 1 in
+// turn on one account and broker (a program's start and a login cost more
+// than a short seed), or `count` fresh seeds drawn when the test runs, so
+// that the test list stays the same between listing and running.
+struct SeedRun {
+    uint32_t first;
+    uint32_t count;
+    bool fresh;
+};
+void PrintTo(const SeedRun& r, std::ostream* os) { *os << (r.fresh ? "fresh" : "seeds ") << r.first << "+" << r.count; }
+
+// CI's fixed seeds: kShards tests a panel of kShardSeeds seeds at kShardSteps
+// steps each (ctest runs the tests side by side); then one fresh seed at the
+// steps of VX_PANEL_SCHEDULE_STEPS (default 40). VX_PANEL_SCHEDULE_SEEDS sets
+// how many fresh seeds, each a test of its own.
+constexpr uint32_t kShards = 4, kShardSeeds = 25;
+constexpr int kShardSteps = 20;
 constexpr uint32_t kFreshSeeds = 1;
 
 uint32_t envNumber(const char* name, uint32_t fallback) {
     const char* v = std::getenv(name);
     return v ? static_cast<uint32_t>(std::strtoul(v, nullptr, 10)) : fallback;
 }
-// Fixed seeds, then the fresh ones; or the one of VX_PANEL_SCHEDULE_SEED. A
-// fresh seed is drawn when its test runs, so that the test list stays the
-// same between listing and running: its parameter is -1, -2, ...
-std::vector<int64_t> scheduleSeeds() {
-    if (std::getenv("VX_PANEL_SCHEDULE_SEED")) return {static_cast<int64_t>(envNumber("VX_PANEL_SCHEDULE_SEED", 0))};
-    std::vector<int64_t> out;
-    for (int64_t s = 1; s <= kFixedSeeds; ++s) out.push_back(s);
+// The shards and the fresh seeds; or the one seed of VX_PANEL_SCHEDULE_SEED.
+std::vector<SeedRun> scheduleSeeds() {
+    if (std::getenv("VX_PANEL_SCHEDULE_SEED")) return {{envNumber("VX_PANEL_SCHEDULE_SEED", 0), 1, false}};
+    std::vector<SeedRun> out;
+    for (uint32_t s = 0; s < kShards; ++s) out.push_back({1 + s * kShardSeeds, kShardSeeds, false});
     const uint32_t fresh = envNumber("VX_PANEL_SCHEDULE_SEEDS", kFreshSeeds);
-    for (uint32_t i = 1; i <= fresh; ++i) out.push_back(-static_cast<int64_t>(i));
+    for (uint32_t i = 1; i <= fresh; ++i) out.push_back({i, 1, true});
     return out;
 }
 uint32_t freshSeed() {
@@ -190,13 +202,31 @@ private:
     size_t m_handed = 0;
 };
 
-class PanelScheduleTest : public PanelScheduleFixture, public ::testing::WithParamInterface<int64_t> {
+class PanelScheduleTest : public PanelScheduleFixture, public ::testing::WithParamInterface<SeedRun> {
 public:
-    void run(uint32_t seed, int steps, Panel panel) {
+    // The run's seeds in turn on one logged-in account; the first broken
+    // promise fails the test with the command that replays its seed.
+    void run(Panel panel) {
+        const SeedRun r = GetParam();
+        const bool shard = !r.fresh && !std::getenv("VX_PANEL_SCHEDULE_SEED");
+        const int steps = static_cast<int>(envNumber("VX_PANEL_SCHEDULE_STEPS", shard ? kShardSteps : 40));
         auto a = ready(2, "u1");
         makeTradable();
-        const std::string broken = runSchedule(a, seed, steps, PanelSchedule::Slip::None, panel);
-        EXPECT_TRUE(broken.empty()) << broken << "\nreplay from the build folder: " << replayCommand(seed, steps);
+        for (uint32_t i = 0; i < r.count; ++i) {
+            const uint32_t seed = r.fresh ? freshSeed() : r.first + i;
+            // A sanitizer's report names no seed: the line before it does.
+            std::cout << "panel schedule seed " << seed << ", " << steps << " steps"
+                      << (shard ? std::string() : "; replay from the build folder: " + replayCommand(seed, steps))
+                      << std::endl;
+            const std::string broken = runSchedule(a, seed, steps, PanelSchedule::Slip::None, panel);
+            ASSERT_TRUE(broken.empty()) << broken << "\nreplay from the build folder: " << replayCommand(seed, steps)
+                                        << (i > 0 ? fmt::format(" (here it followed seeds {} to {})", r.first,
+                                                                seed - 1)
+                                                  : "");
+            // What a seed left resting is not the next one's to meet.
+            selCancelCodeOrders(SelAccGroup(a), key("rb2410"), DlgSubTradeThree::kLogCancelAll);
+            ASSERT_TRUE(eventually([&] { return front.quiesce(); }));
+        }
         a->stop();
         EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
         a->clearOrders();
@@ -205,21 +235,15 @@ public:
 
 // Each insert at the broker is one the trader confirmed as the panel showed it,
 // none twice, and no order is cancelled unannounced.
-void runSeed(PanelScheduleTest& t, PanelScheduleFixture::Panel panel) {
-    const uint32_t seed = t.GetParam() < 0 ? freshSeed() : static_cast<uint32_t>(t.GetParam());
-    const int steps = static_cast<int>(envNumber("VX_PANEL_SCHEDULE_STEPS", 40));
-    std::cout << "panel schedule seed " << seed << ", " << steps
-              << " steps; replay from the build folder: " << replayCommand(seed, steps) << std::endl;
-    t.run(seed, steps, panel);
-}
-
-TEST_P(PanelScheduleTest, ThreeKeyPanel) { runSeed(*this, Panel::ThreeKey); }
-TEST_P(PanelScheduleTest, KeyboardPanel) { runSeed(*this, Panel::Keyboard); }
+TEST_P(PanelScheduleTest, ThreeKeyPanel) { run(Panel::ThreeKey); }
+TEST_P(PanelScheduleTest, KeyboardPanel) { run(Panel::Keyboard); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PanelScheduleTest, ::testing::ValuesIn(scheduleSeeds()),
-                         [](const ::testing::TestParamInfo<int64_t>& info) {
-                             return info.param < 0 ? "fresh" + std::to_string(-info.param)
-                                                   : "seed" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<SeedRun>& info) {
+                             const SeedRun& r = info.param;
+                             if (r.fresh) return "fresh" + std::to_string(r.first);
+                             if (r.count == 1) return "seed" + std::to_string(r.first);
+                             return fmt::format("seeds{}to{}", r.first, r.first + r.count - 1);
                          });
 
 // Each check against the slip planted for it: the recorder a tick off, an

@@ -24,10 +24,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -35,20 +33,14 @@
 
 #include <fmt/format.h>
 
-#include "Include/VXFunctions.h"
-#include "Platform/UI/HeadlessPlatform.h"
+#include "ScheduleBase.h"
 #include "TradeUI/DlgTrade/DlgArbQuote.h"
-#include "TradeUI/DlgTrade/DlgErrorBase.h"
-#include "TradeUI/DlgTrade/DlgOrderConfirm.h"
-#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
 #include "tests/TradeUI/DlgTrade/RecordingArbForm.h"
-#include "tests/VXCtrl/BoxDriver.h"
-#include "tests/VXCtrl/TypingSupport.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
 
 namespace vxtest {
 
-class SpreadSchedule {
+class SpreadSchedule : public ScheduleBase {
 public:
     // A fault the test plants to show a check catching it; none in real runs.
     enum class Slip { None, RecorderOffByALot, LegSentBehind };
@@ -77,38 +69,10 @@ public:
         Slip slip = Slip::None;
     };
 
-    explicit SpreadSchedule(World world) : m_w(std::move(world)) {
-        m_w.hp.setOnShown([alive = std::weak_ptr<SpreadSchedule*>(m_alive)](HWND hwnd) {
-            VXAppBase::getApp()->uiThread().post([alive, hwnd] {
-                if (const auto self = alive.lock()) (*self)->answerBox(hwnd);
-            });
-        });
+    explicit SpreadSchedule(World world) : ScheduleBase(world.hp, world.wnd), m_w(std::move(world)) {
         // What an earlier schedule of the accounts left is not this run's.
         for (const auto& o : m_w.front.broker().orders()) m_earlier.insert(refOf(o));
         m_firstStarted = m_w.form.started.size();
-    }
-    ~SpreadSchedule() { m_w.hp.setOnShown(nullptr); }
-    SpreadSchedule(const SpreadSchedule&) = delete;
-    SpreadSchedule& operator=(const SpreadSchedule&) = delete;
-
-    // Runs `steps` steps of a seed after the seeds run before on this
-    // schedule; the first broken promise as text (empty: all held).
-    std::string run(uint32_t seed, int steps) {
-        m_seed = seed;
-        m_random.seed(seed);
-        m_log.push_back(fmt::format("—— seed {}", seed));
-        for (m_step = 0; m_step < steps; ++m_step) {
-            const std::string what = step();
-            m_log.push_back(what);
-            if (std::string broken = settleAndCheck(); !broken.empty())
-                return fmt::format("seed {}, step {} ({}): {}\nsteps:\n{}", m_seed, m_step, what, broken, history());
-        }
-        return {};
-    }
-    std::string summary() const {
-        return fmt::format("{} spread orders confirmed, {} started; legs opened at the broker:{}{}", m_shown.size(),
-                           m_w.form.started.size() - m_firstStarted, legFigures(),
-                           std::getenv("VX_PANEL_SCHEDULE_VERBOSE") ? "\n" + history() : "");
     }
 
 private:
@@ -122,19 +86,9 @@ private:
         std::string text;
     };
 
-    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
     ordertest::RecordingArbForm& form() { return m_w.form; }
     static std::string refOf(const CTP_677::CThostFtdcOrderField& o) {
         return fmt::format("{}/{}/{}", o.InvestorID, o.SessionID, o.OrderRef);
-    }
-    static int64_t wholeOf(const std::wstring& text) {
-        if (text.empty() || text.size() > 12) return -1;
-        int64_t v = 0;
-        for (wchar_t c : text) {
-            if (c < L'0' || c > L'9') return -1;
-            v = v * 10 + (c - L'0');
-        }
-        return v;
     }
     static double priceOf(const std::wstring& text) {
         const std::string s = to_utf8String(text);
@@ -157,17 +111,13 @@ private:
         return s;
     }
 
-    void answerBox(HWND hwnd) {
-        VXWnd* box = VXAppBase::getApp()->uiThread().findWnd(hwnd);
-        if (!box) return;
-        VXUIBase* root = box->getRoot();
-        if (!dynamic_cast<DlgOrderConfirmBody*>(root) && !dynamic_cast<DlgErrorBase*>(root) &&
-            !dynamic_cast<DlgConfirmSingleLineBase*>(root) && !dynamic_cast<DlgConfirmMultiLineBase*>(root))
-            return;
-        const std::wstring title = box->getTitle();
-        bool yes = true;
+    std::string figures() const override {
+        return fmt::format("{} spread orders confirmed, {} started; legs opened at the broker:{}", m_shown.size(),
+                           m_w.form.started.size() - m_firstStarted, legFigures());
+    }
+    bool onBox(const std::wstring& title, VXUIBase* root) override {
         if (title.rfind(L"下单确认：", 0) == 0 && m_clicking) {
-            yes = pick(0, 3) != 0;
+            const bool yes = pick(0, 3) != 0;
             if (m_clickEntry >= 0) {
                 m_shown[static_cast<size_t>(m_clickEntry)] = shownNow(m_side, m_offset);
                 m_shown[static_cast<size_t>(m_clickEntry)].refused = !yes;
@@ -176,40 +126,16 @@ private:
                 m_clickEntry = static_cast<int>(m_shown.size()) - 1;
             }
             m_boxes.push_back(yes ? "确认：是" : "确认：否");
-        } else {
-            m_boxes.push_back("提示：" + to_utf8String(textOf(root)));
-            if (m_clickEntry >= 0) m_shown[static_cast<size_t>(m_clickEntry)].refused = true;
+            return yes;
         }
-        VXButtonTextView* b = findButton(root, yes ? L"确定" : L"取消");
-        if (!b) {
-            UIPlatform::get().postMessage(hwnd, WM_CLOSE, 0, 0);
-            return;
-        }
-        const RECT r = b->getRect();
-        clickAt(m_w.hp, hwnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    }
-    std::string boxesSeen() const {
-        std::string out;
-        for (const std::string& b : m_boxes) out += (out.empty() ? "" : ", ") + b;
-        return out.empty() ? "" : " [" + out + "]";
-    }
-    void typeInto(VXEdit& edit, const std::wstring& text, int end) {
-        if (!edit.isFocus()) edit.setFocus();
-        edit.selAll();
-        typeKeys(m_w.hp, m_w.wnd.getHWND(), text);
-        if (end == 1) typeKey(m_w.hp, m_w.wnd.getHWND(), kKeysymReturn);
-        if (end == 2) typeKey(m_w.hp, m_w.wnd.getHWND(), 0xff09);
-    }
-    std::string typed(const char* field, VXEdit& edit, const std::wstring& text) {
-        const int end = pick(0, 2);
-        m_boxes.clear();
-        m_clickEntry = -1;
-        typeInto(edit, text, end);
-        return fmt::format("{}键入 \"{}\"{}{}", field, to_utf8String(text), end == 1 ? " 回车" : end == 2 ? " Tab" : "",
-                           boxesSeen());
+        // Any other box in a click that confirmed an order refuses it.
+        m_boxes.push_back("提示：" + to_utf8String(textOf(root)));
+        if (m_clickEntry >= 0) m_shown[static_cast<size_t>(m_clickEntry)].refused = true;
+        return true;
     }
 
-    std::string step() {
+    std::string step() override {
+        m_clickEntry = -1;
         switch (pick(0, 12)) {
         case 0: {
             static const wchar_t* const odd[] = {L"2.7", L"0", L" 12 ", L"１２", L"-0", L"0x10", L"1,000", L""};
@@ -242,8 +168,6 @@ private:
             m_side = pick(0, 1) == 0 ? '0' : '1';
             m_offset = pick(0, 2) == 0 ? '1' : '0';
             ButtonTextNumericLR& b = button(m_side, m_offset);
-            m_boxes.clear();
-            m_clickEntry = -1;
             // With the confirmation off the click itself is the trader's yes.
             if (!confirm && !b.isDisabled()) {
                 m_shown.push_back(shownNow(m_side, m_offset));
@@ -292,8 +216,6 @@ private:
             const std::string state = b.isHidden() ? "（隐藏）" : b.isDisabled() ? "（禁用）" : "";
             const std::string what = fmt::format("点腿按钮 {} {} {}手{}", b.kind ? "缺腿补仓" : "多腿平仓",
                                                  b.code && b.code.asTradeCodeKey() ? b.code.asTradeCodeKey()->getTradeCode() : "-", b.volume, state);
-            m_boxes.clear();
-            m_clickEntry = -1;
             if (!b.isHidden()) m_w.box.onButtonClicked(&b);
             return what + boxesSeen();
         }
@@ -339,7 +261,7 @@ private:
         return out.empty() ? " none" : out;
     }
 
-    std::string settleAndCheck() {
+    std::string settleAndCheck() override {
         eventually([&] { return m_w.front.quiesce(); }, ms(3000));
         if (!m_w.front.quiesce()) return "the front never quiesced";
         const auto& started = form().started;
@@ -380,19 +302,7 @@ private:
         }
         return {};
     }
-    std::string history() const {
-        std::string out = "legs:" + legFigures() + "\n";
-        for (size_t i = 0; i < m_log.size(); ++i) out += fmt::format("  {:3} {}\n", i, m_log[i]);
-        return out;
-    }
-
     World m_w;
-    std::shared_ptr<SpreadSchedule*> m_alive = std::make_shared<SpreadSchedule*>(this);
-    uint32_t m_seed = 0;
-    std::mt19937 m_random;
-    int m_step = 0;
-    std::vector<std::string> m_log;
-    std::vector<std::string> m_boxes;
     std::vector<Shown> m_shown;
     size_t m_firstStarted = 0;
     size_t m_matched = 0;

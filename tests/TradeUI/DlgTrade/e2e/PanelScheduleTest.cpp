@@ -6,11 +6,8 @@
 // scripts/panel-schedule-long.sh runs many fresh seeds. Each check is shown
 // once to catch the slip the test plants for it.
 
-#include <cstdlib>
 #include <initializer_list>
 #include <iostream>
-#include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +15,7 @@
 
 #include "OrderPanelSimFixture.h"
 #include "PanelSchedule.h"
+#include "ScheduleSeeds.h"
 #include "Halvane/Configure/TradeShortKey.h"
 #include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
@@ -28,52 +26,9 @@
 namespace vxtest {
 namespace {
 
-// What one test of the schedule runs: seeds first .. first + count - 1 in
-// turn on one account and broker (a program's start and a login cost more
-// than a short seed), or `count` fresh seeds drawn when the test runs, so
-// that the test list stays the same between listing and running.
-struct SeedRun {
-    uint32_t first;
-    uint32_t count;
-    bool fresh;
-};
-void PrintTo(const SeedRun& r, std::ostream* os) { *os << (r.fresh ? "fresh" : "seeds ") << r.first << "+" << r.count; }
-
-// CI's fixed seeds: kShards tests a panel of kShardSeeds seeds at kShardSteps
-// steps each (ctest runs the tests side by side); then one fresh seed at the
-// steps of VX_PANEL_SCHEDULE_STEPS (default 40). VX_PANEL_SCHEDULE_SEEDS sets
-// how many fresh seeds, each a test of its own.
-constexpr uint32_t kShards = 4, kShardSeeds = 25;
-constexpr int kShardSteps = 20;
-constexpr uint32_t kFreshSeeds = 1;
-
-uint32_t envNumber(const char* name, uint32_t fallback) {
-    const char* v = std::getenv(name);
-    return v ? static_cast<uint32_t>(std::strtoul(v, nullptr, 10)) : fallback;
-}
-// The shards and the fresh seeds; or the one seed of VX_PANEL_SCHEDULE_SEED.
-std::vector<SeedRun> scheduleSeeds() {
-    if (std::getenv("VX_PANEL_SCHEDULE_SEED")) return {{envNumber("VX_PANEL_SCHEDULE_SEED", 0), 1, false}};
-    std::vector<SeedRun> out;
-    for (uint32_t s = 0; s < kShards; ++s) out.push_back({1 + s * kShardSeeds, kShardSeeds, false});
-    const uint32_t fresh = envNumber("VX_PANEL_SCHEDULE_SEEDS", kFreshSeeds);
-    for (uint32_t i = 1; i <= fresh; ++i) out.push_back({i, 1, true});
-    return out;
-}
-uint32_t freshSeed() {
-    std::random_device device;
-    return 1000 + std::uniform_int_distribution<uint32_t>(0, 999999999)(device);
-}
-// The command that runs this test's panel again on the seed, from the build folder.
-std::string replayCommand(uint32_t seed, int steps) {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string panel = test ? test->name() : "*";
-    panel = panel.substr(0, panel.find('/'));
-    return fmt::format("cd tests/TradeUIDlgTrade && VX_PANEL_SCHEDULE_SEED={} VX_PANEL_SCHEDULE_STEPS={} "
-                       "TZ=Asia/Shanghai FONTCONFIG_FILE=$PWD/../../../../cfg/fonts.conf "
-                       "./test_TradeUIDlgTrade_e2e --gtest_filter='Seeds/PanelScheduleTest.{}/*'",
-                       seed, steps, panel);
-}
+// CI's fixed seeds: four batches of 25 seeds at 20 steps a panel.
+constexpr uint32_t kPanelShards = 4, kPanelShardSeeds = 25;
+constexpr int kPanelShardSteps = 20;
 
 class PanelScheduleFixture : public OrderPanelSimFixture {
 public:
@@ -204,29 +159,19 @@ private:
 
 class PanelScheduleTest : public PanelScheduleFixture, public ::testing::WithParamInterface<SeedRun> {
 public:
-    // The run's seeds in turn on one logged-in account; the first broken
-    // promise fails the test with the command that replays its seed.
+    // The batch's seeds in turn on one logged-in account, each on a new panel.
     void run(Panel panel) {
-        const SeedRun r = GetParam();
-        const bool shard = !r.fresh && !std::getenv("VX_PANEL_SCHEDULE_SEED");
-        const int steps = static_cast<int>(envNumber("VX_PANEL_SCHEDULE_STEPS", shard ? kShardSteps : 40));
         auto a = ready(2, "u1");
         makeTradable();
-        for (uint32_t i = 0; i < r.count; ++i) {
-            const uint32_t seed = r.fresh ? freshSeed() : r.first + i;
-            // A sanitizer's report names no seed: the line before it does.
-            std::cout << "panel schedule seed " << seed << ", " << steps << " steps"
-                      << (shard ? std::string() : "; replay from the build folder: " + replayCommand(seed, steps))
-                      << std::endl;
-            const std::string broken = runSchedule(a, seed, steps, PanelSchedule::Slip::None, panel);
-            ASSERT_TRUE(broken.empty()) << broken << "\nreplay from the build folder: " << replayCommand(seed, steps)
-                                        << (i > 0 ? fmt::format(" (here it followed seeds {} to {})", r.first,
-                                                                seed - 1)
-                                                  : "");
+        const std::string filter =
+            std::string("Seeds/PanelScheduleTest.") + (panel == Panel::ThreeKey ? "ThreeKeyPanel" : "KeyboardPanel") + "/*";
+        runSeeds(GetParam(), "VX_PANEL_SCHEDULE", filter, kPanelShardSteps, [&](uint32_t seed, int steps) {
+            std::string broken = runSchedule(a, seed, steps, PanelSchedule::Slip::None, panel);
             // What a seed left resting is not the next one's to meet.
             selCancelCodeOrders(SelAccGroup(a), key("rb2410"), DlgSubTradeThree::kLogCancelAll);
-            ASSERT_TRUE(eventually([&] { return front.quiesce(); }));
-        }
+            if (!eventually([&] { return front.quiesce(); }) && broken.empty()) broken = "the front never quiesced";
+            return broken;
+        });
         a->stop();
         EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
         a->clearOrders();
@@ -238,13 +183,9 @@ public:
 TEST_P(PanelScheduleTest, ThreeKeyPanel) { run(Panel::ThreeKey); }
 TEST_P(PanelScheduleTest, KeyboardPanel) { run(Panel::Keyboard); }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, PanelScheduleTest, ::testing::ValuesIn(scheduleSeeds()),
-                         [](const ::testing::TestParamInfo<SeedRun>& info) {
-                             const SeedRun& r = info.param;
-                             if (r.fresh) return "fresh" + std::to_string(r.first);
-                             if (r.count == 1) return "seed" + std::to_string(r.first);
-                             return fmt::format("seeds{}to{}", r.first, r.first + r.count - 1);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, PanelScheduleTest,
+                         ::testing::ValuesIn(seedRuns("VX_PANEL_SCHEDULE", kPanelShards, kPanelShardSeeds)),
+                         seedRunName);
 
 // Each check against the slip planted for it: the recorder a tick off, an
 // order sent a second time behind the panel, a resting order cancelled

@@ -4,11 +4,8 @@
 // sets the steps a seed, VX_SPREAD_SCHEDULE_SEEDS how many fresh seeds). Each
 // check is shown once to catch the slip the test plants for it.
 
-#include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 
 #include "AccountSim/ArbOrderSupport.h"
 #include "AccountSim/ArbSimFixture.h"
+#include "ScheduleSeeds.h"
 #include "SpreadSchedule.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
@@ -26,36 +24,9 @@ namespace {
 
 using ordertest::ArbFrame;
 
-struct SpreadRun {
-    uint32_t first;
-    uint32_t count;
-    bool fresh;
-};
-void PrintTo(const SpreadRun& r, std::ostream* os) { *os << (r.fresh ? "fresh" : "seeds ") << r.first << "+" << r.count; }
-
-// CI's fixed seeds: kShards tests of kShardSeeds seeds at kShardSteps steps;
-// then one fresh seed at VX_SPREAD_SCHEDULE_STEPS (default 40).
-constexpr uint32_t kShards = 2, kShardSeeds = 25;
-constexpr int kShardSteps = 20;
-
-uint32_t envNumber(const char* name, uint32_t fallback) {
-    const char* v = std::getenv(name);
-    return v ? static_cast<uint32_t>(std::strtoul(v, nullptr, 10)) : fallback;
-}
-std::vector<SpreadRun> spreadSeeds() {
-    if (std::getenv("VX_SPREAD_SCHEDULE_SEED")) return {{envNumber("VX_SPREAD_SCHEDULE_SEED", 0), 1, false}};
-    std::vector<SpreadRun> out;
-    for (uint32_t s = 0; s < kShards; ++s) out.push_back({1 + s * kShardSeeds, kShardSeeds, false});
-    const uint32_t fresh = envNumber("VX_SPREAD_SCHEDULE_SEEDS", 1);
-    for (uint32_t i = 1; i <= fresh; ++i) out.push_back({i, 1, true});
-    return out;
-}
-std::string replayCommand(uint32_t seed, int steps) {
-    return fmt::format("cd tests/TradeUIDlgTrade && VX_SPREAD_SCHEDULE_SEED={} VX_SPREAD_SCHEDULE_STEPS={} "
-                       "TZ=Asia/Shanghai FONTCONFIG_FILE=$PWD/../../../../cfg/fonts.conf "
-                       "./test_TradeUIDlgTrade_e2e --gtest_filter='Seeds/SpreadScheduleTest.*'",
-                       seed, steps);
-}
+// CI's fixed seeds: two batches of 25 seeds at 20 steps.
+constexpr uint32_t kSpreadShards = 2, kSpreadShardSeeds = 25;
+constexpr int kSpreadShardSteps = 20;
 
 // u1 trades leg A (m2409), u2 leg B (m2501) of the spread A − B at ratios 1:2,
 // both legs quoted near 3010 and 3000 and their variety trading; the spread
@@ -164,35 +135,22 @@ private:
     int m_foreignRef = 800000;
 };
 
-class SpreadScheduleTest : public SpreadScheduleFixture, public ::testing::WithParamInterface<SpreadRun> {};
+class SpreadScheduleTest : public SpreadScheduleFixture, public ::testing::WithParamInterface<SeedRun> {};
 
 // Each spread order the form starts is one the trader confirmed as the panel
 // showed it, none twice, and no leg over-fills.
 TEST_P(SpreadScheduleTest, SpreadPanel) {
-    const SpreadRun r = GetParam();
-    const bool shard = !r.fresh && !std::getenv("VX_SPREAD_SCHEDULE_SEED");
-    const int steps = static_cast<int>(envNumber("VX_SPREAD_SCHEDULE_STEPS", shard ? kShardSteps : 40));
     // One schedule for the batch: the legs' bound counts every spread the
     // batch confirmed, as the legs at the broker count every order it sent.
     SpreadSchedule schedule(world(SpreadSchedule::Slip::None));
-    for (uint32_t i = 0; i < r.count; ++i) {
-        const uint32_t seed = r.fresh ? 1000 + std::random_device()() % 999999999 : r.first + i;
-        std::cout << "spread schedule seed " << seed << ", " << steps << " steps" << std::endl;
-        const std::string broken = schedule.run(seed, steps);
-        ASSERT_TRUE(broken.empty()) << broken << "\nreplay from the build folder: " << replayCommand(seed, steps)
-                                    << (i > 0 ? fmt::format(" (here it followed seeds {} to {})", r.first, seed - 1)
-                                              : "");
-    }
+    runSeeds(GetParam(), "VX_SPREAD_SCHEDULE", "Seeds/SpreadScheduleTest.*", kSpreadShardSteps,
+             [&](uint32_t seed, int steps) { return schedule.run(seed, steps); });
     std::cout << schedule.summary() << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SpreadScheduleTest, ::testing::ValuesIn(spreadSeeds()),
-                         [](const ::testing::TestParamInfo<SpreadRun>& info) {
-                             const SpreadRun& r = info.param;
-                             if (r.fresh) return "fresh" + std::to_string(r.first);
-                             if (r.count == 1) return "seed" + std::to_string(r.first);
-                             return fmt::format("seeds{}to{}", r.first, r.first + r.count - 1);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, SpreadScheduleTest,
+                         ::testing::ValuesIn(seedRuns("VX_SPREAD_SCHEDULE", kSpreadShards, kSpreadShardSeeds)),
+                         seedRunName);
 
 // Each check against the slip planted for it: the recorder a lot off, one
 // more lot of leg B sent behind the panel.

@@ -79,16 +79,19 @@ protected:
         }
         return v;
     }
-    // Keys typed over the field's text, ended by Enter, Tab or nothing at random.
+    // The text typed key by key over the field's text, or pasted over it
+    // (Ctrl+V), ended by Enter, Tab or nothing at random.
     std::string typed(const char* field, VXEdit& edit, const std::wstring& text) {
         const int end = pick(0, 2);
+        const bool paste = pick(0, 2) == 0;
         if (!edit.isFocus()) edit.setFocus();
         edit.selAll();
-        typeKeys(m_hp, m_wnd.getHWND(), text);
+        if (paste) pasteKeys(m_hp, m_wnd, text);
+        else typeKeys(m_hp, m_wnd.getHWND(), text);
         if (end == 1) typeKey(m_hp, m_wnd.getHWND(), kKeysymReturn);
         if (end == 2) typeKey(m_hp, m_wnd.getHWND(), 0xff09);
-        return fmt::format("{}键入 \"{}\"{}{}", field, to_utf8String(text), end == 1 ? " 回车" : end == 2 ? " Tab" : "",
-                           boxesSeen());
+        return fmt::format("{}{} \"{}\"{}{}", field, paste ? "粘贴" : "键入", to_utf8String(text),
+                           end == 1 ? " 回车" : end == 2 ? " Tab" : "", boxesSeen());
     }
     std::string boxesSeen() const {
         std::string out;

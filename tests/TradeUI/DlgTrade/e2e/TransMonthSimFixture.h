@@ -67,6 +67,10 @@ protected:
         frame.reset();
         account.reset();
         TradeQuotes::setLookup(nullptr);
+        // The books carry a trading day and a growing volume: left in the
+        // service, they would make a later test's undated snapshot of the same
+        // instruments look older and be dropped.
+        VXQuotation::getInstance().clearSnapshots();
         GateSimTest::TearDown();
     }
     static void pushBook(const char* code, double bid, double ask) { pushQuoteBook(key(code), bid, ask); }

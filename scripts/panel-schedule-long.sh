@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The order panels' schedule over many fresh seeds: batches of fresh seeds of
-# Seeds/PanelScheduleTest at 120 steps, a batch in one program (its start is
-# paid once). Prints each failing seed with its first broken promise and the
-# command that replays it, then the count of seeds, the failures and the time
+# The order panels' schedules over many fresh seeds: batches of fresh seeds of
+# every panel's schedule (three-key, keyboard, spread, month roll) at 120
+# steps, a batch in one program (its start is paid once). Prints each failing
+# seed with its first broken promise and the command that replays it, then
+# the count of seed runs (a seed on one panel), the failures and the time
 # taken. Ends 1 when a seed failed.
 # The build must exist (scripts/ci-build.sh build/ci test_TradeUIDlgTrade_e2e).
 #   scripts/panel-schedule-long.sh [SEEDS]   SEEDS: how many (default 500)
@@ -38,11 +39,13 @@ BATCH=${PANEL_BATCH:-20}
 # One batch of fresh seeds in one program; a failing batch's log is kept.
 run_batch() {
   local n=$1 size=$2 log=$OUT/batch-$1.log code=0
-  (cd "$DIR" && VX_PANEL_SCHEDULE_SEEDS=$size VX_PANEL_SCHEDULE_STEPS=$STEPS timeout $(( 300 * size )) "$EXE" \
-     --gtest_filter='Seeds/PanelScheduleTest.*fresh*') > "$log" 2>&1 || code=$?
+  (cd "$DIR" && VX_PANEL_SCHEDULE_SEEDS=$size VX_PANEL_SCHEDULE_STEPS=$STEPS \
+     VX_SPREAD_SCHEDULE_SEEDS=$size VX_SPREAD_SCHEDULE_STEPS=$STEPS \
+     VX_ROLL_SCHEDULE_SEEDS=$size VX_ROLL_SCHEDULE_STEPS=$STEPS timeout $(( 600 * size )) "$EXE" \
+     --gtest_filter='Seeds/*ScheduleTest.*fresh*') > "$log" 2>&1 || code=$?
   local ok failed
-  ok=$(grep -c '^\[       OK \] Seeds/PanelScheduleTest' "$log" || true)
-  failed=$(grep -c -E '^\[  FAILED  \] Seeds/PanelScheduleTest.*\([0-9]+ ms\)$' "$log" || true)
+  ok=$(grep -c -E '^\[       OK \] Seeds/[A-Za-z]+ScheduleTest' "$log" || true)
+  failed=$(grep -c -E '^\[  FAILED  \] Seeds/[A-Za-z]+ScheduleTest.*\([0-9]+ ms\)$' "$log" || true)
   # A program that ended early (a sanitizer, a time-out) counts the seed it was in.
   if [ "$code" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
   echo "$n $ok $failed" >> "$OUT/results.txt"
@@ -50,10 +53,9 @@ run_batch() {
     rm -f "$log"
     return
   fi
-  grep -E '^seed [0-9]+, step|ERROR: .*Sanitizer|runtime error' "$log" | while read -r line; do
-    seed=$(echo "$line" | sed -n 's/^seed \([0-9]*\),.*/\1/p')
-    printf 'failed: %s\n' "$line"
-    [ -n "$seed" ] && printf '  replay from %s: cd tests/TradeUIDlgTrade && VX_PANEL_SCHEDULE_SEED=%s VX_PANEL_SCHEDULE_STEPS=%s ./test_TradeUIDlgTrade_e2e --gtest_filter='"'"'Seeds/PanelScheduleTest.*'"'"'\n' "$BUILD" "$seed" "$STEPS"
+  # The first broken promise and the test's own replay command (run from $BUILD).
+  grep -E '^seed [0-9]+, step|^replay from the build folder|ERROR: .*Sanitizer|runtime error' "$log" | while read -r line; do
+    printf '  %s\n' "$line"
   done
   [ "$code" -ne 0 ] && grep -q -E '^seed [0-9]+, step' "$log" || echo "batch $n ended with $code"
   echo "  log: $log"
@@ -80,5 +82,5 @@ wait || true
 
 ran=$(awk '{ n += $2 + $3 } END { print n + 0 }' "$OUT/results.txt")
 failed=$(awk '{ n += $3 } END { print n + 0 }' "$OUT/results.txt")
-echo "panel-schedule-long: $ran seeds x $STEPS steps: $failed failed, $(( $(date +%s) - start )) s"
+echo "panel-schedule-long: $ran seed runs x $STEPS steps: $failed failed, $(( $(date +%s) - start )) s"
 [ "$failed" -eq 0 ]

@@ -271,6 +271,11 @@ void DlgSubTradeArbitrage::updatePrices() {
     }
 }
 
+ButtonTextNumericLR& DlgSubTradeArbitrage::priceButton(char direction, char offsetFlag) {
+    if (offsetFlag == '0') return direction == '0' ? static_cast<ButtonTextNumericLR&>(m_btnBuyOpen) : m_btnSellOpen;
+    return direction == '0' ? static_cast<ButtonTextNumericLR&>(m_btnBuyClose) : m_btnSellClose;
+}
+
 void DlgSubTradeArbitrage::showTypedPrice() {
     const double typed = m_cmbPrice.getTypedPrice();
     showPrices(typed, typed);
@@ -384,7 +389,9 @@ bool DlgSubTradeArbitrage::startOrder(char direction, char offsetFlag) {
             return false;
         }
     }
-    const double spread = getPrice(direction);
+    // The price the clicked button shows: a quote the form has not painted yet
+    // must not change what the trader is sending.
+    const double spread = priceButton(direction, offsetFlag).value();
     if (!isValidSPLPrice(spread) || spread == kNoPrice) {
         message(L"获取价格失败");
         return false;

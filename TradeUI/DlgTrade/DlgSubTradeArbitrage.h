@@ -108,13 +108,16 @@ public:
     void onSize() override;
 
     // ---- the form's operations ----
-    // True when the order was started.
+    // True when the order was started, at the spread price its button shows.
     bool startOrder(char direction, char offsetFlag);
     void updatePrices();
     void showTypedPrice();
     void resetPrice();
     // The combo's spread price for a direction (typed or from the quote).
     double getPrice(char direction);
+    // The button that sends this direction and offset ('0' open, else close);
+    // its painted price is the order's spread price.
+    ButtonTextNumericLR& priceButton(char direction, char offsetFlag);
     // The volume field's value; 0 (and the field back at its last valid value)
     // for text that is no volume.
     int32_t readVolume();

@@ -2,7 +2,7 @@
 // The order panels' schedule: one seeded generator works an order panel of
 // the futures family (the three-key panel, the keyboard panel: the futures
 // order form and the five-level box) in a headless window as a trader would:
-// keys typed into the volume and the price, clicks in the box, the panel's
+// keys typed or pasted into the volume and the price, clicks in the box, the panel's
 // order buttons or keys and its cancel buttons, quotes that move the book (heard by
 // the panel or not yet), the broker's reports (fills whole or in part by
 // another trader, a refused insert) handed to the panel late or at once,
@@ -238,10 +238,12 @@ private:
         return out.empty() ? "" : " [" + out + "]";
     }
 
-    void typeInto(VXEdit& edit, const std::wstring& text, int end) {
+    // Typed key by key, or pasted (Ctrl+V) when `paste`.
+    void typeInto(VXEdit& edit, const std::wstring& text, int end, bool paste) {
         if (!edit.isFocus()) edit.setFocus();
         edit.selAll();
-        typeKeys(m_w.hp, m_w.wnd.getHWND(), text);
+        if (paste) pasteKeys(m_w.hp, m_w.wnd, text);
+        else typeKeys(m_w.hp, m_w.wnd.getHWND(), text);
         // Enter takes the value, Tab leaves the field, or the next action does.
         if (end == 1) typeKey(m_w.hp, m_w.wnd.getHWND(), kKeysymReturn);
         if (end == 2) typeKey(m_w.hp, m_w.wnd.getHWND(), 0xff09);
@@ -251,24 +253,26 @@ private:
     std::string step() {
         switch (pick(0, 11)) {
         case 0: {
-            static const wchar_t* const odd[] = {L"2.7", L"0", L" 12", L"１２", L"-0", L"0x10", L"1,000", L"", L"007"};
+            static const wchar_t* const odd[] = {L"2.7", L"0", L" 12 ", L"１２", L"-0", L"0x10", L"1,000", L"", L"007"};
             const std::wstring typed =
                 pick(0, 3) == 0 ? odd[pick(0, 8)] : std::to_wstring(pick(1, pick(0, 4) == 0 ? 40 : 5));
             const int end = pick(0, 2);
+            const bool paste = pick(0, 2) == 0;
             armBoxes();
-            typeInto(form().volumeEdit().edit(), typed, end);
-            return fmt::format("数量键入 \"{}\"{}{}", to_utf8String(typed), end == 1 ? " 回车" : end == 2 ? " Tab" : "",
-                               boxesSeen());
+            typeInto(form().volumeEdit().edit(), typed, end, paste);
+            return fmt::format("数量{} \"{}\"{}{}", paste ? "粘贴" : "键入", to_utf8String(typed),
+                               end == 1 ? " 回车" : end == 2 ? " Tab" : "", boxesSeen());
         }
         case 1: {
-            static const wchar_t* const odd[] = {L"3500.5", L"abc", L"", L"3900", L"3100"};
+            static const wchar_t* const odd[] = {L"3500.5", L"abc", L"", L"3900", L"3100", L" 3500 ", L"３５００", L"3,500", L"0x10"};
             const std::wstring typed =
-                pick(0, 3) == 0 ? odd[pick(0, 4)] : std::to_wstring(3490 + pick(0, 20));
+                pick(0, 3) == 0 ? odd[pick(0, 8)] : std::to_wstring(3490 + pick(0, 20));
             const int end = pick(0, 2);
+            const bool paste = pick(0, 2) == 0;
             armBoxes();
-            typeInto(form().priceCombo().edit(), typed, end);
-            return fmt::format("价格键入 \"{}\"{}{}", to_utf8String(typed), end == 1 ? " 回车" : end == 2 ? " Tab" : "",
-                               boxesSeen());
+            typeInto(form().priceCombo().edit(), typed, end, paste);
+            return fmt::format("价格{} \"{}\"{}{}", paste ? "粘贴" : "键入", to_utf8String(typed),
+                               end == 1 ? " 回车" : end == 2 ? " Tab" : "", boxesSeen());
         }
         case 2:
             form().priceCombo().selectRow(0);

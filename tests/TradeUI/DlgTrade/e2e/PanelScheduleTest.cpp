@@ -1,14 +1,13 @@
-// The order panels' schedule on fixed seeds and on fresh ones drawn every run,
-// each printed with the command that replays it. VX_PANEL_SCHEDULE_SEED
-// replays one seed; VX_PANEL_SCHEDULE_SEEDS sets how many fresh seeds follow
-// the fixed ones; VX_PANEL_SCHEDULE_STEPS sets the steps a seed.
+// The order panels' schedule on fixed seeds, a batch of short seeds a test,
+// and on fresh ones drawn every run, each seed printed with the command that
+// replays it. VX_PANEL_SCHEDULE_SEED replays one seed; VX_PANEL_SCHEDULE_SEEDS
+// sets how many fresh seeds follow the fixed ones; VX_PANEL_SCHEDULE_STEPS
+// sets the steps a seed.
 // scripts/panel-schedule-long.sh runs many fresh seeds. Each check is shown
 // once to catch the slip the test plants for it.
 
-#include <cstdlib>
 #include <initializer_list>
 #include <iostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 
 #include "OrderPanelSimFixture.h"
 #include "PanelSchedule.h"
+#include "ScheduleSeeds.h"
 #include "Halvane/Configure/TradeShortKey.h"
 #include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
@@ -26,42 +26,9 @@
 namespace vxtest {
 namespace {
 
-// Fixed seeds of every run, then this many fresh ones (VX_PANEL_SCHEDULE_SEEDS
-// sets it). Each seed is a test of its own, on a fresh broker, account and
-// panel: about a second at 40 steps in the sanitized build, and its program's
-// start when ctest runs it alone.
-constexpr int64_t kFixedSeeds = 5;
-constexpr uint32_t kFreshSeeds = 1;
-
-uint32_t envNumber(const char* name, uint32_t fallback) {
-    const char* v = std::getenv(name);
-    return v ? static_cast<uint32_t>(std::strtoul(v, nullptr, 10)) : fallback;
-}
-// Fixed seeds, then the fresh ones; or the one of VX_PANEL_SCHEDULE_SEED. A
-// fresh seed is drawn when its test runs, so that the test list stays the
-// same between listing and running: its parameter is -1, -2, ...
-std::vector<int64_t> scheduleSeeds() {
-    if (std::getenv("VX_PANEL_SCHEDULE_SEED")) return {static_cast<int64_t>(envNumber("VX_PANEL_SCHEDULE_SEED", 0))};
-    std::vector<int64_t> out;
-    for (int64_t s = 1; s <= kFixedSeeds; ++s) out.push_back(s);
-    const uint32_t fresh = envNumber("VX_PANEL_SCHEDULE_SEEDS", kFreshSeeds);
-    for (uint32_t i = 1; i <= fresh; ++i) out.push_back(-static_cast<int64_t>(i));
-    return out;
-}
-uint32_t freshSeed() {
-    std::random_device device;
-    return 1000 + std::uniform_int_distribution<uint32_t>(0, 999999999)(device);
-}
-// The command that runs this test's panel again on the seed, from the build folder.
-std::string replayCommand(uint32_t seed, int steps) {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string panel = test ? test->name() : "*";
-    panel = panel.substr(0, panel.find('/'));
-    return fmt::format("cd tests/TradeUIDlgTrade && VX_PANEL_SCHEDULE_SEED={} VX_PANEL_SCHEDULE_STEPS={} "
-                       "TZ=Asia/Shanghai FONTCONFIG_FILE=$PWD/../../../../cfg/fonts.conf "
-                       "./test_TradeUIDlgTrade_e2e --gtest_filter='Seeds/PanelScheduleTest.{}/*'",
-                       seed, steps, panel);
-}
+// CI's fixed seeds: four batches of 25 seeds at 20 steps a panel.
+constexpr uint32_t kPanelShards = 4, kPanelShardSeeds = 25;
+constexpr int kPanelShardSteps = 20;
 
 class PanelScheduleFixture : public OrderPanelSimFixture {
 public:
@@ -190,13 +157,21 @@ private:
     size_t m_handed = 0;
 };
 
-class PanelScheduleTest : public PanelScheduleFixture, public ::testing::WithParamInterface<int64_t> {
+class PanelScheduleTest : public PanelScheduleFixture, public ::testing::WithParamInterface<SeedRun> {
 public:
-    void run(uint32_t seed, int steps, Panel panel) {
+    // The batch's seeds in turn on one logged-in account, each on a new panel.
+    void run(Panel panel) {
         auto a = ready(2, "u1");
         makeTradable();
-        const std::string broken = runSchedule(a, seed, steps, PanelSchedule::Slip::None, panel);
-        EXPECT_TRUE(broken.empty()) << broken << "\nreplay from the build folder: " << replayCommand(seed, steps);
+        const std::string filter =
+            std::string("Seeds/PanelScheduleTest.") + (panel == Panel::ThreeKey ? "ThreeKeyPanel" : "KeyboardPanel") + "/*";
+        runSeeds(GetParam(), "VX_PANEL_SCHEDULE", filter, kPanelShardSteps, [&](uint32_t seed, int steps) {
+            std::string broken = runSchedule(a, seed, steps, PanelSchedule::Slip::None, panel);
+            // What a seed left resting is not the next one's to meet.
+            selCancelCodeOrders(SelAccGroup(a), key("rb2410"), DlgSubTradeThree::kLogCancelAll);
+            if (!eventually([&] { return front.quiesce(); }) && broken.empty()) broken = "the front never quiesced";
+            return broken;
+        });
         a->stop();
         EXPECT_TRUE(eventually([&] { return !a->isLogined(); }));
         a->clearOrders();
@@ -205,22 +180,12 @@ public:
 
 // Each insert at the broker is one the trader confirmed as the panel showed it,
 // none twice, and no order is cancelled unannounced.
-void runSeed(PanelScheduleTest& t, PanelScheduleFixture::Panel panel) {
-    const uint32_t seed = t.GetParam() < 0 ? freshSeed() : static_cast<uint32_t>(t.GetParam());
-    const int steps = static_cast<int>(envNumber("VX_PANEL_SCHEDULE_STEPS", 40));
-    std::cout << "panel schedule seed " << seed << ", " << steps
-              << " steps; replay from the build folder: " << replayCommand(seed, steps) << std::endl;
-    t.run(seed, steps, panel);
-}
+TEST_P(PanelScheduleTest, ThreeKeyPanel) { run(Panel::ThreeKey); }
+TEST_P(PanelScheduleTest, KeyboardPanel) { run(Panel::Keyboard); }
 
-TEST_P(PanelScheduleTest, ThreeKeyPanel) { runSeed(*this, Panel::ThreeKey); }
-TEST_P(PanelScheduleTest, KeyboardPanel) { runSeed(*this, Panel::Keyboard); }
-
-INSTANTIATE_TEST_SUITE_P(Seeds, PanelScheduleTest, ::testing::ValuesIn(scheduleSeeds()),
-                         [](const ::testing::TestParamInfo<int64_t>& info) {
-                             return info.param < 0 ? "fresh" + std::to_string(-info.param)
-                                                   : "seed" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, PanelScheduleTest,
+                         ::testing::ValuesIn(seedRuns("VX_PANEL_SCHEDULE", kPanelShards, kPanelShardSeeds)),
+                         seedRunName);
 
 // Each check against the slip planted for it: the recorder a tick off, an
 // order sent a second time behind the panel, a resting order cancelled

@@ -303,6 +303,46 @@ TEST_F(SpreadPanelSimTest, ATypedSpreadPriceHoldsUntilACounterPriceIsChosen) {
     logOutBoth();
 }
 
+// A leg quote the panel has not heard yet (no repaint) leaves the buttons at
+// 10: each order carries the 10 its button shows, not the spread the new
+// snapshot would give (20 or 0), with the confirmation off and on.
+TEST_F(SpreadPanelSimTest, AnOrderCarriesTheSpreadPriceItsButtonShows) {
+    RecordingArbForm& form = openOnSpread();
+    form.send = false;
+    const struct {
+        const char* name;
+        bool buy;
+        double legA;  // leg A's price in the unheard quote (leg B stays at 3000)
+        bool confirm;
+    } cases[] = {
+        {"buy, A up", true, 3020, false},
+        {"sell, A down", false, 2990, false},
+        {"buy, A down, confirmed", true, 2990, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings(c.confirm ? R"({"t16":true})" : R"({"t16":false})");
+        ButtonTextNumericLR& button = c.buy ? form.buyOpenButton() : form.sellOpenButton();
+        ASSERT_EQ(button.priceText(), L"10.00");
+        pushLegQuote("m2409", c.legA, c.legA);
+        form.started.clear();
+        boxes->seen.clear();
+        boxes->answer({L"确定"});
+        form.onButtonClicked(&button);
+        ASSERT_EQ(form.started.size(), 1u);
+        EXPECT_DOUBLE_EQ(form.started[0].refSpreadPrice, 10);
+        EXPECT_DOUBLE_EQ(form.started[0].price, 10);
+        if (c.confirm) {
+            ASSERT_EQ(boxes->seen.size(), 1u);
+            EXPECT_NE(boxes->seen[0].text.find(L"10.00"), std::wstring::npos) << to_utf8String(boxes->seen[0].text);
+        }
+        // Back at 10, heard and painted.
+        quoteSpreadAt10();
+        frame->onUserWndMsg(4104, nullptr);
+    }
+    logOutBoth();
+}
+
 // Without spread positions neither close button works; a double-clicked long
 // spread position leaves only "平多", with the position's volume.
 TEST_F(SpreadPanelSimTest, CloseButtonsFollowTheSpreadPositions) {

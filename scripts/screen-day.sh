@@ -60,7 +60,7 @@ buy() {
 # 8 below its top, five buttons 8 below the position line); the lower panel's
 # tabs and the order grid; the layout tab "交易布局".
 SHEET="290 130 930 330"
-SPLIT_X=1232; WIDE_X=640
+SPLIT_X=916; WIDE_X=640
 FORM_X=$((WIDE_X + 170)); FORM_Y=100
 CODE_X=$((FORM_X + 100)); CODE_Y=$((FORM_Y + 8 + 2 * 32 + 12))
 VOLUME_X=$((FORM_X + 100)); VOLUME_Y=$((FORM_Y + 8 + 3 * 32 + 12))

@@ -184,7 +184,10 @@ TEST_F(CatalogueUpdate, ALegQuoteRecomputesTheSpreadsOfThatLeg) {
     ASSERT_EQ(triggered.size(), 2u);
     EXPECT_DOUBLE_EQ(a->getCurrentQuote()->lastPrice, 60);
     EXPECT_DOUBLE_EQ(b->getCurrentQuote()->lastPrice, 20);
-    EXPECT_EQ(triggered[0], a->getCurrentQuote());
+    // The triggers get the spreads' new quotes, in no promised order (a
+    // leg's spreads are kept by address).
+    for (const auto& spread : {a, b})
+        EXPECT_NE(std::find(triggered.begin(), triggered.end(), spread->getCurrentQuote()), triggered.end());
     EXPECT_EQ(other->getCurrentQuote(), otherBefore);
 
     vxtest::AssertCounter asserts;

@@ -1,6 +1,7 @@
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -106,8 +107,15 @@ int treeDepth(const JValue& obj, int limit) {
 template <class T>
 std::shared_ptr<RootSmartOrderBase> makeOrderRef(const JValue& obj) {
     auto root = std::make_shared<T>(obj);
-    // What the children could not rebuild is left out; each failure wrote its record.
-    root->loadOrder(*root, obj);
+    {
+        // Each final order is filed in its account as it is rebuilt: a report
+        // routed to one meanwhile waits here for the whole tree (a grid order
+        // ended half-built got its final order after its release, and the two
+        // held each other for ever).
+        std::unique_lock lock(root->rootLock());
+        // What the children could not rebuild is left out; each failure wrote its record.
+        root->loadOrder(*root, obj);
+    }
     return std::shared_ptr<RootSmartOrderBase>(root, static_cast<RootSmartOrderBase*>(root.get()));
 }
 

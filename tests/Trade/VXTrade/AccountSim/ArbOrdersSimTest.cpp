@@ -40,6 +40,8 @@ protected:
         a1.reset();
         a2.reset();
         ArbSimTest::TearDown();
+        // The legs' quotes are this test's alone.
+        VXQuotation::getInstance().clearSnapshots();
     }
 
     static void quote(const char* code, double bid, double ask, double lowerLimit = 2700) {

@@ -50,6 +50,9 @@ protected:
         OrdersSimTest::TearDown();
         TradeQuotes::setLookup(nullptr);
         EXPECT_TRUE(drainPool());
+        // The pushed books carry the process's growing volume: a later test's
+        // snapshot of these months without one would be dropped as older.
+        VXQuotation::getInstance().clearSnapshots();
     }
 
     // A pushed snapshot of one month's best bid and ask through the quote service.

@@ -7,7 +7,8 @@
 # start, on one that ran no input and on one that outlives its run by
 # VX_FUZZ_GRACE seconds (default 60: a hang before the first input); the input is left in
 # <build>/fuzz-findings/<target>/. A summary line per target gives the
-# executions and the coverage reached.
+# executions and the coverage reached. A target may ask for more seconds
+# (fuzz/<t>/seconds) or extra libFuzzer flags (fuzz/<t>/flags).
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,12 +54,17 @@ fuzz_one() {
     want=$(tr -dc 0-9 < "fuzz/$t/seconds")
     if [ -n "$want" ] && [ "$want" -gt "$secs" ]; then secs=$want; fi
   fi
+  # Extra libFuzzer flags of a target (fuzz/<t>/flags), e.g. -detect_leaks=0
+  # where a per-input leak scan would leave a few hundred inputs in the run:
+  # leaks are still found by the scan at the process's end.
+  local flags=()
+  if [ -f "fuzz/$t/flags" ]; then read -r -a flags < "fuzz/$t/flags"; fi
   # libFuzzer bounds each input (-timeout) and its run, but not what comes
   # before the first input (static initialisers, LLVMFuzzerInitialize, loading
   # the corpus): the process as a whole is bounded too.
   local rc=0
   timeout -k 10 $((secs + FUZZ_GRACE)) "$BUILD/fuzz/fuzz_$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 \
-      -print_final_stats=1 -artifact_prefix="$findings/" "${dirs[@]}" > "$log" 2>&1 || rc=$?
+      -print_final_stats=1 -artifact_prefix="$findings/" ${flags[@]+"${flags[@]}"} "${dirs[@]}" > "$log" 2>&1 || rc=$?
   if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
     if grep -q 'INITED' "$log"; then status=HUNG; else status=HUNG-AT-START; fi
     echo "fuzz.sh: $t ended by the bound of $((secs + FUZZ_GRACE)) s (run ${secs} s + ${FUZZ_GRACE} s to start and end)" >> "$log"

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "Include/VXLog.h"
+#include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/RootSmartOrderBase.h"
 #include "Trade/VXTrade/Order/SmartOrderBase.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
+#include "Trade/VXTrade/Position/OrderInfos.h"
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
 #include "VXQuotation/ArbCodeInfo.h"
 #include "VXQuotation/CodeInfos.h"
@@ -166,6 +168,12 @@ std::vector<LegMissInfo> DlgArbQuote::getLegMissMore() const {
         if (AccKeyPtr acc = pos->getAccKey(n)) row.account = AccountMgr::getInstance().getAccRef(acc->getAccountID());
         row.code = arb->getLegKey(n).getTradeCodeKey();
         row.orderCondition = 1;
+        if (const std::shared_ptr<AccountBase> account = row.account.lock()) {
+            int64_t working = 0;
+            for (const OrderInfoPtr& o : account->positionSuit().orders().getRevocableOrderInfos(row.code, side))
+                if (o && o->offsetFlag == '0' && o->hedgeFlag == row.hedgeFlag) working += o->getLiveVolume();
+            row.workingVolume = static_cast<int32_t>(std::min<int64_t>(working, INT32_MAX));
+        }
         out.push_back(std::move(row));
     }
     return out;
@@ -194,7 +202,10 @@ void DlgArbQuote::updateLegButtons() {
         b.orderCondition = l.orderCondition;
         const int32_t volume = opens ? l.missVolume : l.moreVolume;
         const bool waits = b.waitsForItsOrder(b.kind, volume);
-        b.volume = volume;
+        // Lots of the leg already working at the broker (the spread order's
+        // own leg order resting) are not missing: offered again they would
+        // over-fill the leg. The button's own order keeps it shown and off.
+        b.volume = waits || !opens ? volume : std::max(0, volume - l.workingVolume);
         const int32_t top = box.top + static_cast<int32_t>(leg) * 3 * rowH + (askRow ? 1 : 2) * rowH;
         const RECT r{box.right - px(8) - width, top + px(2), box.right - px(8), top + rowH - px(2)};
         if (!(b.getRect() == r)) b.setRect(r);

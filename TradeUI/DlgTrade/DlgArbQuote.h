@@ -32,6 +32,9 @@ struct LegMissInfo {
     uint8_t orderCondition = 1;
     int32_t missVolume = 0;
     int32_t moreVolume = 0;
+    // Opening lots of the leg's side still in the book in its account (the
+    // spread order's own leg order among them).
+    int32_t workingVolume = 0;
 };
 
 class DlgArbQuote : public DlgFiveQuoteBase, public VXButtonView::INotify {

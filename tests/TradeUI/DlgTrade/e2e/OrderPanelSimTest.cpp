@@ -170,5 +170,41 @@ TEST_F(OrderPanelSimTest, ALegButtonStaysOffWhileItsOrderRests) {
     b->clearOrders();
 }
 
+// B's missing lot already rests at the broker as another order's opening
+// sell (the spread order's own leg order): "缺腿补仓" offers nothing for it, and
+// a click sends no second lot; once that order is cancelled the lot is missing
+// again and the button offers it.
+TEST_F(OrderPanelSimTest, ALegButtonOffersNothingALegOrderInTheBookAlreadyCovers) {
+    auto a = logIn(2, "u1");
+    auto b = logIn(3, "u2");
+    pushLegQuote("m2501", 2951, 2952);
+    ordertest::SpreadPosition pos(a, b, {"m2409", 1, 1}, {"m2501", 2, 1}, '0');
+    ASSERT_TRUE(pos.position);
+    // Above the book's best bid: it rests.
+    auto resting = sendLeg(b, "m2501", '1', '0', 1, 3050);
+    ASSERT_TRUE(resting);
+    ASSERT_TRUE(eventually(
+        [&] { return !b->positionSuit().orders().getRevocableOrderInfos(key("m2501"), '1').empty(); }, ms(20000)));
+    const size_t before = brokerOrdersOf("u2");
+    DlgArbQuote box(nullptr, nullptr);
+    box.setRect({0, 0, 300, 312});
+    box.setSelItemKey(pos.item());
+    DlgArbQuote::Button& sell = box.button(3);
+    EXPECT_TRUE(sell.isHidden()) << "the missing lot works at the broker already";
+    EXPECT_EQ(sell.volume, 0);
+    box.onButtonClicked(&sell);
+    EXPECT_EQ(brokerOrdersOf("u2"), before) << "no second lot of B";
+
+    EXPECT_TRUE(b->cancelOrderByOrderKey(orderKeyOf(*resting), 104).empty());
+    ASSERT_TRUE(eventually(
+        [&] { return b->positionSuit().orders().getRevocableOrderInfos(key("m2501"), '1').empty(); }, ms(20000)));
+    box.onUserWndMsg(1057, nullptr);
+    EXPECT_FALSE(sell.isHidden());
+    EXPECT_EQ(sell.volume, 1);
+    b->stop();
+    ASSERT_TRUE(waitLoggedOut(*b));
+    b->clearOrders();
+}
+
 }  // namespace
 }  // namespace vxtest

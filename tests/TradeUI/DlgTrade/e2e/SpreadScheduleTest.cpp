@@ -152,6 +152,17 @@ INSTANTIATE_TEST_SUITE_P(Seeds, SpreadScheduleTest,
                          ::testing::ValuesIn(seedRuns("VX_SPREAD_SCHEDULE", kSpreadShards, kSpreadShardSeeds)),
                          seedRunName);
 
+// Seeds a long run failed on: "缺腿补仓" sent the lot of a leg whose spread
+// order's own leg order still rested, and the leg held two where one was due.
+TEST_F(SpreadScheduleFixture, SeedsALongRunFoundPassWhole) {
+    for (const auto& [seed, steps] : {std::pair<uint32_t, int>{721988290, 12}}) {
+        SCOPED_TRACE(seed);
+        SpreadSchedule schedule(world(SpreadSchedule::Slip::None));
+        const std::string broken = schedule.run(seed, steps);
+        EXPECT_TRUE(broken.empty()) << broken;
+    }
+}
+
 // Each check against the slip planted for it: the recorder a lot off, one
 // more lot of leg B sent behind the panel.
 TEST_F(SpreadScheduleFixture, EachCheckCatchesItsSlip) {

@@ -51,6 +51,21 @@ TEST(DemoList, TheTreesListFollowsTheTradingDay) {
     EXPECT_EQ(mains["SHFE.au"], "au2706");
     EXPECT_EQ(mains["DCE.m"], "m2701");
     EXPECT_EQ(mains.size(), 23u);
+    // Whatever the day of the month, what the list generates is live on it:
+    // an expired month would be quoted but never trade, and its option
+    // series would open empty in the T-quote.
+    for (const int32_t tradingDay : {20261201, 20261215, 20261217, 20261231, 20270108}) {
+        const std::vector<DemoContract> listed = list.contracts(tradingDay);
+        for (const DemoContract& c : listed) {
+            if (c.expireDate == 0) continue;  // the accounts' fixed contracts
+            EXPECT_GE(c.expireDate, tradingDay) << c.code << " on " << tradingDay;
+            if (c.kind == 'O') {
+                const DemoContract* u = find(listed, c.underlying);
+                ASSERT_NE(u, nullptr) << c.code;
+                EXPECT_LE(c.expireDate, u->expireDate) << c.code;
+            }
+        }
+    }
 }
 
 TEST(DemoList, OptionLaddersHaveEveryStrikeBothWaysWithPrices) {

@@ -327,9 +327,10 @@ std::vector<DemoContract> DemoList::contracts(int32_t tradingDay) const {
             if (fixed != lastFixed.end() && (y % 100) * 100 + m <= fixed->second) continue;
             d.quoteCode = fmt::format("{}{:02d}{:02d}", d.product, y % 100, m);
             d.name = f.model.name + d.quoteCode.substr(d.product.size());
-            // Expires mid-month before delivery.
-            const int ey = m == 1 ? y - 1 : y, em = m == 1 ? 12 : m - 1;
-            d.expireDate = ey * 10000 + em * 100 + 15;
+            // Trades to the middle of its delivery month: every month listed
+            // after the trading day's is live (expiring in the month before,
+            // the first one ended on the 15th while the list still held it).
+            d.expireDate = y * 10000 + m * 100 + 15;
             index.emplace(d.code, out.size());
             listed.push_back(out.size());
             out.push_back(std::move(d));
@@ -367,6 +368,7 @@ std::vector<DemoContract> DemoList::contracts(int32_t tradingDay) const {
                 d.underlying = u->code;
                 d.strike = strike;
                 d.optionType = type;
+                // Before the underlying, in a month the list still holds.
                 d.expireDate = u->expireDate / 100 * 100 + 7;
                 d.price = toTicks(optionValue(u->price, strike, type), d.tick);
                 out.push_back(std::move(d));

@@ -45,6 +45,15 @@ page_places() {
   read -r x y w h <<< "$(placement "$1")"
   BUTTON_Y=$((h - 8 - 8 - 13)); AGREE_X=$((w / 2 - 4 - 40)); REFUSE_X=$((w / 2 - 4 + 8 + 40)); CHECK_X=16
 }
+# The page asked of the web server is not yet the page drawn: the window
+# takes its final size after it is mapped, and a click before the web view
+# lays out its buttons lands on nothing. Waits for the window to keep its
+# place, then for the label of "不同意" where its size puts it.
+refuse_drawn() { page_places "$1" && idshot "$1" "$2" && drawn "$2" "$((REFUSE_X - 30)) $((BUTTON_Y - 8)) 60 16"; }
+page_drawn() {
+  still "$1" || fail "the agreement page kept moving ($2)"
+  wait_for "refuse_drawn $1 $2" 100 || fail "the agreement page drew no buttons ($2)"
+}
 
 # 1. The first start: refused.
 start_app
@@ -54,6 +63,7 @@ PAGE=$WIN
 page_places "$PAGE"
 [ -z "$(main_window)" ] || fail "the main window came before the agreement"
 wait_for 'grep -q "^GET /agreement.html" "$INST/sim-web.log"' 300 || fail "the page was not asked of the web server"
+page_drawn "$PAGE" 1-page
 shot 1-agreement
 click_in "$PAGE" "$REFUSE_X" "$BUTTON_Y"
 wait_window 操作提示 100 || fail "不同意 asked nothing"
@@ -71,6 +81,7 @@ log_in
 wait_window "$AGREEMENT" 300 || fail "the next start did not ask again"
 PAGE=$WIN
 page_places "$PAGE"
+page_drawn "$PAGE" 2-page
 click_in "$PAGE" "$CHECK_X" "$BUTTON_Y"
 click_in "$PAGE" "$AGREE_X" "$BUTTON_Y"
 wait_for '[ -n "$(main_window)" ] && [ -z "$(window_named "$AGREEMENT")" ]' 300 || fail "no main window after 同意"

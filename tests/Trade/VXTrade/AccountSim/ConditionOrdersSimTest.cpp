@@ -215,7 +215,12 @@ TEST_F(ConditionOrdersSimTest, OrderRefusedOutOfHoursBecomesAContinuousRule) {
     ASSERT_TRUE(eventually([&] { return app.offers().size() == 1; }));
     const std::shared_ptr<RootSmartOrderBase> offered = app.offers()[0];
     EXPECT_EQ(offered.get(), static_cast<RootSmartOrderBase*>(root.get()));
-    EXPECT_TRUE(root->getFlags() & SmartOrderBase::kError);
+    // The offer goes out from the refusal's report; the tree takes its error
+    // as the refused order ends, under the root's lock, after it.
+    EXPECT_TRUE(eventually([&] {
+        std::shared_lock lock(root->rootLock());
+        return (root->getFlags() & SmartOrderBase::kError) != 0;
+    }));
 
     // "确定" in the offer's box adds the rule as this does.
     ASSERT_EQ(ConditionRules::getInstance().addOutOfHoursRule(offered), L"");

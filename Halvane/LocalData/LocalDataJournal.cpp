@@ -3,7 +3,6 @@
 // LocalDataSave.cpp).
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <sqlite3.h>
 #include <tuple>
@@ -23,15 +22,6 @@ namespace {
 // The record's buffer is kept per thread: the sending path allocates nothing
 // for it once it has grown to a tree's size.
 thread_local std::string t_framed;
-
-// "…/local.wal.<generation>": the generation, 0 when the name holds none.
-uint64_t generationOfPath(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    uint64_t generation = 0;
-    if (dot == std::string::npos) return 0;
-    const auto [end, ec] = std::from_chars(path.data() + dot + 1, path.data() + path.size(), generation);
-    return ec == std::errc() && end == path.data() + path.size() ? generation : 0;
-}
 
 }  // namespace
 
@@ -92,45 +82,35 @@ uint64_t LocalData::replayJournal() {
             VXLOG_WARN("journal {}: {}; {} records before it are taken", file.path, file.parsed.problem,
                        file.parsed.records.size());
         }
-        const uint64_t generation = generationOfPath(file.path);
-        const bool rootsStale = generation <= rootsFolded, splsStale = generation <= splsFolded,
-                   conditionsStale = generation <= conditionsFolded, rulesStale = generation <= rulesFolded;
+        // Rows of a kind from a file up to its mark are older than the
+        // database's, and so are their counters: counted, not taken.
+        const auto take = [&stale, &file](uint64_t folded, const auto& rows, auto&& keep) {
+            if (file.generation <= folded) {
+                stale += rows.size();
+                return;
+            }
+            for (const auto& row : rows) keep(row);
+        };
         for (const WriteAheadJournal::Record& record : file.parsed.records) {
-            // Their counters too: the database's are newer.
-            if (rootsStale) {
-                stale += record.roots.size();
-            } else {
-                for (const WriteAheadJournal::RootRow& row : record.roots) {
-                    orderLid = std::max(orderLid, row.orderLid);
-                    // Request ids start at a random seed and may be negative:
-                    // the newest record's counter is the one in force.
-                    requestId = row.requestId;
-                    anyRequestId = true;
-                    roots[row.id] = row;
-                }
-            }
-            if (splsStale) {
-                stale += record.spls.size();
-            } else {
-                for (const WriteAheadJournal::SplRow& row : record.spls)
-                    spls[{row.accId, row.tradeCode, row.posDirection, row.hedgeType}] = row;
-            }
-            if (conditionsStale) {
-                stale += record.conditions.size();
-            } else {
-                for (const WriteAheadJournal::ConditionRow& row : record.conditions) {
-                    conditionId = std::max(conditionId, row.counter);
-                    conditions[row.id] = row;
-                }
-            }
-            if (rulesStale) {
-                stale += record.rules.size();
-            } else {
-                for (const WriteAheadJournal::RuleRow& row : record.rules) {
-                    ruleId = std::max(ruleId, row.counter);
-                    rules[row.id] = row;
-                }
-            }
+            take(rootsFolded, record.roots, [&](const WriteAheadJournal::RootRow& row) {
+                orderLid = std::max(orderLid, row.orderLid);
+                // Request ids start at a random seed and may be negative: the
+                // newest record's counter is the one in force.
+                requestId = row.requestId;
+                anyRequestId = true;
+                roots[row.id] = row;
+            });
+            take(splsFolded, record.spls, [&](const WriteAheadJournal::SplRow& row) {
+                spls[{row.accId, row.tradeCode, row.posDirection, row.hedgeType}] = row;
+            });
+            take(conditionsFolded, record.conditions, [&](const WriteAheadJournal::ConditionRow& row) {
+                conditionId = std::max(conditionId, row.counter);
+                conditions[row.id] = row;
+            });
+            take(rulesFolded, record.rules, [&](const WriteAheadJournal::RuleRow& row) {
+                ruleId = std::max(ruleId, row.counter);
+                rules[row.id] = row;
+            });
         }
     }
     if (stale != 0) VXLOG_INFO("journal: {} rows older than the database's left out", stale);

@@ -338,6 +338,7 @@ std::vector<WriteAheadJournal::LeftFile> WriteAheadJournal::readLeft() const {
     for (auto& [generation, path] : found) {
         LeftFile file;
         file.path = path;
+        file.generation = generation;
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             file.parsed.problem = "it cannot be read";

@@ -144,6 +144,7 @@ public:
     // file that cannot be read counts as empty with its problem.
     struct LeftFile {
         std::string path;
+        uint64_t generation = 0;  // the number in its name
         Parsed parsed;
     };
     std::vector<LeftFile> readLeft() const;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,14 +62,38 @@ protected:
     // The ids of the templates not deleted that a start right now would
     // load: a copy of the folder as a kill would leave it (the database and
     // the journal, which the copy's store replays).
+    // The journal's thread renames files (a spare taken as the next
+    // generation, a folded one kept as the spare) and the timer commits, so a
+    // file-by-file copy is taken again until the folder did not change under it.
     std::vector<int32_t> storedIds() {
         const vxtest::TempDir copy;
-        for (const auto& e : std::filesystem::directory_iterator(folder.path()))
-            std::filesystem::copy(e.path(), copy.path() / e.path().filename());
+        for (int attempt = 0; attempt < 100 && !copyUnchanged(copy.path()); ++attempt) {
+            std::filesystem::remove_all(copy.path());
+            std::filesystem::create_directories(copy.path());
+        }
         LocalData afterKill(to_wideFromUtf8(copy.str()));
         auto ids = afterKill.loadRules([](const JDoc& d) { return d["or1"].toInt(); });
         afterKill.shutdown();
         return ids;
+    }
+    using Listing = std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>>;
+    Listing listing() const {
+        Listing files;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path(), ec)) {
+            std::error_code sizeError, timeError;
+            files[e.path().filename().string()] = {e.file_size(sizeError), e.last_write_time(timeError)};
+        }
+        return files;
+    }
+    bool copyUnchanged(const std::filesystem::path& to) const {
+        const Listing before = listing();
+        for (const auto& [name, stamp] : before) {
+            std::error_code ec;
+            std::filesystem::copy(folder.path() / name, to / name, ec);
+            if (ec) return false;
+        }
+        return listing() == before;
     }
 };
 

@@ -24,7 +24,13 @@ phase end
 
 bash scripts/ci-build.sh "$BUILD"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# A 64 MB quarantine and 16-frame allocation stacks instead of 256 MB and 30:
+# the suite is bound by processor time, and the defaults' page faults and
+# unwinding were about a fifth of a sanitized test program's CPU (the trade
+# engine's unit cases 15.4 s against 13.1, its simulated-broker cases 102 s
+# against 75). A use after free is still caught while the freed block is
+# among the last 64 MB freed.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:quarantine_size_mb=64:malloc_context_size=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 export FONTCONFIG_FILE="$PWD/cfg/fonts.conf"
 

@@ -46,6 +46,13 @@
 # (WebKit then says once on stderr that it disabled hardware acceleration).
 # At 200,000 still no figure: the broker again did not answer the login
 # within the script's bound at this load.
+# The cause was the simulated broker's: at each phase of its clock it told
+# every product its status, and each telling walked every product's entry
+# (the square of the 16,700 products of 200,000 instruments) while its front
+# held the delivery lock the login's answer waits for. Mended 17 Dec 2026:
+# the sanitized build's login is then answered 0.2 s after the connection; its
+# instrument list then took longer than the request's 30 s at load average
+# 39 and was asked again. Still no Release figure at 200,000.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD

@@ -1,19 +1,40 @@
 #include "Trade/VXTrade/Position/DetailRows.h"
 
+#include <bit>
+
 #include "Include/VXLog.h"
 
 std::pair<size_t, size_t> DetailRows::locate(size_t i) const {
     if (i >= size_) return {blocks_.size() - 1, blocks_.back().size()};
-    const size_t b = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) - 1;
-    return {b, i - starts_[b]};
+    // The last block whose start is at or before i: the sizes are positive,
+    // so the descent stops inside the block that holds i.
+    size_t block = 0;
+    for (size_t step = std::bit_floor(blocks_.size()); step > 0; step >>= 1) {
+        if (block + step <= blocks_.size() && sums_[block + step] <= i) {
+            block += step;
+            i -= sums_[block];
+        }
+    }
+    return {block, i};
 }
 
-void DetailRows::restart(size_t fromBlock) {
-    starts_.resize(blocks_.size());
-    size_t start = fromBlock == 0 ? 0 : starts_[fromBlock - 1] + blocks_[fromBlock - 1].size();
-    for (size_t b = fromBlock; b < blocks_.size(); ++b) {
-        starts_[b] = start;
-        start += blocks_[b].size();
+size_t DetailRows::startOf(size_t b) const {
+    size_t start = 0;
+    for (; b > 0; b &= b - 1) start += sums_[b];
+    return start;
+}
+
+void DetailRows::resized(size_t b, std::ptrdiff_t delta) {
+    for (size_t at = b + 1; at < sums_.size(); at += at & (~at + 1))
+        sums_[at] = static_cast<size_t>(static_cast<std::ptrdiff_t>(sums_[at]) + delta);
+}
+
+void DetailRows::rebuild() {
+    sums_.assign(blocks_.size() + 1, 0);
+    for (size_t at = 1; at < sums_.size(); ++at) {
+        sums_[at] += blocks_[at - 1].size();
+        const size_t parent = at + (at & (~at + 1));
+        if (parent < sums_.size()) sums_[parent] += sums_[at];
     }
 }
 
@@ -33,7 +54,7 @@ void DetailRows::insert(size_t at, Row row) {
     }
     if (blocks_.empty()) {
         blocks_.emplace_back();
-        starts_.push_back(0);
+        rebuild();
     }
     const auto [b, offset] = locate(at);
     std::vector<Row>& block = blocks_[b];
@@ -43,8 +64,10 @@ void DetailRows::insert(size_t at, Row row) {
         std::vector<Row> upper(block.begin() + kBlock, block.end());
         block.resize(kBlock);
         blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
+        rebuild();
+    } else {
+        resized(b, 1);
     }
-    restart(b);
 }
 
 void DetailRows::erase(size_t at) {
@@ -56,14 +79,17 @@ void DetailRows::erase(size_t at) {
     std::vector<Row>& block = blocks_[b];
     block.erase(block.begin() + static_cast<std::ptrdiff_t>(offset));
     --size_;
-    if (block.empty()) blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
-    if (b < blocks_.size()) restart(b);
-    else starts_.resize(blocks_.size());
+    if (block.empty()) {
+        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
+        rebuild();
+    } else {
+        resized(b, -1);
+    }
 }
 
 void DetailRows::clear() {
     blocks_.clear();
-    starts_.clear();
+    sums_.clear();
     size_ = 0;
 }
 
@@ -80,5 +106,5 @@ void DetailRows::assign(const std::vector<Row>& rows) {
         blocks_.emplace_back(rows.begin() + static_cast<std::ptrdiff_t>(i),
                              rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), i + kBlock)));
     size_ = rows.size();
-    restart(0);
+    rebuild();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A long sorted list of detail rows kept in blocks of a few hundred, so that
 // filing or dropping one row moves at most one block instead of the tens of
-// thousands of rows behind it, while access by index (the grids' rows) stays
-// a binary search over the block starts. The caller keeps the order.
+// thousands of rows behind it. The block sizes are summed in a Fenwick tree:
+// a filing updates log(blocks) sums instead of every block start after it,
+// which made a day's filings grow as the square of its details, and access by
+// index (the grids' rows) descends the same tree. The caller keeps the order.
 
 #include <algorithm>
 #include <cstddef>
@@ -35,7 +37,7 @@ public:
                                       [&](const std::vector<Row>& block) { return less(block.back(), key); });
         if (b == blocks_.end()) return size_;
         const size_t n = static_cast<size_t>(b - blocks_.begin());
-        return starts_[n] + static_cast<size_t>(std::lower_bound(b->begin(), b->end(), key, less) - b->begin());
+        return startOf(n) + static_cast<size_t>(std::lower_bound(b->begin(), b->end(), key, less) - b->begin());
     }
     // The index of the first row r with less(key, r), as std::upper_bound.
     template <class Key, class Less>
@@ -44,16 +46,21 @@ public:
                                       [&](const std::vector<Row>& block) { return !less(key, block.back()); });
         if (b == blocks_.end()) return size_;
         const size_t n = static_cast<size_t>(b - blocks_.begin());
-        return starts_[n] + static_cast<size_t>(std::upper_bound(b->begin(), b->end(), key, less) - b->begin());
+        return startOf(n) + static_cast<size_t>(std::upper_bound(b->begin(), b->end(), key, less) - b->begin());
     }
 
 private:
     static constexpr size_t kBlock = 256;
     // (block, offset) of index i; i == size() is the end of the last block.
     std::pair<size_t, size_t> locate(size_t i) const;
-    void restart(size_t fromBlock);
+    // The index of block b's first row.
+    size_t startOf(size_t b) const;
+    // Block b's size changed by delta.
+    void resized(size_t b, std::ptrdiff_t delta);
+    // The sums afresh, after blocks came or went (once in hundreds of filings).
+    void rebuild();
 
     std::vector<std::vector<Row>> blocks_;  // none empty
-    std::vector<size_t> starts_;            // index of each block's first row
+    std::vector<size_t> sums_;              // Fenwick tree of the block sizes, 1-based
     size_t size_ = 0;
 };

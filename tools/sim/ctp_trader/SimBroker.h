@@ -484,7 +484,12 @@ private:
     std::vector<CTP_677::CThostFtdcForQuoteField> m_forQuotes;
     int m_forQuoteSeq = 0;
     std::optional<std::string> m_forQuoteRefusal;  // UTF-8
-    std::map<std::string, char> m_phases;  // instrument or product -> trading status
+    // Trading statuses. Kept apart so that a product's status finds the few
+    // instruments told their own without walking every product's entry: the
+    // clock announces each product in turn, and 200,000 instruments make
+    // tens of thousands of products.
+    std::map<std::string, char> m_productPhases;     // product -> status
+    std::map<std::string, char> m_instrumentPhases;  // instrument -> status
     int m_cancelRefusals = 0;
     int m_cancelRefusalId = 0;
     std::string m_cancelRefusalText;

@@ -195,12 +195,15 @@ std::vector<Reply> SimBroker::forceClose(const std::string& brokerId, const std:
 std::vector<Reply> SimBroker::setPhase(const std::string& instrumentOrProduct, char status) {
     std::lock_guard lock(m_mutex);
     // A product's status replaces what its instruments were told before.
-    for (auto it = m_phases.begin(); it != m_phases.end();) {
+    for (auto it = m_instrumentPhases.begin(); it != m_instrumentPhases.end();) {
         const CThostFtdcInstrumentField* inst = instrumentUnsafe(it->first);
         bool ofProduct = inst && textOf(inst->ProductID) == instrumentOrProduct && it->first != instrumentOrProduct;
-        it = ofProduct ? m_phases.erase(it) : std::next(it);
+        it = ofProduct ? m_instrumentPhases.erase(it) : std::next(it);
     }
-    m_phases[instrumentOrProduct] = status;
+    if (instrumentUnsafe(instrumentOrProduct))
+        m_instrumentPhases[instrumentOrProduct] = status;
+    else
+        m_productPhases[instrumentOrProduct] = status;
     std::vector<Reply> out;
     if (status != THOST_FTDC_IS_Continous) return out;
     // Back in continuous trading: the resting orders of what the status names,
@@ -217,9 +220,9 @@ std::vector<Reply> SimBroker::setPhase(const std::string& instrumentOrProduct, c
 }
 
 char SimBroker::phaseUnsafe(const CThostFtdcInstrumentField& inst) const {
-    auto it = m_phases.find(textOf(inst.InstrumentID));
-    if (it == m_phases.end()) it = m_phases.find(textOf(inst.ProductID));
-    return it == m_phases.end() ? 0 : it->second;
+    if (auto it = m_instrumentPhases.find(textOf(inst.InstrumentID)); it != m_instrumentPhases.end()) return it->second;
+    auto it = m_productPhases.find(textOf(inst.ProductID));
+    return it == m_productPhases.end() ? 0 : it->second;
 }
 
 bool SimBroker::continuousUnsafe(const CThostFtdcInstrumentField& inst) const {

@@ -201,3 +201,22 @@ TEST(SimExchangeClock, ABookSetByHandStaysAsSet) {
     ASSERT_FALSE(x.broker.trades().empty());
     EXPECT_EQ(x.broker.trades().back().Price, 3401);
 }
+
+// The control may tell one instrument a status of its own: it holds while
+// other products change, until its product is told one.
+TEST(SimExchangeClock, AnInstrumentsOwnStatusHoldsUntilItsProductIsTold) {
+    ClockedBroker x;
+    x.login();
+    x.broker.beat(x.epoch);
+    x.broker.setPhase("rb2410", THOST_FTDC_IS_NoTrading);
+    EXPECT_EQ(x.insert({.price = 3500, .ref = "1"}).OrderStatus, THOST_FTDC_OST_Canceled);
+    x.broker.setPhase("m", THOST_FTDC_IS_Continous);
+    EXPECT_EQ(x.insert({.price = 3500, .ref = "2"}).OrderStatus, THOST_FTDC_OST_Canceled) << "another product's status";
+    x.broker.setPhase("rb", THOST_FTDC_IS_Continous);
+    EXPECT_NE(x.insert({.price = 3500, .ref = "3"}).OrderStatus, THOST_FTDC_OST_Canceled) << "the product's status";
+    // The product closed, one instrument of it reopened: that one trades.
+    x.broker.setPhase("rb", THOST_FTDC_IS_Closed);
+    EXPECT_EQ(x.insert({.price = 3500, .ref = "4"}).OrderStatus, THOST_FTDC_OST_Canceled);
+    x.broker.setPhase("rb2410", THOST_FTDC_IS_Continous);
+    EXPECT_NE(x.insert({.price = 3500, .ref = "5"}).OrderStatus, THOST_FTDC_OST_Canceled);
+}

@@ -31,19 +31,6 @@ QuoteTrigger::QuoteTrigger(const CodeKey& key) : CodeKey(key), m_tradeKey(key.ge
 
 void QuoteTrigger::onTriggered(const QuoteDataPtr&) { unregAll(); }
 
-bool QuoteTrigger::evaluate(const QuoteDataPtr& quote) {
-    std::lock_guard lock(m_evalLock);
-    if (m_fired.load()) return false;
-    if (!isNewData(quote)) return false;
-    m_fired.store(true);
-    return true;
-}
-
-void QuoteTrigger::cancel() {
-    std::lock_guard lock(m_evalLock);
-    m_fired.store(true);
-}
-
 void QuoteTriggerFun::onTriggered(const QuoteDataPtr& quote) {
     if (m_fun) m_fun(id(), quote);
     unregAll();

@@ -4,11 +4,12 @@
 // watcher, a spread order). A trigger keeps its instrument subscribed through
 // its embedded plain consumer while it lives.
 //
-// One trigger may be evaluated by two delivering threads at once (while its
-// key moves between the CTP stream and the own push server, or a spread leg
-// and the instrument itself). evaluate() therefore runs the condition under
-// the trigger's own lock and marks it fired there, so it fires at most once
-// and its counters stay consistent; a removed trigger never fires.
+// Two delivering threads may hold snapshots of one instrument at once (while
+// its key moves between the CTP stream and the own push server, or a spread
+// leg and the instrument itself). The registry evaluates an instrument's
+// triggers under that instrument's lock, so a trigger's evaluations never
+// overlap: it fires at most once and its counters stay consistent, with no
+// lock of its own to take on every snapshot; a removed trigger never fires.
 
 #include <atomic>
 #include <cstdint>
@@ -45,17 +46,23 @@ public:
     // Called once after isNewData held; drops the quote registration.
     virtual void onTriggered(const QuoteDataPtr& quote);
 
-    // Runs the condition under the trigger's lock; true only for the one
-    // evaluation that fires it.
-    bool evaluate(const QuoteDataPtr& quote);
-    // After this no evaluation fires the trigger; one running now finishes.
-    void cancel();
+    // True only for the one evaluation that fires it. The caller keeps the
+    // evaluations of one trigger from overlapping (the registry: under the
+    // instrument's lock).
+    bool evaluate(const QuoteDataPtr& quote) {
+        if (m_fired.load(std::memory_order_relaxed)) return false;
+        if (!isNewData(quote)) return false;
+        m_fired.store(true, std::memory_order_release);
+        return true;
+    }
+    // After this no evaluation fires the trigger. The registry cancels under
+    // the instrument's lock, so an evaluation running then finishes first.
+    void cancel() { m_fired.store(true, std::memory_order_release); }
     bool isFired() const { return m_fired.load(); }
     const CodeKey& tradeKey() const { return m_tradeKey; }
 
 private:
     CodeKey m_tradeKey;
-    std::mutex m_evalLock;
     std::atomic<bool> m_fired{false};
 };
 

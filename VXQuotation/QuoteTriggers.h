@@ -1,14 +1,20 @@
 #pragma once
 // The process-wide registry of active quote triggers, by id and by
 // instrument. A pushed snapshot (or a recomputed spread snapshot) evaluates
-// the triggers of its instrument outside the registry lock; each trigger that
-// fires is removed at once, so it fires at most once.
+// the triggers of its instrument outside the registry lock, under the
+// instrument's own lock: one lock a snapshot, not one a trigger, and two
+// threads delivering the same instrument take turns. Each trigger that fires
+// is removed at once, so it fires at most once; the firings' callbacks run
+// after the evaluation, under no lock of the registry.
 // A snapshot whose triggers do not fire allocates nothing.
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <utility>
+#include <vector>
 
 #include "VXQuotation/QuoteTrigger.h"
 
@@ -37,17 +43,16 @@ private:
         bool operator()(const TriggerPtr& a, int32_t b) const { return a->id() < b; }
         bool operator()(int32_t a, const TriggerPtr& b) const { return a < b->id(); }
     };
-    struct ByCode {
-        using is_transparent = void;
-        bool operator()(const TriggerPtr& a, const TriggerPtr& b) const {
-            if (a->tradeKey() != b->tradeKey()) return a->tradeKey() < b->tradeKey();
-            return std::less<const QuoteTrigger*>()(a.get(), b.get());
-        }
-        bool operator()(const TriggerPtr& a, const CodeKey& b) const { return a->tradeKey() < b; }
-        bool operator()(const CodeKey& a, const TriggerPtr& b) const { return a < b->tradeKey(); }
+    // One instrument's triggers in the order they were armed, walked as one
+    // array. Kept once made (an instrument that had triggers keeps its empty
+    // bucket), so a snapshot may hold its bucket after leaving m_lock.
+    struct Bucket {
+        std::mutex evalLock;  // the walk; changes take it after m_lock
+        std::vector<TriggerPtr> triggers;
     };
+    Bucket* bucketOf(const CodeKey& tradeKey) const;
 
     mutable std::shared_mutex m_lock;
     std::set<TriggerPtr, ById> m_byId;
-    std::set<TriggerPtr, ByCode> m_byCode;
+    std::map<CodeKey, std::unique_ptr<Bucket>> m_byCode;
 };

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -399,6 +401,24 @@ int WriteAheadJournal::takeSpare_internal(uint64_t generation) {
     return layOut(path, generation);
 }
 
+WriteAheadJournal::Mapping WriteAheadJournal::mapFile(int fd) {
+    // The laid-out part only: beyond the file's end a store would fault.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kHeaderSize)) return {};
+    const size_t size = std::min(static_cast<size_t>(st.st_size), kLaidOut);
+    void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+    if (at == MAP_FAILED) {
+        VXLOG_WARN("journal: the file is not mapped ({}); records go by write", std::strerror(errno));
+        return {};
+    }
+    return {static_cast<char*>(at), size};
+}
+
+void WriteAheadJournal::unmap(Mapping& m) {
+    if (m.at) ::munmap(m.at, m.size);
+    m = {};
+}
+
 bool WriteAheadJournal::open(uint64_t after) {
     uint64_t newest = after;
     std::error_code ec;
@@ -417,6 +437,7 @@ bool WriteAheadJournal::open(uint64_t after) {
         const int fd = layOut(pathOf(newest + 1), newest + 1);
         if (fd < 0) return false;
         fd_ = fd;
+        map_ = mapFile(fd);
         generation_ = newest + 1;
         end_ = kHeaderSize;
         written_ = false;
@@ -442,7 +463,11 @@ bool WriteAheadJournal::append(std::string& framed) {
     std::lock_guard guard(lock_);
     if (fd_ < 0) return false;
     setU32(framed.data() + 4, static_cast<uint32_t>(generation_));
-    if (!writeAll(fd_, framed.data(), framed.size(), static_cast<off_t>(end_))) {
+    if (map_.size - std::min(map_.size, end_) >= framed.size()) {
+        // The file's own page: another process reading the file sees it as
+        // soon as it is copied, and the sync thread writes it out.
+        std::memcpy(map_.at + end_, framed.data(), framed.size());
+    } else if (!writeAll(fd_, framed.data(), framed.size(), static_cast<off_t>(end_))) {
         // Left where it stopped: the next record is written over it, and a
         // replay meanwhile reports it cut short.
         VXLOG_ERR("journal: a record of {} bytes was not written: {}", framed.size(), std::strerror(errno));
@@ -465,12 +490,18 @@ uint64_t WriteAheadJournal::rotate() {
     // Readied outside the lock: appends do not wait for it.
     const int fresh = takeSpare_internal(next);
     if (fresh >= 0) {
-        std::lock_guard guard(lock_);
-        closed_.push_back({generation_, fd_});
-        fd_ = fresh;
-        generation_ = next;
-        end_ = kHeaderSize;
-        written_ = false;
+        Mapping freshMap = mapFile(fresh);
+        {
+            std::lock_guard guard(lock_);
+            closed_.push_back({generation_, fd_});
+            fd_ = fresh;
+            std::swap(map_, freshMap);
+            generation_ = next;
+            end_ = kHeaderSize;
+            written_ = false;
+        }
+        // The closed file's: no append reaches it any more.
+        unmap(freshMap);
     }
     {
         std::lock_guard guard(syncLock_);
@@ -556,6 +587,7 @@ void WriteAheadJournal::close() {
     closed_.clear();
     std::lock_guard guard(lock_);
     if (fd_ < 0) return;
+    unmap(map_);
     ::fdatasync(fd_);
     ::close(fd_);
     fd_ = -1;

@@ -2,9 +2,11 @@
 // The store's write-ahead journal: an order tree (or a condition order the
 // trader is told was taken) must be on record before its order reaches the
 // trader library, and a database commit is too slow for that path. Each
-// record is handed to the operating system with one write(2) before the
-// send, so it outlives a kill of the process; a thread syncs the file in
-// batches (power loss is not covered). The store's save folds the journal
+// record is handed to the operating system before the send: copied into the
+// open file's shared mapping (the file's own pages in the kernel's cache, no
+// system call on the sending path), or with one write(2) where it does not
+// fit the mapped part. Either way it outlives a kill of the process; a thread
+// syncs the file in batches (power loss is not covered). The store's save folds the journal
 // into "local.db"; at start-up the store replays what is left before it reads
 // its rows.
 //
@@ -156,9 +158,10 @@ public:
     bool open(uint64_t after = 0);
     bool isOpen() const;
 
-    // One record handed to the operating system with one write; its frame's
-    // generation is set here. False (with a record in the log) when it could
-    // not be written whole: the next record is written over it.
+    // One record handed to the operating system (into the mapping, else one
+    // write); its frame's generation is set here. False (with a record in the
+    // log) when it could not be written whole: the next record is written
+    // over it.
     bool append(std::string& framed);
 
     // The save's fold: the records written so far go to closed files, new
@@ -188,12 +191,21 @@ private:
     // The spare under `generation`'s name with that header, or a file laid
     // out anew when there is no spare; -1 on failure. Under spareLock_.
     int takeSpare_internal(uint64_t generation);
+    // The laid-out part of an open file, shared with the file; empty when it
+    // cannot be mapped (the records then go by write).
+    struct Mapping {
+        char* at = nullptr;
+        size_t size = 0;
+    };
+    static Mapping mapFile(int fd);
+    static void unmap(Mapping& m);
 
     std::string folder_;
     mutable std::mutex lock_;  // the open file: its descriptor, generation, end
     int fd_ = -1;
     uint64_t generation_ = 0;
     size_t end_ = 0;  // where the next record goes
+    Mapping map_;     // the open file's first bytes
     bool written_ = false;  // the open file holds records
     std::vector<Closed> closed_;
 

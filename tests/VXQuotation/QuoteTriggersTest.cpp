@@ -65,8 +65,9 @@ TEST_F(Triggers, FiresOnTheThirdConsecutiveQualifyingPriceAndNeverAgain) {
 }
 
 // A condition that holds for every snapshot and stays inside its evaluation
-// until a second thread has entered it too (bounded): without a guard per
-// trigger two delivering threads both see it hold and both fire it.
+// until a second thread has entered it too (bounded): unless the instrument's
+// evaluations take turns, two delivering threads both see it hold and both
+// fire it.
 class OverlapTrigger : public QuoteTriggerFun {
 public:
     OverlapTrigger(const CodeKey& key, std::atomic<int>& fired)
@@ -249,5 +250,26 @@ TEST_F(Triggers, AQuoteDeliveredFromACallbackLosesNoTriggerOfTheFirst) {
     QuoteTriggers::getInstance().onQuote(quote("rb2410", 90, 1));
     EXPECT_EQ(fired.load(), 4);
     EXPECT_EQ(inner.load(), 1);
+    EXPECT_EQ(QuoteTriggers::getInstance().size(), 0u);
+}
+
+// Both sides of a stop hold on one snapshot; the side that fires first
+// deletes the other in its callback, as a watcher drops its other line: the
+// deleted side does not fire, and neither is left registered.
+TEST_F(Triggers, ATriggerDeletedByAnEarlierFiringOfTheSameQuoteDoesNotFire) {
+    int32_t otherId = 0;
+    std::atomic<int> other{0};
+    auto first = QuoteTriggerFactory::createTrigger(key("rb2410"), '0', 5, 1, 2, 100, [this, &otherId] {
+        ++fired;
+        QuoteTriggers::getInstance().delTrigger(otherId);
+    });
+    ASSERT_NE(QuoteTriggers::getInstance().addTrigger(first).first, 0);
+    otherId = QuoteTriggers::getInstance()
+                  .addTrigger(QuoteTriggerFactory::createTrigger(key("rb2410"), '0', 5, 1, 2, 100, [&other] { ++other; }))
+                  .first;
+    ASSERT_NE(otherId, 0);
+    QuoteTriggers::getInstance().onQuote(quote("rb2410", 90, 1));
+    EXPECT_EQ(fired.load(), 1);
+    EXPECT_EQ(other.load(), 0);
     EXPECT_EQ(QuoteTriggers::getInstance().size(), 0u);
 }

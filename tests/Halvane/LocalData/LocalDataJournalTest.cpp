@@ -108,6 +108,22 @@ TEST_F(JournalTest, ARootWrittenAheadIsThereAfterAnEndWithoutSave) {
     EXPECT_EQ(files[0].second, 0u);
 }
 
+// Records go into the file's laid-out part, and past it once it is full: the
+// one that straddles its end and those after it are there at the next start
+// as much as those before, each whole.
+TEST_F(JournalTest, RecordsPastTheLaidOutPartOfAFileAreThereAfterAnEndWithoutSave) {
+    constexpr size_t kEach = WriteAheadJournal::kLaidOut / 3 - 1000;
+    constexpr int32_t kRoots = 5;  // the fourth straddles the end, the fifth is past it
+    const auto payload = [](int32_t id) { return std::string(kEach, static_cast<char>('a' + id)); };
+    {
+        auto store = open();
+        for (int32_t id = 1; id <= kRoots; ++id)
+            ASSERT_TRUE(store->writeAhead(std::make_shared<TestOrder>(id, 1, payload(id))));
+    }
+    auto store = open();
+    for (int32_t id = 1; id <= kRoots; ++id) EXPECT_TRUE(payloadOf(id) == payload(id)) << "root " << id;
+}
+
 // What a file holds after its tail was lost: the records before it are
 // replayed, the rest is left, and the start goes on.
 TEST_F(JournalTest, TheValidPrefixOfACutOrDamagedFileIsReplayed) {

@@ -304,6 +304,7 @@ private:
         if (m_w.wnd.closed) {
             s.rule = d.addedRule().get();
             what += s.rule ? " 已登记" : " 关闭而未登记";
+            if (!s.rule) m_closedEmpty.push_back(m_shown.size() - 1);
             if (m_w.slip == Slip::SentBehind && s.rule) m_w.sendBehind(3500);
         } else {
             m_refusals.push_back({m_shown.size() - 1, !m_boxes.empty()});
@@ -344,6 +345,9 @@ private:
         for (const Shown& s : m_shown)
             if (s.rule && !m_known.count(s.rule))
                 return fmt::format("the click on 确定 ({}) closed the editor but registered no rule", s.text);
+        if (!m_closedEmpty.empty())
+            return fmt::format("the editor closed on 确定 without registering a rule ({})",
+                               m_shown[m_closedEmpty.front()].text);
         for (const auto& [index, told] : m_refusals)
             if (!told) return fmt::format("确定 refused without a message ({})", m_shown[index].text);
         m_refusals.clear();
@@ -397,6 +401,7 @@ private:
     std::unique_ptr<DlgCondition> m_dlg;
     std::vector<Shown> m_shown;
     std::vector<std::pair<size_t, bool>> m_refusals;  // a refused click, and whether a box said why
+    std::vector<size_t> m_closedEmpty;                // a click that closed the editor and registered nothing
     std::vector<Armed> m_armed;
     std::set<const ConditionRule*> m_known;
     std::set<std::string> m_earlier;

@@ -9,8 +9,6 @@
 #include <memory>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "AccountSim/LimitOrder.h"
 #include "ConditionSchedule.h"
 #include "ScheduleSeeds.h"

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The order panels' schedules over many fresh seeds: batches of fresh seeds of
-# every panel's schedule (three-key, keyboard, spread, month roll) at 120
-# steps, a batch in one program (its start is paid once). Prints each failing
-# seed with its first broken promise and the command that replays it, then
-# the count of seed runs (a seed on one panel), the failures and the time
-# taken. Ends 1 when a seed failed.
+# every panel's schedule (three-key, keyboard, spread, month roll, condition
+# editor) at 120 steps, a batch in one program (its start is paid once).
+# Prints each failing seed with its first broken promise and the command that
+# replays it, then the count of seed runs (a seed on one panel), the failures
+# and the time taken. Ends 1 when a seed failed.
 # The build must exist (scripts/ci-build.sh build/ci test_TradeUIDlgTrade_e2e).
 #   scripts/panel-schedule-long.sh [SEEDS]   SEEDS: how many (default 500)
 # PANEL_STEPS    steps a run (default 120)
 # PANEL_BATCH    seeds a program (default 20)
 # PANEL_JOBS     seeds at once (default: a third of the cores, at least 1)
 # PANEL_SECONDS  no seed starts after this many seconds (default: no bound)
+# PANEL_ONLY     one panel's schedule: Panel, Spread, Roll or Condition (default: all)
 # Each failing batch's whole output stays in <build>/panel-schedule-long/batch-<n>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,8 +42,9 @@ run_batch() {
   local n=$1 size=$2 log=$OUT/batch-$1.log code=0
   (cd "$DIR" && VX_PANEL_SCHEDULE_SEEDS=$size VX_PANEL_SCHEDULE_STEPS=$STEPS \
      VX_SPREAD_SCHEDULE_SEEDS=$size VX_SPREAD_SCHEDULE_STEPS=$STEPS \
-     VX_ROLL_SCHEDULE_SEEDS=$size VX_ROLL_SCHEDULE_STEPS=$STEPS timeout $(( 600 * size )) "$EXE" \
-     --gtest_filter='Seeds/*ScheduleTest.*fresh*') > "$log" 2>&1 || code=$?
+     VX_ROLL_SCHEDULE_SEEDS=$size VX_ROLL_SCHEDULE_STEPS=$STEPS \
+     VX_CONDITION_SCHEDULE_SEEDS=$size VX_CONDITION_SCHEDULE_STEPS=$STEPS timeout $(( 600 * size )) "$EXE" \
+     --gtest_filter="Seeds/${PANEL_ONLY:-*}ScheduleTest.*fresh*") > "$log" 2>&1 || code=$?
   local ok failed
   ok=$(grep -c -E '^\[       OK \] Seeds/[A-Za-z]+ScheduleTest' "$log" || true)
   failed=$(grep -c -E '^\[  FAILED  \] Seeds/[A-Za-z]+ScheduleTest.*\([0-9]+ ms\)$' "$log" || true)

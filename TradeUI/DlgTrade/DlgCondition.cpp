@@ -173,6 +173,7 @@ void DlgCondition::setUpChildren() {
     m_takeProfit.edit().setFieldName(L"止盈价位");
     m_stopLoss.edit().setFieldName(L"止损价位");
     m_trailing.edit().setFieldName(L"止损浮动");
+    m_trgPriceEdit.edit().setFieldName(L"触发价格");
     if (VXUITheme* theme = getCurrentTheme()) {
         setStyle(&theme->dialogPanel);
         m_arrow.setButtonStyle(&theme->transparentButton);
@@ -357,6 +358,13 @@ bool DlgCondition::toConditionRule(ConditionRule& rule) {
         showError(getWnd(), L"请选择合约代码");
         return false;
     }
+    // A code half typed over the chosen one ("rb24"), or another code not
+    // taken from the list, is not the instrument the rule would be for.
+    if (!m_cmbCode.showsCode(m_code)) {
+        m_cmbCode.forgetLeftText();
+        showError(getWnd(), L"请输入合约");
+        return false;
+    }
     const uint8_t priceType = m_cmbPrice.getPriceType();
     const double typed = m_cmbPrice.edit().getValue();
     if (m_cmbPrice.edit().getText().empty() || (priceType == CmbPriceBase::kLimit && !isValidNumber(typed))) {
@@ -374,6 +382,12 @@ bool DlgCondition::toConditionRule(ConditionRule& rule) {
     if (triggerType == ConditionRule::kTriggerPrice &&
         (m_trgPriceEdit.edit().getText().empty() || !isValidNumber(triggerPrice))) {
         showError(getWnd(), L"请指定条件价格");
+        m_trgPriceEdit.edit().setFocus();
+        return false;
+    }
+    // A trigger price the field does not hold (a sign, more decimals than the
+    // tick has) is refused naming the field, not taken as a price never reached.
+    if (triggerType == ConditionRule::kTriggerPrice && !m_trgPriceEdit.edit().takeValue()) {
         m_trgPriceEdit.edit().setFocus();
         return false;
     }

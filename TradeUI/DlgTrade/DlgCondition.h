@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "Halvane/Controls/CmbPrice2549.h"
+#include "Halvane/Controls/ComboCodeShown.h"
 #include "Halvane/Controls/ComboCodeView.h"
 #include "Halvane/Controls/TradeTypeCombos.h"
 #include "Halvane/MsgCenter/VXWndMsgHandler.h"
@@ -70,7 +71,8 @@ public:
     private:
         DlgCondition* m_dlg;  // the parent
     };
-    using CodeCombo = ComboCodeT<ComboCodeView>;
+    // Answers what it shows: 确定 takes no code the field does not show.
+    using CodeCombo = ComboCodeShownT<ComboCodeT<ComboCodeView>>;
     using Radio = RuleRadio;
 
     // New order for the account (or group) with the order form's values; the

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cwchar>
-#include <cwctype>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
@@ -91,30 +90,6 @@ void DlgSubTradeFutureBase::SpinEdit::setInt(int32_t v) {
 
 void DlgSubTradeFutureBase::SpinEdit::onSpinEditKey(uint32_t code, uint32_t key) {
     if (code == WndMsg::KeyDown && (key == VK_RETURN || key == VK_ESCAPE)) edit().killFocus();
-}
-
-// ---- the instrument field ----
-
-bool DlgSubTradeFutureBase::CodeCombo::onEditKillFocus(VXEdit* e) {
-    const std::wstring typed = edit().getText();
-    const bool result = CmbCodeLockT::onEditKillFocus(e);
-    if (typed != edit().getText()) m_leftText = typed;
-    return result;
-}
-
-void DlgSubTradeFutureBase::CodeCombo::onEditSetFocus() {
-    m_leftText.reset();
-    CmbCodeLockT::onEditSetFocus();
-}
-
-void DlgSubTradeFutureBase::CodeCombo::updateText() {
-    m_leftText.reset();
-    CmbCodeLockT::updateText();
-}
-
-std::wstring DlgSubTradeFutureBase::CodeCombo::shownText() {
-    if (edit().isFocus() || !m_leftText) return edit().getText();
-    return *m_leftText;
 }
 
 // ---- close priority ----
@@ -438,15 +413,7 @@ bool DlgSubTradeFutureBase::checkVolumeText() {
 }
 
 bool DlgSubTradeFutureBase::checkCodeField() {
-    const SelItemKey& item = frame()->getSelItemKey();
-    const CodeKey trade = item.code ? item.code.getTradeCodeKey() : CodeKey();
-    const TradeCodeKey* tk = trade.asTradeCodeKey();
-    const std::wstring code = tk && tk->getTradeCodeW() ? std::wstring(tk->getTradeCodeW()) : std::wstring();
-    const std::wstring shown = m_cmbCode.shownText();
-    const auto upper = [](wchar_t c) { return std::towupper(static_cast<wint_t>(c)); };
-    if (std::equal(shown.begin(), shown.end(), code.begin(), code.end(),
-                   [&](wchar_t a, wchar_t b) { return upper(a) == upper(b); }))
-        return true;
+    if (m_cmbCode.showsCode(frame()->getSelItemKey().code)) return true;
     // Told once: the field shows its chosen code again from now on.
     m_cmbCode.forgetLeftText();
     showFormError(L"请输入合约");

@@ -17,6 +17,7 @@
 
 #include "Halvane/Controls/CmbPriceBaseT.h"
 #include "Halvane/Controls/ComboAccAndGroups.h"
+#include "Halvane/Controls/ComboCodeShown.h"
 #include "Halvane/Controls/ComboCodeView.h"
 #include "Halvane/Controls/TradeTypeCombos.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
@@ -119,25 +120,8 @@ public:
         std::wstring rowText(int32_t row) const;
     };
 
-    // The instrument field. Leaving its edit puts the chosen code back over
-    // what was typed, and a click elsewhere takes the focus before the click
-    // acts: the text the edit held when it left is kept until the field shows
-    // a code again of its own (a choice, an instrument set, the focus back),
-    // so that the click still sees what the trader saw.
-    class CodeCombo : public CmbCodeLockT<ComboCodeT<ComboCodeView>> {
-    public:
-        using CmbCodeLockT::CmbCodeLockT;
-        bool onEditKillFocus(VXEdit* edit) override;
-        void onEditSetFocus() override;
-        void updateText() override;
-        // What the field shows to the trader now.
-        std::wstring shownText();
-        // The field's own code shows again (after a refusal told of the text).
-        void forgetLeftText() { m_leftText.reset(); }
-
-    private:
-        std::optional<std::wstring> m_leftText;  // typed, replaced when the edit left
-    };
+    // The instrument field, which answers what it shows to the trader.
+    using CodeCombo = ComboCodeShownT<CmbCodeLockT<ComboCodeT<ComboCodeView>>>;
     template <FixedStringT Text, int32_t Value>
     using QuickButton = _ButtonNumeric<Text, Value, ButtonBorderRadiusView>;
 

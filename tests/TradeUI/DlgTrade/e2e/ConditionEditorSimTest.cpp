@@ -426,6 +426,9 @@ TEST_F(ConditionEditorSimTest, ChecksRefuseWithTheirBoxes) {
         {"no trigger price", "rb2410", L"3500", L"", {L"确定"}, L"请指定条件价格", false},
         {"trigger price beyond the valid range", "rb2410", L"3500", L"12345678901234567890", {L"确定"},
          L"请指定条件价格", false},
+        {"a negative trigger price", "rb2410", L"3500", L"-3500", {L"确定"}, L"触发价格：不能为负数", false},
+        {"a trigger price finer than the tick", "rb2410", L"3500", L"3500.5", {L"确定"},
+         L"触发价格：须为整数，“3500.5”不是整数", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,6 +488,39 @@ TEST_F(ConditionEditorSimTest, TypedVolumesAreTakenAsTypedOrRefused) {
         EXPECT_EQ(boxes->seen.empty() ? L"" : boxes->seen[0].text, c.box);
         if (rule && c.spin(*dlg).edit().fieldName() == L"数量") EXPECT_EQ((*rule)->volume, 2147483647u);
         EXPECT_EQ(edit.getText(), c.typed);  // the refused text stays as typed
+        wnd.destroyWnd();
+    }
+}
+
+// A code typed over rb2410 in "合约" and not taken from the list, then a click
+// on 确定: the press takes the focus from the field, which puts rb2410 back,
+// before the click acts; the trader saw the typed code, so no rule is
+// registered and the box says why. Once the field names rb2410 again the
+// editor writes it.
+TEST_F(ConditionEditorSimTest, ACodeTypedButNotChosenRegistersNothing) {
+    for (const wchar_t* typed : {L"rb24", L"IF2406"}) {
+        SCOPED_TRACE(to_utf8String(typed));
+        auto dlg = newEditor();
+        VXWnd wnd(L"condition", 0u, dlg.get());
+        wnd.show(nullptr, RECT{0, 0, DlgCondition::kWidth, DlgCondition::kHeight}, 0);
+        typeTrigger(*dlg, L"1000000");
+        VXEdit& field = dlg->codeCombo().edit();
+        ASSERT_TRUE(field.setFocus());
+        field.selAll();
+        vxtest::typeKeys(*hp, wnd.getHWND(), typed);
+        boxes->seen.clear();
+        boxes->answer({L"确定"});
+        const RECT r = dlg->okButton().getRect();
+        clickAt(*hp, wnd.getHWND(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        hp->dispatchPending();
+        EXPECT_EQ(field.getText(), L"rb2410") << "the field's own code is back";
+        ASSERT_EQ(boxes->seen.size(), 1u);
+        EXPECT_EQ(boxes->seen[0].text, L"请输入合约");
+        EXPECT_TRUE(ConditionRules::getInstance().getRules().empty());
+        boxes->seen.clear();
+        auto rule = written(*dlg);
+        ASSERT_TRUE(rule) << "told once: the field shows rb2410 again";
+        EXPECT_EQ((*rule)->codeKey, key("rb2410"));
         wnd.destroyWnd();
     }
 }

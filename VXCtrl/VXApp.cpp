@@ -26,6 +26,44 @@ VXUIBase* g_floatingEditor = nullptr;
 constexpr size_t kEventsPerPass = 99;
 
 constexpr UINT kClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+
+// WM_DPICHANGED: the window takes the resolution, then the suggested rect, or without
+// one its own rect scaled from its top-left corner. A window without a sizing border
+// is as big as its content at the new scale, as it would open. A modal box and the
+// windows under it all hear it: each lays its views out again at once.
+void onDpiChanged(VXWnd& wnd, uint32_t dpi, const RECT* suggested) {
+    const uint32_t before = wnd.getDpiX();
+    if (dpi == 0 || (dpi == before && !suggested)) return;
+    UIPlatform& platform = UIPlatform::get();
+    HWND hwnd = wnd.getHWND();
+    RECT target{};
+    platform.getWindowRect(hwnd, &target);
+    wnd.setDpi(dpi);
+    if (suggested) {
+        target = *suggested;
+    } else if (before != 0) {
+        target.right = target.left + static_cast<int32_t>(int64_t(rectWidth(target)) * dpi / before);
+        target.bottom = target.top + static_cast<int32_t>(int64_t(rectHeight(target)) * dpi / before);
+    }
+    const uint32_t style = wnd.getStyleWord();
+    if (style & VXWndStyle::NoSizing) {
+        SIZE size = wnd.getInitSize();
+        if ((style & 0xFF) == VXWndStyle::Framed) {
+            size.cx += static_cast<int32_t>(16 * wnd.getScaleX());
+            size.cy += static_cast<int32_t>(48 * wnd.getScaleY());
+        }
+        target.right = target.left + size.cx;
+        target.bottom = target.top + size.cy;
+    }
+    // A maximised or minimised window keeps its place; its views still scale.
+    if (!platform.isZoomed(hwnd) && !platform.isIconic(hwnd))
+        platform.moveWindow(hwnd, target.left, target.top, rectWidth(target), rectHeight(target), true);
+    // A rect that kept its size sent no WM_SIZE.
+    if (VXUIBase* root = wnd.getRoot(); root && platform.isWindow(hwnd)) {
+        root->onSize();
+        root->repaint();
+    }
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -362,9 +400,7 @@ LRESULT UIThread::wndProc(VXWnd* wnd, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
             break;
         case WM_DPICHANGED:
             if (wnd->isDpiAware()) {
-                wnd->setDpi(LOWORD(wParam));
-                if (auto* r = reinterpret_cast<const RECT*>(lParam))
-                    platform.moveWindow(hwnd, r->left, r->top, rectWidth(*r), rectHeight(*r), true);
+                onDpiChanged(*wnd, LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
                 return 0;
             }
             break;

@@ -1,6 +1,7 @@
 #include "Halvane/Frame/DlgMoneyHeader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Halvane/Configure/Configs.h"
 #include "Include/VXLog.h"
@@ -37,9 +38,24 @@ const wchar_t* MoneyHeader::valueText(int32_t col, ItemTextColor& cell) {
     const VXUITheme* theme = getCurrentTheme();
     cell.reset();
     cell.color = theme ? theme->pal(Pal::KeyText).toUInt() : VXColor(54, 54, 54).toUInt();
-    const wchar_t* text =
-        cell.set(money->getMoneyValue(field->id, Configs::getInstance().riskRatioReciprocal), sel.get());
+    const bool reciprocal = Configs::getInstance().riskRatioReciprocal;
+    FieldValue value = m_money ? money->getMoneyValue(field->id, reciprocal, *m_money)
+                                     : money->getMoneyValue(field->id, reciprocal);
+    const wchar_t* text = cell.set(std::move(value), sel.get());
     return text && *text ? text : nullptr;
+}
+
+std::optional<MoneyInfo::Snapshot> MoneyHeader::takeSnapshot() const {
+    const SelAccGroup sel = m_mgr.getDefSelAccGroup();
+    if (!sel) return std::nullopt;
+    return sel.get()->getMoneyInfo().snapshot();
+}
+
+void MoneyHeader::onPaint(VXDC& dc, const RECT& clip) {
+    // A money answer may land while the columns are drawn one by one.
+    m_money = takeSnapshot();
+    MoneyHeaderBase::onPaint(dc, clip);
+    m_money.reset();
 }
 
 void MoneyHeader::drawHead(VXDC& dc, int32_t col, const RECT& textRect) {
@@ -73,6 +89,7 @@ void MoneyHeader::calcHeadContentMaxWidths(std::vector<int32_t>& widths) {
     const VXFont& font = headerStyle() ? headerStyle()->font : kNone;
     HeaderData::calcHeadContentMaxWidths(widths, font);
     if (!m_mgr.getDefSelAccGroup()) return;
+    m_money = takeSnapshot();
     VXFontRes* res = font.getFont(96);
     for (int32_t c = 0, n = getColCount(); c < n; ++c) {
         ItemTextColor cell;
@@ -85,6 +102,7 @@ void MoneyHeader::calcHeadContentMaxWidths(std::vector<int32_t>& widths) {
             widths.push_back(w);
         }
     }
+    m_money.reset();
 }
 
 void MoneyHeader::onWndCreated() {

@@ -6,11 +6,13 @@
 // through the header menu and the arrow's field list. "查询" asks the default
 // selection for fresh money and positions.
 //
-// Values are never cached: every paint asks the selection, and the strip
+// Values are never cached: every paint asks the selection for one snapshot of
+// its money, so the figures of one paint never mix two answers, and the strip
 // repaints on 1030 (another default), 1070 (money changed) and once a second
 // when the selection's own recomputation moved anything. UI thread only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "Halvane/Frame/Report/MenuHeaderT.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "Trade/VXTrade/Account/MoneyInfo.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "VXCtrl/Controls/ButtonGlyphs.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"
@@ -41,6 +44,7 @@ public:
     explicit MoneyHeader(AccountMgr& mgr = AccountMgr::getInstance());
 
     int getTypeID() const override { return kTypeID; }
+    void onPaint(VXDC& dc, const RECT& clip) override;
     void drawHead(VXDC& dc, int32_t col, const RECT& textRect) override;
     void onWndCreated() override;
     void onTimer(int id) override;
@@ -51,13 +55,18 @@ public:
 
     // The value of visible column col for the default selection, its colour in
     // cell.color (the theme's text colour unless the value has its own); null
-    // without a selection or for a field the selection does not know.
+    // without a selection or for a field the selection does not know. During a
+    // paint or a fit, from the snapshot that paint or fit took.
     const wchar_t* valueText(int32_t col, ItemTextColor& cell);
     // The timer's work: true when the strip was repainted.
     bool onSecond();
 
 private:
+    // The default selection's money now, or nothing without one.
+    std::optional<MoneyInfo::Snapshot> takeSnapshot() const;
+
     AccountMgr& m_mgr;
+    std::optional<MoneyInfo::Snapshot> m_money;  // while a paint or a fit runs
 };
 
 class DlgMoneyHeader : public VXUIBase, public VXButtonView::INotify {

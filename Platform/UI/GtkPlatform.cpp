@@ -41,9 +41,12 @@ GtkPlatform::GtkPlatform() {
     }
     context_ = g_main_context_default();
     if (ready_) gdk_window_add_filter(nullptr, onXEvent, this);
-    if (ready_)
+    if (ready_) {
         monitorsSignal_ = g_signal_connect(gdk_screen_get_default(), "monitors-changed",
                                            G_CALLBACK(onMonitorsChanged), this);
+        dpiSignal_ = g_signal_connect(gtk_settings_get_default(), "notify::gtk-xft-dpi",
+                                      G_CALLBACK(onXftDpiChanged), this);
+    }
 }
 
 GtkPlatform::~GtkPlatform() {
@@ -62,6 +65,7 @@ GtkPlatform::~GtkPlatform() {
     if (activationCheck_) g_source_remove(activationCheck_);
     if (ready_) gdk_window_remove_filter(nullptr, onXEvent, this);
     if (monitorsSignal_) g_signal_handler_disconnect(gdk_screen_get_default(), monitorsSignal_);
+    if (dpiSignal_) g_signal_handler_disconnect(gtk_settings_get_default(), dpiSignal_);
 }
 
 uint64_t GtkPlatform::tickCount() const {

@@ -109,6 +109,8 @@ private:
     static GdkFilterReturn onXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data);
     static gboolean onActivationCheck(gpointer data);
     static void onMonitorsChanged(GdkScreen*, gpointer data);
+    // The Xft resolution is the whole screen's DPI: a change is a monitors change.
+    static void onXftDpiChanged(GObject*, GParamSpec*, gpointer data);
 
     void syncGeometry(Native* n);
     // Moves the frame's top-left corner to the window rect's and sizes the client area.
@@ -124,6 +126,7 @@ private:
     // decorated windows not yet mapped.
     std::optional<RECT> decoratedInsets_;
     gulong monitorsSignal_ = 0;
+    gulong dpiSignal_ = 0;
     guint activationCheck_ = 0;
     // Windows gone while they had the keyboard, kept hidden for a moment: key events the
     // server sent them before the owner took the keyboard back still reach the owner.

@@ -16,6 +16,10 @@ void GtkPlatform::onMonitorsChanged(GdkScreen*, gpointer data) {
     static_cast<GtkPlatform*>(data)->monitorsChanged();
 }
 
+void GtkPlatform::onXftDpiChanged(GObject*, GParamSpec*, gpointer data) {
+    static_cast<GtkPlatform*>(data)->monitorsChanged();
+}
+
 void GtkPlatform::useScreenVisual(GtkWidget* toplevel) {
     // GDK's own choice is the visual that suits OpenGL best. Where the server's default
     // visual has no OpenGL configuration (Xvfb) that is another visual than the root's

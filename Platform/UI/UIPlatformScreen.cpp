@@ -106,5 +106,14 @@ void UIPlatform::monitorsChanged() {
             if (work != rec->window) applyGeometry(*rec, work, SWP_NOZORDER | SWP_NOACTIVATE, true);
         }
     }
+    // Each top-level window hears the resolution of the monitor it is on now (one it
+    // has already keeps it). Without it a window kept drawing at the old scale, and a
+    // box opened over it took the new one.
+    for (HWND h : allWindows()) {
+        const WindowRec* rec = find(h);
+        if (!rec || rec->destroying || (rec->style & WS_CHILD)) continue;
+        const uint32_t dpi = getDpiForWindow(h);
+        sendMessage(h, WM_DPICHANGED, dpi | (dpi << 16), 0);
+    }
 }
 

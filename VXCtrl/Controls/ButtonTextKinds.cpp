@@ -9,7 +9,13 @@ constexpr int kCorner = 9;  // corner ellipse of rounded buttons, not scaled
 void ButtonBorderRadiusView::drawBk(VXDC& dc, VXColor background, RECT&) {
     const RECT r = getRect();
     if (background.a != 0) dc.drawRoundRect(r, kCorner, kCorner, VXBrush{background});
-    VXColor frame = m_btnStyle ? getFrameColor(*m_btnStyle) : VXColor();
+    if (!m_btnStyle) return;
+    VXColor frame = getFrameColor(*m_btnStyle);
+    // This look is the framed one: a style without frame colours (the theme's plain
+    // button, which most buttons keep) takes the theme's stroke, else the button
+    // would show as bare text on its panel.
+    if (frame.isNone()) frame = isDisabled() && !m_btnStyle->disabledBorder.isNone() ? m_btnStyle->disabledBorder
+                                                                                     : m_btnStyle->border;
     dc.drawRoundFrame(r, kCorner, kCorner, VXPen{frame, 1.0f});
 }
 

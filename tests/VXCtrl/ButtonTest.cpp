@@ -98,6 +98,32 @@ TEST_F(ButtonTest, StateChoosesColoursFallingBackToNormal) {
     EXPECT_EQ(button->getBkColor(s), s.bkDisabled);
 }
 
+TEST_F(ButtonTest, BorderedButtonFramesItselfEvenWhenItsStyleHasNoFrameColour) {
+    ButtonStyle framed = getCurrentTheme()->button;
+    framed.frame = VXColor(200, 0, 0);
+    ButtonStyle plain = getCurrentTheme()->button;  // no frame colours, as most buttons keep
+    plain.border = VXColor(0, 0, 200);
+    plain.disabledBorder = VXColor(0, 200, 0);
+    struct Case {
+        const char* how;
+        const ButtonStyle* style;
+        bool disabled;
+        uint32_t edge;
+    } cases[] = {
+        {"its own frame colour", &framed, false, 0xFFC80000u},
+        {"no frame colour: the theme's stroke", &plain, false, 0xFF0000C8u},
+        {"no frame colour, disabled: the disabled stroke", &plain, true, 0xFF00C800u},
+    };
+    for (const Case& c : cases) {
+        button->setButtonStyle(c.style);
+        c.disabled ? button->disable() : button->enable();
+        root.repaint();
+        hp->dispatchPending();
+        // The middle of the left edge, away from the rounded corners.
+        EXPECT_EQ(vxtest::pixel(hp->surface(h()), 10, 23), c.edge) << c.how;
+    }
+}
+
 TEST_F(ButtonTest, CheckedRadioLooksPressedAndSelectingTwiceDoesNothing) {
     VXRadioGroup group;
     auto* a = root.addNewChild<VXButtonText<VXButtonRadioView>>(&root, &clicks, &group);

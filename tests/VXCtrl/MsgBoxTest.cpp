@@ -199,6 +199,63 @@ TEST_F(MsgBoxTest, LayoutRectanglesAt96And144) {
     }
 }
 
+// Bad input: the screen's resolution changes while a modal box is open over its owner.
+// Both take the new scale at once: the box is laid out as a box opened at 144 DPI is
+// and still answers, the owner's views fill its scaled client area, and a box opened
+// over the owner afterwards opens at the same scale; nothing asserts.
+TEST_F(MsgBoxTest, ADpiChangeWhileABoxIsOpen) {
+    vxtest::RecView ownerRoot(&log, "owner");
+    VXWnd owner(L"owner", &ownerRoot);
+    owner.show(nullptr, RECT{100, 100, 900, 700}, 0);
+    ASSERT_NE(owner.getHWND(), nullptr);
+    vxtest::AssertCounter asserts;
+    const MonitorInfo at144{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 144, true};
+    uint32_t boxDpi = 0;
+    RECT client{};
+    std::vector<RECT> buttons;
+    app->uiThread().post([&] {
+        VXWnd* box = vxtest::topWnd(*hp);
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box, &owner);
+        hp->setSystemDpi(144);
+        hp->setMonitors({at144});
+        hp->dispatchPending();
+        boxDpi = box->getDpiX();
+        UIPlatform::get().getClientRect(box->getHWND(), &client);
+        for (const wchar_t* caption : {L"是", L"否"}) {
+            VXButtonTextView* b = vxtest::findButton(box->getRoot(), caption);
+            ASSERT_NE(b, nullptr);
+            buttons.push_back(b->getRect());
+        }
+    });
+    vxtest::answerNextBox(*hp, L"是");
+    EXPECT_TRUE(showConfirm(&owner, L"确定要撤销全部挂单吗？"));
+    EXPECT_EQ(boxDpi, 144u);
+    EXPECT_EQ(owner.getDpiX(), 144u);
+    RECT ownerClient{};
+    UIPlatform::get().getClientRect(owner.getHWND(), &ownerClient);
+    EXPECT_EQ(ownerRoot.getRect(), ownerClient);
+    RECT ownerRect{};
+    UIPlatform::get().getWindowRect(owner.getHWND(), &ownerRect);
+    EXPECT_EQ(rectWidth(ownerRect), 1200) << "800 wide at 96 DPI";
+
+    // The same box opened over the owner now.
+    DlgConfirm fresh(&owner, L"操作提示", kDlgBoxStyle, L"Confirm.png");
+    fresh.body.setText(L"确定要撤销全部挂单吗？");
+    ASSERT_TRUE(fresh.wnd.show(0));
+    EXPECT_EQ(fresh.wnd.getDpiX(), 144u);
+    RECT freshClient{};
+    UIPlatform::get().getClientRect(fresh.wnd.getHWND(), &freshClient);
+    EXPECT_EQ(rectWidth(client), rectWidth(freshClient));
+    EXPECT_EQ(rectHeight(client), rectHeight(freshClient));
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0], fresh.body.firstButton().getRect());
+    EXPECT_EQ(buttons[1], fresh.body.baseButton().getRect());
+    fresh.wnd.closeWnd(DlgResult::Dismiss);
+    hp->dispatchPending();
+    EXPECT_EQ(asserts.delta(), 0u);
+}
+
 // In the gallery's theme, as the gallery tool paints them.
 TEST_F(MsgBoxTest, BoxWithoutOwnerIsCentredOnTheDesktop) {
     hp->setMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 96, true}});

@@ -2,11 +2,12 @@
 
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 
-FieldValue AccAndGroupBase::getMoneyValue(int fieldId, bool riskRatioReciprocal) const {
+FieldValue AccAndGroupBase::getMoneyValue(int fieldId, bool riskRatioReciprocal,
+                                          const MoneyInfo::Snapshot& money) const {
     switch (fieldId) {
         case kFieldID: return FieldValue::ofUInt64(getID());
         case kFieldShowName: return FieldValue::ofOwnedWText(getShowName());
-        default: return m_money.getValue(fieldId, riskRatioReciprocal);
+        default: return money.getValue(fieldId, riskRatioReciprocal);
     }
 }
 

@@ -18,7 +18,11 @@ public:
     const MoneyInfo& getMoneyInfo() const override { return m_money; }
     MoneyInfo& moneyInfo() { return m_money; }
     // The report cell of a field: the id, the display name, or a money field.
-    FieldValue getMoneyValue(int fieldId, bool riskRatioReciprocal) const;
+    FieldValue getMoneyValue(int fieldId, bool riskRatioReciprocal) const {
+        return getMoneyValue(fieldId, riskRatioReciprocal, m_money.snapshot());
+    }
+    // The same from a snapshot taken before, so that several cells agree.
+    FieldValue getMoneyValue(int fieldId, bool riskRatioReciprocal, const MoneyInfo::Snapshot& money) const;
     // Queues one UI event about this object; coalesced per object and id while
     // pending. Any thread.
     void postEvent(uint32_t eventId) const;

@@ -47,7 +47,9 @@ void AccGroup::calcMoneyUnsafe(uint32_t accountId) {
         std::unique_lock money(m_moneyLock);
         m_moneyPending.erase(accountId);
         if (!m_moneyPending.empty()) return;
-        // Always from the reset state, so that summing again never grows a field.
+        // Always from the reset state, so that summing again never grows a field;
+        // readers see the old totals until the new ones are complete.
+        MoneyInfo::WriteScope sums(moneyInfo());
         resetMoney();
         std::shared_lock members(m_memberLock);
         for (const AccountRef& a : m_accs) {

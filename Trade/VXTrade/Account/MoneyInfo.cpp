@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -26,16 +27,53 @@ FieldValue amount(int32_t type, double v) { return FieldValue::ofDouble(type, is
 
 }  // namespace
 
+MoneyInfo::WriteScope::WriteScope(MoneyInfo& money) : m_money(money) {
+    m_money.m_writeLock.lock();
+    if (m_money.m_writeDepth++ == 0) {
+        m_money.m_seq.store(m_money.m_seq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        // The odd number is seen before any field of this write.
+        std::atomic_thread_fence(std::memory_order_release);
+    }
+}
+
+MoneyInfo::WriteScope::~WriteScope() {
+    if (--m_money.m_writeDepth == 0)
+        m_money.m_seq.store(m_money.m_seq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    m_money.m_writeLock.unlock();
+}
+
 MoneyInfo::MoneyInfo() { reset(); }
 
+MoneyInfo::Snapshot MoneyInfo::copyUnsafe() const {
+    Snapshot s;
+    for (int f = 0; f < kFieldCount; ++f) s.fields[f] = m_fields[f].load(std::memory_order_relaxed);
+    s.tradingDay = m_tradingDay.load(std::memory_order_relaxed);
+    return s;
+}
+
+MoneyInfo::Snapshot MoneyInfo::snapshot() const {
+    for (;;) {
+        const uint32_t before = m_seq.load(std::memory_order_acquire);
+        if (before & 1) {
+            std::this_thread::yield();
+            continue;
+        }
+        Snapshot s = copyUnsafe();
+        // The copy's loads complete before the second look at the number.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_seq.load(std::memory_order_relaxed) == before) return s;
+    }
+}
+
 void MoneyInfo::reset() {
+    WriteScope write(*this);
     for (int f = 0; f < kFieldCount; ++f) m_fields[f].store(0, std::memory_order_relaxed);
     for (Field f : {kCalcBalance, kCalcAvailable, kCalcPositionProfit, kCalcCloseProfit})
         m_fields[f].store(INVALID_VALUE, std::memory_order_relaxed);
     m_tradingDay.store(0, std::memory_order_relaxed);
 }
 
-bool MoneyInfo::store(Field f, double v) {
+bool MoneyInfo::storeUnsafe(Field f, double v) {
     const double old = get(f);
     // Not "< 1e-6", so a NaN difference replaces the value too.
     if (std::fabs(v - old) >= kMoved || std::isnan(v - old)) {
@@ -47,66 +85,75 @@ bool MoneyInfo::store(Field f, double v) {
 }
 
 bool MoneyInfo::update(const CTP_677::CThostFtdcTradingAccountField& r, const Sums& sums) {
+    WriteScope write(*this);
     bool changed = false;
     const double broker[] = {r.Deposit,    r.Withdraw,   r.Balance,    r.PreBalance,       r.CloseProfit,
                              r.PositionProfit, r.CurrMargin, r.FrozenMargin, r.Commission, r.FrozenCommission,
                              r.WithdrawQuota, r.Available};
     // NaN or an amount beyond any account's (±1e300) is no value: the field turns absent.
     for (int f = 0; f <= kAvailable; ++f)
-        changed |= store(static_cast<Field>(f), isValidNumber(broker[f]) ? broker[f] : INVALID_VALUE);
+        changed |= storeUnsafe(static_cast<Field>(f), isValidNumber(broker[f]) ? broker[f] : INVALID_VALUE);
     m_tradingDay.store(dateOf(r.TradingDay, sizeof r.TradingDay), std::memory_order_relaxed);
-    changed |= recalc(sums);
+    changed |= recalcUnsafe(sums);
     return changed;
 }
 
-bool MoneyInfo::recalc(const Sums& s) {
+bool MoneyInfo::recalc(const Sums& sums) {
+    WriteScope write(*this);
+    return recalcUnsafe(sums);
+}
+
+bool MoneyInfo::recalcUnsafe(const Sums& s) {
     bool changed = false;
-    changed |= store(kOptionMarketValue, s.optionMarketValue);
-    changed |= store(kFloatingProfit, s.floatingProfit);
-    changed |= store(kCalcPositionProfit, s.calcPositionProfit);
-    changed |= store(kCalcCloseProfit, s.calcCloseProfit);
-    changed |= store(kPremium, s.premium);
-    double balance = plus(get(kPreBalance), get(kDeposit));
-    balance = minus(balance, get(kWithdraw));
-    balance = plus(balance, getCloseProfit());
-    balance = plus(balance, getPositionProfit());
-    balance = minus(balance, get(kCommission));
-    balance = plus(balance, get(kPremium));
-    changed |= store(kCalcBalance, balance);
-    double available = minus(balance, get(kCurrMargin));
-    available = minus(available, get(kFrozenMargin));
-    available = minus(available, get(kFrozenCommission));
-    changed |= store(kCalcAvailable, available);
+    changed |= storeUnsafe(kOptionMarketValue, s.optionMarketValue);
+    changed |= storeUnsafe(kFloatingProfit, s.floatingProfit);
+    changed |= storeUnsafe(kCalcPositionProfit, s.calcPositionProfit);
+    changed |= storeUnsafe(kCalcCloseProfit, s.calcCloseProfit);
+    changed |= storeUnsafe(kPremium, s.premium);
+    const Snapshot now = copyUnsafe();
+    double balance = plus(now.get(kPreBalance), now.get(kDeposit));
+    balance = minus(balance, now.get(kWithdraw));
+    balance = plus(balance, now.getCloseProfit());
+    balance = plus(balance, now.getPositionProfit());
+    balance = minus(balance, now.get(kCommission));
+    balance = plus(balance, now.get(kPremium));
+    changed |= storeUnsafe(kCalcBalance, balance);
+    double available = minus(balance, now.get(kCurrMargin));
+    available = minus(available, now.get(kFrozenMargin));
+    available = minus(available, now.get(kFrozenCommission));
+    changed |= storeUnsafe(kCalcAvailable, available);
     return changed;
 }
 
 void MoneyInfo::add(const MoneyInfo& other) {
+    const Snapshot addends = other.snapshot();
+    WriteScope write(*this);
     for (int f = 0; f < kFieldCount; ++f) {
-        const double addend = other.get(static_cast<Field>(f));
+        const double addend = addends.fields[f];
         if (!isValidNumber(addend)) continue;
         const double sum = get(static_cast<Field>(f));
         m_fields[f].store(isValidNumber(sum) ? sum + addend : addend, std::memory_order_relaxed);
     }
 }
 
-double MoneyInfo::getCloseProfit() const {
+double MoneyInfo::Snapshot::getCloseProfit() const {
     const double calc = get(kCalcCloseProfit);
     return isValidNumber(calc) ? calc : get(kCloseProfit);
 }
 
-double MoneyInfo::getBalance() const {
+double MoneyInfo::Snapshot::getBalance() const {
     const double calc = get(kCalcBalance);
     return isValidNumber(calc) ? calc : get(kBalance);
 }
 
-double MoneyInfo::getPositionProfit() const {
+double MoneyInfo::Snapshot::getPositionProfit() const {
     const double calc = get(kCalcPositionProfit);
     return isValidNumber(calc) ? calc : get(kPositionProfit);
 }
 
-FieldValue MoneyInfo::getValue(int fieldId, bool riskRatioReciprocal) const {
+FieldValue MoneyInfo::Snapshot::getValue(int fieldId, bool riskRatioReciprocal) const {
     switch (fieldId) {
-        case 75: return FieldValue::ofInt(FVT_DATE, getTradingDay());
+        case 75: return FieldValue::ofInt(FVT_DATE, tradingDay);
         case 93: {
             const double calc = get(kCalcAvailable);
             return amount(FVT_PRICE, isValidNumber(calc) ? calc : get(kAvailable));

@@ -4,11 +4,15 @@
 // and one report cell per field id. An absent amount is the largest double.
 //
 // The trader library's thread writes the block while the UI thread and group
-// timers read it, so every field is a relaxed atomic: a reader may see a mix of
-// old and new fields of one refresh, never a torn value.
+// timers read it. Every field is a relaxed atomic, and a write bumps a sequence
+// number before and after it: snapshot() copies the fields again until no write
+// overlapped the copy, so a reader's figures all come from one answer (a
+// header that showed the balance of one answer beside the margin of the next
+// would show a risk that never was).
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "Include/VXBase.h"
 #include "Trade/VXTrade/FieldValue.h"
@@ -50,6 +54,32 @@ public:
         double premium = 0;
     };
 
+    // The fields at one moment between writes, for readers that show several.
+    struct Snapshot {
+        double fields[kFieldCount] = {};
+        int32_t tradingDay = 0;
+
+        double get(Field f) const { return fields[f]; }
+        double getCloseProfit() const;
+        double getBalance() const;
+        double getPositionProfit() const;
+        // The report cell of a money field id; any other id is an empty value.
+        FieldValue getValue(int fieldId, bool riskRatioReciprocal) const;
+    };
+
+    // Several writes seen by readers as one (the group's reset and sums): the
+    // block's writes inside it are not seen until it ends. Nests.
+    class WriteScope {
+    public:
+        explicit WriteScope(MoneyInfo& money);
+        ~WriteScope();
+        WriteScope(const WriteScope&) = delete;
+        WriteScope& operator=(const WriteScope&) = delete;
+
+    private:
+        MoneyInfo& m_money;
+    };
+
     MoneyInfo();
     MoneyInfo(const MoneyInfo&) = delete;
     MoneyInfo& operator=(const MoneyInfo&) = delete;
@@ -59,24 +89,38 @@ public:
     bool update(const CTP_677::CThostFtdcTradingAccountField& rec, const Sums& sums);
     // The local balance and available from the broker's fields and the sums.
     bool recalc(const Sums& sums);
-    // Sums another block into this one (group totals): absent addends are
-    // skipped, a valid one replaces an absent sum. The trading day is not summed.
+    // Sums another block (one snapshot of it) into this one (group totals): absent
+    // addends are skipped, a valid one replaces an absent sum. The trading day is
+    // not summed.
     void add(const MoneyInfo& other);
     // Every field back to a fresh block.
     void reset();
 
+    Snapshot snapshot() const;
+    // One field alone; snapshot() for several that must agree.
     double get(Field f) const { return m_fields[f].load(std::memory_order_relaxed); }
     int32_t getTradingDay() const { return m_tradingDay.load(std::memory_order_relaxed); }
-    double getCloseProfit() const;
-    double getBalance() const;
-    double getPositionProfit() const;
-    // The report cell of a money field id; any other id is an empty value.
-    FieldValue getValue(int fieldId, bool riskRatioReciprocal) const;
+    double getCloseProfit() const { return snapshot().getCloseProfit(); }
+    double getBalance() const { return snapshot().getBalance(); }
+    double getPositionProfit() const { return snapshot().getPositionProfit(); }
+    // The report cell of a money field id, from one snapshot.
+    FieldValue getValue(int fieldId, bool riskRatioReciprocal) const {
+        return snapshot().getValue(fieldId, riskRatioReciprocal);
+    }
 
 private:
     // Stores `v` when it differs from the field by 1e-6 or more (NaN included).
-    bool store(Field f, double v);
+    // Inside a WriteScope.
+    bool storeUnsafe(Field f, double v);
+    bool recalcUnsafe(const Sums& sums);
+    // The fields as they stand, without waiting for writers: for the writer itself.
+    Snapshot copyUnsafe() const;
 
     std::atomic<double> m_fields[kFieldCount];
     std::atomic<int32_t> m_tradingDay{0};
+    // Odd while a write is under way.
+    std::atomic<uint32_t> m_seq{0};
+    // Writers come from the trader thread and the UI thread's recomputation.
+    std::recursive_mutex m_writeLock;
+    int m_writeDepth = 0;  // under m_writeLock
 };

@@ -3,6 +3,8 @@
 // field list's size and its toggles and drags, and the stored column layout.
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,44 @@ TEST_F(MoneyHeaderTest, ShowsTheDefaultSelectionAndFollowsANewOne) {
     EXPECT_EQ(shown(0), expected(b, 97));
     EXPECT_EQ(shown(3), expected(b, 75));
     EXPECT_EQ(shown(4), L"(none)") << "field 9999: caption only";
+}
+
+// A money answer that lands while the strip draws its columns one by one: every
+// figure of that paint is still from the answer before it (the balance of one
+// answer beside the available money of the next would be a sum that never was).
+TEST_F(MoneyHeaderTest, OnePaintShowsFiguresOfOneAnswer) {
+    struct Interleaved : MoneyHeader {
+        using MoneyHeader::MoneyHeader;
+        std::function<void()> afterFirst;
+        std::vector<std::wstring> drawn;
+        void drawHead(VXDC& dc, int32_t col, const RECT& textRect) override {
+            MoneyHeader::drawHead(dc, col, textRect);
+            ItemTextColor cell;
+            const wchar_t* text = valueText(col, cell);
+            drawn.push_back(text ? text : L"(none)");
+            if (afterFirst) std::exchange(afterFirst, nullptr)();
+        }
+    };
+    const AccountRef a = account("8001", L"甲");
+    fund(a, 1000);
+    mgr.setDefSelAccGroup(SelAccGroup(a));
+    const std::wstring balance = expected(a, 97), available = expected(a, 93);
+    auto* strip = host(new __NewLife<Interleaved>(mgr), SIZE{700, 50});
+    strip->drawn.clear();
+    strip->afterFirst = [&] { fund(a, 2000); };
+    strip->repaint();
+    hp->dispatchPending();
+    ASSERT_GE(strip->drawn.size(), 2u);
+    ASSERT_NE(expected(a, 93), available) << "the second answer landed during the paint";
+    EXPECT_EQ(strip->drawn[0], balance);
+    EXPECT_EQ(strip->drawn[1], available) << "a figure of the second answer beside one of the first";
+    // The next paint shows the second answer whole.
+    strip->drawn.clear();
+    strip->repaint();
+    hp->dispatchPending();
+    ASSERT_GE(strip->drawn.size(), 2u);
+    EXPECT_EQ(strip->drawn[0], expected(a, 97));
+    EXPECT_EQ(strip->drawn[1], expected(a, 93));
 }
 
 // "还原表头" brings back the configured order and visibility and tells the

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -168,4 +170,39 @@ TEST(MoneyInfoTest, ReadersSeeWholeValuesWhileTheBlockIsWritten) {
     }
     stop = true;
     writer.join();
+}
+
+// A snapshot's fields all come from one answer, however the writes interleave
+// with the copy; a group's reset and sums are seen only whole.
+TEST(MoneyInfoTest, SnapshotNeverMixesTwoAnswers) {
+    MoneyInfo m, group;
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        auto r = answer();
+        for (int i = 0; !stop; ++i) {
+            r.CurrMargin = r.FrozenMargin = r.Commission = r.WithdrawQuota = i % 2 ? 1 : 2;
+            m.update(r, {});
+            MoneyInfo::WriteScope sums(group);
+            group.reset();
+            group.add(m);
+        }
+    });
+    // The group's first sum, within a bound.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (group.snapshot().get(MoneyInfo::kPreBalance) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    int mixed = 0, partial = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const MoneyInfo::Snapshot s = m.snapshot();
+        const double margin = s.get(MoneyInfo::kCurrMargin);
+        if (s.get(MoneyInfo::kFrozenMargin) != margin || s.get(MoneyInfo::kCommission) != margin ||
+            s.get(MoneyInfo::kWithdrawQuota) != margin)
+            ++mixed;
+        // Between the group's reset and its sum the pre-balance is 0.
+        if (group.snapshot().get(MoneyInfo::kPreBalance) == 0) ++partial;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(partial, 0);
 }

@@ -18,6 +18,35 @@ namespace simctp {
 
 using namespace CTP_677;
 
+namespace {
+
+std::shared_ptr<const SimListing> makeListing(std::vector<CThostFtdcInstrumentField> instruments) {
+    auto made = std::make_shared<SimListing>();
+    made->instruments = std::move(instruments);
+    for (size_t i = 0; i < made->instruments.size(); ++i)
+        made->index.emplace(textOf(made->instruments[i].InstrumentID), i);
+    return made;
+}
+
+// Making the built-in list's instruments is most of starting a broker, and
+// tests and fuzz targets start thousands on the same day: the last listing
+// made is shared with the next broker that asks for the same size and day.
+std::shared_ptr<const SimListing> builtInListing(size_t count, int32_t day) {
+    static std::mutex lock;
+    static size_t lastCount = 0;
+    static int32_t lastDay = 0;
+    static std::shared_ptr<const SimListing> last;
+    std::lock_guard guard(lock);
+    if (!last || lastCount != count || lastDay != day) {
+        last = makeListing(simInstruments(count, day));
+        lastCount = count;
+        lastDay = day;
+    }
+    return last;
+}
+
+}  // namespace
+
 SimBroker::SimBroker() { setInstrumentCount(0); }
 
 void SimBroker::addAccount(SimAccount account) {
@@ -92,19 +121,19 @@ void SimBroker::setInstrumentCount(size_t count) {
 
 void SimBroker::setDemoList(vxsim::DemoList list) {
     std::lock_guard lock(m_mutex);
-    m_demoList = std::move(list);
+    m_demoList = std::make_shared<const vxsim::DemoList>(std::move(list));
     listInstrumentsUnsafe();
 }
 
 std::vector<vxsim::DemoContract> SimBroker::demoContracts() const {
     std::lock_guard lock(m_mutex);
-    return m_demoList.contracts(std::atoi(m_tradingDay.c_str()));
+    return (m_demoList ? *m_demoList : vxsim::DemoList::builtIn()).contracts(std::atoi(m_tradingDay.c_str()));
 }
 
 void SimBroker::listInstrumentsUnsafe() {
-    m_instruments = simInstruments(m_instrumentCount, std::atoi(m_tradingDay.c_str()), m_demoList);
-    m_instrumentIndex.clear();
-    for (size_t i = 0; i < m_instruments.size(); ++i) m_instrumentIndex.emplace(textOf(m_instruments[i].InstrumentID), i);
+    const int32_t day = std::atoi(m_tradingDay.c_str());
+    m_listing = m_demoList ? makeListing(simInstruments(m_instrumentCount, day, *m_demoList))
+                           : builtInListing(m_instrumentCount, day);
     datesToClockUnsafe();
 }
 
@@ -115,14 +144,16 @@ bool SimBroker::addMonthLike(const std::string& like, const std::string& id) {
     CThostFtdcInstrumentField rec = *model;
     setText(rec.InstrumentID, id);
     setText(rec.ExchangeInstID, id);
-    m_instruments.push_back(rec);
-    m_instrumentIndex.emplace(id, m_instruments.size() - 1);
+    auto listing = std::make_shared<SimListing>(*m_listing);
+    listing->instruments.push_back(rec);
+    listing->index.emplace(id, listing->instruments.size() - 1);
+    m_listing = std::move(listing);
     return true;
 }
 
 size_t SimBroker::instrumentCount() const {
     std::lock_guard lock(m_mutex);
-    return m_instruments.size();
+    return m_listing->instruments.size();
 }
 
 void SimBroker::setMarginRate(const std::string& instrument, SimMarginRate rate) {
@@ -153,8 +184,8 @@ void SimBroker::setToken(const std::string& token) {
 }
 
 const CThostFtdcInstrumentField* SimBroker::instrumentUnsafe(const std::string& id) const {
-    auto it = m_instrumentIndex.find(id);
-    return it == m_instrumentIndex.end() ? nullptr : &m_instruments[it->second];
+    auto it = m_listing->index.find(id);
+    return it == m_listing->index.end() ? nullptr : &m_listing->instruments[it->second];
 }
 
 double SimBroker::priceUnsafe(const std::string& instrument) const {
@@ -554,7 +585,7 @@ std::vector<Reply> SimBroker::onQryProduct(SimSession&, const Request& r) {
     auto req = r.as<CThostFtdcQryProductField>();
     std::string product = textOf(req.ProductID), exchange = textOf(req.ExchangeID);
     std::vector<CThostFtdcProductField> recs;
-    for (const auto& p : simProducts(m_instruments)) {
+    for (const auto& p : simProducts(m_listing->instruments)) {
         if ((!product.empty() && textOf(p.ProductID) != product) || (!exchange.empty() && textOf(p.ExchangeID) != exchange))
             continue;
         if (req.ProductClass && p.ProductClass != req.ProductClass) continue;
@@ -566,9 +597,9 @@ std::vector<Reply> SimBroker::onQryProduct(SimSession&, const Request& r) {
 std::vector<Reply> SimBroker::onQryInstrument(SimSession&, const Request& r) {
     auto req = r.as<CThostFtdcQryInstrumentField>();
     std::string id = textOf(req.InstrumentID), exchange = textOf(req.ExchangeID), product = textOf(req.ProductID);
-    if (id.empty() && exchange.empty() && product.empty()) return rows(r.callback(), r.requestId, m_instruments);
+    if (id.empty() && exchange.empty() && product.empty()) return rows(r.callback(), r.requestId, m_listing->instruments);
     std::vector<CThostFtdcInstrumentField> recs;
-    for (const auto& i : m_instruments) {
+    for (const auto& i : m_listing->instruments) {
         if ((!id.empty() && textOf(i.InstrumentID) != id) || (!exchange.empty() && textOf(i.ExchangeID) != exchange) ||
             (!product.empty() && textOf(i.ProductID) != product))
             continue;
@@ -618,7 +649,7 @@ std::vector<Reply> SimBroker::onQryCommissionRate(SimSession& s, const Request& 
     std::vector<CThostFtdcInstrumentCommissionRateField> recs;
     const CThostFtdcInstrumentField* inst = instrumentUnsafe(code);
     std::string product = inst ? textOf(inst->ProductID) : code;
-    bool knownProduct = inst || std::any_of(m_instruments.begin(), m_instruments.end(),
+    bool knownProduct = inst || std::any_of(m_listing->instruments.begin(), m_listing->instruments.end(),
                                             [&](const auto& i) { return textOf(i.ProductID) == code; });
     if (knownProduct) {
         // A rate set for the product is answered per product, as brokers do.

@@ -179,6 +179,12 @@ struct SimReportScript {
     bool tradesBeforeOrderAnswer = false;
 };
 
+// A broker's instruments and their index by id.
+struct SimListing {
+    std::vector<CTP_677::CThostFtdcInstrumentField> instruments;
+    std::map<std::string, size_t> index;
+};
+
 class SimBroker {
 public:
     SimBroker();
@@ -449,10 +455,11 @@ private:
 
     mutable std::mutex m_mutex;
     std::map<std::string, SimAccount> m_accounts;  // broker + '\n' + investor
-    std::vector<CTP_677::CThostFtdcInstrumentField> m_instruments;
-    std::map<std::string, size_t> m_instrumentIndex;
+    // Shared with other brokers of the same list, size and day: never changed
+    // in place, a change makes the broker a copy of its own.
+    std::shared_ptr<const SimListing> m_listing;
     size_t m_instrumentCount = 0;
-    vxsim::DemoList m_demoList = vxsim::DemoList::builtIn();
+    std::shared_ptr<const vxsim::DemoList> m_demoList;  // null: the built-in list
     std::map<std::string, SimMarginRate> m_marginRates;
     std::map<std::string, SimCommissionRate> m_commissionRates;
     std::map<std::string, std::pair<double, double>> m_prices;  // last, pre-settlement

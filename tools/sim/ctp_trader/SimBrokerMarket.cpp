@@ -42,7 +42,8 @@ void SimBroker::addMarketInstrument(int32_t marketId, const std::string& instrum
 void SimBroker::datesToClockUnsafe() {
     if (!m_simClock) return;
     const int day = std::atoi(m_tradingDay.c_str());
-    for (CThostFtdcInstrumentField& i : m_instruments) {
+    auto listing = std::make_shared<SimListing>(*m_listing);
+    for (CThostFtdcInstrumentField& i : listing->instruments) {
         int years = 0;
         for (int expiry = std::atoi(i.ExpireDate); expiry > 0 && expiry + years * 10000 < day;) ++years;
         if (years == 0) continue;
@@ -50,12 +51,13 @@ void SimBroker::datesToClockUnsafe() {
             if (const int d = std::atoi(*date); d > 0) setText(*date, std::to_string(d + years * 10000));
         i.DeliveryYear += years;
     }
+    m_listing = std::move(listing);
 }
 
 std::vector<std::pair<std::string, std::string>> SimBroker::productsUnsafe() const {
     std::vector<std::pair<std::string, std::string>> out;
     std::set<std::string> seen;
-    for (const CThostFtdcInstrumentField& i : m_instruments)
+    for (const CThostFtdcInstrumentField& i : m_listing->instruments)
         if (seen.insert(textOf(i.ExchangeID) + '.' + textOf(i.ProductID)).second)
             out.emplace_back(textOf(i.ExchangeID), textOf(i.ProductID));
     return out;

@@ -40,13 +40,13 @@ protected:
 };
 using DlgReportQuoteTest = QuotePanelTestT<QuoteSheetTest>;
 
-// Panels in windows of their own, with the process's watch lists in a store
-// of the test's account folder; each test deletes the lists it made.
+// Panels in windows of their own, with the process's watch lists in the
+// process's store; each test deletes the lists it made.
 class ShownPanelTest : public QuotePanelTestT<quotesheet::ShownQuoteTest> {
 protected:
     void SetUp() override {
         QuotePanelTestT::SetUp();
-        ASSERT_TRUE(PathConfig::getInstance().setAccount(L"quotes"));
+        ASSERT_NO_FATAL_FAILURE(useProcessStore());
     }
     void TearDown() override {
         for (const BlockPtr& list : lists) Blocks::getInstance().deleteBlock(list);

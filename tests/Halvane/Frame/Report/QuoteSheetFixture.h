@@ -134,6 +134,19 @@ protected:
     }
     static POINT centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
+    // The process's store (the watch lists and the database under them) opens
+    // once, in the account folder of the first case that reaches it, and stays
+    // open. A case that reaches it points the data root at a folder that lasts
+    // as long as the process: in its own folder, removed at its end, the store
+    // would be left without a file for every later case.
+    static void useProcessStore() {
+        static const vxtest::TempDir root;
+        setenv("LOCALAPPDATA", root.str().c_str(), 1);
+        ASSERT_TRUE(PathConfig::getInstance().chooseDataRoot());
+        ASSERT_TRUE(PathConfig::getInstance().setDataRoot());
+        ASSERT_TRUE(PathConfig::getInstance().setAccount(L"quotes"));
+    }
+
     std::vector<std::unique_ptr<VXWnd>> wnds;
 };
 
@@ -142,19 +155,9 @@ protected:
 // emptied before and after each case.
 class CustomListsTest : public ShownQuoteTest {
 protected:
-    // The process's store opens once, in the account folder of the first
-    // case that uses it, and stays open: that folder lasts as long as the
-    // process, not as one case's.
-    static const vxtest::TempDir& storeRoot() {
-        static const vxtest::TempDir root;
-        return root;
-    }
     void SetUp() override {
         ShownQuoteTest::SetUp();
-        setenv("LOCALAPPDATA", storeRoot().str().c_str(), 1);
-        ASSERT_TRUE(PathConfig::getInstance().chooseDataRoot());
-        ASSERT_TRUE(PathConfig::getInstance().setDataRoot());
-        ASSERT_TRUE(PathConfig::getInstance().setAccount(L"quotes"));
+        ASSERT_NO_FATAL_FAILURE(useProcessStore());
         Blocks& blocks = Blocks::getInstance();
         if (!blocks.getUserBlock()) blocks.loadCustomBlocks();
         user = blocks.getUserBlock();

@@ -44,6 +44,10 @@ protected:
     }
     void TearDown() override {
         mgr.clear();
+        // A deleted account's condition orders leave on a pool worker: a task
+        // left running into the next case took that case's rules of an account
+        // with the same id (every case draws its ids afresh).
+        EXPECT_TRUE(vxtest::drainPool());
         TradeServers::getInstance().setDefServerSource({});
         takeEvents();
         TimingProfile::getInstance() = m_timing;

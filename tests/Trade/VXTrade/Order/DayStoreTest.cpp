@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Halvane/LocalData/LocalData.h"
-#include "Halvane/Logs/TradingDay.h"
 #include "Include/VXFunctions.h"
 #include "Order/OrderFixture.h"
 
@@ -24,7 +23,9 @@ class DayStoreTest : public OrderTest {
 protected:
     void SetUp() override {
         OrderTest::SetUp();
-        setTradingDaySource([] { return books::kDay; });
+        // The store's day is the trading dates' own (the books set it to
+        // kDay): a source of its own here would replace theirs for every later
+        // test of the process, which has no way to put it back.
         std::filesystem::create_directories(folder());
     }
     void TearDown() override {
@@ -34,7 +35,6 @@ protected:
             std::unique_lock lock(root->rootLock());
             if (!root->getOrder()->isReleased()) root->getOrder()->release();
         }
-        setTradingDaySource(nullptr);
         OrderTest::TearDown();
     }
     std::filesystem::path folder() const { return std::filesystem::path(dir.str()) / "day"; }

@@ -6,7 +6,7 @@
 // order buttons or keys and its cancel buttons, quotes that move the book (heard by
 // the panel or not yet), the broker's reports (fills whole or in part by
 // another trader, a refused insert) handed to the panel late or at once,
-// resizes, and the confirmations on or off, answered yes or no at random.
+// resizes and re-docks, and the confirmations on or off, answered yes or no at random.
 // A recorder notes what the panel showed when the trader confirmed (or, with
 // the confirmation off, when the click went): instrument, side, price and
 // volume as painted, not as the form holds them, with the price type and, for
@@ -109,6 +109,10 @@ public:
         // Logs u1 out (the panel told), and in again with the panel trading.
         std::function<void()> logout;
         std::function<void()> login;
+        // Re-docks the panel: its tab dragged off into a window of its own and
+        // dropped back on bar `bar` (0-3) beside another panel; what was done,
+        // starting "re-dock:" when it could not be.
+        std::function<std::string(int bar)> redock;
         Slip slip = Slip::None;
     };
 
@@ -274,7 +278,8 @@ private:
                 m_clickEntry = static_cast<int>(m_shown.size()) - 1;
             }
             m_boxes.push_back(std::string(open ? "开仓确认：" : "平仓确认：") + (yes ? "是" : "否"));
-            if (yes) announceNamed(textOf(root));
+            if (const int named = yes ? announceNamed(textOf(root)) : 0; named > 0)
+                m_boxes.back() += fmt::format("（先撤{}笔）", named);
             // The account goes between the trader's yes and the send.
             if (yes && m_logoutArmed && m_clickEntry >= 0) {
                 m_logoutArmed = false;
@@ -305,11 +310,12 @@ private:
         for (const std::string& ref : restingRefs()) m_announced.insert(ref);
     }
     // The orders a close's confirmation names as cancelled first ("平仓将先撤销委托：
-    // 12（…）、15（…）"): the trader agreed to their cancel.
-    void announceNamed(const std::wstring& text) {
+    // 12（…）、15（…）"): the trader agreed to their cancel. How many it named.
+    int announceNamed(const std::wstring& text) {
         static const std::wstring kNamed = L"平仓将先撤销委托：";
         const size_t at = text.find(kNamed);
-        if (at == std::wstring::npos) return;
+        if (at == std::wstring::npos) return 0;
+        int named = 0;
         const size_t end = std::min(text.find(L'\n', at), text.find(L'?', at));
         int64_t key = -1;
         for (size_t i = at + kNamed.size(); i < std::min(end, text.size()); ++i) {
@@ -318,10 +324,13 @@ private:
                 key = (key < 0 ? 0 : key * 10) + (c - L'0');
                 continue;
             }
-            if (c == L'（' && key >= 0 && key <= INT32_MAX)
+            if (c == L'（' && key >= 0 && key <= INT32_MAX) {
+                ++named;
                 if (std::string ref = m_w.refOf(static_cast<int32_t>(key)); !ref.empty()) m_announced.insert(ref);
+            }
             key = -1;
         }
+        return named;
     }
     // A new step's boxes.
     void armBoxes() {
@@ -496,9 +505,18 @@ private:
             m_w.front.failWith("ReqOrderInsert", 31, "CTP:资金不足");
             return "柜台将拒下一笔报单";
         case 10: {
-            const RECT r{0, 0, 600 + pick(0, 600), 300 + pick(0, 300)};
-            m_w.frame.setRect(r);
-            return fmt::format("改尺寸 {}x{}", r.right, r.bottom);
+            // A resize, or a re-dock, between a click and its reports.
+            if (pick(0, 2) == 0) {
+                const std::string what = m_w.redock(pick(0, 3));
+                if (what.rfind("re-dock:", 0) == 0 && m_broken.empty()) m_broken = what;
+                return what;
+            }
+            // The window's size: the dock lays the panel out in its part.
+            const int width = 1000 + pick(0, 600), height = 300 + pick(0, 300);
+            UIPlatform::get().setWindowPos(m_w.wnd.getHWND(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+            m_w.hp.dispatchPending();
+            const RECT r = m_w.frame.getRect();
+            return fmt::format("窗口改尺寸 {}x{}，面板 {}x{}", width, height, r.right - r.left, r.bottom - r.top);
         }
         default:
             m_w.handOver();

@@ -4,7 +4,9 @@
 // sets how many fresh seeds follow the fixed ones; VX_PANEL_SCHEDULE_STEPS
 // sets the steps a seed.
 // scripts/panel-schedule-long.sh runs many fresh seeds. Each check is shown
-// once to catch the slip the test plants for it.
+// once to catch the slip the test plants for it. The panel sits in a dock
+// beside another panel, as the main window holds it, so that a re-dock goes
+// through the dock's own dragging of tabs and windows.
 
 #include <initializer_list>
 #include <iostream>
@@ -22,6 +24,10 @@
 #include "TradeUI/DlgTrade/TradeKeyboard.h"
 #include "TradeUI/DlgTrade/TradeKeyboardTipWnd.h"
 #include "TradeUI/DlgTrade/SelAccGroupOps.h"
+#include "VXCtrl/WinDock/DockDropTargets.h"
+#include "VXCtrl/WinDock/VXDockNavigate.h"
+#include "VXCtrl/WinDock/VXDockWnd.h"
+#include "VXCtrl/WinDock/VXUIDock.h"
 
 namespace vxtest {
 namespace {
@@ -29,6 +35,12 @@ namespace {
 // CI's fixed seeds: four batches of 25 seeds at 20 steps a panel.
 constexpr uint32_t kPanelShards = 4, kPanelShardSeeds = 25;
 constexpr int kPanelShardSteps = 20;
+
+// What the order panel is docked beside.
+class BesidePanel : public VXUIBase {
+public:
+    int getTypeID() const override { return 7; }
+};
 
 class PanelScheduleFixture : public OrderPanelSimFixture {
 public:
@@ -132,8 +144,13 @@ protected:
         moveBook(3500, false);
         frame.setRect({0, 0, 900, 380});
         chooseRb2410(frame, a);
-        VXWnd wnd(L"panel", 0u, &frame);
-        wnd.show(nullptr, RECT{0, 0, 900, 380}, 0);
+        // Docked as the main window docks its panels, beside another one.
+        auto* area = new __NewLife<VXUIDock>(std::make_unique<VXDockLayout>(L"下单", &frame));
+        area->tree().addBesideDock(std::make_unique<VXDockLayout>(L"其他", new __NewLife<BesidePanel>()), kDockHorz,
+                                   false);
+        VXWnd wnd(L"panel", 0u, area);
+        wnd.show(nullptr, RECT{0, 0, 1300, 420}, 0);
+        hp->dispatchPending();
         if (afterShow) afterShow();
         m_handed = deliveries().size();
         const auto handOver = [&] {
@@ -184,6 +201,7 @@ protected:
                      }));
                      if (afterShow) afterShow();
                  },
+                 [&, area](int bar) { return redock(*area, wnd, frame, bar); },
                  slip},
                 seed);
             broken = schedule.run(steps);
@@ -193,6 +211,91 @@ protected:
         wnd.destroyWnd();
         frame.setGroupSelAccGroup(SelAccGroup());
         return broken;
+    }
+    // Runs what the platform and the UI thread posted: a closed window goes
+    // through the queue. Only while a schedule answers the boxes a posted
+    // event may bring (a field's refusal as it loses the focus).
+    void settleWindows() {
+        for (int i = 0; i < 4; ++i) {
+            hp->dispatchPending();
+            VXAppBase::getApp()->uiThread().processEvents();
+        }
+    }
+    void pointerTo(HWND h, POINT screen) {
+        UIPlatform::get().screenToClient(h, &screen);
+        hp->injectMotion(h, screen);
+        hp->dispatchPending();
+    }
+    void press(HWND h, POINT client, bool down) {
+        hp->injectButton(h, down ? NativeButtonKind::Press : NativeButtonKind::Release, 1, client);
+        hp->dispatchPending();
+    }
+    static POINT centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    // The order panel's tab dragged out of its strip into a window of its own,
+    // and that window dragged by its top strip onto bar `bar` (left, right,
+    // top, bottom) of the cross over the dock beside it, as a trader re-docks
+    // it; what was done, or what went wrong.
+    std::string redock(VXUIDock& area, VXWnd& wnd, VXUIBase& panel, int bar) {
+        VXDockLayout* tabs = nullptr;
+        int index = -1;
+        const std::function<void(VXDockLayout&)> find = [&](VXDockLayout& node) {
+            for (int i = 0; i < node.count(); ++i) {
+                VXDockLayout* child = node.dock(i);
+                if (child->panel() == &panel && node.kind() == kDockTabs) {
+                    tabs = &node;
+                    index = i;
+                }
+                find(*child);
+            }
+        };
+        find(area.tree());
+        VXUIDock::DockTabStrip* strip = tabs ? area.stripOf(tabs) : nullptr;
+        if (!strip) return "re-dock: the order panel has no tab to drag";
+        const RECT s = strip->getRect();
+        const HWND h = wnd.getHWND();
+        const POINT tab{s.left + 100 * index + 30, s.top + 5};
+        hp->injectMotion(h, tab);
+        press(h, tab, true);
+        hp->injectMotion(h, {tab.x, s.top + 200});
+        hp->dispatchPending();
+        const auto& floating = VXDockWnds::getInstance().windows();
+        if (floating.size() != 1) {
+            press(h, {tab.x, s.top + 200}, false);
+            return "re-dock: the tab dragged out of its strip made no window of its own";
+        }
+        VXDockWnd* own = *floating.begin();
+        const HWND f = own->getHWND();
+        POINT at{};
+        UIPlatform::get().getCursorPos(&at);
+        UIPlatform::get().screenToClient(f, &at);
+        press(f, at, false);
+        settleWindows();
+        VXUIDock::DockTabStrip* top = own->dock()->stripOf(&own->dock()->tree());
+        if (!top) return "re-dock: the panel's own window has no top strip";
+        const POINT grab{top->getRect().left + 30, top->getRect().top + 5};
+        hp->injectMotion(f, grab);
+        press(f, grab, true);
+        pointerTo(f, centre(area.mapWndToScreen(area.dockRect(&area.tree()))));
+        const VXDockNavigate::CenterWnd* cross = VXDockNavigate::getInstance().centerWnd();
+        if (!cross) {
+            UIPlatform::get().getCursorPos(&at);
+            UIPlatform::get().screenToClient(f, &at);
+            press(f, at, false);
+            return "re-dock: no drop targets over the dock";
+        }
+        RECT c{};
+        UIPlatform::get().getWindowRect(cross->getHWND(), &c);
+        const std::vector<vxdock::CrossButton> buttons = vxdock::crossButtons(c, cross->rings, 1.0, cross->centerButton);
+        pointerTo(f, centre(buttons[static_cast<size_t>(bar) % 4].rect));
+        UIPlatform::get().getCursorPos(&at);
+        UIPlatform::get().screenToClient(f, &at);
+        press(f, at, false);
+        settleWindows();
+        if (panel.getWnd() != &wnd || !VXDockWnds::getInstance().windows().empty())
+            return "re-dock: the panel stayed in a window of its own";
+        static const char* const sides[] = {"左", "右", "上", "下"};
+        return fmt::format("重新停靠到{}侧 {}x{}", sides[bar % 4], panel.getRect().right - panel.getRect().left,
+                           panel.getRect().bottom - panel.getRect().top);
     }
     // Five levels each side around `mid` in the panel's quote, the broker's limits.
     void moveBook(double mid, bool) {

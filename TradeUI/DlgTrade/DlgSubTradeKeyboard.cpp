@@ -1,5 +1,7 @@
 #include "TradeUI/DlgTrade/DlgSubTradeKeyboard.h"
 
+#include <fmt/xchar.h>
+
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
 #include "Include/VXLog.h"
@@ -258,6 +260,15 @@ bool DlgSubTradeKeyboard::sendOrder(char direction, char offset, uint32_t logTyp
         return false;
     }
     InsertOrderInfoEx order = buildOrder(frame()->getSelItemKey().code, direction, true);
+    if (offset > '0') {
+        // A close takes no more than the position the panel shows: a fill the
+        // panel has not shown yet is not the trader's to close unseen.
+        const int32_t shown = direction == '1' ? posVolInfo().longVolume() : posVolInfo().shortVolume();
+        if (shown >= 0 && order.volume > shown) {
+            showFormError(fmt::format(L"平仓数量{}手大于持仓{}手", order.volume, shown).c_str());
+            return false;
+        }
+    }
     order.offsetFlag = offset;
     order.price = price;
     const wchar_t* title = offset > '0' ? L"下单确认：平仓" : L"下单确认：开仓";

@@ -23,7 +23,7 @@
 namespace vxtest {
 namespace {
 
-constexpr uint32_t kKp0 = 0xffb0, kKp1 = 0xffb1, kKp5 = 0xffb5;
+constexpr uint32_t kKp0 = 0xffb0, kKp1 = 0xffb1, kKp2 = 0xffb2, kKp5 = 0xffb5;
 
 class KeyboardSimTest : public OrderPanelSimFixture {
 protected:
@@ -123,6 +123,48 @@ TEST_F(KeyboardSimTest, NumpadFiveWithoutAShortSendsNothing) {
     EXPECT_EQ(boxes->seen[0].text, L"该合约卖持仓为空");
     EXPECT_EQ(brokerOrders(), before);
     EXPECT_TRUE(recordsOfType(*a, DlgSubTradeKeyboard::kLogKey).empty());
+    logOut(frame, a);
+}
+
+// A fill the panel has not shown yet: the long is 2 at the broker, the panel
+// shows 1. A close of 2, by Numpad 2 or by "平多", is refused naming both
+// figures and nothing goes; a close of the 1 shown goes.
+TEST_F(KeyboardSimTest, AClosePastThePositionShownSendsNothing) {
+    DlgTradeKeyboard frame;
+    auto a = openPanel(frame, R"({"t10":false})");
+    DlgSubTradeKeyboard& form = frame.subPanel();
+    ASSERT_TRUE(OrderPanelSimFixture::start(a, '0', 1));
+    ASSERT_TRUE(eventually([&] { return longVolume(a) == 1; }));
+    form.refreshPositions();
+    form.updateTradeButtons();
+    ASSERT_EQ(form.posVolInfo().longVolume(), 1);
+    ASSERT_TRUE(OrderPanelSimFixture::start(a, '0', 1));
+    ASSERT_TRUE(eventually([&] { return longVolume(a) == 2; }));
+    ASSERT_TRUE(front.quiesce());
+
+    const std::function<void()> closes[] = {[&] { tap(kKp2); },
+                                            [&] { form.onButtonClicked(&form.closeLongButton()); }};
+    for (const auto& close : closes) {
+        boxes->seen.clear();
+        boxes->answer({L"确定"});
+        const size_t before = brokerOrders();
+        form.volumeEdit().setInt(2);
+        close();
+        ASSERT_EQ(boxes->seen.size(), 1u);
+        EXPECT_EQ(boxes->seen[0].text, L"平仓数量2手大于持仓1手");
+        ASSERT_TRUE(front.quiesce());
+        EXPECT_EQ(brokerOrders(), before);
+    }
+    boxes->seen.clear();
+    const size_t before = brokerOrders();
+    form.volumeEdit().setInt(1);
+    tap(kKp2);
+    ASSERT_TRUE(eventually([&] { return brokerOrders() == before + 1; }));
+    const CTP_677::CThostFtdcOrderField sent = front.broker().orders().back();
+    EXPECT_EQ(sent.Direction, '1');
+    EXPECT_NE(sent.CombOffsetFlag[0], '0');
+    EXPECT_EQ(sent.VolumeTotalOriginal, 1);
+    EXPECT_TRUE(boxes->seen.empty());
     logOut(frame, a);
 }
 

@@ -6,21 +6,30 @@
 // order buttons or keys and its cancel buttons, quotes that move the book (heard by
 // the panel or not yet), the broker's reports (fills whole or in part by
 // another trader, a refused insert) handed to the panel late or at once,
-// resizes, and the confirmations on or off, answered yes or no at random.
+// resizes and re-docks, and the confirmations on or off, answered yes or no at random.
 // A recorder notes what the panel showed when the trader confirmed (or, with
 // the confirmation off, when the click went): instrument, side, price and
-// volume as painted, not as the form holds them. After every step, once the
-// front is quiet, it checks what must always hold:
+// volume as painted, not as the form holds them, with the price type and, for
+// a close (the keyboard panel's close buttons and keys), the position the
+// panel showed. The price types are chosen at random; a confirmation may see
+// its account logged out before its yes, and the account logs in again.
+// After every step, once the front is quiet, it checks what must always hold:
 //   1. each insert the broker received is one the trader confirmed, with the
 //      instrument, side, price and volume the panel showed at that moment;
 //   2. nothing is sent twice (one insert per confirmation);
 //   3. no order is cancelled unannounced: each cancelled order was resting
 //      when the trader pressed a cancel button of its instrument (and said
-//      yes to its confirmation).
+//      yes to its confirmation), or a close's confirmation named it;
+//   4. a market-following price type paints the type's price of a book the
+//      panel may have heard (the last it was told of, or one set since);
+//   5. a close never closes more than the position the panel showed;
+//   6. nothing is sent for a confirmation whose account logged out before
+//      its yes, not even once the login is back, and the trader is told.
 // The seed is printed with every failure, so a run replays from it. A slip
 // planted by the test (never by the program) shows each check catching its
 // fault.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -42,13 +51,22 @@
 #include "tests/TradeUI/DlgTrade/PaintView.h"
 #include "tests/VXCtrl/TypingSupport.h"
 #include "tools/sim/ctp_trader/SimTradeFront.h"
+#include "tests/TradeUI/DlgTrade/BoxRecorder.h"
 
 namespace vxtest {
 
 class PanelSchedule {
 public:
     // A fault the test plants to show a check catching it; none in real runs.
-    enum class Slip { None, RecorderOffByATick, SentTwice, CancelUnannounced };
+    enum class Slip {
+        None,
+        RecorderOffByATick,
+        SentTwice,
+        CancelUnannounced,
+        CounterRuleSwapped,     // the recorder's 对手价 takes the own side's price
+        PositionNotedNone,      // the recorder notes no position where the panel showed one
+        SentAfterRelogin,       // the logged-out order sent behind the panel once back
+    };
 
     // The panel the schedule works: its frame, its order form and quote box,
     // and what differs between the panels.
@@ -76,6 +94,25 @@ public:
         // back, and u1's latest resting rb2410 order cancelled the same way.
         std::function<void(char direction, int volume, double price)> sendBehind;
         std::function<void()> cancelBehind;
+        // The price a market-following type stands for on a side of the book
+        // moveBook set around `mid`.
+        std::function<double(uint8_t type, char side, double mid)> typePrice;
+        // Closes by the panel's close button or key: `side` '1' sells the long,
+        // '0' buys the short back; empty when nothing was pressed (a button
+        // off). Null for a panel without close buttons.
+        std::function<std::string(char side)> close;
+        // The position the panel shows for what a close on `side` closes.
+        std::function<int64_t(char side)> position;
+        // The broker's order reference of an order of u1 by its order key,
+        // empty when the account knows no such order.
+        std::function<std::string(int32_t orderKey)> refOf;
+        // Logs u1 out (the panel told), and in again with the panel trading.
+        std::function<void()> logout;
+        std::function<void()> login;
+        // Re-docks the panel: its tab dragged off into a window of its own and
+        // dropped back on bar `bar` (0-3) beside another panel; what was done,
+        // starting "re-dock:" when it could not be.
+        std::function<std::string(int bar)> redock;
         Slip slip = Slip::None;
     };
 
@@ -84,6 +121,7 @@ public:
         // Each box is answered by its own handle once its loop runs, also one that
         // opens inside another's loop (a field's refusal as a confirmation takes
         // the focus): the schedule answers in the order the boxes come.
+        m_books.push_back(3500);  // the book the panel starts on
         m_w.hp.setOnShown([alive = std::weak_ptr<PanelSchedule*>(m_alive)](HWND hwnd) {
             VXAppBase::getApp()->uiThread().post([alive, hwnd] {
                 if (const auto self = alive.lock()) (*self)->answerBox(hwnd);
@@ -114,7 +152,7 @@ public:
             cancelled += std::string(o.InvestorID) == "u1" && o.OrderStatus == '5' && !m_earlier.count(o.OrderRef);
         std::string unsent;
         for (const Shown& s : m_shown)
-            if (!s.refused && s.volume > 0 && s.left == s.volume) unsent += " [" + s.text + "]";
+            if (!s.refused && !s.loggedOut && s.volume > 0 && s.sent == 0) unsent += " [" + s.text + "]";
         return fmt::format("{} orders confirmed, {} inserts at the broker, {} orders cancelled; confirmed without a "
                            "refusal, never sent:{}{}",
                            m_shown.size(), m_matched.size(), cancelled, unsent.empty() ? " none" : unsent, std::getenv("VX_PANEL_SCHEDULE_VERBOSE") ? "\n" + history() : "");
@@ -133,6 +171,10 @@ private:
         std::string text;
         int64_t left = 0;  // lots not yet at the broker
         bool waited = false;  // a settle waited for its insert once
+        char offset = '0';  // '1' for a close, whatever the broker's close flag
+        int64_t position = -1;  // a close's position as the panel showed it, -1 none shown
+        int64_t sent = 0;  // lots at the broker
+        bool loggedOut = false;  // its account logged out before its yes
     };
 
     // Another trader's order references, new across the schedules of a process.
@@ -161,17 +203,47 @@ private:
         return end && *end == 0 ? v : NAN;
     }
 
-    // The panel's painted values for an order on this side.
-    Shown shownNow(char side) {
+    // The panel's painted values for an order on this side; a close also
+    // notes the position shown.
+    Shown shownNow(char side, char offset) {
         DlgSubTradeFutureBase& f = form();
         const std::wstring price = m_w.painted(side);
         const std::wstring volume = f.volumeEdit().edit().getText();
         Shown s{to_utf8String(f.codeCombo().edit().getText()), side, priceOf(price), wholeOf(volume), false, {}, 0};
+        s.offset = offset;
+        if (offset != '0') s.position = m_w.position(side);
+        if (m_w.slip == Slip::PositionNotedNone && s.position > 0) s.position = 0;
+        checkTypePrice(side, s.price);
+        // The over-price ticks the panel shows move the order's price away from
+        // the button's (the limit types take none).
+        const uint8_t type = f.priceType();
+        const int64_t ticks = type == 6 || type == 7 || type == 9 ? 0 : wholeOf(f.overPriceEdit().edit().getText());
+        if (ticks > 0 && ticks < 100000 && !std::isnan(s.price))
+            s.price += (side == '0' ? 1.0 : -1.0) * static_cast<double>(ticks) * f.priceCombo().edit().step();
         if (m_w.slip == Slip::RecorderOffByATick && !std::isnan(s.price)) s.price += 1;
-        s.left = s.volume;
-        s.text = fmt::format("{} {} {} {}", s.code, side == '0' ? "买" : "卖", to_utf8String(price),
-                             to_utf8String(volume));
+        // A close may send no more than the position shown (none shown: unknown).
+        s.left = s.offset != '0' && s.position >= 0 ? std::min(s.volume, s.position) : s.volume;
+        s.text = fmt::format("{} {}{} {} {}{}{}", s.code, side == '0' ? "买" : "卖", offset == '0' ? "开" : "平",
+                             to_utf8String(price), to_utf8String(volume),
+                             ticks > 0 ? fmt::format(" 超价{}", ticks) : "",
+                             offset == '0' ? "" : fmt::format(" 持仓{}", s.position));
         return s;
+    }
+    // A market-following type's painted price is its price on a book the
+    // panel may have read: the last one it was told of, or one set since.
+    void checkTypePrice(char side, double painted) {
+        const uint8_t type = form().priceType();
+        if (!m_broken.empty() || std::isnan(painted) || !(type == 2 || (type >= 4 && type <= 7))) return;
+        std::string books;
+        for (double mid : m_books) {
+            const bool swap = m_w.slip == Slip::CounterRuleSwapped && type == 2;
+            const double want = m_w.typePrice(type, swap ? static_cast<char>('0' + '1' - side) : side, mid);
+            if (std::fabs(want - painted) < 1e-6) return;
+            books += fmt::format(" {}→{}", mid, want);
+        }
+        m_broken = fmt::format("price type {} painted {} for a {}, not the type's price on a book the panel may "
+                               "have heard (book mid → price:{})",
+                               type, painted, side == '0' ? "buy" : "sell", books);
     }
     // u1's resting orders at the broker, by their order reference.
     std::set<std::string> restingRefs() const {
@@ -193,25 +265,35 @@ private:
             return;
         const std::wstring title = box->getTitle();
         bool yes = true;
-        if (title.rfind(L"下单确认：开仓", 0) == 0) {
+        if (title.rfind(L"下单确认：开仓", 0) == 0 || title.rfind(L"下单确认：平仓", 0) == 0) {
+            const bool open = title.rfind(L"下单确认：开仓", 0) == 0;
             yes = pick(0, 3) != 0;
             // With the confirmation off a box may still ask (a volume above the
             // usual): the click's record becomes what the panel shows now.
             if (m_clickEntry >= 0) {
-                m_shown[static_cast<size_t>(m_clickEntry)] = shownNow(m_side);
+                m_shown[static_cast<size_t>(m_clickEntry)] = shownNow(m_side, m_offset);
                 m_shown[static_cast<size_t>(m_clickEntry)].refused = !yes;
             } else if (yes) {
-                m_shown.push_back(shownNow(m_side));
+                m_shown.push_back(shownNow(m_side, m_offset));
                 m_clickEntry = static_cast<int>(m_shown.size()) - 1;
             }
-            m_boxes.push_back(yes ? "开仓确认：是" : "开仓确认：否");
+            m_boxes.push_back(std::string(open ? "开仓确认：" : "平仓确认：") + (yes ? "是" : "否"));
+            if (const int named = yes ? announceNamed(textOf(root)) : 0; named > 0)
+                m_boxes.back() += fmt::format("（先撤{}笔）", named);
+            // The account goes between the trader's yes and the send.
+            if (yes && m_logoutArmed && m_clickEntry >= 0) {
+                m_logoutArmed = false;
+                m_w.logout();
+                m_shown[static_cast<size_t>(m_clickEntry)].loggedOut = true;
+                m_boxes.back() += "（先登出）";
+            }
         } else if (title.rfind(L"下单确认：撤", 0) == 0) {
             yes = pick(0, 3) != 0;
             if (yes) announce();
             m_boxes.push_back(yes ? "撤单确认：是" : "撤单确认：否");
         } else {
             // Any other box in a click that confirmed an order refuses it.
-            m_boxes.push_back("提示：" + to_utf8String(title));
+            m_boxes.push_back("提示：" + to_utf8String(title) + "：" + to_utf8String(textOf(root)));
             if (m_clickEntry >= 0) m_shown[static_cast<size_t>(m_clickEntry)].refused = true;
         }
         VXButtonTextView* b = findButton(box->getRoot(), yes ? L"确定" : L"取消");
@@ -227,10 +309,34 @@ private:
     void announce() {
         for (const std::string& ref : restingRefs()) m_announced.insert(ref);
     }
+    // The orders a close's confirmation names as cancelled first ("平仓将先撤销委托：
+    // 12（…）、15（…）"): the trader agreed to their cancel. How many it named.
+    int announceNamed(const std::wstring& text) {
+        static const std::wstring kNamed = L"平仓将先撤销委托：";
+        const size_t at = text.find(kNamed);
+        if (at == std::wstring::npos) return 0;
+        int named = 0;
+        const size_t end = std::min(text.find(L'\n', at), text.find(L'?', at));
+        int64_t key = -1;
+        for (size_t i = at + kNamed.size(); i < std::min(end, text.size()); ++i) {
+            const wchar_t c = text[i];
+            if (c >= L'0' && c <= L'9') {
+                key = (key < 0 ? 0 : key * 10) + (c - L'0');
+                continue;
+            }
+            if (c == L'（' && key >= 0 && key <= INT32_MAX) {
+                ++named;
+                if (std::string ref = m_w.refOf(static_cast<int32_t>(key)); !ref.empty()) m_announced.insert(ref);
+            }
+            key = -1;
+        }
+        return named;
+    }
     // A new step's boxes.
     void armBoxes() {
         m_boxes.clear();
         m_clickEntry = -1;
+        m_logoutArmed = false;
     }
     std::string boxesSeen() const {
         std::string out;
@@ -251,7 +357,7 @@ private:
 
     // One step of the generator; returns what it did.
     std::string step() {
-        switch (pick(0, 11)) {
+        switch (pick(0, 13)) {
         case 0: {
             static const wchar_t* const odd[] = {L"2.7", L"0", L" 12 ", L"１２", L"-0", L"0x10", L"1,000", L"", L"007"};
             const std::wstring typed =
@@ -274,9 +380,14 @@ private:
             return fmt::format("价格{} \"{}\"{}{}", paste ? "粘贴" : "键入", to_utf8String(typed),
                                end == 1 ? " 回车" : end == 2 ? " Tab" : "", boxesSeen());
         }
-        case 2:
-            form().priceCombo().selectRow(0);
-            return "价格选对手价";
+        case 2: {
+            // A row of the panel's list: 对手价, 最新价, 挂单价, 市价 (refused where the
+            // exchange takes none), 涨停价, 跌停价.
+            const int row = pick(0, static_cast<int>(CmbPriceFuture::List::kTypes.size()) - 1);
+            form().priceCombo().selectRow(row);
+            return fmt::format("价格选{}（类型{}）", to_utf8String(form().priceCombo().list().getRowText(row)),
+                               form().priceType());
+        }
         case 3: {
             // A click in the five-level box, painted now or earlier.
             DlgFiveQuote& box = m_w.box;
@@ -294,32 +405,67 @@ private:
             const double mid = 3490 + pick(0, 20);
             const bool tell = pick(0, 2) != 0;
             m_w.moveBook(mid, tell);
+            if (tell) m_books.clear();
+            m_books.push_back(mid);
             // The slip: a resting order cancelled as the market moves, with no button pressed.
             if (m_w.slip == Slip::CancelUnannounced) m_w.cancelBehind();
             return fmt::format("行情 {}{}", mid, tell ? "" : "（面板未闻）");
         }
         case 5:
-        case 6: {
+        case 6:
+        case 12:
+        case 13: {
+            // An open, a close when the panel has close buttons, or either with
+            // the account logged out between the confirmation's yes and the send.
+            const int kind = pick(0, 9);
+            const bool close = m_w.close && kind >= 4;
+            const bool logout = kind == 9 || kind == 3;
             const bool buy = pick(0, 1) == 0;
-            const bool confirm = pick(0, 1) == 0;
+            const bool confirm = logout || pick(0, 1) == 0;
+            // Half the closes come once the panel shows the fills so far.
+            const bool heard = close && pick(0, 1) == 0;
+            if (heard) m_w.handOver();
             m_w.settings(confirm, pick(0, 1) == 0);
             m_side = buy ? '0' : '1';
+            m_offset = close ? '1' : '0';
             armBoxes();
+            m_logoutArmed = logout;
             // With the confirmation off the click itself is the trader's yes.
             if (!confirm) {
-                m_shown.push_back(shownNow(m_side));
+                m_shown.push_back(shownNow(m_side, m_offset));
                 m_clickEntry = static_cast<int>(m_shown.size()) - 1;
             }
             const int entry = m_clickEntry;
-            const std::string how = m_w.order(m_side);
-            std::string what = fmt::format("{}{}{}", how, confirm ? "（确认）" : "（免确认）", boxesSeen());
+            std::string how = close ? m_w.close(m_side) : m_w.order(m_side);
+            if (how.empty()) {
+                // A button that is off takes no click: nothing is due.
+                how = fmt::format("{}{}（按钮不可用）", close ? "平" : "开", m_side == '0' ? "买" : "卖");
+                if (entry >= 0) m_shown[static_cast<size_t>(entry)].refused = true;
+            }
+            std::string what =
+                fmt::format("{}{}{}{}", heard ? "回报交给面板后" : "", how, confirm ? "（确认）" : "（免确认）", boxesSeen());
             const int confirmed = m_clickEntry >= 0 ? m_clickEntry : entry;
             if (confirmed >= 0) {
                 const Shown& s = m_shown[static_cast<size_t>(confirmed)];
                 what += " 显示 " + s.text + (s.refused ? " 被拒" : "");
-                if (m_w.slip == Slip::SentTwice && !s.refused && !std::isnan(s.price) && s.volume > 0 && s.volume <= 100)
+                if (m_w.slip == Slip::SentTwice && s.offset == '0' && !s.refused && !std::isnan(s.price) &&
+                    s.volume > 0 && s.volume <= 100)
                     m_w.sendBehind(s.side, static_cast<int>(s.volume), s.price);
+                if (s.loggedOut) {
+                    // The trader hears of it in this click.
+                    bool told = false;
+                    for (const std::string& b : m_boxes) told = told || b.find("未登录") != std::string::npos;
+                    if (!told && m_broken.empty())
+                        m_broken = "the account logged out between the confirmation of " + s.text +
+                                   " and its send, and the trader was not told";
+                    m_w.login();
+                    what += " 重新登录";
+                    if (m_w.slip == Slip::SentAfterRelogin && s.offset == '0' && !std::isnan(s.price) &&
+                        s.volume > 0 && s.volume <= 100)
+                        m_w.sendBehind(s.side, static_cast<int>(s.volume), s.price);
+                }
             }
+            m_logoutArmed = false;
             return what;
         }
         case 7: {
@@ -359,9 +505,18 @@ private:
             m_w.front.failWith("ReqOrderInsert", 31, "CTP:资金不足");
             return "柜台将拒下一笔报单";
         case 10: {
-            const RECT r{0, 0, 600 + pick(0, 600), 300 + pick(0, 300)};
-            m_w.frame.setRect(r);
-            return fmt::format("改尺寸 {}x{}", r.right, r.bottom);
+            // A resize, or a re-dock, between a click and its reports.
+            if (pick(0, 2) == 0) {
+                const std::string what = m_w.redock(pick(0, 3));
+                if (what.rfind("re-dock:", 0) == 0 && m_broken.empty()) m_broken = what;
+                return what;
+            }
+            // The window's size: the dock lays the panel out in its part.
+            const int width = 1000 + pick(0, 600), height = 300 + pick(0, 300);
+            UIPlatform::get().setWindowPos(m_w.wnd.getHWND(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+            m_w.hp.dispatchPending();
+            const RECT r = m_w.frame.getRect();
+            return fmt::format("窗口改尺寸 {}x{}，面板 {}x{}", width, height, r.right - r.left, r.bottom - r.top);
         }
         default:
             m_w.handOver();
@@ -375,14 +530,16 @@ private:
         eventually([&] { return m_w.front.quiesce() && inserts().size() >= expectedInserts(); }, ms(3000));
         if (!m_w.front.quiesce()) return "the front never quiesced";
         for (Shown& s : m_shown) s.waited = true;
+        if (!m_broken.empty()) return m_broken;
         const std::vector<CTP_677::CThostFtdcInputOrderField> sent = inserts();
         for (size_t i = m_matched.size(); i < sent.size(); ++i) {
             const auto& o = sent[i];
             const std::string got = fmt::format("{} {} {} {} (offset {})", o.InstrumentID, o.Direction == '0' ? "买" : "卖",
                                                 o.LimitPrice, o.VolumeTotalOriginal, o.CombOffsetFlag[0]);
+            // A close goes as the broker's close, close today or close yesterday.
             const auto same = [&](const Shown& s) {
-                return s.code == o.InstrumentID && s.side == o.Direction && o.CombOffsetFlag[0] == '0' &&
-                       std::fabs(s.price - o.LimitPrice) < 1e-6;
+                return s.code == o.InstrumentID && s.side == o.Direction && !s.loggedOut &&
+                       (o.CombOffsetFlag[0] == '0') == (s.offset == '0') && std::fabs(s.price - o.LimitPrice) < 1e-6;
             };
             // The earliest confirmation that shows this order and has lots left
             // to send (an order above the exchange's limit goes in parts): one
@@ -399,6 +556,17 @@ private:
                     }
                 }
             if (j == m_shown.size()) {
+                for (const Shown& s : m_shown)
+                    if (same(s) && s.offset != '0' && !s.refused && s.position >= 0 &&
+                        s.sent + o.VolumeTotalOriginal <= s.volume)
+                        return fmt::format("insert {} {}: the close {} sent {} lots, over the position of {} the "
+                                           "panel showed",
+                                           i, got, s.text, s.sent + o.VolumeTotalOriginal, s.position);
+                for (const Shown& s : m_shown)
+                    if (s.loggedOut && s.code == o.InstrumentID && s.side == o.Direction &&
+                        std::fabs(s.price - o.LimitPrice) < 1e-6 && s.volume == o.VolumeTotalOriginal)
+                        return "insert " + std::to_string(i) + " " + got + " went for " + s.text +
+                               ", whose account logged out between its confirmation and its send";
                 for (size_t k = 0; k < m_shown.size(); ++k)
                     if (same(m_shown[k]) && m_shown[k].volume == o.VolumeTotalOriginal)
                         return "sent twice: insert " + std::to_string(i) + " " + got + " repeats confirmation " +
@@ -411,6 +579,7 @@ private:
                        (open.empty() ? " none" : open);
             }
             m_shown[j].left -= o.VolumeTotalOriginal;
+            m_shown[j].sent += o.VolumeTotalOriginal;
             m_matched.push_back(j);
         }
         for (const auto& o : m_w.front.broker().orders()) {
@@ -427,7 +596,8 @@ private:
     // refused that has sent nothing yet.
     size_t expectedInserts() const {
         size_t n = m_matched.size();
-        for (const Shown& s : m_shown) n += !s.refused && !s.waited && s.volume > 0 && s.left == s.volume;
+        for (const Shown& s : m_shown)
+            n += !s.refused && !s.loggedOut && !s.waited && s.volume > 0 && s.sent == 0 && s.left > 0;
         return n;
     }
     std::vector<CTP_677::CThostFtdcInputOrderField> inserts() const {
@@ -463,7 +633,11 @@ private:
     std::vector<size_t> m_matched;     // per insert, the confirmation it matched
     std::set<std::string> m_announced;  // order references the trader asked to cancel
     char m_side = '0';
+    char m_offset = '0';  // of the current click: '0' opens, '1' closes
     int m_clickEntry = -1;  // the confirmation of the current click, -1 none
+    bool m_logoutArmed = false;  // the click's confirmation logs its account out before its yes
+    std::vector<double> m_books;  // the book's mids since the last one the panel was told of
+    std::string m_broken;  // a broken promise seen within a step
     size_t m_firstReceived;
     std::set<std::string> m_earlier;
 };

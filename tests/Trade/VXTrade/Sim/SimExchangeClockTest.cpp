@@ -4,11 +4,13 @@
 // session, and the market the feeds quote is the book orders meet: a buy at
 // the quoted ask fills there, a resting order fills once the market crosses
 // it, and a book set by hand stays as set. On the eve of a holiday the
-// simulated exchanges and the terminal name the same next working day.
+// simulated exchanges and the terminal name the same next working day; on
+// any day the nearest option series of every product is a quoted ladder.
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -260,3 +262,49 @@ TEST(SimExchangeClock, AHolidayEveTradesTheTerminalsNextWorkingDay) {
     EXPECT_EQ(plain.tradingDay(localTime(2026, 9, 30, 20, 0)), 20261001);
 }
 
+// An option chooser (the T-quote's) opens on its product's nearest expiry,
+// of equal ones the first underlying code. Whatever the day, for a product
+// with a quoted ladder that is a series of the day's months with its ladder,
+// not the single unquoted strike of a fixed option the accounts hold (which
+// lives on as the clock moves its dates by years: early in September it
+// expired first). A product of fixed options alone has nothing else to open.
+TEST(SimExchangeClock, TheNearestOptionSeriesIsAQuotedLadderEveryDay) {
+    for (int week = 0; week < 53; ++week) {
+        // Weekly through 2026, a Thursday first; early September among them.
+        ClockedBroker x(localTime(2026, 1, 1 + 7 * week, 10, 0));
+        const std::string day = x.broker.tradingDay();
+        x.login();
+        std::set<std::string> quoted;
+        for (const vxsim::DemoContract& c : x.broker.demoContracts())
+            if (c.quoted) quoted.insert(c.code);
+        struct Series {
+            std::string expiry, underlying;
+            std::set<double> strikes;
+            std::vector<std::string> unquoted;
+        };
+        std::map<std::string, Series> nearest;  // by product
+        std::set<std::string> laddered;         // products with a quoted option
+        const std::string none(sizeof(CThostFtdcQryInstrumentField), '\0');
+        const std::vector<simctp::Reply> list =
+            *x.broker.answer(x.session, "ReqQryInstrument", ++x.requestId, none, false);
+        for (const simctp::Reply& r : list) {
+            const auto i = simctp::readRecord<CThostFtdcInstrumentField>(r.record, false);
+            if (i.ProductClass != THOST_FTDC_PC_Options) continue;
+            if (quoted.contains(i.InstrumentID)) laddered.insert(i.ProductID);
+            Series& s = nearest[i.ProductID];
+            const std::pair<std::string, std::string> key{i.ExpireDate, i.UnderlyingInstrID};
+            if (s.expiry.empty() || key < std::pair(s.expiry, s.underlying)) s = {key.first, key.second, {}, {}};
+            if (key != std::pair(s.expiry, s.underlying)) continue;
+            s.strikes.insert(i.StrikePrice);
+            if (!quoted.contains(i.InstrumentID)) s.unquoted.push_back(i.InstrumentID);
+        }
+        EXPECT_GE(laddered.size(), 3u) << day;
+        for (const auto& [product, s] : nearest) {
+            if (!laddered.contains(product)) continue;
+            const std::string series = day + ": " + product + " opens on " + s.underlying + " expiring " + s.expiry;
+            EXPECT_GE(s.strikes.size(), 5u) << series;
+            EXPECT_TRUE(s.unquoted.empty()) << series << ", " << s.unquoted.size() << " unquoted, " << s.unquoted.front();
+        }
+        if (HasFailure()) return;
+    }
+}

@@ -19,6 +19,7 @@
 #include "VXQuotation/QuoteData.h"
 
 class ArbSmartOrder;
+class ArbLegSmartOrder;
 
 class ArbSmartOrderPart : public SmartOrdersBase {
 public:

@@ -20,8 +20,6 @@
 #include "Include/VXBase.h"
 #include "VXQuotation/Holiday.h"
 
-class CIni;
-
 class ForexHoliday {
 public:
     static constexpr const char* kForexFile = "forex.ini";
@@ -52,10 +50,6 @@ public:
     // Run once after the first tables are installed (the application's
     // quote side: it computes the local trading day).
     void setFirstHolidaysHook(std::function<void()> hook);
-
-    // Builds holiday tables from parsed "HolidayX.ini" text. False with the
-    // error text when the file holds no holiday section at all.
-    static bool parseHolidays(const CIni& ini, HolidayInfos& tables, std::wstring& error);
 
 private:
     ForexHoliday() = default;

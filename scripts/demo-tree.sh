@@ -15,7 +15,9 @@
 # SIM_ACCOUNTS=FILE gives the broker other funded accounts than the demo's.
 # SIM_QUOTE_RATE=N has the quote server push N times a second (default 2).
 # The quote server, the market-data front and the broker share one clock and
-# one trading day (today's, a weekend's next Monday): by default a trading
+# one trading day (today's; on a weekend or a holiday of the calendar the
+# terminal is handed, cfg/demo/quote/cfg/HolidayX.ini, the next working day, as
+# the terminal counts it): by default a trading
 # session that starts at 09:00 when the demo starts, whatever the hour, with
 # the broker telling every login that the products trade and the market it
 # matches against being the one the feeds quote; DEMO_CLOCK=real runs them on
@@ -106,11 +108,14 @@ fi
 # serves is filled in below, once its ports are known.
 mkdir -p "$INST/quote-files"
 cp -r "$DEMO/quote/." "$INST/quote-files/"
+# The simulators count trading days by the holiday calendar the quote server
+# hands the terminal.
+HOLIDAYS=$INST/quote-files/cfg/HolidayX.ini
 "$BUILD/tools/sim/quote/sim_quote_server" --user demo --password demo --files "$INST/quote-files" \
-  ${SIM_QUOTE_RATE:+--rate "$SIM_QUOTE_RATE"} --clock "$SIM_CLOCK" --list "$LIST" \
+  ${SIM_QUOTE_RATE:+--rate "$SIM_QUOTE_RATE"} --clock "$SIM_CLOCK" --holidays "$HOLIDAYS" --list "$LIST" \
   > "$INST/sim-quote.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
-"$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 --clock "$SIM_CLOCK" --list "$LIST" > "$INST/sim-md.log" 2>&1 &
+"$BUILD/tools/sim/ctp_md/sim_ctp_md_front" 0 --clock "$SIM_CLOCK" --holidays "$HOLIDAYS" --list "$LIST" > "$INST/sim-md.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 # A screen script's own accounts (SIM_ACCOUNTS) pass the same filter: they are
 # the demo's with more accounts, notices included.
@@ -127,13 +132,13 @@ PY
 # The broker keeps the day's book beside its accounts: the next run of the
 # demo sees the orders and fills of this one, as a real broker would.
 "$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$INST/Accounts.json" --control 0 \
-  --state "$INST/Accounts.state.json" ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} --clock "$SIM_CLOCK" --list "$LIST" \
-  > "$INST/sim-trade.log" 2>&1 &
+  --state "$INST/Accounts.state.json" ${SIM_INSTRUMENTS:+--instruments "$SIM_INSTRUMENTS"} --clock "$SIM_CLOCK" \
+  --holidays "$HOLIDAYS" --list "$LIST" > "$INST/sim-trade.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 # The certificate server: its first login is refused with 4107 (no
 # certificate), which opens the certificate application in the login window.
 "$BUILD/tools/sim/ctp_trader/sim_ctp_trade_front" 0 --accounts "$DEMO/Accounts.json" \
-  --cert-addr smk://127.0.0.1:8443 --cert-refuse 4107 --clock "$SIM_CLOCK" --list "$LIST" > "$INST/sim-cert.log" 2>&1 &
+  --cert-addr smk://127.0.0.1:8443 --cert-refuse 4107 --clock "$SIM_CLOCK" --holidays "$HOLIDAYS" --list "$LIST" > "$INST/sim-cert.log" 2>&1 &
 echo $! >> "$INST/sim.pids"
 # The sibling quote program; commands go into INSTALL_DIR/sibling.in
 # (for example: echo "cod rb2410" > sibling.in), its output to sim-sibling.log.

@@ -32,6 +32,7 @@ timeout 20 xdotool windowactivate --sync "$MAIN" || true
 # Quotes and mini trends drawn: the screen holds still between two dumps.
 shot_settled settled
 idshot "$MAIN" main
+pngs_now
 cp "$OUT/main.png" "$PNG"
 echo "wrote $PNG"
 close_main || true

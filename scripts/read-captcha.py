@@ -4,7 +4,9 @@ rectangle are cut into glyphs by empty columns and each glyph is matched
 against the digits 0-9 drawn in the same font (PPM files of pango-view's
 output). Usage:
   read-captcha.py SHOT.xwd X Y W H REFDIR   prints the four digits
-  read-captcha.py --png SHOT.xwd OUT.png    writes the screenshot as PNG
+  read-captcha.py --png SHOT.xwd OUT.png [SHOT.xwd OUT.png ...]
+                                            writes the screenshots as PNG (a
+                                            missing dump is passed over)
   read-captcha.py --differ ROOT.xwd WIN.xwd X Y
                                             prints how many pixels of a window's own
                                             dump the screen's dump shows otherwise at X Y
@@ -97,7 +99,11 @@ def glyphs(m):
 
 def main():
     if sys.argv[1] == '--png':
-        write_png(sys.argv[3], *read_xwd(sys.argv[2]))
+        # Many in one call: a python start costs more than a picture on a
+        # loaded machine.
+        for shot, png in zip(sys.argv[2::2], sys.argv[3::2]):
+            if os.path.exists(shot):
+                write_png(png, *read_xwd(shot))
         return
     if sys.argv[1] == '--changed':
         # The share (in thousandths) of 16-pixel row pieces that differ between

@@ -6,7 +6,7 @@
 #   start_demo; make_refs; start_app; type_login PASSWORD [first]; log_time TEXT
 #   window_named TITLE; wait_window TITLE [BOUND] (its id in WIN);
 #   error_box [BOUND] (its id in BOX); close_box; fail TEXT; click_in WINDOW X Y [BUTTON];
-#   idshot WINDOW NAME; shot_settled NAME; app_running; wait_app_end [BOUND] (the exit code in APP_CODE);
+#   idshot WINDOW NAME; pngs_now; shot_settled NAME; app_running; wait_app_end [BOUND] (the exit code in APP_CODE);
 #   guard_time SECONDS; placement WINDOW; move_to X Y; drag "X Y" "X Y"...;
 #   control COMMAND (the simulated broker's answer, after start_demo);
 #   still WINDOW [BOUND] (its placement in PLACED);
@@ -36,6 +36,14 @@ start_demo() {
   bash scripts/demo-tree.sh "$BUILD" "$INST"
   CONTROL=$(cat "$INST/control.port")
 }
+# The pictures idshot took as PNG, the last of each name, in one python call.
+pngs_now() {
+  [ -s "$OUT/pngs.pending" ] || return 0
+  local n args=()
+  while read -r n; do args+=("$OUT/$n.xwd" "$OUT/$n.png"); done < <(sort -u "$OUT/pngs.pending")
+  rm -f "$OUT/pngs.pending"
+  python3 "$ROOT/scripts/read-captcha.py" --png "${args[@]}" || true
+}
 stop_demo() {
   local code=$?
   if [ "$code" -ne 0 ]; then
@@ -46,6 +54,7 @@ stop_demo() {
   [ -n "${GUARD_PID:-}" ] && kill "$GUARD_PID" 2>/dev/null || true
   bash "$ROOT/scripts/demo-stop.sh" "$INST"
   stop_display
+  pngs_now
 }
 
 make_refs() {
@@ -150,8 +159,10 @@ shot_settled() {
   wait_for settled_step 100 || fail "the screen did not settle for $1"
   shot "$1"
 }
-# The window's own picture as $OUT/NAME.xwd and .png, for checks on its regions
-# (the screen shows the same: `shown_as_drawn`).
+# The window's own picture as $OUT/NAME.xwd, for checks on its regions (the
+# screen shows the same: `shown_as_drawn`); its .png follows when the script
+# ends (pngs_now). A poll takes many pictures of one name, and a python start
+# per picture cost the polls seconds each on a loaded machine.
 # A window may close under the dump (BadWindow): the main window is then the
 # one now shown, found again; any other window gone is a failure that names it
 # and the step (returned, so that a wait_for tries again until its bound).
@@ -159,7 +170,7 @@ idshot() {
   local w=$1 _
   for _ in 1 2 3 4 5; do
     if xwd -id "$w" -silent > "$OUT/$2.xwd" 2>"$OUT/xwd.err"; then
-      python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/$2.xwd" "$OUT/$2.png"
+      echo "$2" >> "$OUT/pngs.pending"
       return 0
     fi
     if ! xwininfo -id "$w" >/dev/null 2>&1; then

@@ -37,22 +37,30 @@ int main(int argc, char** argv) {
     int delay = 0;
     std::optional<vxsim::SimClock> clock;
     const char* listFile = nullptr;
+    const char* holidays = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::optional<long> v;
         if (std::strcmp(argv[i], "--clock") == 0 && i + 1 < argc && (clock = vxsim::SimClock::parse(argv[i + 1]))) {
             ++i;
         } else if (std::strcmp(argv[i], "--list") == 0 && i + 1 < argc) {
             listFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--holidays") == 0 && i + 1 < argc) {
+            holidays = argv[++i];
         } else if (std::strcmp(argv[i], "--delay") == 0 && i + 1 < argc && (v = numberArg(argv[i + 1], 60000))) {
             delay = static_cast<int>(*v);
             ++i;
         } else if ((v = numberArg(argv[i], 65535))) {
             port = static_cast<uint16_t>(*v);
         } else {
-            std::fprintf(stderr, "usage: sim_ctp_md_front [port] [--delay ms] [--clock epoch|real:epoch] [--list file]\n");
+            std::fprintf(stderr, "usage: sim_ctp_md_front [port] [--delay ms] [--clock epoch|real:epoch] [--holidays HolidayX.ini] [--list file]\n");
             return 2;
         }
     }
+    if (clock && holidays)
+        if (const vxsim::SimStatus read = clock->useHolidayFile(holidays); !read.isOk()) {
+            std::fprintf(stderr, "error: %s\n", read.why().c_str());
+            return 1;
+        }
     // Seed 1, as the quote server's and the broker's markets: on one clock
     // an instrument they share walks the same way in all three.
     const auto started = std::chrono::system_clock::now();

@@ -407,7 +407,8 @@ private:
     // logged in; nothing without a clock.
     void loginStatusesUnsafe(int requestId, std::vector<Reply>& out) const;
     // A clocked broker's instruments live on its day: one that expired before
-    // it moves on by whole years (its listing, expiry and delivery dates).
+    // it moves on by whole years (its listing, expiry and delivery dates), a
+    // fixed contract of the demo list until it expires half a year on.
     void datesToClockUnsafe();
     // The instruments of m_instrumentCount and the day, indexed, dates to the clock.
     void listInstrumentsUnsafe();

@@ -42,10 +42,20 @@ void SimBroker::addMarketInstrument(int32_t marketId, const std::string& instrum
 void SimBroker::datesToClockUnsafe() {
     if (!m_simClock) return;
     const int day = std::atoi(m_tradingDay.c_str());
+    // The fixed contracts (the accounts' positions, the spread's legs, the
+    // options to exercise) expire half a year on at least: a chooser of
+    // option series, which opens on the nearest expiry, opens on one of the
+    // day's own months, with its full quoted ladder, not on a fixed option's
+    // single strike.
+    std::set<std::string> fixed;
+    for (const vxsim::DemoContract& c : m_demoList.contracts(day))
+        if (c.expireDate <= 0) fixed.insert(c.code);
+    const int halfYearOn = day / 100 % 100 > 6 ? day + 10000 - 600 : day + 600;
     auto listing = std::make_shared<SimListing>(*m_listing);
     for (CThostFtdcInstrumentField& i : listing->instruments) {
+        const int from = fixed.contains(textOf(i.InstrumentID)) ? halfYearOn : day;
         int years = 0;
-        for (int expiry = std::atoi(i.ExpireDate); expiry > 0 && expiry + years * 10000 < day;) ++years;
+        for (int expiry = std::atoi(i.ExpireDate); expiry > 0 && expiry + years * 10000 < from;) ++years;
         if (years == 0) continue;
         for (auto* date : {&i.CreateDate, &i.OpenDate, &i.ExpireDate, &i.StartDelivDate, &i.EndDelivDate})
             if (const int d = std::atoi(*date); d > 0) setText(*date, std::to_string(d + years * 10000));

@@ -26,7 +26,8 @@ CTP_677::CThostFtdcInstrumentField make(const vxsim::DemoContract& s) {
     setText(r.ProductID, s.product);
     r.ProductClass = productClass(s.kind);
     // A fixed contract carries no date: its September 2024 dates are moved
-    // into the year of the broker's clock.
+    // into the year of the broker's clock. Listed two years before: moved
+    // to expire up to a year and a half on, it is listed already.
     const bool fixed = s.expireDate <= 0;
     const int expire = fixed ? 20240913 : s.expireDate;
     const int deliver = fixed ? 20240901 : expire / 100 % 100 == 12 ? (expire / 10000 + 1) * 10000 + 101 : expire / 100 * 100 + 101;
@@ -38,8 +39,8 @@ CTP_677::CThostFtdcInstrumentField make(const vxsim::DemoContract& s) {
     r.MinLimitOrderVolume = 1;
     r.VolumeMultiple = s.multiple;
     r.PriceTick = s.tick;
-    setText(r.CreateDate, std::to_string(fixed ? 20230901 : expire - 10000 - 12));
-    setText(r.OpenDate, std::to_string(fixed ? 20230915 : expire - 10000));
+    setText(r.CreateDate, std::to_string(fixed ? 20220901 : expire - 10000 - 12));
+    setText(r.OpenDate, std::to_string(fixed ? 20220915 : expire - 10000));
     setText(r.ExpireDate, std::to_string(expire));
     setText(r.StartDelivDate, std::to_string(expire + 1));
     setText(r.EndDelivDate, std::to_string(fixed ? 20240920 : deliver + 6));

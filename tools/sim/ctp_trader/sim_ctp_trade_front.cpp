@@ -9,6 +9,8 @@
 //        [--clock <epoch>|real:<epoch>]  (the demo's exchange: the trading day,
 //        the phases of the products and a market of the demo's futures from the
 //        clock the quote server and the market-data front share)
+//        [--holidays <HolidayX.ini>]  (the terminal's holiday calendar: its
+//        holidays are no trading days on the clock)
 // Prints the front address, then "control <port>" when a control port is open.
 // --cert-addr: the address the SM library reports for its certificate server;
 // --cert-refuse: the first certificate login is refused with that code (4102
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     const char* certAddr = nullptr;
     const char* state = nullptr;
     const char* listFile = nullptr;
+    const char* holidays = nullptr;
     int certRefuse = 0;
     std::optional<vxsim::SimClock> clock;
     for (int i = 1; i < argc; ++i) {
@@ -88,6 +91,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--list") == 0 && i + 1 < argc) {
             listFile = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--holidays") == 0 && i + 1 < argc) {
+            holidays = argv[++i];
             continue;
         }
         if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
@@ -123,7 +130,7 @@ int main(int argc, char** argv) {
         if (!(p = portArg(argv[i]))) {
             std::fprintf(stderr,
                          "usage: sim_ctp_trade_front [port] [--accounts file.json] [--control port] "
-                         "[--instruments count] [--list file] [--cert-addr address] [--cert-refuse code] [--state file] [--clock epoch|real:epoch]\n");
+                         "[--instruments count] [--list file] [--cert-addr address] [--cert-refuse code] [--state file] [--clock epoch|real:epoch] [--holidays HolidayX.ini]\n");
             return 2;
         }
         port = *p;
@@ -145,6 +152,11 @@ int main(int argc, char** argv) {
     // After the accounts (the clock's day wins over theirs), before the kept
     // day (a day older than the clock's is passed over).
     if (clock) {
+        if (holidays)
+            if (const vxsim::SimStatus read = clock->useHolidayFile(holidays); !read.isOk()) {
+                std::fprintf(stderr, "error: %s\n", read.why().c_str());
+                return 1;
+            }
         front.broker().useClock(*clock);
         // The quoted instruments, at the feeds' prices: the market the feeds
         // quote is the one orders meet.

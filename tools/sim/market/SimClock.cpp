@@ -5,11 +5,15 @@
 
 #include <fmt/format.h>
 
+#include "VXQuotation/Calendar/HolidayFile.h"
+
 namespace vxsim {
 
 namespace {
 
 constexpr int64_t kClockDayMs = 24LL * 3600 * 1000;
+// Long enough for the longest run of holidays and weekends (a golden week).
+constexpr int kMaxDaysToTradingDay = 31;
 
 std::tm localOf(SimClock::time_point t) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
@@ -38,7 +42,17 @@ std::optional<SimClock> SimClock::parse(std::string_view text) {
     return real ? wall(epoch) : session(epoch);
 }
 
-int32_t SimClock::tradingDay(time_point now) const { return tradingDayOf(m_session ? m_epoch : now); }
+SimStatus SimClock::useHolidayFile(const std::string& path) {
+    auto tables = std::make_shared<HolidayInfos>();
+    if (!HolidayFile::read(path, *tables).empty() || tables->getMarkets().empty())
+        return SimStatus::failed("no holiday calendar in " + path);
+    m_holidays = std::move(tables);
+    return SimStatus::ok();
+}
+
+int32_t SimClock::tradingDay(time_point now) const {
+    return tradingDayOf(m_session ? m_epoch : now, m_holidays.get());
+}
 
 int32_t SimClock::msOfDay(time_point now) const {
     if (m_session) {
@@ -79,18 +93,20 @@ char SimClock::phaseAt(int32_t msOfDay) {
     return kClosed;
 }
 
-int32_t SimClock::tradingDayOf(time_point t) {
+int32_t SimClock::tradingDayOf(time_point t, const HolidayInfos* holidays) {
     std::tm local = localOf(t);
     // From 16:00 the next day is traded (its night session), as the terminal reckons.
     int add = local.tm_hour >= 16 ? 1 : 0;
     local.tm_hour = 12;  // away from daylight-saving edges
     local.tm_min = local.tm_sec = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kMaxDaysToTradingDay; ++i) {
         std::tm day = local;
         day.tm_mday += add;
         day.tm_isdst = -1;
         std::mktime(&day);
-        if (day.tm_wday != 0 && day.tm_wday != 6) return (day.tm_year + 1900) * 10000 + (day.tm_mon + 1) * 100 + day.tm_mday;
+        const int32_t date = (day.tm_year + 1900) * 10000 + (day.tm_mon + 1) * 100 + day.tm_mday;
+        const bool holiday = holidays && holidays->isHoliday(static_cast<uint32_t>(date));
+        if (day.tm_wday != 0 && day.tm_wday != 6 && !holiday) return date;
         ++add;
     }
     return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;

@@ -6,13 +6,20 @@
 // A session clock runs a trading day whatever the wall clock says: 09:00:00
 // at the epoch, then on with the wall clock, through the day session's
 // breaks; the wall clock gives the real hours. Every answer takes the moment
-// asked about, so tests need no real time.
+// asked about, so tests need no real time. The trading day passes over the
+// holidays of the calendar file the terminal is handed, so the simulated
+// exchanges and the terminal name the same day.
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tools/sim/SimStatus.h"
+
+class HolidayInfos;
 
 namespace vxsim {
 
@@ -34,6 +41,11 @@ public:
     // anything else.
     static std::optional<SimClock> parse(std::string_view text);
 
+    // The holidays of a calendar file ("HolidayX.ini") count as closed days
+    // from now on; a file that cannot be read leaves weekends only.
+    SimStatus useHolidayFile(const std::string& path);
+    void setHolidays(std::shared_ptr<const HolidayInfos> holidays) { m_holidays = std::move(holidays); }
+
     bool isSession() const { return m_session; }
     // The session's day is the epoch's; the wall clock's day is that of `now`.
     int32_t tradingDay(time_point now) const;
@@ -50,14 +62,16 @@ public:
     static char phaseAt(int32_t msOfDay);
 
     // The trading day of a local moment as the terminal reckons it: the
-    // date, the next one from 16:00, Saturdays and Sundays passed over.
-    static int32_t tradingDayOf(time_point t);
+    // date, the next one from 16:00, Saturdays, Sundays and the calendar's
+    // holidays (none without one) passed over.
+    static int32_t tradingDayOf(time_point t, const HolidayInfos* holidays = nullptr);
 
 private:
     SimClock(time_point epoch, bool session) : m_epoch(epoch), m_session(session) {}
 
     time_point m_epoch;
     bool m_session = true;
+    std::shared_ptr<const HolidayInfos> m_holidays;
 };
 
 }  // namespace vxsim

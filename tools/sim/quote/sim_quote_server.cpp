@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     std::optional<vxsim::SimClock> clock;
     bool usage = false;
     const char* listFile = nullptr;
+    const char* holidays = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const char* value = argv[i + 1];
@@ -53,11 +54,12 @@ int main(int argc, char** argv) {
         else if (key == "--seed") seed = std::strtoull(value, nullptr, 10);
         else if (key == "--files") config.fileRoot = value;
         else if (key == "--list") listFile = value;
+        else if (key == "--holidays") holidays = value;
         else if (key == "--rate") rate = std::max(1, std::atoi(value));
         else if (key == "--clock") usage = !(clock = vxsim::SimClock::parse(value));
         else usage = true;
         if (usage) {
-            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S] [--files DIR] [--rate N] [--clock EPOCH|real:EPOCH] [--list FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--port N] [--user U] [--password P] [--seed S] [--files DIR] [--rate N] [--clock EPOCH|real:EPOCH] [--holidays HolidayX.ini] [--list FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -66,6 +68,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: %s\n", loaded.why().c_str());
         return 1;
     }
+    if (clock && holidays)
+        if (const vxsim::SimStatus read = clock->useHolidayFile(holidays); !read.isOk()) {
+            std::fprintf(stderr, "error: %s\n", read.why().c_str());
+            return 1;
+        }
     vxsim::SimMarket market(seed);
     if (clock) market.setTradingDay(clock->tradingDay(std::chrono::system_clock::now()));
     vxsim::SimQuoteServer server(market, config);

@@ -3,16 +3,22 @@
 // of one), the trading day is the clock's, a phase change reaches every
 // session, and the market the feeds quote is the book orders meet: a buy at
 // the quoted ask fills there, a resting order fills once the market crosses
-// it, and a book set by hand stays as set.
+// it, and a book set by hand stays as set. On the eve of a holiday the
+// simulated exchanges and the terminal name the same next working day; on
+// any day the nearest option series of every product is a quoted ladder.
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Sim/SimOrderSupport.h"
 #include "tools/sim/ctp_trader/SimRecords.h"
+#include "Trade/VXTrade/TradeDates.h"
+#include "VXQuotation/Calendar/HolidayFile.h"
 #include "tools/sim/market/SimClock.h"
 
 using vxtest::funded;
@@ -25,15 +31,32 @@ namespace {
 template <class Rec>
 std::string recordBytes(const Rec& record) { return std::string(reinterpret_cast<const char*>(&record), sizeof record); }
 
+// The calendar file the demo's quote server hands the terminal.
+const std::string kDemoHolidays = std::string(VX_DEMO_CFG) + "/quote/cfg/HolidayX.ini";
+
+vxsim::SimClock::time_point localTime(int y, int mon, int d, int h, int min) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mon - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = min;
+    t.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&t));
+}
+
 struct ClockedBroker {
     // The epoch now: the session stands at 09:00, in continuous trading.
-    vxsim::SimClock::time_point epoch = std::chrono::system_clock::now();
-    vxsim::SimClock clock = vxsim::SimClock::session(epoch);
+    vxsim::SimClock::time_point epoch;
+    vxsim::SimClock clock;
     simctp::SimBroker broker;
     simctp::SimSession session;
     int requestId = 0;
 
-    ClockedBroker() {
+    explicit ClockedBroker(vxsim::SimClock::time_point at = std::chrono::system_clock::now(),
+                           const char* holidays = nullptr)
+        : epoch(at), clock(vxsim::SimClock::session(at)) {
+        if (holidays) EXPECT_TRUE(clock.useHolidayFile(holidays).isOk()) << holidays;
         simctp::SimAccount a = funded("u1");
         a.confirmedDay = broker.tradingDay();  // the accounts file's day
         broker.addAccount(a);
@@ -219,4 +242,88 @@ TEST(SimExchangeClock, AnInstrumentsOwnStatusHoldsUntilItsProductIsTold) {
     EXPECT_EQ(x.insert({.price = 3500, .ref = "4"}).OrderStatus, THOST_FTDC_OST_Canceled);
     x.broker.setPhase("rb2410", THOST_FTDC_IS_Continous);
     EXPECT_NE(x.insert({.price = 3500, .ref = "5"}).OrderStatus, THOST_FTDC_OST_Canceled);
+}
+
+// The terminal counts its trading day by the calendar the quote server hands
+// it; the simulators read the same file, so an evening before a holiday (or
+// the holiday itself) trades the day after it in both, and the broker's
+// login says so.
+TEST(SimExchangeClock, AHolidayEveTradesTheTerminalsNextWorkingDay) {
+    HolidayInfos demo;
+    ASSERT_EQ(HolidayFile::read(kDemoHolidays, demo), L"");
+    ASSERT_FALSE(demo.getMarkets().empty());
+    struct Case {
+        vxsim::SimClock::time_point at;
+        int32_t day;
+        const char* what;
+    };
+    const Case cases[] = {
+        {localTime(2026, 9, 30, 10, 0), 20260930, "the holiday eve's day session"},
+        {localTime(2026, 9, 30, 20, 0), 20261008, "the holiday eve's evening: past the golden week"},
+        {localTime(2026, 10, 5, 9, 0), 20261008, "a weekday of the golden week"},
+        {localTime(2025, 12, 31, 21, 0), 20260105, "New Year's eve: past the holidays and the weekend"},
+        {localTime(2026, 12, 18, 20, 0), 20261221, "a Friday evening without holiday"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TradeDates::computeLocalTradingDay(c.at, &demo), c.day) << c.what;
+        EXPECT_EQ(vxsim::SimClock::tradingDayOf(c.at, &demo), c.day) << c.what;
+    }
+    // The broker of a session started on the eve, as the demo starts it.
+    ClockedBroker x(localTime(2026, 9, 30, 20, 0), kDemoHolidays.c_str());
+    const std::vector<simctp::Reply> login = x.login();
+    ASSERT_EQ(login.size(), 1u);
+    const auto rsp = simctp::readRecord<CThostFtdcRspUserLoginField>(login[0].record, false);
+    EXPECT_STREQ(rsp.TradingDay, "20261008");
+    EXPECT_EQ(x.broker.tradingDay(), "20261008");
+    // A file that is no calendar is said, and leaves weekends only.
+    vxsim::SimClock plain = vxsim::SimClock::session(localTime(2026, 9, 30, 20, 0));
+    EXPECT_FALSE(plain.useHolidayFile(std::string(VX_DEMO_CFG) + "/Accounts.json").isOk());
+    EXPECT_EQ(plain.tradingDay(localTime(2026, 9, 30, 20, 0)), 20261001);
+}
+
+// An option chooser (the T-quote's) opens on its product's nearest expiry,
+// of equal ones the first underlying code. Whatever the day, for a product
+// with a quoted ladder that is a series of the day's months with its ladder,
+// not the single unquoted strike of a fixed option the accounts hold (which
+// lives on as the clock moves its dates by years: early in September it
+// expired first). A product of fixed options alone has nothing else to open.
+TEST(SimExchangeClock, TheNearestOptionSeriesIsAQuotedLadderEveryDay) {
+    for (int week = 0; week < 53; ++week) {
+        // Weekly through 2026, a Thursday first; early September among them.
+        ClockedBroker x(localTime(2026, 1, 1 + 7 * week, 10, 0));
+        const std::string day = x.broker.tradingDay();
+        x.login();
+        std::set<std::string> quoted;
+        for (const vxsim::DemoContract& c : x.broker.demoContracts())
+            if (c.quoted) quoted.insert(c.code);
+        struct Series {
+            std::string expiry, underlying;
+            std::set<double> strikes;
+            std::vector<std::string> unquoted;
+        };
+        std::map<std::string, Series> nearest;  // by product
+        std::set<std::string> laddered;         // products with a quoted option
+        const std::string none(sizeof(CThostFtdcQryInstrumentField), '\0');
+        const std::vector<simctp::Reply> list =
+            *x.broker.answer(x.session, "ReqQryInstrument", ++x.requestId, none, false);
+        for (const simctp::Reply& r : list) {
+            const auto i = simctp::readRecord<CThostFtdcInstrumentField>(r.record, false);
+            if (i.ProductClass != THOST_FTDC_PC_Options) continue;
+            if (quoted.contains(i.InstrumentID)) laddered.insert(i.ProductID);
+            Series& s = nearest[i.ProductID];
+            const std::pair<std::string, std::string> key{i.ExpireDate, i.UnderlyingInstrID};
+            if (s.expiry.empty() || key < std::pair(s.expiry, s.underlying)) s = {key.first, key.second, {}, {}};
+            if (key != std::pair(s.expiry, s.underlying)) continue;
+            s.strikes.insert(i.StrikePrice);
+            if (!quoted.contains(i.InstrumentID)) s.unquoted.push_back(i.InstrumentID);
+        }
+        EXPECT_GE(laddered.size(), 3u) << day;
+        for (const auto& [product, s] : nearest) {
+            if (!laddered.contains(product)) continue;
+            const std::string series = day + ": " + product + " opens on " + s.underlying + " expiring " + s.expiry;
+            EXPECT_GE(s.strikes.size(), 5u) << series;
+            EXPECT_TRUE(s.unquoted.empty()) << series << ", " << s.unquoted.size() << " unquoted, " << s.unquoted.front();
+        }
+        if (HasFailure()) return;
+    }
 }

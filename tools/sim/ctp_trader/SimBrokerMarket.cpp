@@ -48,7 +48,7 @@ void SimBroker::datesToClockUnsafe() {
     // day's own months, with its full quoted ladder, not on a fixed option's
     // single strike.
     std::set<std::string> fixed;
-    for (const vxsim::DemoContract& c : m_demoList.contracts(day))
+    for (const vxsim::DemoContract& c : (m_demoList ? *m_demoList : vxsim::DemoList::builtIn()).contracts(day))
         if (c.expireDate <= 0) fixed.insert(c.code);
     const int halfYearOn = day / 100 % 100 > 6 ? day + 10000 - 600 : day + 600;
     auto listing = std::make_shared<SimListing>(*m_listing);

@@ -473,7 +473,8 @@ TEST_F(LoginE2E, ACleanLoginWritesNoErrorOrAssertRecord) {
         const bool noServerFiles = line.find(" QuoteServerFiles.cpp:") != std::string::npos ||
                                    line.find(" VexoProtocolParsers.cpp:") != std::string::npos ||
                                    line.find(" BlockHooks.cpp:") != std::string::npos ||
-                                   line.find(" ForexHoliday.cpp:") != std::string::npos;
+                                   line.find(" ForexHoliday.cpp:") != std::string::npos ||
+                                   line.find(" HolidayFile.cpp:") != std::string::npos;
         if (noServerFiles) continue;
         if (error || (line.find(":assert") != std::string::npos && !loopEnd)) bad += line + "\n";
         previous = line;

@@ -155,6 +155,14 @@ TEST_F(PositionGridTest, SortingAsksThePositionThenItsInstrument) {
     EXPECT_EQ(column(grid, kPosColVolume), (std::vector<std::wstring>{L"2", L"3", L"4"}));
     grid.setSort(kPosColCode, kSortAsc);
     EXPECT_EQ(column(grid, kPosColCode), (std::vector<std::wstring>{L"m2409", L"m2501", L"rb2410"}));
+
+    // The list shrank after the last sort (here: the account went from the
+    // selection) and a paint still walks the rows it counted: they are empty
+    // and write no record, as when the trading thread drops a position.
+    selector.setGroupSelAccGroup(SelAccGroup());
+    vxtest::AssertCounter asserts;
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(cell(grid, r, kPosColVolume), L"") << r;
+    EXPECT_EQ(asserts.delta(), 0u);
 }
 
 }  // namespace

@@ -154,6 +154,14 @@ void DlgBlockCustom::CodeListBase::clearChecks() {
     repaint();
 }
 
+std::vector<CodeKey> DlgBlockCustom::CodeListBase::checkedInRowOrder() const {
+    std::vector<CodeKey> out;
+    if (!m_codes) return out;
+    for (const CodeKey& code : *m_codes)
+        if (marked().count(code)) out.push_back(code);
+    return out;
+}
+
 CodeKey DlgBlockCustom::CodeListBase::rowKey(int32_t row) const {
     return m_codes && row >= 0 && static_cast<size_t>(row) < m_codes->size() ? (*m_codes)[row] : CodeKey();
 }
@@ -315,7 +323,7 @@ void DlgBlockCustom::deleteBlock() {
 void DlgBlockCustom::addChecked() {
     auto custom = std::dynamic_pointer_cast<BlockCustomBase>(currentBlock());
     if (!custom) return error(kChooseBlock);
-    if (m_available.checked().empty() || !custom->addCodes(m_available.checked())) return;
+    if (m_available.checked().empty() || !custom->addCodeList(m_available.checkedInRowOrder())) return;
     m_available.clearChecks();
     m_custom.refresh();
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "Halvane/Blocks/BlockMenu.h"
@@ -101,6 +102,9 @@ public:
         void uncheck(const CodeKey& code);
         const BlockPtr& block() const { return m_block; }
         const MarkedSet& checked() const { return marked(); }
+        // The ticked contracts in the order the list shows them (the marks'
+        // own order is the keys' addresses, which the trader never sees).
+        std::vector<CodeKey> checkedInRowOrder() const;
         CodeKey rowKey(int32_t row) const override;
 
         int32_t getRowCount() override;

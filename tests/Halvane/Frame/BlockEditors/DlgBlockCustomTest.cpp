@@ -1,6 +1,8 @@
 // The watch-list editor headless: what each command leaves in the registry
 // and posts, which boxes it shows, and what a restart reads back.
 
+#include <fmt/format.h>
+
 #include "Halvane/Frame/DlgBlockCustom.h"
 
 #include "tests/Halvane/Frame/BlockEditors/BlockEditorFixture.h"
@@ -107,6 +109,21 @@ TEST_F(WatchListEditor, NewListReceivesTheCommandsOfTheLowerPanel) {
         EXPECT_EQ(posted(BlockCustomBase::kMsgCodesChanged), s.codesPosted);
     }
     EXPECT_TRUE(blocks->findBlock(L"U_0")->getCodes()->empty()) << "the default list was not touched";
+}
+
+// "添加 >>" appends the ticked contracts in the order the left list shows
+// them, however they were ticked and whatever order their keys were made in.
+TEST_F(WatchListEditor, AddedContractsKeepTheOrderTheListShows) {
+    std::vector<CodeKey> made;
+    for (int month = 1; month <= 12; ++month) made.push_back(key(fmt::format("cu26{:02}", month).c_str()));
+    const BlockCodes shown(made.rbegin(), made.rend());
+    auto variety = std::make_shared<blockedit::FixedBlock>(L"T_CU_DESC", shown);
+    blocks->_addBlock(variety);
+    const BlockPtr a = newList(L"顺序");
+    dlg->availableList().setBlock(variety);
+    check(dlg->availableList(), {11, 0, 5, 3, 8});
+    click(dlg->addButton());
+    EXPECT_EQ(listed(a), (std::vector<std::string>{"cu2612", "cu2609", "cu2607", "cu2604", "cu2601"}));
 }
 
 TEST_F(WatchListEditor, MovesStopAtBothEnds) {

@@ -68,6 +68,31 @@ private:
     uint16_t m_port = 0;
 };
 
+// A port held bound on 127.0.0.1 but never listened on, for as long as it
+// lives: a connection to it is refused, and no other process of a parallel
+// run can take it meanwhile (a port found free and released may be listening
+// for another test by the time it is dialled).
+class ClosedPort {
+public:
+    ClosedPort() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = loopback(0);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+    }
+    ~ClosedPort() { ::close(m_fd); }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+
+    uint16_t port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
+
 // A port on which nothing listens (taken, then released).
 inline uint16_t freePort() {
     Listener l;

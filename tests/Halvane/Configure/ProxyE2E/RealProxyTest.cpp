@@ -130,8 +130,9 @@ TEST_F(RealProxyTest, FrontProbeThroughDante) {
     ASSERT_TRUE(settings.save((dir_ / "Proxy.json").c_str()));
 
     CTPAddrs list;
+    const ClosedPort closed;
     list.addAddr(("tcp://127.0.0.1:" + std::to_string(echo_.port())).c_str());
-    list.addAddr(("tcp://127.0.0.1:" + std::to_string(freePort())).c_str());  // proxy cannot reach it
+    list.addAddr(("tcp://127.0.0.1:" + std::to_string(closed.port())).c_str());  // proxy cannot reach it
     {
         std::lock_guard g(list.mutex());
         ASSERT_TRUE(list.startPings(false));

@@ -100,7 +100,8 @@ TEST(CTPAddrs, SortedAddrsPutTheFastestLastAndLeaveOutFailures) {
 TEST(CTPAddrs, PassProbesEveryFrontAndEndsOnce) {
     ShortTimings t(ms(2000), ms(60000));
     Listener a, b;
-    const uint16_t closed = freePort();
+    const ClosedPort refusing;
+    const uint16_t closed = refusing.port();
     RecordingAddrs list;
     EXPECT_FALSE(list.startPings(false));  // nothing to probe
     list.addAddr(front(a.port()).c_str());

@@ -74,11 +74,11 @@ public:
     const wchar_t* getCellText(int32_t row, int32_t fieldId, VXCellValue& value) override {
         const RowData pos = getRowData(row);
         if (!pos) {
-            // The trading thread may drop a position (a close filled) while
-            // a paint walks the rows it counted, or after the last sort: such
-            // a row stands for nothing until the grid hears of the change and
-            // counts again. A row the live list still holds must have one.
-            const int32_t idx = row >= 0 ? this->getRowItem(row) : -1;
+            // The trading thread may drop a position (a close filled) after
+            // the grid's last sort: a sorted row then stands for an index the
+            // list no longer holds until the grid hears of the change and
+            // sorts again. Any other row without a position is a fault.
+            const int32_t idx = row >= 0 && this->isSorted() ? this->getRowItem(row) : -1;
             if (idx < 0 || idx < getRowCount()) VX_ASSERT_FAIL();
             return nullptr;
         }

@@ -157,8 +157,8 @@ TEST_F(PositionGridTest, SortingAsksThePositionThenItsInstrument) {
     EXPECT_EQ(column(grid, kPosColCode), (std::vector<std::wstring>{L"m2409", L"m2501", L"rb2410"}));
 
     // The list shrank after the last sort (here: the account went from the
-    // selection) and a paint still walks the rows it counted: they are empty
-    // and write no record, as when the trading thread drops a position.
+    // selection) and a paint still walks the sorted rows: they are empty and
+    // write no record, as when the trading thread drops a position.
     selector.setGroupSelAccGroup(SelAccGroup());
     vxtest::AssertCounter asserts;
     for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(cell(grid, r, kPosColVolume), L"") << r;

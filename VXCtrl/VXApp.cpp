@@ -13,6 +13,7 @@
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXUIBase.h"
 #include "VXCtrl/VXWnd.h"
+#include "VXCtrl/WndOpeningSize.h"
 #include "VXCtrl/WinDock/VXDockNavigate.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
 
@@ -47,11 +48,7 @@ void onDpiChanged(VXWnd& wnd, uint32_t dpi, const RECT* suggested) {
     }
     const uint32_t style = wnd.getStyleWord();
     if (style & VXWndStyle::NoSizing) {
-        SIZE size = wnd.getInitSize();
-        if ((style & 0xFF) == VXWndStyle::Framed) {
-            size.cx += static_cast<int32_t>(16 * wnd.getScaleX());
-            size.cy += static_cast<int32_t>(48 * wnd.getScaleY());
-        }
+        const SIZE size = wndOpeningSize(wnd, style);
         target.right = target.left + size.cx;
         target.bottom = target.top + size.cy;
     }

@@ -5,6 +5,7 @@
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXApp.h"
 #include "VXCtrl/VXUIBase.h"
+#include "VXCtrl/WndOpeningSize.h"
 #include "VXUtility/Json/Json.h"
 
 namespace {
@@ -370,14 +371,8 @@ bool VXWnd::_createWnd(VXWnd* parent, RECT& rect, uint32_t style, int showState)
     if (style & VXWndStyle::Topmost) ex |= WS_EX_TOPMOST;
 
     setDpi(parent ? parent->m_dpiX : p.getDpiForSystem());
-    if (isRectEmpty(rect)) {
-        SIZE size = getInitSize();
-        if (kind == VXWndStyle::Framed) {
-            size.cx += static_cast<int32_t>(16 * m_scaleX);
-            size.cy += static_cast<int32_t>(48 * m_scaleY);
-        }
-        rect = centredOn(parent ? parent->getNormalRect() : p.primaryMonitor().rcMonitor, size);
-    }
+    if (isRectEmpty(rect))
+        rect = centredOn(parent ? parent->getNormalRect() : p.primaryMonitor().rcMonitor, wndOpeningSize(*this, style));
     uint32_t dpiBefore = m_dpiX;
     app->createWnd(this, cls, rect, parent, m_title, ws, ex);
     if (!m_hwnd) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -36,6 +37,14 @@ constexpr const char* kSchema[] = {
 };
 
 }  // namespace
+
+bool LessArbId::operator()(const std::shared_ptr<ArbCodeInfo>& a,
+                           const std::shared_ptr<ArbCodeInfo>& b) const {
+    if (!a || !b) return !a && b;
+    if (a->getId() != b->getId()) return a->getId() < b->getId();
+    // Records without an id yet have no row to share: each stays its own entry.
+    return a->getId() == 0 && std::less<const ArbCodeInfo*>()(a.get(), b.get());
+}
 
 bool LessSPLKey::operator()(const std::shared_ptr<StoredSPL>& a,
                             const std::shared_ptr<StoredSPL>& b) const {
@@ -261,7 +270,9 @@ void LocalData::addArbCodeInfo(std::shared_ptr<ArbCodeInfo> arb) {
         VX_ASSERT_FAIL();
         return;
     }
-    arbCodes_.add(std::move(arb));
+    // In place of an older version still pending: both would write the same
+    // row, in an order the set alone decided.
+    arbCodes_.replace(std::move(arb));
 }
 
 void LocalData::addRuleRef(std::shared_ptr<StoredRule> rule) {

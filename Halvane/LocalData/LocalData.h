@@ -33,6 +33,12 @@ struct LessSPLKey {
     bool operator()(const std::shared_ptr<StoredSPL>& a, const std::shared_ptr<StoredSPL>& b) const;
 };
 
+// Pending spreads are ordered by their id: a modified spread is a new record
+// with its predecessor's id, and only the newest version may reach the row.
+struct LessArbId {
+    bool operator()(const std::shared_ptr<ArbCodeInfo>& a, const std::shared_ptr<ArbCodeInfo>& b) const;
+};
+
 class LocalData {
 public:
     // The account manager's and the spread-position manager's side, set by
@@ -292,7 +298,7 @@ private:
     PendingSet<StoredGroup> delGroups_;
     std::atomic<bool> defAccChanged_{false};
     PendingSet<StoredBlock> blocks_;
-    PendingSet<ArbCodeInfo> arbCodes_;
+    PendingSet<ArbCodeInfo, LessArbId> arbCodes_;
     PendingSet<StoredRule> rules_;
     PendingSet<StoredCondition> conditions_;
     PendingSet<StoredSPL, LessSPLKey> spls_;

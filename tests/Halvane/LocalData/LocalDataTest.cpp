@@ -494,6 +494,32 @@ TEST_F(StoreTest, SpreadInstrumentsRoundTrip) {
     EXPECT_EQ(store->loadArbCodeID(), 3);
 }
 
+// A spread modified before its first save is a second record with the same
+// id: the row holds the modification whichever record lies higher in memory.
+TEST_F(StoreTest, ASpreadModifiedBeforeItsSaveStoresTheModification) {
+    auto store = open();
+    auto spread = [](const char* name) {
+        const std::string json = std::string(R"({"h":")") + name + R"("})";
+        JDoc doc(json.data(), json.size());
+        return std::make_shared<ArbCodeInfo>(3, JObj(doc.root()));
+    };
+    auto first = spread("C3");
+    auto second = spread("C3M");
+    // The older version at the higher address, as the save once wrote last.
+    if (std::less<const ArbCodeInfo*>()(first.get(), second.get())) {
+        std::swap(first, second);
+        first->name = L"C3";
+        second->name = L"C3M";
+    }
+    store->addArbCodeInfo(first);
+    store->addArbCodeInfo(second);
+    EXPECT_EQ(store->pendingCount(), 1u);
+    store->saveAll();
+    auto arbs = store->loadArbCodes();
+    ASSERT_EQ(arbs.size(), 1u);
+    EXPECT_EQ(arbs[0]->name, L"C3M");
+}
+
 // The store holds scrambled passwords: the file and its journal are private to
 // the user whatever the umask, and a file an older version made readable to
 // others is narrowed when it is opened.

@@ -8,6 +8,7 @@
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
 #include "Halvane/Controls/PasswordKeyboard.h"
 #include "Halvane/Login/DlgLogin.h"
+#include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXConfig/Paths.h"
 #include "VXUtility/Json/Json.h"
 #include "support/TestSupport.h"
@@ -48,8 +49,10 @@ protected:
             dlg->wnd().destroyWnd();
         }
         dlg.reset();
-        // The process's server list is the next test's as this one found it.
+        // The process's server list is the next test's as this one found it,
+        // and no account of a login here stays the default for later accounts.
         TradeServers::getInstance().setServers(previousServers);
+        AccountMgr::getInstance().clear();
         vxtest::UIFixture::TearDown();
     }
     DlgSubLogin& form() { return dlg->form(); }

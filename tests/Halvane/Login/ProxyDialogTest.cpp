@@ -8,6 +8,7 @@
 
 #include "Halvane/Configure/Proxy/ProxyConfigure.h"
 #include "Halvane/Login/DlgProxyConfigure.h"
+#include "Include/VXFunctions.h"
 #include "VXConfig/Paths.h"
 #include "support/TestSupport.h"
 #include "tests/Halvane/Login/DialogDriver.h"
@@ -23,6 +24,17 @@ protected:
         logintest::useInstallation(tmp.path());
         file = fs::path(PathConfig::getInstance().dirUserA()) / ProxyConfigure::kFileName;
     }
+    // The process's proxy is the next test's as this one found it: a proxy
+    // left switched on sends every later probe of a front to it.
+    ~ProxyDialog() override {
+        ProxyConfigure& proxy = ProxyConfigure::getInstance();
+        proxy.setType(previous.type);
+        proxy.setHost(to_wideFromUtf8(previous.host).c_str());
+        proxy.setPort(previous.port);
+        proxy.setUser(to_wideFromUtf8(previous.user).c_str());
+        proxy.setPassword(to_wideFromUtf8(previous.password).c_str());
+        proxy.setEnabled(previous.enabled);
+    }
     // Stored settings, as a file written by an earlier run and loaded.
     void store(const std::string& json) {
         vxtest::writeFile(file, json);
@@ -33,6 +45,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    const ProxyConfigure::Settings previous = ProxyConfigure::getInstance().getSettings();
     vxtest::TempDir tmp;
     fs::path file;
 };

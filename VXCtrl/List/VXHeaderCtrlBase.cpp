@@ -66,6 +66,9 @@ void VXHeaderCtrlBase::drawItems(VXDC& dc, const RECT& headRect, bool mirrored, 
     VXWnd* wnd = m_host ? m_host->getWnd() : nullptr;
     const int dpi = wnd ? static_cast<int>(wnd->getDpiX()) : 96;
     const VXFontRes* oldFont = dc.selectFont(m_style->font.getFont(dpi));
+    // The captions in the style's own colour, not in whatever text colour the
+    // last painting left (a focused row's, a disabled button's).
+    const VXColor oldText = dc.setTextColor(m_style->c2);
     if (!m_style->c5.isNone()) {
         dc.drawLine(rect.left, rect.bottom - 1, rect.right, rect.bottom - 1, m_style->c4);
         rect.bottom -= 1;
@@ -98,6 +101,7 @@ void VXHeaderCtrlBase::drawItems(VXDC& dc, const RECT& headRect, bool mirrored, 
         if (!m_style->c1.isNone()) dc.fillRectA(cap, m_style->c1);
         drawHead(dc, m_dragCol, getItemTextRect(dc, m_dragCol, cap, mirrored));
     }
+    dc.setTextColor(oldText);
     dc.selectFont(oldFont);
 }
 

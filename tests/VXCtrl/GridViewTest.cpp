@@ -48,7 +48,11 @@ public:
         return t;
     }
     std::vector<std::pair<int32_t, RECT>> heads;  // caption text rects as drawn
-    void drawHead(VXDC&, int32_t col, const RECT& text) override { heads.emplace_back(col, text); }
+    std::vector<VXColor> headColours;             // the text colour each caption was drawn in
+    void drawHead(VXDC& dc, int32_t col, const RECT& text) override {
+        heads.emplace_back(col, text);
+        headColours.push_back(dc.getTextColor());
+    }
     void drawItem1(VXDC&, VXListRowContext&, VXGridCellContext&) override {}
     void moveCol(int32_t from, int32_t to) override {
         moves.push_back(std::to_string(from) + ">" + std::to_string(to));
@@ -310,6 +314,30 @@ TEST_F(GridViewTest, MirroredHeaderLaysTheFirstColumnAtTheRightEdge) {
                 mirrored ? std::vector<RECT>{{304, 0, 396, 30}, {224, 0, 296, 30}, {104, 0, 216, 30}}
                          : std::vector<RECT>{{4, 0, 96, 30}, {104, 0, 176, 30}, {184, 0, 296, 30}};
             for (int c = 0; c < 3; ++c) EXPECT_EQ(grid->heads[c].second, expected[c]) << mirrored << c;
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
+// The captions take the header style's colour whatever text colour the grid's
+// last painting left in the context (a focused row's once made them blue).
+TEST_F(GridViewTest, CaptionsKeepTheStylesColourWhateverWasPaintedBefore) {
+    place(96, {0, 0, 400, 200});
+    HeaderStyle styled = *grid->headerStyle();
+    styled.c2 = VXColor(10, 20, 30);
+    grid->setHeaderStyle(&styled);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 200);
+    cairo_t* cr = cairo_create(s);
+    {
+        VXDC dc(cr);
+        for (const VXColor left : {VXColor(0, 0, 255), VXColor(160, 160, 160)}) {
+            dc.setTextColor(left);
+            grid->headColours.clear();
+            grid->paint(dc, RECT{0, 0, 400, 200});
+            ASSERT_EQ(grid->headColours.size(), 3u);
+            for (const VXColor& c : grid->headColours) EXPECT_EQ(c, styled.c2);
+            EXPECT_EQ(dc.getTextColor(), left) << "the context's colour is given back";
         }
     }
     cairo_destroy(cr);

@@ -32,23 +32,26 @@ make_refs
 
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
 # The places in the main window of 1600 x 1000 (96 DPI, the shipped
-# "默认布局"): the three-key panel's "买" circle, the market watch's "分时"
-# column (rows 28 apart from 137), the upper left panel's tab "期权T报" and the
+# "默认布局", its order column whole): the three-key panel's "买" circle; the
+# market watch's horizontal scroll bar, dragged to its end to show the "分时"
+# column (rows 28 apart from 137); the upper left panel's tab "期权T报" and the
 # rows of its ladder (the call's prices left of the strike column, the put's
 # right of it).
-BUY_X=1454; BUY_Y=332
-TRENDS_X=1150; TRENDS_W=64; ROW0_Y=131; ROWS=14
+BUY_X=1139; BUY_Y=334
+SCROLL_Y=599; SCROLL_FROM_X=500; SCROLL_TO_X=1000
+TRENDS_X=708; TRENDS_W=64; ROW0_Y=131; ROWS=14
 TQUOTE_TAB_X=435; TQUOTE_TAB_Y=89; QUOTES_TAB_X=337
-LADDER_Y=189; LADDER_ROWS=11; STRIKE_X=690; STRIKE_W=130; CALL_LAST_X=620; PUT_LAST_X=836; LAST_W=60
+LADDER_Y=189; LADDER_ROWS=11; STRIKE_X=560; STRIKE_W=80; CALL_LAST_X=462; PUT_LAST_X=684; LAST_W=60
 
 # The login, the agreement ("同意" with its box checked), the statement ("确认").
 start_app
 type_login secret first
 wait_window 用户协议 300 || fail "no agreement page after the login"
 PAGE=$WIN
-read -r _ _ W H <<< "$(placement "$PAGE")"
-click_in "$PAGE" 16 $((H - 29))
-click_in "$PAGE" $((W / 2 - 44)) $((H - 29))
+page_places "$PAGE"
+page_drawn "$PAGE" agreement
+click_in "$PAGE" "$CHECK_X" "$BUTTON_Y"
+click_in "$PAGE" "$AGREE_X" "$BUTTON_Y"
 wait_window 确认结算单 300 || fail "no statement to confirm after the agreement"
 DLG=$WIN
 wait_window 公告 300 || fail "no trading notice"
@@ -111,6 +114,7 @@ trends_drawn() {  # NAME: how many rows show none
   echo "$missing"
 }
 click_in "$MAIN" "$QUOTES_TAB_X" "$TQUOTE_TAB_Y"
+drag "$SCROLL_FROM_X $SCROLL_Y" "$SCROLL_TO_X $SCROLL_Y"
 away
 wait_for '[ "$(trends_drawn 3-trends)" = 0 ]' 300 || fail "$(trends_drawn 3-trends) of $ROWS mini trends are not drawn"
 echo "[${SECONDS}s] the market watch's $ROWS mini trends draw"

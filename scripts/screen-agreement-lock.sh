@@ -35,26 +35,6 @@ accepted() { grep -qs '"c13":true' "$INST/User/Global.json"; }
 log_in() { if grep -rqs '"c11":"u1"' "$INST/User"; then type_login secret; else type_login secret first; fi; }
 shown_named() { [ -n "$(window_named "^$1\$")" ]; }
 
-# The agreement page (96 DPI): its buttons 26 high, 8 above the bottom margin
-# of 8; "同意" 80 wide ending 4 left of the middle, "不同意" starting 4 right
-# of it, the check box at the left. The places go to BUTTON_Y, AGREE_X,
-# REFUSE_X and CHECK_X.
-AGREEMENT=用户协议
-page_places() {
-  local x y w h
-  read -r x y w h <<< "$(placement "$1")"
-  BUTTON_Y=$((h - 8 - 8 - 13)); AGREE_X=$((w / 2 - 4 - 40)); REFUSE_X=$((w / 2 - 4 + 8 + 40)); CHECK_X=16
-}
-# The page asked of the web server is not yet the page drawn: the window
-# takes its final size after it is mapped, and a click before the web view
-# lays out its buttons lands on nothing. Waits for the window to keep its
-# place, then for the label of "不同意" where its size puts it.
-refuse_drawn() { page_places "$1" && idshot "$1" "$2" && drawn "$2" "$((REFUSE_X - 30)) $((BUTTON_Y - 8)) 60 16"; }
-page_drawn() {
-  still "$1" || fail "the agreement page kept moving ($2)"
-  wait_for "refuse_drawn $1 $2" 100 || fail "the agreement page drew no buttons ($2)"
-}
-
 # 1. The first start: refused.
 start_app
 log_in

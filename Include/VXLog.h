@@ -10,6 +10,17 @@
 
 #include <spdlog/spdlog.h>
 
+// Every record is formatted by fmt's vformat_to<char>. Instantiated once
+// (LogFormat.cpp) rather than in each translation unit that writes a record,
+// where it and fmt's number formatting took up to half of the compile time;
+// libfmt's own instance is of no use, GCC mangles its name otherwise than clang.
+FMT_BEGIN_NAMESPACE
+namespace detail {
+extern template void vformat_to<char>(buffer<char>&, basic_string_view<char>,
+                                      basic_format_args<buffer_context<type_identity_t<char>>>, locale_ref);
+}  // namespace detail
+FMT_END_NAMESPACE
+
 namespace vx::log {
 
 // Process-wide holder of one logger; the first holder built starts the shared

@@ -1,10 +1,10 @@
-// The simulated CTP market-data library. Three builds: VX_SIM_MD_FACTORY 4
-// exports the four-argument factory, 3 only the three-argument one, 0 no
-// factory at all. RegisterFront + Init connect on the instance's own thread to
-// a simulated market-data front (directly or through the proxy its address
-// names); every callback arrives on that thread, never inside a request call,
-// and none after Release has returned. A lost link is reported and the
-// instance connects again after a pause, as the vendor's library does.
+// The simulated CTP market-data library. Three builds (SimMdBuild.cpp): the
+// four-argument factory, only the three-argument one, no factory at all.
+// RegisterFront + Init connect on the instance's own thread to a simulated
+// market-data front (directly or through the proxy its address names); every
+// callback arrives on that thread, never inside a request call, and none after
+// Release has returned. A lost link is reported and the instance connects
+// again after a pause, as the vendor's library does.
 
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -24,6 +24,7 @@
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "tools/sim/common/FrontLink.h"
+#include "tools/sim/ctp_md/SimMdBuild.h"
 #include "tools/sim/ctp_md/SimMdWire.h"
 
 #pragma GCC visibility push(default)
@@ -291,11 +292,6 @@ void SimMdLib::callback(simctp::Reader& in) {
 
 }  // namespace
 
-#if VX_SIM_MD_FACTORY == 4
-CThostFtdcMdApi* CThostFtdcMdApi::CreateFtdcMdApi(const char*, bool, bool, bool) { return new SimMdLib(); }
-#endif
-#if VX_SIM_MD_FACTORY == 3
-CThostFtdcMdApi* CThostFtdcMdApi::CreateFtdcMdApi(const char*, bool, bool) { return new SimMdLib(); }
-#endif
+CThostFtdcMdApi* simmd::newMdLibrary() { return new SimMdLib(); }
 
 const char* CThostFtdcMdApi::GetApiVersion() { return kVersionText; }

@@ -1,5 +1,6 @@
-// The simulated CTP trader library. Built once per supported version text (and the
-// older record layout for v6.3.15): RegisterFront + Init connect to a simulated
+// The simulated CTP trader library. Compiled once per record layout (VX_SIM_LAYOUT
+// 1: v6.3.15, 2: v6.7.7, 3: v6.7.7 SM) and linked into each build of that layout
+// with its version text (SimTraderBuild.cpp): RegisterFront + Init connect to a simulated
 // trade front over TCP; every callback arrives on the library's own thread, never
 // inside a request call. Requests return 0 when sent, the scripted refusal code, or
 // -1 without a connection.
@@ -29,6 +30,7 @@
 #include "tools/sim/common/FrontLink.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
+#include "tools/sim/ctp_trader/SimTraderBuild.h"
 #include "tools/sim/ctp_trader/SimWire.h"
 
 #pragma GCC visibility push(default)
@@ -38,32 +40,22 @@
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
 #include "Trade/VXTrade/TradeApi/Simulate/ThostFtdcTraderApi.h"
 
-// VX_SIM_BUILD selects the version text and layout of this build.
-#if VX_SIM_BUILD == 1
+// VX_SIM_LAYOUT selects the record layout.
+#if VX_SIM_LAYOUT == 1
 namespace L = CTP_Sim;
 using LibApi = CTP_Sim::CThostFtdcTraderApi;
-constexpr const char* kVersionText = "v6.3.15_20230412 14:52:04.1708";
 constexpr const char* kLayout = "v6.3.15";
 // The callback defaults belong to the program using the library; an optimised
 // build of this library may still reference the default for failed order
 // reports, so it gets a silent body of its own (the library's symbols are hidden).
 void CTP_Sim::CThostFtdcTraderSpi::defaultErrRtn(const char*) {}
-#elif VX_SIM_BUILD == 3
+#elif VX_SIM_LAYOUT == 3
 namespace L = CTP_677_SM;
 using LibApi = CTP_677_SM::CThostFtdcTraderApi;
-constexpr const char* kVersionText = "v6.7.7_P3_SM_20240626 15:19:06.7593";
 constexpr const char* kLayout = "v6.7.7";
 #else
 namespace L = CTP_677;
 using LibApi = CTP_677::CThostFtdcTraderApi;
-#if VX_SIM_BUILD == 2
-constexpr const char* kVersionText = "v6.7.7_20240607 15:51:36.7347";
-#elif VX_SIM_BUILD == 4
-constexpr const char* kVersionText = "v6.7.9_P1_20250319 10:58:13.9561";
-#else
-// The supported version with another build time: an unknown library.
-constexpr const char* kVersionText = "v6.7.7_20240607 15:51:36.0000";
-#endif
 constexpr const char* kLayout = "v6.7.7";
 #endif
 
@@ -89,7 +81,7 @@ public:
     void setEx(SimTraderEx* ex) { m_ex.store(ex); }
     int send(const char* name, const void* rec, size_t size, int requestId);
 
-#if VX_SIM_BUILD == 3
+#if VX_SIM_LAYOUT == 3
     const char* GetSMCertAddr() override {
         std::lock_guard lock(m_stateMutex);
         return m_certAddr.c_str();
@@ -105,7 +97,7 @@ public:
         std::lock_guard lock(m_stateMutex);
         return m_tradingDay.c_str();
     }
-#if VX_SIM_BUILD != 1
+#if VX_SIM_LAYOUT != 1
     void GetFrontInfo(CTP_677::CThostFtdcFrontInfoField* p) override {
         if (!p) return;
         std::memset(p, 0, sizeof(*p));
@@ -135,12 +127,12 @@ public:
     int Name(L::CThostFtdc##Rec##Field* p, int id) override { return send(#Name, p, sizeof(*p), id); }
     CTP_REQUESTS_A(SIM_REQ)
     CTP_REQUESTS_B(SIM_REQ)
-#if VX_SIM_BUILD != 1
+#if VX_SIM_LAYOUT != 1
     CTP_REQUESTS_677_MID(SIM_REQ)
     CTP_REQUESTS_677_TAIL1(SIM_REQ)
     CTP_REQUESTS_677_TAIL2(SIM_REQ)
 #endif
-#if VX_SIM_BUILD == 3
+#if VX_SIM_LAYOUT == 3
     int ReqUserLoginSM(CTP_677_SM::CThostFtdcReqUserLoginSMField* p, int id) override {
         return send("ReqUserLoginSM", p, sizeof(*p), id);
     }
@@ -329,7 +321,7 @@ void SimTraderLib::run() {
 // was reported connected.
 bool SimTraderLib::session(int fd) {
     simctp::Writer hello(simctp::Kind::Hello);
-    hello.str(kLayout).str(kVersionText);
+    hello.str(kLayout).str(simctp::kTraderVersionText);
     std::string body;
     if (!simctp::sendFrame(fd, hello.body()) || !simctp::readFrame(fd, body)) return false;
     simctp::Reader in(body);
@@ -445,7 +437,7 @@ Dispatcher dispatcherOf(std::string_view name) {
         CTP_CALLBACKS_A(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
         CTP_CALLBACKS_B(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
         CTP_CALLBACKS_C(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
-#if VX_SIM_BUILD != 1
+#if VX_SIM_LAYOUT != 1
         CTP_CALLBACKS_677_MID(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
         CTP_CALLBACKS_677_TAIL(SIM_CB_RSP, SIM_CB_RTN, SIM_CB_ERR)
 #endif
@@ -508,10 +500,8 @@ CThostFtdcTraderApi* CThostFtdcTraderApi::CreateFtdcTraderApi(const char* pszFlo
     return reinterpret_cast<CThostFtdcTraderApi*>(api);
 }
 
-const char* CThostFtdcTraderApi::GetApiVersion() { return kVersionText; }
-
-#if VX_SIM_WITH_EX
-CThostFtdcTraderApiEx* CThostFtdcTraderApiEx::CreateFtdcTraderApiEx(CThostFtdcTraderApi* pApi) {
+#if VX_SIM_LAYOUT == 2
+CThostFtdcTraderApiEx* simctp::newTraderEx(CThostFtdcTraderApi* pApi) {
     if (!pApi) return nullptr;
     auto* lib = static_cast<SimTraderLib*>(reinterpret_cast<LibApi*>(pApi));
     auto* ex = new SimTraderEx(lib);

@@ -36,10 +36,8 @@ make_refs
 fail() { echo "FAILED: $*" >&2; exit 1; }
 # Clicks (or double-clicks) at x y of window w's client area.
 click_in() {
-  local w=$1 ax ay
-  ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
-  ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
-  move_to $((ax + $2)) $((ay + $3))
+  area_of "$1" || fail "no window $1 to click in"
+  move_to $((AREA_X + $2)) $((AREA_Y + $3))
   xdotool click --repeat "${4:-1}" --delay 80 1
 }
 # Types into the focused editor and ends it with Enter.

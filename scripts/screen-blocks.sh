@@ -182,10 +182,8 @@ answer_yes() {
 choose_variety() {  # TEXT NAME
   click_in "$NEW" $VARIETY
   xdotool key ctrl+a
-  local ax ay
-  ax=$(xwininfo -id "$NEW" | sed -n 's/.*Absolute upper-left X: *//p')
-  ay=$(xwininfo -id "$NEW" | sed -n 's/.*Absolute upper-left Y: *//p')
-  type_for_drop "$1" "$2" "$((ax + 110)) $((ay + 40)) 80 16"
+  area_of "$NEW" || fail "新建套利合约 is gone"
+  type_for_drop "$1" "$2" "$((AREA_X + 110)) $((AREA_Y + 40)) 80 16"
   click_in "$NEW" $VARIETY_ROW
 }
 # Chooses a contract in a leg's code combo of the dialog W: typed, then the
@@ -193,8 +191,8 @@ choose_variety() {  # TEXT NAME
 choose_code() {  # W LEG CODE
   local y; y=$(leg_code_y "$2")
   local ax ay
-  ax=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
-  ay=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
+  area_of "$1" || fail "no window $1 for the leg's code"
+  ax=$AREA_X ay=$AREA_Y
   click_in "$1" "$CODE_X" "$y"
   type_for_drop "$3" "2-drop-$3" "$((ax + CODE_ROW_X - 60)) $((ay + y + 20)) 120 14"
   click_in "$1" "$CODE_ROW_X" $((y + 27))

@@ -32,10 +32,24 @@ root_dump() {
   xwd -root -silent > "$1"
 }
 shot() { root_dump "$OUT/shot.xwd"; python3 "$ROOT/scripts/read-captcha.py" --png "$OUT/shot.xwd" "$OUT/$1.png"; }
+# Window W's client area (the window manager's frame is not in it) from one
+# xwininfo read by the shell: its absolute upper-left corner in AREA_X AREA_Y,
+# its size in AREA_W AREA_H. A sed a field, each in a command substitution of
+# its own, was four process starts a click. Fails as xwininfo does.
+area_of() {
+  local info
+  # No window is no area: xwininfo without an id waits for a click.
+  [ -n "${1:-}" ] || return 1
+  info=$(timeout 20 xwininfo -id "$1") || return 1
+  [[ $info =~ Absolute\ upper-left\ X:\ *(-?[0-9]+) ]] && AREA_X=${BASH_REMATCH[1]} || return 1
+  [[ $info =~ Absolute\ upper-left\ Y:\ *(-?[0-9]+) ]] && AREA_Y=${BASH_REMATCH[1]} || return 1
+  [[ $info =~ Width:\ *([0-9]+) ]] && AREA_W=${BASH_REMATCH[1]} || return 1
+  [[ $info =~ Height:\ *([0-9]+) ]] && AREA_H=${BASH_REMATCH[1]} || return 1
+}
 shown_as_drawn() {
   local x y differ=none
-  x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
-  y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
+  area_of "$1" || return 1
+  x=$AREA_X y=$AREA_Y
   # Tries for a few seconds: a caret may blink between the two dumps, and a
   # loaded machine may still be drawing.
   # xwd fails (BadWindow) when a window it reads goes during the dump: the
@@ -57,11 +71,13 @@ shown_as_drawn() {
 # A condition command and a bound in tenths of a second (default 10 s), times
 # SCREEN_WAIT_SCALE (default 3: a machine loaded by parallel tests draws
 # slower). On time-out the screen is kept as $OUT/timed-out-<n>.png.
+# The clock is the shell's own: a `date` a poll was a process start each,
+# tens of milliseconds of CPU on a loaded machine, hundreds of times a script.
 wait_for() {
-  local end=$(( $(date +%s%N) / 100000000 + ${2:-100} * ${SCREEN_WAIT_SCALE:-3} ))
+  local end=$(( ${EPOCHREALTIME//[!0-9]/} / 100000 + ${2:-100} * ${SCREEN_WAIT_SCALE:-3} ))
   while :; do
     if eval "$1"; then return 0; fi
-    [ $(( $(date +%s%N) / 100000000 )) -lt "$end" ] || break
+    [ $(( ${EPOCHREALTIME//[!0-9]/} / 100000 )) -lt "$end" ] || break
     sleep 0.1
   done
   echo "timed out: $1" >&2

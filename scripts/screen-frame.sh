@@ -46,10 +46,8 @@ echo "Halvane 1.0.0.1" > "$INST/releases/1.0.0.1/Res/ReleaseNote.txt"
 in_log() { grep -qF "$1" "$INST"/Log/Halvane_*.log 2>/dev/null; }
 # Clicks (or double-clicks) at x y of window w's client area.
 click_in() {
-  local w=$1 ax ay
-  ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
-  ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
-  move_to $((ax + $2)) $((ay + $3))
+  area_of "$1" || fail "no window $1 to click in"
+  move_to $((AREA_X + $2)) $((AREA_Y + $3))
   xdotool click --repeat "${4:-1}" --delay 80 1
 }
 control() {  # one command to the simulated broker; its answer

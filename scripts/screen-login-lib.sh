@@ -101,7 +101,12 @@ make_refs() {
 
 # Empty, not a failure, when no such window shows: a window found a moment ago
 # may be gone or not yet mapped again on the next search.
-window_named() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1; }
+# The first line cut by the shell: a pipe into head was two more processes a poll.
+window_named() {
+  local ids
+  ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) || true
+  [ -z "$ids" ] || echo "${ids%%$'\n'*}"
+}
 # Waits (bound in tenths) for a visible window titled TITLE; its id goes to WIN
 # from the same search that found it.
 wait_window() {
@@ -137,10 +142,8 @@ control() {  # one command to the simulated broker; its answer, every line of it
 # Clicks at x y of window w's client area (xwininfo's absolute corner: the
 # window manager's frame is not in it), with the left button or the one given.
 click_in() {
-  local w=$1 ax ay
-  ax=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
-  ay=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
-  move_to $((ax + $2)) $((ay + $3))
+  area_of "$1" || fail "no window $1 to click in"
+  move_to $((AREA_X + $2)) $((AREA_Y + $3))
   xdotool click "${4:-1}"
 }
 # A screenshot once the screen is drawn and no longer moves: two dumps alike
@@ -317,10 +320,8 @@ guard_time() {
 # A window's client area on the screen: "X Y W H" (the window manager's frame
 # is not in it).
 placement() {
-  # No window is no placement: xwininfo without an id waits for a click.
-  [ -n "${1:-}" ] || return 1
-  timeout 20 xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p; s/.*Absolute upper-left Y: *//p;
-                               s/.*Width: *//p; s/.*Height: *//p' | tr '\n' ' ' | sed 's/ $//'
+  area_of "${1:-}" || return 1
+  echo "$AREA_X $AREA_Y $AREA_W $AREA_H"
 }
 # The pop-up row menu: the program's override-redirect window, bigger than its
 # hidden helper windows.
@@ -349,7 +350,9 @@ type_into() {
 }
 # Whether the server has the pointer at the screen point x y.
 pointer_at() {
-  [ "$(timeout 20 xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/p')" = "$1 $2" ]
+  local at
+  at=$(timeout 20 xdotool getmouselocation 2>/dev/null) || return 1
+  [[ $at == "x:$1 y:$2 "* ]]
 }
 # The pointer moved and the move seen by the server. xdotool's own --sync
 # gives up after a count of polls that a loaded server outlasts; here the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -97,9 +98,18 @@ size_t LogCapture::count(const std::string& needle) const {
 
 std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string bytes;
+    if (!in) return bytes;
+    // One allocation for a regular file: a string stream grows by doubling
+    // and copies once more at the end, which for a program file under the
+    // sanitizer cost tens of milliseconds a read. A file whose size is not
+    // known (a pipe, /proc) is read to its end all the same.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(p, ec);
+    if (!ec) bytes.reserve(static_cast<size_t>(size));
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 void writeFile(const std::filesystem::path& p, const std::string& bytes) {

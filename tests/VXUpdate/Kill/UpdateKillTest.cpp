@@ -70,7 +70,7 @@ std::string scrambled(const std::string& plain) {
 
 // The files the program reads at start-up differ between the versions in
 // their spacing only.
-std::string versionBytes(const std::string& path, bool isNew) {
+std::string makeVersionBytes(const std::string& path, bool isNew) {
     const std::string gap = isNew ? "  " : "";
     if (path == "bin/Halvane") return isNew ? programBytes() + "\nnew bin/Halvane\n" : programBytes();
     if (path == "cfg/License")
@@ -83,8 +83,17 @@ std::string versionBytes(const std::string& path, bool isNew) {
     if (isNew && path == "res/sounds.json") bytes.append(programBytes().size() + 300 * 1024, 'y');
     return bytes;
 }
-std::string oldBytes(const std::string& path) { return versionBytes(path, false); }
-std::string newBytes(const std::string& path) { return versionBytes(path, true); }
+// Made once a file and version: the checks compare every file of every
+// installation with them several times, and each program-sized copy made
+// again cost the sanitized test process page faults by the thousand.
+const std::string& versionBytes(const std::string& path, bool isNew) {
+    static std::map<std::pair<std::string, bool>, std::string> made;
+    auto it = made.find({path, isNew});
+    if (it == made.end()) it = made.emplace(std::make_pair(path, isNew), makeVersionBytes(path, isNew)).first;
+    return it->second;
+}
+const std::string& oldBytes(const std::string& path) { return versionBytes(path, false); }
+const std::string& newBytes(const std::string& path) { return versionBytes(path, true); }
 
 // The rest of the installation the program needs to reach its update step:
 // not part of the release.
@@ -192,7 +201,7 @@ public:
         JArrMut list = doc.addArr("Files");
         for (const ReleaseFile& f : kRelease) {
             if (f.hadOld) writeAt(m_root / f.path, oldBytes(f.path));
-            const std::string bytes = newBytes(f.path);
+            const std::string& bytes = newBytes(f.path);
             writeAt(m_update / f.path, bytes);
             UpdateFileInfo info;
             info.path = f.path;

@@ -81,6 +81,39 @@
 // 8.35 s, 16× the 50,000 figure for 4× the rows. Written in id order, the
 // save grows as the rows do. The process's peak resident memory at 200,000:
 // 894 MB (the day's records, trees and lists, twice over across the kill).
+//
+// Timed in slices of a tenth of the day (a local probe, not kept), the main
+// thread's CPU per order stays flat across a 200,000-order day (64 to 103 µs
+// an order in each slice, the first no cheaper than the last): no step
+// grows with the orders already booked in it. The perf profile of the timed
+// loop alone, per order at 5,000 / 50,000 / 200,000 orders, showed what did
+// grow: the detail index's ordered tree 1.1 / 3.0 / 4.2 µs, the fills' id
+// search 0.4 / 1.2 / 0.8 µs, each a search by halves whose nodes lie all over
+// the day's memory. The detail index is hashed now, and the fills' id and
+// time lists, the order records' key list and the order grids' key lists
+// take a new entry at their newest end without a search (it lands there in
+// order; an entry out of order still takes the search): in the same profile
+// the index's and the id search's shares are gone (0 and 0.06 µs). glibc's
+// _int_malloc stays at 19-32 µs an order at every size (in a sampled stack,
+// the first touch of the top chunk's fresh memory for a record, a detail,
+// a log buffer), the largest share and not growing. Release (clang 14 -O2),
+// 17 Dec 2026, main thread's CPU, one size a process:
+//   before, load 8-12:  routed 500: 42.5 ms, 5,000: 412 ms, 50,000: 3.12 s,
+//                       200,000: 20.5 s (16.5 and 17.3 s in two more runs);
+//                       booked 5,000: 127 ms, 50,000: 1.35 s
+//   after, load 11-25:  routed 500: 31.5 ms, 5,000: 214 ms, 50,000: 2.53 s,
+//                       200,000: 13.8 s; booked 500: 18.7 ms, 5,000: 122 ms,
+//                       50,000: 1.13 s, 200,000: 5.84 s;
+//                       a second routed run, load 11-22: 5,000: 323 ms,
+//                       50,000: 3.39 s, 200,000: 14.5 s.
+// Routed per 10×: 6.8× then 11.8× (5,000 to 50,000), then 5.45× for the last
+// 4× (about 17× per 10× at that slope); the second run 10.5×, then 4.26× for
+// 4× (11.1× per 10×); booked 9.2×, then 5.2× for 4×. So the 11× aim holds in
+// one run and is missed above 50,000 in the other, though no step of a
+// report walks the day: what remains is the first touch of fresh memory and
+// the searches of the position books' sorted lists (PosKey::compare 0.7 /
+// 3.5 / 3.2 µs), under a machine load whose spread between runs (16.5 to
+// 20.5 s before, 13.8 to 14.5 s after) is as large as the miss.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

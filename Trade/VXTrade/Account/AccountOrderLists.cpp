@@ -49,13 +49,17 @@ bool keyBefore(const Key& a, const Key& b) {
     return a.id > b.id;
 }
 
+// The key a report names or files is mostly the newest, at the front: it is
+// taken there without the search's walk over the day's keys.
 KeyList::iterator findKey(KeyList& list, const Key& key) {
-    auto at = std::lower_bound(list.begin(), list.end(), key, keyBefore);
+    auto at = list.empty() || !keyBefore(list.front(), key) ? list.begin()
+                                                            : std::lower_bound(list.begin(), list.end(), key, keyBefore);
     return at != list.end() && *at == key && at->time == key.time ? at : list.end();
 }
 
 void insertKey(KeyList& list, const Key& key) {
-    auto at = std::upper_bound(list.begin(), list.end(), key, keyBefore);
+    auto at = list.empty() || keyBefore(key, list.front()) ? list.begin()
+                                                           : std::upper_bound(list.begin(), list.end(), key, keyBefore);
     if (at != list.begin() && *(at - 1) == key) VX_ASSERT_FAIL();  // "insert"
     list.insert(at, key);
 }

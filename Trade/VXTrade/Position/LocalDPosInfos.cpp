@@ -20,6 +20,13 @@ bool LessDPosIndex::operator()(const PosKey& a, const LocalDPosInfo* b) const {
     return b && PosKey::compare(a, *b) < 0;
 }
 
+size_t LocalDPosInfos::HashIndexKey::operator()(const IndexKey& k) const {
+    size_t h = std::hash<std::string>()(std::get<2>(k));
+    h ^= std::hash<const void*>()(std::get<0>(k)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= std::hash<uint32_t>()(std::get<1>(k)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
 namespace {
 
 struct LessByOpenDate {
@@ -112,16 +119,16 @@ LocalDPosInfoPtr LocalDPosInfos::onOpenTraded(const TradedInfo& trade) {
         return nullptr;
     }
     // Already booked from the answer (also when it lost its volume since).
-    // One walk of the index finds it or the place of the new detail.
-    IndexKey key(trade.code.get(), trade.openDate, trade.tradeID.c_str());
-    const auto at = index_.lower_bound(key);
-    if (at != index_.end() && !(key < at->first)) {
-        if (at->second->tradeID != trade.tradeID || at->second->openDate != trade.openDate) VX_ASSERT_FAIL();
+    // One lookup of the index finds it or files the new detail's place.
+    const auto [at, added] = index_.try_emplace(IndexKey(trade.code.get(), trade.openDate, trade.tradeID.c_str()));
+    if (!added) {
+        if (!at->second || at->second->tradeID != trade.tradeID || at->second->openDate != trade.openDate)
+            VX_ASSERT_FAIL();
         return nullptr;
     }
     if (!sorted_) sortUnsafe();
     auto detail = std::make_shared<LocalDPosInfo>(trade.getAccountID(), trade);
-    index_.emplace_hint(at, std::move(key), detail);
+    at->second = detail;
     insertSortedUnsafe(kindListUnsafe(*detail), detail.get());
     insertSortedUnsafe(all_, detail.get());
     return detail;

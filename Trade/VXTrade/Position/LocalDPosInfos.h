@@ -7,11 +7,11 @@
 // lock exclusively; readers take it shared.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <shared_mutex>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "Trade/VXTrade/Position/DetailRows.h"
@@ -61,6 +61,11 @@ public:
 
 private:
     using IndexKey = std::tuple<const void*, uint32_t, std::string>;
+    // Hashed, not ordered: a day's hundreds of thousands of details made each
+    // fill's lookup a walk of a tree spread over the whole day's memory.
+    struct HashIndexKey {
+        size_t operator()(const IndexKey& k) const;
+    };
     // The index owns every detail; the lists hold plain pointers into it in
     // blocks, so that keeping them sorted moves one block of machine words —
     // an account of tens of thousands of details books a trade in microseconds.
@@ -82,5 +87,5 @@ private:
     DetailRows all_;
     DetailRows nonOption_;
     DetailRows option_;
-    std::map<IndexKey, LocalDPosInfoPtr> index_;
+    std::unordered_map<IndexKey, LocalDPosInfoPtr, HashIndexKey> index_;
 };

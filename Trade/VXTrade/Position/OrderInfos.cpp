@@ -15,6 +15,8 @@ namespace {
 // Kept ascending, so the usual report (of the newest order) appends; readers
 // get the records newest first.
 auto findKey(const std::vector<OrderInfoPtr>& v, int32_t key) {
+    // A new order's key is past the newest, the usual case: no search.
+    if (v.empty() || v.back()->orderKey < key) return v.end();
     return std::lower_bound(v.begin(), v.end(), key, [](const OrderInfoPtr& o, int32_t k) { return o->orderKey < k; });
 }
 

@@ -32,6 +32,9 @@ int compareId(std::string_view idA, std::string_view exA, std::string_view idB, 
 // Both vectors are kept ascending, so fills, which mostly arrive in id and
 // time order, append; readers get them newest first.
 auto findId(const std::vector<TradedInfoPtr>& v, std::string_view id, std::string_view exchange) {
+    // A fill past the newest id, the usual one, is placed without the search's
+    // walk over records spread through the day's memory.
+    if (v.empty() || compareId(v.back()->tradeID.c_str(), v.back()->exchangeId, id, exchange) < 0) return v.end();
     return std::lower_bound(v.begin(), v.end(), 0, [&](const TradedInfoPtr& t, int) {
         return compareId(t->tradeID.c_str(), t->exchangeId, id, exchange) < 0;
     });
@@ -76,8 +79,11 @@ TradedInfoPtr TradedInfos::onTrade(const CTP_677::CThostFtdcTradeField& rec, con
         t = std::make_shared<TradedInfoClose>(accountId, order, rec);
     }
     byId_.insert(findId(byId_, t->tradeID.c_str(), t->exchangeId), t);
-    auto when = std::upper_bound(byTime_.begin(), byTime_.end(), t,
-                                 [](const TradedInfoPtr& a, const TradedInfoPtr& b) { return timeKey(*a) < timeKey(*b); });
+    auto when = byTime_.end();
+    if (!byTime_.empty() && timeKey(*t) < timeKey(*byTime_.back()))
+        when = std::upper_bound(byTime_.begin(), byTime_.end(), t, [](const TradedInfoPtr& a, const TradedInfoPtr& b) {
+            return timeKey(*a) < timeKey(*b);
+        });
     byTime_.insert(when, t);
     if (order) {
         order->addTradedInfo(t);

@@ -61,6 +61,23 @@ TEST_F(TradedInfosTest, AnIdFillingItsWholeFieldBooksOnce) {
     EXPECT_EQ(trades().size(), 1u);
 }
 
+// Fills mostly come newest last and are placed without a search; those that
+// come out of id or time order must still be found, once, and listed in time.
+TEST_F(TradedInfosTest, FillsOutOfOrderAreFoundOnceAndListedByTime) {
+    const Trade day[] = {{.id = "       5", .time = "09:35:00"}, {.id = "       2", .time = "09:32:00"},
+                         {.id = "       9", .time = "09:31:00"}, {.id = "       7", .time = "09:37:00"},
+                         {.id = "       1", .time = "09:39:00"}};
+    for (const Trade& t : day) ASSERT_TRUE(book(t)) << t.id;
+    for (const Trade& t : day) EXPECT_FALSE(book(t)) << t.id << " repeated";
+    EXPECT_EQ(trades().size(), 5u);
+    for (const Trade& t : day) ASSERT_TRUE(trades().getTradedInfo(t.id)) << t.id;
+    EXPECT_FALSE(trades().getTradedInfo("       8"));
+    EXPECT_FALSE(trades().getTradedInfo("      10"));
+    const char* newestFirst[] = {"       1", "       7", "       5", "       2", "       9"};
+    for (size_t i = 0; i < std::size(newestFirst); ++i)
+        EXPECT_STREQ(trades().getTradedInfoByIndex(i)->tradeID.c_str(), newestFirst[i]) << i;
+}
+
 TEST_F(TradedInfosTest, TradeSoundOnceTheAccountIsReadyAndOncePerFill) {
     AudioPlayer& player = AudioPlayer::getInstance();
     book({.id = "1"});

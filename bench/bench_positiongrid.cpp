@@ -179,6 +179,36 @@ struct Panel {
     DlgReportPositionSummaryGrid* grid = nullptr;
 };
 
+// The whole grid drawn at 144 DPI: a window on the 144 DPI monitor as large
+// as the 200 rows and 30 columns at 1.5 times the size, and a buffer of it.
+struct Whole144 {
+    static constexpr RECT kArea{0, 0, 2300 * 3 / 2, (30 + kPositions * 28) * 3 / 2};
+    static constexpr RECT kScreen{2300, 0, 2300 + kArea.right, kArea.bottom};
+
+    Whole144() : wnd(L"positions 144", 0u, &root) {
+        grid = root.addNewChild<DlgReportPositionSummaryGrid>(0);
+        wnd.show(nullptr, kScreen, 0);
+        root.setRect(kArea);
+        grid->setRect(kArea);
+        grid->updateRows();
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kArea.right, kArea.bottom);
+        cr = cairo_create(surface);
+        dc = std::make_unique<VXDC>(cr);
+    }
+    ~Whole144() {
+        dc.reset();
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+
+    VXUIBase root;
+    VXWnd wnd;
+    DlgReportPositionSummaryGrid* grid = nullptr;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    std::unique_ptr<VXDC> dc;
+};
+
 struct Rig {
     static constexpr RECT kArea{0, 0, 2300, 30 + kPositions * 28};
     // The 144 DPI panel's monitor lies right of the primary one.
@@ -187,7 +217,10 @@ struct Rig {
 
     Rig() : paint(96, kArea) {
         paint.platform->setMonitors({{{0, 0, 2300, kArea.bottom + 40}, {0, 0, 2300, kArea.bottom}, 96, true},
-                                     {{2300, 0, 2300 + 2880, 1660}, {2300, 0, 2300 + 2880, 1620}, 144, false}});
+                                     {{2300, 0, 2300 + 3450, Whole144::kArea.bottom + 40},
+                                      {2300, 0, 2300 + 3450, Whole144::kArea.bottom},
+                                      144,
+                                      false}});
         vxbench::setUpTradeWorld("positiongrid");
         for (int i = 0; i < kPositions; ++i) vxbench::addInstrument(codeOf(i), CT_FUTURE, kQuoteMarket);
         CompanyMsgCenter::getInstance().attachUIThread(&paint.app->uiThread());
@@ -208,6 +241,7 @@ struct Rig {
         // as it would be on a 144 DPI desktop.
         paint.platform->setSystemDpi(144);
         panel144 = std::make_unique<Panel>(kPanel144);
+        whole144 = std::make_unique<Whole144>();
         paint.platform->setSystemDpi(96);
     }
 
@@ -216,6 +250,7 @@ struct Rig {
     Selector selector;
     DlgReportPositionSummaryGrid* grid = nullptr;
     std::unique_ptr<Panel> panel96, panel144;
+    std::unique_ptr<Whole144> whole144;
 };
 
 Rig& rig() {
@@ -223,21 +258,28 @@ Rig& rig() {
     return *r;
 }
 
+// Arg: DPI, 96 or 144.
 void repaint(benchmark::State& state, const char* columns) {
     Rig& r = rig();
-    r.grid->loadHeaderT(columns);
-    r.grid->paint(*r.paint.dc, Rig::kArea);  // fonts and trend series warmed
-    for (auto _ : state) r.grid->paint(*r.paint.dc, Rig::kArea);
-    state.counters["rows"] = r.grid->getRowCount();
-    state.counters["cols"] = r.grid->getColCount();
+    const bool at144 = state.range(0) == 144;
+    DlgReportPositionSummaryGrid& grid = at144 ? *r.whole144->grid : *r.grid;
+    VXDC& dc = at144 ? *r.whole144->dc : *r.paint.dc;
+    const RECT area = at144 ? Whole144::kArea : Rig::kArea;
+    grid.loadHeaderT(columns);
+    grid.paint(dc, area);  // fonts and trend series warmed
+    for (auto _ : state) grid.paint(dc, area);
+    state.counters["rows"] = grid.getRowCount();
+    state.counters["cols"] = grid.getColCount();
+    state.SetLabel(std::to_string(grid.getWnd()->getDpiX()) + " dpi, " + std::to_string(rectWidth(area)) + " x " +
+                   std::to_string(rectHeight(area)));
 }
 
 void BM_Repaint200x30WithTrends(benchmark::State& state) { repaint(state, kColumns); }
-BENCHMARK(BM_Repaint200x30WithTrends)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint200x30WithTrends)->Arg(96)->Arg(144)->Unit(benchmark::kMillisecond);
 
 // The comparison: the same grid with text in place of the two charts.
 void BM_Repaint200x30TextOnly(benchmark::State& state) { repaint(state, kColumnsNoTrend); }
-BENCHMARK(BM_Repaint200x30TextOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint200x30TextOnly)->Arg(96)->Arg(144)->Unit(benchmark::kMillisecond);
 
 // What the program does: the panel's grid hears a 4104 and its window paints,
 // drawing only the rows and columns that show. Args: DPI; 0 the charts'

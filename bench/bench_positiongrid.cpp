@@ -88,6 +88,43 @@
 // zebra style fill again. Cutting the fill means drawing less than the whole
 // buffer (keeping the pixels of rows that did not change); the text is the
 // rest (glyph compositing and cairo's per-call set-up). Nothing changed here.
+//
+// 17 Dec 2026, Release (gcc 12 -O3), under Xvfb, one core (taskset -c 7).
+// The whole 200 × 30 grid is now drawn at 144 DPI too (3450 × 8445, its own
+// window on the 144 DPI monitor). Before the cut below, at load average 8 to
+// 11, CPU ms: 96 dpi with the charts 17.8, as text 16.4; 144 dpi 23.2 and
+// 21.5. perf of the text case: the cell texts 57 % (Pango's renderer walking
+// each line 14, cairo's per-call set-up 14, the glyphs' compositing 21, the
+// per-cell save, clip and restore 6), the background fill 15 %, reading the
+// cell values 16 %.
+// The cut: a line of the line cache keeps its glyphs (VXLineGlyphs: Pango's
+// positions, worked out as its cairo renderer works them out, and the pixels
+// the line touches, found by drawing it once into a mask), and a cell whose
+// ink lies inside its rectangle is drawn by one cairo_show_glyphs per run,
+// without Pango's renderer, the save and the clip, in a source left set for
+// the next cell of the same colour. The pixels are the same: the picture
+// tests pass unchanged. CPU ms:
+//                               96 dpi               144 dpi
+//                          charts    text        charts    text
+//   load 8 to 11, before (medians of 3)
+//                           17.8     16.4         23.2     21.5
+//   the same load, an earlier form of the cut (runs in fallback fonts still
+//   drawn by Pango, the source restored after each cell), one run
+//                           11.9     12.0         18.6     17.4
+//   load 11 to 28, the two builds run in turns, medians of 3 (2 to 4 runs)
+//     before              25.3-27.7  24.9-27.0  35.5-39.8  33.2-38.6
+//     after               18.7-22.2  18.8-19.7  30.8-32.2  29.1-29.5
+// About a quarter less; the 8 ms aim is still missed, by 1.5 times at 96 dpi
+// and 2.2 times at 144 dpi on the quiet figures. What is left (perf, 96 dpi,
+// text): the glyphs' compositing in pixman 23 % and cairo's set-up of each
+// cairo_show_glyphs 14 % (one call a cell), the background fill of the whole
+// buffer 20 % (52 MB at 96 dpi, 117 MB at 144: memory bandwidth), reading the
+// cell values 19 % (per cell: the account looked up, the quote found, a 1 KB
+// VXCellValue cleared). The panel on 4104 draws its cells the same way and is
+// no slower; in the same loaded runs (before / after, 96 dpi then 144):
+// charts 5.3-5.8 / 4.2-4.4 and 7.4-8.8 / 6.3-6.8, charts drawn anew 9.8-10.3
+// / 8.1-8.7 and 14.5-15.4 / 12.9, as text 5.0-5.2 / 3.0-3.6 and 6.9-7.5 /
+// 4.8-5.9.
 
 #include <benchmark/benchmark.h>
 

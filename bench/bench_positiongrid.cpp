@@ -88,6 +88,43 @@
 // zebra style fill again. Cutting the fill means drawing less than the whole
 // buffer (keeping the pixels of rows that did not change); the text is the
 // rest (glyph compositing and cairo's per-call set-up). Nothing changed here.
+//
+// 17 Dec 2026, Release (gcc 12 -O3), under Xvfb, one core (taskset -c 7).
+// The whole 200 × 30 grid is now drawn at 144 DPI too (3450 × 8445, its own
+// window on the 144 DPI monitor). Before the cut below, at load average 8 to
+// 11, CPU ms: 96 dpi with the charts 17.8, as text 16.4; 144 dpi 23.2 and
+// 21.5. perf of the text case: the cell texts 57 % (Pango's renderer walking
+// each line 14, cairo's per-call set-up 14, the glyphs' compositing 21, the
+// per-cell save, clip and restore 6), the background fill 15 %, reading the
+// cell values 16 %.
+// The cut: a line of the line cache keeps its glyphs (VXLineGlyphs: Pango's
+// positions, worked out as its cairo renderer works them out, and the pixels
+// the line touches, found by drawing it once into a mask), and a cell whose
+// ink lies inside its rectangle is drawn by one cairo_show_glyphs per run,
+// without Pango's renderer, the save and the clip, in a source left set for
+// the next cell of the same colour. The pixels are the same: the picture
+// tests pass unchanged. CPU ms:
+//                               96 dpi               144 dpi
+//                          charts    text        charts    text
+//   load 8 to 11, before (medians of 3)
+//                           17.8     16.4         23.2     21.5
+//   the same load, an earlier form of the cut (runs in fallback fonts still
+//   drawn by Pango, the source restored after each cell), one run
+//                           11.9     12.0         18.6     17.4
+//   load 11 to 28, the two builds run in turns, medians of 3 (2 to 4 runs)
+//     before              25.3-27.7  24.9-27.0  35.5-39.8  33.2-38.6
+//     after               18.7-22.2  18.8-19.7  30.8-32.2  29.1-29.5
+// About a quarter less; the 8 ms aim is still missed, by 1.5 times at 96 dpi
+// and 2.2 times at 144 dpi on the quiet figures. What is left (perf, 96 dpi,
+// text): the glyphs' compositing in pixman 23 % and cairo's set-up of each
+// cairo_show_glyphs 14 % (one call a cell), the background fill of the whole
+// buffer 20 % (52 MB at 96 dpi, 117 MB at 144: memory bandwidth), reading the
+// cell values 19 % (per cell: the account looked up, the quote found, a 1 KB
+// VXCellValue cleared). The panel on 4104 draws its cells the same way and is
+// no slower; in the same loaded runs (before / after, 96 dpi then 144):
+// charts 5.3-5.8 / 4.2-4.4 and 7.4-8.8 / 6.3-6.8, charts drawn anew 9.8-10.3
+// / 8.1-8.7 and 14.5-15.4 / 12.9, as text 5.0-5.2 / 3.0-3.6 and 6.9-7.5 /
+// 4.8-5.9.
 
 #include <benchmark/benchmark.h>
 
@@ -179,6 +216,36 @@ struct Panel {
     DlgReportPositionSummaryGrid* grid = nullptr;
 };
 
+// The whole grid drawn at 144 DPI: a window on the 144 DPI monitor as large
+// as the 200 rows and 30 columns at 1.5 times the size, and a buffer of it.
+struct Whole144 {
+    static constexpr RECT kArea{0, 0, 2300 * 3 / 2, (30 + kPositions * 28) * 3 / 2};
+    static constexpr RECT kScreen{2300, 0, 2300 + kArea.right, kArea.bottom};
+
+    Whole144() : wnd(L"positions 144", 0u, &root) {
+        grid = root.addNewChild<DlgReportPositionSummaryGrid>(0);
+        wnd.show(nullptr, kScreen, 0);
+        root.setRect(kArea);
+        grid->setRect(kArea);
+        grid->updateRows();
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kArea.right, kArea.bottom);
+        cr = cairo_create(surface);
+        dc = std::make_unique<VXDC>(cr);
+    }
+    ~Whole144() {
+        dc.reset();
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+
+    VXUIBase root;
+    VXWnd wnd;
+    DlgReportPositionSummaryGrid* grid = nullptr;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    std::unique_ptr<VXDC> dc;
+};
+
 struct Rig {
     static constexpr RECT kArea{0, 0, 2300, 30 + kPositions * 28};
     // The 144 DPI panel's monitor lies right of the primary one.
@@ -187,7 +254,10 @@ struct Rig {
 
     Rig() : paint(96, kArea) {
         paint.platform->setMonitors({{{0, 0, 2300, kArea.bottom + 40}, {0, 0, 2300, kArea.bottom}, 96, true},
-                                     {{2300, 0, 2300 + 2880, 1660}, {2300, 0, 2300 + 2880, 1620}, 144, false}});
+                                     {{2300, 0, 2300 + 3450, Whole144::kArea.bottom + 40},
+                                      {2300, 0, 2300 + 3450, Whole144::kArea.bottom},
+                                      144,
+                                      false}});
         vxbench::setUpTradeWorld("positiongrid");
         for (int i = 0; i < kPositions; ++i) vxbench::addInstrument(codeOf(i), CT_FUTURE, kQuoteMarket);
         CompanyMsgCenter::getInstance().attachUIThread(&paint.app->uiThread());
@@ -208,6 +278,7 @@ struct Rig {
         // as it would be on a 144 DPI desktop.
         paint.platform->setSystemDpi(144);
         panel144 = std::make_unique<Panel>(kPanel144);
+        whole144 = std::make_unique<Whole144>();
         paint.platform->setSystemDpi(96);
     }
 
@@ -216,6 +287,7 @@ struct Rig {
     Selector selector;
     DlgReportPositionSummaryGrid* grid = nullptr;
     std::unique_ptr<Panel> panel96, panel144;
+    std::unique_ptr<Whole144> whole144;
 };
 
 Rig& rig() {
@@ -223,21 +295,28 @@ Rig& rig() {
     return *r;
 }
 
+// Arg: DPI, 96 or 144.
 void repaint(benchmark::State& state, const char* columns) {
     Rig& r = rig();
-    r.grid->loadHeaderT(columns);
-    r.grid->paint(*r.paint.dc, Rig::kArea);  // fonts and trend series warmed
-    for (auto _ : state) r.grid->paint(*r.paint.dc, Rig::kArea);
-    state.counters["rows"] = r.grid->getRowCount();
-    state.counters["cols"] = r.grid->getColCount();
+    const bool at144 = state.range(0) == 144;
+    DlgReportPositionSummaryGrid& grid = at144 ? *r.whole144->grid : *r.grid;
+    VXDC& dc = at144 ? *r.whole144->dc : *r.paint.dc;
+    const RECT area = at144 ? Whole144::kArea : Rig::kArea;
+    grid.loadHeaderT(columns);
+    grid.paint(dc, area);  // fonts and trend series warmed
+    for (auto _ : state) grid.paint(dc, area);
+    state.counters["rows"] = grid.getRowCount();
+    state.counters["cols"] = grid.getColCount();
+    state.SetLabel(std::to_string(grid.getWnd()->getDpiX()) + " dpi, " + std::to_string(rectWidth(area)) + " x " +
+                   std::to_string(rectHeight(area)));
 }
 
 void BM_Repaint200x30WithTrends(benchmark::State& state) { repaint(state, kColumns); }
-BENCHMARK(BM_Repaint200x30WithTrends)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint200x30WithTrends)->Arg(96)->Arg(144)->Unit(benchmark::kMillisecond);
 
 // The comparison: the same grid with text in place of the two charts.
 void BM_Repaint200x30TextOnly(benchmark::State& state) { repaint(state, kColumnsNoTrend); }
-BENCHMARK(BM_Repaint200x30TextOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint200x30TextOnly)->Arg(96)->Arg(144)->Unit(benchmark::kMillisecond);
 
 // What the program does: the panel's grid hears a 4104 and its window paints,
 // drawing only the rows and columns that show. Args: DPI; 0 the charts'

@@ -7,9 +7,17 @@
 #include "Include/VXLog.h"
 #include "VXCtrl/Render/VXBitmap.h"
 #include "VXCtrl/Render/VXFont.h"
+#include "VXCtrl/Render/VXLineGlyphs.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 
 namespace {
+
+// Whether the context's source is the colour as VXDC::setSource makes it.
+bool sourceIs(cairo_t* cr, VXColor c) {
+    double r = 0, g = 0, b = 0, a = 0;
+    return cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, &a) == CAIRO_STATUS_SUCCESS &&
+           r == c.r / 255.0 && g == c.g / 255.0 && b == c.b / 255.0 && a == c.a / 255.0;
+}
 
 // UTF-8 of wide text, into a buffer kept by the caller so painting does not allocate.
 void toUtf8(const wchar_t* text, int length, std::string& out) {
@@ -520,6 +528,16 @@ int VXDC::placeText(PangoLayout* layout, const PangoRectangle& logical, bool wra
     if (format & DT_SINGLELINE) {
         if (format & DT_VCENTER) y += (rh - h) / 2;
         else if (format & DT_BOTTOM) y = rect->bottom - h;
+    }
+    // A line from the line cache whose ink needs no clip draws its kept glyphs: the
+    // same pixels without Pango's renderer and the context's save and clip, which
+    // were most of a grid cell's cost. The text colour stays the source (every
+    // drawing sets its own), so the next cell in it sets nothing.
+    const VXLineGlyphs* glyphs = layout != m_layout ? VXLineGlyphs::of(layout) : nullptr;
+    if (glyphs && ((format & DT_NOCLIP) || glyphs->inkInside(m_dc, x - logical.x, y - logical.y, *rect))) {
+        if (!sourceIs(m_dc, m_textColor)) setSource(m_dc, m_textColor);
+        glyphs->show(m_dc, x - logical.x, y - logical.y);
+        return h;
     }
     cairo_save(m_dc);
     if (!(format & DT_NOCLIP)) {

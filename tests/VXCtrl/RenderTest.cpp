@@ -275,6 +275,62 @@ TEST_F(RenderTest, MissingImageIsQuietAndABrokenOneIsRecorded) {
 
 namespace {
 
+// A cached line is drawn from its kept glyphs where its ink fits the rectangle, and
+// by Pango where it does not: either way the pixels are Pango's own, drawn at the
+// place the text's rectangle gives, clipped to the rectangle.
+TEST_F(RenderTest, CachedLinesDrawPangosPixels) {
+    struct Case {
+        const wchar_t* text;
+        int dpi;
+        UINT align;
+        RECT rect;
+    } cases[] = {
+        {L"3412.6", 96, DT_CENTER, {3, 2, 90, 30}},        // a number in a wide cell
+        {L"-12,345.00", 144, DT_RIGHT, {1, 3, 200, 45}},   // larger, another DPI, at the right edge
+        {L"卖 平今 ag2606", 96, DT_CENTER, {0, 0, 160, 28}},  // Chinese beside Latin: runs in two fonts
+        {L"投机", 144, DT_CENTER, {5, 1, 77, 44}},
+        {L"-12,345.00", 96, DT_RIGHT, {10, 2, 40, 30}},    // cut by the rectangle: Pango and the clip
+        {L"a\u0378b", 96, DT_LEFT, {0, 0, 100, 28}},      // a character no font has: Pango's box
+        {L"   ", 96, DT_LEFT, {0, 0, 100, 28}},           // no ink
+    };
+    VXFont font(L"Arial", 12, 400);
+    for (const Case& k : cases) {
+        const UINT format = k.align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+        Canvas drawn(220, 50), want(220, 50);
+        // Twice, the second time over other text in another colour, as cells repaint.
+        drawn.dc.selectFont(font.getFont(k.dpi));
+        for (VXColor colour : {VXColor(0, 0, 255), VXColor(200, 30, 30)}) {
+            drawn.dc.setTextColor(colour);
+            RECT r = k.rect;
+            drawn.dc.drawTextW(k.text, -1, &r, format);
+        }
+        // The reference: a fresh layout shown by Pango at the place the text's
+        // rectangle gives, clipped to the rectangle.
+        want.dc.selectFont(font.getFont(k.dpi));
+        const RECT at = want.dc.textRect(k.text, k.rect, format);
+        PangoLayout* layout = pango_cairo_create_layout(want.cr);
+        vxApplyFontOptions(pango_layout_get_context(layout));
+        pango_layout_context_changed(layout);
+        pango_layout_set_font_description(layout, font.getFont(k.dpi)->description());
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        const std::string utf8 = to_utf8String(k.text);
+        pango_layout_set_text(layout, utf8.c_str(), -1);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(layout, nullptr, &logical);
+        for (VXColor colour : {VXColor(0, 0, 255), VXColor(200, 30, 30)}) {
+            cairo_save(want.cr);
+            cairo_rectangle(want.cr, k.rect.left, k.rect.top, rectWidth(k.rect), rectHeight(k.rect));
+            cairo_clip(want.cr);
+            cairo_set_source_rgba(want.cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, 1);
+            cairo_move_to(want.cr, at.left - logical.x, at.top - logical.y);
+            pango_cairo_show_layout(want.cr, layout);
+            cairo_restore(want.cr);
+        }
+        g_object_unref(layout);
+        EXPECT_TRUE(drawn.samePixels(want)) << utf8 << " at " << k.dpi;
+    }
+}
+
 TEST_F(RenderTest, LineCacheIsBoundedAndMeasuresAsAFreshLayout) {
     VXTextLineCache cache;
     PangoFontMap* map = pango_cairo_font_map_get_default();

@@ -94,10 +94,9 @@ ORDER_TAB="437 361"
 ORDER_SPREAD="660 390"; ORDER_SPREAD_ROW="640 418"; ORDER_PRICE="600 455"; ORDER_BUY="560 553"
 BUY_PRICE="590 540 130 26"; ORDER_LEG_A="530 625 200 34"
 # The spread order report's tab, the last, two right of the form's; its
-# orange title on the tab and over its grid while in front (the grid's titles
-# take the colour of the tab drawn last, its own), and its grid's rows below
-# the title.
-ARB_ORDERS_TAB="637 361"; ARB_ORDERS_TITLES=("610 352 60 18" "290 378 60 18"); ARB_ORDERS="290 404 1300 530"
+# orange title on the tab while in front, its grid's column titles (in the
+# header's own colour) and its grid's rows below them.
+ARB_ORDERS_TAB="637 361"; ARB_ORDERS_TITLE="610 352 60 18"; ARB_ORDERS_HEAD="290 378 60 18"; ARB_ORDERS="290 404 1300 530"
 TITLE_INK=ee6843
 # The spread position panel's tab between them: its orange title on the tab
 # while in front, its radio buttons "持仓汇总" and "持仓明细" below its grid's rows.
@@ -333,7 +332,7 @@ in_front() {  # NAME "X Y W H"...
     [ -n "$(python3 "$ROOT/scripts/screen-picture.py" ink "$OUT/$name.xwd" $box $TITLE_INK)" ] || return 1
   done
 }
-arb_orders_front() { in_front "$1" "${ARB_ORDERS_TITLES[@]}"; }
+arb_orders_front() { in_front "$1" "$ARB_ORDERS_TITLE" && drawn "$1" "$ARB_ORDERS_HEAD"; }
 arb_pos_front() { in_front "$1" "$ARB_POS_TITLE" && drawn "$1" "$ARB_POS_RADIOS"; }
 # One row of the region that picture B has and A lacks, its red ink (a buy,
 # a long) within it: "FIRST-LAST", else what was found instead.

@@ -4,8 +4,13 @@
 // exported. The layout's code is compiled once and linked into each of them;
 // SimTraderBuild.cpp is compiled per build.
 
+// Declared with the exported visibility: GCC fixes a class's visibility at its
+// first declaration, and a hidden one here would hide the entry points the
+// library's header later declares.
+#pragma GCC visibility push(default)
 class CThostFtdcTraderApi;
 class CThostFtdcTraderApiEx;
+#pragma GCC visibility pop
 
 namespace simctp {
 

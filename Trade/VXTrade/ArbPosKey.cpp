@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Include/HashCombine.h"
 #include "Include/VXLog.h"
 
 namespace {
@@ -58,9 +59,8 @@ const char* ArbPosKey::getTradeCode() const {
 
 size_t ArbPosKey::Hash::operator()(const ArbPosKey& k) const {
     size_t seed = std::hash<std::string_view>()(k.getTradeCode());
-    auto mix = [&seed](size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-    mix(static_cast<uint8_t>(k.direction));
-    for (HedgeType h : k.hedges) mix(static_cast<uint8_t>(h));
-    for (const AccKeyPtr& a : k.accounts) mix(std::hash<int32_t>()(a ? a->getAccountID() : 0));
+    hashCombine(seed, static_cast<uint8_t>(k.direction));
+    for (HedgeType h : k.hedges) hashCombine(seed, static_cast<uint8_t>(h));
+    for (const AccKeyPtr& a : k.accounts) hashCombine(seed, std::hash<int32_t>()(a ? a->getAccountID() : 0));
     return seed;
 }

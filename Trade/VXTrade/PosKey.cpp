@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Include/HashCombine.h"
 #include "Include/VXLog.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXUtility/Json/Json.h"
@@ -13,8 +14,6 @@ template <class T>
 int cmp3(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
-
-void hashCombine(size_t& seed, size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
 }  // namespace
 

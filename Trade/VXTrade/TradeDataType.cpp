@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "Include/HashCombine.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "VXQuotation/CodeInfo.h"
@@ -16,8 +17,6 @@ void copyField(char (&dst)[N], const char* src) {
     std::memcpy(dst, src, n);
     dst[n] = 0;
 }
-
-void hashCombine(size_t& seed, size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Include/HashCombine.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Position/RecordFields.h"
@@ -22,8 +23,8 @@ bool LessDPosIndex::operator()(const PosKey& a, const LocalDPosInfo* b) const {
 
 size_t LocalDPosInfos::HashIndexKey::operator()(const IndexKey& k) const {
     size_t h = std::hash<std::string>()(std::get<2>(k));
-    h ^= std::hash<const void*>()(std::get<0>(k)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    h ^= std::hash<uint32_t>()(std::get<1>(k)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    hashCombine(h, std::hash<const void*>()(std::get<0>(k)));
+    hashCombine(h, std::hash<uint32_t>()(std::get<1>(k)));
     return h;
 }
 

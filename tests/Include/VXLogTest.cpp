@@ -3,12 +3,12 @@
 #include <ctime>
 #include <filesystem>
 #include <cctype>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
@@ -108,10 +108,12 @@ TEST(DiagLog, MainLoggerWritesDailyFileWithLocationPattern) {
 
     std::string text = vxtest::readFile(dir / todayFileName("Halvane"));
     // Level letter, month-day, time with milliseconds, pid-tid, file:line:message.
-    std::regex line(R"(I \d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d+-\d+ VXLogTest\.cpp:\d+:===== Start App \.\.\.)");
-    EXPECT_TRUE(std::regex_search(text, line)) << text;
-    std::regex assertLine(R"(W \d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \d+-\d+ VXLogTest\.cpp:\d+:assert)");
-    EXPECT_TRUE(std::regex_search(text, assertLine)) << text;
+    // gmock's regular expressions (POSIX extended): std::regex cost this file
+    // most of its compile time.
+    EXPECT_THAT(text, testing::ContainsRegex("I [0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} [0-9]+-[0-9]+ "
+                                             "VXLogTest\\.cpp:[0-9]+:===== Start App \\.\\.\\."));
+    EXPECT_THAT(text, testing::ContainsRegex("W [0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} [0-9]+-[0-9]+ "
+                                             "VXLogTest\\.cpp:[0-9]+:assert"));
 }
 
 TEST(DiagLog, SecondLoggerOfSameNameFails) {
@@ -343,6 +345,11 @@ TEST(DiagLog, CallersNeverWaitWhileTheFolderCannotBeMade) {
     // Every call returns while the folder is still missing; a caller waiting
     // for the disk would only go on once it is back.
     EXPECT_TRUE(finished.waitFor(kThreads, std::chrono::seconds(120)));
+    // The tail goes in once the writer has taken the burst: a loaded machine
+    // could leave the queue still full, and a full queue refuses the newest
+    // records (callers never wait). What is checked below is the writer's
+    // own bound, which drops the oldest.
+    vx::log::waitForLogWriter();
     for (int i = 0; i < 100; ++i) VXLOG_INFO("rec tail i{} {}", i, pad);
     vx::log::waitForLogWriter();
     lost.unblock();

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -133,9 +133,7 @@ TEST(CrashDump, FatalSignalLeavesTextDumpAndEndsTheProcess) {
 
         const auto files = dumpFiles(root / "Dump");
         ASSERT_EQ(files.size(), 1u) << out;
-        EXPECT_TRUE(std::regex_match(files[0].filename().string(),
-                                     std::regex(program + R"(_\d{14}\.dmp)")))
-            << files[0];
+        EXPECT_THAT(files[0].filename().string(), testing::MatchesRegex(program + "_[0-9]{14}\\.dmp"));
         const std::string dump = vxtest::readFile(files[0]);
         EXPECT_NE(dump.find(std::string("signal ") + std::to_string(c.signo) + " " + c.name),
                   std::string::npos)

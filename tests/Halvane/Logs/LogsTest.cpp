@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +15,30 @@
 using logstest::TestAccount;
 
 namespace {
+
+// A record line: "M" or "E", "|", "MM-DD hh:mm:ss.mmm", "|", source, "|",
+// type, "|", text (which may itself hold "|").
+struct RecordLine {
+    std::wstring source, type, text;
+};
+
+std::optional<RecordLine> splitRecordLine(const std::wstring& line) {
+    static const std::wstring stamp = L"00-00 00:00:00.000";
+    if (line.size() < 3 + stamp.size() || (line[0] != L'M' && line[0] != L'E') || line[1] != L'|')
+        return std::nullopt;
+    for (size_t k = 0; k < stamp.size(); ++k) {
+        const wchar_t c = line[2 + k];
+        if (stamp[k] == L'0' ? !(c >= L'0' && c <= L'9') : c != stamp[k]) return std::nullopt;
+    }
+    size_t at = 2 + stamp.size();
+    if (line[at] != L'|') return std::nullopt;
+    const size_t second = line.find(L'|', at + 1);
+    if (second == std::wstring::npos) return std::nullopt;
+    const size_t third = line.find(L'|', second + 1);
+    if (third == std::wstring::npos) return std::nullopt;
+    return RecordLine{line.substr(at + 1, second - at - 1), line.substr(second + 1, third - second - 1),
+                      line.substr(third + 1)};
+}
 
 std::vector<uint32_t> takeIds() {
     std::vector<uint32_t> out;
@@ -58,17 +82,17 @@ TEST(LogsFile, LoginWritesHeldRecordsOldestFirstInTheLinePattern) {
     EXPECT_TRUE(bom);
     ASSERT_EQ(all.size(), earlier + 4);
     const std::vector<std::wstring> lines(all.end() - 4, all.end());
-    const std::wregex pattern(LR"(^[ME]\|\d\d-\d\d \d\d:\d\d:\d\d\.\d\d\d\|([^|]*)\|([^|]*)\|(.*)$)");
     const wchar_t* expected[4][3] = {{L"", L"启动程序", L"first"},
                                      {L"12345678", L"错误", L"a|b"},
                                      {L"src", L"", L"unknown type"},
                                      {L"12345678(甲)", L"交易账号", L"登录成功"}};
     for (size_t i = 0; i < 4; ++i) {
-        std::wsmatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, pattern)) << to_utf8String(lines[i]);
-        EXPECT_EQ(m[1].str(), expected[i][0]);
-        EXPECT_EQ(m[2].str(), expected[i][1]);
-        EXPECT_EQ(m[3].str(), expected[i][2]);
+        SCOPED_TRACE(to_utf8String(lines[i]));
+        const std::optional<RecordLine> r = splitRecordLine(lines[i]);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->source, expected[i][0]);
+        EXPECT_EQ(r->type, expected[i][1]);
+        EXPECT_EQ(r->text, expected[i][2]);
     }
     EXPECT_EQ(lines[1][0], L'E');
     EXPECT_EQ(lines[0][0], L'M');

@@ -3,7 +3,6 @@
 // folders set, a fixed trading day.
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 

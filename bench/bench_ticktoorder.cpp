@@ -410,6 +410,27 @@
 // close fitting (50 µs) met in two of three
 // runs; the armed rules (100 ns) not met (the walk has no store in it; 51-86
 // ns at 1,000 on the quiet machine above).
+// Then the records went into the file's shared mapping instead of by
+// pwrite. perf (dwarf call graphs) of the spread benchmark alone, Release
+// (gcc 12 -O3), 17 Dec 2026, load average about 30: WriteAheadJournal::append
+// held 125 of the 288 samples under the quote's delivery, 77 of them page
+// faults: a clean page of a shared file mapping is mapped read-only and the
+// first store into it faults into ext4's page_mkwrite, and each fold maps a
+// fresh file, so nearly every record faulted (a standalone probe: 16-31 µs
+// a 2 KB record copied into a freshly mapped ext4 file, 0.1-0.24 µs with
+// its pages written first, pwrite 3.6-7.9 µs). The journal now writes the
+// pages ahead of the next record off the sending path (at each mapping and
+// on every round of its sync thread): append then held 3 of 392 samples,
+// none in faults. The medians at that load did not show it: the order paths
+// run alternately, the spread's first leg 20.3 / 460 before, 29.8 / 371 and
+// 17.7 / 434 after (last leg 158 -> 288 and 177); doOrder_rw 6.9 / 392 ->
+// 6.6 / 55 and 6.3 / 51; a close fitted among 24 pending closes 43.9 / 95
+// -> 47.9 / 120 and 55.5 / 133; armed rules at 1,000 21.0 -> 26.9 and 24.4
+// ns a rule. What now leads the first leg's samples before its stamp is the
+// tree's JSON, made for every send (ArbSmartOrder::save_rr into a DOM, then
+// written out), about half of them; then the trigger and the legs' building
+// and the account's send up to the library. The 5 µs aim is not met at this
+// load (the spread alone, under perf: 15.7 before, 21.4 after).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

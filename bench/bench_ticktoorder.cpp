@@ -421,12 +421,14 @@
 // its pages written first, pwrite 3.6-7.9 µs). The journal now writes the
 // pages ahead of the next record off the sending path (at each mapping and
 // on every round of its sync thread): append then held 3 of 392 samples,
-// none in faults. The medians at that load did not show it: the order paths
-// run alternately, the spread's first leg 20.3 / 460 before, 29.8 / 371 and
-// 17.7 / 434 after (last leg 158 -> 288 and 177); doOrder_rw 6.9 / 392 ->
-// 6.6 / 55 and 6.3 / 51; a close fitted among 24 pending closes 43.9 / 95
-// -> 47.9 / 120 and 55.5 / 133; armed rules at 1,000 21.0 -> 26.9 and 24.4
-// ns a rule. What now leads the first leg's samples before its stamp is the
+// none in faults. The order paths run alternately, three runs of each
+// build, load average 23 to 33, median / p99 µs: the spread's first leg
+// 20.3 / 460, 24.4 / 660, 17.7 / 673 before; 29.8 / 371, 17.7 / 434,
+// 11.5 / 303 after (last leg 158-301 -> 57-288); doOrder_rw 6.9 / 392,
+// 4.7 / 386, 5.6 / 468 -> 6.6 / 55, 6.3 / 51, 4.2 / 29 (its p99 is where
+// the faults showed); a close fitted among 24 pending closes 43.9, 10.0,
+// 10.2 -> 47.9, 55.5, 9.8; armed rules at 1,000 11.9-21.0 -> 21.1-26.9 ns
+// a rule (the walk has no journal in it: the load's noise). What now leads the first leg's samples before its stamp is the
 // tree's JSON, made for every send (ArbSmartOrder::save_rr into a DOM, then
 // written out), about half of them; then the trigger and the legs' building
 // and the account's send up to the library. The 5 µs aim is not met at this

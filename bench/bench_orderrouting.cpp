@@ -114,6 +114,22 @@
 // the searches of the position books' sorted lists (PosKey::compare 0.7 /
 // 3.5 / 3.2 µs), under a machine load whose spread between runs (16.5 to
 // 20.5 s before, 13.8 to 14.5 s after) is as large as the miss.
+// Rerun, 17 Dec 2026, Release (gcc 12 -O3), load average 33 to 39 (other
+// helpers' builds), one size a process, three runs, the main thread's CPU:
+//   500: 42.3, 48.8, 42.0 ms; 5,000: 455, 289, 335 ms; 50,000: 4.70, 3.61,
+//   3.17 s; 200,000: 23.5, 17.3, 18.0 s.
+// Per 10× from 5,000: 10.3×, 12.5× and 9.5× (the aim of 11× missed in one
+// run of three); from 50,000 to 200,000 (4×) 5.0×, 4.8× and 5.7×. A perf
+// profile of the main thread at 50,000 (dwarf call graphs, 1,886 samples
+// of the process's run, the untimed set-up included): glibc's _int_malloc
+// 26 % (the detail made by each opening fill, the fill's record, the user
+// log's records and the order log's buffers, the set-up's roots), the
+// kernel's system-call paths 19 % and futex waits 8 % (the positions' lock
+// released after each fill, 175 samples in its unlock, and the order
+// lists' lock: the reader thread holds both shared between the reports),
+// PosKey::compare 3.6 % (the detail lists' searches). None of these walks
+// the day; what grows with the day is the allocator's and the searches'
+// cache misses, under a load whose run-to-run spread is larger than the miss.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -125,6 +125,19 @@
 // charts 5.3-5.8 / 4.2-4.4 and 7.4-8.8 / 6.3-6.8, charts drawn anew 9.8-10.3
 // / 8.1-8.7 and 14.5-15.4 / 12.9, as text 5.0-5.2 / 3.0-3.6 and 6.9-7.5 /
 // 4.8-5.9.
+//
+// BM_WholeBufferFillAlone is the floor under the whole-grid cases: the
+// grid's background fill of the same buffer alone (52 MB at 96 dpi, 117 MB
+// at 144). 17 Dec 2026, Release (gcc 12 -O3), load average 28 to 31, six
+// runs, CPU ms: the fill 1.75-2.82 at 96 dpi and 4.63-6.55 at 144; the
+// whole grid 12.7-23.7 (charts; 15.7 but once) and 12.7-14.9 (text) at 96
+// dpi, 22.5-25.9 and 20.0-23.7 at 144. A plain memset of 117 MB on this machine took
+// 14.6-15.3 ms of wall time at load 20 (a probe, not kept). So at 144 dpi
+// writing every pixel once costs most of the 8 ms aim before any text is
+// drawn, and a single paint of the whole buffer cannot meet it on this
+// machine; at 96 dpi the text, not the fill, is what exceeds the aim (about
+// 11-13 ms of it). These runs also no longer write an assertion record per
+// futures row's Greek cell (1,000 calls a repaint before).
 
 #include <benchmark/benchmark.h>
 
@@ -317,6 +330,26 @@ BENCHMARK(BM_Repaint200x30WithTrends)->Arg(96)->Arg(144)->Unit(benchmark::kMilli
 // The comparison: the same grid with text in place of the two charts.
 void BM_Repaint200x30TextOnly(benchmark::State& state) { repaint(state, kColumnsNoTrend); }
 BENCHMARK(BM_Repaint200x30TextOnly)->Arg(96)->Arg(144)->Unit(benchmark::kMillisecond);
+
+// The floor under the whole-grid figures: the grid's background fill of the
+// same buffer alone, as its paint starts (one cairo_fill of the list style's
+// colour over the grid's rect). A paint that writes every pixel of the
+// buffer cannot take less than this.
+void BM_WholeBufferFillAlone(benchmark::State& state) {
+    Rig& r = rig();
+    const bool at144 = state.range(0) == 144;
+    DlgReportPositionSummaryGrid& grid = at144 ? *r.whole144->grid : *r.grid;
+    VXDC& dc = at144 ? *r.whole144->dc : *r.paint.dc;
+    const RECT area = at144 ? Whole144::kArea : Rig::kArea;
+    const ListViewStyle* style = grid.listStyle();
+    if (!style || style->background.isNone()) {
+        state.SkipWithError("the grid's style has no background");
+        return;
+    }
+    for (auto _ : state) dc.fillRectA(grid.getRect(), style->background);
+    state.counters["MB"] = 4.0 * rectWidth(area) * rectHeight(area) / 1e6;
+}
+BENCHMARK(BM_WholeBufferFillAlone)->Arg(96)->Arg(144)->Unit(benchmark::kMillisecond);
 
 // What the program does: the panel's grid hears a 4104 and its window paints,
 // drawing only the rows and columns that show. Args: DPI; 0 the charts'

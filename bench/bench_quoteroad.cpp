@@ -27,6 +27,11 @@
 // rates are of wall time, so on a machine this loaded the ratio moves with
 // the load more than with the code: the 1/3 aim is neither shown met nor
 // shown missed here; a quiet machine is needed for the figure.
+// Rerun, 17 Dec 2026, Release (gcc 12 -O3), load average 38 to 39 (other
+// helpers' builds), three runs: road_vs_inflate 0.363, 0.343 and 0.311
+// (inflate 118, 197 and 142 MB/s, the road 43, 68 and 44 MB/s; BM_RoadWhole
+// 1.38, 2.40 and 1.70 µs of CPU a quote): the aim met in two runs of three,
+// missed by a tenth in the third, as noisy as the runs above.
 
 #include <benchmark/benchmark.h>
 

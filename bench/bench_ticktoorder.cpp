@@ -410,6 +410,29 @@
 // close fitting (50 µs) met in two of three
 // runs; the armed rules (100 ns) not met (the walk has no store in it; 51-86
 // ns at 1,000 on the quiet machine above).
+// Then the records went into the file's shared mapping instead of by
+// pwrite. perf (dwarf call graphs) of the spread benchmark alone, Release
+// (gcc 12 -O3), 17 Dec 2026, load average about 30: WriteAheadJournal::append
+// held 125 of the 288 samples under the quote's delivery, 77 of them page
+// faults: a clean page of a shared file mapping is mapped read-only and the
+// first store into it faults into ext4's page_mkwrite, and each fold maps a
+// fresh file, so nearly every record faulted (a standalone probe: 16-31 µs
+// a 2 KB record copied into a freshly mapped ext4 file, 0.1-0.24 µs with
+// its pages written first, pwrite 3.6-7.9 µs). The journal now writes the
+// pages ahead of the next record off the sending path (at each mapping and
+// on every round of its sync thread): append then held 3 of 392 samples,
+// none in faults. The order paths run alternately, three runs of each
+// build, load average 23 to 33, median / p99 µs: the spread's first leg
+// 20.3 / 460, 24.4 / 660, 17.7 / 673 before; 29.8 / 371, 17.7 / 434,
+// 11.5 / 303 after (last leg 158-301 -> 57-288); doOrder_rw 6.9 / 392,
+// 4.7 / 386, 5.6 / 468 -> 6.6 / 55, 6.3 / 51, 4.2 / 29 (its p99 is where
+// the faults showed); a close fitted among 24 pending closes 43.9, 10.0,
+// 10.2 -> 47.9, 55.5, 9.8; armed rules at 1,000 11.9-21.0 -> 21.1-26.9 ns
+// a rule (the walk has no journal in it: the load's noise). What now leads the first leg's samples before its stamp is the
+// tree's JSON, made for every send (ArbSmartOrder::save_rr into a DOM, then
+// written out), about half of them; then the trigger and the legs' building
+// and the account's send up to the library. The 5 µs aim is not met at this
+// load (the spread alone, under perf: 15.7 before, 21.4 after).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>

@@ -106,6 +106,9 @@ double positionGreek(const PosKey& pos, int64_t volume, double (CodeInfo::*of)()
         VX_ASSERT_FAIL();
         return INVALID_VALUE;
     }
+    // Greeks are an option's: a futures row leaves the cell empty. The
+    // record's own Greek would assert for it, once per cell per repaint.
+    if (!(info->commodityType & CT_OPTION)) return INVALID_VALUE;
     const double g = ((*info).*of)();
     if (!isValidNumber(g)) return g;
     const double v = g * double(volume);

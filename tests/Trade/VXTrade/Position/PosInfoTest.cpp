@@ -118,6 +118,18 @@ TEST_F(PosInfoTest, FieldsOfTheWrongInstrumentKindAreInvalid) {
     EXPECT_DOUBLE_EQ(optShort.getMarketValue(), -50 * 2 * 10);
 }
 
+// A futures row of a grid showing the Greek columns asks each of them every
+// repaint: no Greek, and no assertion record either.
+TEST_F(PosInfoTest, AFuturesPositionHasNoGreeksAndAssertsNothing) {
+    AccPosInfo fut(*account, posRecord("m2409", "DCE", '2', '1', 1, 1));
+    setQuote(m09, 3000);
+    for (const int field : {8130, 8131, 8132, 8133, 8134}) {
+        vxtest::AssertCounter asserts;
+        EXPECT_EQ(fut.getValue(field).getDouble(), INVALID_VALUE) << field;
+        EXPECT_EQ(asserts.delta(), 0u) << field;
+    }
+}
+
 // Greeks from the option's quotes: a strike chosen so the call's delta is 0.4
 // at one year to expiry, 20 % volatility and no interest.
 TEST_F(PosInfoTest, ShortOfTwoOptionLotsAtDeltaPointFourIsMinusPointEight) {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"

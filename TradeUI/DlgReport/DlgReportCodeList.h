@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/MsgCenter/VXWndMsgGroupHandler.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
 #include "VXCtrl/List/VXGridViewTextT.h"

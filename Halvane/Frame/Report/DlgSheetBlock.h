@@ -20,7 +20,7 @@
 
 #include "Halvane/Blocks/BlockBase.h"
 #include "Halvane/Blocks/BlockCustom.h"
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"

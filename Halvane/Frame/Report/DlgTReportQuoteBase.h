@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
 #include "Halvane/Frame/Report/TQuoteSort.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"

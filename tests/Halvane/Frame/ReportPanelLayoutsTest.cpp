@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/DlgLogs.h"
-#include "Halvane/Frame/HeaderData.h"
 #include "Halvane/UIBaseFactory.h"
 #include "PanelFixture.h"
 #include "TradeUI/DlgReport/DlgReportCodeList.h"

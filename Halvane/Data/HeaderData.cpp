@@ -1,4 +1,4 @@
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 
 #include <algorithm>
 #include <cmath>

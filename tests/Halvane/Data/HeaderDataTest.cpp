@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Halvane/Configure/Configs.h"
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "VXCtrl/IMainWndNotify.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
 #include "VXCtrl/List/VXHeaderCtrlDataT.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "Halvane/Frame/Report/DlgSheetBlock.h"
+#include "QuoteUI/DlgSheetBlock.h"
 #include "VXCtrl/Menu/VXMenuView.h"
 
 class DlgSheetBlock::Menu : public VXMenuView {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "Halvane/Controls/ComboVariety.h"
-#include "Halvane/Frame/Report/DlgTReportQuoteBase.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
+#include "QuoteUI/DlgTReportQuoteBase.h"
 #include "VXCtrl/Controls/VXButtonRadioView.h"
 #include "VXCtrl/Controls/VXLabelView.h"
 #include "VXCtrl/Controls/VXRadioGroup.h"

@@ -15,7 +15,7 @@
 
 #include "Include/VXTiming.h"
 #include "VXQuotation/Vexo/QuoteProtocol.h"
-#include "tests/Halvane/Frame/Report/QuoteSheetFixture.h"
+#include "tests/QuoteUI/QuoteSheetFixture.h"
 #include "tests/VXQuotation/Vexo/Net/SimQuoteLink.h"
 
 namespace {

@@ -24,8 +24,8 @@
 
 #include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
-#include "Halvane/Frame/Report/TQuoteSort.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
+#include "QuoteUI/TQuoteSort.h"
 #include "VXCtrl/List/VXHeaderCtrlBase.h"
 #include "VXCtrl/List/VXHeaderCtrlDatasBase.h"
 #include "VXCtrl/Menu/VXMenuConstT.h"

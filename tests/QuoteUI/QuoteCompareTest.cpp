@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "Halvane/Frame/Report/DlgSheetBlock.h"
+#include "QuoteUI/DlgSheetBlock.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Halvane/Frame/Report/DlgReportQuoteBase.h"
+#include "QuoteUI/DlgReportQuoteBase.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"
 #include "VXCtrl/Tab/VXTabCtrlView.h"
 #include "VXCtrl/Tab/VXTabCtrlViewMore.h"

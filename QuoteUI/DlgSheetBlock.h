@@ -7,11 +7,6 @@
 // The clicked instrument goes to the window group, and the group's choice
 // comes back as the selected row. The sheet is owned by a quote panel, which
 // tells it the block to show. UI thread only.
-//
-// Crossings: the column layout (HeaderData) is the main frame's, which the
-// application library builds, and the trend painter (QuoteUI) sits on the
-// panel floor; the sheet is the one piece of this library that uses them,
-// as the specified home of the quote views' shared sheet.
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "Halvane/Frame/Report/DlgReportQuote.h"
-#include "Halvane/Frame/Report/DlgTReport.h"
+#include "QuoteUI/DlgReportQuote.h"
+#include "QuoteUI/DlgTReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/Report/DlgReportQuoteArbitrage.h"
 #include "Halvane/UIBaseFactory.h"
 #include "Include/VXLog.h"
+#include "QuoteUI/DlgReportQuoteArbitrage.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/VXWnd.h"
 

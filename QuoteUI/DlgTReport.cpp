@@ -1,4 +1,4 @@
-#include "Halvane/Frame/Report/DlgTReport.h"
+#include "QuoteUI/DlgTReport.h"
 
 #include <cmath>
 

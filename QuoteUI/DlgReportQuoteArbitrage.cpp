@@ -1,4 +1,4 @@
-#include "Halvane/Frame/Report/DlgReportQuoteArbitrage.h"
+#include "QuoteUI/DlgReportQuoteArbitrage.h"
 
 #include <cmath>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "Halvane/Frame/Report/DlgReportQuoteBase.h"
+#include "QuoteUI/DlgReportQuoteBase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Halvane/Frame/Report/DlgSheetBlock.h"
+#include "QuoteUI/DlgSheetBlock.h"
 
 #include <algorithm>
 #include <array>
@@ -8,16 +8,14 @@
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/PainterEx.h"
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/Report/DlgReportQuoteBase.h"
-#include "Halvane/Frame/Report/DlgSheetBlockMenu.h"
 #include "Halvane/Frame/Report/QuoteCompare.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "QuoteUI/DlgReportQuoteBase.h"
+#include "QuoteUI/DlgSheetBlockMenu.h"
 #include "VXCtrl/IMainWndNotify.h"
-// Climbs a floor: the sheet's trend columns are drawn by the quote views' trend
-// painter, which stands with the panels; the library links it back.
-#include "QuoteUI/QuoteUI.h"
 #include "Platform/UI/UIPlatform.h"
+#include "QuoteUI/QuoteUI.h"
 #include "Trade/VXTrade/QuoteColumns.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/VXWnd.h"

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Halvane/Frame/DlgBlockArbCustom.h"
-#include "Halvane/Frame/Report/DlgReportQuoteArbitrage.h"
-#include "Halvane/Frame/Report/DlgSheetBlockMenu.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "QuoteSheetFixture.h"
+#include "QuoteUI/DlgReportQuoteArbitrage.h"
+#include "QuoteUI/DlgSheetBlockMenu.h"
 #include "VXCtrl/WndMsg.h"
 #include "tests/VXCtrl/BoxDriver.h"
 

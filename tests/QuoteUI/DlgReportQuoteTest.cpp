@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Halvane/Frame/DlgBlockCustom.h"
-#include "Halvane/Frame/Report/DlgReportQuote.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "QuoteSheetFixture.h"
+#include "QuoteUI/DlgReportQuote.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXUtility/Json/Json.h"
 #include "tests/VXCtrl/BoxDriver.h"

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/Report/DlgTReport.h"
+#include "QuoteUI/DlgTReport.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/Controls/VXButtonView.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"

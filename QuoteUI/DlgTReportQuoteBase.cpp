@@ -1,13 +1,13 @@
-#include "Halvane/Frame/Report/DlgTReportQuoteBase.h"
+#include "QuoteUI/DlgTReportQuoteBase.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/Report/DlgTReport.h"
 #include "Halvane/Frame/Report/PriceText.h"
 #include "Include/VXLog.h"
+#include "QuoteUI/DlgTReport.h"
 #include "Trade/VXTrade/QuoteColumns.h"
 #include "Trade/VXTrade/TradeDataType.h"
 #include "VXCtrl/Render/VXDC.h"

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/Report/DlgTReport.h"
 #include "Halvane/Logs/Logs.h"
 #include "Platform/UI/HeadlessPlatform.h"
+#include "QuoteUI/DlgTReport.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "VXCtrl/VXApp.h"
 #include "tests/Halvane/MsgCenter/UiOrdersSimFixture.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/Report/DlgTReport.h"
 #include "Platform/UI/HeadlessPlatform.h"
+#include "QuoteUI/DlgTReport.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXQuotation/QuoteDataMgr.h"

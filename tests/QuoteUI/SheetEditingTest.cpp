@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "Halvane/Frame/Report/DlgSheetBlockMenu.h"
 #include "Halvane/Frame/Report/ReportExport.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "QuoteSheetFixture.h"
+#include "QuoteUI/DlgSheetBlockMenu.h"
 #include "VXCtrl/WndMsg.h"
 #include "tests/VXCtrl/BoxDriver.h"
 

@@ -1,4 +1,4 @@
-#include "Halvane/Frame/Report/DlgSheetBlockMenu.h"
+#include "QuoteUI/DlgSheetBlockMenu.h"
 
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/PainterEx.h"

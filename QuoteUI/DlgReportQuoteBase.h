@@ -8,8 +8,8 @@
 #include <string>
 
 #include "Halvane/Blocks/BlockBase.h"
-#include "Halvane/Frame/Report/DlgSheetBlock.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
+#include "QuoteUI/DlgSheetBlock.h"
 #include "VXCtrl/Tab/VXTabCtrlView.h"
 
 class DlgReportQuoteBase : public VXUIBaseWndMsg<VXUIBase, 4097, 4099, 4100, 4103>, public VXTabCtrlView::INotify {

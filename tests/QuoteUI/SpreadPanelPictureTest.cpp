@@ -2,16 +2,16 @@
 // default list with its centred add button, a list of three spreads whose
 // legs have no prices (codes and names only), and three spreads priced from
 // leg quotes that arrive while the panel is shown, against reference pictures
-// (tests/Halvane/Frame/Report/golden; VX_UPDATE_GOLDEN=1 rewrites them).
+// (tests/QuoteUI/golden; VX_UPDATE_GOLDEN=1 rewrites them).
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "Halvane/Frame/Report/DlgReportQuoteArbitrage.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "QuoteSheetFixture.h"
+#include "QuoteUI/DlgReportQuoteArbitrage.h"
 #include "VXCtrl/VXWnd.h"
 #include "tests/Trade/VXTrade/Position/ArbTestSpreads.h"
 #include "tests/VXCtrl/GoldenImage.h"

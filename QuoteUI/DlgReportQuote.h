@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Halvane/Blocks/BlockMenu.h"
-#include "Halvane/Frame/Report/DlgReportQuoteBase.h"
+#include "QuoteUI/DlgReportQuoteBase.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"
 #include "VXCtrl/Menu/VXGridMenuView.h"
 #include "VXCtrl/Tab/VXTabCtrlView.h"

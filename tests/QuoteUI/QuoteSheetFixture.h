@@ -14,8 +14,8 @@
 
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/Report/DlgSheetBlock.h"
 #include "Platform/UI/HeadlessPlatform.h"
+#include "QuoteUI/DlgSheetBlock.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXQuotation/ArbCodeInfo.h"
@@ -23,8 +23,8 @@
 #include "VXQuotation/QuoteDataMgr.h"
 #include "VXQuotation/VXQuotation.h"
 #include "support/TestSupport.h"
-#include "tests/Halvane/Frame/Report/QuoteRecords.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
+#include "tests/QuoteUI/QuoteRecords.h"
 
 namespace quotesheet {
 

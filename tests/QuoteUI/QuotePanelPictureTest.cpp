@@ -2,16 +2,16 @@
 // market: rising, falling and unchanged prices, a main and a second main
 // contract with their marks, a code the catalogue does not know, and both
 // trend columns of instruments whose day series arrived, against reference
-// pictures (tests/Halvane/Frame/Report/golden; VX_UPDATE_GOLDEN=1 rewrites them).
+// pictures (tests/QuoteUI/golden; VX_UPDATE_GOLDEN=1 rewrites them).
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "Halvane/Frame/Report/DlgReportQuote.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "QuoteSheetFixture.h"
+#include "QuoteUI/DlgReportQuote.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXCtrl/VXWnd.h"
 #include "VXQuotation/Trend/TrendDatas.h"

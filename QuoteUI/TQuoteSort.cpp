@@ -1,4 +1,4 @@
-#include "Halvane/Frame/Report/TQuoteSort.h"
+#include "QuoteUI/TQuoteSort.h"
 
 #include <algorithm>
 #include <memory>

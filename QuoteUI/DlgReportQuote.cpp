@@ -1,5 +1,4 @@
 #include "QuoteUI/DlgReportQuote.h"
-#include "QuoteUI/DlgTReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +7,7 @@
 
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/UIBaseFactory.h"
 #include "Include/VXLog.h"
-#include "QuoteUI/DlgReportQuoteArbitrage.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/VXWnd.h"
 
@@ -241,14 +238,4 @@ void DlgReportQuote::onGridMenuItemClicked(VXGridMenuView*, int32_t item) {
     if (id.empty()) return;
     m_tabCtrl.setTabBlock(m_menuTab, id);
     if (id != sheet().getBlockId()) sheet().setBlockId(id);
-}
-
-void registerQuotePanels() {
-    static const UIBaseCreator kCreators[] = {
-        {DlgReportQuote::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportQuote>(); }},
-        {DlgReportQuoteArbitrage::kTypeID, nullptr,
-         []() -> VXUIBase* { return new __NewLife<DlgReportQuoteArbitrage>(); }},
-    };
-    registerUIBases(kCreators);
-    registerTReportPanel();
 }

@@ -108,9 +108,6 @@ private:
     VXButtonConstT<L"添加自定义板块", ButtonBorderRadiusView> m_add{this, this};
 };
 
-// Adds the quote panels to the program's panel table.
-void registerQuotePanels();
-
 // The watch-list editor ("自定义板块管理") that "添加自定义板块" opens modal
 // over the caller's window. It belongs to the main frame, a floor above this
 // library: the application installs it at start. Without one the button

@@ -4,7 +4,6 @@
 
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/UIBaseFactory.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/QuoteColumns.h"
@@ -251,11 +250,4 @@ void DlgTReport::loadLayout(const JObj& obj) {
 void DlgTReport::saveLayout(JObjMut& obj) {
     obj.addInt("i", kTypeID);
     m_grid.saveLayout(obj);
-}
-
-void registerTReportPanel() {
-    static const UIBaseCreator kCreators[] = {
-        {DlgTReport::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgTReport>(); }},
-    };
-    registerUIBases(kCreators);
 }

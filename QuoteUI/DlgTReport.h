@@ -126,6 +126,3 @@ private:
     std::array<std::unique_ptr<SideRadio>, 3> m_sides;
     DlgTReportQuoteBase m_grid{*this};
 };
-
-// Files the panel's creator in the panel factory's table.
-void registerTReportPanel();

@@ -83,6 +83,3 @@ class DlgLogs : public DlgLogBase<LogsOrdinaryList, 2015, Logs::kEventTradeLog, 
 class DlgLogOrders : public DlgLogBase<LogsOrdinaryList, 2008, Logs::kEventTradeLog> {};
 class DlgLogError : public DlgLogBase<LogsOrdinaryList, 2007, Logs::kEventError> {};
 class DlgLogDebug : public DlgLogBase<LogsDebugList, 3001, Logs::kEventDebug> {};
-
-// Adds the four panels to the program's panel table.
-void registerLogPanels();

@@ -48,7 +48,3 @@ private:
     std::shared_ptr<const TradeCodeInfos> m_drawn;  // the snapshot of the cell being drawn
     std::wstring m_text;                           // the text of the cell being drawn
 };
-
-// Adds the report panels to the program's panel table and lets the
-// T-quote panel open the quote-request records.
-void registerReportPanels();

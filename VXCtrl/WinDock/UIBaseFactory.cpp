@@ -1,11 +1,10 @@
-#include "Halvane/UIBaseFactory.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <set>
 
-#include "Halvane/Configure/Configs.h"
-#include "Halvane/Frame/AccountsTestPage.h"
 #include "Include/VXLog.h"
 #include "VXCtrl/WinDock/VXNotePanel.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
@@ -18,7 +17,7 @@ struct PanelKind {
     const wchar_t* title;
 };
 
-// Every panel kind there is; 2002's title depends on the edition.
+// Every panel kind there is; 2002's title depends on the edition (the title hook).
 constexpr PanelKind kPanelKinds[] = {
     {2001, L"行情"},     {2002, L"期货持仓"},   {2003, L"三键下单"}, {2004, L"所有委托"},
     {2005, L"可撤委托"}, {2006, L"成交"},       {2007, L"错误日志"}, {2008, L"交易日志"},
@@ -27,8 +26,6 @@ constexpr PanelKind kPanelKinds[] = {
     {2017, L"已触发条件单"}, {2018, L"期权T报"}, {2019, L"期权持仓"}, {2020, L"行权委托"},
     {2021, L"移仓换月"}, {3001, L"调试日志"},   {3002, L"合约"},
 };
-constexpr int32_t kPositionPanel = 2002;
-constexpr uint8_t kSimulatedEdition = 1;
 
 const PanelKind* findKind(int32_t id) {
     auto it = std::find_if(std::begin(kPanelKinds), std::end(kPanelKinds),
@@ -36,13 +33,29 @@ const PanelKind* findKind(int32_t id) {
     return it == std::end(kPanelKinds) ? nullptr : it;
 }
 
-// The program's own pages that are no panel kind: the stand-in below and the
-// accounts test page.
-bool isOwnPage(int32_t id) { return id == VXNotePanel::kTypeID || id == AccountsTestPage::kTypeID; }
+// The program's own pages that are no panel kind, besides the stand-in below.
+std::set<int32_t>& ownPages() {
+    static std::set<int32_t> ids;
+    return ids;
+}
+
+bool isOwnPage(int32_t id) { return id == VXNotePanel::kTypeID || ownPages().count(id) != 0; }
 
 std::map<int32_t, UIBaseCreator>& table() {
     static std::map<int32_t, UIBaseCreator> creators;
     return creators;
+}
+
+UIBaseTitleHook& titleHook() {
+    static UIBaseTitleHook hook = nullptr;
+    return hook;
+}
+
+void addCreator(const UIBaseCreator& c) {
+    if (!table().emplace(c.id, c).second) {
+        VX_ASSERT_FAIL();
+        VXLOG_WARN("panel type {} registered twice; the first creator stays", c.id);
+    }
 }
 
 // The stand-in for panel kinds that have no class yet: shipped layouts name their
@@ -76,20 +89,37 @@ void registerUIBases(std::span<const UIBaseCreator> creators) {
             VXLOG_WARN("panel type {} is no panel kind; its creator is ignored", c.id);
             continue;
         }
-        if (!table().emplace(c.id, c).second) {
-            VX_ASSERT_FAIL();
-            VXLOG_WARN("panel type {} registered twice; the first creator stays", c.id);
-        }
+        addCreator(c);
     }
 }
 
-void clearUIBases() { table().clear(); }
+void registerOwnPages(std::span<const UIBaseCreator> creators) {
+    for (const UIBaseCreator& c : creators) {
+        if (findKind(c.id)) {
+            VX_ASSERT_FAIL();
+            VXLOG_WARN("panel type {} is a panel kind, no own page; its creator is ignored", c.id);
+            continue;
+        }
+        ownPages().insert(c.id);
+        addCreator(c);
+    }
+}
+
+void clearUIBases() {
+    table().clear();
+    ownPages().clear();
+}
+
+void setUIBaseTitleHook(UIBaseTitleHook hook) { titleHook() = hook; }
 
 std::wstring getUIBaseTitle(int32_t id) {
     const PanelKind* kind = findKind(id);
     if (!kind) return {};
-    // Read at every call: the edition profile is loaded after the table is filled.
-    if (id == kPositionPanel && Configs::getInstance().softType == kSimulatedEdition) return L"模拟持仓";
+    // Asked at every call: the edition profile is loaded after the table is filled.
+    if (titleHook()) {
+        std::wstring own = titleHook()(id);
+        if (!own.empty()) return own;
+    }
     return kind->title;
 }
 

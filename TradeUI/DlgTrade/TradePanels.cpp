@@ -1,12 +1,10 @@
-// The registration crosses up to the application's panel factory, as every
-// panel library's does: the factory's table is filled by the panels' own
-// libraries at start.
-#include "TradeUI/DlgTrade/DlgTradeThree.h"
+#include "TradeUI/DlgTrade/TradePanels.h"
 
-#include "Halvane/UIBaseFactory.h"
 #include "TradeUI/DlgTrade/DlgTradeArbitrage.h"
 #include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
+#include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "TradeUI/DlgTrade/DlgTransMonth.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 
 void registerTradePanels() {
     static const UIBaseCreator kCreators[] = {

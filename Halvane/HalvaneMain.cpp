@@ -10,15 +10,16 @@
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/FailureHandlers.h"
-#include "Halvane/Frame/AccountsTestPage.h"
 #include "Halvane/Frame/DlgBlockArbCustom.h"
 #include "Halvane/Frame/DlgBlockCustom.h"
-#include "Halvane/Frame/DlgLogs.h"
-#include "Halvane/Frame/Report/DlgReportQuote.h"
-#include "Halvane/Frame/Report/DlgReportQuoteArbitrage.h"
-#include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "Halvane/Frame/FramePanels.h"
+#include "QuoteUI/DlgReportQuote.h"
+#include "QuoteUI/DlgReportQuoteArbitrage.h"
+#include "QuoteUI/QuotePanels.h"
+#include "TradeUI/DlgReport/DlgReportForQuote.h"
 #include "TradeUI/DlgReport/DlgReportPositionBase.h"
-#include "TradeUI/DlgTrade/DlgTradeThree.h"
+#include "TradeUI/DlgReport/ReportPanels.h"
+#include "TradeUI/DlgTrade/TradePanels.h"
 #include "Halvane/Frame/DlgUpdate.h"
 #include "Halvane/Frame/LayoutManager.h"
 #include "Halvane/Frame/DlgAgreeWeb.h"
@@ -30,7 +31,6 @@
 #include "Halvane/Login/DlgLogin.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Halvane/QueueEvents.h"
-#include "Halvane/UIBaseFactory.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -49,6 +49,7 @@
 #include "TradeUI/DlgSetting/DlgTradeConfigure.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 #include "VXQuotation/CTP/CTPQuota.h"
 #include "VXQuotation/CTP/CTPQuoteAddrs.h"
 #include "VXQuotation/CodeInfos.h"
@@ -328,7 +329,19 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
     installOrderConfirmHooks();
     installPositionLookup();
     installTradeSettingsOpener();
+    installForQuoteRecordsOpener();
+    setBlockCustomOpener(&showBlockCustom);
+    setBlockArbCustomOpener(&showBlockArbCustom);
     Blocks::getInstance().loadCustomBlocks();
+    // Every panel library lists its panels in the factory's table before a layout
+    // names them.
+    registerAccountsTestPage();
+    registerLogPanels();
+    registerReportPanels();
+    registerTradePanels();
+    registerQuotePanels();
+    installEditionPanelTitles();
+    installUIBaseFactory();
 
     const LayoutInfoPtr layout = LayoutManager::getInstance().load();
     if (!layout) {
@@ -337,14 +350,6 @@ int wWinMain(HINSTANCE instance, HINSTANCE, const wchar_t*, int) {
         return earlyShutdown(app, callbacks, kExitLayout);
     }
     AccountMgr::getInstance().login();
-    registerAccountsTestPage();
-    registerLogPanels();
-    registerReportPanels();
-    registerTradePanels();
-    registerQuotePanels();
-    setBlockCustomOpener(&showBlockCustom);
-    setBlockArbCustomOpener(&showBlockArbCustom);
-    installUIBaseFactory();
     auto mainWnd = std::make_unique<MainWnd>(layout);
     mainWnd->showByLayout();
     VXLOG_INFO("main window shown");

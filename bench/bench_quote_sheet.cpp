@@ -39,10 +39,10 @@
 
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/Report/DlgSheetBlock.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Halvane/MsgCenter/VXWndMsgHandler.h"
 #include "Platform/UI/HeadlessPlatform.h"
+#include "QuoteUI/DlgSheetBlock.h"
 #include "VXConfig/Paths.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/VXApp.h"
@@ -51,7 +51,7 @@
 #include "VXQuotation/VXQuotation.h"
 #include "bench/support/HeadlessPaintRig.h"
 #include "bench/support/ScratchDir.h"
-#include "tests/Halvane/Frame/Report/QuoteRecords.h"
+#include "tests/QuoteUI/QuoteRecords.h"
 #include "tests/VXQuotation/Vexo/Net/SimQuoteLink.h"
 
 namespace {

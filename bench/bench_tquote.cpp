@@ -26,7 +26,7 @@
 
 #include <fmt/format.h>
 
-#include "Halvane/Frame/Report/DlgTReport.h"
+#include "QuoteUI/DlgTReport.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/VXQuotation.h"

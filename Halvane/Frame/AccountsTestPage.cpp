@@ -4,7 +4,6 @@
 #include "Halvane/Frame/DlgBlockCustom.h"
 #include "Halvane/Frame/DlgSetAccGroups.h"
 #include "Halvane/Frame/DlgSetAccounts.h"
-#include "Halvane/UIBaseFactory.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXWnd.h"
@@ -56,12 +55,4 @@ void AccountsTestPage::onButtonClicked(VXButtonView* button) {
     } else if (button == &m_blockArbCustom) {
         showBlockArbCustom(this);
     }
-}
-
-void registerAccountsTestPage() {
-    static const UIBaseCreator kCreators[] = {
-        {AccountsTestPage::kTypeID, [](const JObj&) { return std::wstring(L"账户测试"); },
-         []() -> VXUIBase* { return new __NewLife<AccountsTestPage>(); }},
-    };
-    registerUIBases(kCreators);
 }

@@ -35,6 +35,3 @@ private:
     VXButtonConstT<L"自定义板块", ButtonBorderRadiusView> m_blockCustom{nullptr, this};
     VXButtonConstT<L"自定义套利", ButtonBorderRadiusView> m_blockArbCustom{nullptr, this};
 };
-
-// Adds the page to the program's panel table.
-void registerAccountsTestPage();

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXCtrl/Controls/VXEditNumeric.h"
 #include "VXCtrl/Controls/VXEditPop.h"

@@ -1,6 +1,5 @@
 #include "Halvane/Frame/DlgLogs.h"
 
-#include "Halvane/UIBaseFactory.h"
 #include "VXCtrl/VXWnd.h"
 
 DlgLogGridBase::DlgLogGridBase() : DlgLogGrid(nullptr, nullptr) {}
@@ -36,14 +35,4 @@ void DlgLogGridBase::onVisibleChanged(bool shown) {
 void DlgLogGridBase::onLogMsg(uint32_t id, bool ownId) {
     if (ownId || id == kLogRereadMsgA || id == kLogRereadMsgB) reRead();
     if (id == kLogRepaintMsg && !isHidden() && getWnd()) repaint();
-}
-
-void registerLogPanels() {
-    static const UIBaseCreator kCreators[] = {
-        {DlgLogs::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgLogs>(); }},
-        {DlgLogOrders::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgLogOrders>(); }},
-        {DlgLogError::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgLogError>(); }},
-        {DlgLogDebug::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgLogDebug>(); }},
-    };
-    registerUIBases(kCreators);
 }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
@@ -83,6 +83,3 @@ class DlgLogs : public DlgLogBase<LogsOrdinaryList, 2015, Logs::kEventTradeLog, 
 class DlgLogOrders : public DlgLogBase<LogsOrdinaryList, 2008, Logs::kEventTradeLog> {};
 class DlgLogError : public DlgLogBase<LogsOrdinaryList, 2007, Logs::kEventError> {};
 class DlgLogDebug : public DlgLogBase<LogsDebugList, 3001, Logs::kEventDebug> {};
-
-// Adds the four panels to the program's panel table.
-void registerLogPanels();

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Login/DlgModalBase.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"

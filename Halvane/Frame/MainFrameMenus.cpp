@@ -16,7 +16,7 @@
 #include "TradeUI/WebView/DlgWebCFMMC.h"
 #include "Halvane/Frame/TitleLinkToken.h"
 #include "Halvane/HalvaneApp.h"
-#include "Halvane/UIBaseFactory.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 #include "Include/SecretChars.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"

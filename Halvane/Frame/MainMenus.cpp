@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Halvane/Configure/Configs.h"
-#include "Halvane/UIBaseFactory.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXConfig/Paths.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "Halvane/Blocks/BlockBase.h"
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/ViewBorder.h"
 #include "VXCtrl/List/VXGridViewCheckT.h"
 #include "VXCtrl/List/VXGridViewHeader.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServerInfo.h"
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Login/DlgModalBase.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"
 #include "VXCtrl/List/VXGridViewHeader.h"

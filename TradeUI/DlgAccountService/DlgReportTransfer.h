@@ -8,8 +8,8 @@
 // transfer-detail answer. UI thread only.
 //
 // The columns are a small layout of their own rather than the main frame's
-// HeaderData: that lives in the application library, which this dialog's
-// floor does not link, and the fixed list needs none of its configuration.
+// HeaderData (Halvane/Data), which this dialog's library does not link: the
+// fixed list needs none of its configuration.
 
 #include <cstdint>
 #include <memory>

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"

@@ -1,17 +1,6 @@
 #include "TradeUI/DlgReport/DlgReportCodeList.h"
 
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/UIBaseFactory.h"
-#include "TradeUI/DlgReport/DlgReportCondition.h"
-#include "TradeUI/DlgReport/DlgReportOrder.h"
-#include "TradeUI/DlgReport/DlgReportForQuote.h"
-#include "TradeUI/DlgReport/DlgReportPosition.h"
-#include "TradeUI/DlgReport/DlgReportOrderArbitrage.h"
-#include "TradeUI/DlgReport/DlgReportPositionArbitrage.h"
-#include "TradeUI/DlgReport/DlgReportStrategy.h"
-#include "TradeUI/DlgReport/DlgReportTrade.h"
-#include "TradeUI/DlgReport/DlgReportPositionOption.h"
-#include "TradeUI/DlgReport/DlgReportExecOrder.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXQuotation/CodeInfos.h"
@@ -43,26 +32,4 @@ const wchar_t* DlgReportCodeList::getCellText(int32_t row, int32_t fieldId, VXCe
 void DlgReportCodeList::onVisibleChanged(bool shown) {
     DlgReportCodeListGrid::onVisibleChanged(shown);
     if (!shown) unregAll();
-}
-
-void registerReportPanels() {
-    static const UIBaseCreator kCreators[] = {
-        {DlgReportCodeList::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportCodeList>(); }},
-        {DlgReportOrder::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportOrder>(); }},
-        {DlgReportRevocableOrder::kTypeID, nullptr,
-         []() -> VXUIBase* { return new __NewLife<DlgReportRevocableOrder>(); }},
-        {DlgReportPosition::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportPosition>(); }},
-        {DlgReportPositionArbitrage::kTypeID, nullptr,
-         []() -> VXUIBase* { return new __NewLife<DlgReportPositionArbitrage>(); }},
-        {DlgReportOrderArbitrage::kTypeID, nullptr,
-         []() -> VXUIBase* { return new __NewLife<DlgReportOrderArbitrage>(); }},
-        {DlgReportStrategy::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportStrategy>(); }},
-        {DlgReportTrade::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportTrade>(); }},
-        {DlgReportPositionOption::kTypeID, nullptr,
-         []() -> VXUIBase* { return new __NewLife<DlgReportPositionOption>(); }},
-        {DlgReportExecOrder::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportExecOrder>(); }},
-    };
-    registerUIBases(kCreators);
-    installForQuoteRecordsOpener();
-    registerConditionReportPanels();
 }

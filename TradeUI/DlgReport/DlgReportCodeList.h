@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/MsgCenter/VXWndMsgGroupHandler.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
 #include "VXCtrl/List/VXGridViewTextT.h"
@@ -48,7 +48,3 @@ private:
     std::shared_ptr<const TradeCodeInfos> m_drawn;  // the snapshot of the cell being drawn
     std::wstring m_text;                           // the text of the cell being drawn
 };
-
-// Adds the report panels to the program's panel table and lets the
-// T-quote panel open the quote-request records.
-void registerReportPanels();

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "Halvane/UIBaseFactory.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "TradeUI/DlgReport/ReportGridSupport.h"
@@ -222,12 +221,3 @@ void DlgReportCondition::onFilter(VXButtonView* button) {
 
 DlgReportConditionFinished::DlgReportConditionFinished()
     : DlgReportConditionBase("ReportFinishedCondition", ConditionRules::kFinishedRules) {}
-
-void registerConditionReportPanels() {
-    static const UIBaseCreator kCreators[] = {
-        {DlgReportCondition::kTypeID, nullptr, []() -> VXUIBase* { return new __NewLife<DlgReportCondition>(); }},
-        {DlgReportConditionFinished::kTypeID, nullptr,
-         []() -> VXUIBase* { return new __NewLife<DlgReportConditionFinished>(); }},
-    };
-    registerUIBases(kCreators);
-}

@@ -111,6 +111,3 @@ public:
     DlgReportConditionFinished();
     int getTypeID() const override { return kTypeID; }
 };
-
-// Adds both panels to the program's panel table.
-void registerConditionReportPanels();

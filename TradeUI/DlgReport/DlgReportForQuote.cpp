@@ -1,9 +1,9 @@
 #include "TradeUI/DlgReport/DlgReportForQuote.h"
 
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/Report/DlgTReport.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
+#include "QuoteUI/DlgTReport.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Position/ForQuoteInfo.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "Halvane/UIBaseFactory.h"
 #include "TradeUI/DlgReport/DlgOrderStatistic.h"
 #include "TradeUI/DlgReport/ReportGridSupport.h"
 #include "VXCtrl/Theme/VXUITheme.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/Report/DlgGroupReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"

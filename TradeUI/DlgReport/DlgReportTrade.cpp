@@ -2,8 +2,8 @@
 
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/Report/ReportCells.h"
-#include "Halvane/Frame/Report/TQuoteSort.h"
 #include "Include/VXLog.h"
+#include "QuoteUI/TQuoteSort.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Position/TradedInfos.h"

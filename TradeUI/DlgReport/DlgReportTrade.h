@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"

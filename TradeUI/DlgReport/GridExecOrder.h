@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/MsgCenter/VXWndMsgHandler.h"
 #include "Trade/VXTrade/Strategy/ConditionRule.h"
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Halvane/Controls/PriceControls.h"
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 #include "VXCtrl/Controls/VXEditNumeric.h"
 #include "VXCtrl/Controls/VXEditPop.h"

@@ -1,3 +1,6 @@
+// Climbs to the application library: the page edits the application's sound
+// player (AudioPlayer), which the engine plays too and which has no home below
+// the panels yet.
 #include "TradeUI/DlgSetting/DlgTradeConfigureAudio.h"
 
 #include <string_view>

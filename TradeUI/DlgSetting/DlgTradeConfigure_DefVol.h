@@ -14,7 +14,7 @@
 #include <string>
 
 #include "Halvane/Configure/Configs.h"
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
 #include "Halvane/MsgCenter/VXWndMsgHandler.h"
 #include "TradeUI/DlgSetting/DlgTradeConfigureBase.h"

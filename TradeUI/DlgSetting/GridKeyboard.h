@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Halvane/Configure/TradeShortKey.h"
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "TradeUI/DlgSetting/EditKeyShortcut.h"
 #include "TradeUI/DlgSetting/ListKeyboardChoices.h"
 #include "VXCtrl/List/PopCmbListViewT.h"

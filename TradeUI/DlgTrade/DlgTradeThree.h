@@ -17,6 +17,3 @@ public:
 };
 
 using DlgTradeThree = DlgTradeThreeT<DlgSubTradeThree>;
-
-// Registers the order panels' creators with the panel factory.
-void registerTradePanels();

@@ -19,8 +19,9 @@
 #include "VXCtrl/WinDock/VXDockLayout.h"
 
 // The panel factory: makes a panel from its own layout object, or none, and may give it
-// a title. Defined by the application, which installs it with VXUIDock::setPanelFactory;
-// tests and the gallery install panel sets of their own.
+// a title. Defined by the panel factory's table (UIBaseFactory.h), which the application
+// fills and installs with VXUIDock::setPanelFactory; tests and the gallery install panel
+// sets of their own.
 VXUIBase* createUIBaseFromLayout(const JObj& layout, std::wstring& title);
 
 class VXUIDock : public VXUIBase, public VXTabCtrlView::INotify {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "fuzz/support/FuzzSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // kind with test creators standing in for the panel libraries: type ids and titles,
 // the report panels' nested grid layouts, and a dock tree saved back byte for byte.
 
-#include "Halvane/UIBaseFactory.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 
 #include <array>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Frame/FramePanels.h"
 #include "Halvane/Frame/Report/ReportLayout.h"
 #include "VXCtrl/WinDock/VXNotePanel.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
@@ -29,7 +30,10 @@ namespace {
 
 class PanelFactory : public vxtest::UIFixture {
 protected:
-    PanelFactory() { installUIBaseFactory(); }
+    PanelFactory() {
+        installUIBaseFactory();
+        installEditionPanelTitles();
+    }
     void TearDown() override {
         VXUIDock::setPanelFactory(nullptr);
         clearUIBases();

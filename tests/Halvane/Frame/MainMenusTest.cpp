@@ -10,12 +10,13 @@
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Configure/TradeServerInfo/TradeServerInfo.h"
-#include "Halvane/UIBaseFactory.h"
+#include "Halvane/Frame/FramePanels.h"
 #include "Include/VXSecret.h"
 #include "Platform/Shell/UriLauncher.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "TradeUI/WebView/AmsDataProgram.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
 #include "VXCtrl/WinDock/VXNotePanel.h"
 #include "VXUtility/Json/JDoc.h"
@@ -39,6 +40,7 @@ class MainMenusTest : public FrameFixture {
 protected:
     void SetUp() override {
         FrameFixture::SetUp();
+        installEditionPanelTitles();
         previous = UriLauncher::setHandler([this](const std::string& uri) {
             launched.push_back(uri);
             return UriLauncher::Status{launcherOk, launcherOk ? "" : "refused"};

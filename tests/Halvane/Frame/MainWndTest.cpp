@@ -20,12 +20,13 @@
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Frame/DlgLock.h"
+#include "Halvane/Frame/FramePanels.h"
 #include "Halvane/Logs/LogTypes.h"
-#include "Halvane/UIBaseFactory.h"
 #include "Include/VXTiming.h"
 #include "Platform/Power/SleepWatch.h"
 #include "Platform/UI/UIPlatform.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
 #include "VXCtrl/WinDock/VXNotePanel.h"
 #include "support/ReadOnlyDir.h"
@@ -79,6 +80,7 @@ class MainWndTest : public vxtest::BoxFixture {
 protected:
     MainWndTest() {
         installUIBaseFactory();
+        installEditionPanelTitles();
         writeText(factory() / "Layouts.json", kRegistry);
         writeText(factory() / "Default", layoutWithWindow("{}"));
         writeText(factory() / "Wide", layoutWithWindow(R"({"isMax":true})"));

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Halvane/Frame/DlgLogs.h"
-#include "Halvane/Frame/HeaderData.h"
-#include "Halvane/UIBaseFactory.h"
+#include "Halvane/Data/HeaderData.h"
+#include "Halvane/Frame/FramePanels.h"
 #include "PanelFixture.h"
-#include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "TradeUI/DlgReport/ReportPanels.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/Json/JValue.h"

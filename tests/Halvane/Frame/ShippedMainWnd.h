@@ -9,14 +9,14 @@
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
-#include "Halvane/Frame/DlgLogs.h"
+#include "Halvane/Frame/FramePanels.h"
 #include "Halvane/Frame/LayoutManager.h"
 #include "Halvane/Frame/MainWnd.h"
-#include "Halvane/Frame/Report/DlgReportQuote.h"
-#include "Halvane/UIBaseFactory.h"
-#include "TradeUI/DlgReport/DlgReportCodeList.h"
-#include "TradeUI/DlgTrade/DlgTradeThree.h"
+#include "QuoteUI/QuotePanels.h"
+#include "TradeUI/DlgReport/ReportPanels.h"
+#include "TradeUI/DlgTrade/TradePanels.h"
 #include "VXConfig/Paths.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 #include "VXCtrl/WinDock/VXDockWnd.h"
 #include "VXQuotation/MarketClock.h"
 #include "VXUpdate/VXUpdate.h"
@@ -39,6 +39,7 @@ protected:
         // The demo's theme file, as the program loads it.
         MainThemes::load(theme, (fs::path(VX_SHIPPED_UICFG).parent_path() / "Themes.json").string().c_str());
         installUIBaseFactory();
+        installEditionPanelTitles();
         // Every panel kind, as the program's start registers them.
         registerLogPanels();
         registerReportPanels();

@@ -10,7 +10,7 @@
 
 #include "ReportGridFixture.h"
 #include "Halvane/Configure/Configs.h"
-#include "Halvane/UIBaseFactory.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
@@ -18,7 +18,7 @@
 #include "VXQuotation/CodeInfo.h"
 #include "VXQuotation/QuoteData.h"
 #include "TradeUI/DlgReport/DlgOrderStatistic.h"
-#include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "TradeUI/DlgReport/ReportPanels.h"
 #include "TradeUI/DlgReport/DlgReportOrder.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
 #include "VXUtility/Json/Json.h"

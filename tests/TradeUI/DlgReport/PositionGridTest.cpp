@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Halvane/Frame/HeaderData.h"
+#include "Halvane/Data/HeaderData.h"
 #include "Halvane/Frame/Report/DlgGroupReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"

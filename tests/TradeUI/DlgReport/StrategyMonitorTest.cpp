@@ -16,7 +16,7 @@
 #include "StopPLFixture.h"
 #include "StrategyRoots.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
-#include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "TradeUI/DlgReport/ReportPanels.h"
 #include "TradeUI/DlgReport/DlgReportStrategy.h"
 #include "TradeUI/DlgReport/DlgReportStrategyOrder.h"
 #include "VXConfig/Paths.h"

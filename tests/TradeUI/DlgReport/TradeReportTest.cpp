@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Halvane/UIBaseFactory.h"
+#include "VXCtrl/WinDock/UIBaseFactory.h"
 #include "ReportGridFixture.h"
-#include "TradeUI/DlgReport/DlgReportCodeList.h"
+#include "TradeUI/DlgReport/ReportPanels.h"
 #include "TradeUI/DlgReport/DlgReportTrade.h"
 #include "VXCtrl/WinDock/VXUIDock.h"
 #include "VXUtility/Json/Json.h"

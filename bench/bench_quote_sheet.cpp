@@ -52,7 +52,7 @@
 #include "bench/support/HeadlessPaintRig.h"
 #include "bench/support/ScratchDir.h"
 #include "tests/Halvane/Frame/Report/QuoteRecords.h"
-#include "tests/VXQuotation/Vexo/Net/SimQuoteLink.h"
+#include "tests/VXQuotation/Vexo/e2e/SimQuoteLink.h"
 
 namespace {
 

@@ -479,7 +479,7 @@
 #include "TradeUI/DlgTrade/TradeKeyboardTipWnd.h"
 #include "VXCtrl/VXApp.h"
 #include "tests/Trade/VXTrade/Account/TradableCodes.h"
-#include "tests/Trade/VXTrade/Sim/TreeFinals.h"
+#include "tests/Trade/VXTrade/e2e/TreeFinals.h"
 
 // Every heap allocation, counted per thread so that a benchmark can show how
 // many its loop made (a counter shared by all threads would be one more

@@ -25,8 +25,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 
-#include "AccountSim/OrdersSimFixture.h"
-#include "AccountSim/SimHoldings.h"
+#include "Account/e2e/OrdersSimFixture.h"
+#include "Account/e2e/SimHoldings.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "AccountSim/PushedBook.h"
-#include "AccountSim/RollRequest.h"
-#include "AccountSim/SimHoldings.h"
+#include "Account/e2e/PushedBook.h"
+#include "Account/e2e/RollRequest.h"
+#include "Account/e2e/SimHoldings.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"

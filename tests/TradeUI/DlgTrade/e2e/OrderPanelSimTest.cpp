@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "AccountSim/ArbOrderSupport.h"
-#include "AccountSim/ArbSimFixture.h"
+#include "Account/e2e/ArbOrderSupport.h"
+#include "Account/e2e/ArbSimFixture.h"
 #include "Halvane/Controls/Themes.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "AccountSim/ArbOrderSupport.h"
-#include "AccountSim/ArbSimFixture.h"
+#include "Account/e2e/ArbOrderSupport.h"
+#include "Account/e2e/ArbSimFixture.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "tests/TradeUI/DlgTrade/RecordingArbForm.h"
 #include "tests/TradeUI/DlgTrade/e2e/HeadlessPanelSim.h"

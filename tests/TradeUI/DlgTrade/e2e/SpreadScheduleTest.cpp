@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "AccountSim/ArbOrderSupport.h"
-#include "AccountSim/ArbSimFixture.h"
+#include "Account/e2e/ArbOrderSupport.h"
+#include "Account/e2e/ArbSimFixture.h"
 #include "ScheduleSeeds.h"
 #include "SpreadSchedule.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"

@@ -32,7 +32,7 @@
 #include "TradeUI/DlgTrade/DlgSplitOrder.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "tests/TradeUI/DlgTrade/PaintView.h"
-#include "tests/TradeUI/DlgTrade/Unit/RuleFixture.h"
+#include "tests/TradeUI/DlgTrade/RuleFixture.h"
 #include "tests/support/OrderBookFixtures.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 

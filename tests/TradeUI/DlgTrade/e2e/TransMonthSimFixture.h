@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "AccountSim/OrdersSimFixture.h"
-#include "AccountSim/PushedBook.h"
-#include "AccountSim/SimHoldings.h"
+#include "Account/e2e/OrdersSimFixture.h"
+#include "Account/e2e/PushedBook.h"
+#include "Account/e2e/SimHoldings.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"

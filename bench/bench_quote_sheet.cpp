@@ -174,7 +174,7 @@ constexpr int kLiveRounds = 13;
 class Count4104 : public VXWndMsgHandler {
 public:
     Count4104() {
-        const uint32_t id = 4104;
+        const uint32_t id = kMsgQuotesUpdated;
         regMsgs(&id, 1);
     }
     void onUserWndMsg(uint32_t, const void*) override { ++count; }

@@ -430,6 +430,7 @@
 #include <vector>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Halvane/LocalData/LocalData.h"
@@ -733,7 +734,7 @@ void BM_DoOrderToStampedInsert(benchmark::State& state) {
     std::vector<std::shared_ptr<AccSmartOrder>> roots;
     for (auto _ : state) {
         state.PauseTiming();
-        auto root = std::make_shared<AccSmartOrder>(w->request(), 3306);
+        auto root = std::make_shared<AccSmartOrder>(w->request(), kLogUserThreeKeyOrder);
         {
             std::unique_lock lock(root->rootLock());
             root->genOrder_rw();
@@ -745,7 +746,7 @@ void BM_DoOrderToStampedInsert(benchmark::State& state) {
         const Clock::time_point asked = Clock::now();
         {
             std::unique_lock lock(root->rootLock());
-            final->doOrder_rw(3306);
+            final->doOrder_rw(kLogUserThreeKeyOrder);
         }
         if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
@@ -772,7 +773,7 @@ void BM_AccountDoOrderToStampedInsert(benchmark::State& state) {
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        w->account->doOrder(3306, 0, 0, w->code, info, ++requestId);
+        w->account->doOrder(kLogUserThreeKeyOrder, 0, 0, w->code, info, ++requestId);
         if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
     report(state, figures);
@@ -798,7 +799,7 @@ void BM_AccountRootStartToStampedInsert(benchmark::State& state) {
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        auto root = std::make_shared<AccSmartOrder>(request, 3306);
+        auto root = std::make_shared<AccSmartOrder>(request, kLogUserThreeKeyOrder);
         static_cast<RootSmartOrderBase&>(*root).start({});
         const Clock::time_point returned = Clock::now();
         state.PauseTiming();
@@ -989,7 +990,7 @@ void BM_StartOrderWithSystemSplitToStampedInsert(benchmark::State& state) {
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        auto root = TradeOrders::startOrder(request, 3306);
+        auto root = TradeOrders::startOrder(request, kLogUserThreeKeyOrder);
         const Clock::time_point returned = Clock::now();
         state.PauseTiming();
         if (!root || root->getRulePackage().getRuleIndex(OrderRuleSplit::kType) < 0) {
@@ -1066,7 +1067,7 @@ void BM_GridFillToFollowUpStampedInsert(benchmark::State& state) {
     int tradeId = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto root = std::make_shared<AccSmartOrder>(request, 3306);
+        auto root = std::make_shared<AccSmartOrder>(request, kLogUserThreeKeyOrder);
         std::shared_ptr<FinalOrderBase> final;
         std::shared_ptr<SubGridStrategyOrder_Part> gridOrder;
         {
@@ -1110,7 +1111,7 @@ std::string splitTreeRow(World& w, int32_t parts) {
     InsertOrderInfoEx request = w.request();
     request.volume = parts;
     request.rules.addRule(std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 1));
-    auto root = std::make_shared<AccSmartOrder>(request, 3306);
+    auto root = std::make_shared<AccSmartOrder>(request, kLogUserThreeKeyOrder);
     JDocMut doc;
     doc.create();
     {
@@ -1218,7 +1219,7 @@ void BM_RoutingWhileTheStoreSavesA100PartTree(benchmark::State& state) {
             InsertOrderInfoEx request = w->request();
             request.volume = 100;
             request.rules.addRule(std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 1));
-            tree = std::make_shared<AccSmartOrder>(request, 3306);
+            tree = std::make_shared<AccSmartOrder>(request, kLogUserThreeKeyOrder);
             {
                 std::unique_lock lock(tree->rootLock());
                 tree->genOrder_rw();
@@ -1237,7 +1238,7 @@ void BM_RoutingWhileTheStoreSavesA100PartTree(benchmark::State& state) {
         const Clock::time_point sent = Clock::now();
         {
             std::unique_lock lock(tree->rootLock());
-            final->doOrder_rw(3306);
+            final->doOrder_rw(kLogUserThreeKeyOrder);
         }
         const Clock::time_point giveUp = sent + std::chrono::seconds(10);
         while (!(final->getFlags() & SmartOrderBase::kPlaced) && Clock::now() < giveUp) std::this_thread::yield();
@@ -1277,7 +1278,7 @@ ConditionRuleRef armedPriceRule(World& w, double trigger) {
     rule->triggerType = ConditionRule::kTriggerPrice;
     rule->triggerCount = 1;
     rule->triggerPrice = trigger;
-    ConditionRules::getInstance().addRule(rule, 3314, true);
+    ConditionRules::getInstance().addRule(rule, kLogUserConditionAdd, true);
     return rule;
 }
 
@@ -1389,7 +1390,7 @@ void BM_QuoteToSpreadRollStampedInsert(benchmark::State& state) {
         // insert of one iteration is taken for the next one's close.
         rule->orderMode = TransMonthRule::kCloseFirst;
         r.rules.addRule(rule);
-        auto root = TradeOrders::startOrder(r, 3358);
+        auto root = TradeOrders::startOrder(r, kLogUserTransMonth);
         if (!root || !(root->getOrder()->getFlags() & SmartOrderBase::kWaitTrigger)) {
             state.SkipWithError("the roll did not wait for its spread");
             break;
@@ -1440,7 +1441,7 @@ void BM_QuoteToStopLossCloseStampedInsert(benchmark::State& state) {
         state.PauseTiming();
         // Above the line again, so that the new entry does not hold at arming.
         pushBook(month, 6000, 6001, ++volume);
-        if (!watchers.addSPL(position, params, 1, 6000, AccStopProfitLosses::kLogTypeUserAdd)) {
+        if (!watchers.addSPL(position, params, 1, 6000, kLogUserStopProfitLoss)) {
             state.SkipWithError("the fill armed no watcher");
             break;
         }
@@ -1452,7 +1453,7 @@ void BM_QuoteToStopLossCloseStampedInsert(benchmark::State& state) {
         if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
     report(state, figures);
-    watchers.clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+    watchers.clearAll(kLogUserStopProfitLoss);
     TradeQuotes::setLookup(nullptr);
 }
 BENCHMARK(BM_QuoteToStopLossCloseStampedInsert)->Iterations(2000)->UseRealTime();
@@ -1514,7 +1515,7 @@ void BM_GroupOf20StartToLastMemberStampedInsert(benchmark::State& state) {
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        auto root = TradeOrders::startOrder(r, 3326);
+        auto root = TradeOrders::startOrder(r, kLogUserGroupOrder);
         const Clock::time_point returned = Clock::now();
         state.PauseTiming();
         if (!root) {
@@ -1844,7 +1845,7 @@ CloseWorld* closeWorld() {
         open.code = m;
         open.price = 3000;
         open.volume = 100;
-        if (!TradeOrders::startOrder(open, 3306)) return c;
+        if (!TradeOrders::startOrder(open, kLogUserThreeKeyOrder)) return c;
         const PosKey pos(m, DirectionType::Buy, HedgeType::Speculation);
         if (!waitFor([&] { return a.getPosInfo(pos) && a.getPosInfo(pos)->getAvailable() == 100; })) return c;
         int32_t pending = 0;
@@ -1855,7 +1856,7 @@ CloseWorld* closeWorld() {
             close.price = 3400;
             close.volume = 1 + (i * 7) % 4;
             pending += close.volume;
-            if (!TradeOrders::startOrder(close, 3306)) return c;
+            if (!TradeOrders::startOrder(close, kLogUserThreeKeyOrder)) return c;
         }
         if (!waitFor([&] { return a.getPosInfo(pos)->getAvailable() == 100 - pending; })) return c;
         InsertOrderInfoEx fit = open;
@@ -1864,7 +1865,7 @@ CloseWorld* closeWorld() {
         fit.price = 3400;
         fit.volume = 100 - pending + 3;
         fit.rules.setCancelBeforeClose(true);
-        c->root = std::make_shared<AccSmartOrder>(fit, 3306);
+        c->root = std::make_shared<AccSmartOrder>(fit, kLogUserThreeKeyOrder);
         c->ready = true;
         return c;
     }();

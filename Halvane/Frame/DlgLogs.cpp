@@ -1,5 +1,6 @@
 #include "Halvane/Frame/DlgLogs.h"
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Halvane/UIBaseFactory.h"
 #include "VXCtrl/VXWnd.h"
 
@@ -34,8 +35,8 @@ void DlgLogGridBase::onVisibleChanged(bool shown) {
 }
 
 void DlgLogGridBase::onLogMsg(uint32_t id, bool ownId) {
-    if (ownId || id == kLogRereadMsgA || id == kLogRereadMsgB) reRead();
-    if (id == kLogRepaintMsg && !isHidden() && getWnd()) repaint();
+    if (ownId || id == kMsgSelAccChanged || id == kMsgNewTradingDay) reRead();
+    if (id == kMsgRecount && !isHidden() && getWnd()) repaint();
 }
 
 void registerLogPanels() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -195,7 +196,7 @@ void TransMonthAccSmartOrder::onFinished_rw() {
     if (!acc) return;
     const AccountBase::OrderListKey key{AccountBase::OrderListKey::kMonthRoll, getID(), getCreateTime()};
     acc->onOrderKeyChanging(key, key, m_row);
-    acc->postEvent(AccountBase::kEventOrders);
+    acc->postEvent(kMsgOrdersChanged);
 }
 
 FieldValue TransMonthAccSmartOrder::getValue(int field) const {

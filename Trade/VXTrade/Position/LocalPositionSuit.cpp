@@ -19,7 +19,7 @@ bool isValidAmount(double v) {
 
 }  // namespace
 
-void LocalPositionSuit::postPositionsChanged() const { m_account.postEvent(kEventPositionsChanged); }
+void LocalPositionSuit::postPositionsChanged() const { m_account.postEvent(kMsgPositionsChanged); }
 
 OrderInfos::Booked LocalPositionSuit::onRtnOrder(const CTP_677::CThostFtdcOrderField& rec) {
     std::lock_guard lock(m_mutex);

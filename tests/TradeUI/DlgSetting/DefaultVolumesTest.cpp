@@ -173,7 +173,7 @@ TEST_F(DefaultVolumes, AChangedListIsPickedUpOnTheNextRefresh) {
         {{.code = "zz2509", .exchange = "SHFE", .product = "zz", .name = L"新品种"}});
     vxtest::installTradeCatalogue(more);
     EXPECT_EQ(page.grid().getRowCount(), before);
-    hub().post(4102);
+    hub().post(kMsgRecount);
     run();
     EXPECT_EQ(page.grid().getRowCount(), before + 1);
 
@@ -182,7 +182,7 @@ TEST_F(DefaultVolumes, AChangedListIsPickedUpOnTheNextRefresh) {
     for (int32_t field : {DefVol::kName, DefVol::kCode, DefVol::kVolume})
         EXPECT_EQ(cell(page.grid(), 0, field), L"");
     EXPECT_EQ(asserts.delta(), 1u);
-    hub().post(4102);
+    hub().post(kMsgRecount);
     run();
     EXPECT_EQ(page.grid().getRowCount(), 0);
 }

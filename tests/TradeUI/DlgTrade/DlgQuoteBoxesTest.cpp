@@ -190,7 +190,7 @@ TEST_F(DlgQuoteBoxesTest, AVanishedPositionHidesEveryLegButton) {
     box.setSelItemKey(pos.item());
     ASSERT_FALSE(box.button(3).isHidden());
     pos.remove();
-    box.onUserWndMsg(1041, nullptr);
+    box.onUserWndMsg(kMsgSpreadPositionsChanged, nullptr);
     EXPECT_TRUE(box.getLegMissMore().empty());
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(box.button(i).isHidden()) << i;
 }

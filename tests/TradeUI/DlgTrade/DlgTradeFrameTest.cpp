@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/TradeDates.h"
@@ -209,16 +210,16 @@ TEST_F(DlgTradeFrameTest, TradableOnlyUnexpiredWithALoggedInAccount) {
 TEST_F(DlgTradeFrameTest, HiddenFrameGetsNoQuoteEvents) {
     VXUIBase tab;
     auto* frame = tab.addNewChild<TestFrame>(&tab);
-    EXPECT_TRUE(registered(frame, 4104));
+    EXPECT_TRUE(registered(frame, kMsgQuotesUpdated));
     tab.hide();
-    EXPECT_FALSE(registered(frame, 4104));
-    hub().post(4104);
+    EXPECT_FALSE(registered(frame, kMsgQuotesUpdated));
+    hub().post(kMsgQuotesUpdated);
     run();
     EXPECT_TRUE(frame->subPanel().msgs.empty());
     tab.show();
-    hub().post(4104);
+    hub().post(kMsgQuotesUpdated);
     run();
-    EXPECT_EQ(frame->subPanel().msgs, (std::vector<uint32_t>{4104}));
+    EXPECT_EQ(frame->subPanel().msgs, (std::vector<uint32_t>{kMsgQuotesUpdated}));
 }
 
 // A price clicked in the box reaches the form.
@@ -260,7 +261,8 @@ TEST_F(DlgTradeFrameTest, EventsWithoutPayloadReachTheParts) {
     run();
     EXPECT_EQ(frame.quoteBox().legKeys().size(), 2u);
     for (uint32_t id : {1034u, 1041u, 4103u}) frame.onUserWndMsg(id, nullptr);
-    EXPECT_EQ(frame.subPanel().msgs, (std::vector<uint32_t>{1045, 1034, 1041, 4103}));
+    EXPECT_EQ(frame.subPanel().msgs, (std::vector<uint32_t>{kMsgSelItemChanged, kMsgMaxOrderVolume,
+                                                            kMsgSpreadPositionsChanged, kMsgSpreadCodeChanged}));
     EXPECT_EQ(frame.quoteBox().legKeys().size(), 2u) << "the group still names the combination";
 }
 
@@ -277,11 +279,12 @@ TEST_F(DlgTradeFrameTest, ModelEventsReachThePartsThroughTheHub) {
     run();
     frame.subPanel().msgs.clear();
     auto a = hubtest::HubTest::account(1);
-    hub()._post(1041);
-    hub().postAccGroupEvent(SelAccGroup(a), 1034, std::make_shared<const int>(7));
-    hub().post(4103);
+    hub()._post(kMsgSpreadPositionsChanged);
+    hub().postAccGroupEvent(SelAccGroup(a), kMsgMaxOrderVolume, std::make_shared<const int>(7));
+    hub().post(kMsgSpreadCodeChanged);
     run();
-    EXPECT_EQ(frame.subPanel().msgs, (std::vector<uint32_t>{1041, 1034, 4103}));
+    EXPECT_EQ(frame.subPanel().msgs,
+              (std::vector<uint32_t>{kMsgSpreadPositionsChanged, kMsgMaxOrderVolume, kMsgSpreadCodeChanged}));
 }
 
 }  // namespace

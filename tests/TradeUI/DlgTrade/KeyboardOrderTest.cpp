@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "OrderFormFixture.h"
 #include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
 #include "TradeUI/DlgTrade/TradeKeyboardTipWnd.h"
@@ -204,8 +205,8 @@ TEST_F(KeyboardOrder, AKeyAndAClickSendTheSameOrder) {
     key(kKp1, false);
     ASSERT_EQ(form().started.size(), 2u);
     const orderform::Started &click = form().started[0], &press = form().started[1];
-    EXPECT_EQ(click.logType, DlgSubTradeKeyboard::kLogClick);
-    EXPECT_EQ(press.logType, DlgSubTradeKeyboard::kLogKey);
+    EXPECT_EQ(click.logType, kLogUserKeyboardOrderClick);
+    EXPECT_EQ(press.logType, kLogUserKeyboardOrderKey);
     for (const orderform::Started* s : {&click, &press}) {
         EXPECT_EQ(s->order.direction, '0');
         EXPECT_EQ(s->order.offsetFlag, '0');
@@ -303,7 +304,7 @@ TEST_F(KeyboardOrder, LoggingOutEndsTheMode) {
     clickSwitch(f);
     ASSERT_TRUE(form().keyboardSwitch().isChecked());
     account->setLogined(false);
-    f.onUserWndMsg(1069, nullptr);
+    f.onUserWndMsg(kMsgAccLoggedOut, nullptr);
     EXPECT_FALSE(form().keyboardSwitch().isChecked());
     EXPECT_TRUE(form().keyboardSwitch().isDisabled());
     EXPECT_EQ(kb.owner(), nullptr);

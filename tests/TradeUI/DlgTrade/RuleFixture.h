@@ -65,7 +65,7 @@ protected:
 
     static CompanyMsgCenter& hub() { return CompanyMsgCenter::getInstance(); }
     static OrderRules& rules() { return OrderRules::getInstance(); }
-    // Runs the queued UI work: the hub's deliveries (1039) among it.
+    // Runs the queued UI work: the hub's deliveries (kMsgRuleTemplatesChanged) among it.
     void run() { app->uiThread().processEvents(); }
 
     static void clearRules() {

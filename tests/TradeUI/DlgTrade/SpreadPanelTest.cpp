@@ -181,7 +181,7 @@ TEST_F(SpreadPanelTest, FieldsReadOnlyWhole32BitNumbers) {
 TEST_F(SpreadPanelTest, ADeletedSpreadCannotBeOrdered) {
     open(*two);
     infos().delArbCodes({two->getCodeKey()});
-    frame->onUserWndMsg(4103, nullptr);
+    frame->onUserWndMsg(kMsgSpreadCodeChanged, nullptr);
     EXPECT_TRUE(form().buyOpenButton().isDisabled());
     answerBoxes({L"确定"});
     EXPECT_FALSE(form().startOrder('0', '0'));

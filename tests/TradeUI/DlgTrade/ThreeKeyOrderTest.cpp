@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "ThreeKeyFixture.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -122,7 +123,7 @@ TEST_F(ThreeKeyOrder, EachButtonSendsWhatTheFormShows) {
         // DCE keeps no today's positions apart: yesterday's first.
         EXPECT_EQ(s.order.rules.getCloseType(),
                   c.code == &ThreeKeyOrder::m ? RulePackage::kCloseYesterdayFirst : RulePackage::kCloseTodayFirst);
-        EXPECT_EQ(s.logType, DlgSubTradeThree::kLogOrder);
+        EXPECT_EQ(s.logType, kLogUserThreeKeyOrder);
         EXPECT_TRUE(seen.empty()) << "no box with t7 off";
     }
 }
@@ -306,7 +307,7 @@ TEST_F(ThreeKeyOrder, DoubleClickedPositionRowSetsItsVolume) {
     book(ag, 3599, 3600);
     holdings({{'0', 5}});
     open(ag, '0');
-    frame->onUserWndMsg(1050, nullptr);
+    frame->onUserWndMsg(kMsgPositionDbClick, nullptr);
     EXPECT_EQ(form().volumeEdit().edit().getText(), L"5");
     EXPECT_TRUE(form().buyButton().isDisabled());
     EXPECT_TRUE(form().sellButton().isDisabled());
@@ -316,7 +317,7 @@ TEST_F(ThreeKeyOrder, DoubleClickedPositionRowSetsItsVolume) {
                                           .volume = 5, .traded = 5, .price = 3600, .sysId = "      5090"}));
     suit().onTraded(books::tradeReport({.id = "      90", .code = "ag2512", .direction = '1', .offset = '4',
                                         .volume = 5, .price = 3600, .seq = 90}));
-    frame->onUserWndMsg(1055, nullptr);
+    frame->onUserWndMsg(kMsgPositionsQueried, nullptr);
     EXPECT_FALSE(form().buyButton().isDisabled());
     EXPECT_FALSE(form().isCloseMode());
     EXPECT_TRUE(form().closeButton().isDisabled()) << "nothing left to close";
@@ -353,11 +354,11 @@ TEST_F(ThreeKeyOrder, TradingFollowsTheFramesTradableTest) {
     EXPECT_FALSE(form().buyButton().isDisabled());
     EXPECT_FALSE(form().cancelAllButton().isDisabled());
     account->setLogined(false);
-    frame->onUserWndMsg(1069, nullptr);
+    frame->onUserWndMsg(kMsgAccLoggedOut, nullptr);
     EXPECT_TRUE(form().buyButton().isDisabled());
     EXPECT_TRUE(form().cancelLatestButton().isDisabled());
     account->setLogined(true);
-    frame->onUserWndMsg(1068, nullptr);
+    frame->onUserWndMsg(kMsgAccLoggedIn, nullptr);
     EXPECT_FALSE(form().buyButton().isDisabled());
 }
 
@@ -378,7 +379,7 @@ TEST_F(ThreeKeyOrder, MaximumVolumeAnswersFillThePositionLine) {
         info.rec.MaxVolume = volume;
         info.fromType = SelAccGroupKeyView::kAccount;
         info.fromId = from ? from : account->getID();
-        frame->onUserWndMsg(1034, &info);
+        frame->onUserWndMsg(kMsgMaxOrderVolume, &info);
     };
     answer(ag, '1', '0', 9);
     EXPECT_EQ(line.maxVolumeText(), L"") << "hidden until the buy side answers";
@@ -387,7 +388,7 @@ TEST_F(ThreeKeyOrder, MaximumVolumeAnswersFillThePositionLine) {
     answer(ag, '0', '1', 99);
     answer(m, '0', '0', 77);
     answer(ag, '0', '0', 55, account->getID() + 1);
-    frame->onUserWndMsg(1034, nullptr);
+    frame->onUserWndMsg(kMsgMaxOrderVolume, nullptr);
     EXPECT_EQ(line.maxVolumeText(), L"可买≤12 可卖≤9");
     line.clearMaxVolumes();
     answer(ag, '0', '0', 3);
@@ -437,7 +438,7 @@ TEST_F(ThreeKeyOrder, ConditionButtonOnlyForAnAccount) {
     const AccGroupRef group = AccountMgr::getInstance().newAccGroup(L"一组");
     AccountMgr::getInstance().setAccsToGroup({account}, group);
     frame->setGroupSelAccGroup(SelAccGroup(group));
-    frame->onUserWndMsg(1047, nullptr);
+    frame->onUserWndMsg(kMsgSelAccChanged, nullptr);
     EXPECT_TRUE(form().conditionButton().isDisabled());
     frame->setGroupSelAccGroup(SelAccGroup());
     account->setGroup(nullptr);
@@ -448,10 +449,10 @@ TEST_F(ThreeKeyOrder, ALockedInstrumentIgnoresTheGroupsItem) {
     open(ag);
     form().codeCombo().setLocked(true);
     frame->setGroupSelItem(rb);
-    frame->onUserWndMsg(1045, nullptr);
+    frame->onUserWndMsg(kMsgSelItemChanged, nullptr);
     EXPECT_TRUE(frame->getSelItemKey().code == ag);
     account->setLogined(false);
-    frame->onUserWndMsg(1047, nullptr);
+    frame->onUserWndMsg(kMsgSelAccChanged, nullptr);
     EXPECT_TRUE(form().buyButton().isDisabled()) << "the account's change still counts";
 }
 

@@ -54,7 +54,7 @@ public:
         frame = std::make_unique<DlgTransMonth>();
         frame->setRect({0, 0, 900, 380});
         frame->setGroupSelAccGroup(SelAccGroup(account));
-        frame->onUserWndMsg(1047, nullptr);
+        frame->onUserWndMsg(kMsgSelAccChanged, nullptr);
         return frame->subPanel();
     }
     // Chooses the position row of `code` as the user would.
@@ -154,7 +154,7 @@ TEST_P(TransMonthPicture, MatchesTheReference) {
     ASSERT_NE(wnd.getHWND(), nullptr);
     const float s = wnd.getScaleX();
     frame->setGroupSelAccGroup(SelAccGroup(account));
-    frame->onUserWndMsg(1047, nullptr);
+    frame->onUserWndMsg(kMsgSelAccChanged, nullptr);
     DlgSubTradeTransMonth& sub = frame->subPanel();
     choose(sub, L"m2509");
     sub.setWay(way);

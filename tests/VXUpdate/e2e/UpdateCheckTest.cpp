@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "UpdateSimFixture.h"
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/MD5/MD5.h"
@@ -31,7 +32,7 @@ TEST(UpdateCheckTest, NothingNewerFinishesWithoutNews) {
     ASSERT_TRUE(sim.check());
     EXPECT_EQ(sim.update().reconnectDelay(), 3600000u);
     EXPECT_TRUE(waitUntil([&] { return sim.update().getState() == SocketThread::StateClosed; }));
-    EXPECT_FALSE(UpdateSimFixture::posted(1043));
+    EXPECT_FALSE(UpdateSimFixture::posted(kMsgUpdateDownloaded));
     EXPECT_TRUE(sim.fx().rec.toSlaves.empty());
     EXPECT_EQ(sim.server().log().fileLists.size(), 0u);
 }
@@ -65,7 +66,7 @@ TEST(UpdateCheckTest, DownloadsNewerReleaseAndAnnouncesIt) {
         EXPECT_EQ(sim.fx().rec.toSlaves[0].first, 4);
         EXPECT_EQ(sim.fx().rec.toSlaves[0].second, (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 1, 0}));
     }
-    EXPECT_TRUE(UpdateSimFixture::posted(1043));
+    EXPECT_TRUE(UpdateSimFixture::posted(kMsgUpdateDownloaded));
     const auto log = sim.server().log();
     EXPECT_EQ(log.downloads.size(), 1u) << "the empty file is not asked for";
     EXPECT_TRUE(sim.server().waitFor([](const vxsim::SimUpdateLog& l) { return l.filesDone.size() == 1; }));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "UpdateSimFixture.h"
 
 namespace fs = std::filesystem;
@@ -88,7 +89,7 @@ TEST(UpdateFaultsTest, ServerMessageEndsTheCheck) {
     ASSERT_TRUE(sim.check());
     EXPECT_EQ(sim.update().reconnectDelay(), 3600000u);
     EXPECT_TRUE(sim.update().files().empty());
-    EXPECT_FALSE(UpdateSimFixture::posted(1043));
+    EXPECT_FALSE(UpdateSimFixture::posted(kMsgUpdateDownloaded));
     EXPECT_NE(sim.finishLog().find("server busy"), std::string::npos);
 }
 

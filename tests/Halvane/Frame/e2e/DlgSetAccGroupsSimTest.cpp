@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Frame/e2e/AccountDialogsSim.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 #include "support/TestSupport.h"
 
@@ -185,8 +186,8 @@ TEST_F(DlgSetAccGroupsSim, ActionsReachTheManagerAtOnceAndRefusalsChangeNothing)
           [&](auto& d) {
               mgr().delAcc(zhang);
               acc3 = add("8003", L"", "Pw-8003", nullptr);
-              d.onUserWndMsg(AccountMgr::kAccDeleted, nullptr);
-              d.onUserWndMsg(AccountMgr::kAccAdded, nullptr);
+              d.onUserWndMsg(kMsgAccDeleted, nullptr);
+              d.onUserWndMsg(kMsgAccAdded, nullptr);
           },
           [&](auto& d) { press(d, d.rightButton()); }},
          {},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Frame/e2e/AccountDialogsSim.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 
 namespace vxtest {
@@ -228,7 +229,7 @@ TEST_F(DlgSetAccountsSim, EveryEditWaitsForOkAndTheManagerGetsWhatTheRowsSay) {
          {[&](auto& d) { edit(d, rowOf(d, zhang), Field::kNickName, L"新名"); },
           [&](auto& d) {
               mgr().delAcc(zhang);
-              d.onUserWndMsg(AccountMgr::kGroupMembersChanged, nullptr);
+              d.onUserWndMsg(kMsgGroupMembersChanged, nullptr);
           },
           [&](auto& d) { ok(d); }},
          {},

@@ -119,7 +119,7 @@ TEST_F(TradeCodesFixture, FrontListsReachTheCatalogueAndTheContractTable) {
         const std::string contract = row.substr(from, row.find('|', from) - from);
         EXPECT_EQ(contract.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << row;
     }
-    EXPECT_TRUE(posted(TradeCodesReceiver::kEventCodesUpdated));
+    EXPECT_TRUE(posted(kMsgDebugRecord));
     EXPECT_EQ(Logs::getInstance().ordinary().at(0)->text, L"Trade Codes Updated " + std::to_wstring(listed));
 }
 

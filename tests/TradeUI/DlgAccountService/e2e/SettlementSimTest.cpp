@@ -13,6 +13,7 @@
 
 #include "Account/e2e/AccountSimFixture.h"
 #include "DialogDriver.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "TradeUI/DlgAccountService/DlgConfirmSettlement.h"
 #include "TradeUI/DlgAccountService/DlgSettlement.h"
 #include "TradeUI/WebView/DlgTradeNotice.h"
@@ -144,7 +145,7 @@ protected:
     std::vector<Logs::LogMsgPtr> cancelRecords() const {
         std::vector<Logs::LogMsgPtr> out;
         for (const auto& r : m_newLog.get())
-            if (r->type == DlgConfirmSettlement::kLogType) out.push_back(r);
+            if (r->type == kLogTradeSettlementCancel) out.push_back(r);
         return out;
     }
     // No login request within two reconnect periods after `before` of them.

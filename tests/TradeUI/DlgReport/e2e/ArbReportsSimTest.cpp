@@ -12,6 +12,7 @@
 
 #include "Account/e2e/ArbSimFixture.h"
 #include "GridCells.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Trade/VXTrade/Position/ArbDPosInfo.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
@@ -42,7 +43,7 @@ protected:
         pushLegQuote("m2501", 2951, 2952);
     }
     void TearDown() override {
-        for (const auto& o : ArbPositions::getInstance().getOrders()) o->cancel(ArbSmartOrder::kLogType);
+        for (const auto& o : ArbPositions::getInstance().getOrders()) o->cancel(kLogUserSpreadOrder);
         orders.reset();
         positions.reset();
         selector->setGroupSelAccGroup(SelAccGroup());
@@ -96,7 +97,9 @@ protected:
         run();
         std::vector<uint32_t> ids;
         for (uint32_t id : selector->ids())
-            if (id == 1046 || id == 1048 || id == 1049 || id == 1050) ids.push_back(id);
+            if (id == kMsgSelItemAgain || id == kMsgSelDirChanged || id == kMsgPositionClick ||
+                id == kMsgPositionDbClick)
+                ids.push_back(id);
         selector->got.clear();
         return ids;
     }
@@ -196,8 +199,8 @@ TEST_F(ArbReportsSim, FilledSpreadRowsEqualTheStoreAndTheBrokersTrades) {
 
     // Bursts of 1040 and 1041 change nothing of a finished order.
     for (int i = 0; i < 5; ++i) {
-        hub()._post(1040);
-        hub()._post(1041);
+        hub()._post(kMsgSpreadOrdersChanged);
+        hub()._post(kMsgSpreadPositionsChanged);
     }
     run();
     ASSERT_EQ(orders->grid().getRowCount(), 1);
@@ -243,20 +246,20 @@ TEST_F(ArbReportsSim, HandOverAndRadioSwitchFollowTheBrokersFills) {
     detail.onListViewRowSelectChanging(row0, WndMsg::LButtonDown);
     EXPECT_EQ(detail.keptId(), opened->getID());
     EXPECT_EQ(selector->getGroupSelItemKey().detailId, opened->getID());
-    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{1048, 1049}));
+    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{kMsgSelDirChanged, kMsgPositionClick}));
     detail.onRowClicked(row0, POINT{}, nullptr);
-    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{1046, 1049}));
+    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{kMsgSelItemAgain, kMsgPositionClick}));
     detail.onListViewRowLDBDown(row0, POINT{}, nullptr);
-    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{1046, 1050}));
+    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{kMsgSelItemAgain, kMsgPositionDbClick}));
 
     positions->onButtonClicked(&positions->summaryButton());
     DlgReportPositionArbitrageSummary& summary = positions->summaryGrid();
     ASSERT_EQ(summary.getRowCount(), 1);
     summary.onListViewRowSelectChanging(row0, WndMsg::LButtonDown);
     EXPECT_EQ(selector->getGroupSelItemKey().kind, SelItemKey::KindArbPos);
-    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{1048, 1049}));
+    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{kMsgSelDirChanged, kMsgPositionClick}));
     summary.onRowClicked(row0, POINT{}, nullptr);
-    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{1046, 1049}));
+    EXPECT_EQ(handOvers(), (std::vector<uint32_t>{kMsgSelItemAgain, kMsgPositionClick}));
 
     const auto second = sendSpread();
     ASSERT_TRUE(second);

@@ -184,7 +184,7 @@ TEST_F(OrderGridActionsSim, MenuCancelAsksThenCancelsInSelectionOrder) {
     EXPECT_EQ(boxes.seen[0].text, L"|?请确认是否撤销选中的3条合约的委托？");
     ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == 0 && grid.selectedKeys().empty(); }));
     EXPECT_EQ(cancelRefs(), expected);
-    EXPECT_TRUE(logged(OrderGridBase::kLogMenuCancel));
+    EXPECT_TRUE(logged(kLogUserMenuCancel));
 }
 
 // With "t8" off no question; a finished order still gives its box and
@@ -217,7 +217,7 @@ TEST_F(OrderGridActionsSim, WithoutTheQuestionChecksStillRunAndCancelAllEmptiesT
     grid.runMenuItem(OrderGridBase::kCancelAll);
     ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == 0; }));
     EXPECT_TRUE(boxes.seen.empty());
-    EXPECT_TRUE(logged(OrderGridBase::kLogMenuCancelAll));
+    EXPECT_TRUE(logged(kLogUserMenuCancelAll));
 }
 
 // Counter-party price over three orders: the first re-priced at the ask (a
@@ -250,7 +250,7 @@ TEST_F(OrderGridActionsSim, CounterPartyRunStopsAtTheFirstFailure) {
     EXPECT_EQ(cancelRefs(), std::vector<std::string>{first});
     // The changed order left the selection (its reports' reload clears the rest).
     EXPECT_EQ(grid.selectedKeys().count(keys[0]), 0u);
-    EXPECT_TRUE(logged(OrderGridBase::kLogOppoPrice));
+    EXPECT_TRUE(logged(kLogUserOppoPrice));
 }
 
 // A sell is re-priced at the bid: its cancel, then a sell at that price.
@@ -409,18 +409,18 @@ TEST_F(OrderGridActionsSim, GroupGridCancelsGroupOrdersAndMemberOrders) {
     ASSERT_EQ(g.selection().kind, SelOrderKey::kGroupOrder);
     click(g, 2, true);
     ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == 1 && g.getRowCount() == 2; }));
-    EXPECT_TRUE(logged(OrderGridBase::kLogDblClickCancel));
+    EXPECT_TRUE(logged(kLogUserOrderDblClickCancel));
     // "全撤": the last member order ends, and its group order leaves with its member row.
     panel.onButtonClicked(&panel.cancelAllButton());
     ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == 0 && g.getRowCount() == 0; }));
-    EXPECT_TRUE(logged(OrderGridBase::kLogButtonCancelAll));
+    EXPECT_TRUE(logged(kLogUserOrderCancelAllButton));
 
     // A new trading day, told through the panel's message group, collapses
     // every group order and drops the selection.
     g.toggle(older->getID());
     ASSERT_EQ(g.expanded(), (std::set<int32_t>{older->getID(), newer->getID()}));
     ASSERT_FALSE(g.selection().empty());
-    selector->postGroupMsg(1058);
+    selector->postGroupMsg(kMsgNewTradingDay);
     run();
     EXPECT_TRUE(g.expanded().empty());
     EXPECT_TRUE(g.selection().empty());
@@ -467,7 +467,7 @@ void OrderGridActionsSim::groupCancelRefused(bool rowDoubleClick, size_t liveAft
     const auto revocable = [&] { return older->getAccRevocableOrderCount() + newer->getAccRevocableOrderCount(); };
     ASSERT_TRUE(uiEventually([&] { return liveAtBroker() == liveAfter && revocable() == liveAfter; }))
         << liveAtBroker() << " live at the broker, " << revocable() << " revocable";
-    EXPECT_TRUE(logged(rowDoubleClick ? OrderGridBase::kLogDblClickCancel : OrderGridBase::kLogButtonCancelAll));
+    EXPECT_TRUE(logged(rowDoubleClick ? kLogUserOrderDblClickCancel : kLogUserOrderCancelAllButton));
 }
 
 // A month roll waiting for its spread is a row of its own (a local order, not

@@ -235,7 +235,7 @@ TEST_F(PanelCompositionSim, PositionRowsAreHandedToTheWindowGroup) {
         ctx.row = rowOf(grid, key);
         ASSERT_GE(ctx.row, 0);
         EXPECT_TRUE(grid.onListViewRowSelectChanging(ctx, WndMsg::LButtonDown));
-        EXPECT_EQ(groupIds(), (std::vector<uint32_t>{1045, 1048, 1049}));
+        EXPECT_EQ(groupIds(), (std::vector<uint32_t>{kMsgSelItemChanged, kMsgSelDirChanged, kMsgPositionClick}));
         const SelItemKey& item = selector->getGroupSelItemKey();
         EXPECT_EQ(item.kind, SelItemKey::KindCode);
         EXPECT_EQ(item.code.getTradeCodeKey(), key.code);
@@ -243,14 +243,14 @@ TEST_F(PanelCompositionSim, PositionRowsAreHandedToTheWindowGroup) {
         EXPECT_EQ(item.hedges, HedgeTypes{HedgeType::Speculation});
 
         EXPECT_FALSE(grid.onListViewRowSelectChanging(ctx, WndMsg::LButtonDown));
-        EXPECT_EQ(groupIds(), (std::vector<uint32_t>{1046, 1049}));
+        EXPECT_EQ(groupIds(), (std::vector<uint32_t>{kMsgSelItemAgain, kMsgPositionClick}));
 
         for (int32_t col : {kColHandStopProfit, kColHandStopLoss}) grid.onGridViewItemDblClicked(ctx.row, col, RECT{}, POINT{});
         EXPECT_EQ(groupIds(), std::vector<uint32_t>{}) << "stop cells publish nothing";
         EXPECT_EQ(stopEditors.size(), 2u);
         stopEditors.clear();
         grid.onGridViewItemDblClicked(ctx.row, kColHandCode, RECT{}, POINT{});
-        EXPECT_EQ(groupIds(), (std::vector<uint32_t>{1046, 1050}));
+        EXPECT_EQ(groupIds(), (std::vector<uint32_t>{kMsgSelItemAgain, kMsgPositionDbClick}));
     }
 }
 

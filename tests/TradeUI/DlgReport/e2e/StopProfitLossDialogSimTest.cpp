@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Account/e2e/WatcherQuotes.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "TradeUI/DlgReport/DlgStopProfitLoss.h"
@@ -20,7 +21,7 @@ class StopProfitLossDialogSim : public UiOrdersSimTest {
 protected:
     void TearDown() override {
         for (size_t i = 0; const AccountRef a = AccountMgr::getInstance().getAccRefByIndex(i); ++i) {
-            a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+            a->stopProfitLosses().clearAll(kLogUserStopProfitLoss);
             a->clearOrders();
         }
         UiOrdersSimTest::TearDown();

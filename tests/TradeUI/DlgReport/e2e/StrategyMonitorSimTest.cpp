@@ -176,7 +176,7 @@ TEST_F(StrategyMonitorSim, ActionsReachEveryTickedRootAndTicksFollowTheAccount) 
     EXPECT_EQ(grid.rowIds(), (std::vector<int32_t>{second->getID(), first->getID(), stopped->getID()}));
     strategytest::tick(grid, {stopped->getID()});
     // The stop's reports bring 1051; a repaint request too.
-    hub().post(4102);
+    hub().post(kMsgRecount);
     ASSERT_TRUE(front.quiesce());
     run();
     EXPECT_EQ(grid.ticked(), (std::set<int32_t>{stopped->getID()}));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/TradeDates.h"
 #include "VXQuotation/QuoteTriggers.h"
 #include "support/TestSupport.h"
@@ -37,7 +38,6 @@ private:
     int m_calls = 0;
 };
 
-constexpr uint32_t kMsgLinkLost = 4106;
 
 }  // namespace
 
@@ -95,12 +95,12 @@ TEST_F(CTPClientTest, ADropOfTheLoggedInFrontIsReportedAndTheNextFrontTaken) {
     startClient();
     ASSERT_TRUE(eventually([&] { return loggedIn(); }));
     const size_t first = loggedInAt(0) ? 0 : 1;
-    posted(kMsgLinkLost);  // drains what is pending
+    posted(kMsgCTPLinkLost);  // drains what is pending
 
     fronts[first]->dropAll();
     ASSERT_TRUE(eventually([&] { return loggedInAt(1 - first); }));
     EXPECT_TRUE(log->contains("[CTP Quote] OnFrontDisconnected"));
-    EXPECT_TRUE(posted(kMsgLinkLost));
+    EXPECT_TRUE(posted(kMsgCTPLinkLost));
 }
 
 // A front that connects but never answers the login is left after the connect
@@ -128,7 +128,7 @@ TEST_F(CTPClientTest, ALoginErrorTakesTheNextFrontWithoutLinkLost) {
     ASSERT_TRUE(eventually([&] { return loggedInAt(next); }));
     EXPECT_TRUE(log->contains("[CTP Quote] OnRspUserLogin"));
     EXPECT_FALSE(log->contains("[CTP Quote] OnFrontDisconnected"));
-    EXPECT_FALSE(posted(kMsgLinkLost));
+    EXPECT_FALSE(posted(kMsgCTPLinkLost));
 }
 
 // An instance that is not the client's current one logs in, delivers depth
@@ -141,7 +141,7 @@ TEST_F(CTPClientTest, CallbacksOfAnInstanceNotCurrentChangeNothing) {
     // The quicker front wins the probe, unless a loaded machine delays it:
     // the stale instance takes the other one.
     const size_t current = loggedInAt(0) ? 0 : 1, other = 1 - current;
-    posted(kMsgLinkLost);
+    posted(kMsgCTPLinkLost);
 
     auto stale = std::make_unique<CTPQuota::VXQuotaCTPPrivate>();
     // Its capture shows how far its callbacks have run: they come one after
@@ -168,7 +168,7 @@ TEST_F(CTPClientTest, CallbacksOfAnInstanceNotCurrentChangeNothing) {
 
     EXPECT_TRUE(loggedInAt(current));
     EXPECT_FALSE(VXQuotation::getInstance().findQuoteData(future));
-    EXPECT_FALSE(posted(kMsgLinkLost));
+    EXPECT_FALSE(posted(kMsgCTPLinkLost));
     stale->release(stale);
     EXPECT_FALSE(stale);
 }
@@ -209,8 +209,8 @@ TEST_F(CTPClientTest, AfterAResumeANewInstanceLogsIn) {
     startClient();
     ASSERT_TRUE(eventually([&] { return loggedIn(); }));
     const size_t first = loggedInAt(0) ? 0 : 1;
-    posted(kMsgLinkLost);
+    posted(kMsgCTPLinkLost);
     VXQuotaCTP::getInstance().reconnectAfterResume();
     ASSERT_TRUE(eventually([&] { return loggedInAt(1 - first); }));
-    EXPECT_FALSE(posted(kMsgLinkLost));
+    EXPECT_FALSE(posted(kMsgCTPLinkLost));
 }

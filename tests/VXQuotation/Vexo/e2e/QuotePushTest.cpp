@@ -171,7 +171,8 @@ TEST_F(QuotePushTest, AWeakConsumerGetsEveryPushOnTheReceiveThread) {
     EXPECT_EQ(consumer->threads.size(), 1u);
     EXPECT_EQ(consumer->threads.count(std::this_thread::get_id()), 0u);
     size_t quoteMessages = 0;
-    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) quoteMessages += d.id == 4104;
+    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending())
+        quoteMessages += d.id == kMsgQuotesUpdated;
     EXPECT_EQ(quoteMessages, 1u);
     QuoteDataPtr last = facade().findQuoteData(key("rb2505"));
     ASSERT_TRUE(last);

@@ -267,7 +267,7 @@ TEST_F(SequenceTest, AFailedDownloadIsLoggedAndItsReaderReadsTheOldCopy) {
         Logs::LogFile& log = Logs::getInstance().ordinary();
         for (size_t i = 0; i < log.size(); ++i) {
             Logs::LogMsgPtr m = log.at(i);
-            if (m && m->type == QuoteServer::kLogTypeFiles && m->isError && m->text == L"下载 forex.ini 失败：文件不存在")
+            if (m && m->type == kLogVXQuoteFiles && m->isError && m->text == L"下载 forex.ini 失败：文件不存在")
                 return true;
         }
         return false;
@@ -335,7 +335,7 @@ TEST_F(SequenceTest, WithoutUsableTemplatesTheSequenceStopsWithAnErrorRecord) {
         size_t n = 0;
         for (size_t i = 0; i < log.size(); ++i) {
             Logs::LogMsgPtr m = log.at(i);
-            n += m && m->type == QuoteServer::kLogTypeFiles && m->isError && m->text == error;
+            n += m && m->type == kLogVXQuoteFiles && m->isError && m->text == error;
         }
         return n;
     };

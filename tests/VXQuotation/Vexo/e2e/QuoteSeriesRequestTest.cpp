@@ -129,7 +129,7 @@ TEST_F(QuoteSeriesTest, ATrendReplyBecomesASeriesThatLiveQuotesExtendAndRefreshe
     ASSERT_TRUE(waitUntil([&] { return newest(vx) != nullptr; }));
     EXPECT_EQ(sim.functionRequests(11), 1u);
     EXPECT_EQ(sim.lastPayload(QFT_TemplateData), "1=11|2=1|3=ta2509|4=0|5=0|6=0");
-    EXPECT_TRUE(announced(TrendDatasManager::kMsgTrendArrived));
+    EXPECT_TRUE(announced(kMsgTrendArrived));
     ASSERT_TRUE(m.getTrendDatas(key));
     const DayTrendDataPtr held = group(vx)->getCurrent(day);
     ASSERT_TRUE(held);
@@ -173,7 +173,7 @@ TEST_F(QuoteSeriesTest, ATrendReplyBecomesASeriesThatLiveQuotesExtendAndRefreshe
     EXPECT_DOUBLE_EQ(refreshed->datas.lastBar().close, 5700);
     EXPECT_DOUBLE_EQ(refreshed->datas.bar(30).close, bars[30].close);
     EXPECT_EQ(refreshed->datas.pointCount(), 32u);
-    EXPECT_TRUE(announced(TrendDatasManager::kMsgTrendArrived));
+    EXPECT_TRUE(announced(kMsgTrendArrived));
 }
 
 // While an instrument's trend request lives nothing more is sent for it; a
@@ -261,7 +261,7 @@ TEST_F(QuoteSeriesTest, OptionInformationIsAskedOncePerMarketAndReachesTheColumn
     ASSERT_TRUE(waitUntil([&] { return manager.isReceived(kMarket); }));
     EXPECT_EQ(sim.functionRequests(5), 1u);
     EXPECT_EQ(sim.lastPayload(QFT_TemplateData), "1=5|2=1|3=1");
-    EXPECT_TRUE(announced(OptionInfoManager::kMsgOptInfoReceived));
+    EXPECT_TRUE(announced(kMsgOptionInfo));
 
     OptionInfoPtr info = call->getOptInfo();
     ASSERT_TRUE(info);
@@ -314,7 +314,7 @@ TEST_F(QuoteSeriesTest, OptionInformationIsAskedAgainAfterTheTimeOut) {
     ASSERT_TRUE(waitUntil([&] { return !manager.isPending(kMarket); }));  // its own time-out, before the answer
     EXPECT_FALSE(manager.isReceived(kMarket));
     ASSERT_TRUE(waitUntil([&] { return manager.isReceived(kMarket); }));
-    EXPECT_FALSE(posted(OptionInfoManager::kMsgOptInfoReceived));
+    EXPECT_FALSE(posted(kMsgOptionInfo));
     EXPECT_TRUE(manager.getOptInfo(vx));
     EXPECT_EQ(sim.functionRequests(5), 2u);
 }

@@ -45,7 +45,7 @@ inline size_t logCount(const std::wstring& text, bool error) {
     std::unordered_set<const Logs::LogMsg*> counted;
     for (size_t i = 0; i < log.size(); ++i) {
         Logs::LogMsgPtr m = log.at(i);
-        if (m && m->type == QuoteServer::kLogType && m->isError == error && m->text == text) counted.insert(m.get());
+        if (m && m->type == kLogVXQuote && m->isError == error && m->text == text) counted.insert(m.get());
     }
     return counted.size();
 }

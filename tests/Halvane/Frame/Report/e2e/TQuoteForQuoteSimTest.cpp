@@ -13,6 +13,7 @@
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/Report/DlgTReport.h"
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "VXCtrl/VXApp.h"
@@ -136,7 +137,7 @@ TEST_F(TQuoteForQuoteSim, TheRecordsOpenAfterOneQueryAndListTheBrokersRequests) 
     selector->setGroupSelAccGroup(SelAccGroup(a));
     ASSERT_EQ(p.requestForQuote(), nullptr);
     ASSERT_TRUE(eventually([&] { return brokerRequests("ReqForQuoteInsert") == 1; }));
-    hubtest::RecWnd records({1072});
+    hubtest::RecWnd records({kMsgForQuotesChanged});
     std::shared_ptr<Account> opened;
     DlgTReport::setForQuoteRecordsOpener([&](VXUIBase*, const std::shared_ptr<Account>& acc) { opened = acc; });
     const size_t queries = brokerRequests("ReqQryForQuote");

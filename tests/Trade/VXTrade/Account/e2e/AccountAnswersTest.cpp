@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Account/e2e/AccountSimFixture.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/VXQuotation.h"
@@ -45,8 +46,8 @@ TEST_F(AnswersTest, AMarginRateAskedTwiceBeforeTheAnswerSendsOneQuery) {
     EXPECT_EQ(countOf("ReqQryInstrumentMarginRate"), 1u);
     const auto rate = a->getMarginRate(key("rb2410"), '1');
     // The event is posted right after the cache takes the rate.
-    ASSERT_TRUE(eventually([&] { return !payloads(*a, 1035).empty(); }));
-    auto posted = payloads(*a, 1035);
+    ASSERT_TRUE(eventually([&] { return !payloads(*a, kMsgMarginRate).empty(); }));
+    auto posted = payloads(*a, kMsgMarginRate);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].get(), static_cast<const void*>(rate.get()));
 }
@@ -114,7 +115,7 @@ TEST_F(AnswersTest, NaNAndNegativeRatesReadAsAbsent) {
 
 TEST_F(AnswersTest, AnUnchangedMoneyAnswerPostsNoEvent) {
     auto a = ready();
-    ASSERT_TRUE(waitEvent(*a, 1070));
+    ASSERT_TRUE(waitEvent(*a, kMsgMoneyChanged));
     const size_t before = countOf("ReqQryTradingAccount");
     a->queryMoney();
     ASSERT_TRUE(eventually([&] { return countOf("ReqQryTradingAccount") == before + 1 && !a->getCurrentRequest(0); }));
@@ -127,7 +128,7 @@ TEST_F(AnswersTest, AnUnchangedMoneyAnswerPostsNoEvent) {
 // report nor pushes older ones out with a warning each.
 TEST_F(AnswersTest, MoneyQueriesAskedWhileOneWaitsAreOne) {
     auto a = ready();
-    ASSERT_TRUE(waitEvent(*a, 1070));
+    ASSERT_TRUE(waitEvent(*a, kMsgMoneyChanged));
     ASSERT_TRUE(eventually([&] { return !a->getCurrentRequest(0); }));
     const size_t before = countOf("ReqQryTradingAccount");
     front.ignore("ReqQryInvestor");  // holds the queue
@@ -159,7 +160,7 @@ TEST_F(AnswersTest, DepthDataReachesTheQuotationFacade) {
     // Announced after the facade took the quote, from the account's thread.
     EXPECT_TRUE(eventually([&] {
         const auto all = deliveries();
-        return std::any_of(all.begin(), all.end(), [](const MsgDelivery& d) { return d.id == 4104; });
+        return std::any_of(all.begin(), all.end(), [](const MsgDelivery& d) { return d.id == kMsgQuotesUpdated; });
     }));
 }
 

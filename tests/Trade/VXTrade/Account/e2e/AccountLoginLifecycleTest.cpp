@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Account/e2e/AccountSimFixture.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "VXQuotation/CodeInfos.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -33,8 +34,8 @@ TEST_F(LifecycleTest, TwoAccountsLogInRunTheStartupQueriesInKindOrderAndGetTheir
     a2->login();
     ASSERT_TRUE(waitLogined(*a1));
     ASSERT_TRUE(waitLogined(*a2));
-    ASSERT_TRUE(waitEvent(*a1, 1070));
-    ASSERT_TRUE(waitEvent(*a2, 1070));
+    ASSERT_TRUE(waitEvent(*a1, kMsgMoneyChanged));
+    ASSERT_TRUE(waitEvent(*a2, kMsgMoneyChanged));
     ASSERT_TRUE(eventually([&] { return app.settlements().size() == 2; }));
 
     // The queue sends the lowest kind first: the trading parameters (214) lead,
@@ -127,13 +128,13 @@ TEST_F(LifecycleTest, SilentFrontTripsTheWatchdogAndTheAccountConnectsAgain) {
 TEST_F(LifecycleTest, ErrorNinetyOnAQuerySendsItAgainWithoutARecord) {
     auto a = makeAccount(2, "u1");
     a->login();
-    ASSERT_TRUE(waitEvent(*a, 1070));
+    ASSERT_TRUE(waitEvent(*a, kMsgMoneyChanged));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
     const size_t before = countOf("ReqQryTradingAccount");
     const size_t recordsBefore = records(*a).size();
     front.failWith("ReqQryTradingAccount", 90, "CTP:查询未就绪，请稍后重试");
     a->queryMoney();
-    ASSERT_TRUE(waitEvent(*a, 1070, 1));
+    ASSERT_TRUE(waitEvent(*a, kMsgMoneyChanged, 1));
     ASSERT_TRUE(eventually([&] { return countOf("ReqQryTradingAccount") == before + 2; }));
     std::this_thread::sleep_for(kResend * 3);
     EXPECT_EQ(countOf("ReqQryTradingAccount"), before + 2);
@@ -144,7 +145,7 @@ TEST_F(LifecycleTest, ErrorNinetyOnAQuerySendsItAgainWithoutARecord) {
 TEST_F(LifecycleTest, ARequestTimeOutIsRecordedUnderItsKind) {
     auto a = makeAccount(2, "u1");
     a->login();
-    ASSERT_TRUE(waitEvent(*a, 1070));
+    ASSERT_TRUE(waitEvent(*a, kMsgMoneyChanged));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
     TimingProfile::getInstance().tradeRequestTimeout = ms(150);
     front.ignore("ReqQryTradingAccount");
@@ -173,7 +174,7 @@ TEST_F(LifecycleTest, ADroppedFrontIsReportedAndTheSameDayReconnectIsNoNewDay) {
     ASSERT_TRUE(waitLogined(*a));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && countOf("ReqQryOptionSelfClose") == 1; }));
     front.disconnectAll();
-    ASSERT_TRUE(waitEvent(*a, 1069));
+    ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedOut));
     EXPECT_TRUE(hasText(recordsOfType(*a, 3301), AccountBase::kDisconnectedText, true));
     // The second chain's last query leaves after every event of the login.
     ASSERT_TRUE(eventually([&] { return countOf("ReqUserLogin") == 2 && countOf("ReqQryOptionSelfClose") == 2; }));
@@ -206,7 +207,9 @@ TEST_F(LifecycleTest, ANewTradingDayAtLoginPosts1058FirstAndEmptiesTheRateCaches
     EXPECT_EQ(a->getTradingDay(), 20240613);
     // The logged-in flag is set just before the day's events go out.
     std::vector<uint32_t> ids;
-    const std::vector<uint32_t> dayEvents = {1058, 1051, 1052, 1055, 1056, 1057, 1072, 1053};
+    const std::vector<uint32_t> dayEvents = {kMsgNewTradingDay,    kMsgOrdersChanged,    kMsgExecOrdersChanged,
+                                             kMsgPositionsQueried, kMsgPositionsChanged, kMsgTradesChanged,
+                                             kMsgForQuotesChanged, kMsgSmartOrderAdded};
     ASSERT_TRUE(eventually([&] {
         ids = accountEvents(*a);
         ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(eventsBefore));

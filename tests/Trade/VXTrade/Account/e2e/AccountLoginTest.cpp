@@ -7,6 +7,7 @@
 
 #include "Account/e2e/AccountSimFixture.h"
 #include "Halvane/Configure/Proxy/ProxyConfigure.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/AccountLogin.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXQuotation/CTP/CTPQuota.h"
@@ -154,7 +155,7 @@ TEST_F(LoginAccountTest, AReconnectAfterTheDialogIsAPlainLogin) {
     ASSERT_TRUE(eventually([&] { return notify->has(L"1 0"); }));
     auto loginNotices = [&] {
         size_t n = 0;
-        for (const auto& d : deliveries()) n += d.id == Logs::kEventTradeLog;
+        for (const auto& d : deliveries()) n += d.id == kMsgTradeLogRecord;
         return n;
     };
     ASSERT_TRUE(eventually([&] { return loginNotices() == 1; }));

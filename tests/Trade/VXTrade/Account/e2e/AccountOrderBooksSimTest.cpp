@@ -10,6 +10,7 @@
 
 #include "Account/e2e/BrokerBooksFixture.h"
 #include "Account/e2e/OrdersSimFixture.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeRequest.h"
 #include "VXQuotation/VXQuotation.h"
@@ -46,8 +47,8 @@ protected:
     // Logged in and generated from the start-up answers, all of them in.
     std::shared_ptr<Account> generatedAccount(uint32_t id, const char* user) {
         auto a = logIn(id, user);
-        EXPECT_TRUE(waitEvent(*a, 1068));
-        EXPECT_TRUE(waitEvent(*a, 1055));
+        EXPECT_TRUE(waitEvent(*a, kMsgAccLoggedIn));
+        EXPECT_TRUE(waitEvent(*a, kMsgPositionsQueried));
         EXPECT_TRUE(idle(*a));
         return a;
     }
@@ -226,7 +227,7 @@ TEST_F(OrderBooksSim, AnAssetServerTakesTheAssetRecordWithTheRemark) {
     AccountMgr::getInstance().addAcc(a, nullptr);
     a->login();
     ASSERT_TRUE(waitLogined(*a));
-    ASSERT_TRUE(waitEvent(*a, 1068));
+    ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn));
     ASSERT_EQ(a->getAccountServer(), asset);
 
     InsertOrderInfoEx r;

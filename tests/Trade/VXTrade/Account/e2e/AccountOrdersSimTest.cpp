@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "Account/e2e/OrdersSimFixture.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 
 namespace vxtest {
@@ -39,7 +41,7 @@ TEST_F(OrdersSimTest, APlainOrderWaitsByRequestIdThenByOrderKeyAndFillsInTwoPart
     ASSERT_TRUE(eventually([&] { return order->recorder().getTradedVolume() == 1; }));
     for (int list : {0, 1, 6, 7}) EXPECT_EQ(listIds(*buyer, list), std::vector<int32_t>({seq})) << list;
     EXPECT_TRUE(listIds(*buyer, 2).empty());
-    EXPECT_TRUE(waitEvent(*buyer, AccountBase::kEventOrders));
+    EXPECT_TRUE(waitEvent(*buyer, kMsgOrdersChanged));
     EXPECT_FALSE(final->isEnd_s());
 
     // The second part: the other account sells the rest to it.
@@ -121,7 +123,7 @@ TEST_F(OrdersSimTest, AGeneralErrorAnsweringTheInsertFinishesTheFinalOrder) {
         EXPECT_EQ(a->requestingCount(), 0u);
         EXPECT_EQ(a->orderingCount(), 0u);
         EXPECT_EQ(asserts.delta(), 0u);
-        const auto refusals = recordsOfType(*a, SmartOrderBase::kLogTypeOrder);
+        const auto refusals = recordsOfType(*a, kLogTradeOrder);
         ASSERT_FALSE(refusals.empty());
         EXPECT_TRUE(refusals.back()->isError);
         EXPECT_NE(refusals.back()->text.find(fmt::format(L"[错误号{}]{}", c.id, to_wideFromUtf8(c.text))),
@@ -337,7 +339,7 @@ TEST_F(OrderAcrossADropTest, AnInsertLostWithTheLinkEndsFailedOnceAnOrderAnswerA
     EXPECT_EQ(final->getRequestID(), 0);
     EXPECT_EQ(a->requestingCount(), 0u);
     EXPECT_TRUE(eventually([&] { return order->getRootAction() == RootSmartOrderBase::kCompleted; }));
-    const auto errors = recordsOfType(*a, SmartOrderBase::kLogTypeOrder);
+    const auto errors = recordsOfType(*a, kLogTradeOrder);
     EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const Logs::LogMsgPtr& r) {
         return r->isError && r->text.find(FinalOrderBase::kOrderLostText) != std::wstring::npos;
     }));
@@ -374,7 +376,7 @@ TEST_F(OrderAcrossADropTest, AnInsertTheBrokerTakesAfterTheNewLoginsAnswersBooks
     ASSERT_TRUE(eventually([&] { return countOf("ReqQryOrder") >= queries + 2; }, ms(20000)));
     ASSERT_TRUE(front.quiesce());
     EXPECT_EQ(countOf("ReqOrderInsert"), 1u);
-    const auto errors = recordsOfType(*a, SmartOrderBase::kLogTypeOrder);
+    const auto errors = recordsOfType(*a, kLogTradeOrder);
     EXPECT_FALSE(std::any_of(errors.begin(), errors.end(), [](const Logs::LogMsgPtr& r) {
         return r->text.find(FinalOrderBase::kOrderLostText) != std::wstring::npos;
     }));

@@ -36,7 +36,7 @@ protected:
         a2 = logIn(3, "u2");
     }
     void TearDown() override {
-        for (const auto& o : ArbPositions::getInstance().getOrders()) o->cancel(ArbSmartOrder::kLogType);
+        for (const auto& o : ArbPositions::getInstance().getOrders()) o->cancel(kLogUserSpreadOrder);
         a1.reset();
         a2.reset();
         ArbSimTest::TearDown();
@@ -136,7 +136,7 @@ TEST_F(ArbOrdersSim, TwoLegSpreadWaitsForItsPriceThenSendsBothLegs) {
 
     // A sell at 40 with the bid already there goes out at once, each leg
     // reversed (the buy's legs cancelled first: the sell's would trade with them).
-    ASSERT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+    ASSERT_TRUE(order->cancel(kLogUserSpreadOrder));
     ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
     const auto sell = start(arb, '1', 1, 40);  // bid 3000 − 2952 = 48 >= 40
     ASSERT_TRUE(sell);
@@ -308,7 +308,7 @@ TEST_F(ArbOrdersSim, PriorityFillAfterTheCancelSendsNoFollowUp) {
     // The counterparty's sell comes right after the cancel: it meets A's
     // order at the broker when the cancel has not reached it yet, and the
     // fill then arrives at a root that reads cancelled.
-    EXPECT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+    EXPECT_TRUE(order->cancel(kLogUserSpreadOrder));
     counterparty("m2409", '1', '0', 3001, 1);
     // A final order ends only once its trades are in: the fill, if any, was routed.
     ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
@@ -371,7 +371,7 @@ TEST_F(ArbOrdersSim, SplitSpreadSendsWholeSetsOfLegsPartByPart) {
         // Part 2 priced from the quotes at its own send.
         EXPECT_DOUBLE_EQ(last("m2409"), iceberg ? 3011 : 3001);
         EXPECT_DOUBLE_EQ(last("m2501"), iceberg ? 2961 : 2951);
-        ASSERT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+        ASSERT_TRUE(order->cancel(kLogUserSpreadOrder));
         ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
     }
 }
@@ -472,7 +472,7 @@ TEST_F(ArbOrdersSim, CancelReachesEveryLegAfterOneRefuses) {
     counterparty("m2409", '1', '0', 3001, 2);
     ASSERT_TRUE(eventually([&] { return order->getLegTradedVolume(0) == 2; }, ms(20000)));
     ASSERT_TRUE(front.quiesce());  // A's order has ended: it has nothing left to cancel
-    EXPECT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+    EXPECT_TRUE(order->cancel(kLogUserSpreadOrder));
     ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
     ASSERT_EQ(brokerOrders("m2501").size(), 1u);
     EXPECT_EQ(brokerOrders("m2501")[0].OrderStatus, THOST_FTDC_OST_Canceled);
@@ -490,11 +490,11 @@ TEST_F(ArbOrdersSim, CancelWhileWaitingRemovesTheTrigger) {
     const auto order = start(arb, '0', 1, 50);
     ASSERT_TRUE(order);
     EXPECT_EQ(QuoteTriggers::getInstance().size(), triggers + 1);
-    EXPECT_TRUE(ArbPositions::getInstance().cancelOrder(order->getID(), ArbSmartOrder::kLogType));
+    EXPECT_TRUE(ArbPositions::getInstance().cancelOrder(order->getID(), kLogUserSpreadOrder));
     EXPECT_EQ(QuoteTriggers::getInstance().size(), triggers);
     EXPECT_EQ(order->getTriggerID(), 0);
     EXPECT_TRUE(order->getFlags() & SmartOrderBase::kCancelled);
-    EXPECT_FALSE(order->cancel(ArbSmartOrder::kLogType)) << "nothing left to cancel";
+    EXPECT_FALSE(order->cancel(kLogUserSpreadOrder)) << "nothing left to cancel";
     const size_t before = front.broker().orders().size();
     quote("m2501", 2960, 2961);
     EXPECT_EQ(front.broker().orders().size(), before);
@@ -516,7 +516,7 @@ TEST_F(ArbOrdersSim, ReloadedWaitingOrdersWatchAgainOrFireAtTheResume) {
             o->save_rr(out);
         }
         const std::string text = JsonText(out).text();
-        EXPECT_TRUE(o->cancel(ArbSmartOrder::kLogType)) << "the killed process's order leaves no trigger";
+        EXPECT_TRUE(o->cancel(kLogUserSpreadOrder)) << "the killed process's order leaves no trigger";
         return text;
     };
     const std::string at50 = saved(start(arb, '0', 1, 50));
@@ -586,7 +586,7 @@ TEST_F(ArbOrdersSim, LegsThatCannotBePricedOrPlacedSendNothing) {
         EXPECT_EQ(front.broker().orders().size(), before);
         if (c.error) EXPECT_TRUE(records.has(c.error));
         // A waiting order would fire on the next case's leg quotes.
-        order->cancel(ArbSmartOrder::kLogType);
+        order->cancel(kLogUserSpreadOrder);
     }
 }
 
@@ -605,7 +605,7 @@ TEST_F(ArbOrdersSim, ALegBeyondTheLargestOrderVolumeStopsTheSpread) {
     ASSERT_TRUE(order);
     EXPECT_TRUE(records.has(L"A腿：下单数量超出范围"));
     EXPECT_EQ(front.broker().orders().size(), before);
-    order->cancel(ArbSmartOrder::kLogType);
+    order->cancel(kLogUserSpreadOrder);
 }
 
 // A priority spread cancelled after A filled 2 leaves its detail missing 2
@@ -624,7 +624,7 @@ TEST_F(ArbOrdersSim, LegRepairOrderCompletesAMissingLegAlsoAfterItsReload) {
         ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(0) == 2; }, ms(20000)));
         counterparty("m2409", '1', '0', 3001, 2);
         ASSERT_TRUE(eventually([&] { return order->getLegOrderedVolume(1) == 2; }, ms(20000)));
-        ASSERT_TRUE(order->cancel(ArbSmartOrder::kLogType));
+        ASSERT_TRUE(order->cancel(kLogUserSpreadOrder));
         ASSERT_TRUE(eventually([&] { return order->isEnd(); }, ms(20000)));
         const ArbDPosInfoRef d = ArbPositions::getInstance().details().getDPosInfoByID(order->getOpenArbDPosID_rs());
         ASSERT_TRUE(d);
@@ -640,7 +640,7 @@ TEST_F(ArbOrdersSim, LegRepairOrderCompletesAMissingLegAlsoAfterItsReload) {
         repair.price = 2951;
         repair.priceType = PriceType::Limit;
         const ArbPosKey position(order->arbPosKeyView());
-        const auto root = TradeOrders::startOrder(repair, &position, RCArbSmartOrder::kLogTypeFill);
+        const auto root = TradeOrders::startOrder(repair, &position, kLogUserSpreadFillLeg);
         ASSERT_TRUE(root);
         auto node = std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this());
         EXPECT_EQ(node->getType(), RCArbSmartOrder::kType);

@@ -250,7 +250,8 @@ TEST_F(ArbPositionsSim, TradesTypedElsewhereRepairAndTrimThroughTheAccounts) {
     }));
     ASSERT_TRUE(eventually([&] {
         const auto all = deliveries();
-        return std::any_of(all.begin(), all.end(), [](const MsgDelivery& d) { return d.id == 1041; });
+        return std::any_of(all.begin(), all.end(),
+                           [](const MsgDelivery& d) { return d.id == kMsgSpreadPositionsChanged; });
     }));
 
     typed("u1", "m2409", '1', '1', 3005, 1);

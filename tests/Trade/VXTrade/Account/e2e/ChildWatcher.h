@@ -12,6 +12,7 @@
 
 #include "Account/TradableCodes.h"
 #include "Account/e2e/ChildTradeWorld.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"
@@ -108,7 +109,7 @@ public:
         return entries.size() == 1 ? entries[0]->loss.price : 0;
     }
     [[noreturn]] void end() {
-        account->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+        account->stopProfitLosses().clearAll(kLogUserStopProfitLoss);
         account->clearOrders();
         account->stop();
         exitQuietly();

@@ -12,6 +12,7 @@
 #include "Account/e2e/OrdersSimFixture.h"
 #include "Account/e2e/SavedRoots.h"
 #include "Account/e2e/SimHoldings.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
 #include "Trade/VXTrade/Position/LocalPosInfo.h"
 
@@ -71,7 +72,7 @@ protected:
     // The text of the account's records of the fitting that contain `part`.
     size_t fittingRecordsWith(const AccountBase& a, const std::wstring& part) {
         size_t n = 0;
-        for (const auto& r : recordsOfType(a, CloseSmartOrders::kLogTypeFitting)) n += r->text.find(part) != std::wstring::npos;
+        for (const auto& r : recordsOfType(a, kLogGenClose)) n += r->text.find(part) != std::wstring::npos;
         return n;
     }
 };
@@ -226,7 +227,7 @@ TEST_F(CancelBeforeCloseSimTest, ATargetThatTradedMeanwhileFreesLessAndThePartSa
     EXPECT_EQ(brokerOrders(before, "m2409"), (Sent{{'1', 4}, {'1', 1}}));
     const auto shortfalls = [&] {
         size_t n = 0;
-        for (const auto& r : recordsOfType(*a, AutoCancelSubCloseSmartOrderEx::kLogTypeAutoCancel))
+        for (const auto& r : recordsOfType(*a, kLogCloseAutoCancel))
             n += r->text.find(L"撤单手数不足，预撤2，实撤1") != std::wstring::npos;
         return n;
     };

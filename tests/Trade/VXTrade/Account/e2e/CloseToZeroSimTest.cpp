@@ -10,6 +10,7 @@
 
 #include "Account/e2e/BrokerBooksFixture.h"
 #include "Account/e2e/LimitOrder.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 
@@ -51,8 +52,8 @@ protected:
 
     std::shared_ptr<Account> generatedAccount(uint32_t id, const char* user) {
         auto a = logIn(id, user);
-        EXPECT_TRUE(waitEvent(*a, 1068));
-        EXPECT_TRUE(waitEvent(*a, 1055));
+        EXPECT_TRUE(waitEvent(*a, kMsgAccLoggedIn));
+        EXPECT_TRUE(waitEvent(*a, kMsgPositionsQueried));
         EXPECT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
         return a;
     }
@@ -152,8 +153,8 @@ TEST_F(GroupCloseSim, AMemberThatClosedEverythingIsSentNothing) {
     std::vector<std::shared_ptr<Account>> members;
     for (auto [id, user] : {std::pair{2u, "u1"}, std::pair{3u, "u2"}, std::pair{4u, "u3"}}) {
         auto a = logIn(id, user);
-        ASSERT_TRUE(waitEvent(*a, 1068));
-        ASSERT_TRUE(waitEvent(*a, 1055));
+        ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn));
+        ASSERT_TRUE(waitEvent(*a, kMsgPositionsQueried));
         ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && !a->getCurrentRequest(0); }));
         members.push_back(a);
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Account/e2e/OrdersSimFixture.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
@@ -89,7 +90,7 @@ TEST_F(ConditionOrdersSimTest, PriceRuleSendsOneOrderOnTheSecondQualifyingQuote)
     ASSERT_TRUE(rule->getRootOrder());
     EXPECT_EQ(rule->getRootOrder()->getConditionRule(), rule);
     EXPECT_EQ(std::wstring(rule->getValue(8156).getWText()), L"委托成功");
-    EXPECT_EQ(recordsOfType(*a, ConditionRule::kLogTypeFired).size(), 1u);
+    EXPECT_EQ(recordsOfType(*a, kLogConditionFired).size(), 1u);
 }
 
 // The firing's record, the order's start and its insert are filed after the
@@ -108,9 +109,9 @@ TEST_F(ConditionOrdersSimTest, FiringStartAndInsertRecordsKeepTheirOrder) {
     const std::wstring inserted = L"[" + std::to_wstring(root) + L":";
     std::vector<std::wstring> seen;
     for (const Logs::LogMsgPtr& r : records(*a)) {
-        if (r->type == ConditionRule::kLogTypeFired) seen.push_back(L"fired");
-        else if (r->type == ConditionRule::kLogTypeOrder && r->text.starts_with(started)) seen.push_back(L"started");
-        else if (r->type == ConditionRule::kLogTypeOrder && r->text.starts_with(inserted)) seen.push_back(L"inserted");
+        if (r->type == kLogConditionFired) seen.push_back(L"fired");
+        else if (r->type == kLogConditionOrder && r->text.starts_with(started)) seen.push_back(L"started");
+        else if (r->type == kLogConditionOrder && r->text.starts_with(inserted)) seen.push_back(L"inserted");
     }
     EXPECT_EQ(seen, (std::vector<std::wstring>{L"fired", L"started", L"inserted"}));
 }
@@ -233,7 +234,7 @@ TEST_F(ConditionOrdersSimTest, OrderRefusedOutOfHoursBecomesAContinuousRule) {
     EXPECT_EQ(rule->volume, 1u);
     EXPECT_EQ(rule->getState(), ConditionRule::kRunning);
     // Its start and its addition.
-    EXPECT_EQ(recordsOfType(*a, ConditionRules::kLogTypeOutOfHours).size(), 2u);
+    EXPECT_EQ(recordsOfType(*a, kLogOutOfHoursCondition).size(), 2u);
 
     const size_t before = brokerOrders();
     front.pushInstrumentStatus("SHFE", "rb", '2');

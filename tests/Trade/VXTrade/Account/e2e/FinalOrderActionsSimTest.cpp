@@ -6,6 +6,7 @@
 // time-outs leave the order to its late reports.
 
 #include "Account/e2e/OrdersSimFixture.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "VXUtility/Json/Json.h"
 
@@ -83,7 +84,7 @@ TEST_F(FinalOrderSimTest, ANewPriceReSendsTheUntradedRestAfterTheCancellation) {
     EXPECT_EQ(final->getOriginOrderID(), first);
     EXPECT_EQ(final->getOriginOrderVolume(), 10);
     EXPECT_FALSE(final->isEnd_s());
-    EXPECT_FALSE(recordsOfType(*a, FinalOrderBase::kLogTypeChangePrice).empty());
+    EXPECT_FALSE(recordsOfType(*a, kLogChangePrice).empty());
 }
 
 // The second request replaces the first before its cancellation is reported:
@@ -132,7 +133,7 @@ TEST_F(FinalOrderSimTest, AStoredPartCancelReSendsTheRestOrEndsTheOrder) {
             EXPECT_EQ(lastInsert().VolumeTotalOriginal, c.resent);
             EXPECT_EQ(lastInsert().LimitPrice, 3490);
             // The record follows the request, which the front may read first.
-            EXPECT_TRUE(eventually([&] { return !recordsOfType(*a, FinalOrderBase::kLogTypeCancelPart).empty(); }));
+            EXPECT_TRUE(eventually([&] { return !recordsOfType(*a, kLogCancelPart).empty(); }));
             ASSERT_TRUE(eventually([&] { return keyOf(*restored) != key && keyOf(*restored) != 0; }));
             EXPECT_FALSE(final->isEnd_s());
             EXPECT_FALSE(final->hasPendingAction());

@@ -16,6 +16,8 @@
 #include <fmt/format.h>
 
 #include "Account/e2e/OrdersSimFixture.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "e2e/TreeFinals.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
@@ -185,7 +187,7 @@ protected:
         eventually([&] {
             const auto all = deliveries();
             for (; !answer && m_seen < all.size(); ++m_seen)
-                if (all[m_seen].id == AccGroup::kEventMaxOrderVolume &&
+                if (all[m_seen].id == kMsgMaxOrderVolume &&
                     all[m_seen].acc.kind == SelAccGroupKeyView::kGroup)
                     answer = std::static_pointer_cast<const MaxOrderVolumeInfo>(all[m_seen].payload);
             return answer != nullptr;
@@ -232,10 +234,10 @@ TEST_F(GroupSimTest, AnOpeningOrderByMultiplesIsFilledInPartsThenTheRestCancelle
     EXPECT_TRUE(eventually([&] { return group->groupOrders().getRevocableOrders().empty(); }));
     EXPECT_EQ(order->getRootAction(), RootSmartOrderBase::kCompleted);
     EXPECT_TRUE(booksAgree(*a, "u1", *b, "u2"));
-    EXPECT_TRUE(waitEvent(*a, AccountBase::kEventTrades));
+    EXPECT_TRUE(waitEvent(*a, kMsgTradesChanged));
     EXPECT_TRUE(eventually([&] {
         for (const auto& d : deliveries())
-            if (d.id == AccGroup::kEventTrades && d.acc.kind == SelAccGroupKeyView::kGroup &&
+            if (d.id == kMsgTradesChanged && d.acc.kind == SelAccGroupKeyView::kGroup &&
                 d.acc.id == static_cast<int32_t>(group->getID()))
                 return true;
         return false;
@@ -350,7 +352,7 @@ TEST_F(GroupSimTest, AMemberRefusedBeforeSendingEndsInErrorAndTheGroupFinishes) 
     }
     EXPECT_TRUE(brokerVolumes("u2").empty());
     // Why: the broker's refusal of the first part, and the parts never sent.
-    const auto said = recordsOfType(*b, SmartOrderBase::kLogTypeOrder);
+    const auto said = recordsOfType(*b, kLogTradeOrder);
     ASSERT_FALSE(said.empty());
     EXPECT_TRUE(said.front()->isError);
     EXPECT_NE(said.front()->text.find(L"[错误号"), std::wstring::npos) << to_utf8String(said.front()->text);

@@ -11,6 +11,8 @@
 
 #include "Account/e2e/BrokerBooksFixture.h"
 #include "Account/e2e/SimHoldings.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 #include "Trade/VXTrade/TradeDates.h"
@@ -56,8 +58,8 @@ TEST_F(PositionSuitSim, TwoAccountsGenerateOncePositionsEqualTheBrokersAnswer) {
     auto a1 = logIn(2, "u1");
     auto a2 = logIn(3, "u2");
     for (const auto& a : {a1, a2}) {
-        ASSERT_TRUE(waitEvent(*a, 1068)) << a->getUserId();
-        ASSERT_TRUE(waitEvent(*a, 1055)) << a->getUserId();
+        ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn)) << a->getUserId();
+        ASSERT_TRUE(waitEvent(*a, kMsgPositionsQueried)) << a->getUserId();
         EXPECT_TRUE(generated(*a));
         expectEqualToBroker(*a, std::string("login ") + a->getUserId());
         // Every position the broker lists got its broker link.
@@ -78,17 +80,17 @@ TEST_F(PositionSuitSim, TwoAccountsGenerateOncePositionsEqualTheBrokersAnswer) {
     EXPECT_EQ(a1->getPosInfoBases(CodeInfos::getInstance().getTradeCodeKey(std::string_view("m2409")), 0).size(), 2u);
     EXPECT_EQ(a1->getPosInfoBases(CodeInfos::getInstance().getTradeCodeKey(std::string_view("m2409")), '2').size(), 0u);
     // The money block takes the positions' sums once they exist.
-    ASSERT_TRUE(waitEvent(*a1, 1070));
+    ASSERT_TRUE(waitEvent(*a1, kMsgMoneyChanged));
     EXPECT_EQ(a1->getMoneyInfo().get(MoneyInfo::kOptionMarketValue), a1->calcMoneySums().optionMarketValue);
     EXPECT_EQ(a1->getMoneyInfo().get(MoneyInfo::kFloatingProfit), a1->calcMoneySums().floatingProfit);
 
     // The maximum order volume answer reaches the UI with its record.
     ASSERT_TRUE(a1->queryMaxOrderVolume("rb2410", '0', '0', '1'));
-    ASSERT_TRUE(waitEvent(*a1, AccountBase::kEventMaxOrderVolume));
+    ASSERT_TRUE(waitEvent(*a1, kMsgMaxOrderVolume));
     // Generated exactly once, whatever came last.
     std::this_thread::sleep_for(ms(100));
-    EXPECT_EQ(countEvent(*a1, 1068), 1u);
-    EXPECT_EQ(countEvent(*a2, 1068), 1u);
+    EXPECT_EQ(countEvent(*a1, kMsgAccLoggedIn), 1u);
+    EXPECT_EQ(countEvent(*a2, kMsgAccLoggedIn), 1u);
 }
 
 // Today's instrument list comes last: the list is downloaded through the
@@ -106,12 +108,12 @@ TEST_F(PositionSuitSim, GenerationWaitsForTodaysInstrumentList) {
         return a1->positionSuit().isQueriesDoneUnsafe();
     }));
     EXPECT_FALSE(generated(*a1)) << "the list of today is not in yet";
-    ASSERT_TRUE(waitEvent(*a1, 1068));
-    ASSERT_TRUE(waitEvent(*a2, 1068));
-    ASSERT_TRUE(waitEvent(*a1, 1055));
+    ASSERT_TRUE(waitEvent(*a1, kMsgAccLoggedIn));
+    ASSERT_TRUE(waitEvent(*a2, kMsgAccLoggedIn));
+    ASSERT_TRUE(waitEvent(*a1, kMsgPositionsQueried));
     expectEqualToBroker(*a1, "after the list");
     std::this_thread::sleep_for(ms(100));
-    EXPECT_EQ(countEvent(*a1, 1068), 1u);
+    EXPECT_EQ(countEvent(*a1, kMsgAccLoggedIn), 1u);
 }
 
 // An answer that never comes: the request's time-out sends the detail query
@@ -120,11 +122,11 @@ TEST_F(PositionSuitSim, AnUnansweredDetailQueryIsSentAgainAndGeneratesOnce) {
     front.ignore("ReqQryInvestorPositionDetail");
     auto a = logIn(2, "u1");
     ASSERT_TRUE(eventually([&] { return countOf("ReqQryInvestorPositionDetail") == 2; }, ms(10000)));
-    ASSERT_TRUE(waitEvent(*a, 1068));
-    ASSERT_TRUE(waitEvent(*a, 1055));
+    ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn));
+    ASSERT_TRUE(waitEvent(*a, kMsgPositionsQueried));
     expectEqualToBroker(*a, "after the resend");
     std::this_thread::sleep_for(ms(100));
-    EXPECT_EQ(countEvent(*a, 1068), 1u);
+    EXPECT_EQ(countEvent(*a, kMsgAccLoggedIn), 1u);
 }
 
 // Fills, a partial fill with a cancel, close-today and close-yesterday on
@@ -132,7 +134,7 @@ TEST_F(PositionSuitSim, AnUnansweredDetailQueryIsSentAgainAndGeneratesOnce) {
 // each the positions equal the broker's.
 TEST_F(PositionSuitSim, TradingKeepsPositionsEqualToTheBroker) {
     auto a = logIn(2, "u1");
-    ASSERT_TRUE(waitEvent(*a, 1068));
+    ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn));
     const Step steps[] = {
         {"open 2 rb", {.price = 3500, .volume = 2}, OrderStatus::AllTraded},
         {"close today 1 rb", {.direction = THOST_FTDC_D_Sell, .offset = THOST_FTDC_OF_CloseToday, .price = 3498},
@@ -172,7 +174,7 @@ TEST_F(PositionSuitSim, INEAndCZCEAndACombinationKeepPositionsEqualToTheBroker) 
     front.broker().setBook("SR409", {{6100, 20}}, {{6101, 20}}, 6500, 5700);
     front.broker().setBook("SP m2409&m2501", {{-21, 5}}, {{-20, 5}}, 1000, -1000);
     auto a = logIn(2, "u1");
-    ASSERT_TRUE(waitEvent(*a, 1068));
+    ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn));
     const Step steps[] = {
         {"open 2 sc on INE", {.instrument = "sc2409", .price = 610.5, .volume = 2}, OrderStatus::AllTraded},
         {"close today 1 sc on INE",
@@ -195,8 +197,8 @@ TEST_F(PositionSuitSim, INEAndCZCEAndACombinationKeepPositionsEqualToTheBroker) 
 // answer under an old request id changes nothing.
 TEST_F(PositionSuitSim, PositionQueriesFoldIntoOneAndStaleAnswersAreIgnored) {
     auto a = logIn(2, "u1");
-    ASSERT_TRUE(waitEvent(*a, 1068));
-    ASSERT_TRUE(waitEvent(*a, 1055));
+    ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn));
+    ASSERT_TRUE(waitEvent(*a, kMsgPositionsQueried));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0; }));
     const size_t before = countOf("ReqQryInvestorPosition");
     front.delay("ReqQryInvestorPosition", 300);
@@ -234,8 +236,8 @@ TEST_F(PositionSuitSim, PositionQueriesFoldIntoOneAndStaleAnswersAreIgnored) {
 // neither joins the collection nor ends it; the newer answer links as usual.
 TEST_F(PositionSuitSim, AStaleAnswerDuringANewerQueryIsIgnored) {
     auto a = logIn(2, "u1");
-    ASSERT_TRUE(waitEvent(*a, 1068));
-    ASSERT_TRUE(waitEvent(*a, 1055));
+    ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn));
+    ASSERT_TRUE(waitEvent(*a, kMsgPositionsQueried));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0; }));
     auto rb = a->getPosInfo(PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("rb2410")),
                                    DirectionType::Buy, HedgeType::Speculation));
@@ -251,7 +253,7 @@ TEST_F(PositionSuitSim, AStaleAnswerDuringANewerQueryIsIgnored) {
     CThostFtdcInvestorPositionField stale = staleLongOf99();
     a->OnRspQryInvestorPosition(&stale, nullptr, 1, true);
     EXPECT_EQ(rb->getBrokerLink(), link);
-    ASSERT_TRUE(waitEvent(*a, 1055, static_cast<size_t>(answered) + 1));
+    ASSERT_TRUE(waitEvent(*a, kMsgPositionsQueried, static_cast<size_t>(answered) + 1));
     ASSERT_TRUE(rb->getBrokerLink());
     EXPECT_EQ(rb->getBrokerLink()->getVolume(), link->getVolume()) << "the newer answer, not the stale record";
 }
@@ -261,14 +263,14 @@ TEST_F(PositionSuitSim, AStaleAnswerDuringANewerQueryIsIgnored) {
 // rolled positions.
 TEST_F(PositionSuitSim, ReconnectKeepsTheBooksANewDayRegenerates) {
     auto a = logIn(2, "u1");
-    ASSERT_TRUE(waitEvent(*a, 1068));
+    ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn));
     send(*a, {.price = 3500, .volume = 2});
     ASSERT_TRUE(eventually([&] { return front.broker().trades().size() == 1; }));
     ASSERT_TRUE(tradesArrived(*a));
     const size_t details = countOf("ReqQryInvestorPositionDetail");
     a->reconnectLater();
     ASSERT_TRUE(eventually([&] { return !a->isLogined(); }));
-    ASSERT_TRUE(waitEvent(*a, 1068, 2));
+    ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn, 2));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0; }));
     EXPECT_EQ(countOf("ReqQryInvestorPositionDetail"), details);
     expectEqualToBroker(*a, "reconnect");
@@ -277,7 +279,7 @@ TEST_F(PositionSuitSim, ReconnectKeepsTheBooksANewDayRegenerates) {
     front.setTradingDay("20240613");
     a->reconnectLater();
     ASSERT_TRUE(eventually([&] { return !a->isLogined(); }));
-    ASSERT_TRUE(waitEvent(*a, 1068, 3));
+    ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn, 3));
     ASSERT_TRUE(eventually([&] { return a->waitingCount() == 0 && generated(*a); }));
     EXPECT_EQ(countOf("ReqQryInvestorPositionDetail"), details + 1);
     EXPECT_EQ(a->positionSuit().trades().size(), 0u);
@@ -316,7 +318,7 @@ TEST_F(PositionSuitSim, SettlementDecisionAndStatement) {
     ASSERT_TRUE(eventually([&] { return a->getSettlementConfirmDate() == 20240612; }));
     EXPECT_EQ(countOf("ReqSettlementInfoConfirm"), 1u) << "only the watcher's account";
     EXPECT_EQ(b->getSettlementConfirmDate(), 0);
-    a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+    a->stopProfitLosses().clearAll(kLogUserStopProfitLoss);
 
     for (const char* piece : {"第一", "第二", "第三", "第四", "第五"}) {
         CThostFtdcSettlementInfoField rec{};
@@ -330,7 +332,7 @@ TEST_F(PositionSuitSim, SettlementDecisionAndStatement) {
 // result; cancel-all stops at the first refusal.
 TEST_F(PositionSuitSim, ExerciseFreezesUntilTheResultCancelAllStopsAtTheFirstRefusal) {
     auto a = logIn(2, "u1");
-    ASSERT_TRUE(waitEvent(*a, 1068));
+    ASSERT_TRUE(waitEvent(*a, kMsgAccLoggedIn));
     ASSERT_EQ(a->execOrder("m2409-C-3000", '1', 2, '1', THOST_FTDC_OF_Close, false), nullptr);
     auto option = PosKey(CodeInfos::getInstance().getTradeCodeKey(std::string_view("m2409-C-3000")),
                          DirectionType::Buy, HedgeType::Speculation);

@@ -13,6 +13,7 @@
 
 #include "Account/e2e/OrdersSimFixture.h"
 #include "Account/e2e/SavedRoots.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Order/PursueFinalOrder.h"
 #include "Trade/VXTrade/Order/SmartOrderFactory.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
@@ -97,7 +98,7 @@ protected:
     }
     size_t recordsWith(const AccountBase& a, const std::wstring& text) {
         size_t n = 0;
-        for (const auto& r : recordsOfType(a, PursueFinalOrder::kLogTypePursue)) n += r->text.find(text) != std::wstring::npos;
+        for (const auto& r : recordsOfType(a, kLogPursue)) n += r->text.find(text) != std::wstring::npos;
         return n;
     }
 

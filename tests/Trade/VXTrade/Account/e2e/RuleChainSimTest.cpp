@@ -9,6 +9,7 @@
 
 #include "Account/e2e/OrdersSimFixture.h"
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Strategy/RuleTestSupport.h"
 #include "Trade/VXTrade/Order/OneChildSmartOrder.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
@@ -219,11 +220,11 @@ TEST_F(RuleChainSimTest, AStrategysRuleFilesTheRootAsAStrategyRoot) {
     auto root = std::static_pointer_cast<AccSmartOrder>(part->getOrder()->shared_from_this());
     roots.push_back(root);
     EXPECT_EQ(part->getStrategyType(), 150);
-    ASSERT_TRUE(waitEvent(*a, AccountBase::kEventStrategyOrders));
+    ASSERT_TRUE(waitEvent(*a, kMsgSmartOrderAdded));
     EXPECT_EQ(a->getStrategyOrders(150), std::vector<int32_t>({root->getID()}));
     drain(a);
     const auto ids = accountEvents(*a);
-    EXPECT_EQ(std::count(ids.begin(), ids.end(), AccountBase::kEventStrategyOrders), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), kMsgSmartOrderAdded), 1);
     EXPECT_EQ(typesOf(chainOf(*root)), std::vector<uint16_t>({16}));
 }
 

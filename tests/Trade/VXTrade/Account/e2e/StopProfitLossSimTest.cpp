@@ -15,6 +15,8 @@
 #include "Account/e2e/WatcherQuotes.h"
 #include "Halvane/AudioPlayer.h"
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/StopProfitLoss.h"
 #include "Trade/VXTrade/TradeDates.h"
@@ -29,7 +31,7 @@ protected:
         // Armed triggers would keep the watchers alive into the next test.
         // The closes the watchers sent are filed by the account alone.
         for (size_t i = 0; const AccountRef a = AccountMgr::getInstance().getAccRefByIndex(i); ++i) {
-            a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+            a->stopProfitLosses().clearAll(kLogUserStopProfitLoss);
             a->clearOrders();
         }
         AccountMgr::getInstance().attachStore(nullptr);
@@ -149,7 +151,7 @@ TEST_F(StopProfitLossSimTest, TrailingStopFiresOneCloseAndLeavesTheList) {
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), StopProfitLoss::kSoundStopLoss), sounds.end());
     EXPECT_EQ(a->stopProfitLosses().size(), 0u);
     EXPECT_TRUE(spl->isDeleted());
-    EXPECT_TRUE(waitEvent(*a, StopProfitLoss::kEventChanged));
+    EXPECT_TRUE(waitEvent(*a, kMsgStopProfitLossChanged));
     // The line fired once: lower prices send nothing more.
     push(3570, ++volume);
     push(3560, ++volume);
@@ -272,7 +274,7 @@ TEST_F(StopProfitLossSimTest, AUsersCloseCutsTheWatcherToTheRest) {
     ASSERT_TRUE(place(a, r));
     ASSERT_TRUE(eventually([&] { return watched(spl) == 1; }));
     EXPECT_EQ(a->stopProfitLosses().getSPL(longRb()), spl);
-    EXPECT_EQ(recordsOfType(*a, AccStopProfitLosses::kLogTypeCloseCut).size(), 1u);
+    EXPECT_EQ(recordsOfType(*a, kLogStopProfitLossCloseCut).size(), 1u);
     drain(a);
 }
 
@@ -296,7 +298,7 @@ TEST_F(StopProfitLossSimTest, DialogAddCutsDisplacesAndEditKeepsTheStoredWatcher
     extra->loss.price = 3500;
     a->stopProfitLosses().addSPL(edited);
     EXPECT_EQ(watched(edited), 3u);
-    const auto cut = recordsOfType(*a, AccStopProfitLosses::kLogTypeUserAdd);
+    const auto cut = recordsOfType(*a, kLogUserStopProfitLoss);
     ASSERT_FALSE(cut.empty());
     EXPECT_EQ(cut.front()->text, L"调整[" + edited->keyText() + L"]止损止盈数量：-4");
     EXPECT_EQ(a->stopProfitLosses().getSPL(longRb()), edited);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "Account/e2e/SimHoldings.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Order/e2e/SafetySchedule.h"
@@ -146,7 +147,7 @@ protected:
         }
         // The watchers' lines stay armed in the quote service: the next
         // test's account of the same id must not hear them.
-        a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+        a->stopProfitLosses().clearAll(kLogUserStopProfitLoss);
         if (group) {
             group->groupOrders().clear();
             for (const auto& m : group->getAccs())

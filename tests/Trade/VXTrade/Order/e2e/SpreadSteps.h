@@ -29,6 +29,7 @@
 
 #include "Account/e2e/ArbOrderSupport.h"
 #include "Order/e2e/BrokerAgreement.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "e2e/TreeFinals.h"
 #include "Position/ArbTestSpreads.h"
 #include "e2e/SimOrderSupport.h"
@@ -62,7 +63,7 @@ public:
         pushQuotes();
     }
     ~SpreadSteps() {
-        for (const auto& r : m_roots) r->cancel(ArbSmartOrder::kLogType);
+        for (const auto& r : m_roots) r->cancel(kLogUserSpreadOrder);
         ArbPositions::getInstance().clearOrders();
         ArbPositions::getInstance().details().loadDetails(0, {});
     }
@@ -233,7 +234,7 @@ private:
     // Cancels the order and notes what each of its final orders had sent when
     // the cancel returned.
     std::string cancel(ArbSmartOrder& r) {
-        const bool done = r.cancel(ArbSmartOrder::kLogType);
+        const bool done = r.cancel(kLogUserSpreadOrder);
         if (!m_cancelled.count(r.getID())) {
             auto& marks = m_cancelled[r.getID()];
             std::shared_lock lock(r.rootLock());

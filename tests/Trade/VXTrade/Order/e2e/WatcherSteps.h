@@ -30,6 +30,7 @@
 #include <fmt/format.h>
 
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
@@ -66,7 +67,7 @@ public:
                   << std::endl;
         // Armed lines would keep the watchers alive into the next run; the
         // closes they sent are filed by the account alone.
-        m_account.stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+        m_account.stopProfitLosses().clearAll(kLogUserStopProfitLoss);
         m_account.clearOrders();
         AccountMgr::getInstance().attachStore(nullptr);
     }
@@ -221,12 +222,12 @@ private:
         if (!spl) return "stop of no watcher";
         const PosKey key = side(spl->direction == DirectionType::Buy);
         if (spl->isRunning()) {
-            spl->stop(AccStopProfitLosses::kLogTypeUserModify);
+            spl->stop(kLogUserStopProfitLossModify);
             m_stopped[key] = {spl, std::nullopt};
             return "stop watcher " + keyText(key);
         }
         m_stopped.erase(key);
-        spl->start(AccStopProfitLosses::kLogTypeUserModify);
+        spl->start(kLogUserStopProfitLossModify);
         return "start watcher " + keyText(key);
     }
 

@@ -255,7 +255,7 @@ TEST_F(ScriptedDay, FillsTotalsCloseProfitAndCommission) {
     auto rateRecord = answer.as<CThostFtdcInstrumentCommissionRateField>();
     account->OnRspQryInstrumentCommissionRate(&rateRecord, nullptr, 30, true);
     bool announced = false;
-    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) announced |= d.id == 1036;
+    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) announced |= d.id == kMsgCommissionRate;
     EXPECT_TRUE(announced);
     EXPECT_STREQ(cell.set(close->getValue(182)), L"12") << "4 lots at the close-today rate";
     EXPECT_STREQ(cell.set(trades.getTradedInfos(TradedInfos::kAll).back()->getValue(182)), L"3") << "3 lots opened";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cwchar>
@@ -14,6 +13,7 @@
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Logs/LogTypes.h"
 #include "Halvane/MsgCenter/MsgIds.h"
+#include "Include/VXBase.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
@@ -50,7 +50,7 @@ std::optional<int32_t> parseOrderVolume(const std::wstring& text) {
     return static_cast<int32_t>(v);
 }
 
-bool isSendablePrice(double p) { return std::isfinite(p) && std::fabs(p) <= 1e18 && std::fabs(p) != DBL_MIN; }
+bool isSendablePrice(double p) { return isValidNumber(p); }
 
 // ---- the integer edits ----
 

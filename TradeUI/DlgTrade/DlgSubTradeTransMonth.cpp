@@ -1,7 +1,6 @@
 #include "TradeUI/DlgTrade/DlgSubTradeTransMonth.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cwchar>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Logs/LogTypes.h"
 #include "Halvane/MsgCenter/MsgIds.h"
+#include "Include/VXBase.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -62,7 +62,7 @@ std::optional<double> parseSpreadText(const std::wstring& text) {
     wchar_t* end = nullptr;
     const double v = std::wcstod(text.c_str(), &end);
     if (end == text.c_str() || *end != L'\0') return std::nullopt;
-    if (!isValidNumber(v) || v == DBL_MIN || v == -DBL_MIN) return std::nullopt;
+    if (!isValidNumber(v)) return std::nullopt;
     return v;
 }
 

@@ -13,9 +13,7 @@
 
 namespace {
 
-bool isValidAmount(double v) {
-    return isValidNumber(v) && std::fabs(v) != 2.2250738585072014e-308;
-}
+bool isValidAmount(double v) { return isValidNumber(v); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/StyleRecords.h"
@@ -75,7 +76,7 @@ void DlgReportQuoteBase::onTabChanged(VXTabCtrlView*, int index) {
 
 void DlgReportQuoteBase::onUserWndMsg(uint32_t id, const void*) {
     // 4097 (a server block loaded), 4099 (watch lists), 4100 (spread lists).
-    if (id != 4097 && id != 4099 && id != 4100) return;
+    if (id != kMsgBlockText && id != kMsgWatchListsChanged && id != kMsgSpreadListsChanged) return;
     if (m_tabs) m_tabs->rebuild();
     m_sheet.reloadBlock();
     if (m_tabs) followShownBlock();

@@ -12,7 +12,9 @@
 #include "QuoteUI/DlgSheetBlock.h"
 #include "VXCtrl/Tab/VXTabCtrlView.h"
 
-class DlgReportQuoteBase : public VXUIBaseWndMsg<VXUIBase, 4097, 4099, 4100, 4103>, public VXTabCtrlView::INotify {
+class DlgReportQuoteBase : public VXUIBaseWndMsg<VXUIBase, kMsgBlockText, kMsgWatchListsChanged, kMsgSpreadListsChanged,
+                                                 kMsgSpreadCodeChanged>,
+                           public VXTabCtrlView::INotify {
 public:
     // What the panel asks of its tab strip.
     class TabCtrlBase {

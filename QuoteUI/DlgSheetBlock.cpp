@@ -9,6 +9,7 @@
 #include "Halvane/Controls/PainterEx.h"
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/Report/QuoteCompare.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "QuoteUI/DlgReportQuoteBase.h"
@@ -414,25 +415,25 @@ void DlgSheetBlock::onVisibleChanged(bool shown) {
 
 void DlgSheetBlock::onUserWndMsg(uint32_t id, const void* payload) {
     switch (id) {
-    case kMsgSelItem:
-    case kMsgSelSame:
-    case kMsgPosClicked: {
+    case kMsgSelItemChanged:
+    case kMsgSelItemAgain:
+    case kMsgPositionClick: {
         const SelItemKey item = getGroupSelItemKey();
         if (payload != asSender() && m_owner && item.code) m_owner->showCodeKey(item.code);
         selectGroupCode(item);
         repaint();
         break;
     }
-    case kMsgBlockLoaded: {
+    case kMsgBlockText: {
         const auto* text = static_cast<const std::wstring*>(payload);
         if (text && !m_blockId.empty() && *text == m_blockId) reloadBlock();
         break;
     }
-    case kMsgBlockCodes:
+    case kMsgBlockCodesChanged:
     case kMsgRecount: reloadBlock(); break;
-    case kMsgQuotes:
-    case kMsgTrend:
-    case 4103:
+    case kMsgQuotesUpdated:
+    case kMsgTrendArrived:
+    case kMsgSpreadCodeChanged:
         m_row.idx = -1;
         repaint();
         break;

@@ -49,16 +49,13 @@ using DlgSheetBlockStack = VXUIBaseWndMsgGroup<
     MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<VXGridViewSort<VXListViewSel<
         VXListViewHover<VXHeaderCtrlSort<VXHeaderFieldsLoaderT<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>,
                                                                DlgSheetBlock_FieldValues>>>>>>>>>,
-    4097, 4104, 4102, 4101, 4107>;
+    kMsgBlockText, kMsgQuotesUpdated, kMsgRecount, kMsgBlockCodesChanged, kMsgTrendArrived>;
 
 class DlgSheetBlock : public DlgSheetBlockStack {
 public:
     // The row context menu (its own file).
     class Menu;
 
-    static constexpr uint32_t kMsgSelItem = 1045, kMsgSelSame = 1046, kMsgPosClicked = 1049;
-    static constexpr uint32_t kMsgBlockLoaded = 4097, kMsgQuotes = 4104, kMsgRecount = 4102;
-    static constexpr uint32_t kMsgBlockCodes = 4101, kMsgTrend = 4107;
 
     // owner may be null (a sheet alone); it is told after every reload and
     // asked to show what the group selects.

@@ -82,7 +82,7 @@ bool DlgSheetBlock::Menu::CustomData::deleteSelected() {
         }
         removed = other && block->delCode(other);
     }
-    if (removed) CompanyMsgCenter::getInstance().post(BlockCustomBase::kMsgCodesChanged);
+    if (removed) CompanyMsgCenter::getInstance().post(kMsgBlockCodesChanged);
     return removed;
 }
 

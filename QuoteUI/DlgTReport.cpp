@@ -4,6 +4,7 @@
 
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/QuoteColumns.h"
@@ -239,7 +240,7 @@ void DlgTReport::onPaint(VXDC& dc, const RECT& clip) {
 }
 
 void DlgTReport::onUserWndMsg(uint32_t id, const void*) {
-    if (id == kMsgQuotes) repaint();
+    if (id == kMsgQuotesUpdated) repaint();
 }
 
 void DlgTReport::loadLayout(const JObj& obj) {

@@ -24,13 +24,12 @@
 
 class Account;
 
-class DlgTReport : public VXUIBaseWndMsg<VXUIBase, 4104>,
+class DlgTReport : public VXUIBaseWndMsg<VXUIBase, kMsgQuotesUpdated>,
                    public OptionVarietyView::INotify,
                    public OptionMonthView::INotify,
                    public VXButtonView::INotify {
 public:
     static constexpr int32_t kTypeID = 2018;
-    static constexpr uint32_t kMsgQuotes = 4104;
     // The underlying strip: caption and field id, in drawing order.
     struct StripItem {
         const wchar_t* caption;

@@ -6,6 +6,7 @@
 
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/Report/PriceText.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "QuoteUI/DlgTReport.h"
 #include "Trade/VXTrade/QuoteColumns.h"
@@ -506,14 +507,14 @@ void DlgTReportQuoteBase::followGroup() {
 
 void DlgTReportQuoteBase::onUserWndMsg(uint32_t id, const void* payload) {
     switch (id) {
-    case kMsgSelItem:
-    case kMsgSelSame:
+    case kMsgSelItemChanged:
+    case kMsgSelItemAgain:
         if (payload != asSender()) followGroup();
         break;
     case kMsgRecount:
     // Option information can come with a series rebuilt or replaced.
     case kMsgOptionInfo: updateRows(); break;
-    case kMsgQuotes: repaint(); break;
+    case kMsgQuotesUpdated: repaint(); break;
     default: break;
     }
 }

@@ -38,10 +38,12 @@ struct GridViewStyle;
 
 // The view under the header layers: the grid's window-group messages, and
 // the header engine hosted by the grid itself.
-class DlgTReportQuoteHost : public VXUIBaseWndMsgGroup<VXUIBase, 4104, 4102, 1038>, public VXHeaderCtrlBase {
+class DlgTReportQuoteHost : public VXUIBaseWndMsgGroup<VXUIBase, kMsgQuotesUpdated, kMsgRecount, kMsgOptionInfo>,
+                            public VXHeaderCtrlBase {
 public:
     explicit DlgTReportQuoteHost(VXUIBase* parent)
-        : VXUIBaseWndMsgGroup<VXUIBase, 4104, 4102, 1038>(parent), VXHeaderCtrlBase(this) {}
+        : VXUIBaseWndMsgGroup<VXUIBase, kMsgQuotesUpdated, kMsgRecount, kMsgOptionInfo>(parent),
+          VXHeaderCtrlBase(this) {}
 };
 
 using DlgTReportQuoteBaseStack =
@@ -51,8 +53,6 @@ class DlgTReportQuoteBase : public DlgTReportQuoteBaseStack,
                             public VXListView::INotify,
                             public VXScrollBarBase::INotify {
 public:
-    static constexpr uint32_t kMsgSelItem = 1045, kMsgSelSame = 1046;
-    static constexpr uint32_t kMsgQuotes = 4104, kMsgRecount = 4102, kMsgOptionInfo = 1038;
     // Mouse areas: bit 0x10 header, 0x20 rows, 0x100 call side, 0x01 the centre cell.
     enum Area : int32_t { AreaNone = 0, AreaHeadPut = 16, AreaHeadStrike = 17, AreaHeadCall = 272,
                           AreaRowPut = 32, AreaRowCall = 288 };

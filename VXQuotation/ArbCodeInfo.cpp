@@ -70,7 +70,8 @@ ArbCodeInfo::ArbCodeInfo(uint32_t arbId, const JObj& obj) : CodeInfoBase(obj), i
     formula_.setFormula(to_wideFromUtf8(obj.getStr("aci5", "")));
     if (!formula_.parse()) {
         VXLOG_WARN("spread {} keeps a formula that does not parse: '{}'", arbId, formula_.getNarrowText());
-        Logs::getInstance().logError(8, {}, L"套利合约{}（{}）的公式解析失败：{}", arbId, name, formula_.getText());
+        Logs::getInstance().logError(kLogDatabaseOpen, {}, L"套利合约{}（{}）的公式解析失败：{}", arbId, name,
+                                     formula_.getText());
     }
 
     JValue count = obj.get("aci8");

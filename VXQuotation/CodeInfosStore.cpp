@@ -39,7 +39,6 @@ constexpr const char* kCreateTable =
 constexpr const char* kCreateIndex =
     "CREATE INDEX IF NOT EXISTS CONTRACTS_VXCODE ON CONTRACTS (MarketID, VXCode, ModDateTime);";
 
-constexpr int kLogTypeDatabase = 8;
 constexpr const wchar_t* kOpenFailed = L"打开代码库失败";
 constexpr const wchar_t* kRebuilt = L"代码库已损坏，已移至 codes.db.bad 并重建";
 
@@ -174,13 +173,13 @@ bool CodeInfos::openStoreLocked() {
             // A journal of the damaged file must not be played into the new one.
             for (const char* suffix : {"-journal", "-wal", "-shm"}) std::remove((path + suffix).c_str());
             db = openStoreFile(path, unusable);
-            if (db) Logs::getInstance().addErrorText(kLogTypeDatabase, {}, kRebuilt);
+            if (db) Logs::getInstance().addErrorText(kLogDatabaseOpen, {}, kRebuilt);
         } else {
             VXLOG_ERR("codes.db: cannot move the damaged file to {}", bad);
         }
     }
     if (!db) {
-        Logs::getInstance().addErrorText(kLogTypeDatabase, {}, kOpenFailed);
+        Logs::getInstance().addErrorText(kLogDatabaseOpen, {}, kOpenFailed);
         storeFailed_ = true;
         return false;
     }

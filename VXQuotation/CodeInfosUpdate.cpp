@@ -21,11 +21,6 @@
 
 namespace {
 
-// Application message: a spread instrument changed or was deleted.
-constexpr uint32_t kMsgSpreadChanged = 4103;
-// Quotes changed: windows re-read their snapshots (coalesced by the hub).
-constexpr uint32_t kMsgQuotesChanged = 4104;
-
 std::string_view keyText(const CodeKey& key) {
     const TradeCodeKey* tk = key.asTradeCodeKey();
     return tk ? tk->text() : std::string_view();
@@ -239,7 +234,7 @@ bool CodeInfos::modArbCode(const CodeKey& key, const ArbPtr& record) {
     }
     // Priced once it carries the key: a record without key has no quote.
     record->updateQuoteData();
-    CompanyMsgCenter::getInstance().post(kMsgSpreadChanged);
+    CompanyMsgCenter::getInstance().post(kMsgSpreadCodeChanged);
     return true;
 }
 
@@ -259,7 +254,7 @@ void CodeInfos::delArbCodes(const std::vector<CodeKey>& keys) {
     }
     // The key stays linked to the record, which now reads as deleted.
     for (const ArbPtr& r : found) r->setDeleted(true);
-    CompanyMsgCenter::getInstance().post(kMsgSpreadChanged);
+    CompanyMsgCenter::getInstance().post(kMsgSpreadCodeChanged);
 }
 
 void CodeInfos::onQuoteDataUpdated(bool pushed, const std::shared_ptr<const QuoteData>& quote) {
@@ -270,7 +265,7 @@ void CodeInfos::onQuoteDataUpdated(bool pushed, const std::shared_ptr<const Quot
     if (pushed) VXQuotation::getInstance().onPushedQuote(quote);
     updateSpreadQuotes(quote);
     if (auto step = trendStep_.load()) (*step)(quote);
-    CompanyMsgCenter::getInstance().post(kMsgQuotesChanged);
+    CompanyMsgCenter::getInstance().post(kMsgQuotesUpdated);
 }
 
 void CodeInfos::setTrendStep(std::function<void(const std::shared_ptr<const QuoteData>&)> step) {

@@ -280,7 +280,7 @@ bool VXUpdate::resumeUpdate() {
         m_hooks.sendToSlaves(kPipeInstalled, payload.data(), payload.size());
     }
     if (m_hooks.leavePipeMaster) m_hooks.leavePipeMaster();
-    CompanyMsgCenter::getInstance()._post(CompanyMsgCenter::kMsgVersionInstalled);
+    CompanyMsgCenter::getInstance()._post(kMsgVersionInstalled);
     logInfo("updated {} ==> {}", Version(lastVersion.load()).toStringA(), Version(version.load()).toStringA());
     updating = false;
     {

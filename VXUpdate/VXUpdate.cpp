@@ -221,7 +221,7 @@ void VXUpdate::onUpdateFinished(bool news) {
                 const auto payload = updwire::versionBytes(version.load());
                 m_hooks.sendToSlaves(kPipeDownloaded, payload.data(), payload.size());
             }
-            CompanyMsgCenter::getInstance()._post(CompanyMsgCenter::kMsgUpdateDownloaded);
+            CompanyMsgCenter::getInstance()._post(kMsgUpdateDownloaded);
         }
     }
     save();

@@ -36,7 +36,7 @@ class BenchApp : public VXAppBase {};
 class CountingWnd : public VXWndMsgHandler {
 public:
     CountingWnd() {
-        const uint32_t ids[] = {4104};
+        const uint32_t ids[] = {kMsgQuotesUpdated};
         regMsgs(ids);
     }
     void onUserWndMsg(uint32_t, const void*) override { ++deliveries; }
@@ -76,7 +76,7 @@ void BM_HubPost4104FourThreads(benchmark::State& state) {
         CompanyMsgCenter& hub = CompanyMsgCenter::getInstance();
         hub.attachUIThread(&app.uiThread());
         CountingWnd wnd;
-        run(state, app.uiThread(), [&hub] { hub.post(4104); }, wnd.deliveries);
+        run(state, app.uiThread(), [&hub] { hub.post(kMsgQuotesUpdated); }, wnd.deliveries);
         hub.attachUIThread(nullptr);
     }
     UIPlatform::install(nullptr);

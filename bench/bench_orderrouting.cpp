@@ -145,6 +145,7 @@
 #include <fmt/format.h>
 
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Account/Account.h"
@@ -230,7 +231,7 @@ std::vector<std::shared_ptr<AccSmartOrder>> builtOrders(const std::shared_ptr<Be
         r.price = 3005;
         r.volume = 2;
         r.priceType = PriceType::Limit;
-        auto root = std::make_shared<AccSmartOrder>(r, 3306);
+        auto root = std::make_shared<AccSmartOrder>(r, kLogUserThreeKeyOrder);
         {
             std::unique_lock lock(root->rootLock());
             root->genOrder_rw();

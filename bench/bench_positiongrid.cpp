@@ -220,7 +220,7 @@ struct Panel {
     // then the WM_PAINT that follows: the window paints the invalid area into
     // its back buffer and copies that to the screen.
     void quotesUpdated() {
-        grid->onUserWndMsg(4104, nullptr);
+        grid->onUserWndMsg(kMsgQuotesUpdated, nullptr);
         UIPlatform::get().updateWindow(wnd.getHWND());
     }
 

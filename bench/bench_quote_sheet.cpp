@@ -52,7 +52,7 @@
 #include "bench/support/HeadlessPaintRig.h"
 #include "bench/support/ScratchDir.h"
 #include "tests/QuoteUI/QuoteRecords.h"
-#include "tests/VXQuotation/Vexo/Net/SimQuoteLink.h"
+#include "tests/VXQuotation/Vexo/e2e/SimQuoteLink.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ constexpr int kLiveRounds = 13;
 class Count4104 : public VXWndMsgHandler {
 public:
     Count4104() {
-        const uint32_t id = 4104;
+        const uint32_t id = kMsgQuotesUpdated;
         regMsgs(&id, 1);
     }
     void onUserWndMsg(uint32_t, const void*) override { ++count; }

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "TradeUI/DlgTrade/DlgFiveQuote.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -134,7 +135,7 @@ void BM_Burst500PerSecondAt60Fps(benchmark::State& state) {
             const int quotes = (frame + 1) * 500 / 60 - frame * 500 / 60;
             for (int i = 0; i < quotes; ++i, ++n) {
                 VXQuotation::getInstance().onQuoteDataPush(quote(n));
-                s.box->onUserWndMsg(4104, nullptr);
+                s.box->onUserWndMsg(kMsgQuotesUpdated, nullptr);
             }
             const auto from = std::chrono::steady_clock::now();
             s.hp->dispatchPending();

@@ -208,7 +208,7 @@ void BM_StepRoadRest(benchmark::State& state) {
     runStep(state, [](const QuoteDataPtr& q) {
         TradeDates::getInstance().onQuoteTradingDay(static_cast<uint32_t>(q->tradingDay));
         CodeInfos::getInstance().updateSpreadQuotes(q);
-        CompanyMsgCenter::getInstance().post(4104);
+        CompanyMsgCenter::getInstance().post(kMsgQuotesUpdated);
     });
 }
 BENCHMARK(BM_StepRoadRest);

@@ -453,6 +453,7 @@
 #include <vector>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Halvane/LocalData/LocalData.h"
@@ -502,7 +503,7 @@
 #include "TradeUI/DlgTrade/TradeKeyboardTipWnd.h"
 #include "VXCtrl/VXApp.h"
 #include "tests/Trade/VXTrade/Account/TradableCodes.h"
-#include "tests/Trade/VXTrade/Sim/TreeFinals.h"
+#include "tests/Trade/VXTrade/e2e/TreeFinals.h"
 
 // Every heap allocation, counted per thread so that a benchmark can show how
 // many its loop made (a counter shared by all threads would be one more
@@ -756,7 +757,7 @@ void BM_DoOrderToStampedInsert(benchmark::State& state) {
     std::vector<std::shared_ptr<AccSmartOrder>> roots;
     for (auto _ : state) {
         state.PauseTiming();
-        auto root = std::make_shared<AccSmartOrder>(w->request(), 3306);
+        auto root = std::make_shared<AccSmartOrder>(w->request(), kLogUserThreeKeyOrder);
         {
             std::unique_lock lock(root->rootLock());
             root->genOrder_rw();
@@ -768,7 +769,7 @@ void BM_DoOrderToStampedInsert(benchmark::State& state) {
         const Clock::time_point asked = Clock::now();
         {
             std::unique_lock lock(root->rootLock());
-            final->doOrder_rw(3306);
+            final->doOrder_rw(kLogUserThreeKeyOrder);
         }
         if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
@@ -795,7 +796,7 @@ void BM_AccountDoOrderToStampedInsert(benchmark::State& state) {
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        w->account->doOrder(3306, 0, 0, w->code, info, ++requestId);
+        w->account->doOrder(kLogUserThreeKeyOrder, 0, 0, w->code, info, ++requestId);
         if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
     report(state, figures);
@@ -821,7 +822,7 @@ void BM_AccountRootStartToStampedInsert(benchmark::State& state) {
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        auto root = std::make_shared<AccSmartOrder>(request, 3306);
+        auto root = std::make_shared<AccSmartOrder>(request, kLogUserThreeKeyOrder);
         static_cast<RootSmartOrderBase&>(*root).start({});
         const Clock::time_point returned = Clock::now();
         state.PauseTiming();
@@ -1012,7 +1013,7 @@ void BM_StartOrderWithSystemSplitToStampedInsert(benchmark::State& state) {
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        auto root = TradeOrders::startOrder(request, 3306);
+        auto root = TradeOrders::startOrder(request, kLogUserThreeKeyOrder);
         const Clock::time_point returned = Clock::now();
         state.PauseTiming();
         if (!root || root->getRulePackage().getRuleIndex(OrderRuleSplit::kType) < 0) {
@@ -1089,7 +1090,7 @@ void BM_GridFillToFollowUpStampedInsert(benchmark::State& state) {
     int tradeId = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto root = std::make_shared<AccSmartOrder>(request, 3306);
+        auto root = std::make_shared<AccSmartOrder>(request, kLogUserThreeKeyOrder);
         std::shared_ptr<FinalOrderBase> final;
         std::shared_ptr<SubGridStrategyOrder_Part> gridOrder;
         {
@@ -1133,7 +1134,7 @@ std::string splitTreeRow(World& w, int32_t parts) {
     InsertOrderInfoEx request = w.request();
     request.volume = parts;
     request.rules.addRule(std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 1));
-    auto root = std::make_shared<AccSmartOrder>(request, 3306);
+    auto root = std::make_shared<AccSmartOrder>(request, kLogUserThreeKeyOrder);
     JDocMut doc;
     doc.create();
     {
@@ -1241,7 +1242,7 @@ void BM_RoutingWhileTheStoreSavesA100PartTree(benchmark::State& state) {
             InsertOrderInfoEx request = w->request();
             request.volume = 100;
             request.rules.addRule(std::make_shared<OrderRuleSplit>(L"定量", OrderRuleSplit::kFixed, 1));
-            tree = std::make_shared<AccSmartOrder>(request, 3306);
+            tree = std::make_shared<AccSmartOrder>(request, kLogUserThreeKeyOrder);
             {
                 std::unique_lock lock(tree->rootLock());
                 tree->genOrder_rw();
@@ -1260,7 +1261,7 @@ void BM_RoutingWhileTheStoreSavesA100PartTree(benchmark::State& state) {
         const Clock::time_point sent = Clock::now();
         {
             std::unique_lock lock(tree->rootLock());
-            final->doOrder_rw(3306);
+            final->doOrder_rw(kLogUserThreeKeyOrder);
         }
         const Clock::time_point giveUp = sent + std::chrono::seconds(10);
         while (!(final->getFlags() & SmartOrderBase::kPlaced) && Clock::now() < giveUp) std::this_thread::yield();
@@ -1300,7 +1301,7 @@ ConditionRuleRef armedPriceRule(World& w, double trigger) {
     rule->triggerType = ConditionRule::kTriggerPrice;
     rule->triggerCount = 1;
     rule->triggerPrice = trigger;
-    ConditionRules::getInstance().addRule(rule, 3314, true);
+    ConditionRules::getInstance().addRule(rule, kLogUserConditionAdd, true);
     return rule;
 }
 
@@ -1412,7 +1413,7 @@ void BM_QuoteToSpreadRollStampedInsert(benchmark::State& state) {
         // insert of one iteration is taken for the next one's close.
         rule->orderMode = TransMonthRule::kCloseFirst;
         r.rules.addRule(rule);
-        auto root = TradeOrders::startOrder(r, 3358);
+        auto root = TradeOrders::startOrder(r, kLogUserTransMonth);
         if (!root || !(root->getOrder()->getFlags() & SmartOrderBase::kWaitTrigger)) {
             state.SkipWithError("the roll did not wait for its spread");
             break;
@@ -1463,7 +1464,7 @@ void BM_QuoteToStopLossCloseStampedInsert(benchmark::State& state) {
         state.PauseTiming();
         // Above the line again, so that the new entry does not hold at arming.
         pushBook(month, 6000, 6001, ++volume);
-        if (!watchers.addSPL(position, params, 1, 6000, AccStopProfitLosses::kLogTypeUserAdd)) {
+        if (!watchers.addSPL(position, params, 1, 6000, kLogUserStopProfitLoss)) {
             state.SkipWithError("the fill armed no watcher");
             break;
         }
@@ -1475,7 +1476,7 @@ void BM_QuoteToStopLossCloseStampedInsert(benchmark::State& state) {
         if (!recordToStamp(state, *w, before, asked, Clock::now(), figures)) break;
     }
     report(state, figures);
-    watchers.clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+    watchers.clearAll(kLogUserStopProfitLoss);
     TradeQuotes::setLookup(nullptr);
 }
 BENCHMARK(BM_QuoteToStopLossCloseStampedInsert)->Iterations(2000)->UseRealTime();
@@ -1537,7 +1538,7 @@ void BM_GroupOf20StartToLastMemberStampedInsert(benchmark::State& state) {
         const size_t before = w->front.receivedCount();
         state.ResumeTiming();
         const Clock::time_point asked = Clock::now();
-        auto root = TradeOrders::startOrder(r, 3326);
+        auto root = TradeOrders::startOrder(r, kLogUserGroupOrder);
         const Clock::time_point returned = Clock::now();
         state.PauseTiming();
         if (!root) {
@@ -1867,7 +1868,7 @@ CloseWorld* closeWorld() {
         open.code = m;
         open.price = 3000;
         open.volume = 100;
-        if (!TradeOrders::startOrder(open, 3306)) return c;
+        if (!TradeOrders::startOrder(open, kLogUserThreeKeyOrder)) return c;
         const PosKey pos(m, DirectionType::Buy, HedgeType::Speculation);
         if (!waitFor([&] { return a.getPosInfo(pos) && a.getPosInfo(pos)->getAvailable() == 100; })) return c;
         int32_t pending = 0;
@@ -1878,7 +1879,7 @@ CloseWorld* closeWorld() {
             close.price = 3400;
             close.volume = 1 + (i * 7) % 4;
             pending += close.volume;
-            if (!TradeOrders::startOrder(close, 3306)) return c;
+            if (!TradeOrders::startOrder(close, kLogUserThreeKeyOrder)) return c;
         }
         if (!waitFor([&] { return a.getPosInfo(pos)->getAvailable() == 100 - pending; })) return c;
         InsertOrderInfoEx fit = open;
@@ -1887,7 +1888,7 @@ CloseWorld* closeWorld() {
         fit.price = 3400;
         fit.volume = 100 - pending + 3;
         fit.rules.setCancelBeforeClose(true);
-        c->root = std::make_shared<AccSmartOrder>(fit, 3306);
+        c->root = std::make_shared<AccSmartOrder>(fit, kLogUserThreeKeyOrder);
         c->ready = true;
         return c;
     }();

@@ -16,7 +16,7 @@
 # 3. The proxy button opens the proxy settings and "取消" closes them. The
 #    screen shows the speed test and the proxy settings as they drew themselves.
 # (The certificate dialogs themselves are driven end to end in
-# tests/Halvane/AppE2E/LoginTest.cpp.) Screenshots go to OUT (default
+# tests/Halvane/App/e2e/LoginTest.cpp.) Screenshots go to OUT (default
 # /tmp/halvane-extras).
 # Usage: scripts/screen-login-extras.sh [BUILD_DIR] [OUT]
 set -euo pipefail

@@ -14,7 +14,7 @@
 
 namespace {
 
-void postCodesChanged() { CompanyMsgCenter::getInstance().post(BlockCustomBase::kMsgCodesChanged); }
+void postCodesChanged() { CompanyMsgCenter::getInstance().post(kMsgBlockCodesChanged); }
 
 // Appends one instrument's JSON form as a nested array.
 void appendKey(JArrMut& list, const CodeKey& key) {

@@ -13,6 +13,7 @@
 
 #include "Halvane/Blocks/BlockBase.h"
 #include "Halvane/LocalData/StoredObjects.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXClass.h"
 
 class ArbCodeInfo;
@@ -27,7 +28,6 @@ public:
     using CodeList = VectorMap<CodeKey>;
     using ArbPtr = std::shared_ptr<ArbCodeInfo>;
 
-    static constexpr uint32_t kMsgCodesChanged = 4101;
 
     // A block read from the database: not deleted, the list from "cb0".
     // A null store means the process's store.

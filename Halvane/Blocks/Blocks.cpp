@@ -134,7 +134,7 @@ void Blocks::loadCustomBlocks() {
         if (arbs_.empty())
             if (auto arb = makeBlock<BlockSystemCustomArbitrage>(store_)) fileCustomUnsafe(arb);
     }
-    post(kMsgCustomLoaded);
+    post(kMsgCustomBlocksLoaded);
 }
 
 std::shared_ptr<BlockCustomBase> Blocks::_newCustomBlock(int32_t number, uint8_t type, std::wstring name,
@@ -209,7 +209,7 @@ std::shared_ptr<ArbCustomBlock> Blocks::createArbCustomBlock(std::wstring name) 
         std::unique_lock<std::shared_mutex> lock(lock_);
         fileCustomUnsafe(block);
     }
-    post(kMsgArbListsChanged);
+    post(kMsgSpreadListsChanged);
     return block;
 }
 
@@ -226,7 +226,7 @@ void Blocks::renameBlock(const BlockPtr& block, std::wstring name) {
             std::unique_lock<std::shared_mutex> lock(lock_);
             arbs_.rename(std::dynamic_pointer_cast<ArbCustomBlockBase>(block), std::move(name));
         }
-        post(kMsgArbListsChanged);
+        post(kMsgSpreadListsChanged);
     } else {
         VX_ASSERT_FAIL();
     }
@@ -260,7 +260,7 @@ void Blocks::deleteBlock(const BlockPtr& block) {
             if (!unheld.empty()) infos.delArbCodes(unheld);
         }
     }
-    post(type == BT_ARB ? kMsgArbListsChanged : kMsgWatchListsChanged);
+    post(type == BT_ARB ? kMsgSpreadListsChanged : kMsgWatchListsChanged);
 }
 
 void Blocks::deleteArbCode(const std::shared_ptr<ArbCustomBlockBase>& list, const std::vector<ArbPtr>& records) {
@@ -281,7 +281,7 @@ void Blocks::deleteArbCode(const std::shared_ptr<ArbCustomBlockBase>& list, cons
         if (!arbs_.has(record->getCodeKey())) unheld.push_back(record);
     }
     deleteArbRecords(unheld);
-    post(BlockCustomBase::kMsgCodesChanged);
+    post(kMsgBlockCodesChanged);
 }
 
 void Blocks::deleteArbRecords(const std::vector<ArbPtr>& records) {
@@ -296,7 +296,7 @@ void Blocks::deleteArbRecords(const std::vector<ArbPtr>& records) {
             infos._delArbCodeUnsafe(record);
         }
         record->setDeleted(true);
-        post(kMsgArbCodeDeleted);
+        post(kMsgSpreadCodeChanged);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "Halvane/Blocks/BlockCustom.h"
 #include "Halvane/Blocks/BlockMenu.h"
 #include "Halvane/Blocks/CustomBlocks.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 
 class LocalData;
 
@@ -32,12 +33,6 @@ bool isSupportedBlock(std::string_view id);
 class Blocks {
 public:
     using ArbPtr = std::shared_ptr<ArbCodeInfo>;
-
-    // Application messages.
-    static constexpr uint32_t kMsgCustomLoaded = 4098;
-    static constexpr uint32_t kMsgWatchListsChanged = 4099;
-    static constexpr uint32_t kMsgArbListsChanged = 4100;
-    static constexpr uint32_t kMsgArbCodeDeleted = 4103;
 
     // The main-contract block.
     static constexpr const wchar_t* kMasterBlockId = L"1000";

@@ -8,6 +8,7 @@
 
 #include "Halvane/Controls/AccCmbList.h"
 #include "Halvane/Controls/AccComboBaseT.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 
 class ComboAccAndGroups : public AccComboBaseT<AccAndGroupList, true> {
 public:
@@ -21,7 +22,9 @@ public:
 
     // Account added, deleted, changed, an account event; group membership,
     // group added, deleted, renamed.
-    static constexpr uint32_t kMsgs[] = {1059, 1060, 1061, 1062, 1064, 1065, 1066, 1067};
+    static constexpr uint32_t kMsgs[] = {kMsgAccAdded,     kMsgAccDeleted,          kMsgAccNameChanged,
+                                         kMsgAccRepaint,   kMsgGroupMembersChanged, kMsgGroupAdded,
+                                         kMsgGroupDeleted, kMsgGroupRenamed};
 
     // Starts on the manager's default selection. owner may be null.
     ComboAccAndGroups(VXUIBase* parent, INotify* owner, AccountMgr& mgr = AccountMgr::getInstance());

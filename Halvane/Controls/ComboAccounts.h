@@ -7,6 +7,7 @@
 
 #include "Halvane/Controls/AccCmbList.h"
 #include "Halvane/Controls/AccComboBaseT.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 
 class ComboAccounts : public AccComboBaseT<AccCmbList, false> {
 public:
@@ -19,7 +20,7 @@ public:
     };
 
     // Account added, deleted, its settings changed, an account event.
-    static constexpr uint32_t kMsgs[] = {1059, 1060, 1061, 1062};
+    static constexpr uint32_t kMsgs[] = {kMsgAccAdded, kMsgAccDeleted, kMsgAccNameChanged, kMsgAccRepaint};
 
     // Starts on the manager's default account. owner may be null.
     ComboAccounts(VXUIBase* parent, INotify* owner, AccountMgr& mgr = AccountMgr::getInstance());

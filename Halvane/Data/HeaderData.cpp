@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "Halvane/Configure/Configs.h"
+#include "Include/VXBase.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "VXCtrl/IMainWndNotify.h"
@@ -93,10 +94,7 @@ ListField parseField(std::string_view segment, bool utf8) {
 
 }  // namespace
 
-bool isInvalidValue(double value) {
-    constexpr double kNotYet = 2.2250738585072014e-308;
-    return !std::isfinite(value) || value > 1e18 || value < -1e18 || value == kNotYet || value == -kNotYet;
-}
+bool isInvalidValue(double value) { return !isValidNumber(value); }
 
 void HeaderData::restoreHeaderData() { VX_ASSERT_FAIL(); }
 

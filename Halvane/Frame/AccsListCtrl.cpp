@@ -8,6 +8,7 @@
 #include <fmt/xchar.h>
 
 #include "Halvane/Controls/Themes.h"
+#include "Include/VXBase.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
@@ -33,7 +34,7 @@ double parseAmount(const std::wstring& text) {
     if (text.empty()) return 0.0;
     wchar_t* end = nullptr;
     const double v = std::wcstod(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(v) || isInvalidValue(v)) return 0.0;
+    if (end == text.c_str() || isInvalidValue(v)) return 0.0;
     return v;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Halvane/Frame/DlgSetAccGroups.h"
 #include "Halvane/Frame/DlgSetAccounts.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "VXCtrl/Render/VXDC.h"
 #include "VXCtrl/Theme/VXUITheme.h"
 #include "VXCtrl/VXWnd.h"
@@ -58,15 +59,15 @@ void DlgAccounts::onAccGroupChanged(ComboAccAndGroups*, const SelAccGroupKey* ke
 
 void DlgAccounts::onUserWndMsg(uint32_t id, const void*) {
     switch (id) {
-        case 1030:
+        case kMsgDefSelChanged:
             m_combo->setSelAccGroupKey(m_mgr.getDefSelKey());
             m_grid.repaint();
             break;
-        case 1059:
-        case 1060:
-        case 1064:
-        case 1065:
-        case 1066: m_grid.updateRows(); break;
+        case kMsgAccAdded:
+        case kMsgAccDeleted:
+        case kMsgGroupMembersChanged:
+        case kMsgGroupAdded:
+        case kMsgGroupDeleted: m_grid.updateRows(); break;
         default: m_grid.repaint(); break;
     }
 }

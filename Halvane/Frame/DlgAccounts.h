@@ -9,7 +9,9 @@
 #include "Halvane/MsgCenter/VXUIBaseWndMsg.h"
 #include "VXCtrl/Controls/ButtonTextKinds.h"
 
-using DlgAccountsBase = VXUIBaseWndMsg<VXUIBase, 1062, 1061, 1059, 1060, 1064, 1065, 1066, 1067, 1068, 1069, 1030>;
+using DlgAccountsBase = VXUIBaseWndMsg<VXUIBase, kMsgAccRepaint, kMsgAccNameChanged, kMsgAccAdded, kMsgAccDeleted,
+                                       kMsgGroupMembersChanged, kMsgGroupAdded, kMsgGroupDeleted, kMsgGroupRenamed,
+                                       kMsgAccLoggedIn, kMsgAccLoggedOut, kMsgDefSelChanged>;
 
 class DlgAccounts : public DlgAccountsBase, public VXButtonView::INotify, public ComboAccAndGroups::INotify {
 public:

@@ -9,6 +9,7 @@
 #include "Halvane/Frame/DlgConfirmEdit2.h"
 #include "Halvane/Frame/DlgModArbitrage.h"
 #include "Halvane/Frame/DlgSetArbitrage.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Theme/VXUITheme.h"
@@ -157,13 +158,13 @@ void DlgBlockArbCustom::onButtonClicked(VXButtonView* button) {
 }
 
 void DlgBlockArbCustom::onUserWndMsg(uint32_t id, const void*) {
-    if (id == Blocks::kMsgArbListsChanged) {
+    if (id == kMsgSpreadListsChanged) {
         // A list deleted elsewhere: the selection may now stand past the end,
         // or on another list.
         if (m_lists.getSelected() >= m_lists.getItemCount()) m_lists.setSelectedRow(m_lists.getItemCount() - 1);
         if (currentBlock() != m_grid.block()) m_grid.setBlock(currentBlock());
         m_lists.repaint();
-    } else if (id == BlockCustomBase::kMsgCodesChanged) {
+    } else if (id == kMsgBlockCodesChanged) {
         m_grid.updateRows();
     }
 }

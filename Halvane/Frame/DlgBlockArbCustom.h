@@ -49,7 +49,8 @@ private:
     Owner& m_owner;
 };
 
-class DlgBlockArbCustom : public VXUIBaseWndMsg<VXUIBase, 4100, 4101>, public VXButtonView::INotify {
+class DlgBlockArbCustom : public VXUIBaseWndMsg<VXUIBase, kMsgSpreadListsChanged, kMsgBlockCodesChanged>,
+                          public VXButtonView::INotify {
 public:
     using ArbPtr = std::shared_ptr<ArbCodeInfo>;
     static constexpr const wchar_t* kTitle = L"自定义套利管理";

@@ -271,7 +271,7 @@ void DlgBlockCustom::onCodeDblClicked(CodeListBase* list, const CodeKey& code) {
     if (list == &m_available) {
         custom->addCode(code);
     } else if (list == &m_custom) {
-        if (custom->delCode(code)) CompanyMsgCenter::getInstance().post(BlockCustomBase::kMsgCodesChanged);
+        if (custom->delCode(code)) CompanyMsgCenter::getInstance().post(kMsgBlockCodesChanged);
     } else {
         return;
     }
@@ -365,13 +365,13 @@ void DlgBlockCustom::onButtonClicked(VXButtonView* button) {
 }
 
 void DlgBlockCustom::onUserWndMsg(uint32_t id, const void*) {
-    if (id == Blocks::kMsgWatchListsChanged) {
+    if (id == kMsgWatchListsChanged) {
         // A list deleted elsewhere: the selection may now stand past the end.
         if (m_blockList.getSelected() >= m_blockList.getItemCount())
             m_blockList.setSelectedRow(m_blockList.getItemCount() - 1);
         if (currentBlock() != m_custom.block()) m_custom.setBlock(currentBlock());
         m_blockList.repaint();
-    } else if (id == BlockCustomBase::kMsgCodesChanged) {
+    } else if (id == kMsgBlockCodesChanged) {
         m_available.refresh();
         m_custom.refresh();
     }

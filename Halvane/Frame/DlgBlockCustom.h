@@ -46,7 +46,7 @@ private:
     DlgBlockCustom& m_dlg;
 };
 
-class DlgBlockCustom : public VXUIBaseWndMsg<VXUIBase, 4101, 4099>,
+class DlgBlockCustom : public VXUIBaseWndMsg<VXUIBase, kMsgBlockCodesChanged, kMsgWatchListsChanged>,
                        public VXButtonView::INotify,
                        public VXListView::INotify {
 public:

@@ -1,5 +1,6 @@
 #include "Halvane/Frame/DlgLogs.h"
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "VXCtrl/VXWnd.h"
 
 DlgLogGridBase::DlgLogGridBase() : DlgLogGrid(nullptr, nullptr) {}
@@ -33,6 +34,6 @@ void DlgLogGridBase::onVisibleChanged(bool shown) {
 }
 
 void DlgLogGridBase::onLogMsg(uint32_t id, bool ownId) {
-    if (ownId || id == kLogRereadMsgA || id == kLogRereadMsgB) reRead();
-    if (id == kLogRepaintMsg && !isHidden() && getWnd()) repaint();
+    if (ownId || id == kMsgSelAccChanged || id == kMsgNewTradingDay) reRead();
+    if (id == kMsgRecount && !isHidden() && getWnd()) repaint();
 }

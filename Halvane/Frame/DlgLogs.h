@@ -36,12 +36,6 @@ struct LogFields {
 using DlgLogGrid = DlgReportBase<VXGridViewTextT<VXHeaderFieldsLoaderT<
     VXHeaderCtrlDataT<VXListViewHover<VXGridViewHeader>, HeaderData>, LogFields>>>;
 
-// Events every panel reads its list again on: the default selection
-// changed, and 1058; 4102 repaints.
-inline constexpr uint32_t kLogRereadMsgA = 1047;
-inline constexpr uint32_t kLogRereadMsgB = 1058;
-inline constexpr uint32_t kLogRepaintMsg = 4102;
-
 class DlgLogGridBase : public DlgLogGrid {
 public:
     static constexpr int32_t kWidth = 1088, kHeight = 688;  // 96-DPI units
@@ -65,8 +59,10 @@ private:
     Logs::LogMsgPtr m_drawn;  // the record of the cell being drawn
 };
 
+// Every panel reads its list again when the selected account changes or a new
+// trading day starts, and repaints on kMsgRecount.
 template <class Source, int TypeID, uint32_t... Ids>
-class DlgLogBase : public VXUIBaseWndMsg<DlgLogGridBase, Ids..., kLogRereadMsgA, kLogRereadMsgB, kLogRepaintMsg> {
+class DlgLogBase : public VXUIBaseWndMsg<DlgLogGridBase, Ids..., kMsgSelAccChanged, kMsgNewTradingDay, kMsgRecount> {
 public:
     static constexpr int kTypeID = TypeID;
 
@@ -79,7 +75,7 @@ protected:
     Logs::LogFile& records() override { return Source::list(); }
 };
 
-class DlgLogs : public DlgLogBase<LogsOrdinaryList, 2015, Logs::kEventTradeLog, Logs::kEventError, Logs::kEventLog> {};
-class DlgLogOrders : public DlgLogBase<LogsOrdinaryList, 2008, Logs::kEventTradeLog> {};
-class DlgLogError : public DlgLogBase<LogsOrdinaryList, 2007, Logs::kEventError> {};
-class DlgLogDebug : public DlgLogBase<LogsDebugList, 3001, Logs::kEventDebug> {};
+class DlgLogs : public DlgLogBase<LogsOrdinaryList, 2015, kMsgTradeLogRecord, kMsgErrorRecord, kMsgLogRecord> {};
+class DlgLogOrders : public DlgLogBase<LogsOrdinaryList, 2008, kMsgTradeLogRecord> {};
+class DlgLogError : public DlgLogBase<LogsOrdinaryList, 2007, kMsgErrorRecord> {};
+class DlgLogDebug : public DlgLogBase<LogsDebugList, 3001, kMsgDebugRecord> {};

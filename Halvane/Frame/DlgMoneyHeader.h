@@ -31,7 +31,7 @@
 using MoneyHeaderBase =
     VXUIBaseWndMsg<MenuHeaderT<MenuHeaderBaseT<VXHeaderFieldsLoaderT<
                        VXHeaderCtrlDataT<VXHeaderCtrlDataBaseT<VXHeaderCtrl>, HeaderData>, FK_QueryMoney>>>,
-                   1030, 1070>;
+                   kMsgDefSelChanged, kMsgMoneyChanged>;
 
 class MoneyHeader : public MoneyHeaderBase {
 public:

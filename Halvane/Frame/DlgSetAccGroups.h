@@ -28,10 +28,12 @@
 
 class VXBitmap;
 
-class DlgSetAccGroups : public VXUIBaseWndMsg<DlgModalBase, 1059, 1060, 1061, 1062, 1064>,
+class DlgSetAccGroups : public VXUIBaseWndMsg<DlgModalBase, kMsgAccAdded, kMsgAccDeleted, kMsgAccNameChanged,
+                                              kMsgAccRepaint, kMsgGroupMembersChanged>,
                         public VXGridView::INotify,
                         public VXEditPopBase<VXEdit>::INotify {
-    using Base = VXUIBaseWndMsg<DlgModalBase, 1059, 1060, 1061, 1062, 1064>;
+    using Base = VXUIBaseWndMsg<DlgModalBase, kMsgAccAdded, kMsgAccDeleted, kMsgAccNameChanged, kMsgAccRepaint,
+                                kMsgGroupMembersChanged>;
 
 public:
     // The groups: name, rename icon, delete icon; the selected row is the

@@ -8,6 +8,7 @@
 #include <fmt/xchar.h>
 
 #include "Halvane/Frame/DlgConfirmEdit2.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/SecretChars.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -26,7 +27,6 @@ constexpr UINT kCellFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFI
 constexpr const wchar_t* kHint = L"双击设置";
 constexpr const wchar_t* kMasked = L"***********";
 constexpr const wchar_t* kNoGroup = L"无";
-constexpr uint32_t kEventNickName = 1061;
 
 // Overwrites a text's characters before its buffer goes back to the heap.
 void wipe(std::wstring& text) {
@@ -104,7 +104,7 @@ void DlgSetAccounts::AccInfo::apply(AccountMgr& mgr) {
     setaccounts::queueAccount(account);
     if (nickName != account->getNickName()) {
         account->setNickName(to_utf8String(nickName));
-        account->postEvent(setaccounts::kEventNickName);
+        account->postEvent(kMsgAccNameChanged);
         setaccounts::queueAccount(account);
     }
     mgr.setAccToGroup(account, group);

@@ -31,8 +31,8 @@
 
 class VXBitmap;
 
-class DlgSetAccounts : public VXUIBaseWndMsg<DlgModalBase, 1067, 1064> {
-    using Base = VXUIBaseWndMsg<DlgModalBase, 1067, 1064>;
+class DlgSetAccounts : public VXUIBaseWndMsg<DlgModalBase, kMsgGroupRenamed, kMsgGroupMembersChanged> {
+    using Base = VXUIBaseWndMsg<DlgModalBase, kMsgGroupRenamed, kMsgGroupMembersChanged>;
 
 public:
     // The grid's columns: the configured "AccountSets" list, else this one.

@@ -8,6 +8,7 @@
 
 #include "Halvane/Frame/ArbNewCodes.h"
 #include "Halvane/Frame/DlgSubArbitrageInterPages.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/TradeType.h"
@@ -21,7 +22,6 @@ constexpr int m = 8, h = 26;
 constexpr int kLabelW = 56, kNameW = 356, kFormulaW = 180;
 constexpr int kCodeW = 180, kVolumeLabelW = 56, kSpinW = 98, kValueW = 100, kAccLabelW = 28, kAccountW = 118,
               kHedgeW = 60;
-constexpr uint32_t kMsgQuotes = 4104;
 
 const wchar_t* directionText(bool buy) { return toText(static_cast<DirectionType>(buy ? '0' : '1')); }
 
@@ -189,7 +189,7 @@ void DlgSubArbitrageCustom::onEditChanged(VXEdit* edit) {
 }
 
 void DlgSubArbitrageCustom::onUserWndMsg(uint32_t id, const void* payload) {
-    if (id != customarb::kMsgQuotes) {
+    if (id != kMsgQuotesUpdated) {
         Base::onUserWndMsg(id, payload);
         return;
     }

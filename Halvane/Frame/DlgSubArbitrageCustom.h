@@ -21,11 +21,11 @@
 #include "VXQuotation/ArbCodeInfo.h"
 #include "VXQuotation/VXQuoteHandler.h"
 
-class DlgSubArbitrageCustom : public VXUIBaseWndMsg<DlgSubArbitrageBase, 4104>,
+class DlgSubArbitrageCustom : public VXUIBaseWndMsg<DlgSubArbitrageBase, kMsgQuotesUpdated>,
                               public ComboCodeView_INotify,
                               public VXEdit::INotify,
                               public VXQuoteHandler {
-    using Base = VXUIBaseWndMsg<DlgSubArbitrageBase, 4104>;
+    using Base = VXUIBaseWndMsg<DlgSubArbitrageBase, kMsgQuotesUpdated>;
 
 public:
     static constexpr int kLegRows = 4;

@@ -6,6 +6,7 @@
 #include <fmt/xchar.h>
 
 #include "Halvane/Frame/ArbNewCodes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXBase.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -22,7 +23,6 @@ namespace interarb {
 
 constexpr int m = 8, h = 26, kHedgeW = 60, kAccountW = 118;
 constexpr UINT kValueFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
-constexpr uint32_t kMsgCodesRefreshed = 4102, kMsgQuotes = 4104;
 
 std::string_view varietyKeyText(const CodeKey& key) {
     const TradeCodeKey* tk = key.asTradeCodeKey();
@@ -103,8 +103,8 @@ void DlgSubArbitrageInterBase::ListItems::refreshVariety() {
 }
 
 void DlgSubArbitrageInterBase::ListItems::onUserWndMsg(uint32_t id, const void* payload) {
-    if (id == interarb::kMsgCodesRefreshed) refreshVariety();
-    else if (id == interarb::kMsgQuotes) repaint();
+    if (id == kMsgRecount) refreshVariety();
+    else if (id == kMsgQuotesUpdated) repaint();
     else VXUIBaseWndMsgT::onUserWndMsg(id, payload);
 }
 

@@ -35,7 +35,7 @@ public:
 
     class ListItems
         : public VXUIBaseWndMsg<CodeCheckList<VXListViewHover<VXListViewCheckFull<VXListViewVert>>, LessCodeText>,
-                                4102, 4104> {
+                                kMsgRecount, kMsgQuotesUpdated> {
     public:
         // From the name's left edge to the market value's part; pixels, not scaled.
         static constexpr int32_t kValueOffset = 200;

@@ -6,6 +6,7 @@
 #include <fmt/xchar.h>
 
 #include "Halvane/Frame/ArbNewCodes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 
@@ -13,7 +14,6 @@ namespace {
 namespace interpages {
 
 constexpr int m = 8, h = 26, kComboW = 168, kSpinW = 98, kValueW = 100;
-constexpr uint32_t kMsgQuotes = 4104;
 
 }  // namespace interpages
 }  // namespace
@@ -122,7 +122,7 @@ void DlgSubArbitrageIntercommodity::onVarietyChanged(ComboVarietyView* view, con
 void DlgSubArbitrageIntercommodity::onSpinChanged(VXSpinEditBase*) { refreshMarketValues(); }
 
 void DlgSubArbitrageIntercommodity::onUserWndMsg(uint32_t id, const void* payload) {
-    if (id == interpages::kMsgQuotes) refreshMarketValues();
+    if (id == kMsgQuotesUpdated) refreshMarketValues();
     else Base::onUserWndMsg(id, payload);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Halvane/Frame/DlgSubArbitrageInter.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "VXCtrl/Controls/VXEdit.h"
 #include "VXCtrl/Controls/VXEditNumeric.h"
 #include "VXCtrl/Controls/VXSpinEdit.h"
@@ -31,10 +32,10 @@ private:
     VXLabelContentConstT<L"支持循环组合"> m_cycleLabel;
 };
 
-class DlgSubArbitrageIntercommodity : public VXUIBaseWndMsg<DlgSubArbitrageInterBase, 4104>,
+class DlgSubArbitrageIntercommodity : public VXUIBaseWndMsg<DlgSubArbitrageInterBase, kMsgQuotesUpdated>,
                                       public VXSpinEditBase::INotify,
                                       public VXQuoteHandler {
-    using Base = VXUIBaseWndMsg<DlgSubArbitrageInterBase, 4104>;
+    using Base = VXUIBaseWndMsg<DlgSubArbitrageInterBase, kMsgQuotesUpdated>;
 
 public:
     explicit DlgSubArbitrageIntercommodity(DlgSetArbitrageBase* dlg);

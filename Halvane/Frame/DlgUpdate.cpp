@@ -60,7 +60,7 @@ DlgUpdate::DlgUpdate(VXWnd* owner, Version running)
     for (VXUIBase* child : std::initializer_list<VXUIBase*>{&m_title, &m_versionCaption, &m_version, &m_dateCaption,
                                                             &m_date, &m_cancel, &m_close, &m_main})
         addChild(child);
-    const uint32_t ids[] = {CompanyMsgCenter::kMsgUpdateDownloaded};
+    const uint32_t ids[] = {kMsgUpdateDownloaded};
     regMsgs(ids);
     refresh();
 }
@@ -92,7 +92,7 @@ void DlgUpdate::refresh() {
 }
 
 void DlgUpdate::onUserWndMsg(uint32_t id, const void*) {
-    if (id != CompanyMsgCenter::kMsgUpdateDownloaded) return;
+    if (id != kMsgUpdateDownloaded) return;
     refresh();
     onSize();
     if (m_wnd.getHWND() && UIPlatform::get().isWindowVisible(m_wnd.getHWND())) repaint();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Halvane/Frame/DlgLayouts.h"
 #include "Halvane/Frame/DlgSetLayoutName.h"
@@ -137,7 +138,9 @@ void MainFrame::hideAccounts() {
 }
 
 void MainFrame::onUserWndMsg(uint32_t id, const void*) {
-    if ((id == 4106 || id == 4105 || id == 1068 || id == 1069) && m_status.isVisible()) m_status.repaint();
+    if ((id == kMsgCTPLinkLost || id == kMsgQuotesReRegistered || id == kMsgAccLoggedIn || id == kMsgAccLoggedOut) &&
+        m_status.isVisible())
+        m_status.repaint();
 }
 
 void MainFrame::resetLayoutViews() {

@@ -40,7 +40,8 @@ class VXBitmap;
 
 // Hub events the band repaints on: the market-data link lost and back, an
 // account initialised or logged in, an account disconnected.
-using MainFrameBase = VXUIBaseWndMsg<VXUIBase, 4106, 4105, 1068, 1069>;
+using MainFrameBase =
+    VXUIBaseWndMsg<VXUIBase, kMsgCTPLinkLost, kMsgQuotesReRegistered, kMsgAccLoggedIn, kMsgAccLoggedOut>;
 
 class MainFrame : public MainFrameBase,
                   public VXButtonView::INotify,

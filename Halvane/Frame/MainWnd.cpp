@@ -8,6 +8,7 @@
 #include <fmt/xchar.h>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -24,9 +25,6 @@
 namespace {
 
 MainWnd* g_mainWnd = nullptr;
-
-// User-visible log types of the power events.
-constexpr int32_t kLogTypeSleep = 6, kLogTypeWake = 7;
 
 std::mutex g_taskSinkLock;
 MainWnd::TaskSink g_taskSink;
@@ -281,9 +279,9 @@ void MainWnd::setResumeTaskSink(TaskSink sink) {
 void MainWnd::onPowerBroadcast(WPARAM event) {
     VXLOG_INFO("WM_POWERBROADCAST {}", event);
     if (event == PBT_APMSUSPEND) {
-        Logs::getInstance().addLogText(kLogTypeSleep, {}, {});
+        Logs::getInstance().addLogText(kLogSystemSleep, {}, {});
     } else if (event == PBT_APMRESUMEAUTOMATIC) {
-        Logs::getInstance().addLogText(kLogTypeWake, {}, {});
+        Logs::getInstance().addLogText(kLogSystemWake, {}, {});
         // Quotes first, then every account, whether or not any is logged in.
         queueResumeTask([] { VXQuotation::getInstance().reconnectAll(); });
         queueResumeTask([] { AccountMgr::getInstance().reconnectAll(); });

@@ -4,6 +4,7 @@
 
 #include <fmt/xchar.h>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -60,7 +61,7 @@ StatusBar::StatusBar(StatusSources sources) : m_sources(std::move(sources)) {
     addChild(&m_quote);
     addChild(&m_trade);
     addChild(&m_link);
-    static constexpr uint32_t kMsgs[] = {kMsgNewVersion};
+    static constexpr uint32_t kMsgs[] = {kMsgUpdateDownloaded};
     regMsgs(kMsgs);
     refreshLink();
 }
@@ -175,7 +176,7 @@ void StatusBar::refreshLink() {
 }
 
 void StatusBar::onUserWndMsg(uint32_t id, const void*) {
-    if (id == kMsgNewVersion) refreshLink();
+    if (id == kMsgUpdateDownloaded) refreshLink();
 }
 
 void StatusBar::onButtonClicked(VXButtonView* button) {

@@ -63,7 +63,6 @@ public:
     static constexpr int kClockCount = 6, kClockW = 68, kIconGap = 8, kLinkGap = 8, kSupportLeft = 8;
     static constexpr int kTimerID = 0;
     static constexpr uint32_t kTimerMs = 1000;
-    static constexpr uint32_t kMsgNewVersion = 1043;
     static constexpr VXColor kBackground{239, 239, 239};
     static constexpr const wchar_t* kNewVersion = L"发现新版本";
     static constexpr const wchar_t* kInstalled = L"版本已更新，请立即重启";

@@ -64,7 +64,7 @@ bool HVClientLink::start() {
         tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
         tv.tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000);
         if (::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
-            Logs::getInstance().addErrorText(2, {}, L"Tarnell联动设置UDP超时失败");
+            Logs::getInstance().addErrorText(kLogGeneral, {}, L"Tarnell联动设置UDP超时失败");
         // Bound before the first send so that the own port is known at once.
         sockaddr_in local{};
         local.sin_family = AF_INET;

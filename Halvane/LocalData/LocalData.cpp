@@ -120,7 +120,7 @@ void LocalData::load() {
     if (rc != SQLITE_OK) {
         VXLOG_ERR("open orders.db failed: {}", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         if (db) sqlite3_close_v2(db);
-        Logs::getInstance().logError(8, {}, L"{} 打开失败", path_);
+        Logs::getInstance().logError(kLogDatabaseOpen, {}, L"{} 打开失败", path_);
         return;
     }
     db_ = db;
@@ -130,7 +130,7 @@ void LocalData::load() {
     journal_ = std::make_unique<WriteAheadJournal>(slash == std::string::npos ? "." : path.substr(0, slash));
     const uint64_t folded = replayJournal();
     // Without a journal the orders still go out; their trees wait for the save.
-    if (!journal_->open(folded)) Logs::getInstance().logError(8, {}, L"{} 的预写日志无法打开", path_);
+    if (!journal_->open(folded)) Logs::getInstance().logError(kLogDatabaseOpen, {}, L"{} 的预写日志无法打开", path_);
     startSaveTimer();
 }
 

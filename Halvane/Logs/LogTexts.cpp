@@ -123,7 +123,7 @@ void Logs::logError(int32_t type, std::wstring_view source, const LogBrokerError
 
 void Logs::logError(RequestId request, std::wstring_view source, const LogBrokerError* info) {
     if (!info) return;
-    logError(102, source, L"[请求号{}]：[错误号{}]{}", request.value, info->errorId,
+    logError(kLogTradeOrder, source, L"[请求号{}]：[错误号{}]{}", request.value, info->errorId,
              wide(info->errorMsg.c_str()));
 }
 
@@ -185,7 +185,7 @@ void Logs::logArbOrder(int32_t rootId, const LogOrderParams& p, double spreadRan
         }
     }
     // {} gives the shortest form that reads back as the same number.
-    addLog(3307, {}, L"[{}]：{} {}{}{}手 {} 价差范围{}", rootId, name, directionText(p.direction),
+    addLog(kLogUserSpreadOrder, {}, L"[{}]：{} {}{}{}手 {} 价差范围{}", rootId, name, directionText(p.direction),
            offsetText(p.offset), p.volume, priceText(p, decimals), spreadRange);
 }
 
@@ -205,8 +205,8 @@ void Logs::logRtnOrder(int32_t rootId, int32_t orderId, std::wstring_view source
             wide(r.instrumentId.c_str()), rtnDirectionText(r.direction), rtnOffsetText(r.offsetFlag),
             rtnHedgeText(r.hedgeFlag), r.volumeTotalOriginal, r.volumeTraded, std::wstring(price),
             wide(r.statusMsg.c_str()), r.brokerOrderSeq);
-    file(isError, 247, source, buf, !quiet);
-    if (!quiet) CompanyMsgCenter::getInstance()._post(kEventTradeLog);
+    file(isError, kLogRtnOrder, source, buf, !quiet);
+    if (!quiet) CompanyMsgCenter::getInstance()._post(kMsgTradeLogRecord);
 }
 
 void Logs::addLog(std::wstring_view source, const LogSPLWatcher* watcher, const LogSPLEntry* entry) {
@@ -215,7 +215,7 @@ void Logs::addLog(std::wstring_view source, const LogSPLWatcher* watcher, const 
         return;
     }
     const std::wstring code = watcher->instrument ? tradeCodeOf(watcher->instrument) : std::wstring();
-    addLog(3347, source, L"删除止损止盈：{} {} {} 数量:{} {} / {} / {}", code,
+    addLog(kLogUserStartPageDelete, source, L"删除止损止盈：{} {} {} 数量:{} {} / {} / {}", code,
            posDirectionText(watcher->posDirection), hedgeText(watcher->hedge), entry->volume,
            generalText(entry->stopLossPrice), entry->trailing, generalText(entry->takeProfitPrice));
 }

@@ -262,7 +262,7 @@ void Logs::posted(const LogMsgPtr& record, bool popUp) {
         }
         if (sink && *sink) (*sink)(record);
     }
-    CompanyMsgCenter::getInstance()._post(record->isError ? kEventError : kEventLog);
+    CompanyMsgCenter::getInstance()._post(record->isError ? kMsgErrorRecord : kMsgLogRecord);
 }
 
 Logs::LogMsgPtr Logs::add(bool isError, int32_t type, std::wstring_view source, std::wstring_view text) {
@@ -329,7 +329,7 @@ Logs::Holding::~Holding() {
 }
 
 void Logs::onTradingDayChanged(int32_t newDay) {
-    addLog(2, {}, L"切换交易日：{}", newDay);
+    addLog(kLogGeneral, {}, L"切换交易日：{}", newDay);
     ordinary_.clearFailureReported();
     std::wstring ignored;
     ordinary_.loadNoShared(ignored);

@@ -24,16 +24,12 @@
 
 #include "Halvane/Logs/LogFileWriter.h"
 #include "Halvane/Logs/LogOrderInfo.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 
 class Logs {
 public:
-    // UI events of the message hub.
-    static constexpr uint32_t kEventLog = 1031;
-    static constexpr uint32_t kEventError = 1032;
-    static constexpr uint32_t kEventDebug = 1033;
-    static constexpr uint32_t kEventTradeLog = 1037;
-
     static constexpr size_t kMaxRecords = 887;   // at most after any add
     static constexpr size_t kKeptRecords = 800;  // kept when an add passes it
     static constexpr size_t kTextChars = 256;    // fixed text buffers, terminator included
@@ -149,7 +145,7 @@ public:
     void addLog(fmt::wformat_string<Args...> pattern, Args&&... args) {
         wchar_t buf[kTextChars];
         mformat(buf, pattern, std::forward<Args>(args)...);
-        addLogText(2, {}, buf);
+        addLogText(kLogGeneral, {}, buf);
     }
     template <typename... Args>
     void logError(int32_t type, std::wstring_view source, fmt::wformat_string<Args...> pattern,
@@ -161,7 +157,7 @@ public:
 
     // "[错误号{}]{}", or "未知错误" without error information.
     void logError(int32_t type, std::wstring_view source, const LogBrokerError* info);
-    // Type 102: "[请求号{}]：[错误号{}]{}"; nothing at all without information.
+    // Type kLogTradeOrder: "[请求号{}]：[错误号{}]{}"; nothing at all without information.
     struct RequestId {
         int32_t value;
     };
@@ -175,15 +171,15 @@ public:
     // Start of a smart order (no length limit).
     void logSmartOrder(int32_t rootId, std::wstring_view source, const LogOrderParams& params,
                        int32_t type);
-    // Start of a spread order, type 3307.
+    // Start of a spread order, type kLogUserSpreadOrder.
     void logArbOrder(int32_t rootId, const LogOrderParams& params, double spreadRange);
-    // An order return, type 247; rejected submissions are errors.
+    // An order return, type kLogRtnOrder; rejected submissions are errors.
     void logRtnOrder(int32_t rootId, int32_t orderId, std::wstring_view source,
                      const LogRtnOrder& record, bool quiet);
-    // Deletion of a stop-profit/stop-loss entry, type 3347.
+    // Deletion of a stop-profit/stop-loss entry, type kLogUserStartPageDelete.
     void addLog(std::wstring_view source, const LogSPLWatcher* watcher, const LogSPLEntry* entry);
 
-    // The trading-day switch: "切换交易日：{}" (type 2), then the file of the
+    // The trading-day switch: "切换交易日：{}" (kLogGeneral), then the file of the
     // new day (the result is not reported).
     void onTradingDayChanged(int32_t newDay);
 

@@ -15,7 +15,7 @@ MsgDelivery plainDelivery(uint32_t id) {
 }
 
 MsgDelivery textDelivery(std::shared_ptr<const std::wstring> text) {
-    MsgDelivery delivery = plainDelivery(CompanyMsgCenter::kAppMsgText);
+    MsgDelivery delivery = plainDelivery(kMsgBlockText);
     delivery.text = std::move(text);
     return delivery;
 }
@@ -45,7 +45,7 @@ uint64_t CompanyMsgCenter::groupMark(uint32_t groupNo, uint32_t id) {
 }
 
 void CompanyMsgCenter::post(uint32_t appMsgId) {
-    if (appMsgId < kAppMsgFirst || appMsgId > kAppMsgLast) {
+    if (appMsgId < kMsgAppFirst || appMsgId > kMsgAppLast) {
         VX_ASSERT_FAIL();
         return;
     }
@@ -108,7 +108,7 @@ void CompanyMsgCenter::postAccGroupEvent(const SelAccGroup& sel, uint32_t eventI
 
 void CompanyMsgCenter::postText(std::wstring_view text) {
     auto shared = std::make_shared<const std::wstring>(text);
-    queue(textDelivery(shared), [this, shared] { dispatchMsg(kAppMsgText, shared.get()); });
+    queue(textDelivery(shared), [this, shared] { dispatchMsg(kMsgBlockText, shared.get()); });
 }
 
 void CompanyMsgCenter::postWndMsg(uint32_t groupNo, uint32_t id, const void* sender) {
@@ -183,15 +183,15 @@ void CompanyMsgCenter::serveGroups(const std::vector<std::shared_ptr<MsgGroup>>&
 
 void CompanyMsgCenter::dispatchMsg(uint32_t id, const void* payload) {
     WndMsgNotified notified;
-    if (id >= kAllGroupsFirst && id <= kAllGroupsLast) serveGroups(groups(), notified, id, payload);
+    if (id >= kMsgAllGroupsFirst && id <= kMsgAllGroupsLast) serveGroups(groups(), notified, id, payload);
     m_wndMsgCenter.dispatch(notified, id, payload);
 }
 
 void CompanyMsgCenter::dispatchAccGroupMsg(const SelAccGroup& sel, uint32_t id, const void* payload) {
     WndMsgNotified notified;
-    if (id >= kAllGroupsFirst && id <= kAllGroupsLast) {
+    if (id >= kMsgAllGroupsFirst && id <= kMsgAllGroupsLast) {
         serveGroups(groups(), notified, id, payload);
-    } else if (id >= kGroupMsgFirst && id <= kGroupMsgLast) {
+    } else if (id >= kMsgGroupFirst && id <= kMsgGroupLast) {
         std::vector<std::shared_ptr<MsgGroup>> selected;
         {
             std::shared_lock lock(m_groupLock);
@@ -204,9 +204,9 @@ void CompanyMsgCenter::dispatchAccGroupMsg(const SelAccGroup& sel, uint32_t id, 
 }
 
 void CompanyMsgCenter::onUserWndMsg(uint32_t groupNo, uint32_t id, const void* payload) {
-    if (id < kGroupMsgFirst || id > kGroupMsgLast) VX_ASSERT_FAIL();
+    if (id < kMsgGroupFirst || id > kMsgGroupLast) VX_ASSERT_FAIL();
     WndMsgNotified notified;
-    if (id >= kAllGroupsFirst && id <= kAllGroupsLast) {
+    if (id >= kMsgAllGroupsFirst && id <= kMsgAllGroupsLast) {
         serveGroups(groups(), notified, id, payload);
     } else if (std::shared_ptr<MsgGroup> group = findGroup(groupNo)) {
         group->onMsg(notified, id, payload);

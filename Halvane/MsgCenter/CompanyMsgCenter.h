@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Halvane/MsgCenter/WndMsgCenter.h"
 #include "VXCtrl/UIEvent.h"
 
@@ -65,26 +66,6 @@ struct MsgDelivery {
 
 class CompanyMsgCenter {
 public:
-    static constexpr uint32_t kAppMsgFirst = 4097;
-    static constexpr uint32_t kAppMsgLast = 4107;
-    static constexpr uint32_t kAppMsgText = 4097;
-    // Account and group events that reach every group.
-    static constexpr uint32_t kAllGroupsFirst = 1059;
-    static constexpr uint32_t kAllGroupsLast = 1072;
-    // Group events (a group's own selection, orders, positions, funds).
-    static constexpr uint32_t kGroupMsgFirst = 1045;
-    static constexpr uint32_t kGroupMsgLast = 1073;
-    static constexpr uint32_t kMsgDefSelChanged = 1030;
-    static constexpr uint32_t kMsgSpreadOrdersChanged = 1040;
-    static constexpr uint32_t kMsgUpdateDownloaded = 1043;
-    static constexpr uint32_t kMsgVersionInstalled = 1044;
-    static constexpr uint32_t kMsgSelItemChanged = 1045;
-    static constexpr uint32_t kMsgSelItemAgain = 1046;
-    static constexpr uint32_t kMsgSelAccChanged = 1047;
-    static constexpr uint32_t kMsgSelDirChanged = 1048;
-    static constexpr uint32_t kMsgPositionClick = 1049;
-    static constexpr uint32_t kMsgPositionDbClick = 1050;
-    static constexpr uint32_t kMsgPositionsQueried = 1055;
     static constexpr uint32_t kSoundMarketOpen = 5;
     static constexpr uint32_t kSoundMarketClose = 6;
 
@@ -105,8 +86,8 @@ public:
     // object while pending (1051, 1055, 1056, 1070 ...). An empty handle is an
     // "assert".
     void postAccGroupMsg(const SelAccGroup& sel, uint32_t eventId);
-    // An account answer with its record; every post is delivered (1034
-    // maximum order volume, 1035 margin rate, 1036 commission rate).
+    // An account answer with its record; every post is delivered
+    // (kMsgMaxOrderVolume, kMsgMarginRate, kMsgCommissionRate).
     void postAccGroupEvent(const SelAccGroup& sel, uint32_t eventId, std::shared_ptr<const void> payload);
     // Message 4097 with a text; every call is its own delivery.
     void postText(std::wstring_view text);

@@ -120,35 +120,35 @@ void MsgGroup::selectCodeUnchecked(const CodeKey& key) {
 bool MsgGroup::setSelItemKey(const SelItemKey& item, const void* sender) {
     if (!isValid(item)) VX_ASSERT_FAIL();
     if (item == m_selItem) {
-        postWndMsg(CompanyMsgCenter::kMsgSelItemAgain, sender);
+        postWndMsg(kMsgSelItemAgain, sender);
         return false;
     }
     const DirectionType oldDirection = m_selItem.direction;
     m_selItem = item;
     onSelItemChanged(sender, true);
     if (oldDirection != kNoDirection || m_selItem.direction != kNoDirection)
-        postMsg(CompanyMsgCenter::kMsgSelDirChanged);
+        postMsg(kMsgSelDirChanged);
     return true;
 }
 
 bool MsgGroup::setSelCodeKey(const CodeKey& key, const void* sender) {
     if (key.empty()) VX_ASSERT_FAIL();
     if (m_selItem.kind == SelItemKey::KindCode && CodeKey::isSameCode(m_selItem.code, key)) {
-        postWndMsg(CompanyMsgCenter::kMsgSelItemAgain, sender);
+        postWndMsg(kMsgSelItemAgain, sender);
         return false;
     }
     const DirectionType oldDirection = m_selItem.direction;
     selectCodeUnchecked(key);
     onSelItemChanged(sender, true);
     if (oldDirection != kNoDirection || m_selItem.direction != kNoDirection)
-        postMsg(CompanyMsgCenter::kMsgSelDirChanged);
+        postMsg(kMsgSelDirChanged);
     return true;
 }
 
 bool MsgGroup::selCode(const CodeKey& key) {
     if (key.empty()) VX_ASSERT_FAIL();
     if (!m_selItem.code.empty() && CodeKey::isSameCode(m_selItem.code, key)) {
-        postWndMsg(CompanyMsgCenter::kMsgSelItemAgain, nullptr);
+        postWndMsg(kMsgSelItemAgain, nullptr);
         return false;
     }
     selectCodeUnchecked(key);
@@ -159,12 +159,12 @@ bool MsgGroup::selCode(const CodeKey& key) {
 bool MsgGroup::setSelPosKey(const PosKey& pos) {
     if (pos.code.empty()) VX_ASSERT_FAIL();
     if (m_selItem.compare(pos) != 0) {
-        postWndMsg(CompanyMsgCenter::kMsgSelItemAgain, nullptr);
+        postWndMsg(kMsgSelItemAgain, nullptr);
         return false;
     }
     m_selItem = pos;
     onSelItemChanged(nullptr, true);
-    postWndMsg(CompanyMsgCenter::kMsgSelDirChanged, nullptr);
+    postWndMsg(kMsgSelDirChanged, nullptr);
     return true;
 }
 
@@ -174,7 +174,7 @@ bool MsgGroup::setSelPosKey(int32_t detailId) {
     if (isDetail && m_selItem.detailId == 0) VX_ASSERT_FAIL();
     if (detailId == m_selItem.detailId) {
         if (isDetail) {
-            postWndMsg(CompanyMsgCenter::kMsgSelItemAgain, nullptr);
+            postWndMsg(kMsgSelItemAgain, nullptr);
             return false;
         }
         // Only a detail position carries an id: the item is replaced below.
@@ -184,19 +184,19 @@ bool MsgGroup::setSelPosKey(int32_t detailId) {
     m_selItem.kind = SelItemKey::KindArbDPos;
     m_selItem.detailId = detailId;
     onSelItemChanged(nullptr, true);
-    postWndMsg(CompanyMsgCenter::kMsgSelDirChanged, nullptr);
+    postWndMsg(kMsgSelDirChanged, nullptr);
     return true;
 }
 
 bool MsgGroup::setSelPosKey(const ArbPosKeyView& pos) {
     if (pos.getTradeCodeKey().empty()) VX_ASSERT_FAIL();
     if (m_selItem.compare(pos) == 1) {
-        postWndMsg(CompanyMsgCenter::kMsgSelItemAgain, nullptr);
+        postWndMsg(kMsgSelItemAgain, nullptr);
         return false;
     }
     m_selItem.setArbPosKey(pos);
     onSelItemChanged(nullptr, true);
-    postWndMsg(CompanyMsgCenter::kMsgSelDirChanged, nullptr);
+    postWndMsg(kMsgSelDirChanged, nullptr);
     return true;
 }
 
@@ -225,7 +225,7 @@ bool MsgGroup::updateSelDirection() {
 
 void MsgGroup::onSelItemChanged(const void* sender, bool toLink) {
     updateSelDirection();
-    postWndMsg(CompanyMsgCenter::kMsgSelItemChanged, sender);
+    postWndMsg(kMsgSelItemChanged, sender);
     // The sibling quote program follows the linked group; a selection that
     // came from it is not sent back.
     HVClientLink& link = HVClientLink::getInstance();
@@ -236,12 +236,12 @@ void MsgGroup::onSelItemChanged(const void* sender, bool toLink) {
 void MsgGroup::takeDefSelAccGroup(const SelAccGroup& selection) {
     if (m_selAccGroup.get() == selection.get()) return;
     m_selAccGroup = selection;
-    postMsg(CompanyMsgCenter::kMsgSelAccChanged);
-    if (updateSelDirection()) postMsg(CompanyMsgCenter::kMsgSelItemChanged);
+    postMsg(kMsgSelAccChanged);
+    if (updateSelDirection()) postMsg(kMsgSelItemChanged);
 }
 
 void MsgGroup::onMsg(WndMsgNotified& notified, uint32_t id, const void* payload) {
-    if (id == CompanyMsgCenter::kMsgPositionsQueried && updateSelDirection())
-        postMsg(CompanyMsgCenter::kMsgSelItemChanged);
+    if (id == kMsgPositionsQueried && updateSelDirection())
+        postMsg(kMsgSelItemChanged);
     m_info.dispatch(notified, id, payload);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Halvane/MsgCenter/VXWndMsgGroupHandler.h"
 #include "Halvane/MsgCenter/VXWndMsgHandler.h"
 #include "VXCtrl/VXUIBase.h"

@@ -60,8 +60,8 @@ bool VXWndMsgGroupHandler::setGroupSelItemHedgeType(HedgeType hedge) {
     if (!g) return VX_ASSERT_FAIL(), false;
     g->selItem().setHedgeType(hedge);
     g->updateSelDirection();
-    g->postWndMsg(CompanyMsgCenter::kMsgSelItemChanged, asSender());
-    if (g->selItem().direction != DirectionType{}) g->postMsg(CompanyMsgCenter::kMsgSelDirChanged);
+    g->postWndMsg(kMsgSelItemChanged, asSender());
+    if (g->selItem().direction != DirectionType{}) g->postMsg(kMsgSelDirChanged);
     return true;
 }
 
@@ -70,8 +70,8 @@ bool VXWndMsgGroupHandler::setGroupSelItemDirType(DirectionType direction) {
     if (!g) return VX_ASSERT_FAIL(), false;
     if (g->selItem().direction == direction) return false;
     g->selItem().direction = direction;
-    g->postWndMsg(CompanyMsgCenter::kMsgSelItemChanged, asSender());
-    g->postMsg(CompanyMsgCenter::kMsgSelDirChanged);
+    g->postWndMsg(kMsgSelItemChanged, asSender());
+    g->postMsg(kMsgSelDirChanged);
     return true;
 }
 
@@ -87,8 +87,8 @@ bool VXWndMsgGroupHandler::setGroupSelAccGroup(const SelAccGroup& selection) {
     if (!g) return VX_ASSERT_FAIL(), false;
     if (g->selAccGroup().get() == selection.get()) return false;
     g->selAccGroup() = selection;
-    g->postMsg(CompanyMsgCenter::kMsgSelAccChanged);
-    if (g->updateSelDirection()) g->postMsg(CompanyMsgCenter::kMsgSelItemChanged);
+    g->postMsg(kMsgSelAccChanged);
+    if (g->updateSelDirection()) g->postMsg(kMsgSelItemChanged);
     AccountMgr::getInstance().setDefSelAccGroup(selection);
     return true;
 }
@@ -111,27 +111,27 @@ void VXWndMsgGroupHandler::postGroupMsg(uint32_t id) {
 }
 
 bool VXWndMsgGroupHandler::clickGroupPosition(const PosKey& pos) {
-    return selectPosition(pos, CompanyMsgCenter::kMsgPositionClick);
+    return selectPosition(pos, kMsgPositionClick);
 }
 
 bool VXWndMsgGroupHandler::dbclickGroupPosition(const PosKey& pos) {
-    return selectPosition(pos, CompanyMsgCenter::kMsgPositionDbClick);
+    return selectPosition(pos, kMsgPositionDbClick);
 }
 
 bool VXWndMsgGroupHandler::clickGroupPosition(int32_t detailId) {
-    return selectPosition(detailId, CompanyMsgCenter::kMsgPositionClick);
+    return selectPosition(detailId, kMsgPositionClick);
 }
 
 bool VXWndMsgGroupHandler::dbclickGroupPosition(int32_t detailId) {
-    return selectPosition(detailId, CompanyMsgCenter::kMsgPositionDbClick);
+    return selectPosition(detailId, kMsgPositionDbClick);
 }
 
 bool VXWndMsgGroupHandler::clickGroupPosition(const ArbPosKeyView& pos) {
-    return selectPosition(pos, CompanyMsgCenter::kMsgPositionClick);
+    return selectPosition(pos, kMsgPositionClick);
 }
 
 bool VXWndMsgGroupHandler::dbclickGroupPosition(const ArbPosKeyView& pos) {
-    return selectPosition(pos, CompanyMsgCenter::kMsgPositionDbClick);
+    return selectPosition(pos, kMsgPositionDbClick);
 }
 
 template <class Key>

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Halvane/MsgCenter/MsgIds.h"
+
 class VXWndMsgHandler {
 public:
     VXWndMsgHandler() = default;

@@ -344,7 +344,7 @@ void AllTradeTimes::setTimes(const CTP_677::CThostFtdcRspUserLoginField& rec) {
     if (haveD && D >= kClockAheadWarnSeconds) {
         char localText[32];
         std::strftime(localText, sizeof(localText), "%Y-%m-%d %H:%M:%S", &local);
-        Logs::getInstance().logError(1, {}, L"请校准时间：本地时间 {}；服务器时间 {}", to_wide(localText),
+        Logs::getInstance().logError(kLogError, {}, L"请校准时间：本地时间 {}；服务器时间 {}", to_wide(localText),
                                      to_wide(loginText));
         if (D > kClockAheadWarnSeconds) VX_ASSERT_FAIL();
     }

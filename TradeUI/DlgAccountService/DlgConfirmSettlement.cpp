@@ -146,7 +146,7 @@ void DlgConfirmSettlement::onTabButtonClicked(VXTabCtrlView*, int kind) {
     auto at = std::find(m_infos.begin(), m_infos.end(), m_current);
     if (at == m_infos.end()) return;
     const std::shared_ptr<AccountBase> account = m_current->account;
-    Logs::getInstance().addLogText(kLogType, account->getShowName(), kTabCancelled);
+    Logs::getInstance().addLogText(kLogTradeSettlementCancel, account->getShowName(), kTabCancelled);
     account->stop();
     m_infos.erase(at);
     if (m_infos.empty()) {
@@ -168,7 +168,7 @@ void DlgConfirmSettlement::onButtonClicked(VXButtonView* button) {
         wnd().destroyWnd();
     } else if (button == &m_close) {
         if (!showConfirm(&wnd(), kQuestion)) return;
-        Logs::getInstance().addLogText(kLogType, {}, {});
+        Logs::getInstance().addLogText(kLogTradeSettlementCancel, {}, {});
         stopAll();
         m_closing = true;
         wnd().destroyWnd();
@@ -178,7 +178,7 @@ void DlgConfirmSettlement::onButtonClicked(VXButtonView* button) {
 bool DlgConfirmSettlement::confirmClose() {
     if (m_closing) return true;
     if (!showConfirm(&wnd(), kQuestion)) return false;
-    Logs::getInstance().addLogText(kLogType, {}, {});
+    Logs::getInstance().addLogText(kLogTradeSettlementCancel, {}, {});
     m_closing = true;
     return true;
 }

@@ -43,7 +43,6 @@ class DlgConfirmSettlement : public VXWndUIBase<VXUIBase, WndConfirmSettlement>,
 public:
     static constexpr const wchar_t* kQuestion = L"取消结算单将退出交易账号，是否取消?";
     static constexpr const wchar_t* kTabCancelled = L"取消确认结算单";
-    static constexpr int32_t kLogType = 108;
 
     struct AccSettlementInfo {
         std::shared_ptr<AccountBase> account;

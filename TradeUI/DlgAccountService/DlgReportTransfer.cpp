@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include "Include/VXBase.h"
 #include "Include/VXFunctions.h"
 #include "VXCtrl/Render/VXFont.h"
 #include "VXCtrl/Theme/VXUITheme.h"
@@ -29,8 +30,9 @@ const wchar_t* intoCell(VXCellValue& value, const std::wstring& text) {
     return value.buf;
 }
 
-// A value beyond what any money figure holds, or not a number at all.
-bool isNoAmount(double value) { return !std::isfinite(value) || value > 1e18 || value < -1e18; }
+// A value beyond what any money figure holds, or not a number at all (the
+// not-yet marker is told apart before this is asked).
+bool isNoAmount(double value) { return !isValidNumber(value); }
 
 }  // namespace
 

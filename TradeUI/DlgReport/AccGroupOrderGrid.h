@@ -4,6 +4,7 @@
 // visible, the one for the kind the panel's message group has selected. A new
 // selection of the other kind swaps them; neither is built again. UI thread only.
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Halvane/MsgCenter/VXWndMsgGroupHandler.h"
 #include "Include/VXLog.h"
 #include "TradeUI/DlgReport/OrderGridBase.h"
@@ -14,7 +15,6 @@
 template <class A, class G>
 class AccGroupOrderGrid : public VXUIBase, public VXWndMsgGroupHandler {
 public:
-    static constexpr uint32_t kMsgSelAccGroup = 1047;
 
     AccGroupOrderGrid() {
         addChild(&m_account);
@@ -38,11 +38,11 @@ public:
 
     // The order panel's "撤单" and "全撤", on the grid shown.
     void onButtonCancel() {
-        if (isAccountGridVisible()) m_account.doCancel(OrderGridBase::kLogButtonCancel);
-        else if (isGroupGridVisible()) m_group.doCancel(OrderGridBase::kLogButtonCancel);
+        if (isAccountGridVisible()) m_account.doCancel(kLogUserOrderCancelButton);
+        else if (isGroupGridVisible()) m_group.doCancel(kLogUserOrderCancelButton);
     }
     void onButtonCancelAll() {
-        if (isAccountGridVisible()) m_account.cancelAll(OrderGridBase::kLogButtonCancelAll);
+        if (isAccountGridVisible()) m_account.cancelAll(kLogUserOrderCancelAllButton);
         else if (isGroupGridVisible()) m_group.cancelAll();
     }
 
@@ -63,7 +63,7 @@ public:
     }
 
     void onUserWndMsg(uint32_t id, const void*) override {
-        if (id != kMsgSelAccGroup) return;
+        if (id != kMsgSelAccChanged) return;
         const int32_t kind = getGroupSelAccGroup().getType();
         if (kind == SelAccGroupKeyView::kAccount && !isAccountGridVisible()) {
             m_group.hide();

@@ -7,6 +7,7 @@
 
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Frame/Report/ReportCells.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
 #include "VXCtrl/Render/VXDC.h"
@@ -176,9 +177,10 @@ void AccOrderGridBase::onVisibleChanged(bool shown) {
 }
 
 void AccOrderGridBase::onReportMsg(uint32_t id, const void* payload) {
-    if (id == kMsgSelAccGroup || id == kMsgOrders || id == kMsgNewDay || id == kMsgRepaint) reloadOrders();
+    if (id == kMsgSelAccChanged || id == kMsgOrdersChanged || id == kMsgNewTradingDay || id == kMsgRecount)
+        reloadOrders();
     // The reload cleared it already; a new selection of the group clears it again.
-    if (id == kMsgSelAccGroup) clearSelection();
+    if (id == kMsgSelAccChanged) clearSelection();
     AccOrderGridStack::onReportMsg(id, payload);
 }
 

@@ -18,6 +18,7 @@
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "TradeUI/DlgReport/OrderGridBase.h"
@@ -49,11 +50,10 @@ using AccOrderGridStack = DlgReportBase_WndMsgGroup<
         VXListViewHover<VXHeaderCtrlSort<VXHeaderFieldsLoaderT<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>,
                                                                FK_ReportOrder>>>,
         OrderRowKey, OrderRowKeyLess>>>>>>>,
-    1051, 4102>;
+    kMsgOrdersChanged, kMsgRecount>;
 
 class AccOrderGridBase : public AccOrderGridStack, public OrderGridBase {
 public:
-    static constexpr uint32_t kMsgOrders = 1051;
     static constexpr int32_t kColPrice = 129, kColVolume = 684, kColCheck = 8071, kColDirection = 270;
 
     // The row being drawn or compared; refilled in place, never reallocated.

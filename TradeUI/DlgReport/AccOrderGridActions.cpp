@@ -13,6 +13,7 @@
 #include <fmt/xchar.h>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXBase.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -83,7 +84,7 @@ void AccOrderGridBase::onListViewRowLDBDown(VXListRowContext& ctx, POINT pt, Mou
         VX_ASSERT_FAIL();
         return;
     }
-    if (doCancel(kLogDblClickCancel)) AccOrderGridStack::onListViewRowLDBDown(ctx, pt, info);
+    if (doCancel(kLogUserOrderDblClickCancel)) AccOrderGridStack::onListViewRowLDBDown(ctx, pt, info);
 }
 
 void AccOrderGridBase::onItemMouse(VXListRowContext& row, VXGridCellContext& cell, uint32_t code, POINT pt) {
@@ -117,8 +118,8 @@ void AccOrderGrid::runMenuItem(int32_t item) {
         return;
     }
     switch (item) {
-    case kCancel: doCancel(kLogMenuCancel); break;
-    case kCancelAll: cancelAll(kLogMenuCancelAll); break;
+    case kCancel: doCancel(kLogUserMenuCancel); break;
+    case kCancelAll: cancelAll(kLogUserMenuCancelAll); break;
     case kOppoPrice: changeToOppoPrice(); break;
     case kToPreOrder:
     case kToAuction:
@@ -168,7 +169,7 @@ void AccOrderGridBase::changeToOppoPrice() {
             if (single && !showConfirmChangePriceToOppo(this, order)) return;
             const double price = quote->getOppPrice(order->direction);
             if (!isValidValue(price)) error = fmt::format(L"委托号{}：没有有效的对手价", key.id);
-            else if (!account->changeOrderPrice(*order, price, kLogOppoPrice)) error = L"改价失败";
+            else if (!account->changeOrderPrice(*order, price, kLogUserOppoPrice)) error = L"改价失败";
             else changed.push_back(key);
         }
         if (!error.empty()) {
@@ -281,7 +282,7 @@ bool AccOrderGridBase::onPopModifiedPrice(double price) {
     }
     const int32_t id = m_editKey.id;
     EditorChange c{{}, L"下单确认：改价", fmt::format(L"是否将委托号为{}的委托价格修改为：{}", id, price),
-                   [account, id, price] { return account->changeOrderPrice(OrderKey(id), price, kLogChangePrice); },
+                   [account, id, price] { return account->changeOrderPrice(OrderKey(id), price, kLogUserChangePrice); },
                    L"改价失败"};
     if (!isValidEditorPrice(price, m_editTick, m_priceEditor.minimum(), m_priceEditor.maximum())) c.error = L"价格不合法";
     postEditorChange(id, std::move(c));

@@ -12,6 +12,7 @@
 
 #include <fmt/xchar.h>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
@@ -36,7 +37,6 @@ struct AccOrderGridBase::ConversionRun {
 
 namespace {
 
-constexpr int32_t kLogToCondition = 3343;  // "用户：指定委托转条件单"
 
 }  // namespace
 
@@ -95,21 +95,22 @@ void AccOrderGridBase::convertNext(const std::shared_ptr<ConversionRun>& run) {
     }
     const int32_t orderKey = order->orderKey;
     // The answer comes on the trader library's thread; the rest runs on the UI thread.
-    const bool sent = run->account->cancelOrderSync(orderKey, kLogToCondition, [run, key, day](void* p) -> void* {
-        const auto* result = static_cast<const AccountBase::SyncCancelResult*>(p);
-        // The order's next report confirms the cancel (usually the broker's
-        // acceptance, before the cancellation itself); a refusal or a
-        // time-out comes without one.
-        const bool cancelled = result && result->order;
-        std::wstring refusal;
-        if (!cancelled && result && result->info && result->info->ErrorMsg[0])
-            refusal = from_gbk(result->info->ErrorMsg);
-        VXAppBase::getApp()->uiThread().post([run, key, day, cancelled, refusal] {
-            if (!run->life.lock()) return;
-            run->grid->onConversionCancelled(run, key, day, cancelled, refusal);
+    const bool sent =
+        run->account->cancelOrderSync(orderKey, kLogUserOrderToCondition, [run, key, day](void* p) -> void* {
+            const auto* result = static_cast<const AccountBase::SyncCancelResult*>(p);
+            // The order's next report confirms the cancel (usually the broker's
+            // acceptance, before the cancellation itself); a refusal or a
+            // time-out comes without one.
+            const bool cancelled = result && result->order;
+            std::wstring refusal;
+            if (!cancelled && result && result->info && result->info->ErrorMsg[0])
+                refusal = from_gbk(result->info->ErrorMsg);
+            VXAppBase::getApp()->uiThread().post([run, key, day, cancelled, refusal] {
+                if (!run->life.lock()) return;
+                run->grid->onConversionCancelled(run, key, day, cancelled, refusal);
+            });
+            return nullptr;
         });
-        return nullptr;
-    });
     if (!sent) endConversion(run, fmt::format(L"委托号{}：撤单失败，未添加条件单", key.id));
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/FieldStyle.h"
 #include "Trade/VXTrade/Order/ArbSmartOrder.h"
@@ -83,11 +84,11 @@ void DlgReportPositionArbitrageSummary::onListViewRowLDBDown(VXListRowContext& c
 
 void DlgReportPositionArbitrageSummary::onReportMsg(uint32_t id, const void* payload) {
     switch (id) {
-    case kMsgSpreadOrders:
-    case kMsgSpreadPositions:
-    case kMsgSelItem:
-    case kMsgSelDir:
-    case kMsgQuotes: repaint(); return;
+    case kMsgSpreadOrdersChanged:
+    case kMsgSpreadPositionsChanged:
+    case kMsgSelItemChanged:
+    case kMsgSelDirChanged:
+    case kMsgQuotesUpdated: repaint(); return;
     default: ArbReportGrid::onReportMsg(id, payload);
     }
 }
@@ -140,10 +141,10 @@ void DlgReportPositionArbitrageDetail::onListViewRowLDBDown(VXListRowContext& ct
 
 void DlgReportPositionArbitrageDetail::onReportMsg(uint32_t id, const void* payload) {
     switch (id) {
-    case kMsgSpreadOrders:
-    case kMsgSpreadPositions: updateRows(); return;
-    case kMsgSelItem:
-    case kMsgSelDir: {
+    case kMsgSpreadOrdersChanged:
+    case kMsgSpreadPositionsChanged: updateRows(); return;
+    case kMsgSelItemChanged:
+    case kMsgSelDirChanged: {
         const SelItemKey& item = getGroupSelItemKey();
         const int32_t groupId = item.kind == SelItemKey::KindArbDPos ? item.detailId : 0;
         if (groupId == m_seenGroupId) return;
@@ -151,7 +152,7 @@ void DlgReportPositionArbitrageDetail::onReportMsg(uint32_t id, const void* payl
         repaint();
         return;
     }
-    case kMsgQuotes: repaint(); return;
+    case kMsgQuotesUpdated: repaint(); return;
     default: ArbReportGrid::onReportMsg(id, payload);
     }
 }

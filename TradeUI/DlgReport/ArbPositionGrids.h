@@ -15,6 +15,7 @@
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/Position/ArbPosInfo.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
@@ -32,13 +33,11 @@ template <class Key>
 using ArbReportGridStack = DlgReportBase_WndMsgGroup<
     MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<
         VXListViewSel<VXListViewHover<VXHeaderFieldsLoaderT<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>, Key>>>>>>>,
-    4104, 1040, 1041>;
+    kMsgQuotesUpdated, kMsgSpreadOrdersChanged, kMsgSpreadPositionsChanged>;
 
 template <class Key>
 class ArbReportGrid : public ArbReportGridStack<Key> {
 public:
-    static constexpr uint32_t kMsgSpreadOrders = 1040, kMsgSpreadPositions = 1041, kMsgSelItem = 1045,
-                              kMsgSelDir = 1048, kMsgQuotes = 4104;
 
     ArbReportGrid() : ArbReportGridStack<Key>(nullptr, nullptr) { applyGridTheme(*this); }
     // The selected row as the grid's own question answers it; -1 none.

@@ -27,7 +27,6 @@ class ConditionCsv {
 public:
     // A file larger than this is refused before it is read.
     static constexpr size_t kMaxFileBytes = size_t(32) << 20;
-    static constexpr int32_t kLogTypeImport = 3362;  // "用户：导入条件单"
     static constexpr size_t kExportColumns = 28;
 
     // A refused cell is quoted up to this many characters.

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
 #include "TradeUI/DlgReport/ReportGridSupport.h"
@@ -169,7 +170,7 @@ void DlgReportCondition::onPause() {
     const std::vector<ConditionRuleRef> rules = checkedOrNothing();
     if (rules.empty()) return;
     m_grid.clearChecks();
-    const std::wstring error = ConditionRules::getInstance().pauseRules(rules, kLogTypePause);
+    const std::wstring error = ConditionRules::getInstance().pauseRules(rules, kLogUserConditionPause);
     if (!error.empty()) showErrorEx(this, error.c_str());
 }
 

@@ -56,7 +56,6 @@ protected:
 class DlgReportCondition : public DlgReportConditionBase {
 public:
     static constexpr int kTypeID = 2014;
-    static constexpr int32_t kLogTypePause = 3331;  // "用户：暂停条件单"
 
     // Opens the condition-order editor modal over the panel for one order.
     using Editor = std::function<void(VXUIBase& panel, const ConditionRuleRef& rule)>;

@@ -1,3 +1,4 @@
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "TradeUI/DlgReport/DlgReportForQuote.h"
 
 #include "Halvane/Controls/Themes.h"
@@ -74,7 +75,7 @@ void DlgReportForQuoteGrid::onVisibleChanged(bool shown) {
 }
 
 void DlgReportForQuoteGrid::onUserWndMsg(uint32_t id, const void*) {
-    if (id == kMsgForQuotes && !isHidden()) updateRows();
+    if (id == kMsgForQuotesChanged && !isHidden()) updateRows();
 }
 
 // ---------------------------------------------------------------------------

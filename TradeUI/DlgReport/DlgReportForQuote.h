@@ -27,11 +27,10 @@ using ForQuoteGridStack = VXUIBaseWndMsg<
     VXHeaderFieldsLoaderT<
         VXGridViewTextT<VXListViewSelImpl<VXListViewHover<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>>>>,
         FK_ReportForQuote>,
-    1072>;
+    kMsgForQuotesChanged>;
 
 class DlgReportForQuoteGrid : public ForQuoteGridStack {
 public:
-    static constexpr uint32_t kMsgForQuotes = 1072;
     static constexpr int32_t kPreferredWidth = 800, kPreferredHeight = 600;  // 96-DPI units
 
     DlgReportForQuoteGrid();

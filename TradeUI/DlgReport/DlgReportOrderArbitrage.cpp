@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/ArbSmartOrder.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
@@ -50,15 +52,15 @@ void GridOrderArbitrage::onRowClicked(VXListRowContext& ctx, POINT pt, MouseInfo
 }
 
 void GridOrderArbitrage::onListViewRowLDBDown(VXListRowContext& ctx, POINT pt, MouseInfo* info) {
-    cancel(kLogDblClickCancel);
+    cancel(kLogUserSpreadDblClickCancel);
     ArbReportGrid::onListViewRowLDBDown(ctx, pt, info);
 }
 
 void GridOrderArbitrage::onReportMsg(uint32_t id, const void* payload) {
     switch (id) {
-    case kMsgSpreadOrders: updateRows(); return;
-    case kMsgSpreadPositions:
-    case kMsgQuotes: repaint(); return;
+    case kMsgSpreadOrdersChanged: updateRows(); return;
+    case kMsgSpreadPositionsChanged:
+    case kMsgQuotesUpdated: repaint(); return;
     default: ArbReportGrid::onReportMsg(id, payload);
     }
 }
@@ -96,7 +98,7 @@ void DlgReportOrderArbitrage::onSize() {
 }
 
 void DlgReportOrderArbitrage::onButtonClicked(VXButtonView* button) {
-    if (button == &m_cancel) m_grid.cancel(GridOrderArbitrage::kLogButtonCancel);
+    if (button == &m_cancel) m_grid.cancel(kLogUserSpreadCancelButton);
 }
 
 void DlgReportOrderArbitrage::loadLayout(const JObj& obj) {

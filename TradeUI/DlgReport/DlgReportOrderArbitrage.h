@@ -18,8 +18,6 @@ class ArbSmartOrder;
 
 class GridOrderArbitrage : public ArbReportGrid<FK_ReportOrderArbitrage> {
 public:
-    static constexpr uint32_t kLogDblClickCancel = 3320;  // "用户：双击套利撤单"
-    static constexpr uint32_t kLogButtonCancel = 3327;    // "用户：套利委托撤单按钮"
 
     // The grid's columns are kept in its panel's own layout object: it
     // answers to the panel's type id there.

@@ -1,3 +1,4 @@
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "TradeUI/DlgReport/DlgReportPosition.h"
 
 #include "Include/VXLog.h"
@@ -20,5 +21,5 @@ DlgReportPosition::DlgReportPosition() : DlgReportPositionPanelT(kSummaryList, k
 
 void DlgReportPosition::onUserWndMsg(uint32_t id, const void* payload) {
     DlgReportPositionPanel::onUserWndMsg(id, payload);
-    if (id == kMsgSelCode) tools().priceCombo().onSelCode(getGroupSelItemKey().code);
+    if (id == kMsgSelItemChanged) tools().priceCombo().onSelCode(getGroupSelItemKey().code);
 }

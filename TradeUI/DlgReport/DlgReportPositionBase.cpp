@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Halvane/MsgCenter/MsgGroup.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
@@ -93,9 +94,9 @@ void DlgReportPositionBase::onBtnAllClose(uint8_t priceType) {
         group->closeAllPosition();
 }
 
-void DlgReportPositionBase::onBtnClose100(uint8_t priceType) { closePercent(TradeOrders::kLogTypeClose100, priceType); }
-void DlgReportPositionBase::onBtnClose50(uint8_t priceType) { closePercent(TradeOrders::kLogTypeClose50, priceType); }
-void DlgReportPositionBase::onBtnClose30(uint8_t priceType) { closePercent(TradeOrders::kLogTypeClose30, priceType); }
+void DlgReportPositionBase::onBtnClose100(uint8_t priceType) { closePercent(kLogUserClose100, priceType); }
+void DlgReportPositionBase::onBtnClose50(uint8_t priceType) { closePercent(kLogUserClose50, priceType); }
+void DlgReportPositionBase::onBtnClose30(uint8_t priceType) { closePercent(kLogUserClose30, priceType); }
 
 void DlgReportPositionBase::closePercent(uint32_t logType, uint8_t priceType) {
     SelAccGroup target;
@@ -107,9 +108,9 @@ void DlgReportPositionBase::closePercent(uint32_t logType, uint8_t priceType) {
         return;
     }
     int32_t percent = 100;
-    if (logType == TradeOrders::kLogTypeClose30) percent = 30;
-    else if (logType == TradeOrders::kLogTypeClose50) percent = 50;
-    else if (logType != TradeOrders::kLogTypeClose100) VX_ASSERT_FAIL();
+    if (logType == kLogUserClose30) percent = 30;
+    else if (logType == kLogUserClose50) percent = 50;
+    else if (logType != kLogUserClose100) VX_ASSERT_FAIL();
     InsertOrderInfoEx order = quickOrder(*position, target, '1', percentVolume(total, percent), priceType);
     TradeOrders::startOrderConfirm(actionView(), order, logType);
 }
@@ -125,7 +126,7 @@ void DlgReportPositionBase::onBtnReverse(uint8_t priceType) {
     if (!available) return;
     InsertOrderInfoEx order = quickOrder(*available.position, target, '0', available.volume, priceType);
     order.rules.addRule(std::make_shared<OrderRuleReverse>(Configs::getInstance().getReverseMode()));
-    TradeOrders::startOrderConfirm(actionView(), order, TradeOrders::kLogTypeReverse);
+    TradeOrders::startOrderConfirm(actionView(), order, kLogUserReverse);
 }
 
 void DlgReportPositionBase::onBtnLock(uint8_t priceType) {
@@ -138,5 +139,5 @@ void DlgReportPositionBase::onBtnLock(uint8_t priceType) {
         return;
     }
     InsertOrderInfoEx order = quickOrder(*position, target, '0', volume, priceType);
-    TradeOrders::startOrderConfirm(actionView(), order, TradeOrders::kLogTypeLock);
+    TradeOrders::startOrderConfirm(actionView(), order, kLogUserLock);
 }

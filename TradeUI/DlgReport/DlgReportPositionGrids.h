@@ -15,6 +15,7 @@
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "TradeUI/DlgReport/DlgReportPositionBase.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
@@ -31,7 +32,7 @@
 using PositionGridStack = DlgReportBase_WndMsgGroup<
     MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<VXGridViewSort<
         VXListViewSel<VXListViewHover<VXHeaderCtrlSort<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>>>>>>>>>,
-    4104, 4102, 4107, 1055, 1071>;
+    kMsgQuotesUpdated, kMsgRecount, kMsgTrendArrived, kMsgPositionsQueried, kMsgStopProfitLossChanged>;
 
 // A report stack with the quick actions, acting on its message group's selection.
 template <class Stack>
@@ -62,13 +63,12 @@ protected:
     // A new selection or day, a new position list and 4102 may bring other
     // instruments: the watch follows before the rows are read.
     void rewatchOn(uint32_t id) {
-        if (id == Stack::kMsgSelAccGroup || id == Stack::kMsgNewDay || id == kMsgPositionList ||
-            id == Stack::kMsgRepaint)
+        if (id == kMsgSelAccChanged || id == kMsgNewTradingDay || id == kMsgPositionsQueried ||
+            id == kMsgRecount)
             regPositionQuotes();
     }
 
 private:
-    static constexpr uint32_t kMsgPositionList = 1055;
     VXQuoteHandlerBase m_quotes;
 };
 
@@ -88,15 +88,15 @@ class DlgGroupReportBaseFunAccT
     using Base = DlgGroupReportBaseFun<DlgReportPositionBaseT<PositionGridStack>, Key, Account, Count, Item>;
 
 public:
-    static constexpr uint32_t kMsgSelItem = 1048, kMsgPositions = 1055, kMsgStops = 1071, kMsgQuotes = 4104,
-                              kMsgTrends = 4107;
 
     explicit DlgGroupReportBaseFunAccT(int listKind) : Base(listKind, nullptr, nullptr) {}
 
     void onReportMsg(uint32_t id, const void* payload) override {
         this->rewatchOn(id);
-        if (id == kMsgPositions) this->updateRows();
-        else if (id == kMsgSelItem || id == kMsgStops || id == kMsgQuotes || id == kMsgTrends) this->repaint();
+        if (id == kMsgPositionsQueried) this->updateRows();
+        else if (id == kMsgSelDirChanged || id == kMsgStopProfitLossChanged || id == kMsgQuotesUpdated ||
+                 id == kMsgTrendArrived)
+            this->repaint();
         else Base::onReportMsg(id, payload);
     }
     void drawItem1(VXDC& dc, VXListRowContext& row, VXGridCellContext& cell) override {

@@ -1,3 +1,4 @@
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "TradeUI/DlgReport/DlgReportPositionPanel.h"
 
 #include "Include/VXLog.h"
@@ -112,7 +113,7 @@ void DlgReportPositionPanel::onButtonClicked(VXButtonView* button) {
 }
 
 void DlgReportPositionPanel::onUserWndMsg(uint32_t id, const void*) {
-    if (id != kMsgSelAccGroup) return;
+    if (id != kMsgSelAccChanged) return;
     regPositionQuotes();
     const int32_t kind = getGroupSelAccGroup().getType();
     if (kind == SelAccGroupKeyView::kGroup) showGrid(Shown::Group);

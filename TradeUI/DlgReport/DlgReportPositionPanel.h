@@ -22,7 +22,6 @@ class DlgReportPositionPanel : public VXUIBase, public VXWndMsgGroupHandler, pub
 public:
     static constexpr int32_t kMargin = 8, kRadioWidth = 80, kRadioHeight = 20;  // 96-DPI units
     static constexpr int32_t kPreferredWidth = 800, kPreferredHeight = 600;
-    static constexpr uint32_t kMsgSelCode = 1045, kMsgSelAccGroup = 1047;
     enum class Shown { Summary, Detail, Group };
 
     DlgReportPositionPanel();

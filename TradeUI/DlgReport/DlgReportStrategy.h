@@ -26,7 +26,8 @@ private:
     ButtonImageIrregular m_buttons[kButtons];
 };
 
-class DlgReportStrategy : public VXUIBaseWndMsgGroup<VXUIBase, 4102, 1053, 1054>, public VXButtonView::INotify {
+class DlgReportStrategy : public VXUIBaseWndMsgGroup<VXUIBase, kMsgRecount, kMsgSmartOrderAdded, kMsgStrategiesDeleted>,
+                          public VXButtonView::INotify {
 public:
     static constexpr int kTypeID = 2009;
     static constexpr int32_t kToolHeight = 40;

@@ -145,20 +145,20 @@ void DlgReportStrategyBase::onVisibleChanged(bool shown) {
 
 void DlgReportStrategyBase::onReportMsg(uint32_t id) {
     switch (id) {
-    case kMsgSelAccGroup:
+    case kMsgSelAccChanged:
         m_ids.clear();
         [[fallthrough]];
-    case kMsgDeleted:
+    case kMsgStrategiesDeleted:
         m_ticked.clear();
         reloadStrategyIds();
         updateRows();
         return;
-    case kMsgAdded:
+    case kMsgSmartOrderAdded:
         reloadStrategyIds();
         updateRows();
         return;
-    case kMsgOrders:
-    case kMsgRepaint: repaint(); return;
+    case kMsgOrdersChanged:
+    case kMsgRecount: repaint(); return;
     default: return;
     }
 }
@@ -205,11 +205,11 @@ void DlgReportStrategyBase::actOnTicked(Act&& act) {
         }
         act(*accRoot);
     }
-    m_group.postGroupMsg(kMsgOrders);
+    m_group.postGroupMsg(kMsgOrdersChanged);
 }
 
 void DlgReportStrategyBase::onBtnRun() {
-    actOnTicked([](AccRoot& root) { root.resume(kLogRun); });
+    actOnTicked([](AccRoot& root) { root.resume(kLogUserStrategyRun); });
 }
 
 void DlgReportStrategyBase::onBtnPause() {
@@ -233,8 +233,9 @@ void DlgReportStrategyBase::onBtnDelete() {
     } else {
         for (int32_t id : m_ticked)
             if (const wchar_t* error = acc->delStrategyOrderByID(getStrategyType(), id))
-                Logs::getInstance().logError(static_cast<int32_t>(kLogDelete), {}, L"[{}]删除失败 {}", id, error);
+                Logs::getInstance().logError(static_cast<int32_t>(kLogUserStrategyDelete), {}, L"[{}]删除失败 {}", id,
+                                             error);
     }
     // Clears the ticks and reloads the rows, here and in every panel of the group.
-    m_group.postGroupMsg(kMsgDeleted);
+    m_group.postGroupMsg(kMsgStrategiesDeleted);
 }

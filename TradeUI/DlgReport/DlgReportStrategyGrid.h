@@ -36,10 +36,6 @@ using DlgReportStrategyGridStack = MenuHeaderT<MenuHeaderBaseT<VXGridViewCheckT<
 class DlgReportStrategyBase : public DlgReportStrategyGridStack {
 public:
     static constexpr int32_t kColCheck = 8071, kColDetail = 8110;
-    static constexpr uint32_t kMsgSelAccGroup = 1047, kMsgOrders = 1051, kMsgAdded = 1053, kMsgDeleted = 1054,
-                              kMsgRepaint = 4102;
-    static constexpr uint32_t kLogRun = 3337;     // "用户：运行策略"
-    static constexpr uint32_t kLogDelete = 3336;  // "用户：删除策略"
 
     // The group is the panel's; it outlives the grid.
     explicit DlgReportStrategyBase(VXWndMsgGroupHandler& group);

@@ -1,3 +1,4 @@
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "TradeUI/DlgReport/DlgReportTotalPositionGroup.h"
 
 #include "Halvane/Controls/Themes.h"
@@ -202,13 +203,13 @@ void DlgReportPositionOptionGroupBase::calcRowContentMaxWidths(VXListRowContext&
 }
 
 void DlgReportPositionOptionGroupBase::onReportMsg(uint32_t id, const void*) {
-    if (id == kMsgSelAccGroup || id == kMsgNewDay) collapseAll();
+    if (id == kMsgSelAccChanged || id == kMsgNewTradingDay) collapseAll();
     rewatchOn(id);
     switch (id) {
-    case kMsgSelAccGroup:
-    case kMsgNewDay:
-    case kMsgPositions:
-    case kMsgLogined: updateRows(); break;
+    case kMsgSelAccChanged:
+    case kMsgNewTradingDay:
+    case kMsgPositionsQueried:
+    case kMsgAccLoggedIn: updateRows(); break;
     default: repaint(); break;
     }
 }

@@ -16,6 +16,7 @@
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Position/GroupPositionInfo.h"
 #include "TradeUI/DlgReport/DlgReportPositionGrids.h"
 #include "VXCtrl/List/VXGridViewHeader.h"
@@ -28,10 +29,11 @@
 class AccGroup;
 
 // Without its columns' source: each panel's grid puts its own header key on top.
-using PositionGroupGridStack = DlgReportBase_WndMsgGroup<
-    MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<VXListViewSel<
-        VXListViewHover<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>>>>>>>,
-    4104, 4102, 4107, 1051, 1055, 1068, 1071>;
+using PositionGroupGridStack =
+    DlgReportBase_WndMsgGroup<MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<
+                                  VXListViewSel<VXListViewHover<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>>>>>>>,
+                              kMsgQuotesUpdated, kMsgRecount, kMsgTrendArrived, kMsgOrdersChanged, kMsgPositionsQueried,
+                              kMsgAccLoggedIn, kMsgStopProfitLossChanged>;
 
 class DlgReportPositionOptionGroupBase : public DlgReportPositionBaseT<PositionGroupGridStack> {
     using Base = DlgReportPositionBaseT<PositionGroupGridStack>;
@@ -40,9 +42,6 @@ public:
     using Row = GroupTotalPosInfos::PosInfos::Row;
     using ExpandedKeys = GroupTotalPosInfos::PosInfos::ExpandedKeys;
     static constexpr int32_t kTotalIndent = 35, kMemberIndent = 66, kPad = 4, kFitExtra = 62;  // 96-DPI units
-    static constexpr uint32_t kMsgSelAccGroup = 1047, kMsgSelItem = 1048, kMsgOrders = 1051, kMsgPositions = 1055,
-                              kMsgNewDay = 1058, kMsgLogined = 1068, kMsgStops = 1071, kMsgRepaint = 4102,
-                              kMsgQuotes = 4104, kMsgTrends = 4107;
 
     DlgReportPositionOptionGroupBase();
 

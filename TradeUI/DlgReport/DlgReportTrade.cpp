@@ -1,3 +1,4 @@
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "TradeUI/DlgReport/DlgReportTrade.h"
 
 #include "Halvane/Controls/Themes.h"
@@ -175,13 +176,13 @@ void DlgReportTrade::onListViewRowClicked(VXListView* list, int32_t row, POINT) 
 
 void DlgReportTrade::onReportMsg(uint32_t id, const void* payload) {
     switch (id) {
-    case kMsgTrades: reloadTrades(); break;
-    case kMsgSelAccGroup:
-    case kMsgNewDay:
+    case kMsgTradesChanged: reloadTrades(); break;
+    case kMsgSelAccChanged:
+    case kMsgNewTradingDay:
         reloadTrades();
         TradeGridStack::onReportMsg(id, payload);
         break;
-    case kMsgRepaint:
+    case kMsgRecount:
         reloadTrades();
         repaint();
         break;

@@ -17,6 +17,7 @@
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/Position/TradedInfo.h"
@@ -33,12 +34,11 @@
 using TradeGridStack = DlgReportBase_WndMsgGroup<
     MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<VXGridViewSort<VXListViewSel<VXListViewHover<
         VXHeaderCtrlSort<VXHeaderFieldsLoaderT<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>, FK_ReportTrade>>>>>>>>>,
-    1057, 4102>;
+    kMsgTradesChanged, kMsgRecount>;
 
 class DlgReportTrade : public TradeGridStack, public VXListView::INotify {
 public:
     static constexpr int kTypeID = 2006;
-    static constexpr uint32_t kMsgTrades = 1057;
     static constexpr int32_t kColAccountId = 8069, kColAccountName = 8103, kColBlank = 8306;
     static constexpr int32_t kPreferredWidth = 800, kPreferredHeight = 600;  // 96-DPI units
     enum Filter : int32_t { kAll = 0, kFutures = 1, kOptions = 2 };

@@ -4,6 +4,8 @@
 #include <shared_mutex>
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "TradeUI/DlgReport/ConditionCsv.h"
@@ -123,7 +125,7 @@ bool GridCondition::onListViewRowSelectChanging(VXListRowContext& ctx, uint32_t 
 }
 
 void GridCondition::onReportMsg(uint32_t id, const void*) {
-    if (id != kMsgChanged) return;
+    if (id != kMsgConditionOrdersChanged) return;
     // Finished orders are never among the live ones: their checks all go.
     if (ConditionRules::getInstance().dropMissingKeys(m_checked)) m_owner.updateButtonStates();
     updateRows();
@@ -150,7 +152,7 @@ void GridCondition::importFromCSV() {
         return;
     }
     for (const ConditionRuleRef& rule : result.rules) {
-        const std::wstring error = ConditionRules::getInstance().addRule(rule, ConditionCsv::kLogTypeImport, false);
+        const std::wstring error = ConditionRules::getInstance().addRule(rule, kLogUserConditionImport, false);
         if (!error.empty()) VXLOG_ERR("condition import: a row was not added: {}", to_utf8String(error));
     }
     if (!result.rejected.empty()) showError(getWnd(), ConditionCsv::rejectedText(result).c_str());

@@ -17,6 +17,7 @@
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "VXCtrl/List/VXGridViewCheckT.h"
@@ -48,12 +49,11 @@ using GridConditionStack = DlgReportBase_WndMsgGroup<
     MenuHeaderT<MenuHeaderBaseT<VXHeaderCtrlCheckT<VXGridViewCheckT<DlgReportBase<VXGridViewTextT<VXListViewSelImpl<
         VXListViewHover<VXHeaderFieldsLoaderT<GridConditionKeyT<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>>,
                                               FK_ReportCondition>>>>>>>>>,
-    1042, 4102>;
+    kMsgConditionOrdersChanged, kMsgRecount>;
 
 class GridCondition : public GridConditionStack {
 public:
     using Key = ConditionRules::Key;
-    static constexpr uint32_t kMsgChanged = ConditionRules::kEventChanged;
     static constexpr int32_t kColCheck = 8071, kColID = 248;
 
     GridCondition(DlgReportConditionBase& owner, const char* headerKey, ConditionRules::List kind);

@@ -1,3 +1,5 @@
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "TradeUI/DlgReport/GridExecOrder.h"
 
 #include "Halvane/Controls/Themes.h"
@@ -66,7 +68,7 @@ bool GridExecOrder::onListViewRowSelectChanging(VXListRowContext& ctx, uint32_t 
 
 void GridExecOrder::onListViewRowLDBDown(VXListRowContext& ctx, POINT pt, MouseInfo* info) {
     ExecOrderGridStack::onListViewRowLDBDown(ctx, pt, info);
-    if (ctx.row != -1) cancel(kLogDblClickCancel);
+    if (ctx.row != -1) cancel(kLogUserExecDblClickCancel);
 }
 
 void GridExecOrder::cancel(int32_t logType) {
@@ -94,6 +96,6 @@ void GridExecOrder::cancelAll(int32_t logType) {
 }
 
 void GridExecOrder::onReportMsg(uint32_t id, const void* payload) {
-    if (id == kMsgExecOrders) updateRows();
+    if (id == kMsgExecOrdersChanged) updateRows();
     else ExecOrderGridStack::onReportMsg(id, payload);
 }

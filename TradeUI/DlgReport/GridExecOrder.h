@@ -12,6 +12,8 @@
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/Position/ExecOrderInfo.h"
@@ -25,15 +27,11 @@
 using ExecOrderGridStack = DlgReportBase_WndMsgGroup<
     MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<VXListViewSel<VXListViewHover<
         VXHeaderFieldsLoaderT<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>, FK_ReportExecOrder>>>>>>>,
-    1052, 4102>;
+    kMsgExecOrdersChanged, kMsgRecount>;
 
 class GridExecOrder : public ExecOrderGridStack {
 public:
     static constexpr int32_t kTypeID = 20201;
-    static constexpr uint32_t kMsgExecOrders = 1052;
-    static constexpr int32_t kLogButtonCancel = 3352;     // "用户：行权撤单按钮"
-    static constexpr int32_t kLogDblClickCancel = 3353;   // "用户：双击行权撤单"
-    static constexpr int32_t kLogButtonCancelAll = 3356;  // "用户：行权全撤按钮"
     static constexpr const wchar_t* kNoAccount = L"请选择账号";
     static constexpr const wchar_t* kNoSelection = L"请选择要撤单的委托合约！";
 
@@ -46,8 +44,8 @@ public:
     // question; the first refusal is shown.
     void cancelAll(int32_t logType);
     // The order panel's buttons.
-    void onButtonCancel() { cancel(kLogButtonCancel); }
-    void onButtonCancelAll() { cancelAll(kLogButtonCancelAll); }
+    void onButtonCancel() { cancel(kLogUserExecCancelButton); }
+    void onButtonCancelAll() { cancelAll(kLogUserExecCancelAllButton); }
 
     // The record of a data row; none without an account or beyond the list.
     ExecOrderInfoPtr getRecord(int32_t row);

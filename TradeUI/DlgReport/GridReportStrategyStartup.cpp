@@ -9,6 +9,7 @@
 
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -263,7 +264,7 @@ void GridReportStrategyStartup::run() {
         }
         // Saved with the remaining lines, or gone from the account with the last.
         account->stopProfitLosses().delSPL(spl, entry);
-        Logs::getInstance().addLogText(kLogTypeDeleteLine, account->getShowName(), text);
+        Logs::getInstance().addLogText(kLogUserStartPageDelete, account->getShowName(), text);
     }
     for (const Strategy& root : m_deletedStrategies) {
         if (!root) {
@@ -303,16 +304,16 @@ void GridReportStrategyStartup::deleteAll() {
     accounts.clearSPLs();
     accounts.clearStrategyOrders();
     ConditionRules::getInstance().clear();
-    Logs::getInstance().addLogText(kLogTypeDeleteAll, std::wstring(), std::wstring());
+    Logs::getInstance().addLogText(kLogUserStartPageDeleteAll, std::wstring(), std::wstring());
 }
 
 void GridReportStrategyStartup::onVisibleChanged(bool shown) {
     GridReportStrategyStartupBase::onVisibleChanged(shown);
-    static constexpr uint32_t kIds[] = {kMsgRepaint};
+    static constexpr uint32_t kIds[] = {kMsgRecount};
     if (shown) regMsgs(kIds);
     else unregAll();
 }
 
 void GridReportStrategyStartup::onUserWndMsg(uint32_t id, const void*) {
-    if (id == kMsgRepaint) repaint();
+    if (id == kMsgRecount) repaint();
 }

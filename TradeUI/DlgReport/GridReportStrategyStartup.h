@@ -41,9 +41,6 @@ public:
     static constexpr int32_t kFieldAccount = 8103, kFieldType = 8007, kFieldCode = 63, kFieldVolume = 8119,
                              kFieldContent = 8008, kFieldDelete = 8006, kFieldStrategyState = 8026,
                              kFieldState = 8001;
-    static constexpr uint32_t kMsgRepaint = 4102;
-    static constexpr int32_t kLogTypeDeleteLine = 3347;  // "用户：起始页删除"
-    static constexpr int32_t kLogTypeDeleteAll = 3346;
     static constexpr size_t kMaxContent = 256;
 
     using Line = std::pair<StopProfitLossRef, StopProfitLossInfoRef>;

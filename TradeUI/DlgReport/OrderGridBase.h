@@ -33,13 +33,6 @@ public:
         kExport = 10,
         kMenuRows = 11,
     };
-    static constexpr int32_t kLogDblClickCancel = 3315;  // "用户：委托双击撤单"
-    static constexpr int32_t kLogButtonCancel = 3316;    // "用户：委托撤单按钮"
-    static constexpr int32_t kLogButtonCancelAll = 3317;  // "用户：委托全撤按钮"
-    static constexpr int32_t kLogChangePrice = 3321;      // "用户：委托改价"
-    static constexpr int32_t kLogMenuCancel = 3359;       // "用户：委托菜单撤单"
-    static constexpr int32_t kLogMenuCancelAll = 3360;    // "用户：委托菜单全撤"
-    static constexpr int32_t kLogOppoPrice = 3361;        // "用户：对手价改单"
 
     // The 11 rows; the list kind and the disabled items are copies taken when
     // it opens, so nothing of the menu outlives one showing.

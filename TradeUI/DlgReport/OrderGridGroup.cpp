@@ -5,6 +5,8 @@
 #include <shared_mutex>
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
@@ -216,7 +218,7 @@ bool OrderGridGroupBase::isRowSelected(VXListRowContext& ctx) {
 
 void OrderGridGroupBase::onListViewRowLDBDown(VXListRowContext& ctx, POINT pt, MouseInfo* info) {
     OrderGridGroupStack::onListViewRowLDBDown(ctx, pt, info);
-    if (ctx.row >= 0 && ctx.row < getRowCount()) doCancel(OrderGridBase::kLogDblClickCancel);
+    if (ctx.row >= 0 && ctx.row < getRowCount()) doCancel(kLogUserOrderDblClickCancel);
     else if (ctx.row != -1) VX_ASSERT_FAIL();
 }
 
@@ -253,11 +255,11 @@ void OrderGridGroupBase::doCancel(int32_t logType) {
 void OrderGridGroupBase::cancelAll() {
     const std::shared_ptr<AccGroup> group = selectedGroup();
     if (!group) return;
-    OrderGridBase::cancelAllOf(this, SelAccGroup(group), OrderGridBase::kLogButtonCancelAll);
+    OrderGridBase::cancelAllOf(this, SelAccGroup(group), kLogUserOrderCancelAllButton);
 }
 
 void OrderGridGroupBase::onReportMsg(uint32_t id, const void* payload) {
-    if (id == kMsgSelAccGroup || id == kMsgNewDay) collapseAll();
-    if (id == kMsgOrders) updateRows();
+    if (id == kMsgSelAccChanged || id == kMsgNewTradingDay) collapseAll();
+    if (id == kMsgOrdersChanged) updateRows();
     OrderGridGroupStack::onReportMsg(id, payload);
 }

@@ -18,6 +18,7 @@
 #include "Halvane/Frame/Report/DlgReportBase.h"
 #include "Halvane/Frame/Report/DlgReportBaseWndMsgGroup.h"
 #include "Halvane/Frame/Report/MenuHeaderT.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/GroupOrders.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "TradeUI/DlgReport/SelOrderKey.h"
@@ -47,11 +48,10 @@ struct GroupOrderRowItem {
 using OrderGridGroupStack = DlgReportBase_WndMsgGroup<
     MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<VXListViewSel<VXListViewHover<
         VXHeaderFieldsLoaderT<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>, FK_ReportOrderGroup>>>>>>>,
-    1051, 4102>;
+    kMsgOrdersChanged, kMsgRecount>;
 
 class OrderGridGroupBase : public OrderGridGroupStack {
 public:
-    static constexpr uint32_t kMsgOrders = 1051;
     static constexpr int32_t kBoxSize = 15, kBoxLeft = 8, kGroupIndent = 35, kMemberIndent = 66, kFitExtra = 62;
 
     OrderGridGroupBase();

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
 #include "VXCtrl/VXApp.h"
@@ -115,7 +116,7 @@ bool DlgTradeConfigure_DefVol::GridDefVolumes::onPopModified(EditorPart* edit) {
 }
 
 DlgTradeConfigure_DefVol::DlgTradeConfigure_DefVol(Configs& configs)
-    : VXUIBaseWndMsg<DlgTradeConfigureBase, 4102>(configs) {
+    : VXUIBaseWndMsg<DlgTradeConfigureBase, kMsgRecount>(configs) {
     addChild(&m_grid);
 }
 
@@ -131,9 +132,9 @@ void DlgTradeConfigure_DefVol::save() { m_configs.setDefVolumes(m_grid.pending()
 void DlgTradeConfigure_DefVol::onSize() { m_grid.setRect(getRect()); }
 
 void DlgTradeConfigure_DefVol::onUserWndMsg(uint32_t id, const void* payload) {
-    if (id == 4102) {
+    if (id == kMsgRecount) {
         m_grid.updateRows();
         return;
     }
-    VXUIBaseWndMsg<DlgTradeConfigureBase, 4102>::onUserWndMsg(id, payload);
+    VXUIBaseWndMsg<DlgTradeConfigureBase, kMsgRecount>::onUserWndMsg(id, payload);
 }

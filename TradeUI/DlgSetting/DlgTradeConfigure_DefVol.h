@@ -28,7 +28,7 @@
 
 class VarietyBase;
 
-class DlgTradeConfigure_DefVol : public VXUIBaseWndMsg<DlgTradeConfigureBase, 4102> {
+class DlgTradeConfigure_DefVol : public VXUIBaseWndMsg<DlgTradeConfigureBase, kMsgRecount> {
 public:
     // The columns, built into the program (no header key, no stored layout).
     struct FieldValues {

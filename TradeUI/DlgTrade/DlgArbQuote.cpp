@@ -6,6 +6,8 @@
 #include <shared_mutex>
 #include <string>
 
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -53,7 +55,7 @@ bool DlgArbQuote::Button::sendLegOrder() {
     const SelItemKey item = m_owner->selItem();
     const SelItemKey::ArbView position = item.arbPosKeyView();
     const std::shared_ptr<RootSmartOrderBase> started =
-        TradeOrders::startOrder(request, &position, kind == 1 ? kLogOpenLeg : kLogCloseLeg);
+        TradeOrders::startOrder(request, &position, kind == 1 ? kLogUserSpreadFillLeg : kLogUserSpreadCloseLeg);
     m_sent = started;
     m_sentVolume = volume;
     m_sentKind = kind;
@@ -104,10 +106,10 @@ void DlgArbQuote::setSelItemKey(const SelItemKey& item) {
 
 void DlgArbQuote::onUserWndMsg(uint32_t id, const void* payload) {
     switch (id) {
-    case 1041:
-    case 1051:
-    case 1057: updateLegButtons(); break;
-    case 4103:
+    case kMsgSpreadPositionsChanged:
+    case kMsgOrdersChanged:
+    case kMsgTradesChanged: updateLegButtons(); break;
+    case kMsgSpreadCodeChanged:
         // The shown spread may be the deleted one: take the group's item again.
         if (owner()) setSelItemKey(owner()->getGroupSelItemKey());
         else setSelItemKey(SelItemKey());

@@ -42,8 +42,6 @@ public:
     static constexpr int kMaxLegs = 4;
     static constexpr const wchar_t* kCloseText = L"多腿平仓";
     static constexpr const wchar_t* kOpenText = L"缺腿补仓";
-    static constexpr uint32_t kLogOpenLeg = 3340;   // "用户：套利补腿"
-    static constexpr uint32_t kLogCloseLeg = 3341;  // "用户：套利平腿"
 
     class Button : public ButtonRadiusView {
     public:

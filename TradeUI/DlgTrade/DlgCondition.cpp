@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -108,7 +109,7 @@ DlgCondition::DlgCondition(ConditionRuleRef rule) : m_rule(std::move(rule)), m_m
     }
     if (running) {
         // Only while it is edited: stored, it stays running.
-        m_rule->suspend(kLogTypeModify);
+        m_rule->suspend(kLogUserConditionModify);
         m_restartPending = true;
     }
     m_key = m_rule->getAccGroupKey();
@@ -178,7 +179,7 @@ void DlgCondition::setUpChildren() {
         setStyle(&theme->dialogPanel);
         m_arrow.setButtonStyle(&theme->transparentButton);
     }
-    static constexpr uint32_t kIds[] = {kQuotesUpdated};
+    static constexpr uint32_t kIds[] = {kMsgQuotesUpdated};
     regMsgs(kIds);
 }
 
@@ -305,7 +306,7 @@ void DlgCondition::onSpinChanged(SpinEdit* spin) {
 }
 
 void DlgCondition::onUserWndMsg(uint32_t id, const void*) {
-    if (id == kQuotesUpdated) updateTriggerWarning();
+    if (id == kMsgQuotesUpdated) updateTriggerWarning();
 }
 
 void DlgCondition::updateTriggerWarning() {
@@ -462,7 +463,7 @@ void DlgCondition::confirm() {
             showErrorEx(this, kModifyNotSaved);
             return;
         }
-        CompanyMsgCenter::getInstance()._post(ConditionRule::kEventChanged);
+        CompanyMsgCenter::getInstance()._post(kMsgConditionOrdersChanged);
         if (VXWnd* wnd = getWnd()) wnd->closeWnd(DlgResult::Yes);
         return;
     }
@@ -470,7 +471,7 @@ void DlgCondition::confirm() {
     if (!toConditionRule(*rule)) return;
     // Stamps, lists and starts it; on a refusal it is withdrawn again. The
     // log record, the save and 1042 follow a started rule.
-    const std::wstring failure = ConditionRules::getInstance().addRule(rule, kLogTypeAdd, true);
+    const std::wstring failure = ConditionRules::getInstance().addRule(rule, kLogUserConditionAdd, true);
     if (!failure.empty()) {
         showErrorEx(this, failure.c_str());
         return;
@@ -526,7 +527,7 @@ void DlgCondition::restartPaused(bool showRefusal) {
     m_restartPending = false;
     // Deleted, or already running again by the report's hand: leave it.
     if (!m_rule || m_rule->isDeleted() || m_rule->getState() != ConditionRule::kPaused) return;
-    const std::wstring failure = m_rule->start(kLogTypeModify);
+    const std::wstring failure = m_rule->start(kLogUserConditionModify);
     if (failure.empty()) return;
     if (showRefusal) showErrorEx(this, failure.c_str());
     else VXLOG_WARN("condition order {} not restarted: {}", m_rule->getID(), to_utf8String(failure));

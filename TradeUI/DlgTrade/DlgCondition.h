@@ -44,11 +44,8 @@ public:
     static constexpr const wchar_t* kCaption = L"条件单设置";
     static constexpr const wchar_t* kTemplateName = L"条件单模版.xlsx";
     static constexpr int32_t kWidth = 558, kHeight = 688;
-    static constexpr int32_t kLogTypeAdd = 3314;     // "用户：添加条件单"
-    static constexpr int32_t kLogTypeModify = 3333;  // "用户：修改条件单"
     // A modification the store could not write: the rule keeps what it had.
     static constexpr const wchar_t* kModifyNotSaved = L"条件单未能保存，未修改";
-    static constexpr uint32_t kQuotesUpdated = 4104;
     static constexpr double kMax = std::numeric_limits<double>::max();
     static constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
 

@@ -6,6 +6,7 @@
 #include <fmt/xchar.h>
 
 #include "Halvane/Frame/Report/PriceText.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/FieldStyle.h"
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
 #include "VXQuotation/CodeInfo.h"
@@ -21,7 +22,7 @@ DlgFiveQuoteBase::DlgFiveQuoteBase(DlgTradeBase* owner, INotify* notify)
 }
 
 void DlgFiveQuoteBase::onUserWndMsg(uint32_t id, const void*) {
-    if (id != 4104 && id != 4102) return;
+    if (id != kMsgQuotesUpdated && id != kMsgRecount) return;
     if (isHidden() || (getParent() && !getParent()->isVisible())) return;
     repaint();
 }

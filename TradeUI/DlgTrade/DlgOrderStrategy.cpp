@@ -248,7 +248,7 @@ void DlgSetOrderRuleStrategyBase::confirmCreate() {
     }
     if (m_list) m_list->selectRule(created.rule);
     closeDialog();
-    CompanyMsgCenter::getInstance()._post(OrderRules::kEventChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgRuleTemplatesChanged);
 }
 
 void DlgSetOrderRuleStrategyBase::confirmModify() {
@@ -268,7 +268,7 @@ void DlgSetOrderRuleStrategyBase::confirmModify() {
     // Changed in place: a failed write leaves it to the periodic write, and says so.
     if (!OrderRules::getInstance().saveRule(rule)) showError(getWnd(), kModifyNotSaved);
     closeDialog();
-    CompanyMsgCenter::getInstance()._post(OrderRules::kEventChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgRuleTemplatesChanged);
 }
 
 void DlgSetOrderRuleStrategyBase::onRulesChanged() {

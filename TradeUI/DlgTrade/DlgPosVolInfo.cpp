@@ -7,6 +7,7 @@
 #include <fmt/xchar.h>
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/FieldStyle.h"
 #include "Trade/VXTrade/Position/PosInfoBase.h"
@@ -64,11 +65,11 @@ void DlgPosVolInfo::refreshPositions() {
 }
 
 void DlgPosVolInfo::onUserWndMsg(uint32_t id, const void* payload) {
-    if (id == 4104) {
+    if (id == kMsgQuotesUpdated) {
         if (m_profit.isVisible()) m_profit.repaint();
         return;
     }
-    if (id != 1034) return;
+    if (id != kMsgMaxOrderVolume) return;
     if (!payload) {
         VX_ASSERT_FAIL();
         return;

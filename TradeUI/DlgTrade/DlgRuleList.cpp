@@ -47,7 +47,7 @@ DlgRuleListBase::DlgRuleListBase(DlgRuleManagerBase* owner, VXRadioGroup* tabs, 
     if (tabs) tabs->select(&m_tab);
     // The rows are read from OrderRules at every paint; 1039 drops ticks of
     // rules that left it and repaints.
-    static const uint32_t ids[] = {kRulesChanged};
+    static const uint32_t ids[] = {kMsgRuleTemplatesChanged};
     regMsgs(ids);
 }
 
@@ -244,7 +244,7 @@ void DlgRuleListBase::del() {
     IMainWndNotify::layoutChanged();
     setSelectedRow(-1);
     updateRows();
-    CompanyMsgCenter::getInstance()._post(kRulesChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgRuleTemplatesChanged);
 }
 
 void DlgRuleListBase::clearChecks() {
@@ -306,7 +306,7 @@ void DlgRuleListBase::enableRules(bool enable) {
 }
 
 void DlgRuleListBase::onUserWndMsg(uint32_t id, const void*) {
-    if (id == kRulesChanged) refreshRules();
+    if (id == kMsgRuleTemplatesChanged) refreshRules();
 }
 
 void DlgRuleListBase::onButtonClicked(VXButtonView* button) {

@@ -46,7 +46,6 @@ public:
     static constexpr const wchar_t* kCurrentPrefix = L"(当前)";
     // Row texts are cut to this many UTF-16 units.
     static constexpr size_t kRowTextUnits = 256;
-    static constexpr uint32_t kRulesChanged = 1039;
     // What "删除" says when the store could not write the deletion.
     static constexpr const wchar_t* kDeleteNotSaved = L"规则未能保存，未删除";
     // Between the check box and the text, in 96-DPI units.

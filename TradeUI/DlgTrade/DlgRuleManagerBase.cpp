@@ -151,7 +151,7 @@ void DlgLockRuleManagerBase::onButtonClicked(VXButtonView* button) {
         return;
     }
     // The box flipped its state before telling us.
-    Logs::getInstance().addLogText(kLogTypeUI, {}, m_lock.isChecked() ? L"开启锁定勾选" : L"关闭锁定勾选");
+    Logs::getInstance().addLogText(kLogUserInterface, {}, m_lock.isChecked() ? L"开启锁定勾选" : L"关闭锁定勾选");
     IMainWndNotify::layoutChanged();
 }
 

@@ -89,8 +89,6 @@ private:
 // The manager with the lock box, saved under "lrm0", "lrm1" and "drl0".
 class DlgLockRuleManagerBase : public DlgRuleManagerBase {
 public:
-    // The user-visible log type of interface actions ("用户界面").
-    static constexpr int32_t kLogTypeUI = 10;
     using DlgRuleManagerBase::DlgRuleManagerBase;
 
     bool isLocked() const { return m_lock.isChecked(); }

@@ -8,6 +8,7 @@
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXBase.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -433,14 +434,14 @@ bool DlgSubTradeArbitrage::startArbOrder(ArbInsertOrderInfoEx& order) { return T
 
 void DlgSubTradeArbitrage::onUserWndMsg(uint32_t id, const void* payload) {
     switch (id) {
-    case 1040:
-    case 1046:
-    case 1049:
-    case 1051: enableTrade(); break;
-    case 1047:
-    case 1068:
-    case 1069: updateTradeEnabled(); break;
-    case 1050: {
+    case kMsgSpreadOrdersChanged:
+    case kMsgSelItemAgain:
+    case kMsgPositionClick:
+    case kMsgOrdersChanged: enableTrade(); break;
+    case kMsgSelAccChanged:
+    case kMsgAccLoggedIn:
+    case kMsgAccLoggedOut: updateTradeEnabled(); break;
+    case kMsgPositionDbClick: {
         const SelItemKey& item = frame()->getSelItemKey();
         int32_t volume = 0;
         if (item.kind == SelItemKey::KindArbDPos) {
@@ -456,11 +457,11 @@ void DlgSubTradeArbitrage::onUserWndMsg(uint32_t id, const void* payload) {
         enableTrade();
         break;
     }
-    case 4103:
+    case kMsgSpreadCodeChanged:
         setSelItemKey(frame()->getGroupSelItemKey());
         m_cmbArb.repaint();
         break;
-    case 4104: updatePrices(); break;
+    case kMsgQuotesUpdated: updatePrices(); break;
     default: DlgSubTradeBase::onUserWndMsg(id, payload); break;
     }
 }

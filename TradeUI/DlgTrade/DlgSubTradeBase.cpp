@@ -1,3 +1,4 @@
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "TradeUI/DlgTrade/DlgSubTradeBase.h"
 
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
@@ -8,11 +9,11 @@ void DlgSubTradeBase::setSelItemKey(const SelItemKey&) { updateTradeEnabled(); }
 
 void DlgSubTradeBase::onPreUserWndMsg(uint32_t id, const void*) {
     switch (id) {
-    case 1045:
-    case 1046:
-    case 1047:
-    case 1049: m_closeMode = false; break;
-    case 1050:
+    case kMsgSelItemChanged:
+    case kMsgSelItemAgain:
+    case kMsgSelAccChanged:
+    case kMsgPositionClick: m_closeMode = false; break;
+    case kMsgPositionDbClick:
         // A locked form ignores a position of another instrument.
         if (!isCodeLocked() || CodeKey::isSameCode(m_frame->getGroupSelItemKey().code, m_frame->getSelItemKey().code))
             m_closeMode = true;
@@ -22,7 +23,7 @@ void DlgSubTradeBase::onPreUserWndMsg(uint32_t id, const void*) {
 }
 
 void DlgSubTradeBase::onUserWndMsg(uint32_t id, const void*) {
-    if (id == 1047 || id == 1068 || id == 1069) updateTradeEnabled();
+    if (id == kMsgSelAccChanged || id == kMsgAccLoggedIn || id == kMsgAccLoggedOut) updateTradeEnabled();
 }
 
 void DlgSubTradeBase::updateTradeEnabled() {

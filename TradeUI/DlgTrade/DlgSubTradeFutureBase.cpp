@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cwchar>
@@ -12,6 +11,9 @@
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
+#include "Include/VXBase.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
@@ -48,7 +50,7 @@ std::optional<int32_t> parseOrderVolume(const std::wstring& text) {
     return static_cast<int32_t>(v);
 }
 
-bool isSendablePrice(double p) { return std::isfinite(p) && std::fabs(p) <= 1e18 && std::fabs(p) != DBL_MIN; }
+bool isSendablePrice(double p) { return isValidNumber(p); }
 
 // ---- the integer edits ----
 
@@ -445,8 +447,8 @@ bool DlgSubTradeFutureBase::submitOrder(InsertOrderInfoEx& order, const wchar_t*
 }
 
 uint32_t DlgSubTradeFutureBase::orderLogType(const InsertOrderInfoEx& order, uint32_t logType) {
-    constexpr uint32_t kGridRule = 101, kLogGrid = 5301;  // "网格交易"
-    return order.rules.getRuleIndex(kGridRule) >= 0 ? kLogGrid : logType;
+    constexpr uint32_t kGridRule = 101;  // the grid strategy rule
+    return order.rules.getRuleIndex(kGridRule) >= 0 ? kLogGridStrategy : logType;
 }
 
 void DlgSubTradeFutureBase::disableTrade() {
@@ -505,15 +507,15 @@ void DlgSubTradeFutureBase::onUserWndMsg(uint32_t id, const void* payload) {
     const SelAccGroup& sel = selection();
     const SelItemKey& item = frame()->getSelItemKey();
     switch (id) {
-    case 1035:
-    case 1036: updateFeeLine(); break;
-    case 1047:
+    case kMsgMarginRate:
+    case kMsgCommissionRate: updateFeeLine(); break;
+    case kMsgSelAccChanged:
         if (!sel) VX_ASSERT_FAIL();
         else if (m_cmbAcc.getSelAccGroupKey().getType() != sel.getType() ||
                  m_cmbAcc.getSelAccGroupKey().getID() != sel.getID())
             m_cmbAcc.setSelAccGroupKey(sel);
         break;
-    case 1049:
+    case kMsgPositionClick:
         if (!sel) {
             VX_ASSERT_FAIL();
         } else if (sel.get()->isLogined()) {
@@ -522,7 +524,7 @@ void DlgSubTradeFutureBase::onUserWndMsg(uint32_t id, const void* payload) {
             if (applyItemHedge(item)) onHedgeTypeChanged(hedgeFlag());
         }
         break;
-    case 1050:
+    case kMsgPositionDbClick:
         if (!isCodeLocked() || CodeKey::isSameCode(frame()->getGroupSelItemKey().code, item.code)) {
             for (VXButtonView* b : {m_buy, m_sell})
                 if (b && !b->isDisabled()) {
@@ -536,28 +538,28 @@ void DlgSubTradeFutureBase::onUserWndMsg(uint32_t id, const void* payload) {
             }
         }
         break;
-    case 1051:
+    case kMsgOrdersChanged:
         queryMaxVolumes();
         repaint();
         break;
-    case 1055:
+    case kMsgPositionsQueried:
         refreshPositions();
         if (isCloseMode() && item.code && selPosVolume(sel, item.getPosKey()) == 0) {
             reenableOpenButtons();
             setCloseMode(false);
         }
         break;
-    case 4102:
+    case kMsgRecount:
         if (DlgTradeBase::isValidItem(item)) setSelItemKey(item);
         break;
-    case 4104:
+    case kMsgQuotesUpdated:
         if (priceType() != CmbPriceBase::kLimit) updatePrice();
         updateFeeLine();
         break;
     default: break;
     }
     m_posVol.onUserWndMsg(id, payload);
-    if (id == 1047 || id == 1068 || id == 1069) updateTradeEnabled();
+    if (id == kMsgSelAccChanged || id == kMsgAccLoggedIn || id == kMsgAccLoggedOut) updateTradeEnabled();
 }
 
 void DlgSubTradeFutureBase::onLayoutModeChanged(bool narrow) {

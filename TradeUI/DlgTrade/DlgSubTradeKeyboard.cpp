@@ -4,6 +4,8 @@
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "TradeUI/DlgTrade/DlgTradeBase.h"
@@ -151,12 +153,12 @@ void DlgSubTradeKeyboard::updateTradeButtons() {
 
 void DlgSubTradeKeyboard::onUserWndMsg(uint32_t id, const void* payload) {
     switch (id) {
-    case 1034:
+    case kMsgMaxOrderVolume:
         if (!payload) VX_ASSERT_FAIL();
         break;
-    case 1049:
-    case 1050: updateTradeButtons(); break;
-    case 1055: {
+    case kMsgPositionClick:
+    case kMsgPositionDbClick: updateTradeButtons(); break;
+    case kMsgPositionsQueried: {
         const SelAccGroup& sel = selection();
         // Positions of an account that is not logged in say nothing current.
         if (!sel || !sel.get()->isLogined()) return;
@@ -291,12 +293,12 @@ void DlgSubTradeKeyboard::doKeyAction(const TradeShortKey& key) {
                 break;
             }
         }
-        sendOrder(key.direction, key.offsetFlag, kLogKey);
+        sendOrder(key.direction, key.offsetFlag, kLogUserKeyboardOrderKey);
         break;
     }
     case KeyboardAction::CancelAll: {
         KeyboardPause pause(*this);
-        cancelSelItemOrderAll(kLogCancelAllKey);
+        cancelSelItemOrderAll(kLogUserKeyboardCancelAllKey);
         break;
     }
     case KeyboardAction::VolumeUp: volumeEdit().edit().inc(1); break;
@@ -378,12 +380,12 @@ void DlgSubTradeKeyboard::onButtonClicked(VXButtonView* button) {
     for (const Order& o : orders)
         if (button == o.button) {
             KeyboardPause pause(*this);
-            sendOrder(o.direction, o.offset, kLogClick);
+            sendOrder(o.direction, o.offset, kLogUserKeyboardOrderClick);
             return;
         }
     if (button == &m_btnCancelAll) {
         KeyboardPause pause(*this);
-        cancelSelItemOrderAll(kLogCancelAllClick);
+        cancelSelItemOrderAll(kLogUserKeyboardCancelAllClick);
         return;
     }
     DlgSubTradeFutureBase::onButtonClicked(button);

@@ -24,10 +24,6 @@ class DlgSubTradeKeyboard : public DlgSubTradeFutureBase, public TradeKeyboardOw
 public:
     static constexpr int32_t kPartHeight = 306;
     static constexpr int32_t kButtonHeight = 35, kGap = 8, kCancelWidth = 80;
-    static constexpr uint32_t kLogClick = 3322;            // "用户：键盘下单(界面)"
-    static constexpr uint32_t kLogKey = 3323;              // "用户：键盘下单(快捷键)"
-    static constexpr int32_t kLogCancelAllClick = 3324;    // "用户：键盘下单撤全部(界面)"
-    static constexpr int32_t kLogCancelAllKey = 3325;      // "用户：键盘下单撤全部(快捷键)"
     // The light fill of a running mode.
     static constexpr VXColor kRunningFill{255, 235, 224};
 

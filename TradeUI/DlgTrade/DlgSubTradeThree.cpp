@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/TradeOrders.h"
 #include "Trade/VXTrade/Position/PosInfoBase.h"
@@ -95,7 +97,7 @@ void DlgSubTradeThree::enableTrade() {
 }
 
 void DlgSubTradeThree::onUserWndMsg(uint32_t id, const void* payload) {
-    if (id == 1055) {
+    if (id == kMsgPositionsQueried) {
         const SelAccGroup& sel = selection();
         // Positions of an account that is not logged in say nothing current.
         if (!sel || !sel.get()->isLogined()) return;
@@ -198,7 +200,7 @@ bool DlgSubTradeThree::_openOrder(char direction) {
     InsertOrderInfoEx order = buildOrder(frame()->getSelItemKey().code, direction, true);
     order.offsetFlag = '0';
     order.price = price;
-    return submit(order, L"下单确认：开仓", orderLogType(order, kLogOrder));
+    return submit(order, L"下单确认：开仓", orderLogType(order, kLogUserThreeKeyOrder));
 }
 
 bool DlgSubTradeThree::sendClose(const CodeKey& code, const std::shared_ptr<PosInfoBase>& position) {
@@ -214,7 +216,7 @@ bool DlgSubTradeThree::sendClose(const CodeKey& code, const std::shared_ptr<PosI
     order.offsetFlag = '1';
     order.hedgeFlag = static_cast<char>(position->hedge);
     order.price = price;
-    return submit(order, L"下单确认：平仓", kLogOrder);
+    return submit(order, L"下单确认：平仓", kLogUserThreeKeyOrder);
 }
 
 bool DlgSubTradeThree::_closeOrder() {
@@ -285,7 +287,7 @@ void DlgSubTradeThree::_cancelLatest() {
         return;
     }
     if (!showConfirmCancelOrder(this, sel, key)) return;
-    const std::wstring why = selCancelOrder(sel, key, kLogCancelLatest);
+    const std::wstring why = selCancelOrder(sel, key, kLogUserThreeKeyCancelLatest);
     if (!why.empty()) showFormError(why.c_str());
 }
 
@@ -318,6 +320,6 @@ void DlgSubTradeThree::onButtonClicked(VXButtonView* button) {
     else if (button == &m_btnSell) _openOrder('1');
     else if (button == &m_btnClose) _closeOrder();
     else if (button == &m_btnCancelLatest) _cancelLatest();
-    else if (button == &m_btnCancelAll) cancelSelItemOrderAll(kLogCancelAll);
+    else if (button == &m_btnCancelAll) cancelSelItemOrderAll(kLogUserThreeKeyCancelAll);
     else DlgSubTradeFutureBase::onButtonClicked(button);
 }

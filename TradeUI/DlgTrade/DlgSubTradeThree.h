@@ -22,10 +22,6 @@ class DlgSubTradeThree : public DlgSubTradeFutureBase {
 public:
     static constexpr int32_t kPartHeight = 306;
     static constexpr int32_t kButtonWidth = 93, kButtonHeight = 78, kButtonGap = 8;
-    static constexpr uint32_t kLogOrder = 3306;         // "用户：三键下单"
-    static constexpr uint32_t kLogGrid = 5301;          // "网格交易"
-    static constexpr int32_t kLogCancelLatest = 3318;   // "用户：三键下单撤最新"
-    static constexpr int32_t kLogCancelAll = 3319;      // "用户：三键下单撤全部"
 
     // A price button: the price above a line at 0.382 of its height, its
     // label below in the style's second font.

@@ -1,7 +1,6 @@
 #include "TradeUI/DlgTrade/DlgSubTradeTransMonth.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cwchar>
 #include <mutex>
@@ -10,6 +9,9 @@
 #include <fmt/xchar.h>
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
+#include "Include/VXBase.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -60,7 +62,7 @@ std::optional<double> parseSpreadText(const std::wstring& text) {
     wchar_t* end = nullptr;
     const double v = std::wcstod(text.c_str(), &end);
     if (end == text.c_str() || *end != L'\0') return std::nullopt;
-    if (!isValidNumber(v) || v == DBL_MIN || v == -DBL_MIN) return std::nullopt;
+    if (!isValidNumber(v)) return std::nullopt;
     return v;
 }
 
@@ -658,7 +660,7 @@ bool DlgSubTradeTransMonth::checkValid(InsertOrderInfoEx& order) {
 }
 
 bool DlgSubTradeTransMonth::startOrder(InsertOrderInfoEx& order) {
-    return TradeOrders::startOrder(order, kLogType) != nullptr;
+    return TradeOrders::startOrder(order, kLogUserTransMonth) != nullptr;
 }
 
 bool DlgSubTradeTransMonth::sendOrder() {
@@ -705,7 +707,7 @@ void DlgSubTradeTransMonth::onButtonClicked(VXButtonView* button) {
 
 void DlgSubTradeTransMonth::onUserWndMsg(uint32_t id, const void* payload) {
     switch (id) {
-    case 1034: {
+    case kMsgMaxOrderVolume: {
         if (!payload) {
             VX_ASSERT_FAIL();
             return;
@@ -724,7 +726,7 @@ void DlgSubTradeTransMonth::onUserWndMsg(uint32_t id, const void* payload) {
         m_lblOpenable.setText(fmt::format(L"可开≤{}", answer.rec.MaxVolume));
         return;
     }
-    case 1047: {
+    case kMsgSelAccChanged: {
         const SelAccGroup& sel = frame()->getGroupSelAccGroup();
         const bool account = sel && sel.getType() == SelAccGroupKeyView::kAccount;
         for (ComboAccounts* combo : {&m_posGroup.account, &m_destGroup.account}) {
@@ -739,25 +741,25 @@ void DlgSubTradeTransMonth::onUserWndMsg(uint32_t id, const void* payload) {
         }
         [[fallthrough]];
     }
-    case 1068:
-    case 1069:
+    case kMsgAccLoggedIn:
+    case kMsgAccLoggedOut:
         m_posGroup.code.repaint();
         m_destGroup.code.clearSel();
         m_lblOpenable.setText(L"");
         // The position account may have changed: the figures and the list follow.
-        if (id == 1047) {
+        if (id == kMsgSelAccChanged) {
             refreshDest();
             updateTransAvailable(true);
         }
         refreshFigures();
         return;
-    case 1055:
-    case 1051:
+    case kMsgPositionsQueried:
+    case kMsgOrdersChanged:
         // Positions and orders move "持仓=" and "可平≤" as well as "可移≤".
         refreshFigures();
         updateTransAvailable(false);
         return;
-    case 4104: m_lblDiff.refresh(); return;
+    case kMsgQuotesUpdated: m_lblDiff.refresh(); return;
     default: return;
     }
 }

@@ -51,7 +51,6 @@ class DlgSubTradeTransMonth : public DlgSubTradeBase,
                               public ComboHedgeTypes::INotify {
 public:
     static constexpr int32_t kWidth = 430, kHeight = 332;
-    static constexpr uint32_t kLogType = 3358;  // "用户：移仓换月下单"
 
     // A fixed list of (text, value) rows, some of which may be disabled
     // (drawn in the list's disabled colour and not selectable).

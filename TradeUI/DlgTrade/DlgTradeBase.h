@@ -18,8 +18,10 @@
 #include "VXCtrl/Controls/VXUIBaseMixins.h"
 #include "VXQuotation/VXQuoteHandler.h"
 
-using DlgTradeBaseView = VXUIBaseWndMsgGroup<VXUIBaseMouseLess<VXUIBase>, 4104, 4102, 4103, 1068, 1069, 1041, 1040,
-                                             1035, 1036, 1034>;
+using DlgTradeBaseView =
+    VXUIBaseWndMsgGroup<VXUIBaseMouseLess<VXUIBase>, kMsgQuotesUpdated, kMsgRecount, kMsgSpreadCodeChanged,
+                        kMsgAccLoggedIn, kMsgAccLoggedOut, kMsgSpreadPositionsChanged, kMsgSpreadOrdersChanged,
+                        kMsgMarginRate, kMsgCommissionRate, kMsgMaxOrderVolume>;
 
 class DlgTradeBase : public DlgTradeBaseView, public VXQuoteHandler, public DlgFiveQuoteBase::INotify {
 public:

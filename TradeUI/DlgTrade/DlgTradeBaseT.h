@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "TradeUI/DlgTrade/BtnFiveShowHide.h"
 #include "TradeUI/DlgTrade/DlgRuleManagerBase.h"
@@ -72,21 +73,21 @@ public:
     void onUserWndMsg(uint32_t id, const void* payload) override {
         onPreUserWndMsg(id, payload);
         switch (id) {
-        case 1045:
+        case kMsgSelItemChanged:
             if (!m_sub.isCodeLocked()) setSelItemKey(getGroupSelItemKey());
             break;
-        case 1046:
+        case kMsgSelItemAgain:
             if (!m_sub.isCodeLocked() && !(getGroupSelItemKey() == m_item)) {
                 setSelItemKey(getGroupSelItemKey());
                 m_box.onUserWndMsg(id, payload);
             }
             break;
-        case 1041:
-        case 1051:
-        case 1057:
-        case 4102:
-        case 4103:
-        case 4104: m_box.onUserWndMsg(id, payload); break;
+        case kMsgSpreadPositionsChanged:
+        case kMsgOrdersChanged:
+        case kMsgTradesChanged:
+        case kMsgRecount:
+        case kMsgSpreadCodeChanged:
+        case kMsgQuotesUpdated: m_box.onUserWndMsg(id, payload); break;
         default: break;
         }
         m_sub.onUserWndMsg(id, payload);

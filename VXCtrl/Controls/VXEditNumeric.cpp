@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
+#include "Include/VXBase.h"
 #include "Include/VXLog.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "VXCtrl/VXApp.h"
@@ -200,8 +201,7 @@ void VXEditNumeric::showValue(double x) {
 }
 
 void VXEditNumeric::setValue(double x) {
-    constexpr double kNormalMin = std::numeric_limits<double>::min();
-    if (std::isnan(x) || std::isinf(x) || x > 1e18 || x < -1e18 || x == kNormalMin || x == -kNormalMin) {
+    if (!isValidNumber(x)) {
         setEmpty();
         return;
     }

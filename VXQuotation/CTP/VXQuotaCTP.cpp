@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr int32_t kLogTypeCTPQuote = 1500;  // "CTP行情"
-constexpr uint32_t kMsgCTPLoggedIn = 1037;
-constexpr uint32_t kMsgQuotesReRegistered = 4105;
-constexpr uint32_t kMsgCTPLinkLost = 4106;
 
 uint32_t periodMs(std::chrono::milliseconds ms) { return static_cast<uint32_t>(ms.count()); }
 
@@ -183,8 +179,8 @@ void VXQuotaCTP::onLogined(CTPQuota::VXQuotaCTPPrivate* instance, const CTP_677:
     if (m_state.load() != kConnecting) VX_ASSERT_FAIL();
     if (!info || info->ErrorID == 0) {
         m_state.store(kLoggedIn);
-        Logs::getInstance().addLogText(kLogTypeCTPQuote, {}, L"已连接");
-        CompanyMsgCenter::getInstance()._post(kMsgCTPLoggedIn);
+        Logs::getInstance().addLogText(kLogCTPQuote, {}, L"已连接");
+        CompanyMsgCenter::getInstance()._post(kMsgTradeLogRecord);
         VXLOG_TRACE("[CTP Quote {}] Logined", static_cast<const void*>(instance));
         lock.unlock();
         VXThreadPool::getInstance().add([] {
@@ -201,7 +197,7 @@ void VXQuotaCTP::onLogined(CTPQuota::VXQuotaCTPPrivate* instance, const CTP_677:
     const LogBrokerError error{info->ErrorID,
                                to_ansiFromUtf8(to_utf8String(from_gbk(
                                    std::string_view(info->ErrorMsg, strnlen(info->ErrorMsg, sizeof info->ErrorMsg)))))};
-    Logs::getInstance().logError(kLogTypeCTPQuote, {}, &error);
+    Logs::getInstance().logError(kLogCTPQuote, {}, &error);
     if (m_state.load() != kStopped) {
         releaseUnsafe(false);
         connectUnsafe();
@@ -217,7 +213,7 @@ void VXQuotaCTP::onDisconnected(CTPQuota::VXQuotaCTPPrivate* instance) {
     m_state.store(kIdle);
     if (previous == kLoggedIn) {
         VXLOG_INFO("[CTP Quote] OnFrontDisconnected");
-        Logs::getInstance().addErrorText(kLogTypeCTPQuote, {}, L"链接已断开");
+        Logs::getInstance().addErrorText(kLogCTPQuote, {}, L"链接已断开");
         CompanyMsgCenter::getInstance().post(kMsgCTPLinkLost);
     }
     releaseUnsafe(false);

@@ -132,7 +132,7 @@ void OptionInfoManager::onOptInfoReceived(const OptInfoRequest& req,
             m_pending.erase(it);
         }
     }
-    if (done) CompanyMsgCenter::getInstance()._post(kMsgOptInfoReceived);
+    if (done) CompanyMsgCenter::getInstance()._post(kMsgOptionInfo);
 }
 
 void OptionInfoManager::onOptInfoTimeout(const OptInfoRequest& req) {

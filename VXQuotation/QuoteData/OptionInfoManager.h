@@ -18,14 +18,13 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "VXQuotation/QuoteData/OptionInfo.h"
 
 class OptInfoRequest;
 
 class OptionInfoManager {
 public:
-    // Event posted when a market's option information arrived.
-    static constexpr uint32_t kMsgOptInfoReceived = 1038;
     // Sends a request through the own quote server; false when it could not.
     // The facade installs its main connection.
     using Sender = std::function<bool(const std::shared_ptr<OptInfoRequest>&)>;

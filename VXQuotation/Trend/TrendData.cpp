@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "Include/VXBase.h"
 #include "Include/VXLog.h"
 
 void TrendData::setDate(int32_t v) {
@@ -17,7 +18,7 @@ void TrendData::setTime(int16_t v) {
 
 void TrendData::setPrice(double& field, double v) {
     if (isNotYetValue(v)) return;
-    if ((!std::isfinite(v) || v > 1e18 || v < -1e18) && hasClose() && close != 0) VX_ASSERT_FAIL();
+    if (!isUsable(v) && hasClose() && close != 0) VX_ASSERT_FAIL();
     field = v;
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "VXQuotation/Trend/DayTrendData.h"
 
 class DayTrendDatas {
@@ -53,8 +54,6 @@ private:
 
 class TrendDatasManager {
 public:
-    // Message posted when a trend reply was stored.
-    static constexpr uint32_t kMsgTrendArrived = 4107;
     // Sends a trend request from `startTime` (HHMM of the last bar, 0xFFFF
     // for the whole day); the quote connection installs it.
     using Requester = std::function<void(const CodeKey& quoteKey, uint16_t startTime)>;

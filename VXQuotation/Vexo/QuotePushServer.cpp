@@ -71,7 +71,7 @@ bool QuotePushServer::login(uint32_t loginValue, Callback callback) {
 
 void QuotePushServer::onLoginDone(uint32_t code, const std::wstring& text) {
     if (code != 0) {
-        Logs::getInstance().logError(QuoteServer::kLogType, {}, L"{}", kLoginFailedText);
+        Logs::getInstance().logError(kLogVXQuote, {}, L"{}", kLoginFailedText);
         if (text.empty()) VXLOG_ERR("[VXQuote Push] Login Error");
         else VXLOG_ERR("[VXQuote Push] Login Error {}", to_narrowString(text));
         // A refused or unanswered login is one failed attempt; the third in a
@@ -90,7 +90,7 @@ void QuotePushServer::onLoginDone(uint32_t code, const std::wstring& text) {
         std::unique_lock lock(facade.regLock());
         facade.reRegAllQuotesUnsafe();
     }
-    Logs::getInstance().addLog(QuoteServer::kLogType, {}, L"登录成功");
+    Logs::getInstance().addLog(kLogVXQuote, {}, L"登录成功");
     VXLOG_INFO("[VXQuote Push] Connected");
 }
 
@@ -100,7 +100,7 @@ void QuotePushServer::onReconnectFailed() {
 }
 
 void QuotePushServer::onClosed(bool byPeer) {
-    Logs::getInstance().logError(QuoteServer::kLogType, {}, L"已断开");
+    Logs::getInstance().logError(kLogVXQuote, {}, L"已断开");
     QuoteServerBase::onClosed(byPeer);
 }
 

@@ -151,7 +151,7 @@ bool QuoteServer::login(Callback callback) {
     const char* password = account.getStr("Password");
     if (!user || !*user || !password || !*password) {
         // Sent anyway, the server would see another user or an empty password.
-        Logs::getInstance().logError(kLogType, {}, kLoginFailedFormat, kNoCredentialsText);
+        Logs::getInstance().logError(kLogVXQuote, {}, kLoginFailedFormat, kNoCredentialsText);
         return false;
     }
     return request(std::make_shared<LoginRequest>(user, password, std::move(callback)));
@@ -159,7 +159,7 @@ bool QuoteServer::login(Callback callback) {
 
 void QuoteServer::onLoginDone(uint32_t code, const std::wstring& text) {
     if (code != 0) {
-        Logs::getInstance().logError(kLogType, {}, kLoginFailedFormat, text);
+        Logs::getInstance().logError(kLogVXQuote, {}, kLoginFailedFormat, text);
         // An unanswered login is tried again on a new connection (the
         // reconnect cycle), as is one whose connection ended first (the
         // server stopped or the link broke mid-login); a refused one is not,
@@ -172,7 +172,7 @@ void QuoteServer::onLoginDone(uint32_t code, const std::wstring& text) {
         VX_ASSERT_FAIL();
         return;
     }
-    Logs::getInstance().addLog(kLogType, {}, L"登录成功");
+    Logs::getInstance().addLog(kLogVXQuote, {}, L"登录成功");
     if (std::shared_ptr<const QuoteServerAddress> addr = getAddr())
         VXLOG_INFO("[VXQuote] logged in to {}:{}", addr->getAddress(), addr->getPort());
     registerServices();
@@ -186,7 +186,7 @@ uint32_t QuoteServer::getLoginValue() const {
 }
 
 void QuoteServer::onClosed(bool byPeer) {
-    Logs::getInstance().logError(kLogType, {}, L"已断开");
+    Logs::getInstance().logError(kLogVXQuote, {}, L"已断开");
     QuoteServerBase::onClosed(byPeer);
 }
 
@@ -281,7 +281,7 @@ void QuoteServer::onErrorReply(const uint8_t* payload, uint32_t size, QuoteReque
         if (req) req->onError(QRE_PROTOCOL, kProtocolErrorText);
         return;
     }
-    Logs::getInstance().logError(kLogType, {}, L"{}", reply.text);
+    Logs::getInstance().logError(kLogVXQuote, {}, L"{}", reply.text);
     if (!req) return;
     if (reply.requestType != req->getFrameType()) VX_ASSERT_FAIL();
     // Code 0 would read as success to the request's owner.
@@ -294,5 +294,5 @@ void QuoteServer::onNotice(const uint8_t* payload, uint32_t size) {
         VX_ASSERT_FAIL();
         return;
     }
-    Logs::getInstance().logError(kLogType, {}, L"{}", utf16Text(payload + kTextOffset, size - kTextOffset));
+    Logs::getInstance().logError(kLogVXQuote, {}, L"{}", utf16Text(payload + kTextOffset, size - kTextOffset));
 }

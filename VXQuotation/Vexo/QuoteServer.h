@@ -39,11 +39,6 @@ struct FileChunkReply;
 
 class QuoteServer : public QuoteServerBase {
 public:
-    // Log types of the user-visible records of the main connection.
-    static constexpr int32_t kLogType = 1001;  // "VX行情": connection, login, notices
-    static constexpr int32_t kLogTypeFiles = 1002;  // "VX行情：请求文件"
-    static constexpr int32_t kLogTypeMarkets = 1003;  // "VX行情：查询市场"
-    static constexpr int32_t kLogTypeNameTables = 1004;  // "VX行情：查询市场码表"
     static constexpr double kDefaultGlobalRate = 0.03;
     static constexpr size_t kLoginInfoSize = 460;
     static constexpr const wchar_t* kLoginFailedFormat = L"登录失败:{}";

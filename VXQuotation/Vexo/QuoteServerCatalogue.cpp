@@ -56,7 +56,7 @@ public:
     void onError(uint32_t code, std::wstring_view text) override {
         QuoteRequestInfo::onError(code, text);
         if (code == 0) return;
-        Logs::getInstance().logError(QuoteServer::kLogTypeNameTables, {}, L"{}", text);
+        Logs::getInstance().logError(kLogVXQuoteNameTables, {}, L"{}", text);
         m_pass->ok.store(false);
         VXLOG_ERR("[VXQuote] 查询码表错误");
     }
@@ -109,7 +109,7 @@ bool QuoteServer::onMarketInfo(const uint8_t* payload, uint32_t size) {
 void QuoteServer::onMarketsDone(uint32_t code, const std::wstring& text) {
     if (code != 0) {
         VX_ASSERT_FAIL();
-        Logs::getInstance().logError(kLogTypeMarkets, {}, L"{}", text);
+        Logs::getInstance().logError(kLogVXQuoteMarkets, {}, L"{}", text);
         return;
     }
     requestMarketStatus();

@@ -101,13 +101,13 @@ void readServerFile(int n, bool updated) {
     case 3: QuoteServerAddrs::getInstance().load(); break;
     case 4: {
         const std::wstring error = ForexHoliday::getInstance().loadForex();
-        if (!error.empty()) Logs::getInstance().logError(2, {}, L"{}", error);
+        if (!error.empty()) Logs::getInstance().logError(kLogGeneral, {}, L"{}", error);
         break;
     }
     case 5: {
         const std::wstring error = ForexHoliday::getInstance().loadHoliday(paths.dirCacheCfgA(),
                                                                            ForexHoliday::kHolidayFile);
-        if (!error.empty()) Logs::getInstance().logError(2, {}, L"{}", error);
+        if (!error.empty()) Logs::getInstance().logError(kLogGeneral, {}, L"{}", error);
         break;
     }
     default: VX_ASSERT_FAIL(); break;
@@ -124,13 +124,13 @@ bool QuoteServer::loadTemplates(bool updated) {
     // done, and the user is told why quotes stay away.
     if (!parsers.hasTemplate(VexoProtocolParsers::kNameTablePackage)) {
         VXLOG_ERR("[VXQuote] no usable {}: name tables cannot be read", VexoProtocolParsers::kFileName);
-        Logs::getInstance().logError(kLogTypeFiles, {}, L"行情模板 {} 缺失或无效，无法读取码表",
+        Logs::getInstance().logError(kLogVXQuoteFiles, {}, L"行情模板 {} 缺失或无效，无法读取码表",
                                      wide(VexoProtocolParsers::kFileName));
         return false;
     }
     if (!read) {
         VXLOG_ERR("[VXQuote] new {} unreadable; the loaded templates stay", VexoProtocolParsers::kFileName);
-        Logs::getInstance().logError(kLogTypeFiles, {}, L"行情模板 {} 无效，沿用已载入的模板",
+        Logs::getInstance().logError(kLogVXQuoteFiles, {}, L"行情模板 {} 无效，沿用已载入的模板",
                                      wide(VexoProtocolParsers::kFileName));
     }
     return true;
@@ -145,7 +145,7 @@ void QuoteServer::requestServerFiles() {
                 VXLOG_INFO("{}", file.noFileLog);
                 if (n == 1) VX_ASSERT_FAIL();
                 if (file.errorRecord)
-                    Logs::getInstance().logError(kLogTypeFiles, {}, L"下载 {} 失败：{}", wide(file.name), text);
+                    Logs::getInstance().logError(kLogVXQuoteFiles, {}, L"下载 {} 失败：{}", wide(file.name), text);
                 if (n == 0 && updated) VX_ASSERT_FAIL();
             } else {
                 VXLOG_INFO("[VXQuote] server file {} {}", file.name, updated ? "saved" : "current");

@@ -39,6 +39,6 @@ bool QuoteServer::_connectPush() {
     }
     const auto done = [this](uint32_t code, const std::wstring& text) { m_push.onLoginDone(code, text); };
     if (m_push.login(getLoginValue(), done)) return true;
-    Logs::getInstance().logError(kLogType, {}, L"{}", QuotePushServer::kLoginFailedText);
+    Logs::getInstance().logError(kLogVXQuote, {}, L"{}", QuotePushServer::kLoginFailedText);
     return false;
 }

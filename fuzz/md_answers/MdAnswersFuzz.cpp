@@ -43,7 +43,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kIds[] = {"rb2505", "rb2510", "m2505"};
-constexpr uint32_t kMsgQuotesReRegistered = 4105;
 
 template <class F>
 bool eventually(F&& cond, std::chrono::milliseconds limit) {

@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every answer event went to the hub; the max-volume ones carry their record whole.
     size_t handed = 0;
     for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) {
-        if (d.id != AccountBase::kEventMaxOrderVolume) continue;
+        if (d.id != kMsgMaxOrderVolume) continue;
         const auto* answer = static_cast<const MaxOrderVolumeInfo*>(d.payload.get());
         require(answer && handed < maxVolumes.size(), "a max-volume event per answer");
         require(std::memcmp(&answer->rec, &maxVolumes[handed], sizeof answer->rec) == 0,

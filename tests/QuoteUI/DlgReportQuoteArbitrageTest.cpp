@@ -91,7 +91,7 @@ TEST_F(SpreadPanelTest, EmptyListShowsTheCentredButtonUntilItHoldsASpread) {
     EXPECT_TRUE(panel.centreButton().isHidden());
 
     mine->delCode(s);
-    CompanyMsgCenter::getInstance().post(BlockCustomBase::kMsgCodesChanged);
+    CompanyMsgCenter::getInstance().post(kMsgBlockCodesChanged);
     run();
     EXPECT_EQ(panel.sheet().getRowCount(), 0);
     expectCentred(panel, 1.0f, "last spread deleted");

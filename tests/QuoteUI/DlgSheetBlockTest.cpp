@@ -14,6 +14,7 @@
 
 #include <cairo.h>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "QuoteSheetFixture.h"
 #include "Trade/VXTrade/QuoteColumns.h"
@@ -278,7 +279,7 @@ TEST_F(ShownSheetTest, RecountAfterTheCatalogueDroppedAnInstrument) {
         infos.linkCodeInfoUnsafe(b, NullCodeInfo::instance());
         infos.linkCodeInfoUnsafe(trade, NullCodeInfo::instance());
     }
-    hub().post(DlgSheetBlock::kMsgRecount);
+    hub().post(kMsgRecount);
     run();
     ASSERT_EQ(sheet->getRowCount(), 3);
     EXPECT_EQ(cell(*sheet, 1, 64), L"无此合约");

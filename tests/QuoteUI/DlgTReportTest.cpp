@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "TQuoteFixture.h"
 #include "VXQuotation/QuoteData/OptionInfoManager.h"
 #include "VXUtility/Json/Json.h"
@@ -228,7 +229,7 @@ TEST_F(DlgTReportTest, TheGroupsOptionSwitchesTheSeriesAndAFutureDoesNot) {
     EXPECT_EQ(other.getGroupSelItemKey().code, far);
     size_t published = 0;
     for (const auto& g : other.got)
-        if (g.id == 1045 && g.payload != other.asSender()) ++published;
+        if (g.id == kMsgSelItemChanged && g.payload != other.asSender()) ++published;
     EXPECT_EQ(published, 0u);
     // The row is brought into the middle of the view.
     const int32_t pos = panel.grid().getRowIdx(30);
@@ -311,7 +312,7 @@ TEST_F(DlgTReportTest, AReplacedChainIsSortedAgainAndAVanishedSelectionStays) {
     ASSERT_TRUE(panel.showOption(cu->getUnderlyingGroup(1)->getStrikeRows()[3].call.getCodeInfo()));
     EXPECT_EQ(grid.sortState().col, last) << "the sort stays with the grid";
     EXPECT_EQ(grid.rowOrder().size(), static_cast<size_t>(grid.getRowCount()));
-    CompanyMsgCenter::getInstance().post(4102);
+    CompanyMsgCenter::getInstance().post(kMsgRecount);
     run();
     EXPECT_EQ(grid.rowOrder().size(), static_cast<size_t>(grid.getRowCount()));
     other.got.clear();
@@ -538,7 +539,7 @@ TEST_F(DlgTReportTest, AShorterSeriesKeepsTheFirstRowAndTheBarWithinIt) {
     // Behind the panel's back, as a rebuilt catalogue would, then 1038.
     const auto swapThen1038 = [&](const OptionGroupByUnderlyingPtr& series) {
         panel.monthView().dropList().setCurSeries(series);
-        CompanyMsgCenter::getInstance()._post(OptionInfoManager::kMsgOptInfoReceived);
+        CompanyMsgCenter::getInstance()._post(kMsgOptionInfo);
         run();
     };
     struct Case {

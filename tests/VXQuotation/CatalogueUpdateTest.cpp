@@ -124,7 +124,7 @@ TEST_F(CatalogueUpdate, SpreadEditsPostTheirMessages) {
     // A change keeps code and id and moves the leg index to the new legs.
     auto c = newSpread(L"A-B", {{"rb2410"}, {"hc2410"}}, L"甲改");
     ASSERT_TRUE(infos().modArbCode(keyA, c));
-    EXPECT_EQ(takeMessages(), std::vector<uint32_t>{4103});
+    EXPECT_EQ(takeMessages(), std::vector<uint32_t>{kMsgSpreadCodeChanged});
     EXPECT_EQ(c->getCodeKey(), keyA);
     EXPECT_EQ(c->getId(), idA);
     EXPECT_EQ(infos().getArbCodeInfo(keyTextOf(keyA)), c);
@@ -145,7 +145,7 @@ TEST_F(CatalogueUpdate, SpreadEditsPostTheirMessages) {
 
     // Deleting two spreads posts once; the keys still resolve to the deleted records.
     infos().delArbCodes({keyA, b->getCodeKey()});
-    EXPECT_EQ(takeMessages(), std::vector<uint32_t>{4103});
+    EXPECT_EQ(takeMessages(), std::vector<uint32_t>{kMsgSpreadCodeChanged});
     EXPECT_TRUE(c->isDeleted());
     EXPECT_TRUE(b->isDeleted());
     EXPECT_FALSE(infos().getArbCodeInfo(keyTextOf(keyA)));
@@ -154,7 +154,7 @@ TEST_F(CatalogueUpdate, SpreadEditsPostTheirMessages) {
 
     infos().delArbCodes({infos().getTradeCodeKey("!A00009999")});
     EXPECT_EQ(asserts.delta(), 2u);
-    EXPECT_EQ(takeMessages(), std::vector<uint32_t>{4103});
+    EXPECT_EQ(takeMessages(), std::vector<uint32_t>{kMsgSpreadCodeChanged});
 }
 
 TEST_F(CatalogueUpdate, ALegQuoteRecomputesTheSpreadsOfThatLeg) {

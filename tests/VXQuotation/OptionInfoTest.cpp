@@ -166,7 +166,7 @@ TEST_F(OptionInfos, TwoLookupsOfOneMarketBeforeTheReplySendOneRequest) {
     EXPECT_TRUE(manager().isPending(kMarket));
 
     manager().onOptInfoReceived(*sent[0], {record(call), record(put, 10, 0.3)});
-    EXPECT_TRUE(posted(OptionInfoManager::kMsgOptInfoReceived));
+    EXPECT_TRUE(posted(kMsgOptionInfo));
     EXPECT_TRUE(manager().isReceived(kMarket));
     EXPECT_FALSE(manager().isPending(kMarket));
     OptionInfoPtr found = manager().getOptInfo(put);
@@ -219,7 +219,7 @@ TEST_F(OptionInfos, AfterATimeOutTheMarketIsAskedAgainAndALateReplyIsStoredQuiet
     vxtest::AssertCounter asserts;
     manager().onOptInfoReceived(*sent[0], {record(call)});
     EXPECT_EQ(asserts.delta(), 1u);
-    EXPECT_FALSE(posted(OptionInfoManager::kMsgOptInfoReceived));
+    EXPECT_FALSE(posted(kMsgOptionInfo));
     ASSERT_TRUE(manager().getOptInfo(call));
     EXPECT_EQ(sent.size(), 2u);
 }

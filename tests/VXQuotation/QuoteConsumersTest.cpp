@@ -169,7 +169,8 @@ TEST_F(Consumers, WeakConsumersAreCalledWithEveryPushButNotWithReplies) {
 
     // A burst of quotes reaches the windows as one message.
     size_t quoteMessages = 0;
-    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) quoteMessages += d.id == 4104;
+    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending())
+        quoteMessages += d.id == kMsgQuotesUpdated;
     EXPECT_EQ(quoteMessages, 1u);
 
     auto reply = pushed("rb2410", 9);

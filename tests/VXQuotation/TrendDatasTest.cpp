@@ -88,7 +88,7 @@ protected:
 
 TEST_F(TrendStore, AReplyBecomesTheCurrentSeriesAndIsAnnounced) {
     TrendDatasManager::getInstance().addDayTrendDatas(key, reply(30), 0);
-    EXPECT_TRUE(posted(TrendDatasManager::kMsgTrendArrived));
+    EXPECT_TRUE(posted(kMsgTrendArrived));
     DayTrendDataPtr day = current();
     ASSERT_TRUE(day);
     EXPECT_TRUE(day->isTradingDay());

@@ -186,7 +186,7 @@ TEST(UpdateInstallTest, InstallsWithBackupsAndRestarts) {
     EXPECT_EQ(fx.rec.restarts, 1);
     EXPECT_TRUE(fx.rec.errors.empty());
     bool posted = false;
-    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) posted |= d.id == 1044;
+    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) posted |= d.id == kMsgVersionInstalled;
     EXPECT_TRUE(posted);
 
     const JDoc state = readState(fx.updateFolder());

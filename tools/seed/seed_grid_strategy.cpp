@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Halvane/Logs/TradingDay.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Account/Account.h"
@@ -84,8 +85,7 @@ int main(int argc, char** argv) {
     request.priceType = PriceType::Limit;
     // Part fills, from the order price, 5 ticks either way, one loop, one way.
     request.rules.addRule(std::make_shared<GridStrategyRule>(L"网格", true, GridStrategyRule::kOrderPrice, 5, 5, 1, true));
-    constexpr uint32_t kLogGrid = 5301;  // "网格交易"
-    auto root = std::make_shared<AccSmartOrder>(request, kLogGrid);
+    auto root = std::make_shared<AccSmartOrder>(request, kLogGridStrategy);
     {
         std::unique_lock lock(root->rootLock());
         if (!root->genOrder_rw()) {

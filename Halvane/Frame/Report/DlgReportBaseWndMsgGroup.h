@@ -21,7 +21,6 @@ class DlgReportBase_WndMsgGroup : public VXUIBaseWndMsgGroup<Grid, Ids...> {
     using Base = VXUIBaseWndMsgGroup<Grid, Ids...>;
 
 public:
-    static constexpr uint32_t kMsgSelAccGroup = 1047, kMsgNewDay = 1058, kMsgRepaint = 4102;
 
     using Base::Base;
 
@@ -40,7 +39,7 @@ public:
     // An event for the shown grid. A grid with handling of its own does it,
     // then calls this.
     virtual void onReportMsg(uint32_t id, const void* /*payload*/) {
-        if (id == kMsgSelAccGroup || id == kMsgNewDay) this->updateRows();
-        else if (id == kMsgRepaint) this->repaint();
+        if (id == kMsgSelAccChanged || id == kMsgNewTradingDay) this->updateRows();
+        else if (id == kMsgRecount) this->repaint();
     }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -135,8 +136,8 @@ AccountRef AccGroup::_removeAcc(uint32_t accountId) {
     }
     updateTotalPositions();
     m_trades.removeAccount(static_cast<int32_t>(accountId));
-    postEvent(kEventOrders);
-    postEvent(kEventTrades);
+    postEvent(kMsgOrdersChanged);
+    postEvent(kMsgTradesChanged);
     return removed;
 }
 
@@ -192,7 +193,7 @@ void AccGroup::updateTotalPositions() {
     auto totals = std::make_shared<GroupTotalPosInfos>(std::weak_ptr<AccGroup>(self));
     totals->update(getAccs());
     m_totals.store(std::move(totals));
-    postEvent(kEventPositions);
+    postEvent(kMsgPositionsQueried);
     // At most one rebuild runs and one more waits: an ask that arrives while
     // this one runs sets the again flag and is served by one pool task.
     for (;;) {
@@ -258,15 +259,15 @@ std::shared_ptr<OrderStatistic> AccGroup::getOrderStatistic() const {
 
 void AccGroup::onAccTraded(const AccountBase& member, const TradedInfo& trade) {
     if (!m_orders.hasFinalOrderKey(static_cast<int32_t>(member.getID()), trade.orderKey)) return;
-    if (m_trades.add(static_cast<int32_t>(member.getID()), trade)) postEvent(kEventTrades);
+    if (m_trades.add(static_cast<int32_t>(member.getID()), trade)) postEvent(kMsgTradesChanged);
 }
 
 void AccGroup::onAccNewTradingDay(AccountBase& member) {
     (void)member;  // the lists are cleared as a whole whichever member starts a new day
     m_orders.clear();
     m_trades.clear();
-    postEvent(kEventOrders);
-    postEvent(kEventTrades);
+    postEvent(kMsgOrdersChanged);
+    postEvent(kMsgTradesChanged);
 }
 
 // ---- forwarding ----

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/Thread/Timer.h"
 #include "Halvane/LocalData/StoredObjects.h"
 #include "Trade/VXTrade/Account/AccAndGroupBase.h"
@@ -36,12 +37,6 @@ using AccRefSet = std::vector<AccountRef>;
 class AccGroup : public AccAndGroupBase {
 public:
     static constexpr size_t kMaxName = 31;
-    static constexpr uint32_t kEventOrders = 1051;
-    static constexpr uint32_t kEventMaxOrderVolume = 1034;
-    static constexpr uint32_t kEventPositions = 1055;
-    static constexpr uint32_t kEventTrades = 1057;
-    static constexpr uint32_t kEventMoney = 1070;
-    static constexpr int32_t kLogTypeMaxVolume = 232;
 
     // A new group takes its id from the manager's counter.
     explicit AccGroup(std::wstring_view name);

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
@@ -82,7 +83,7 @@ bool AccGroup::queryMaxOrderVolume(const std::string& tradeCode, char direction,
                 };
             if (!a->addRequest<ReqQueryMaxOrderVolumeRequest>(tradeCode, direction, offsetFlag, hedgeFlag,
                                                               std::move(callback))) {
-                Logs::getInstance().addErrorText(kLogTypeMaxVolume, a->getShowName(), L"发送失败");
+                Logs::getInstance().addErrorText(kLogQryMaxOrderVolume, a->getShowName(), L"发送失败");
                 notQueued.push_back(std::move(guard));
             }
         }
@@ -127,7 +128,7 @@ void AccGroup::completeIfAnsweredUnsafe(uint32_t requestId) {
     info->fromType = getType();
     info->fromId = getID();
     m_maxVolumes.erase(found);
-    postEvent(kEventMaxOrderVolume, std::shared_ptr<const void>(std::move(info)));
+    postEvent(kMsgMaxOrderVolume, std::shared_ptr<const void>(std::move(info)));
 }
 
 size_t AccGroup::pendingMaxVolumeRequests() const {

@@ -2,6 +2,7 @@
 // again only when every member asked in the current cycle has answered.
 #include <mutex>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
@@ -28,7 +29,7 @@ void AccGroup::queryMoney() {
             none = true;
         }
     }
-    if (none) postEvent(kEventMoney);
+    if (none) postEvent(kMsgMoneyChanged);
 }
 
 bool AccGroup::recalcMoney() {
@@ -60,7 +61,7 @@ void AccGroup::calcMoneyUnsafe(uint32_t accountId) {
             if (a->isLogined()) moneyInfo().add(a->getMoneyInfo());
         }
     }
-    postEvent(kEventMoney);
+    postEvent(kMsgMoneyChanged);
 }
 
 size_t AccGroup::pendingMoneyCount() const {

@@ -122,8 +122,8 @@ void AccountBase::updateShowName() {
 
 void AccountBase::disable() {
     if (m_disabled.exchange(true)) return;
-    Logs::getInstance().ordinary().add(false, kLogTypeDisable, logSource(), kDisableText);
-    CompanyMsgCenter::getInstance()._post(kEventLogRecord);
+    Logs::getInstance().ordinary().add(false, kLogTradeAccount, logSource(), kDisableText);
+    CompanyMsgCenter::getInstance()._post(kMsgLogRecord);
     stop();
     LocalData* store = AccountMgr::getStore();
     if (store && !weak_from_this().expired()) store->addAccRef(storedRef());
@@ -133,8 +133,8 @@ void AccountBase::enable() {
     if (!m_disabled.load()) return;
     // The record goes first, as for disable: the log shows who was enabled
     // before anything can log the account in.
-    Logs::getInstance().ordinary().add(false, kLogTypeDisable, logSource(), kEnableText);
-    CompanyMsgCenter::getInstance()._post(kEventLogRecord);
+    Logs::getInstance().ordinary().add(false, kLogTradeAccount, logSource(), kEnableText);
+    CompanyMsgCenter::getInstance()._post(kMsgLogRecord);
     m_disabled.store(false);
     LocalData* store = AccountMgr::getStore();
     if (store && !weak_from_this().expired()) store->addAccRef(storedRef());

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Halvane/LocalData/StoredObjects.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/AccAndGroupBase.h"
 #include "Trade/VXTrade/Account/AccRateCaches.h"
 #include "Trade/VXTrade/Account/InsertorInfo.h"
@@ -54,9 +55,6 @@ class AccountBase : public AccAndGroupBase, public AccKey, public TradeBase, pub
 public:
     static constexpr const wchar_t* kDisableText = L"禁用";
     static constexpr const wchar_t* kEnableText = L"启用";
-    static constexpr int32_t kLogTypeDisable = 3301;
-    static constexpr uint32_t kEventLogRecord = 1031;
-    static constexpr uint32_t kEventMaxOrderVolume = 1034;
 
     // An account with only an id (the login account; its login fills the rest).
     explicit AccountBase(uint32_t id);
@@ -229,7 +227,6 @@ public:
                                                CThostFtdcRspInfoField* info, int requestId, bool isLast) override;
 
     // ---- position, volume and settlement queries (AccountBaseQueries.cpp) ----
-    static constexpr uint32_t kEventPositionsQueried = 1055;
     // Queues the position query; the caller holds the position-query mutex.
     void _queryPositionUnsafe();
     virtual void onPositionsReceived();
@@ -259,8 +256,6 @@ public:
     virtual void closeAllPosition(int listType, PriceType priceType);
 
     // ---- exercise, self-close and for-quote requests; insertors (AccountBaseExec.cpp) ----
-    static constexpr uint32_t kEventExecOrders = 1052;
-    static constexpr uint32_t kEventForQuotes = 1072;
     struct LessForQuoteInfo {
         bool operator()(const std::shared_ptr<ForQuoteInfo>& a, const std::shared_ptr<ForQuoteInfo>& b) const;
     };
@@ -287,9 +282,6 @@ public:
     // for an index out of range.
     const wchar_t* getInsertorName(size_t index, wchar_t* buf, size_t n) const;
     // ---- order sending and the final-order registry (AccountBaseOrders.cpp) ----
-    static constexpr uint32_t kEventOrders = 1051;
-    static constexpr uint32_t kEventStrategyOrders = 1053;
-    static constexpr uint32_t kEventTrades = 1057;
     static constexpr const wchar_t* kNoCodeText = L"参数错误：代码为空";
     static constexpr const wchar_t* kNoCodeInfoText = L"获取合约信息失败";
     static constexpr const wchar_t* kOrderSendFailedText = L"执行下单命令失败";
@@ -437,8 +429,6 @@ public:
     static constexpr const wchar_t* kCannotCancelText = L"该委托无法撤单";
     static constexpr const wchar_t* kOrderNotFoundText = L"没有找到委托信息";
     static constexpr const wchar_t* kCancelSendFailedText = L"执行撤单命令失败";
-    static constexpr int32_t kLogTypeChangeVolume = 3345;  // "用户：委托改量"
-    static constexpr int32_t kLogTypeCancel = 104;         // "交易：撤单"
     // Empty on success, else why not.
     std::wstring doCancelOrder(const OrderInfo& order, int32_t logType);
     std::wstring cancelOrderByOrderKey(int32_t orderKey, int32_t logType);

@@ -27,10 +27,6 @@
 
 namespace {
 
-constexpr uint32_t kEventMoney = 1070;
-constexpr uint32_t kEventMarginRate = 1035;
-constexpr uint32_t kEventCommissionRate = 1036;
-constexpr uint32_t kAppQuotesUpdated = 4104;
 
 bool hasError(const CThostFtdcRspInfoField* info) { return info && info->ErrorID != 0; }
 
@@ -100,7 +96,7 @@ void AccountBase::OnRspQryTradingAccount(CTP_677::CThostFtdcTradingAccountField*
     // back the others' changes.
     if (auto group = getGroup()) group->calcMoneyUnsafe(getID());
     if (!recalculated && !updated) return;
-    postEvent(kEventMoney);
+    postEvent(kMsgMoneyChanged);
 }
 
 void AccountBase::OnRtnFromBankToFutureByFuture(CTP_677::CThostFtdcRspTransferField* p) {
@@ -197,7 +193,7 @@ void AccountBase::OnRspQryInstrumentMarginRate(CTP_677::CThostFtdcInstrumentMarg
         rate = std::make_shared<MarginRateInfo>(request->key(), request->hedgeFlag());
     }
     addMarginRate(rate);
-    postRateEvent(kEventMarginRate, rate);
+    postRateEvent(kMsgMarginRate, rate);
 }
 
 void AccountBase::OnRspQryOptionInstrTradeCost(CTP_677::CThostFtdcOptionInstrTradeCostField* p,
@@ -211,7 +207,7 @@ void AccountBase::OnRspQryOptionInstrTradeCost(CTP_677::CThostFtdcOptionInstrTra
         rate = std::make_shared<OptMarginRateInfo>(rec);
         addMarginRate(rate);
     }
-    postRateEvent(kEventMarginRate, rate);
+    postRateEvent(kMsgMarginRate, rate);
 }
 
 void AccountBase::OnRspQryInstrumentCommissionRate(CTP_677::CThostFtdcInstrumentCommissionRateField* p,
@@ -242,7 +238,7 @@ void AccountBase::OnRspQryInstrumentCommissionRate(CTP_677::CThostFtdcInstrument
         return;
     }
     addCommissionRate(rate);
-    postRateEvent(kEventCommissionRate, rate);
+    postRateEvent(kMsgCommissionRate, rate);
 }
 
 void AccountBase::OnRspQryOptionInstrCommRate(CTP_677::CThostFtdcOptionInstrCommRateField* p,
@@ -257,7 +253,7 @@ void AccountBase::OnRspQryOptionInstrCommRate(CTP_677::CThostFtdcOptionInstrComm
         if (rate->codeKey) addCommissionRate(rate);
         else VX_ASSERT_FAIL();
     }
-    postRateEvent(kEventCommissionRate, rate);
+    postRateEvent(kMsgCommissionRate, rate);
 }
 
 // ---- instrument list, quotes, statuses, trading parameters ----
@@ -293,7 +289,7 @@ void AccountBase::OnRspQryDepthMarketData(CTP_677::CThostFtdcDepthMarketDataFiel
     // A taken snapshot also moves the spreads built on it and the day trend.
     if (quote->codeKey && VXQuotation::getInstance().onQuoteDataReply(quote))
         CodeInfos::getInstance().onQuoteDataUpdated(false, quote);
-    CompanyMsgCenter::getInstance().post(kAppQuotesUpdated);
+    CompanyMsgCenter::getInstance().post(kMsgQuotesUpdated);
 }
 
 void AccountBase::OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* p) {

@@ -4,6 +4,7 @@
 // order tree are in AccountBaseRouting.cpp.
 
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 
@@ -26,7 +27,7 @@ void AccountBase::onQueriedTrade(CTP_677::CThostFtdcTradeField* trade, CThostFtd
 void AccountBase::onRtnTrade(const CTP_677::CThostFtdcTradeField& trade) {
     onTraded(trade);
     if (isReady()) queryPositions();
-    postEvent(kEventTrades);
+    postEvent(kMsgTradesChanged);
 }
 
 void AccountBase::onRspQryTrade(const CTP_677::CThostFtdcTradeField* trade, CThostFtdcRspInfoField* info,
@@ -36,7 +37,7 @@ void AccountBase::onRspQryTrade(const CTP_677::CThostFtdcTradeField* trade, CTho
     if (trade) onTraded(*trade);
     if (!isLast) return;
     if (isReady()) queryPositions();
-    postEvent(kEventTrades);
+    postEvent(kMsgTradesChanged);
 }
 
 void AccountBase::OnRspQryInvestorPositionDetail(CTP_677::CThostFtdcInvestorPositionDetailField* p,

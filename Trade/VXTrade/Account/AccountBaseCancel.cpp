@@ -235,7 +235,7 @@ void AccountBase::logCancelRefusal(const CThostFtdcRspInfoField* info) const {
     LogBrokerError e;
     e.errorId = info->ErrorID;
     e.errorMsg = to_utf8String(account_texts::errorText(*info));
-    Logs::getInstance().logError(kLogTypeCancel, logSource(), &e);
+    Logs::getInstance().logError(kLogTradeCancel, logSource(), &e);
 }
 
 void AccountBase::OnRspOrderAction(CTP_677::CThostFtdcInputOrderActionField* p, CThostFtdcRspInfoField* info,

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kLogForQuoteRefused = 243;
 
 bool hasError(const CThostFtdcRspInfoField* info) { return info && info->ErrorID != 0; }
 
@@ -62,7 +62,7 @@ void AccountBase::OnRspQryExecOrder(CTP_677::CThostFtdcExecOrderField* p, CThost
     TradeBase::OnRspQryExecOrder(p, info, requestId, isLast);
     if (hasError(info) || !p) return;
     m_suit.onExecOrder(*p);
-    postEvent(kEventExecOrders);
+    postEvent(kMsgExecOrdersChanged);
 }
 
 void AccountBase::OnRtnExecOrder(CTP_677::CThostFtdcExecOrderField* p) {
@@ -72,7 +72,7 @@ void AccountBase::OnRtnExecOrder(CTP_677::CThostFtdcExecOrderField* p) {
     }
     m_suit.onExecOrder(*p);
     if (isReady()) queryPositions();
-    postEvent(kEventExecOrders);
+    postEvent(kMsgExecOrdersChanged);
 }
 
 void AccountBase::OnRspQryOptionSelfClose(CTP_677::CThostFtdcOptionSelfCloseField* p, CThostFtdcRspInfoField* info,
@@ -80,7 +80,7 @@ void AccountBase::OnRspQryOptionSelfClose(CTP_677::CThostFtdcOptionSelfCloseFiel
     TradeBase::OnRspQryOptionSelfClose(p, info, requestId, isLast);
     if (hasError(info) || !p) return;
     m_suit.onOptionSelfClose(*p);
-    postEvent(kEventExecOrders);
+    postEvent(kMsgExecOrdersChanged);
 }
 
 void AccountBase::OnRtnOptionSelfClose(CTP_677::CThostFtdcOptionSelfCloseField* p) {
@@ -89,7 +89,7 @@ void AccountBase::OnRtnOptionSelfClose(CTP_677::CThostFtdcOptionSelfCloseField* 
         return;
     }
     m_suit.onOptionSelfClose(*p);
-    postEvent(kEventExecOrders);
+    postEvent(kMsgExecOrdersChanged);
 }
 
 // ---- requests for quote ----
@@ -113,7 +113,7 @@ void AccountBase::OnRspQryForQuote(CTP_677::CThostFtdcForQuoteField* p, CThostFt
         // A later answer never replaces a known request.
         if (at == m_forQuotes.end() || LessForQuoteInfo()(record, *at)) m_forQuotes.insert(at, record);
     }
-    if (isLast) postEvent(kEventForQuotes);
+    if (isLast) postEvent(kMsgForQuotesChanged);
 }
 
 void AccountBase::OnErrRtnForQuoteInsert(CTP_677::CThostFtdcInputForQuoteField* p, CThostFtdcRspInfoField* info) {
@@ -125,7 +125,7 @@ void AccountBase::OnErrRtnForQuoteInsert(CTP_677::CThostFtdcInputForQuoteField* 
     LogBrokerError e;
     e.errorId = info->ErrorID;
     e.errorMsg = to_utf8String(account_texts::errorText(*info));
-    Logs::getInstance().logError(kLogForQuoteRefused, logSource(), &e);
+    Logs::getInstance().logError(kLogForQuote, logSource(), &e);
 }
 
 std::shared_ptr<ForQuoteInfo> AccountBase::getForQuoteInfo(size_t index) const {

@@ -35,13 +35,6 @@ using account_texts::errorText;
 
 namespace {
 
-constexpr int32_t kLogAccount = 3301;
-constexpr int32_t kLogLogin = 100;
-constexpr int32_t kLogLogout = 101;
-constexpr int32_t kLogAuth = 105;
-constexpr int32_t kLogError = 200;
-constexpr int32_t kLogConfirm = 201;
-constexpr int32_t kLogAssetQuery = 241;
 constexpr int kErrorNotReady = 90;  // the front asks for the request again
 
 bool isLoginErrorId(int id) { return id >= 4100 && id <= 4111; }
@@ -105,7 +98,7 @@ void AccountBase::connecting() {
     if (const wchar_t* error = TradeBase::connecting(folder.c_str())) {
         VXLOG_WARN("[CTP Trade] {} {}", getUserId(), to_utf8String(error));
         setErrorText(error);
-        Logs::getInstance().addErrorText(kLogAccount, logSource(), error);
+        Logs::getInstance().addErrorText(kLogTradeAccount, logSource(), error);
     }
 }
 
@@ -147,7 +140,7 @@ void AccountBase::OnFrontConnected() {
         heap_reserve::reserveThreadHeap(heap_reserve::kCallbackThreadBytes);
         return;
     }
-    Logs::getInstance().addErrorText(certificate ? kLogLogin : kLogAuth, logSource(), kSendFailed);
+    Logs::getInstance().addErrorText(certificate ? kLogTradeLogin : kLogTradeAuth, logSource(), kSendFailed);
     setErrorText(certificate ? L"发送登录失败" : L"发送认证失败");
     reconnectLater();
 }
@@ -158,7 +151,7 @@ void AccountBase::OnRspAuthenticate(CTP_677::CThostFtdcRspAuthenticateField* p, 
     (void)requestId;
     (void)isLast;
     if (info && info->ErrorID != 0) {
-        logBrokerError(kLogAuth, *info, logSource());
+        logBrokerError(kLogTradeAuth, *info, logSource());
         onLoginError(info->ErrorID, errorText(*info));
         reconnectLater();  // an authenticate refusal may pass next time
         return;
@@ -167,7 +160,7 @@ void AccountBase::OnRspAuthenticate(CTP_677::CThostFtdcRspAuthenticateField* p, 
         onLoginProgress(L"发送登录请求...");
         return;
     }
-    Logs::getInstance().addErrorText(kLogLogin, logSource(), kSendFailed);
+    Logs::getInstance().addErrorText(kLogTradeLogin, logSource(), kSendFailed);
     setErrorText(L"发送登录失败");
     reconnectLater();
 }
@@ -179,7 +172,7 @@ void AccountBase::OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThost
     // well-formed trading day.
     TradeBase::OnRspUserLogin(p, info, requestId, isLast);
     if (info && info->ErrorID != 0) {
-        logBrokerError(kLogLogin, *info, logSource());
+        logBrokerError(kLogTradeLogin, *info, logSource());
         // A refused login (wrong password) is not tried again. The session is
         // let go before the login window hears of it: the window may log in
         // again at once, and a stop after that would end the new login.
@@ -188,7 +181,7 @@ void AccountBase::OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThost
         return;
     }
     if (!p) {
-        Logs::getInstance().addErrorText(kLogLogin, logSource(), L"获取登录信息失败");
+        Logs::getInstance().addErrorText(kLogTradeLogin, logSource(), L"获取登录信息失败");
         setErrorText(L"获取登录信息失败");
         stop();
         return;
@@ -205,11 +198,11 @@ void AccountBase::OnRspUserLogin(CTP_677::CThostFtdcRspUserLoginField* p, CThost
 void AccountBase::onLogined(bool newTradingDay) {
     if (isDisabled()) VX_ASSERT_FAIL();
     setLogined(true);
-    Logs::getInstance().addLogText(kLogAccount, logSource(), L"登录成功");
-    CompanyMsgCenter::getInstance()._post(Logs::kEventTradeLog);
+    Logs::getInstance().addLogText(kLogTradeAccount, logSource(), L"登录成功");
+    CompanyMsgCenter::getInstance()._post(kMsgTradeLogRecord);
     if (newTradingDay) onNewTradingDay();
     CTPTradeStatusesGlobal::getInstance().onTradeAccLogined(getSelf());
-    if (m_suit.isGenerated()) postEvent(1068);  // a reconnect: the books are still good
+    if (m_suit.isGenerated()) postEvent(kMsgAccLoggedIn);  // a reconnect: the books are still good
 }
 
 void AccountBase::onInitialized() {
@@ -218,12 +211,12 @@ void AccountBase::onInitialized() {
     // Then the spread positions claiming this account's legs meet what it
     // really holds, before any spread order acts on them.
     if (ArbPositions::getInstance().details().onAccPositionsInitialized(*this))
-        CompanyMsgCenter::getInstance()._post(1041);  // spread positions changed
+        CompanyMsgCenter::getInstance()._post(kMsgSpreadPositionsChanged);  // spread positions changed
     // The stop watchers meet what the books hold now: what was closed
     // while the program was away is no longer protected.
     m_stopProfitLosses->shrinkAll();
-    if (recalcMoney()) postEvent(1070);
-    postEvent(1068);
+    if (recalcMoney()) postEvent(kMsgMoneyChanged);
+    postEvent(kMsgAccLoggedIn);
 }
 
 void AccountBase::onNewTradingDay() {
@@ -277,7 +270,7 @@ void AccountBase::startQueries() {
                 result = ex->ReqQryInsertor(&rec, TradeRequestBase::nextRequestId());
             }
         }
-        if (result != 0) Logs::getInstance().addErrorText(kLogAssetQuery, logSource(), kSendFailed);
+        if (result != 0) Logs::getInstance().addErrorText(kLogQryMainAccount, logSource(), kSendFailed);
     }
     // Each of these is asked on its own; a refusal is named and the chain goes on.
     if (!addRequest<QrySettlementInfoConfirm>())
@@ -291,7 +284,7 @@ void AccountBase::startQueries() {
 void AccountBase::confirmSettlementInfo() {
     VXLOG_INFO("[CTP Trade] ({}) confirmSettlementInfo", getUserId());
     if (addRequest<trade_requests::ConfirmSettlementInfo>()) return;
-    Logs::getInstance().addErrorText(kLogConfirm, logSource(), kSendFailed);
+    Logs::getInstance().addErrorText(kLogReqSettlementConfirm, logSource(), kSendFailed);
     setErrorText(L"发送确认结算单失败");
 }
 
@@ -305,7 +298,7 @@ void AccountBase::OnRspSettlementInfoConfirm(CTP_677::CThostFtdcSettlementInfoCo
     if (date != 0 && date < known) VX_ASSERT_FAIL();
     const int32_t stored = std::max(date, known);
     m_settlementConfirmDate.store(stored);
-    Logs::getInstance().addLog(kLogConfirm, logSource(), L"确认结算单：{}", stored);
+    Logs::getInstance().addLog(kLogReqSettlementConfirm, logSource(), L"确认结算单：{}", stored);
 }
 
 void AccountBase::OnRspQrySettlementInfoConfirm(CTP_677::CThostFtdcSettlementInfoConfirmField* p,
@@ -329,7 +322,7 @@ void AccountBase::OnRspUserLogout(CTP_677::CThostFtdcUserLogoutField* p, CThostF
     (void)requestId;
     VX_ASSERT_FAIL();  // the account never logs out by request
     if (info && info->ErrorID != 0) {
-        logBrokerError(kLogLogout, *info, logSource());
+        logBrokerError(kLogTradeLogout, *info, logSource());
         return;
     }
     if (isLast) VX_ASSERT_FAIL();
@@ -353,7 +346,7 @@ void AccountBase::OnRspError(CThostFtdcRspInfoField* info, int requestId, bool i
     }
     if (info->ErrorID == kErrorNotReady) return;  // the queue records what it closes
     if (isLoginErrorId(info->ErrorID)) onLoginError(info->ErrorID, errorText(*info));
-    logBrokerError(kLogError, *info, logSource());
+    logBrokerError(kLogTrade, *info, logSource());
 }
 
 void AccountBase::onRequestTimeout(const TradeRequestPtr& request) {

@@ -13,6 +13,7 @@
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -86,7 +87,7 @@ void AccountBase::OnRspQryInvestorPosition(CTP_677::CThostFtdcInvestorPositionFi
     }
     onPositionsReceived();
     if (const std::shared_ptr<AccGroup> group = getGroup()) group->onAccPositionsReceived(*this);
-    postEvent(kEventPositionsQueried);
+    postEvent(kMsgPositionsQueried);
 }
 
 void AccountBase::onPositionsReceived() {
@@ -113,7 +114,7 @@ void AccountBase::OnRspQryMaxOrderVolume(CTP_677::CThostFtdcQryMaxOrderVolumeFie
     auto answer = std::make_shared<MaxOrderVolumeInfo>(makeMaxOrderVolumeInfo(*p));
     answer->fromType = getType();
     answer->fromId = getID();
-    postEvent(kEventMaxOrderVolume, std::shared_ptr<const void>(std::move(answer)));
+    postEvent(kMsgMaxOrderVolume, std::shared_ptr<const void>(std::move(answer)));
 }
 
 // ---- the settlement ----
@@ -169,7 +170,7 @@ void AccountBase::getPositionCodeKeys(CodeKeySet& keys) const { m_suit.positions
 void AccountBase::closeAllPosition(int listType, PriceType priceType) {
     // The positions' lock is let go before the first order starts.
     for (InsertOrderInfoEx& order : m_suit.positions().closeAll(listType, priceType))
-        TradeOrders::startOrder(order, PosInfoBase::kLogTypeCloseAll);
+        TradeOrders::startOrder(order, kLogUserCloseAll);
 }
 
 MoneyInfo::Sums AccountBase::calcMoneySums() const {

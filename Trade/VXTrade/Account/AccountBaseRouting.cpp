@@ -37,7 +37,6 @@ namespace {
 // Smart-order types of spread orders and their parts (the RC order is 344).
 constexpr uint16_t kSpreadOrderTypeFirst = 336;
 constexpr uint16_t kSpreadOrderTypeLast = 344;
-constexpr uint32_t kEventArbPositions = 1041;
 
 LogRtnOrder logRecord(const CTP_677::CThostFtdcOrderField& rec) {
     LogRtnOrder r;
@@ -95,7 +94,7 @@ void AccountBase::onRtnOrder(const CTP_677::CThostFtdcOrderField& rec) {
     if (order) routeRtnOrder(order);
     queryMoney();
     if (rec.CombOffsetFlag[0] > '0' || rec.IsSwapOrder) queryPositions();
-    postEvent(kEventOrders);
+    postEvent(kMsgOrdersChanged);
 }
 
 void AccountBase::routeRtnOrder(const std::shared_ptr<OrderInfo>& order) {
@@ -226,7 +225,7 @@ void AccountBase::OnRspQryOrder(CTP_677::CThostFtdcOrderField* p, CThostFtdcRspI
         m_answeredOrderQueryAt.store(askedAt);
         settleLostInserts(askedAt);
     }
-    postEvent(kEventOrders);
+    postEvent(kMsgOrdersChanged);
 }
 
 void AccountBase::onTraded(const CTP_677::CThostFtdcTradeField& trade) {
@@ -252,7 +251,7 @@ void AccountBase::onTradeBooked(const std::shared_ptr<TradedInfo>& trade) {
     const bool spreadLeg = top && top->getType() >= kSpreadOrderTypeFirst && top->getType() <= kSpreadOrderTypeLast;
     if (spreadLeg || !isReady()) return;
     if (ArbPositions::getInstance().details().onAccTraded_rs(*this, *trade, trade->volume))
-        CompanyMsgCenter::getInstance()._post(kEventArbPositions);
+        CompanyMsgCenter::getInstance()._post(kMsgSpreadPositionsChanged);
 }
 
 std::shared_ptr<FinalOrderBase> AccountBase::onRtnTradeRoute(const std::shared_ptr<TradedInfo>& trade) {

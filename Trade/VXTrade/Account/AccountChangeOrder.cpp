@@ -71,8 +71,8 @@ bool AccountBase::changeOrderVolume(const OrderKeyView& key, int32_t volume) {
     auto change = std::make_shared<Change>();
     change->orderKey = key.getOrderKey();
     change->volume = volume;
-    change->logType = kLogTypeChangeVolume;
-    Logs::getInstance().addLog(kLogTypeChangeVolume, logSource(), L"改单：委托号{}，数量{}", change->orderKey, volume);
+    change->logType = kLogUserChangeVolume;
+    Logs::getInstance().addLog(kLogUserChangeVolume, logSource(), L"改单：委托号{}，数量{}", change->orderKey, volume);
     ChangeState& st = *m_changes.state;
     {
         std::unique_lock lock(st.volumeLock);
@@ -94,10 +94,10 @@ bool AccountBase::changeOrderVolume(const OrderKeyView& key, int32_t volume) {
             if (it == volumes.end()) return;
             volumes.erase(it);
         }
-        Logs::getInstance().addLogText(kLogTypeChangeVolume, acc->logSource(), L"撤单超时，将取消改量操作");
-        CompanyMsgCenter::getInstance()._post(kEventLogRecord);
+        Logs::getInstance().addLogText(kLogUserChangeVolume, acc->logSource(), L"撤单超时，将取消改量操作");
+        CompanyMsgCenter::getInstance()._post(kMsgLogRecord);
     });
-    if (cancelOrderByKeyView(key, kLogTypeChangeVolume).empty()) return true;
+    if (cancelOrderByKeyView(key, kLogUserChangeVolume).empty()) return true;
     std::shared_ptr<Change> dropped;  // its timer stops outside the lock
     {
         std::unique_lock lock(st.volumeLock);

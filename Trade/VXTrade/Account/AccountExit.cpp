@@ -10,13 +10,13 @@
 #include <shared_mutex>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 
 namespace {
 
-constexpr uint32_t kLogTypeExit = 3303;  // "交易账号：退出"
 
 using AccRoot = RootSmartOrderT<AccSmartOrderBase>;
 
@@ -28,7 +28,7 @@ void stopAndCloseAll(RootSmartOrderBase& root, bool closeFlag) {
         // Checked first only to spare the refusal's record at every exit.
         if (root.getRootAction() == RootSmartOrderBase::kCompleted) return;
         if (!root.setRootAction_rw(RootSmartOrderBase::kStopped)) return;
-        root.getOrder()->closeAll_rw(closeFlag, kLogTypeExit);
+        root.getOrder()->closeAll_rw(closeFlag, kLogTradeAccExit);
     }
     root.saveLater();
 }

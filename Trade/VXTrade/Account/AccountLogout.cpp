@@ -9,14 +9,12 @@
 #include "Trade/VXTrade/TradeCodes/CTPTradeStatuses.h"
 
 void CompanyMsgCenter::onTradeAccLogouted(AccountBase& account) {
-    constexpr int32_t kLogAccount = 3301;
-    constexpr uint32_t kEventLoggedOut = 1069;
     // A disabled account was stopped on purpose: no error for the user.
     if (account.isDisabled())
-        Logs::getInstance().addLogText(kLogAccount, account.getShowName(), AccountBase::kDisconnectedText);
+        Logs::getInstance().addLogText(kLogTradeAccount, account.getShowName(), AccountBase::kDisconnectedText);
     else
-        Logs::getInstance().addErrorText(kLogAccount, account.getShowName(), AccountBase::kDisconnectedText);
+        Logs::getInstance().addErrorText(kLogTradeAccount, account.getShowName(), AccountBase::kDisconnectedText);
     if (account.weak_from_this().expired()) VX_ASSERT_FAIL();
     CTPTradeStatusesGlobal::getInstance().onTradeAccLogouted(&account);
-    account.postEvent(kEventLoggedOut);
+    account.postEvent(kMsgAccLoggedOut);
 }

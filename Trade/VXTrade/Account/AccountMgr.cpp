@@ -335,7 +335,7 @@ void AccountMgr::addAcc(const AccountRef& account, const AccGroupRef& group) {
     }
     if (newDefault) notifyDefSelChanged(newDefault);
     queueAcc(account);
-    post(kAccAdded);
+    post(kMsgAccAdded);
 }
 
 void AccountMgr::_removeAccUnsafe(const AccountRef& account) {
@@ -351,7 +351,7 @@ void AccountMgr::_removeAccUnsafe(const AccountRef& account) {
 std::wstring AccountMgr::delAcc(const AccountRef& account) {
     if (!account) return kNoAccount;
     if (ArbPositions::getInstance().hasAccArb(*account)) return kHasArb;
-    account->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeAccDeleted);
+    account->stopProfitLosses().clearAll(kLogUserAccDelete);
     account->stop();
     SelAccGroup newDefault;
     {
@@ -364,14 +364,14 @@ std::wstring AccountMgr::delAcc(const AccountRef& account) {
             _setDefSelAccGroup(SelAccGroup(m_loginAcc)))
             newDefault = m_defSel;
     }
-    post(kAccDeleted);
+    post(kMsgAccDeleted);
     if (newDefault) notifyDefSelChanged(newDefault);
     // The account's condition orders go on a pool worker, which holds it.
     VXThreadPool::getInstance().add([account] {
         ConditionRules::getInstance().onAccDeleted(SelAccGroupKey(SelAccGroupKeyView::kAccount, account->getID()));
     });
-    Logs::getInstance().ordinary().add(false, kLogTypeAccDeleted, account->getShowName(), kDeletedText);
-    post(kLogRecord);
+    Logs::getInstance().ordinary().add(false, kLogUserAccDelete, account->getShowName(), kDeletedText);
+    post(kMsgLogRecord);
     return {};
 }
 
@@ -388,7 +388,7 @@ std::wstring AccountMgr::setAccToGroup(const AccountRef& account, const AccGroup
         else if (!current) _removeAccFromNoGroupUnsafe(account);
     }
     queueAcc(account);
-    post(kGroupMembersChanged);
+    post(kMsgGroupMembersChanged);
     return {};
 }
 
@@ -420,7 +420,7 @@ void AccountMgr::_addAccGroup(const AccGroupRef& group) {
         VX_ASSERT(!getAccGroupRefByIDUnsafe(group->getID()));
         insertByID(m_groupsByID, group);
     }
-    post(kGroupAdded);
+    post(kMsgGroupAdded);
 }
 
 AccGroupRef AccountMgr::newAccGroup(std::wstring_view name) {
@@ -456,8 +456,8 @@ void AccountMgr::delAccGroup(const AccGroupRef& group) {
         login = m_loginAcc;
     }
     group->_clearAccs();
-    if (!members.empty()) post(kGroupMembersChanged);
-    post(kGroupDeleted);
+    if (!members.empty()) post(kMsgGroupMembersChanged);
+    post(kMsgGroupDeleted);
     for (const AccountRef& acc : members)
         if (acc) queueAcc(acc);
     if (LocalData* store = getStore()) store->delAccGroupRef(group->storedRef());
@@ -475,7 +475,7 @@ void AccountMgr::setAccGroupName(const AccGroupRef& group, std::wstring_view nam
         std::sort(m_groupsByName.begin(), m_groupsByName.end(), lessGroupByName);
     }
     queueGroup(group);
-    post(kGroupRenamed);
+    post(kMsgGroupRenamed);
 }
 
 // ---- default selection ----

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/SelAccGroupBase.h"
@@ -38,18 +39,6 @@ public:
     static constexpr const wchar_t* kEmptyAccount = L"账号为空";
     static constexpr const wchar_t* kHasArb = L"有套利委托、持仓";
     static constexpr const wchar_t* kDeletedText = L"删除账号";
-    static constexpr int32_t kLogTypeAccDeleted = 3328;
-
-    enum Event : uint32_t {
-        kDefSelChanged = 1030,
-        kLogRecord = 1031,
-        kAccAdded = 1059,
-        kAccDeleted = 1060,
-        kGroupMembersChanged = 1064,
-        kGroupAdded = 1065,
-        kGroupDeleted = 1066,
-        kGroupRenamed = 1067,
-    };
 
     // Name search: the matching ids, accounts first; count is the number of
     // leading account ids, -1 for an empty text.

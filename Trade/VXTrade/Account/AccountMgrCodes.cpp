@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int32_t kLogCodesFromQuoteServer = 4001;
-constexpr int32_t kLogCodesFromTradeFront = 4000;
-constexpr uint32_t kEventLogRecord = 1031;
 
 }  // namespace
 
@@ -42,7 +39,7 @@ void AccountMgr::onCodesUpdated(bool fromQuoteServer) {
         std::lock_guard lock(suit.mutex());
         suit.doGenerateUnsafe();
     }
-    Logs::getInstance().addLogText(fromQuoteServer ? kLogCodesFromQuoteServer : kLogCodesFromTradeFront, {},
+    Logs::getInstance().addLogText(fromQuoteServer ? kLogQuoteCodes : kLogTradeCodes, {},
                                    L"下载完成");
-    CompanyMsgCenter::getInstance()._post(kEventLogRecord);
+    CompanyMsgCenter::getInstance()._post(kMsgLogRecord);
 }

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Account/GroupOrders.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kLogTypeStartUpRun = 3342;  // "用户：起始页运行策略"
 
 }  // namespace
 
@@ -63,9 +63,9 @@ void AccountMgr::resumeRoots() {
     // root's lock, which comes before the order lists.
     for (const std::shared_ptr<RootSmartOrderBase>& root : getRootsToResume()) {
         if (auto* accRoot = dynamic_cast<RootSmartOrderT<AccSmartOrderBase>*>(root.get()))
-            accRoot->resume(kLogTypeStartUpRun);
+            accRoot->resume(kLogUserStartPageRun);
         else if (auto* groupRoot = dynamic_cast<GroupSmartOrder*>(root.get()))
-            groupRoot->resume(kLogTypeStartUpRun);
+            groupRoot->resume(kLogUserStartPageRun);
         else
             VX_ASSERT_FAIL();
     }

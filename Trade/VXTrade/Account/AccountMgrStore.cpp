@@ -8,6 +8,7 @@
 
 #include <mutex>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -114,5 +115,5 @@ std::vector<StopProfitLossRef> AccountMgr::getSPLs() const {
 
 void AccountMgr::clearSPLs() {
     for (const AccountRef& acc : copyAccs())
-        if (VX_ASSERT(acc)) acc->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeStartUp);
+        if (VX_ASSERT(acc)) acc->stopProfitLosses().clearAll(kLogStopProfitLossStartPage);
 }

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
@@ -160,7 +161,7 @@ static bool changeKeyLists(std::shared_ptr<KeyList> (&lists)[9], std::shared_mut
 bool AccountBase::onOrderKeyChanging(const OrderListKey& previous, const OrderListKey& next,
                                      const OrderInfoBase& row) {
     const bool changed = changeKeyLists(m_keyLists, *m_keyListsLock, previous, next, row);
-    if (changed) postEvent(kEventOrders);
+    if (changed) postEvent(kMsgOrdersChanged);
     return changed;
 }
 
@@ -214,7 +215,7 @@ void AccountBase::addOrder(const std::shared_ptr<RootSmartOrderBase>& root) {
         }
         queueSave(root);
     }
-    if (strategyAdded) postEvent(kEventStrategyOrders);
+    if (strategyAdded) postEvent(kMsgSmartOrderAdded);
 }
 
 void AccountBase::loadOrder(const JValue& obj) {

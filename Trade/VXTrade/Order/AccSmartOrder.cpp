@@ -211,7 +211,7 @@ bool AccSmartOrder::onFinalTraded(const TradedInfo& trade) {
 void AccSmartOrder::addSPLOnFill(const TradedInfo& trade) {
     const std::shared_ptr<AccountBase> acc = getAccRef();
     if (!acc) {
-        Logs::getInstance().addErrorText(kLogTypeSPLError, {},
+        Logs::getInstance().addErrorText(kLogGenOrder, {},
                                          fmt::format(L"[{}]该订单的账号已被删除，无法添加止损止盈", getID()));
         return;
     }
@@ -225,13 +225,13 @@ void AccSmartOrder::addSPLOnFill(const TradedInfo& trade) {
         // then the restart's catch-up routes the fill again and adds it).
         if (const StopProfitLossRef spl = acc->stopProfitLosses().getSPL(pos)) {
             if (!writeAhead(spl->storedRef()))
-                Logs::getInstance().addErrorText(kLogTypeSPLError, acc->getShowName(),
+                Logs::getInstance().addErrorText(kLogGenOrder, acc->getShowName(),
                                                  fmt::format(L"[{}]止损止盈未能写入本地", getID()));
         }
         Logs::getInstance().addLogText(static_cast<int32_t>(getLogType()), acc->getShowName(),
                                        fmt::format(L"[{}]添加止损止盈", getID()));
     } else
-        Logs::getInstance().addErrorText(kLogTypeSPLError, acc->getShowName(),
+        Logs::getInstance().addErrorText(kLogGenOrder, acc->getShowName(),
                                          fmt::format(L"[{}]添加止损止盈失败", getID()));
 }
 

@@ -109,9 +109,6 @@ public:
     // The stop parameters the order carries ("ao0"); none when it has none.
     const std::shared_ptr<const OrderSPLInfo>& getSPLInfo() const { return m_splInfo; }
 
-    // Log type of the stop step's failures ("止损止盈").
-    static constexpr int32_t kLogTypeSPLError = 3500;
-
 private:
     // Hands an opening fill to the account's stop watchers.
     void addSPLOnFill(const TradedInfo& trade);

@@ -116,9 +116,6 @@ char hedgeFlagText(char hedge, const wchar_t*& text) {
     return hedge;
 }
 
-// Spread positions changed (the spread panels listen).
-constexpr uint32_t kMsgSpreadPositionsChanged = 1041;
-
 void postEvent(uint32_t msg) { CompanyMsgCenter::getInstance()._post(msg); }
 
 }  // namespace
@@ -126,7 +123,7 @@ void postEvent(uint32_t msg) { CompanyMsgCenter::getInstance()._post(msg); }
 // ---- construction ----
 
 ArbSmartOrder::ArbSmartOrder(const ArbInsertOrderInfoEx& request)
-    : Base(request.code, kLogType, spreadParams(request), nullptr) {
+    : Base(request.code, kLogUserSpreadOrder, spreadParams(request), nullptr) {
     setRulePackage(request.rules);
     m_arb = getCodeKey().getArbCodeInfo();
     if (!m_arb) VX_ASSERT_FAIL();
@@ -463,7 +460,7 @@ void ArbSmartOrder::onFinished_rw() {
     if (!isOpen() && (getFlags() & kCancelled))
         ArbPositions::getInstance().details().onCloseOrder_rs(std::static_pointer_cast<ArbSmartOrder>(shared_from_this()));
     saveLater();
-    postEvent(CompanyMsgCenter::kMsgSpreadOrdersChanged);
+    postEvent(kMsgSpreadOrdersChanged);
 }
 
 // ---- start, trigger, sending ----
@@ -535,7 +532,7 @@ bool ArbSmartOrder::onTriggered_rw(const QuoteDataPtr& quote) {
         VX_ASSERT_FAIL();
         return false;
     }
-    return doOrder_rw(kLogType);
+    return doOrder_rw(kLogUserSpreadOrder);
 }
 
 bool ArbSmartOrder::genOrder_rw(const QuoteDataPtr& quote) {
@@ -651,7 +648,7 @@ bool ArbSmartOrder::resume_rw(uint32_t logType) {
 
 bool ArbSmartOrder::resumeAfterLogin() {
     if (getRootAction() == kStopped || isEnd_s()) return false;
-    return resume(kLogTypeStartup);
+    return resume(kLogAppStart);
 }
 
 // ---- leg reports ----
@@ -667,7 +664,7 @@ void ArbSmartOrder::onLegFinalOrder_rw(ArbLegSmartOrder& leg, FinalOrderBase& fi
         }
     }
     ArbPositions::getInstance().details().onLegOrder_rs(*this, leg, report);
-    postEvent(CompanyMsgCenter::kMsgSpreadOrdersChanged);
+    postEvent(kMsgSpreadOrdersChanged);
     saveLater();
 }
 
@@ -820,5 +817,5 @@ void RCArbSmartOrder::onRtnTradeRoute_rw(SmartOrderBase& child, FinalOrderBase& 
 void RCArbSmartOrder::onFinished_rw() {
     // The repair is done with its one order: root action and finish time stay.
     AccSmartOrderBase::onFinished_rw();
-    CompanyMsgCenter::getInstance()._post(CompanyMsgCenter::kMsgSpreadOrdersChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgSpreadOrdersChanged);
 }

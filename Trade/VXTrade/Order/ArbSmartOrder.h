@@ -79,10 +79,6 @@ double roundLegPrice(double solved, char direction, double tick, double upperLim
 class ArbSmartOrder : public RootSmartOrderT<OneChildSmartOrderBaseT<SmartOrderExBase>> {
 public:
     using Base = RootSmartOrderT<OneChildSmartOrderBaseT<SmartOrderExBase>>;
-    static constexpr uint32_t kLogType = 3307;        // "用户：套利下单"
-    static constexpr uint32_t kLogTypeBuild = 3502;   // "生成：套利单"
-    static constexpr uint32_t kLogTypeSpread = 5012;  // "自定义套利"
-    static constexpr uint32_t kLogTypeStartup = 9;    // "启动程序"
 
     explicit ArbSmartOrder(const ArbInsertOrderInfoEx& request);
     explicit ArbSmartOrder(const JValue& obj);
@@ -283,8 +279,6 @@ ArbSmartOrderRef newArbSmartOrder(const ArbInsertOrderInfoEx& request);
 class RCArbSmartOrder final : public AccSmartOrder {
 public:
     static constexpr uint16_t kType = 344;
-    static constexpr uint32_t kLogTypeFill = 3340;   // "用户：套利补腿"
-    static constexpr uint32_t kLogTypeClose = 3341;  // "用户：套利平腿"
 
     // An empty key without a position.
     RCArbSmartOrder(const ArbPosKeyView* position, const InsertOrderInfoEx& request, uint32_t logType);

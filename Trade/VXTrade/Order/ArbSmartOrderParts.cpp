@@ -6,6 +6,7 @@
 
 #include <fmt/xchar.h>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXBase.h"
 #include "Include/VXLog.h"
@@ -75,14 +76,14 @@ bool ArbSmartOrderPart::genOrder_rw(ArbSmartOrder& root, const RulePackage& pack
         const AccountRef account = acc ? AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(acc->getAccountID()))
                                        : nullptr;
         if (!account) {
-            logErrorText(ArbSmartOrder::kLogTypeBuild, legText(i, L"获取账号信息失败"));
+            logErrorText(kLogGenSpread, legText(i, L"获取账号信息失败"));
             return false;
         }
         account->prefetchSend();
         const CodeKey legCode = arb->getLegKey(i);
         const QuoteDataPtr legQuote = quote ? quote->getLegData(static_cast<int>(i)) : nullptr;
         if (!legCode || !legQuote) {
-            logErrorText(ArbSmartOrder::kLogTypeBuild, legText(i, L"获取行情数据失败"));
+            logErrorText(kLogGenSpread, legText(i, L"获取行情数据失败"));
             return false;
         }
         InsertOrderInfo info = part;
@@ -98,14 +99,14 @@ bool ArbSmartOrderPart::genOrder_rw(ArbSmartOrder& root, const RulePackage& pack
         // what an order can carry stops the whole spread before any leg goes.
         const int64_t legVolume = static_cast<int64_t>(ratio) * part.volume;
         if (legVolume > std::numeric_limits<int32_t>::max()) {
-            logErrorText(ArbSmartOrder::kLogTypeBuild, legText(i, kLegVolumeOutOfRange));
+            logErrorText(kLogGenSpread, legText(i, kLegVolumeOutOfRange));
             return false;
         }
         info.volume = static_cast<int32_t>(legVolume);
         info.price = legQuote->getOppPrice(info.direction);
         info.priceType = PriceType::Limit;
         if (!isValidSPLPrice(info.price)) {
-            logErrorText(ArbSmartOrder::kLogTypeBuild, legText(i, L"获取对手价失败"));
+            logErrorText(kLogGenSpread, legText(i, L"获取对手价失败"));
             return false;
         }
         const std::shared_ptr<ArbLegSmartOrder> leg =
@@ -122,7 +123,7 @@ bool ArbSmartOrderPart::genOrder_rw(ArbSmartOrder& root, const RulePackage& pack
 
 bool ArbSmartOrderPart::cancelOrder_rw(uint32_t logType) {
     const bool all = SmartOrdersBase::cancelOrder_rw(logType);
-    CompanyMsgCenter::getInstance()._post(CompanyMsgCenter::kMsgSpreadOrdersChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgSpreadOrdersChanged);
     return all;
 }
 
@@ -177,7 +178,7 @@ bool ArbSmartOrderPartNoPriority::doOrder_rw(uint32_t logType) {
 
 bool ArbSmartOrderPartNoPriority::updatePriceUnsafe(const std::vector<SmartOrderRef>& children) {
     if (!liveSpread(*this)) {
-        logErrorText(ArbSmartOrder::kLogTypeSpread, L"自定义套利已删除");
+        logErrorText(kLogCustomSpread, L"自定义套利已删除");
         return false;
     }
     std::optional<ArbFormula> formula = m_root ? m_root->getFormula() : std::nullopt;
@@ -196,12 +197,12 @@ bool ArbSmartOrderPartNoPriority::updatePriceUnsafe(const std::vector<SmartOrder
         }
         const CodeKey key = leg->getTradeCodeKey();
         if (!key) {
-            logErrorText(ArbSmartOrder::kLogTypeSpread, legText(index, L"获取代码失败"));
+            logErrorText(kLogCustomSpread, legText(index, L"获取代码失败"));
             return false;
         }
         const QuoteDataPtr quote = VXQuotation::getInstance().getQuoteData(key);
         if (!quote) {
-            logErrorText(ArbSmartOrder::kLogTypeSpread, legText(index, L"获取行情数据失败"));
+            logErrorText(kLogCustomSpread, legText(index, L"获取行情数据失败"));
             return false;
         }
         double price = 0;
@@ -213,7 +214,7 @@ bool ArbSmartOrderPartNoPriority::updatePriceUnsafe(const std::vector<SmartOrder
             price = *solved;
         }
         if (!isValidSPLPrice(price)) {
-            logErrorText(ArbSmartOrder::kLogTypeSpread, legText(index, L"无效的价格"));
+            logErrorText(kLogCustomSpread, legText(index, L"无效的价格"));
             return false;
         }
         leg->insertOrderInfo().price = price;
@@ -234,7 +235,7 @@ bool ArbSmartOrderPartPriority::doOrder_rw(uint32_t logType) {
     }
     const QuoteDataPtr quote = VXQuotation::getInstance().getQuoteData(leg->getTradeCodeKey());
     if (!quote) {
-        logErrorText(ArbSmartOrder::kLogTypeBuild, legText(*prio, L"获取行情失败"));
+        logErrorText(kLogGenSpread, legText(*prio, L"获取行情失败"));
         return false;
     }
     leg->insertOrderInfo().price = quote->getOppPrice(leg->getInsertOrderInfo().direction);
@@ -310,7 +311,7 @@ void ArbSmartOrderPartPriority::followPriorityLeg_rw(const ArbLegSmartOrder& rep
         const QuoteDataPtr quote = VXQuotation::getInstance().getQuoteData(arb->getLegKey(index));
         if (!quote) {
             // Also at a resume before the leg's first quote came: no fault.
-            logErrorText(ArbSmartOrder::kLogTypeBuild, legText(index, L"获取行情失败"));
+            logErrorText(kLogGenSpread, legText(index, L"获取行情失败"));
             return;
         }
         double price = quote->getOppPrice(leg->getInsertOrderInfo().direction);
@@ -451,5 +452,5 @@ bool ArbLegSmartOrdersPriority::adjustOrderToArbVol_rw(uint32_t spreads, double 
         return false;
     }
     addOrder(order);
-    return order->doOrder_rw(ArbSmartOrder::kLogType);
+    return order->doOrder_rw(kLogUserSpreadOrder);
 }

@@ -9,6 +9,7 @@
 
 #include <fmt/xchar.h>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
@@ -282,7 +283,7 @@ CloseSmartOrders::Fitting CloseSmartOrders::genOrder_rw(const RulePackage& packa
     InsertOrderInfo& info = node.getInsertOrderInfo();
     if (info.offsetFlag <= '0' && !info.swapOrder) return {};
     const auto refuse = [&node](const wchar_t* text) {
-        node.logErrorText(kLogTypeFitting, text);
+        node.logErrorText(kLogGenClose, text);
         return Fitting{nullptr, false};
     };
     const std::shared_ptr<AccountBase> acc = node.getAccRef();
@@ -301,7 +302,7 @@ CloseSmartOrders::Fitting CloseSmartOrders::genOrder_rw(const RulePackage& packa
         const int leg = info.offsetFlag == '0' ? 1 : 0;
         code = trade->getLegTradeCodeKey(leg);
         if (!code) {
-            node.logErrorText(kLogTypeFitting, fmt::format(L"获取{}腿代码失败", leg + 1));
+            node.logErrorText(kLogGenClose, fmt::format(L"获取{}腿代码失败", leg + 1));
             return {nullptr, false};
         }
     }
@@ -339,7 +340,7 @@ CloseSmartOrders::Fitting CloseSmartOrders::genOrder_rw(const RulePackage& packa
                     if (std::find(consent->begin(), consent->end(), t.order->orderKey) != consent->end()) continue;
                     keys += (keys.empty() ? L"" : L"、") + std::to_wstring(t.order->orderKey);
                 }
-                node.logErrorText(kLogTypeFitting, fmt::format(fmt::runtime(kUnconsentedCancel), keys));
+                node.logErrorText(kLogGenClose, fmt::format(fmt::runtime(kUnconsentedCancel), keys));
                 return {nullptr, false};
             }
             cancels = std::move(shown);
@@ -381,7 +382,7 @@ CloseSmartOrders::Fitting CloseSmartOrders::genOrder_rw(const RulePackage& packa
 
     if (rest > 0) {
         const TradeCodeKey* trade = code.asTradeCodeKey();
-        node.logErrorText(kLogTypeFitting,
+        node.logErrorText(kLogGenClose,
                           fmt::format(L"{}{}平仓{}手，可用{}手，平仓数量不合法，{}手无法平仓",
                                       trade ? trade->getTradeCodeW() : L"", info.direction == '0' ? L"买" : L"卖",
                                       volume, today + yesterday, rest));
@@ -438,7 +439,7 @@ bool AutoCancelSubCloseSmartOrderEx::cancelPart_rw(uint32_t logType) {
         return false;
     }
     regOrderNotify(logType);
-    acc->cancelOrderByOrderKey(m_cancelTarget, kLogTypeAutoCancel);
+    acc->cancelOrderByOrderKey(m_cancelTarget, kLogCloseAutoCancel);
     // Cancelled or filled before the request: no report will come for it.
     if (const OrderInfoPtr target = acc->positionSuit().orders().getOrderInfo(m_cancelTarget);
         target && !target->isRevocable())
@@ -525,7 +526,7 @@ void AutoCancelSubCloseSmartOrderEx::sendFreed_rw(const OrderInfo& target, uint3
         InsertOrderInfo& info = insertOrderInfo();
         info.volume = std::min(info.volume, freed);
         if (info.volume < m_plannedVolume)
-            logErrorText(kLogTypeAutoCancel, fmt::format(L"撤单手数不足，预撤{}，实撤{}", m_plannedVolume, freed));
+            logErrorText(kLogCloseAutoCancel, fmt::format(L"撤单手数不足，预撤{}，实撤{}", m_plannedVolume, freed));
         SubCloseSmartOrderEx::doOrder_rw(logType);
         return;
     }

@@ -37,7 +37,6 @@ std::vector<size_t> searchCloseSubset(const std::vector<int32_t>& remaining, int
 class CloseSmartOrders : public SmartOrdersBase {
 public:
     static constexpr uint16_t kType = 21;
-    static constexpr int32_t kLogTypeFitting = 3501;  // "生成：平仓单"
     // Steps of the subset search per fitting: well above what a position's
     // usual handful of pending closes needs, far below an exponential walk.
     static constexpr size_t kSearchBudget = 20000;
@@ -112,7 +111,6 @@ public:
 class AutoCancelSubCloseSmartOrderEx : public SubCloseSmartOrderEx {
 public:
     static constexpr uint16_t kType = 23;
-    static constexpr int32_t kLogTypeAutoCancel = 5002;  // "平仓自动撤单"
 
     AutoCancelSubCloseSmartOrderEx(const InsertOrderInfo& info, const std::shared_ptr<SmartOrderBase>& parent,
                                    int32_t cancelTarget, int32_t plannedVolume);

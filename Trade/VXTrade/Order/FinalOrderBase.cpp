@@ -6,6 +6,7 @@
 
 #include <fmt/xchar.h>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -307,11 +308,11 @@ void FinalOrderBase::armCancelTimer() {
 }
 
 void FinalOrderBase::onCancelTimeOut() {
-    logErrorText(kLogTypeCancel, L"撤单超时");
+    logErrorText(kLogTradeCancel, L"撤单超时");
     std::unique_lock lock(m_lock);
     setFlags(kCancelTimeOut);
     if (m_action) {
-        logErrorText(kLogTypeCancel, fmt::format(L"{}：将被取消", ActionBase::kindName(m_action->kind())));
+        logErrorText(kLogTradeCancel, fmt::format(L"{}：将被取消", ActionBase::kindName(m_action->kind())));
         m_action.reset();
     }
 }
@@ -349,17 +350,17 @@ void FinalOrderBase::onCancelledWithAction_rw_w(const OrderInfo& report) {
     InsertOrderInfo* info = getParent() ? &getInsertOrderInfo() : nullptr;
     if (isRootEnded()) {
         // Nothing is re-sent under a stopped root: the cancellation ends the order.
-        logErrorText(kLogTypeOrder, kStoppedText);
+        logErrorText(kLogTradeOrder, kStoppedText);
         setFlags(kFinished | kCancelled);
     } else if (action->kind() == ChangePriceAction::kKind) {
         if (untraded <= 0) {
-            logErrorText(kLogTypeChangePrice, L"改价失败：未成交数量为0");
+            logErrorText(kLogChangePrice, L"改价失败：未成交数量为0");
         } else if (info) {
             info->overPriceTicks = 0;
             info->price = static_cast<const ChangePriceAction&>(*action).price;
             info->volume = untraded;
             resetOrder_rw_w();
-            doOrder_rw_w(kLogTypeChangePrice);
+            doOrder_rw_w(kLogChangePrice);
         } else {
             VX_ASSERT_FAIL();
         }
@@ -371,7 +372,7 @@ void FinalOrderBase::onCancelledWithAction_rw_w(const OrderInfo& report) {
             info->overPriceTicks = 0;
             info->volume = static_cast<int32_t>(untraded - cancelled);
             resetOrder_rw_w();
-            doOrder_rw_w(kLogTypeCancelPart);
+            doOrder_rw_w(kLogCancelPart);
         } else {
             if (!info) VX_ASSERT_FAIL();
             setFlags(kFinished | kCancelled);
@@ -542,7 +543,7 @@ void FinalOrderBase::onOrderLostRoute() {
         return;
     }
     std::unique_lock rootLock(root->rootLock());
-    logErrorText(kLogTypeOrder, kOrderLostText);
+    logErrorText(kLogTradeOrder, kOrderLostText);
     finishWithError_rw(kErrorOrderLost, kOrderLostText);
 }
 
@@ -559,7 +560,7 @@ void FinalOrderBase::finishWithError_rw(int errorId, std::wstring_view errorText
 }
 
 void FinalOrderBase::onOrderTimeOutRoute() {
-    logErrorText(kLogTypeOrder, L"下单超时");
+    logErrorText(kLogTradeOrder, L"下单超时");
     {
         std::unique_lock lock(m_lock);
         setFlags(kOrderTimeOut);

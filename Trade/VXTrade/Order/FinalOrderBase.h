@@ -30,7 +30,6 @@ class AccSmartOrderBase;
 class FinalOrderBase : public SmartOrderBase, public OrderKeyView {
 public:
     enum FinalAction : uint8_t { kNone = 0, kOrdering = 1, kClosed = 3 };
-    static constexpr int32_t kLogTypeCancel = 104;  // "交易：撤单"
 
     // `owner` is the account-level order above; it outlives its final orders.
     FinalOrderBase(AccSmartOrderBase* owner, const std::shared_ptr<SmartOrderBase>& parent);
@@ -131,8 +130,6 @@ public:
         void save(JObjMut& obj) const override;
         uint32_t volume = 0;
     };
-    static constexpr int32_t kLogTypeChangePrice = 5006;
-    static constexpr int32_t kLogTypeCancelPart = 5008;
     static constexpr const wchar_t* kStoppedText = L"订单已停止，不再下单";
 
     // Re-prices the current order by cancel and re-send; takes the own lock.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/Account.h"
@@ -534,7 +535,7 @@ void GroupSmartOrder::onMemberReported_rw() {
     }
     group->groupOrders().addGroupSmartOrder(std::static_pointer_cast<GroupSmartOrder>(shared_from_this()));
     saveLater();
-    group->postEvent(AccGroup::kEventOrders);
+    group->postEvent(kMsgOrdersChanged);
 }
 
 GroupSmartOrderRef __MakeOrderRef(const std::shared_ptr<AccGroup>& group, const JValue& obj) {

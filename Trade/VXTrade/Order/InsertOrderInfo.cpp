@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 
+#include "Include/VXBase.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
@@ -321,10 +321,7 @@ std::shared_ptr<const OrderSPLInfo> InsertOrderInfoEx::makeSPLInfo() const {
                            rule->lossPriceType);
 }
 
-bool isValidSPLPrice(double price) {
-    constexpr double kLimit = 1e18;
-    return std::isfinite(price) && std::abs(price) <= kLimit && std::abs(price) != std::numeric_limits<double>::min();
-}
+bool isValidSPLPrice(double price) { return isValidNumber(price); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <fmt/xchar.h>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/Thread/Timer.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
@@ -118,17 +119,17 @@ void PursueFinalOrder::startOrderOrTimer_rs_w() {
         return;
     }
     if (isEnd_s()) return;
-    logMsgText(kLogTypePursue, L"追单已完成");
+    logMsgText(kLogPursue, L"追单已完成");
     if (getFinalAction() != kOrdering) VX_ASSERT_FAIL();
     setFinalAction(kClosed);
     if (m_rule->interval != 0) armChaseTimer(m_rule->interval, true);
-    else cancelOrder_rs_w(kLogTypePursue);
+    else cancelOrder_rs_w(kLogPursue);
 }
 
 void PursueFinalOrder::chaseOnce_rs_w() {
     const std::optional<double> price = getNewPursuePrice(getInsertOrderInfo().direction);
     // Without a price the order stays as it is; the chase spent stays spent.
-    if (price) changeOrderPrice_rs_w(getOrderKey(), *price, kLogTypePursue);
+    if (price) changeOrderPrice_rs_w(getOrderKey(), *price, kLogPursue);
 }
 
 void PursueFinalOrder::armChaseTimer(uint32_t interval, bool closing) {
@@ -163,7 +164,7 @@ void PursueFinalOrder::onChaseTimer(uint64_t arm, bool closing) {
     if (closing) {
         // A stopped tree cancelled its orders when it stopped.
         if (action == RootSmartOrderBase::kStopped || action == RootSmartOrderBase::kCompleted) return;
-        cancelOrder_rs_w(kLogTypePursue);
+        cancelOrder_rs_w(kLogPursue);
         return;
     }
     // A re-price after a stop would send the rest again from its cancellation.
@@ -190,7 +191,7 @@ std::optional<double> PursueFinalOrder::getNewPursuePrice(char direction) const 
     }
     const double base = quote->getPrice(static_cast<int>(m_rule->basePriceType), direction);
     if (!isValidSPLPrice(base)) {
-        logErrorText(kLogTypePursue, fmt::format(L"获取 {} 失败", toText(m_rule->basePriceType)));
+        logErrorText(kLogPursue, fmt::format(L"获取 {} 失败", toText(m_rule->basePriceType)));
         return std::nullopt;
     }
     const double move = static_cast<double>(m_rule->overPriceTicks) * info->priceTick;
@@ -204,7 +205,7 @@ std::optional<double> PursueFinalOrder::getNewPursuePrice(char direction) const 
     const std::optional<double>& first = m_firstPrice;
     if (first && m_rule->maxTicks > 0 &&
         std::abs(*first - price) > static_cast<double>(m_rule->maxTicks) * info->priceTick + 1e-9) {
-        logErrorText(kLogTypePursue, fmt::format(L"追单价格({}) 超过 首次下单价格({})", price, *first));
+        logErrorText(kLogPursue, fmt::format(L"追单价格({}) 超过 首次下单价格({})", price, *first));
         return std::nullopt;
     }
     return price;
@@ -215,7 +216,7 @@ void PursueFinalOrder::onFinished_rw() {
         std::shared_lock lock(ownLock());
         if ((getFlags() & kCancelled) && getFinalAction() != kClosed) {
             if (!(getFlags() & kFinished)) VX_ASSERT_FAIL();
-            logErrorText(kLogTypePursue, L"追单已终止");
+            logErrorText(kLogPursue, L"追单已终止");
             setFinalAction(kClosed);
         }
     }

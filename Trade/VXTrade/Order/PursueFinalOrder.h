@@ -25,7 +25,6 @@ class OrderRulePursue;
 class PursueFinalOrder : public FinalOrderBase {
 public:
     static constexpr uint16_t kType = 17;
-    static constexpr int32_t kLogTypePursue = 5001;  // "追单"
 
     PursueFinalOrder(AccSmartOrderBase* owner, const std::shared_ptr<SmartOrderBase>& parent,
                      std::shared_ptr<OrderRulePursue> rule);

@@ -274,7 +274,7 @@ std::shared_ptr<AccGroup> SmartOrderBase::getAccGroupRef() const {
 std::wstring SmartOrderBase::prefix() const { return fmt::format(L"[{}:{}]：", m_id, getRootID()); }
 
 void SmartOrderBase::logErrorID(int errorId, std::wstring_view errorText) const {
-    logErrorText(kLogTypeOrder, fmt::format(L"[错误号{}]{}", errorId, errorText));
+    logErrorText(kLogTradeOrder, fmt::format(L"[错误号{}]{}", errorId, errorText));
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "VXQuotation/CodeKey.h"
 
@@ -49,8 +50,6 @@ public:
         kOrderTimeOut = 0x100,
         kCancelTimeOut = 0x200,
     };
-    static constexpr uint32_t kLogTypeStop = 5003;  // "策略单停止"
-    static constexpr int32_t kLogTypeOrder = 102;   // "交易：下单"
 
     // A new node below `parent` (none for a root): a fresh id, the time now.
     explicit SmartOrderBase(const std::shared_ptr<SmartOrderBase>& parent);
@@ -94,7 +93,7 @@ public:
     // Turns the open orders below into closing orders (cancelling opening
     // ones when asked); a node that cannot records an assertion and refuses.
     virtual bool changeOrderToClose_rw(bool cancelOpening, uint32_t logType);
-    virtual void stop_rw() { cancelOrder_rw(kLogTypeStop); }
+    virtual void stop_rw() { cancelOrder_rw(kLogStrategyStop); }
     virtual void pause_rw() {}
     virtual bool resume_rw(uint32_t logType);
     // Turns what the node opened into closing orders (the flag and log type

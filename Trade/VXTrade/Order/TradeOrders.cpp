@@ -108,7 +108,7 @@ std::shared_ptr<RootSmartOrderBase> startAccountRoot(const std::shared_ptr<AccSm
 bool TradeOrders::initInfo(InsertOrderInfoEx& request, uint32_t logType) {
     Configs& configs = Configs::getInstance();
     // A month roll closes and opens in one go: pending closes stay.
-    request.rules.setCancelBeforeClose(logType != kLogTypeTransMonth && configs.isCancelPendingBeforeClose());
+    request.rules.setCancelBeforeClose(logType != kLogUserTransMonth && configs.isCancelPendingBeforeClose());
     addSystemSplit(request);
     const wchar_t* failure = request.updatePrice(request.code, false);
     if (!failure) return true;
@@ -163,7 +163,7 @@ std::shared_ptr<ArbSmartOrder> TradeOrders::startOrder(ArbInsertOrderInfoEx& req
     if (!part->start({2, &request})) return nullptr;
     ArbPositions::getInstance().addOrder(root);
     part->saveLater();
-    CompanyMsgCenter::getInstance()._post(CompanyMsgCenter::kMsgSpreadOrdersChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgSpreadOrdersChanged);
     return root;
 }
 
@@ -204,16 +204,16 @@ std::shared_ptr<RootSmartOrderBase> TradeOrders::startGroupOrder(InsertOrderInfo
         group->groupOrders().addOrderUnsafe(root);
     }
     if (!started) part->saveLater();
-    group->postEvent(AccGroup::kEventOrders);
+    group->postEvent(kMsgOrdersChanged);
     return started ? part : nullptr;
 }
 
 const wchar_t* TradeOrders::confirmTitle(uint32_t logType) {
     switch (logType) {
-    case kLogTypeClose30: return L"下单确认：快捷平仓30%";
-    case kLogTypeClose50: return L"下单确认：快捷平仓50%";
-    case kLogTypeClose100: return L"下单确认：快捷平仓100%";
-    case kLogTypeLock: return L"下单确认：快捷锁仓";
+    case kLogUserClose30: return L"下单确认：快捷平仓30%";
+    case kLogUserClose50: return L"下单确认：快捷平仓50%";
+    case kLogUserClose100: return L"下单确认：快捷平仓100%";
+    case kLogUserLock: return L"下单确认：快捷锁仓";
     default: return nullptr;
     }
 }
@@ -231,7 +231,7 @@ bool TradeOrders::startOrderConfirm(VXUIBase* panel, InsertOrderInfoEx& request,
             return false;
         }
         if (!hooks.confirmInsertOrder(title, panel, request, ask)) return false;
-    } else if (logType == kLogTypeReverse) {
+    } else if (logType == kLogUserReverse) {
         if (!hooks.confirmReverse) {
             VX_ASSERT_FAIL();
             return false;

@@ -18,14 +18,6 @@ class VXUIBase;
 
 class TradeOrders {
 public:
-    // User-action log types order entry treats specially.
-    static constexpr uint32_t kLogTypeCloseAll = 3308;      // "用户：平全部"
-    static constexpr uint32_t kLogTypeClose30 = 3309;       // "用户：平百分比30"
-    static constexpr uint32_t kLogTypeClose50 = 3310;       // "用户：平百分比50"
-    static constexpr uint32_t kLogTypeClose100 = 3311;      // "用户：平百分比100"
-    static constexpr uint32_t kLogTypeReverse = 3312;       // "用户：反手下单"
-    static constexpr uint32_t kLogTypeLock = 3313;          // "用户：锁仓下单"
-    static constexpr uint32_t kLogTypeTransMonth = 3358;    // "用户：移仓换月下单"
     static constexpr const wchar_t* kStartFailedText = L"下单失败";
 
     // Completes the request in place: the cancel-pending flag ("t11", off for

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/Thread/ThreadPool.h"
+#include "Include/VXBase.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccountBase.h"
 #include "Trade/VXTrade/OrderType.h"
@@ -30,11 +32,9 @@ private:
 constexpr double kPriceTolerance = 1e-6;
 constexpr double kAbsentSpread = DBL_MAX;
 
-// A price that can be traded at: finite, within ±1e18, not ±DBL_MIN (which
-// the quote feeds use for "none").
-bool isPresentPrice(double p) {
-    return std::isfinite(p) && std::fabs(p) <= 1e18 && std::fabs(p) != DBL_MIN && std::fabs(p) != DBL_MAX;
-}
+// A price that can be traded at: a number (the absent marker DBL_MAX lies
+// beyond the limit, and ±DBL_MIN is what the quote feeds send for "none").
+bool isPresentPrice(double p) { return isValidNumber(p); }
 
 // -1, 0 or 1 as a is below, equal to or above b; an absent value is the greater.
 int compareWithTolerance(double a, double b) {
@@ -195,7 +195,7 @@ void TransMonthAccSmartOrder::onFinished_rw() {
     if (!acc) return;
     const AccountBase::OrderListKey key{AccountBase::OrderListKey::kMonthRoll, getID(), getCreateTime()};
     acc->onOrderKeyChanging(key, key, m_row);
-    acc->postEvent(AccountBase::kEventOrders);
+    acc->postEvent(kMsgOrdersChanged);
 }
 
 FieldValue TransMonthAccSmartOrder::getValue(int field) const {

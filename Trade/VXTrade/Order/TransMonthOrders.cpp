@@ -2,6 +2,7 @@
 
 #include <fmt/xchar.h>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
@@ -46,7 +47,7 @@ bool TransMonthOrderBase::genOrderEx_rw(AccSmartOrderBase& accNode, const RulePa
     const std::shared_ptr<TransMonthRule> rule = package.getTransMonthRule();
     if (!rule) {
         VX_ASSERT_FAIL();
-        logErrorText(kLogTypeGen, kNoRuleText);
+        logErrorText(kLogGenTransMonth, kNoRuleText);
         return false;
     }
     const CodeKey closeCode = getCloseCodeKey();
@@ -62,7 +63,7 @@ bool TransMonthOrderBase::genOrderEx_rw(AccSmartOrderBase& accNode, const RulePa
     }
     if (failure) {
         VX_ASSERT_FAIL();
-        logErrorText(kLogTypeGen, failure);
+        logErrorText(kLogGenTransMonth, failure);
         return false;
     }
     auto chain = package.newFullOrderEx_rw(accNode, AccKey(accNode.getAccountID()), closeCode, close,
@@ -175,7 +176,7 @@ void TransMonthOrderSameTime::onRtnOrder_rw(SmartOrderBase& child, FinalOrderBas
         m_opened.emplace(report.orderKey, chain->getID());
     }
     const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
-    const uint32_t logType = root ? root->getLogType() : kLogTypeGen;
+    const uint32_t logType = root ? root->getLogType() : kLogGenTransMonth;
     if (!chain->doOrder_rw(logType))
         logErrorText(static_cast<int32_t>(logType), fmt::format(L"委托号：{} 转开仓失败", report.orderKey));
 }
@@ -190,5 +191,5 @@ void TransMonthOrderCloseFirst::onRtnTrade_rw(SmartOrderBase& child, FinalOrderB
     if (!chain) return;
     addOrder(chain);
     const std::shared_ptr<RootSmartOrderBase> root = getRootRef();
-    chain->doOrder_rw(root ? root->getLogType() : kLogTypeGen);
+    chain->doOrder_rw(root ? root->getLogType() : kLogGenTransMonth);
 }

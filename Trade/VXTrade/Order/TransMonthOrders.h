@@ -20,7 +20,6 @@ class TransMonthRule;
 
 class TransMonthOrderBase : public SmartOrdersBase {
 public:
-    static constexpr int32_t kLogTypeGen = 3504;  // "生成：移仓换月"
 
     explicit TransMonthOrderBase(const std::shared_ptr<SmartOrderBase>& parent) : SmartOrdersBase(parent) {}
     TransMonthOrderBase(const std::shared_ptr<SmartOrderBase>& parent, const JValue& obj)

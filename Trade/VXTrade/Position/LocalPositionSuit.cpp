@@ -13,13 +13,11 @@
 
 namespace {
 
-bool isValidAmount(double v) {
-    return isValidNumber(v) && std::fabs(v) != 2.2250738585072014e-308;
-}
+bool isValidAmount(double v) { return isValidNumber(v); }
 
 }  // namespace
 
-void LocalPositionSuit::postPositionsChanged() const { m_account.postEvent(kEventPositionsChanged); }
+void LocalPositionSuit::postPositionsChanged() const { m_account.postEvent(kMsgPositionsChanged); }
 
 OrderInfos::Booked LocalPositionSuit::onRtnOrder(const CTP_677::CThostFtdcOrderField& rec) {
     std::lock_guard lock(m_mutex);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Position/CombDPositions.h"
 #include "Trade/VXTrade/Position/ExecOrderInfos.h"
 #include "Trade/VXTrade/Position/LocalDPosInfos.h"
@@ -26,7 +27,6 @@ class AccountBase;
 
 class LocalPositionSuit {
 public:
-    static constexpr uint32_t kEventPositionsChanged = 1056;
 
     // `account` owns the suit.
     explicit LocalPositionSuit(AccountBase& account)

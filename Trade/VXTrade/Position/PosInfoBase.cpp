@@ -205,12 +205,12 @@ std::optional<InsertOrderInfoEx> PosInfoBase::getCloseAllOrder(const std::shared
     const std::wstring source = account ? account->getShowName() : std::wstring();
     CodeInfoPtr info = code.getCodeInfo();
     if (!info) {
-        Logs::getInstance().addErrorText(kLogTypeCloseAll, source, L"获取合约信息失败");
+        Logs::getInstance().addErrorText(kLogUserCloseAll, source, L"获取合约信息失败");
         VXLOG_ERR("closeAll: no instrument record of {}", getTradeCode());
         return std::nullopt;
     }
     if (!TradeQuotes::find(code)) {
-        Logs::getInstance().addErrorText(kLogTypeCloseAll, source, L"获取行情信息失败");
+        Logs::getInstance().addErrorText(kLogUserCloseAll, source, L"获取行情信息失败");
         VXLOG_ERR("closeAll: no quote of {}", getTradeCode());
         return std::nullopt;
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
 #include "Trade/VXTrade/PosKey.h"
@@ -45,7 +46,6 @@ struct PosCodeFacts {
 
 class PosInfoBase : public PosKey {
 public:
-    static constexpr int32_t kLogTypeCloseAll = 3308;  // "用户：平全部"
 
     PosInfoBase() = default;
     PosInfoBase(const PosKey& key, bool split) : PosKey(key), split(split) {}
@@ -85,7 +85,7 @@ public:
 
     // The order that closes the whole position; none (with the error record
     // shown to the user) when the instrument or its quote is missing. The
-    // smart-order engine starts it under kLogTypeCloseAll.
+    // smart-order engine starts it under kLogUserCloseAll.
     std::optional<InsertOrderInfoEx> getCloseAllOrder(const std::shared_ptr<AccountBase>& account,
                                                       PriceType priceType) const;
 

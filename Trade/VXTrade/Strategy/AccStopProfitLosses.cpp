@@ -53,7 +53,7 @@ void AccStopProfitLosses::startAll() {
     std::unique_lock lock(m_lock);
     for (const StopProfitLossRef& spl : m_list) {
         if (!VX_ASSERT(spl)) continue;
-        spl->start(kLogTypeStartUp);
+        spl->start(kLogStopProfitLossStartPage);
     }
 }
 
@@ -98,16 +98,16 @@ std::vector<StopProfitLossRef> AccStopProfitLosses::getSPLs() const {
 
 void AccStopProfitLosses::addSPL(const StopProfitLossRef& spl) {
     if (!VX_ASSERT(spl)) return;
-    spl->shrinkVolume(kLogTypeUserAdd, m_owner);
+    spl->shrinkVolume(kLogUserStopProfitLoss, m_owner);
     if (spl->entryCount() == 0) {
-        Logs::getInstance().logError(kLogTypeUserAdd, m_owner.getShowName(), L"添加止损止盈失败，[{}]没有可用数量",
-                                     spl->keyText());
+        Logs::getInstance().logError(kLogUserStopProfitLoss, m_owner.getShowName(),
+                                     L"添加止损止盈失败，[{}]没有可用数量", spl->keyText());
         // An edited watcher left empty removes the position's row.
         if (!getSPL(*spl)) retire(spl);
         return;
     }
     if (const wchar_t* failure = spl->checkCode()) {
-        Logs::getInstance().logError(kLogTypeUserAdd, m_owner.getShowName(), L"添加止损止盈失败，{}", failure);
+        Logs::getInstance().logError(kLogUserStopProfitLoss, m_owner.getShowName(), L"添加止损止盈失败，{}", failure);
         return;
     }
     StopProfitLossRef displaced;
@@ -118,14 +118,14 @@ void AccStopProfitLosses::addSPL(const StopProfitLossRef& spl) {
             VXLOG_WARN("SPL already exists");
             displaced = *held;
             // Two running watchers of one position would both close it.
-            displaced->stop(kLogTypeUserAdd);
+            displaced->stop(kLogUserStopProfitLoss);
             displaced->setDeleted(true);
             m_list.erase(held);
         }
         m_list.insert(spl);
         // The edit of this position ends: the old watcher came back or was replaced.
         m_editing.erase(spl);
-        spl->start(kLogTypeUserAdd);
+        spl->start(kLogUserStopProfitLoss);
         spl->setDeleted(false);
         // The pending set keeps the last of a key: the new watcher's row.
         saveSPLSoon(spl);
@@ -165,7 +165,7 @@ StopProfitLossRef AccStopProfitLosses::modifySPL(const PosKey& key) {
     m_list.erase(held);
     m_editing.erase(spl);
     m_editing.insert(spl);
-    spl->stop(kLogTypeUserModify);
+    spl->stop(kLogUserStopProfitLossModify);
     // Not queued: the store keeps this watcher until the edited one is
     // handed back, so a crash while the dialog is open loses nothing.
     return spl;
@@ -211,7 +211,7 @@ void AccStopProfitLosses::onCloseOrder(const OrderInfo& order) {
     const StopProfitLossRef spl = getSPL(
         PosKey(order.codeKey, static_cast<DirectionType>(side), static_cast<HedgeType>(order.hedgeFlag)));
     if (!spl) return;
-    if (spl->shrinkVolume(kLogTypeCloseCut, m_owner)) {
+    if (spl->shrinkVolume(kLogStopProfitLossCloseCut, m_owner)) {
         saveSPLSoon(spl);
         spl->postChanged();
     }
@@ -240,7 +240,7 @@ void AccStopProfitLosses::fitAll(Fit&& fit) {
 
 void AccStopProfitLosses::shrinkAll() {
     fitAll([this](const StopProfitLossRef& spl) {
-        if (spl->shrinkVolume(kLogTypePositionUpdate, m_owner)) saveSPLSoon(spl);
+        if (spl->shrinkVolume(kLogPositionUpdate, m_owner)) saveSPLSoon(spl);
     });
 }
 

@@ -21,14 +21,6 @@ class OrderInfo;
 
 class AccStopProfitLosses {
 public:
-    // Log types of who started, stopped or cut the watchers.
-    static constexpr int32_t kLogTypePositionUpdate = 249;  // "交易：持仓更新"
-    static constexpr int32_t kLogTypeStartUp = 5201;        // "止损止盈：起始页"
-    static constexpr int32_t kLogTypeCloseCut = 5203;       // "止损止盈：平仓调量"
-    static constexpr int32_t kLogTypeUserAdd = 3349;        // "用户：止损止盈"
-    static constexpr int32_t kLogTypeUserModify = 3350;     // "用户：修改止损止盈"
-    static constexpr int32_t kLogTypeAccDeleted = 3328;     // "用户：删除交易账号"
-
     explicit AccStopProfitLosses(AccountBase& owner) : m_owner(owner) {}
     AccStopProfitLosses(const AccStopProfitLosses&) = delete;
     AccStopProfitLosses& operator=(const AccStopProfitLosses&) = delete;

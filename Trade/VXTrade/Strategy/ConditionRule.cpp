@@ -207,8 +207,8 @@ std::wstring ConditionRule::start(int32_t logType) {
         if (getState() == kRunning) failure = L"状态错误";
         else failure = startUnsafe(logType);
     }
-    if (logType != kLogTypeStartPage) saveLater();
-    CompanyMsgCenter::getInstance()._post(kEventChanged);
+    if (logType != kLogUserStartPageConditionResume) saveLater();
+    CompanyMsgCenter::getInstance()._post(kMsgConditionOrdersChanged);
     return failure;
 }
 
@@ -238,7 +238,7 @@ void ConditionRule::pause(int32_t logType) {
     if (!changed) return;
     removeTimeTrigger(timeTrigger);
     saveLater();
-    CompanyMsgCenter::getInstance()._post(kEventChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgConditionOrdersChanged);
 }
 
 void ConditionRule::suspend(int32_t logType) {
@@ -248,7 +248,7 @@ void ConditionRule::suspend(int32_t logType) {
         if (!pauseUnsafe(logType, timeTrigger)) return;
     }
     removeTimeTrigger(timeTrigger);
-    CompanyMsgCenter::getInstance()._post(kEventChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgConditionOrdersChanged);
 }
 
 std::wstring ConditionRule::resume() {
@@ -258,10 +258,10 @@ std::wstring ConditionRule::resume() {
         const uint8_t state = getState();
         if (state == kRunning) return {};
         if (state != kPaused) return L"状态错误";
-        failure = startUnsafe(kLogTypeResume);
+        failure = startUnsafe(kLogUserConditionResume);
     }
     saveLater();
-    CompanyMsgCenter::getInstance()._post(kEventChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgConditionOrdersChanged);
     return failure;
 }
 
@@ -270,14 +270,14 @@ bool ConditionRule::orderNow() {
     {
         std::unique_lock lock(m_lock);
         if (getState() == kStopped) return false;
-        m_logType.store(kLogTypeManual, std::memory_order_relaxed);
-        timeTrigger = stopTriggerUnsafe(kLogTypeManual);
+        m_logType.store(kLogUserConditionManual, std::memory_order_relaxed);
+        timeTrigger = stopTriggerUnsafe(kLogUserConditionManual);
         ConditionRules::getInstance()._setRuleState(shared_from_this(), kStopped);
         m_leftState.store(kStopped, std::memory_order_release);
     }
     removeTimeTrigger(timeTrigger);
-    doOrder(kLogTypeManual);
-    CompanyMsgCenter::getInstance()._post(kEventChanged);
+    doOrder(kLogUserConditionManual);
+    CompanyMsgCenter::getInstance()._post(kMsgConditionOrdersChanged);
     return true;
 }
 
@@ -377,7 +377,7 @@ void ConditionRule::onTriggered() {
         std::unique_lock lock(m_lock);
         // Paused, deleted or sent by hand meanwhile: a late callback sends nothing.
         if (getState() != kRunning) return;
-        m_logType.store(kLogTypeOrder, std::memory_order_relaxed);
+        m_logType.store(kLogConditionOrder, std::memory_order_relaxed);
         ConditionRules::getInstance()._setRuleState(shared_from_this(), kStopped);
         m_leftState.store(kStopped, std::memory_order_release);
         m_triggerID = 0;
@@ -386,11 +386,11 @@ void ConditionRule::onTriggered() {
     // and the sound is played, once the request has left.
     {
         const Logs::Holding holding;
-        Logs::getInstance().later([self = shared_from_this()] { self->logDescribe(kLogTypeFired, {}); });
-        doOrder(kLogTypeOrder);
+        Logs::getInstance().later([self = shared_from_this()] { self->logDescribe(kLogConditionFired, {}); });
+        doOrder(kLogConditionOrder);
     }
     AudioPlayer::getInstance().play(kSoundFired);
-    CompanyMsgCenter::getInstance()._post(kEventChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgConditionOrdersChanged);
 }
 
 void ConditionRule::setFailure(std::wstring_view message) {
@@ -412,7 +412,7 @@ void ConditionRule::doOrder(int32_t logType) {
     // the broker and the rule must not come back to send it again. A rule
     // whose firing cannot be stored sends nothing.
     if (!saveNow()) {
-        Logs::getInstance().logError(kLogTypeError, logSource(), L"[{}]下单失败，{}", m_id, kFireNotSaved);
+        Logs::getInstance().logError(kLogCondition, logSource(), L"[{}]下单失败，{}", m_id, kFireNotSaved);
         setFailure(kFireNotSaved);
         saveLater();
         return;
@@ -420,7 +420,7 @@ void ConditionRule::doOrder(int32_t logType) {
 
     const CodeKey tradeKey = codeKey ? codeKey.getTradeCodeKey() : CodeKey();
     if (!tradeKey) {
-        Logs::getInstance().logError(kLogTypeError, logSource(), L"[{}]下单失败，没有找到交易代码", m_id);
+        Logs::getInstance().logError(kLogCondition, logSource(), L"[{}]下单失败，没有找到交易代码", m_id);
         setFailure(L"没有找到交易代码");
         saveLater();
         return;
@@ -441,7 +441,7 @@ void ConditionRule::doOrder(int32_t logType) {
     request.conditionRule = shared_from_this();
     const std::shared_ptr<RootSmartOrderBase> root = TradeOrders::startOrder(request, static_cast<uint32_t>(logType));
     if (!root) {
-        Logs::getInstance().logError(kLogTypeError, logSource(), L"[{}]下单失败", m_id);
+        Logs::getInstance().logError(kLogCondition, logSource(), L"[{}]下单失败", m_id);
         setFailure(TradeOrders::kStartFailedText);
         saveLater();
         return;

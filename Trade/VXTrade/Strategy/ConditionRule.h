@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "Halvane/LocalData/StoredObjects.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXBase.h"
 #include "Trade/VXTrade/Account/SelAccGroupKey.h"
 #include "Trade/VXTrade/FieldValue.h"
@@ -51,17 +52,9 @@ public:
     enum OrderResult : uint8_t { kResultNone = 0, kResultPlaced = 1, kResultFailed = 2 };
     enum Compare : uint8_t { kGreaterEqual = 1, kLessEqual = 2 };
 
-    // Log types of the rule's own records.
-    static constexpr int32_t kLogTypeManual = 3329;   // "用户：条件单手动触发"
-    static constexpr int32_t kLogTypeResume = 3330;   // "用户：开启条件单"
-    static constexpr int32_t kLogTypeStartPage = 3335;  // "用户：起始页开启条件单": not saved on start
-    static constexpr int32_t kLogTypeError = 5010;    // "条件单"
-    static constexpr int32_t kLogTypeFired = 5100;    // "条件单：触发"
-    static constexpr int32_t kLogTypeOrder = 5101;    // "条件单：下单"
     static constexpr int32_t kSoundFired = 9;
     // The outcome of a firing whose stored state could not be written.
     static constexpr const wchar_t* kFireNotSaved = L"条件单状态未能保存，未下单";
-    static constexpr uint32_t kEventChanged = 1042;
 
     // An empty rule of an account or group; the editor and the import fill it.
     explicit ConditionRule(const SelAccGroupKey& key);

@@ -20,7 +20,7 @@
 
 namespace {
 
-void postConditionsChanged() { CompanyMsgCenter::getInstance()._post(ConditionRules::kEventChanged); }
+void postConditionsChanged() { CompanyMsgCenter::getInstance()._post(kMsgConditionOrdersChanged); }
 
 // A rule carrying only a key, to search the lists by it.
 ConditionRuleRef keyProbe(const ConditionRules::Key& key) {
@@ -191,7 +191,7 @@ std::wstring ConditionRules::addPreOrder(const std::shared_ptr<SelAccGroupBase>&
     if (!order) return L"没有找到委托信息";
     auto rule = std::make_shared<ConditionRule>(acc, *order, triggerType, validity, tradingDay);
     if (rule->volume == 0) return L"委托已完成";
-    return addRule(rule, kLogTypePreOrder, true);
+    return addRule(rule, kLogUserOrderToCondition, true);
 }
 
 std::wstring ConditionRules::addOutOfHoursRule(const std::shared_ptr<RootSmartOrderBase>& root) {
@@ -213,7 +213,7 @@ std::wstring ConditionRules::addOutOfHoursRule(const std::shared_ptr<SelAccGroup
     auto rule = std::make_shared<ConditionRule>(target, code, info, ConditionRule::kTriggerContinuous,
                                                 ConditionRule::kValidToday, static_cast<uint32_t>(day));
     rule->rulePackage = rules;
-    return addRule(rule, kLogTypeOutOfHours, true);
+    return addRule(rule, kLogOutOfHoursCondition, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -237,9 +237,9 @@ bool ConditionRules::delRule(const ConditionRuleRef& rule) {
         }
     }
     rule->setDeleted();
-    rule->pause(kLogTypeStartPageDel);
+    rule->pause(kLogUserStartPageDelete);
     writeDeleted({rule});
-    Logs::getInstance().addLog(kLogTypeStartPageDel, conditionSource(*rule), L"删除条件单：{}", rule->getDescribe());
+    Logs::getInstance().addLog(kLogUserStartPageDelete, conditionSource(*rule), L"删除条件单：{}", rule->getDescribe());
     postConditionsChanged();
     return true;
 }
@@ -257,7 +257,7 @@ bool ConditionRules::delRules(const std::vector<ConditionRuleRef>& rules) {
     }
     for (const ConditionRuleRef& rule : removed) {
         rule->setDeleted();
-        rule->pause(kLogTypeDelete);
+        rule->pause(kLogUserConditionDelete);
     }
     writeDeleted(removed);
     postConditionsChanged();
@@ -336,7 +336,7 @@ void ConditionRules::onNewTradingDay() {
     }
     for (const ConditionRuleRef& rule : expired) {
         rule->setDeleted();
-        if (rule->getState() == ConditionRule::kRunning) rule->pause(kLogTypeDaySwitch);
+        if (rule->getState() == ConditionRule::kRunning) rule->pause(kLogDaySwitch);
     }
     // A day that expired nothing changed nothing the grids show.
     if (!expired.empty() || finishedGone > 0) postConditionsChanged();
@@ -370,7 +370,7 @@ void ConditionRules::onAccDeleted(const SelAccGroupKeyView& acc) {
             any |= _onAccDeleted(list, acc, removed);
     }
     for (const ConditionRuleRef& rule : removed)
-        if (rule->getState() == ConditionRule::kRunning) rule->pause(kLogTypeAccDeleted);
+        if (rule->getState() == ConditionRule::kRunning) rule->pause(kLogUserDeleted);
     if (any) postConditionsChanged();
 }
 
@@ -391,9 +391,9 @@ bool ConditionRules::startAll() {
         }
         // What the trader paused before the program stopped stays paused.
         if (rule->getLeftState() != ConditionRule::kRunning) continue;
-        const std::wstring failure = rule->start(kLogTypeStartPage);
+        const std::wstring failure = rule->start(kLogUserStartPage);
         if (failure.empty()) continue;
-        Logs::getInstance().addLog(kLogTypeStartPage, conditionSource(*rule), L"[{}] 条件单启动失败：{}", rule->getID(),
+        Logs::getInstance().addLog(kLogUserStartPage, conditionSource(*rule), L"[{}] 条件单启动失败：{}", rule->getID(),
                                    failure);
         all = false;
     }
@@ -430,7 +430,7 @@ std::wstring ConditionRules::resumeRules(const std::vector<ConditionRuleRef>& ru
     }
     if (writeNow(resumed)) return failure;
     // Not running on disk: not running here either, as the trader will be told.
-    for (const ConditionRuleRef& rule : resumed) rule->pause(ConditionRule::kLogTypeError);
+    for (const ConditionRuleRef& rule : resumed) rule->pause(kLogCondition);
     return kResumeNotSaved;
 }
 
@@ -445,7 +445,7 @@ bool ConditionRules::writeNow(const std::vector<ConditionRuleRef>& rules) {
 void ConditionRules::writeDeleted(const std::vector<ConditionRuleRef>& rules) {
     if (writeNow(rules)) return;
     // setDeleted queued each one: the periodic write tries again.
-    Logs::getInstance().logError(ConditionRule::kLogTypeError, std::wstring(), L"{}", kDeleteNotSaved);
+    Logs::getInstance().logError(kLogCondition, std::wstring(), L"{}", kDeleteNotSaved);
 }
 
 bool ConditionRules::load() {
@@ -508,7 +508,7 @@ void ConditionRules::stop() {
     for (const ConditionRuleRef& rule : rules) {
         if (!rule) VX_ASSERT_FAIL();
         // A rule of an unknown trigger type (state 0) has nothing to stop.
-        else if (rule->getState() != ConditionRule::kNone) rule->suspend(kLogTypeShutdown);
+        else if (rule->getState() != ConditionRule::kNone) rule->suspend(kLogAppExit);
     }
 }
 

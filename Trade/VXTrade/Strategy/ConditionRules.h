@@ -37,16 +37,6 @@ class ConditionRules {
 public:
     // List kinds of getRulesUnsafe and getRule.
     enum List { kRunningRules = 1, kPausedRules = 2, kFinishedRules = 3, kRules = 4 };
-    // Log types of the registry's own records and of the pauses it makes.
-    static constexpr int32_t kLogTypeDaySwitch = 4;     // "切换交易日"
-    static constexpr int32_t kLogTypeAccDeleted = 5;    // "删除用户"
-    static constexpr int32_t kLogTypeShutdown = 3;      // "关闭程序"
-    static constexpr int32_t kLogTypeDelete = 3332;     // "用户：删除条件单"
-    static constexpr int32_t kLogTypePreOrder = 3343;   // "用户：指定委托转条件单"
-    static constexpr int32_t kLogTypeStartPageDel = 3347;  // "用户：起始页删除"
-    static constexpr int32_t kLogTypeStartPage = 3348;  // "用户：起始页"
-    static constexpr int32_t kLogTypeOutOfHours = 5011;  // "非交易时间自动转条件单"
-    static constexpr uint32_t kEventChanged = ConditionRule::kEventChanged;
     // What the trader is told when the early write fails.
     static constexpr const wchar_t* kAddNotSaved = L"条件单未能保存，未添加";
     static constexpr const wchar_t* kResumeNotSaved = L"条件单未能保存，未运行";

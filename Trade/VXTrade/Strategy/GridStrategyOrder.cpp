@@ -7,6 +7,7 @@
 
 #include <fmt/xchar.h>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
@@ -170,7 +171,7 @@ void GridStrategyOrderBase::closeAll_rw(bool closeFlag, uint32_t logType) {
     for (const SmartOrderRef& one : getOrders().orders()) {
         if (!one) {
             VX_ASSERT_FAIL();
-            logErrorText(kLogTypeStrategy, L"未知错误3");
+            logErrorText(kLogStrategy, L"未知错误3");
             return;
         }
         one->changeOrderToClose_rw(closeFlag, logType);
@@ -202,7 +203,7 @@ std::shared_ptr<OrderInfo> GridStrategyOrderBase::orderOfTrade(const TradedInfo&
     std::shared_ptr<OrderInfo> order = trade.getOrderInfo();
     if (!order) {
         VX_ASSERT_FAIL();
-        logErrorText(kLogTypeStrategy, fmt::format(L"没有找到委托信息：{}", trade.orderKey));
+        logErrorText(kLogStrategy, fmt::format(L"没有找到委托信息：{}", trade.orderKey));
     }
     return order;
 }
@@ -216,7 +217,7 @@ std::optional<double> GridStrategyOrderBase::basePrice(const TradedInfo& trade, 
     case GridStrategyRule::kOrderPrice:
         if (order.priceType == PriceType::Market) {
             if (order.limitPrice != 0) VX_ASSERT_FAIL();
-            logErrorText(kLogTypeStrategy, L"获取触发价格失败：市价单");
+            logErrorText(kLogStrategy, L"获取触发价格失败：市价单");
             failure = PriceFailure::MarketOrder;
             return std::nullopt;
         }
@@ -224,7 +225,7 @@ std::optional<double> GridStrategyOrderBase::basePrice(const TradedInfo& trade, 
         break;
     case GridStrategyRule::kTradePrice:
         if (!trade.isPriceReady()) {
-            logErrorText(kLogTypeStrategy, L"获取触发价格失败：nullopt");
+            logErrorText(kLogStrategy, L"获取触发价格失败：nullopt");
             failure = PriceFailure::NoTradePrice;
             return std::nullopt;
         }
@@ -232,12 +233,12 @@ std::optional<double> GridStrategyOrderBase::basePrice(const TradedInfo& trade, 
         break;
     default:
         VX_ASSERT_FAIL();
-        logErrorText(kLogTypeStrategy, fmt::format(L"未知的触发价格：{}", type));
+        logErrorText(kLogStrategy, fmt::format(L"未知的触发价格：{}", type));
         failure = PriceFailure::UnknownType;
         return std::nullopt;
     }
     if (!isValidSPLPrice(price)) {
-        logErrorText(kLogTypeStrategy, fmt::format(L"获取触发价格失败：{:f}", price));
+        logErrorText(kLogStrategy, fmt::format(L"获取触发价格失败：{:f}", price));
         failure = PriceFailure::Invalid;
         return std::nullopt;
     }
@@ -343,7 +344,7 @@ void GridStrategyOrder_Part::_onRtnTrade_rw(SmartOrderBase& child, FinalOrderBas
     }
     addOrder(followUp);
     // Under a paused root it waits: the resume sends what was never sent.
-    if (action == RootSmartOrderBase::kRunning) followUp->doOrder_rw(kLogTypeGridOrder);
+    if (action == RootSmartOrderBase::kRunning) followUp->doOrder_rw(kLogGridStrategy);
 }
 
 bool GridStrategyOrder_Part::adjustOrderInfo_rw(InsertOrderInfo& info, const TradedInfo& trade,
@@ -538,5 +539,5 @@ void GridStrategyOrder_All::layNextLayer_rw(FinalOrderBase& final, const OrderIn
     bool found = false;
     if (rootActionOf(*this, found) != RootSmartOrderBase::kRunning) return;
     for (const SmartOrderRef& one : getOrders().orders())
-        if (!one || !one->doOrder_rw(kLogTypeGridOrder)) break;
+        if (!one || !one->doOrder_rw(kLogGridStrategy)) break;
 }

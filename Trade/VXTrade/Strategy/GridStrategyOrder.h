@@ -93,10 +93,6 @@ public:
     // Whether the grid stopped its root: no follow-up comes after that.
     bool hasStoppedRoot() const { return m_stoppedRoot; }
 
-    // Log types of the grid's records and of the orders it sends.
-    static constexpr int32_t kLogTypeStrategy = 5300;
-    static constexpr uint32_t kLogTypeGridOrder = 5301;
-
 protected:
     // What a base price look-up failed on; the text went to the user's log.
     enum class PriceFailure { None, MarketOrder, NoTradePrice, UnknownType, Invalid };

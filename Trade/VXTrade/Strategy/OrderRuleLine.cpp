@@ -5,6 +5,7 @@
 
 #include <fmt/xchar.h>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXBase.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Order/InsertOrderInfo.h"
@@ -83,11 +84,13 @@ std::shared_ptr<SmartOrderBase> OrderRuleLine::newOrder(const std::shared_ptr<Sm
         price += move;
         volume += static_cast<int32_t>(volumeStep);
         if (quote && move > 0 && isValidNumber(quote->upperLimitPrice) && price > quote->upperLimitPrice) {
-            parent->logErrorText(kLogTypeLine, fmt::format(L"排队价格:{:f} 大于 涨停价:{:f}", price, quote->upperLimitPrice));
+            parent->logErrorText(kLogGenLine,
+                                 fmt::format(L"排队价格:{:f} 大于 涨停价:{:f}", price, quote->upperLimitPrice));
             break;
         }
         if (quote && move < 0 && isValidNumber(quote->lowerLimitPrice) && price < quote->lowerLimitPrice) {
-            parent->logErrorText(kLogTypeLine, fmt::format(L"排队价格:{:f} 小于 跌停价:{:f}", price, quote->lowerLimitPrice));
+            parent->logErrorText(kLogGenLine,
+                                 fmt::format(L"排队价格:{:f} 小于 跌停价:{:f}", price, quote->lowerLimitPrice));
             break;
         }
         InsertOrderInfo level = info;

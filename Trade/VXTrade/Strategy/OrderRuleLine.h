@@ -13,7 +13,6 @@
 
 class OrderRuleLine : public OrderRuleBaseType<static_cast<uint32_t>(OrderRuleType::Line)> {
 public:
-    static constexpr int32_t kLogTypeLine = 3503;  // "生成：排队单"
 
     OrderRuleLine(std::wstring name, uint32_t count, uint32_t tickStep, uint32_t volumeStep);
     // From the stored object: "rl0" = [count, tick step, volume step].

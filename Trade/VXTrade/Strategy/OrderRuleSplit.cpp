@@ -11,6 +11,7 @@
 
 #include <fmt/xchar.h>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Include/VXTiming.h"
@@ -264,7 +265,7 @@ std::shared_ptr<SmartOrderBase> OrderRuleSplit::newOrder(const std::shared_ptr<S
     if (limits.maximum < limits.minimum || volume == 0) VX_ASSERT_FAIL();
     // A size outside the limits is told to the user; the parts are bounded anyway.
     if (const std::wstring complaint = checkLimits(volume, limits.minimum, limits.maximum); !complaint.empty())
-        parent->logErrorText(kLogTypeSplit, complaint);
+        parent->logErrorText(kLogSplit, complaint);
 
     uint32_t remaining = volume;
     if (volume < limits.minimum) {
@@ -297,8 +298,8 @@ std::shared_ptr<SmartOrderBase> OrderRuleSplit::newOrder(const std::shared_ptr<S
         container->addOrder(std::make_shared<OneChildSmartOrderEx>(piece, container));
         if (remaining == 0) break;
         if (remaining < limits.minimum) {
-            parent->logErrorText(kLogTypeSplit, fmt::format(L"剩余拆单数量 {} 不合法（最小可交易数量为 {}）", remaining,
-                                                            limits.minimum));
+            parent->logErrorText(
+                kLogSplit, fmt::format(L"剩余拆单数量 {} 不合法（最小可交易数量为 {}）", remaining, limits.minimum));
             piece.volume = static_cast<int32_t>(remaining);
             container->addOrder(std::make_shared<OneChildSmartOrderEx>(piece, container));
             break;

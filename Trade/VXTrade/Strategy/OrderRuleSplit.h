@@ -23,8 +23,6 @@ class CodeInfo;
 class OrderRuleSplit : public OrderRuleBaseType<static_cast<uint32_t>(OrderRuleType::Split)> {
 public:
     enum Mode : uint8_t { kFixed = 1, kRandom = 2, kRatio = 3 };
-    // Log type of the split's complaints about its sizes ("拆单").
-    static constexpr int32_t kLogTypeSplit = 5009;
     static constexpr uint32_t kDefaultInterval = 500;
 
     // Fixed size or ratio: A is the part size or the percent.

@@ -27,7 +27,7 @@ bool OrderRules::listHoldsType(size_t list, uint32_t type) {
 
 bool OrderRules::addRule(const OrderRuleRef& rule) {
     if (!isAcceptable(rule)) {
-        CompanyMsgCenter::getInstance()._post(kEventChanged);
+        CompanyMsgCenter::getInstance()._post(kMsgRuleTemplatesChanged);
         return false;
     }
     if (!insertTemplate(rule)) return false;
@@ -39,13 +39,13 @@ bool OrderRules::addRule(const OrderRuleRef& rule) {
         if (at != typed.begin() && !less(*std::prev(at), rule)) VX_ASSERT_FAIL();
         typed.insert(at, rule);
     }
-    CompanyMsgCenter::getInstance()._post(kEventChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgRuleTemplatesChanged);
     return true;
 }
 
 bool OrderRules::delRule(const OrderRuleRef& rule) {
     if (!OrderRuleStrategyBase::delRule(rule)) {
-        if (!rule) CompanyMsgCenter::getInstance()._post(kEventChanged);
+        if (!rule) CompanyMsgCenter::getInstance()._post(kMsgRuleTemplatesChanged);
         return false;
     }
     const uint32_t type = rule->getType();
@@ -57,7 +57,7 @@ bool OrderRules::delRule(const OrderRuleRef& rule) {
         });
         if (at != typed.end()) typed.erase(at);
     }
-    CompanyMsgCenter::getInstance()._post(kEventChanged);
+    CompanyMsgCenter::getInstance()._post(kMsgRuleTemplatesChanged);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Strategy/OrderRuleStrategyBase.h"
 
 class OrderRules : public OrderRuleStrategyBaseT<0, 1, 2, 3> {
@@ -18,7 +19,6 @@ public:
         kGridRules = 2,         // grid
         kOrderRules = 3,        // split, pursue, line, stop-profit/loss
     };
-    static constexpr uint32_t kEventChanged = 1039;
 
     static OrderRules& getInstance();
 

@@ -10,6 +10,7 @@
 #include "Halvane/AudioPlayer.h"
 #include "Halvane/LocalData/LocalData.h"
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/Account.h"
@@ -396,7 +397,7 @@ bool StopProfitLoss::doCloseOrder(const StopProfitLossInfo& entry, bool isStopPr
     account->prefetchSend();
     const uint32_t volume = std::min(availableOf(*account, *this), entry.volume);
     if (volume == 0) {
-        Logs::getInstance().logError(kLogTypeClose, account->getShowName(), L"{}:平仓时可用数量不足", keyText());
+        Logs::getInstance().logError(kLogStopProfitLoss, account->getShowName(), L"{}:平仓时可用数量不足", keyText());
         return false;
     }
     const bool isLong = direction == DirectionType::Buy;
@@ -437,7 +438,7 @@ bool StopProfitLoss::doCloseOrder(const StopProfitLossInfo& entry, bool isStopPr
                 std::clamp<double>(room, 0, static_cast<double>(request.overPriceTicks)));
         }
     }
-    return TradeOrders::startOrder(request, kLogTypeClose) != nullptr;
+    return TradeOrders::startOrder(request, kLogStopProfitLoss) != nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -539,7 +540,7 @@ std::wstring StopProfitLoss::keyText() const {
 
 void StopProfitLoss::postChanged() const {
     if (const AccountRef account = AccountMgr::getInstance().getAccRef(static_cast<uint32_t>(getAccountID())))
-        account->postEvent(kEventChanged);
+        account->postEvent(kMsgStopProfitLossChanged);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Halvane/LocalData/StoredObjects.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/FieldValue.h"
 #include "Trade/VXTrade/PosKey.h"
 #include "Trade/VXTrade/Strategy/RulePackage.h"
@@ -35,11 +36,8 @@ class StopProfitLoss : public AccPosKey, public std::enable_shared_from_this<Sto
 public:
     static constexpr int kFieldStopProfit = 8031;
     static constexpr int kFieldStopLoss = 8032;
-    static constexpr int32_t kLogTypeClose = 5200;     // "止损止盈"
-    static constexpr int32_t kLogTypeFired = 5202;     // "止损止盈：触发"
     static constexpr int32_t kSoundStopLoss = 7;
     static constexpr int32_t kSoundStopProfit = 8;
-    static constexpr uint32_t kEventChanged = 1071;
 
     enum State : int { kNew = 0, kRunning = 1, kStopped = 2 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
@@ -196,7 +197,7 @@ void StopProfitLossInfo::startUnsafe(const std::shared_ptr<StopProfitLoss>& watc
     wchar_t text[256] = L"开启：";
     entry->getDescribe(*watcher, text + 3, 253);
     Logs::getInstance().addLogText(logType, source, text);
-    if (account) account->postEvent(AccountBase::kEventLogRecord);
+    if (account) account->postEvent(kMsgLogRecord);
 
     // Fires the entry from a pool task: never here, under the watcher lock it takes.
     auto fireLater = [&](bool isStopProfit) {
@@ -238,7 +239,7 @@ void StopProfitLossInfo::onTriggeredUnsafe(int32_t id, bool isStopProfit, const 
     // Formatted from a copy of the lines as they stand, once the close has
     // left when the caller holds its records.
     Logs::getInstance().later([fired = StopProfitLossInfo(*this), owner = watcher.shared_from_this()] {
-        logFor(*owner, StopProfitLoss::kLogTypeFired, fired.recordText(*owner));
+        logFor(*owner, kLogStopProfitLossFired, fired.recordText(*owner));
     });
 }
 

@@ -151,12 +151,12 @@ bool TradeCodesReceiver::acceptUnsafe(TradeBase* account, bool assertOther) {
 }
 
 void TradeCodesReceiver::logError(const TradeBase* account, std::wstring_view text) const {
-    Logs::getInstance().logError(kLogType, to_wide(account ? account->getUserId() : ""), L"{}", text);
+    Logs::getInstance().logError(kLogTradeCodes, to_wide(account ? account->getUserId() : ""), L"{}", text);
 }
 
 void TradeCodesReceiver::logRspError(const TradeBase* account, const CThostFtdcRspInfoField& info) const {
     const std::wstring message = from_gbk({info.ErrorMsg, strnlen(info.ErrorMsg, sizeof info.ErrorMsg)});
-    Logs::getInstance().logError(kLogType, to_wide(account ? account->getUserId() : ""), L"[错误号{}]{}",
+    Logs::getInstance().logError(kLogTradeCodes, to_wide(account ? account->getUserId() : ""), L"[错误号{}]{}",
                                  info.ErrorID, message);
 }
 
@@ -262,8 +262,8 @@ void TradeCodesReceiver::OnRspQryInstrument(TradeBase* account, CTP_677::CThostF
 
 void TradeCodesReceiver::completeUnsafe(TradeBase* account) {
     codes_->onInstrumentFinished(temps_);
-    Logs::getInstance().addLog(kUpdatedLogType, {}, L"Trade Codes Updated {}", codes_->codeCount());
-    CompanyMsgCenter::getInstance()._post(kEventCodesUpdated);
+    Logs::getInstance().addLog(kLogDebugUnknown, {}, L"Trade Codes Updated {}", codes_->codeCount());
+    CompanyMsgCenter::getInstance()._post(kMsgDebugRecord);
     writeDatabase(*codes_);
     loadedDay_ = account->getTradingDay();
     VX_ASSERT(loadedDay_ != 0);

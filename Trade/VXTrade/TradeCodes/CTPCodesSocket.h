@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/Thread/Timer.h"
 #include "Trade/VXTrade/TradeApi/CTP/ThostFtdcTraderApiSM.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
@@ -19,9 +20,6 @@ class TradeBase;
 
 class TradeCodesReceiver {
 public:
-    static constexpr int32_t kLogType = 4000;
-    static constexpr int32_t kUpdatedLogType = 2001;
-    static constexpr uint32_t kEventCodesUpdated = 1033;
 
     // The account a restart continues with (the login account, else the first
     // logged-in one); empty when none.

@@ -103,7 +103,7 @@ TEST_F(AppObject, NewVersionInstalledMarksTheAppAndTheUpdaterAndPosts1044) {
     auto* hp = static_cast<HeadlessPlatform*>(&UIPlatform::get());
     EXPECT_TRUE(hp->messageBoxes().empty());
     bool posted = false;
-    for (const MsgDelivery& d : hub.takePending()) posted = posted || d.id == 1044;
+    for (const MsgDelivery& d : hub.takePending()) posted = posted || d.id == kMsgVersionInstalled;
     EXPECT_TRUE(posted);
 }
 

@@ -6,6 +6,7 @@
 
 #include "BlocksTestSupport.h"
 #include "Halvane/Blocks/BlockRule.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "VXUtility/Json/Json.h"
 
 using namespace blocktest;
@@ -34,7 +35,7 @@ TEST_F(BlockModel, DuplicatesAreRefusedUnderEitherKeyAndEditsSaveAndPost) {
 
     EXPECT_TRUE(b->addCode(cu));
     EXPECT_EQ(store->pendingCount(), 1u);
-    EXPECT_EQ(takePosted().count(4101), 1u);
+    EXPECT_EQ(takePosted().count(kMsgBlockCodesChanged), 1u);
     // The same instrument by its trade key, then by its quote key again.
     EXPECT_FALSE(b->addCode(cuTrade));
     EXPECT_FALSE(b->addCode(cu));
@@ -84,13 +85,13 @@ TEST_F(BlockModel, RemovalsClearAndReplaceReportTheirOutcome) {
 
     EXPECT_EQ(b->changeCode(a, y), nullptr);
     EXPECT_EQ(texts(codesOf(*b)), (std::vector<std::string>{"2000,y2409", "2000,m2409"}));
-    EXPECT_EQ(takePosted().count(4101), 1u);
+    EXPECT_EQ(takePosted().count(kMsgBlockCodesChanged), 1u);
 
     EXPECT_TRUE(b->delCode(y));
     EXPECT_FALSE(b->delCode(y));
     EXPECT_EQ(takePosted().ids.size(), 0u);  // delCode leaves the post to its caller
     EXPECT_TRUE(b->_delCodes(std::set<CodeKey>{m, a}));
-    EXPECT_EQ(takePosted().count(4101), 1u);
+    EXPECT_EQ(takePosted().count(kMsgBlockCodesChanged), 1u);
     store->saveAll();
 
     EXPECT_FALSE(b->clearCodes());
@@ -115,7 +116,7 @@ TEST_F(BlockModel, ReorderingThroughTheListIsSavedAndSeenByReaders) {
     // A reader's earlier snapshot is never changed in place.
     EXPECT_EQ(texts(*before), (std::vector<std::string>{"2000,a1", "2000,b1", "2000,c1"}));
     EXPECT_EQ(store->pendingCount(), 1u);
-    EXPECT_EQ(takePosted().count(4101), 1u);
+    EXPECT_EQ(takePosted().count(kMsgBlockCodesChanged), 1u);
     EXPECT_EQ(b->getCodeAt(0), c);
     EXPECT_EQ(b->getCodeAt(3), CodeKey());
 }

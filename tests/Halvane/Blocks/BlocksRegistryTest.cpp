@@ -6,6 +6,7 @@
 #include "BlocksTestSupport.h"
 #include "Halvane/LocalData/LocalIds.h"
 #include "Halvane/Blocks/BlockRule.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "VXQuotation/CatalogueServices.h"
 #include "support/SavedCatalogueServices.h"
 
@@ -39,7 +40,7 @@ protected:
 
 TEST_F(BlocksRegistry, FreshFolderGivesTheTwoDefaultListsAndTheFirstNewListIsU101) {
     blocks->loadCustomBlocks();
-    EXPECT_EQ(takePosted().count(Blocks::kMsgCustomLoaded), 1u);
+    EXPECT_EQ(takePosted().count(kMsgCustomBlocksLoaded), 1u);
     auto user = blocks->getUserBlock();
     ASSERT_TRUE(user);
     EXPECT_EQ(user->getId(), L"U_0");
@@ -57,10 +58,10 @@ TEST_F(BlocksRegistry, FreshFolderGivesTheTwoDefaultListsAndTheFirstNewListIsU10
     auto first = blocks->createCustomBlock(L"我的关注");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->getId(), L"U_101");
-    EXPECT_EQ(takePosted().count(Blocks::kMsgWatchListsChanged), 1u);
+    EXPECT_EQ(takePosted().count(kMsgWatchListsChanged), 1u);
     auto spreads = blocks->createArbCustomBlock(L"跨期");
     EXPECT_EQ(spreads->getId(), L"U_102");
-    EXPECT_EQ(takePosted().count(Blocks::kMsgArbListsChanged), 1u);
+    EXPECT_EQ(takePosted().count(kMsgSpreadListsChanged), 1u);
 }
 
 TEST_F(BlocksRegistry, ListsSurviveARestartInOrderWithTheirInstruments) {
@@ -78,7 +79,7 @@ TEST_F(BlocksRegistry, ListsSurviveARestartInOrderWithTheirInstruments) {
         first->onOrderChanged();
     }
     blocks->renameBlock(second, L"丙");
-    EXPECT_EQ(takePosted().count(Blocks::kMsgWatchListsChanged), 1u);
+    EXPECT_EQ(takePosted().count(kMsgWatchListsChanged), 1u);
     arbs->addCode(spreadA->getCodeKey());
     blocks->addUserCodeKey(ag);
     blocks->deleteBlock(gone);
@@ -166,7 +167,7 @@ TEST_F(BlocksRegistry, AddUserCodeKeyListsTheLegsOfACombination) {
     blocks->addUserCodeKey(infos().getTradeCodeKey("!B cu2406&cu2409"));
     EXPECT_EQ(codesOf(*blocks->getUserBlock()),
               (std::vector<CodeKey>{cu06.getTradeCodeKey(), cu09.getTradeCodeKey()}));
-    EXPECT_EQ(takePosted().count(4101), 1u);
+    EXPECT_EQ(takePosted().count(kMsgBlockCodesChanged), 1u);
 
     blocks->addUserCodeKey(cu06);  // listed under its trade key
     blocks->addUserCodeKey(infos().getTradeCodeKey("!B cu2406"));  // no second leg
@@ -187,13 +188,13 @@ TEST_F(BlocksRegistry, SpreadsLeaveTheCatalogueOnlyWhenNoListHoldsThem) {
 
     blocks->deleteArbCode(a, {s1});
     Posted posted = takePosted();
-    EXPECT_EQ(posted.count(4101), 1u);
-    EXPECT_EQ(posted.count(4103), 0u);
+    EXPECT_EQ(posted.count(kMsgBlockCodesChanged), 1u);
+    EXPECT_EQ(posted.count(kMsgSpreadCodeChanged), 0u);
     EXPECT_FALSE(a->has(s1->getCodeKey()));
     EXPECT_TRUE(infos().getArbCodeInfo("!A00000001"));
 
     blocks->deleteArbCode(a, {s2});
-    EXPECT_EQ(takePosted().count(4103), 1u);
+    EXPECT_EQ(takePosted().count(kMsgSpreadCodeChanged), 1u);
     EXPECT_FALSE(infos().getArbCodeInfo("!A00000002"));
     EXPECT_TRUE(s2->isDeleted());
 
@@ -201,8 +202,8 @@ TEST_F(BlocksRegistry, SpreadsLeaveTheCatalogueOnlyWhenNoListHoldsThem) {
     a->addCode(s1->getCodeKey());
     blocks->deleteBlock(b);
     posted = takePosted();
-    EXPECT_EQ(posted.count(4100), 1u);
-    EXPECT_EQ(posted.count(4103), 1u);
+    EXPECT_EQ(posted.count(kMsgSpreadListsChanged), 1u);
+    EXPECT_EQ(posted.count(kMsgSpreadCodeChanged), 1u);
     EXPECT_TRUE(infos().getArbCodeInfo("!A00000001"));
     EXPECT_FALSE(s1->isDeleted());
     EXPECT_FALSE(infos().getArbCodeInfo("!A00000003"));

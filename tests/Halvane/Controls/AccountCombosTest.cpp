@@ -10,6 +10,7 @@
 #include "Halvane/Controls/ComboAccAndGroups.h"
 #include "Halvane/Controls/ComboAccounts.h"
 #include "Halvane/Controls/ListAccountsView.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 #include "tests/Trade/VXTrade/Account/AccountMgrFixture.h"
 #include "tests/VXCtrl/UITestSupport.h"
@@ -203,15 +204,15 @@ TEST_F(AccountCombosTest, EventsRereadTheTextWithoutANotice) {
     notices.accounts.clear();
 
     mgr.setAccGroupName(group1, L"新组");
-    combo->onUserWndMsg(AccountMgr::kGroupRenamed, nullptr);
+    combo->onUserWndMsg(kMsgGroupRenamed, nullptr);
     EXPECT_EQ(combo->edit().getText(), L"新组");
 
     zhang->setNickName("张三丰");
-    accounts->onUserWndMsg(1061, nullptr);
+    accounts->onUserWndMsg(kMsgAccNameChanged, nullptr);
     EXPECT_EQ(accounts->edit().getText(), L"8001(张三丰)");
 
     EXPECT_EQ(mgr.delAcc(zhang), L"");
-    accounts->onUserWndMsg(AccountMgr::kAccDeleted, nullptr);
+    accounts->onUserWndMsg(kMsgAccDeleted, nullptr);
     EXPECT_EQ(accounts->edit().getText(), L"");
     EXPECT_EQ(accounts->getAccKey().getAccountID(), static_cast<int32_t>(zhang->getID()));
     EXPECT_TRUE(notices.accounts.empty());

@@ -219,7 +219,7 @@ TEST_F(AccountsPanelTest, MenuEnablesWithoutLoginAndLogsInOnRequest) {
     EXPECT_EQ(record->type, 3301);
     EXPECT_EQ(record->text, L"启用");
     bool posted = false;
-    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) posted = posted || d.id == 1031;
+    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) posted = posted || d.id == kMsgLogRecord;
     EXPECT_TRUE(posted);
 
     EXPECT_STREQ(list.menu().getText(0), L"禁用");

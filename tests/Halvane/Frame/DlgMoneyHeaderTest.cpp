@@ -72,7 +72,7 @@ TEST_F(MoneyHeaderTest, ShowsTheDefaultSelectionAndFollowsANewOne) {
     (void)hp->dirtyRects(wnd->getHWND());
     hp->dispatchPending();
     ASSERT_TRUE(hp->dirtyRects(wnd->getHWND()).empty());
-    CompanyMsgCenter::getInstance().dispatchMsg(1030, nullptr);
+    CompanyMsgCenter::getInstance().dispatchMsg(kMsgDefSelChanged, nullptr);
     EXPECT_FALSE(hp->dirtyRects(wnd->getHWND()).empty()) << "1030 repaints the strip";
     EXPECT_EQ(shown(0), expected(b, 97));
     EXPECT_EQ(shown(3), expected(b, 75));

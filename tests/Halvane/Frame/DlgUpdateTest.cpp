@@ -115,7 +115,7 @@ TEST_F(UpdateNotice, EventOfANewerVersionSwitchesTheOpenNotice) {
     const RECT mainBefore = dlg.mainButton().getRect();
     ASSERT_FALSE(dlg.isNewer());
     VXUpdate::getInstance().version = Version(1, 3, 0, 0).value;
-    CompanyMsgCenter::getInstance().dispatchMsg(CompanyMsgCenter::kMsgUpdateDownloaded, nullptr);
+    CompanyMsgCenter::getInstance().dispatchMsg(kMsgUpdateDownloaded, nullptr);
     EXPECT_TRUE(dlg.isNewer());
     EXPECT_EQ(dlg.titleText(), DlgUpdate::kNewer);
     EXPECT_TRUE(dlg.isCancelShown());

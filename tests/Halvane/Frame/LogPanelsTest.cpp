@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Halvane/Frame/DlgLogs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "VXCtrl/Dialogs/DlgConfirm.h"
 #include "support/TestSupport.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"
@@ -69,7 +70,7 @@ TEST_F(LogPanelsTest, ErrorRecordRereadsTheLogAndErrorPanelsOnly) {
     log.getCellText(0, 8008, value);
     EXPECT_EQ(value.text, VXColor(1, 2, 3, 255));
     // A trade-log record, or a change of the selection, reaches the trade log too.
-    hub()._post(Logs::kEventTradeLog);
+    hub()._post(kMsgTradeLogRecord);
     run();
     EXPECT_EQ(trade.getRowCount(), ordinaryCount());
 }
@@ -128,7 +129,7 @@ struct OwnListScope {
     OwnListScope() { OwnList::current() = &file; }
     ~OwnListScope() { OwnList::current() = nullptr; }
 };
-using OwnPanel = DlgLogBase<OwnList, 2007, Logs::kEventError>;
+using OwnPanel = DlgLogBase<OwnList, 2007, kMsgErrorRecord>;
 
 // Tabs, CR and LF inside a cell are written as spaces: the file has its
 // columns and rows, byte for byte as the fixture. A record with an empty

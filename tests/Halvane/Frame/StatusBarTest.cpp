@@ -197,10 +197,10 @@ TEST_F(StatusBarTest, UpdateLinkFollowsTheKnownVersion) {
     StatusBar& bar = open();
     EXPECT_TRUE(bar.link().isHidden());
     fakes.known = 0;
-    CompanyMsgCenter::getInstance().dispatchMsg(1043, nullptr);
+    CompanyMsgCenter::getInstance().dispatchMsg(kMsgUpdateDownloaded, nullptr);
     EXPECT_TRUE(bar.link().isHidden()) << "version 0";
     fakes.known = Version(1, 2, 3, 5).value;
-    CompanyMsgCenter::getInstance().dispatchMsg(1043, nullptr);
+    CompanyMsgCenter::getInstance().dispatchMsg(kMsgUpdateDownloaded, nullptr);
     EXPECT_FALSE(bar.link().isHidden());
     EXPECT_EQ(bar.link().text(), StatusBar::kNewVersion);
     EXPECT_GT(rectWidth(bar.link().getRect()), 0);
@@ -209,7 +209,7 @@ TEST_F(StatusBarTest, UpdateLinkFollowsTheKnownVersion) {
     EXPECT_EQ(fakes.opened, 1);
 
     fakes.installed = true;
-    CompanyMsgCenter::getInstance().dispatchMsg(1043, nullptr);
+    CompanyMsgCenter::getInstance().dispatchMsg(kMsgUpdateDownloaded, nullptr);
     EXPECT_EQ(bar.link().text(), StatusBar::kInstalled);
     vxtest::answerNextBox(*hp, L"是");
     bar.onButtonClicked(&bar.link());
@@ -236,7 +236,7 @@ TEST_F(StatusBarTest, ProgramOpenerShowsTheUpdateNotice) {
 TEST_F(StatusBarTest, NewVersionBeforeAnyWindowIsKept) {
     fakes.known = Version(1, 2, 3, 5).value;
     StatusBar bar(fakes.sources());
-    CompanyMsgCenter::getInstance().dispatchMsg(1043, nullptr);
+    CompanyMsgCenter::getInstance().dispatchMsg(kMsgUpdateDownloaded, nullptr);
     EXPECT_FALSE(bar.link().isHidden());
 }
 

@@ -51,7 +51,7 @@ TEST(LogsHolding, RecordsWaitForTheOutermostEndAndKeepTheirOrder) {
     }
     EXPECT_EQ(newestTexts(5), (std::vector<std::wstring>{L"before", L"a", L"b", L"c", L"d"}));
     // The hub keeps one of each pending event.
-    EXPECT_EQ(postedEvents(), (std::vector<uint32_t>{1031, 1032}));
+    EXPECT_EQ(postedEvents(), (std::vector<uint32_t>{kMsgLogRecord, kMsgErrorRecord}));
     EXPECT_EQ(popped, std::vector<std::wstring>{L"c"});
     // The next holding starts empty: nothing filed twice.
     { const Logs::Holding again; }

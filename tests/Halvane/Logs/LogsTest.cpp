@@ -216,9 +216,9 @@ TEST(LogsEvents, OrdinaryErrorAndReturnRecordsPostTheirEvents) {
     takeIds();
 
     logs.addLogText(2, L"", L"m");
-    EXPECT_EQ(takeIds(), (std::vector<uint32_t>{1031}));
+    EXPECT_EQ(takeIds(), (std::vector<uint32_t>{kMsgLogRecord}));
     logs.addErrorText(1, L"", L"e");
-    EXPECT_EQ(takeIds(), (std::vector<uint32_t>{1032}));
+    EXPECT_EQ(takeIds(), (std::vector<uint32_t>{kMsgErrorRecord}));
     EXPECT_EQ(popped, (std::vector<std::wstring>{L"e"}));
 
     LogRtnOrder rtn;
@@ -237,9 +237,9 @@ TEST(LogsEvents, OrdinaryErrorAndReturnRecordsPostTheirEvents) {
         bool error;
         size_t popups;
     } cases[] = {
-        {'4', false, {1032, 1037}, true, 1},
-        {'5', true, {1032}, true, 0},
-        {'3', false, {1031, 1037}, false, 0},
+        {'4', false, {kMsgErrorRecord, kMsgTradeLogRecord}, true, 1},
+        {'5', true, {kMsgErrorRecord}, true, 0},
+        {'3', false, {kMsgLogRecord, kMsgTradeLogRecord}, false, 0},
     };
     for (const auto& c : cases) {
         popped.clear();

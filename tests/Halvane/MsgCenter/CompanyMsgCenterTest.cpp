@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "HubFixture.h"
 #include "support/TestSupport.h"
 
@@ -25,39 +26,40 @@ TEST_F(HubTest, RoutesCoalesceAndReachTheirWindows) {
         uint64_t asserts;
     };
     const std::vector<Case> cases{
-        {"100 x 4104 from four threads: one delivery", {4104},
+        {"100 x 4104 from four threads: one delivery", {kMsgQuotesUpdated},
          [](CompanyMsgCenter& h) {
              std::vector<std::thread> posters;
              for (int t = 0; t < 4; ++t)
                  posters.emplace_back([&h] {
-                     for (int i = 0; i < 25; ++i) h.post(4104);
+                     for (int i = 0; i < 25; ++i) h.post(kMsgQuotesUpdated);
                  });
              for (auto& p : posters) p.join();
          },
-         {4104}, {}, 0},
-        {"1051 for two accounts: two deliveries", {1051},
+         {kMsgQuotesUpdated}, {}, 0},
+        {"1051 for two accounts: two deliveries", {kMsgOrdersChanged},
          [&](CompanyMsgCenter& h) {
-             h.postAccGroupMsg(SelAccGroup(accA), 1051);
-             h.postAccGroupMsg(SelAccGroup(accB), 1051);
+             h.postAccGroupMsg(SelAccGroup(accA), kMsgOrdersChanged);
+             h.postAccGroupMsg(SelAccGroup(accB), kMsgOrdersChanged);
          },
-         {1051, 1051}, {1051}, 0},
-        {"1051 twice for one account: one", {1051},
+         {kMsgOrdersChanged, kMsgOrdersChanged}, {kMsgOrdersChanged}, 0},
+        {"1051 twice for one account: one", {kMsgOrdersChanged},
          [&](CompanyMsgCenter& h) {
-             h.postAccGroupMsg(SelAccGroup(accA), 1051);
-             h.postAccGroupMsg(SelAccGroup(accA), 1051);
+             h.postAccGroupMsg(SelAccGroup(accA), kMsgOrdersChanged);
+             h.postAccGroupMsg(SelAccGroup(accA), kMsgOrdersChanged);
          },
-         {1051}, {1051}, 0},
-        {"1051 for an account the group did not select reaches only the registry", {1051},
-         [&](CompanyMsgCenter& h) { h.postAccGroupMsg(SelAccGroup(accB), 1051); }, {1051}, {}, 0},
+         {kMsgOrdersChanged}, {kMsgOrdersChanged}, 0},
+        {"1051 for an account the group did not select reaches only the registry", {kMsgOrdersChanged},
+         [&](CompanyMsgCenter& h) { h.postAccGroupMsg(SelAccGroup(accB), kMsgOrdersChanged); },
+         {kMsgOrdersChanged}, {}, 0},
         {"1059..1072 reach every group whichever account", {},
          [&](CompanyMsgCenter& h) {
-             h.postAccGroupMsg(SelAccGroup(accB), 1061);
-             h._post(1059);
-             h.postAccGroupMsg(SelAccGroup(accB), 1072);
+             h.postAccGroupMsg(SelAccGroup(accB), kMsgAccNameChanged);
+             h._post(kMsgAccAdded);
+             h.postAccGroupMsg(SelAccGroup(accB), kMsgForQuotesChanged);
          },
-         {}, {1061, 1059, 1072}, 0},
-        {"global events below 1059 reach no group", {1031},
-         [&](CompanyMsgCenter& h) { h._post(1031); }, {1031}, {}, 0},
+         {}, {kMsgAccNameChanged, kMsgAccAdded, kMsgForQuotesChanged}, 0},
+        {"global events below 1059 reach no group", {kMsgLogRecord},
+         [&](CompanyMsgCenter& h) { h._post(kMsgLogRecord); }, {kMsgLogRecord}, {}, 0},
         {"4096 and 4108 are not application ids", {4096, 4108},
          [&](CompanyMsgCenter& h) {
              h.post(4096);
@@ -82,7 +84,7 @@ TEST_F(HubTest, RoutesCoalesceAndReachTheirWindows) {
 }
 
 TEST_F(HubTest, TextsAreDeliveredEachInPostingOrder) {
-    RecWnd wnd({4097});
+    RecWnd wnd({kMsgBlockText});
     std::vector<std::wstring> texts;
     wnd.hook = [&](uint32_t, const void* payload) { texts.push_back(*static_cast<const std::wstring*>(payload)); };
     hub().postText(L"上期所");
@@ -93,39 +95,39 @@ TEST_F(HubTest, TextsAreDeliveredEachInPostingOrder) {
 
 // The mark is cleared before delivery: a post from the handler is a new one.
 TEST_F(HubTest, AHandlerRepostingItsIdCausesExactlyOneMoreDelivery) {
-    RecWnd wnd({4104});
+    RecWnd wnd({kMsgQuotesUpdated});
     wnd.hook = [&](uint32_t, const void*) {
         if (wnd.got.size() == 1) {
-            hub().post(4104);
-            hub().post(4104);
+            hub().post(kMsgQuotesUpdated);
+            hub().post(kMsgQuotesUpdated);
         }
     };
-    hub().post(4104);
+    hub().post(kMsgQuotesUpdated);
     run();
-    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{4104, 4104}));
+    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{kMsgQuotesUpdated, kMsgQuotesUpdated}));
 }
 
 // Groups are served first; the notified set keeps a window from a second call.
 TEST_F(HubTest, AWindowRegisteredAndInTheNamedGroupIsCalledOnce) {
     RecGroupWnd wnd;
-    const uint32_t ids[] = {1045};
+    const uint32_t ids[] = {kMsgSelItemChanged};
     wnd.regMsgs(ids);
-    RecWnd other({1045});
-    hub().postWndMsg(0, 1045, &other);
+    RecWnd other({kMsgSelItemChanged});
+    hub().postWndMsg(0, kMsgSelItemChanged, &other);
     run();
-    EXPECT_EQ(wnd.got, (std::vector<Got>{{1045, &other}}));
-    EXPECT_EQ(other.got, (std::vector<Got>{{1045, &other}}));
+    EXPECT_EQ(wnd.got, (std::vector<Got>{{kMsgSelItemChanged, &other}}));
+    EXPECT_EQ(other.got, (std::vector<Got>{{kMsgSelItemChanged, &other}}));
 }
 
 // A window destroyed by an earlier handler of the same delivery is skipped
 // (the sanitizer catches a call into freed memory).
 TEST_F(HubTest, AWindowDestroyedByAnEarlierHandlerIsNotCalled) {
-    auto a = std::make_unique<RecWnd>(std::vector<uint32_t>{4099});
-    auto b = std::make_unique<RecWnd>(std::vector<uint32_t>{4099});
+    auto a = std::make_unique<RecWnd>(std::vector<uint32_t>{kMsgWatchListsChanged});
+    auto b = std::make_unique<RecWnd>(std::vector<uint32_t>{kMsgWatchListsChanged});
     int calls = 0;
     a->hook = [&](uint32_t, const void*) { ++calls, b.reset(); };
     b->hook = [&](uint32_t, const void*) { ++calls, a.reset(); };
-    hub().post(4099);
+    hub().post(kMsgWatchListsChanged);
     run();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(!a != !b);
@@ -135,23 +137,23 @@ TEST_F(HubTest, AWindowDestroyedByAnEarlierHandlerIsNotCalled) {
 // over in posting order.
 TEST_F(HubTest, PostsBeforeAttachWaitAndRunOnceAttached) {
     hub().attachUIThread(nullptr);
-    RecWnd wnd({4099, 4100});
-    hub().post(4100);
-    hub().post(4099);
+    RecWnd wnd({kMsgWatchListsChanged, kMsgSpreadListsChanged});
+    hub().post(kMsgSpreadListsChanged);
+    hub().post(kMsgWatchListsChanged);
     run();
     EXPECT_TRUE(wnd.got.empty());
     hub().attachUIThread(&app->uiThread());
     run();
-    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{4100, 4099}));
+    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{kMsgSpreadListsChanged, kMsgWatchListsChanged}));
 }
 
 // After stop posts are accepted and reach no window.
 TEST_F(HubTest, AfterStopPostsReachNoWindow) {
     RecGroupWnd groupWnd;
-    RecWnd wnd({1031});
+    RecWnd wnd({kMsgLogRecord});
     hub().stop();
-    hub()._post(1031);
-    hub()._post(1060);
+    hub()._post(kMsgLogRecord);
+    hub()._post(kMsgAccDeleted);
     run();
     EXPECT_TRUE(wnd.got.empty());
     EXPECT_TRUE(groupWnd.got.empty());
@@ -160,15 +162,15 @@ TEST_F(HubTest, AfterStopPostsReachNoWindow) {
 TEST_F(HubTest, RegistryIgnoresNullArgumentsAndUnregistersEverything) {
     WndMsgCenter& registry = hub().wndMsgCenter();
     RecWnd wnd;
-    const uint32_t ids[] = {1031, 1032};
+    const uint32_t ids[] = {kMsgLogRecord, kMsgErrorRecord};
     registry.regMsgs(nullptr, ids, 2);
     registry.regMsgs(&wnd, nullptr, 2);
     registry.regMsgs(&wnd, ids, 0);
-    EXPECT_FALSE(registry.isRegistered(&wnd, 1031));
+    EXPECT_FALSE(registry.isRegistered(&wnd, kMsgLogRecord));
     registry.regMsgs(&wnd, ids, 2);
-    EXPECT_TRUE(registry.isRegistered(&wnd, 1032));
+    EXPECT_TRUE(registry.isRegistered(&wnd, kMsgErrorRecord));
     wnd.unregAll();
-    hub()._post(1031);
+    hub()._post(kMsgLogRecord);
     run();
     EXPECT_TRUE(wnd.got.empty());
 }

@@ -11,6 +11,7 @@
 #include "Halvane/AudioPlayer.h"
 #include "Halvane/Logs/Logs.h"
 #include "Halvane/Logs/LogsTestSupport.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Halvane/Triggers/Triggers.h"
 #include "HubFixture.h"
 #include "Trade/VXTrade/LastOrderInfos.h"
@@ -76,7 +77,7 @@ TEST_F(HubTest, TheDaySwitchResetsTheNewDaysStoresOnItsOwnThread) {
     ASSERT_EQ(error, L"");
     LastOrderInfos::getInstance().add(nullptr, CTP_677::CThostFtdcOrderField{});
     ASSERT_EQ(LastOrderInfos::getInstance().size(), 1u);
-    RecWnd wnd({1040});
+    RecWnd wnd({kMsgSpreadOrdersChanged});
     // An option whose market's information was asked for on the old day.
     constexpr int32_t kMarket = 2;
     OptionInfoManager& options = OptionInfoManager::getInstance();
@@ -112,7 +113,7 @@ TEST_F(HubTest, TheDaySwitchResetsTheNewDaysStoresOnItsOwnThread) {
     EXPECT_NE(oldLines.back().find(L"切换交易日：20240103"), std::wstring::npos);
     EXPECT_TRUE(std::filesystem::exists(account.logPath(20240103)));
     run();
-    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{1040}));
+    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{kMsgSpreadOrdersChanged}));
 }
 
 }  // namespace

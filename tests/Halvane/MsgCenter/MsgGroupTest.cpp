@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "HubFixture.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "VXQuotation/CodeInfos.h"
@@ -58,41 +59,42 @@ TEST_F(MsgGroupTest, SelectionChangesPostAsTheGroupRulesSay) {
     };
     const std::vector<Case> cases{
         {"the selected instrument again: 1046 only", item(cu), accA,
-         [&](VXWndMsgGroupHandler& h) { return h.setGroupSelItem(cu); }, false, {1046}, true, {}, {}},
+         [&](VXWndMsgGroupHandler& h) { return h.setGroupSelItem(cu); }, false, {kMsgSelItemAgain}, true, {}, {}},
         {"a new instrument without position: 1045", item(cu), accB,
-         [&](VXWndMsgGroupHandler& h) { return h.setGroupSelItem(rb); }, true, {1045}, true, {}, {}},
+         [&](VXWndMsgGroupHandler& h) { return h.setGroupSelItem(rb); }, true, {kMsgSelItemChanged}, true, {}, {}},
         {"a new instrument held long: direction '0' and 1048", item(cu), accA,
-         [&](VXWndMsgGroupHandler& h) { return h.setGroupSelItem(rb); }, true, {1045, 1048}, true,
+         [&](VXWndMsgGroupHandler& h) { return h.setGroupSelItem(rb); }, true,
+         {kMsgSelItemChanged, kMsgSelDirChanged}, true,
          DirectionType::Buy, {}},
         {"a spread never takes a direction from positions", item(cu), accA,
-         [&](VXWndMsgGroupHandler& h) { return h.setGroupSelItem(spread); }, true, {1045}, true, {}, {}},
+         [&](VXWndMsgGroupHandler& h) { return h.setGroupSelItem(spread); }, true, {kMsgSelItemChanged}, true, {}, {}},
         {"the direction it has: false, nothing", item(rb, DirectionType::Sell), accB,
          [&](VXWndMsgGroupHandler& h) { return h.setGroupSelItemDirType(DirectionType::Sell); }, false, {},
          true, DirectionType::Sell, {}},
         {"another direction: 1045 and 1048", item(rb, DirectionType::Sell), accB,
          [&](VXWndMsgGroupHandler& h) { return h.setGroupSelItemDirType(DirectionType::Buy); }, true,
-         {1045, 1048}, true, DirectionType::Buy, {}},
+         {kMsgSelItemChanged, kMsgSelDirChanged}, true, DirectionType::Buy, {}},
         {"a position row click: 1045, 1048, then 1049", item(cu), accA,
          [&](VXWndMsgGroupHandler& h) {
              return h.clickGroupPosition(PosKey(rb, DirectionType::Buy, HedgeType::Speculation));
          },
-         true, {1045, 1048, 1049}, false, DirectionType::Buy, {}},
+         true, {kMsgSelItemChanged, kMsgSelDirChanged, kMsgPositionClick}, false, DirectionType::Buy, {}},
         {"a double click on the selected position: 1046, then 1050", item(rb, DirectionType::Sell), accB,
          [&](VXWndMsgGroupHandler& h) {
              return h.dbclickGroupPosition(PosKey(rb, DirectionType::Sell, HedgeType::Speculation));
          },
-         false, {1046, 1050}, false, DirectionType::Sell, {}},
+         false, {kMsgSelItemAgain, kMsgPositionDbClick}, false, DirectionType::Sell, {}},
         {"the account it has: false, nothing", item(rb), accA,
          [&](VXWndMsgGroupHandler& h) { return h.setGroupSelAccGroup(SelAccGroup(accA)); }, false, {}, true,
          {}, {}},
         {"another account: 1047 and 1030; its long position gives 1045", item(rb), accB,
          [&](VXWndMsgGroupHandler& h) { return h.setGroupSelAccGroup(SelAccGroup(accA)); }, true,
-         {1047, 1045}, false, DirectionType::Buy, {1030}},
+         {kMsgSelAccChanged, kMsgSelItemChanged}, false, DirectionType::Buy, {kMsgDefSelChanged}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RecGroupWnd actor, other;
-        RecWnd plain({1030});
+        RecWnd plain({kMsgDefSelChanged});
         std::shared_ptr<MsgGroup> group = hub().getGroup();
         group->selItem() = c.start;
         group->selAccGroup() = SelAccGroup(c.startAcc);
@@ -103,7 +105,8 @@ TEST_F(MsgGroupTest, SelectionChangesPostAsTheGroupRulesSay) {
         run();
         EXPECT_EQ(other.ids(), c.groupGets);
         for (const Got& g : other.got) {
-            if (g.id == 1045 || g.id == 1046) EXPECT_EQ(g.payload, c.fromSender ? actor.asSender() : nullptr);
+            if (g.id == kMsgSelItemChanged || g.id == kMsgSelItemAgain)
+                EXPECT_EQ(g.payload, c.fromSender ? actor.asSender() : nullptr);
         }
         EXPECT_EQ(actor.ids(), c.groupGets);
         EXPECT_EQ(group->selItem().direction, c.direction);
@@ -121,11 +124,11 @@ TEST_F(MsgGroupTest, TheLinksSelectionIsTakenOnTheUIThread) {
     EXPECT_EQ(group->selItem().code, cu);
     run();
     EXPECT_EQ(group->selItem().code, rb);
-    EXPECT_EQ(wnd.got, (std::vector<Got>{{1045, nullptr}}));
+    EXPECT_EQ(wnd.got, (std::vector<Got>{{kMsgSelItemChanged, nullptr}}));
     // The same instrument again: 1046 without sender, nothing else.
     hub().selGroupCode(0, rb);
     run();
-    EXPECT_EQ(wnd.got.back(), (Got{1046, nullptr}));
+    EXPECT_EQ(wnd.got.back(), (Got{kMsgSelItemAgain, nullptr}));
     EXPECT_EQ(wnd.got.size(), 2u);
 }
 
@@ -140,7 +143,7 @@ TEST_F(MsgGroupTest, ANewDefaultSelectionIsTakenOnTheUIThread) {
     EXPECT_EQ(group->selAccGroup().get(), accB);
     run();
     EXPECT_EQ(group->selAccGroup().get(), accA);
-    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{1047, 1045}));
+    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{kMsgSelAccChanged, kMsgSelItemChanged}));
     EXPECT_EQ(group->selItem().direction, DirectionType::Buy);
 }
 
@@ -150,10 +153,10 @@ TEST_F(MsgGroupTest, PositionsQueriedUpdateTheDirection) {
     std::shared_ptr<MsgGroup> group = hub().getGroup();
     group->selItem() = item(rb);
     group->selAccGroup() = SelAccGroup(accA);
-    hub().postAccGroupMsg(SelAccGroup(accA), 1055);
+    hub().postAccGroupMsg(SelAccGroup(accA), kMsgPositionsQueried);
     run();
     EXPECT_EQ(group->selItem().direction, DirectionType::Buy);
-    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{1055, 1045}));
+    EXPECT_EQ(wnd.ids(), (std::vector<uint32_t>{kMsgPositionsQueried, kMsgSelItemChanged}));
 }
 
 // Without a group (released at shutdown) the operations answer their defaults
@@ -167,7 +170,7 @@ TEST_F(MsgGroupTest, AWindowOutlivingShutdownTouchesNothing) {
     EXPECT_FALSE(wnd->getGroupSelAccGroup());
     EXPECT_EQ(wnd->getAccRef(), nullptr);
     EXPECT_EQ(asserts.delta(), 4u);
-    wnd->postGroupMsg(1051);
+    wnd->postGroupMsg(kMsgOrdersChanged);
     wnd.reset();
     EXPECT_EQ(asserts.delta(), 4u);
     run();

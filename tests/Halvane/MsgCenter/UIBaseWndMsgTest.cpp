@@ -17,16 +17,16 @@ public:
     void onUserWndMsg(uint32_t id, const void*) override { got.push_back(id); }
 };
 
-using PlainView = Heard<VXUIBaseWndMsg<VXUIBase, 4105, 4106>>;
-using GroupView = Heard<VXUIBaseWndMsgGroup<VXUIBase, 4104>>;
+using PlainView = Heard<VXUIBaseWndMsg<VXUIBase, kMsgQuotesReRegistered, kMsgCTPLinkLost>>;
+using GroupView = Heard<VXUIBaseWndMsgGroup<VXUIBase, kMsgQuotesUpdated>>;
 
 class UIBaseWndMsgTest : public HubTest {
 protected:
     // Views are built with the toolkit's theme current.
     UIBaseWndMsgTest() { EXPECT_EQ(app->init(), 0); }
     void postBoth() {
-        hub().post(4105);
-        hub().post(4106);
+        hub().post(kMsgQuotesReRegistered);
+        hub().post(kMsgCTPLinkLost);
         run();
     }
     bool registered(VXWndMsgHandler* h, uint32_t id) { return hub().wndMsgCenter().isRegistered(h, id); }
@@ -36,12 +36,13 @@ protected:
 TEST_F(UIBaseWndMsgTest, HearsOnlyWhileVisible) {
     VXUIBase parent;
     auto* view = parent.addNewChild<PlainView>(&parent);
-    EXPECT_TRUE(registered(view, 4105) && registered(view, 4106)) << "registered when built";
+    EXPECT_TRUE(registered(view, kMsgQuotesReRegistered) && registered(view, kMsgCTPLinkLost))
+        << "registered when built";
     postBoth();
-    EXPECT_EQ(view->got, (std::vector<uint32_t>{4105, 4106}));
+    EXPECT_EQ(view->got, (std::vector<uint32_t>{kMsgQuotesReRegistered, kMsgCTPLinkLost}));
 
     view->hide();
-    EXPECT_FALSE(registered(view, 4105) || registered(view, 4106));
+    EXPECT_FALSE(registered(view, kMsgQuotesReRegistered) || registered(view, kMsgCTPLinkLost));
     postBoth();
     EXPECT_EQ(view->got.size(), 2u);
 
@@ -51,9 +52,9 @@ TEST_F(UIBaseWndMsgTest, HearsOnlyWhileVisible) {
     EXPECT_EQ(view->got.size(), 2u);
 
     parent.show();
-    hub().post(4106);
+    hub().post(kMsgCTPLinkLost);
     run();
-    EXPECT_EQ(view->got, (std::vector<uint32_t>{4105, 4106, 4106}));
+    EXPECT_EQ(view->got, (std::vector<uint32_t>{kMsgQuotesReRegistered, kMsgCTPLinkLost, kMsgCTPLinkLost}));
 }
 
 // A destroyed view leaves the registry: a later event reaches nobody (the
@@ -62,7 +63,7 @@ TEST_F(UIBaseWndMsgTest, ADestroyedViewIsNotCalled) {
     auto view = std::make_unique<PlainView>();
     PlainView* raw = view.get();
     view.reset();
-    EXPECT_FALSE(registered(raw, 4105));
+    EXPECT_FALSE(registered(raw, kMsgQuotesReRegistered));
     postBoth();
 }
 
@@ -70,10 +71,10 @@ TEST_F(UIBaseWndMsgTest, ADestroyedViewIsNotCalled) {
 TEST_F(UIBaseWndMsgTest, GroupFlavourHearsItsIdsAndItsGroup) {
     GroupView view;
     hubtest::RecWnd sender;
-    hub().post(4104);
-    hub().postWndMsg(0, 1045, &sender);
+    hub().post(kMsgQuotesUpdated);
+    hub().postWndMsg(0, kMsgSelItemChanged, &sender);
     run();
-    EXPECT_EQ(view.got, (std::vector<uint32_t>{4104, 1045}));
+    EXPECT_EQ(view.got, (std::vector<uint32_t>{kMsgQuotesUpdated, kMsgSelItemChanged}));
 }
 
 }  // namespace

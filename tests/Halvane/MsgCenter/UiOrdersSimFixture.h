@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "AccountSim/OrdersSimFixture.h"
+#include "Account/e2e/OrdersSimFixture.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Platform/UI/HeadlessPlatform.h"
 #include "tests/Halvane/MsgCenter/HubFixture.h"

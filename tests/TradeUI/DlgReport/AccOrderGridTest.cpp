@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "ReportGridFixture.h"
 #include "VXUtility/Json/Json.h"
 #include "TradeUI/DlgReport/AccOrderGrid.h"
@@ -117,7 +118,7 @@ TEST_F(AccOrderGridTest, AReportClearsTheSelectionAndKeepsTheSort) {
     grid.selectAt(2, WndMsg::LButtonDown, false, true);
     EXPECT_EQ(grid.selectedKeys().size(), 3u);
     book({.seq = 6, .status = '3', .time = "09:30:06", .sysId = "      1006"});
-    grid.onUserWndMsg(AccOrderGridBase::kMsgOrders, nullptr);
+    grid.onUserWndMsg(kMsgOrdersChanged, nullptr);
     EXPECT_TRUE(grid.selectedKeys().empty());
     EXPECT_EQ(grid.getSortDir(), kSortAsc);
     EXPECT_EQ(shownSeqs(grid), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
@@ -131,12 +132,12 @@ TEST_F(AccOrderGridTest, AHiddenGridFollowsNothingAndReloadsWhenShown) {
     grid->reloadOrders();
     EXPECT_EQ(grid->getRowCount(), 0);
     grid->hide();
-    EXPECT_FALSE(hub().wndMsgCenter().isRegistered(grid, AccOrderGridBase::kMsgOrders));
+    EXPECT_FALSE(hub().wndMsgCenter().isRegistered(grid, kMsgOrdersChanged));
     grid->selectAt(-1, WndMsg::LButtonDown, false, false);
     bookDay();  // posts 1051, heard by nobody
     run();
     grid->show();
-    EXPECT_TRUE(hub().wndMsgCenter().isRegistered(grid, AccOrderGridBase::kMsgOrders));
+    EXPECT_TRUE(hub().wndMsgCenter().isRegistered(grid, kMsgOrdersChanged));
     EXPECT_EQ(grid->getRowCount(), 5);
 
     // The group still hands its account's events to a hidden member: it

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "GridCells.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "ReportGridFixture.h"
 #include "Trade/VXTrade/Order/ArbSmartOrder.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
@@ -111,24 +113,24 @@ TEST_F(ArbReportsTest, RowsAreHandedToTheMessageGroup) {
     EXPECT_EQ(detail.keptId(), 7);
     EXPECT_EQ(selector.getGroupSelItemKey().kind, SelItemKey::KindArbDPos);
     EXPECT_EQ(selector.getGroupSelItemKey().detailId, 7);
-    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{1048, 1049}));
+    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{kMsgSelDirChanged, kMsgPositionClick}));
     EXPECT_TRUE(detail.isRowSelected(ctx));
 
     detail.onRowClicked(ctx, POINT{}, nullptr);
-    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{1046, 1049}));
+    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{kMsgSelItemAgain, kMsgPositionClick}));
     detail.onListViewRowLDBDown(ctx, POINT{}, nullptr);
-    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{1046, 1050}));
+    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{kMsgSelItemAgain, kMsgPositionDbClick}));
 
     DlgReportPositionArbitrageSummary& summary = panel.summaryGrid();
     EXPECT_FALSE(summary.isRowSelected(ctx)) << "a detail item is not the position";
     EXPECT_TRUE(summary.onListViewRowSelectChanging(ctx, WndMsg::LButtonDown));
     EXPECT_EQ(selector.getGroupSelItemKey().kind, SelItemKey::KindArbPos);
-    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{1048, 1049}));
+    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{kMsgSelDirChanged, kMsgPositionClick}));
     EXPECT_TRUE(summary.isRowSelected(ctx));
     summary.onRowClicked(ctx, POINT{}, nullptr);
-    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{1046, 1049}));
+    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{kMsgSelItemAgain, kMsgPositionClick}));
     summary.onListViewRowLDBDown(ctx, POINT{}, nullptr);
-    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{1046, 1050}));
+    EXPECT_EQ(groupIds(), (std::vector<uint32_t>{kMsgSelItemAgain, kMsgPositionDbClick}));
     // The detail grid still keeps its own id; its row no longer is the group's.
     EXPECT_EQ(detail.keptId(), 7);
 
@@ -218,14 +220,14 @@ TEST_F(ArbReportsTest, CancelChecksInOrderThenAlwaysAsks) {
     order->setEnd(true);
     boxes.seen.clear();
     boxes.answer({L"确定"});
-    grid.cancel(GridOrderArbitrage::kLogButtonCancel);
+    grid.cancel(kLogUserSpreadCancelButton);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, L"委托已结束");
 
     order->setEnd(false);
     boxes.seen.clear();
     boxes.answer({L"否"});
-    grid.cancel(GridOrderArbitrage::kLogButtonCancel);
+    grid.cancel(kLogUserSpreadCancelButton);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, L"是否要撤销套利委托 " + std::to_wstring(order->getID()));
     EXPECT_NE(order->getRootAction(), RootSmartOrderBase::kStopped);
@@ -241,7 +243,7 @@ TEST_F(ArbReportsTest, CancelChecksInOrderThenAlwaysAsks) {
     ArbPositions::getInstance().clearOrders();
     boxes.seen.clear();
     boxes.answer({L"确定"});
-    grid.cancel(GridOrderArbitrage::kLogButtonCancel);
+    grid.cancel(kLogUserSpreadCancelButton);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, L"没有找到委托信息");
 }
@@ -253,8 +255,8 @@ TEST_F(ArbReportsTest, HiddenGridsIgnoreBurstsAndRecountWhenShown) {
     holdSpread();
     EXPECT_TRUE(panel.detailGrid().isHidden());
     for (int i = 0; i < 50; ++i) {
-        hub()._post(1040);
-        hub()._post(1041);
+        hub()._post(kMsgSpreadOrdersChanged);
+        hub()._post(kMsgSpreadPositionsChanged);
     }
     run();
     panel.detailButton().onClicked();

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXFunctions.h"
 #include "ConditionFixture.h"
 #include "Position/BooksFixture.h"
@@ -384,7 +385,7 @@ TEST_F(ConditionCsvTest, UnknownInstrumentFailsOnlyAtResume) {
     const ConditionCsv::Result r =
         ConditionCsv::read(file(kHeader, {L"u1,zz9999,3500,2,买,开仓,投机,开盘触发,当日有效,,"}));
     ASSERT_EQ(r.rules.size(), 1u);
-    ASSERT_EQ(registry().addRule(r.rules[0], ConditionCsv::kLogTypeImport, false), L"");
+    ASSERT_EQ(registry().addRule(r.rules[0], kLogUserConditionImport, false), L"");
     EXPECT_EQ(r.rules[0]->getState(), ConditionRule::kPaused);
     EXPECT_EQ(r.rules[0]->resume(), L"没有找到合约信息");
 }

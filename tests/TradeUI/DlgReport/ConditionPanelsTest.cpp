@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ConditionFixture.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "ReportGridFixture.h"
 #include "Halvane/Triggers/TimeTriggers.h"
 #include "VXCtrl/WinDock/UIBaseFactory.h"
@@ -62,7 +63,7 @@ protected:
     ConditionRuleRef add(bool running, CodeKey code = {}) {
         auto rule = conditiontest::limitBuy(account->getID(), code ? code : rb, ConditionRule::kTriggerTime);
         rule->triggerTime = 150000;
-        EXPECT_EQ(registry().addRule(rule, ConditionCsv::kLogTypeImport, running), L"");
+        EXPECT_EQ(registry().addRule(rule, kLogUserConditionImport, running), L"");
         run();
         return rule;
     }
@@ -256,7 +257,7 @@ TEST_F(ConditionPanelsTest, ResumePauseAndModify) {
     panel.onPause();
     run();
     EXPECT_EQ(good->getState(), ConditionRule::kPaused);
-    EXPECT_EQ(good->getLastLogType(), DlgReportCondition::kLogTypePause);
+    EXPECT_EQ(good->getLastLogType(), kLogUserConditionPause);
 
     std::vector<ConditionRuleRef> edited;
     DlgReportCondition::setEditor([&](VXUIBase& p, const ConditionRuleRef& r) {

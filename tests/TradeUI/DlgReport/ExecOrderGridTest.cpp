@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "ReportGridFixture.h"
 #include "Trade/VXTrade/Position/ExecOrderInfos.h"
 #include "TradeUI/DlgReport/DlgReportExecOrder.h"
@@ -77,7 +78,7 @@ TEST_F(ExecOrderGridTest, SelectionIsAKeyThatFollowsItsRecord) {
     press(grid, 1);
     EXPECT_EQ(grid.getSelectedRow(), 1);
     book("  5");
-    grid.onReportMsg(GridExecOrder::kMsgExecOrders, nullptr);
+    grid.onReportMsg(kMsgExecOrdersChanged, nullptr);
     EXPECT_EQ(grid.getSelectedRow(), 2) << "the record moved down, the selection with it";
     press(grid, 0, WndMsg::KeyDown);
     grid.onKeyboard(WndMsg::KeyDown, VK_UP, nullptr);

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "ReportGridFixture.h"
 #include "TradeUI/DlgReport/DlgReportPositionOption.h"
 #include "VXQuotation/CodeInfo.h"
@@ -209,7 +210,7 @@ TEST_F(OptionPositionPanelTest, LayoutRoundTripAndNoInstrumentFollowing) {
     const CodeKey shfe = addInstrument("cu2410", "SHFE", 5, CT_FUTURE, 0,
                                        [](CodeInfo& info) { info.exchangeType = ET_SHFE; });
     select(shfe, '0');
-    panel.onUserWndMsg(DlgReportPositionPanel::kMsgSelCode, nullptr);
+    panel.onUserWndMsg(kMsgSelItemChanged, nullptr);
     EXPECT_EQ(panel.tools().getPriceType(), before);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "ReportGridFixture.h"
 #include "TradeUI/DlgReport/AccOrderGrid.h"
 
@@ -100,7 +101,7 @@ TEST_F(OrderGridEdgesTest, KeysVanishingBetweenCountAndRead) {
         EXPECT_TRUE(grid.selectedKeys().empty());
     }
     // The reload the reports bring shows the list as it is now.
-    grid.onUserWndMsg(AccOrderGridBase::kMsgOrders, nullptr);
+    grid.onUserWndMsg(kMsgOrdersChanged, nullptr);
     EXPECT_EQ(grid.getRowCount(), 0);
 }
 
@@ -110,11 +111,11 @@ TEST_F(OrderGridEdgesTest, ANewTradingDayAndANewSelectionReload) {
     grid.reloadOrders();
     EXPECT_EQ(grid.getRowCount(), 0);
     book({.seq = 1, .status = '3'});
-    grid.onUserWndMsg(AccOrderGridBase::kMsgNewDay, nullptr);
+    grid.onUserWndMsg(kMsgNewTradingDay, nullptr);
     EXPECT_EQ(grid.getRowCount(), 1);
     grid.selectAt(0, WndMsg::LButtonDown, false, false);
     selector.setGroupSelAccGroup(SelAccGroup());
-    grid.onUserWndMsg(AccOrderGridBase::kMsgSelAccGroup, nullptr);
+    grid.onUserWndMsg(kMsgSelAccChanged, nullptr);
     EXPECT_EQ(grid.getRowCount(), 0);
     EXPECT_TRUE(grid.selectedKeys().empty());
 }

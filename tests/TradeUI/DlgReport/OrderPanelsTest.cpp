@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "ReportGridFixture.h"
 #include "Halvane/Configure/Configs.h"
 #include "VXCtrl/WinDock/UIBaseFactory.h"
@@ -208,7 +209,7 @@ TEST_F(OrderPanelsTest, NothingToActOnIsSaid) {
     ASSERT_EQ(g.getRowCount(), 1);
     boxes.seen.clear();
     boxes.answer({L"确定"});
-    g.doCancel(OrderGridBase::kLogButtonCancel);
+    g.doCancel(kLogUserOrderCancelButton);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, L"请选择要撤单的委托合约！");
 
@@ -221,7 +222,7 @@ TEST_F(OrderPanelsTest, NothingToActOnIsSaid) {
     settings(R"({"t8":false})");
     boxes.seen.clear();
     boxes.answer({L"确定"});
-    g.doCancel(OrderGridBase::kLogButtonCancel);
+    g.doCancel(kLogUserOrderCancelButton);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, L"没有找到委托信息");
 }
@@ -253,7 +254,7 @@ TEST_F(OrderPanelsTest, AGroupOrderWhoseGroupIsGoneAndAMemberOrderNotFound) {
     ASSERT_LT(ctx.row, g.getRowCount());
     ASSERT_TRUE(g.onListViewRowSelectChanging(ctx, WndMsg::LButtonDown));
     boxes.answer({L"确定"});
-    g.doCancel(OrderGridBase::kLogButtonCancel);
+    g.doCancel(kLogUserOrderCancelButton);
     ASSERT_EQ(boxes.seen.size(), 1u);
     EXPECT_EQ(boxes.seen[0].text, L"获取组信息失败");
 

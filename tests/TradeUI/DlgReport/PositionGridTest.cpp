@@ -36,7 +36,7 @@ using reportgrid::ReportGridTest;
 using BarePositionGridStack = DlgReportBase_WndMsgGroup<
     MenuHeaderT<MenuHeaderBaseT<DlgReportBase<VXGridViewTextT<VXGridViewSort<
         VXListViewSel<VXListViewHover<VXHeaderCtrlSort<VXHeaderCtrlDataT<VXGridViewHeader, HeaderData>>>>>>>>>,
-    4104, 4102, 4107>;
+    kMsgQuotesUpdated, kMsgRecount, kMsgTrendArrived>;
 using PositionGrid = DlgGroupReportBaseFun<BarePositionGridStack, FK_ReportPosition, Account,
                                            &AccountBase::getPosInfoCount, &AccountBase::getPosInfoByIndex>;
 
@@ -135,10 +135,10 @@ TEST_F(PositionGridTest, AClickHandsThePositionToTheGroupAndADoubleClickTellsIt)
     selector.got.clear();
     grid.onGridViewItemDblClicked(1, kPosColStopProfit, RECT{}, POINT{});
     run();
-    EXPECT_TRUE(only(selector.ids(), 1050).empty()) << "the stop cell opens its editor instead";
+    EXPECT_TRUE(only(selector.ids(), kMsgPositionDbClick).empty()) << "the stop cell opens its editor instead";
     grid.onGridViewItemDblClicked(1, kPosColVolume, RECT{}, POINT{});
     run();
-    EXPECT_EQ(only(selector.ids(), 1050).size(), 1u);
+    EXPECT_EQ(only(selector.ids(), kMsgPositionDbClick).size(), 1u);
     EXPECT_EQ(selector.getGroupSelItemKey().code, grid.getRowData(1)->code);
 }
 

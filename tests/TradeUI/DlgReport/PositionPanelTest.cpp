@@ -486,7 +486,7 @@ TEST_F(PositionGroupGridTest, TotalsExpandCollapseAndHandTheMemberOver) {
     run();
     selector.setGroupSelAccGroup(SelAccGroup(group));
     run();
-    grid.onReportMsg(1047, nullptr);
+    grid.onReportMsg(kMsgSelAccChanged, nullptr);
     EXPECT_TRUE(grid.expanded().empty());
     EXPECT_EQ(grid.getRowCount(), 3);
 }
@@ -521,11 +521,11 @@ TEST_F(PositionGroupGridTest, TwoTotalsStayExpandedTogether) {
 // New totals (1055) bring their instruments into the grid's quote watch, and
 // a total's quote column shows its instrument's snapshot.
 TEST_F(PositionGroupGridTest, TotalsWatchTheirInstrumentsAndShowTheirQuotes) {
-    grid.onReportMsg(1055, nullptr);
+    grid.onReportMsg(kMsgPositionsQueried, nullptr);
     EXPECT_EQ(grid.getRegQuoteKeys(), (CodeKeySet{rb, m09, m01}));
     openTrade({.id = "9", .code = "m2409-C-3000", .volume = 1, .price = 50, .exchange = "DCE"});
     group->updateTotalPositions();
-    grid.onReportMsg(1055, nullptr);
+    grid.onReportMsg(kMsgPositionsQueried, nullptr);
     EXPECT_EQ(grid.getRegQuoteKeys().count(option), 1u) << "the option held since";
 
     setQuote(rb, 3520);

@@ -12,6 +12,7 @@
 
 #include "Account/TradableCodes.h"
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXFunctions.h"
 #include "ReportGridFixture.h"
 #include "Trade/VXTrade/Position/LocalDPosInfos.h"
@@ -48,7 +49,7 @@ protected:
         setQuote(code, 3500);
     }
     void TearDown() override {
-        account->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+        account->stopProfitLosses().clearAll(kLogUserStopProfitLoss);
         AccountMgr::getInstance().attachStore(nullptr);
         store.reset();
         tradable.tearDown();

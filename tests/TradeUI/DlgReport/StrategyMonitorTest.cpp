@@ -161,7 +161,7 @@ TEST_F(StrategyMonitorTest, DeletingAVanishedStrategyWritesItsErrorAndReloads) {
         if (auto r = Logs::getInstance().ordinary().at(i); r && r->text == L"[5]删除失败 没有找到策略订单") record = r;
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->isError);
-    EXPECT_EQ(record->type, static_cast<int32_t>(DlgReportStrategyBase::kLogDelete));
+    EXPECT_EQ(record->type, static_cast<int32_t>(kLogUserStrategyDelete));
     run();
     EXPECT_TRUE(grid.ticked().empty());
     EXPECT_TRUE(grid.rowIds().empty());

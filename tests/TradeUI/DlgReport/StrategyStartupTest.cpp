@@ -178,7 +178,7 @@ TEST_F(StrategyStartupTest, RunRemovesTheDeletedRowsAndStartsTheRest) {
     const auto kept = stored();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(linesOf(*kept[0])[0].volume, 7u);
-    const std::vector<std::wstring> logged = logTexts(Grid::kLogTypeDeleteLine);
+    const std::vector<std::wstring> logged = logTexts(kLogUserStartPageDelete);
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_EQ(logged[1], L"删除止损止盈：rb2501 买 投机 数量:3 3490 / 0 / --");
     EXPECT_TRUE(account->getUnfinishedStrategyOrders().empty());
@@ -255,7 +255,7 @@ TEST_F(StrategyStartupTest, DeleteAllEmptiesTheWatchersStrategiesAndConditions) 
     store->saveAll();
     const auto conditions = store->loadConditions([](int32_t, const JDoc& doc) { return doc["cr0"].isValid(); });
     EXPECT_TRUE(conditions.empty()) << "the stored condition is marked deleted";
-    EXPECT_FALSE(logTexts(Grid::kLogTypeDeleteAll).empty());
+    EXPECT_FALSE(logTexts(kLogUserStartPageDeleteAll).empty());
 }
 
 // The window: its close box and Escape leave it open; "运行" ends it with 2.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "VXCtrl/WinDock/UIBaseFactory.h"
 #include "ReportGridFixture.h"
 #include "TradeUI/DlgReport/ReportPanels.h"
@@ -95,15 +96,15 @@ TEST_F(TradeReportTest, ANewTradeShowsAfterAReloadMessage) {
     EXPECT_EQ(grid.getRowCount(), 1);
     trade({.id = "2", .time = "09:30:02"});
     EXPECT_EQ(grid.getRowCount(), 1) << "nothing before the message";
-    grid.onUserWndMsg(DlgReportTrade::kMsgTrades, nullptr);
+    grid.onUserWndMsg(kMsgTradesChanged, nullptr);
     EXPECT_EQ(shownIds(grid), (Ids{L"2", L"1"}));
 
     grid.hide();
     trade({.id = "3", .time = "09:30:03"});
-    grid.onUserWndMsg(DlgReportTrade::kMsgTrades, nullptr);
+    grid.onUserWndMsg(kMsgTradesChanged, nullptr);
     grid.show();
     EXPECT_EQ(grid.getRowCount(), 2) << "a hidden panel heard nothing";
-    grid.onUserWndMsg(4102, nullptr);
+    grid.onUserWndMsg(kMsgRecount, nullptr);
     EXPECT_EQ(shownIds(grid), (Ids{L"3", L"2", L"1"}));
 }
 

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "VXCtrl/WndMsg.h"
 #include "support/SavedCatalogueServices.h"
 #include "tests/Halvane/Frame/BlockEditors/BlockEditorFixture.h"
@@ -70,7 +71,7 @@ TEST_F(SpreadListEditor, DefaultListAndNewLists) {
     EXPECT_EQ(to_utf8String(dlg->currentBlock()->getName()), "新表");
     EXPECT_EQ(dlg->lists().getSelected(), static_cast<int32_t>(spreadListNames().size()) - 1);
     EXPECT_EQ(dlg->grid().getRowCount(), 0);
-    EXPECT_EQ(posted(Blocks::kMsgArbListsChanged), 1u);
+    EXPECT_EQ(posted(kMsgSpreadListsChanged), 1u);
 }
 
 // Which instrument "修改" takes: the selected row first, else the single
@@ -115,7 +116,8 @@ TEST_F(SpreadListEditor, DeleteLeavesInstrumentsInUse) {
     EXPECT_EQ(spreadNames(), std::vector<std::string>{"乙"}) << "the two left the catalogue";
     EXPECT_TRUE(dlg->grid().checked().empty());
     const auto ids = CompanyMsgCenter::getInstance().takePending();
-    EXPECT_TRUE(std::any_of(ids.begin(), ids.end(), [](const MsgDelivery& d) { return d.id == Blocks::kMsgArbCodeDeleted; }));
+    EXPECT_TRUE(
+        std::any_of(ids.begin(), ids.end(), [](const MsgDelivery& d) { return d.id == kMsgSpreadCodeChanged; }));
 
     checkRows({0});
     EXPECT_EQ(click(dlg->deleteSpreadButton(), {2}),
@@ -158,7 +160,7 @@ TEST_F(SpreadListEditor, ListDeletedElsewhere) {
     const auto other = blocks->createArbCustomBlock(L"末");
     dlg->selectBlock(other);
     blocks->deleteBlock(other);
-    dlg->onUserWndMsg(Blocks::kMsgArbListsChanged, nullptr);
+    dlg->onUserWndMsg(kMsgSpreadListsChanged, nullptr);
     EXPECT_EQ(dlg->grid().block(), list);
     EXPECT_EQ(dlg->lists().getSelected(), 1);
     // Instruments deleted between their check and "删除": only those still

@@ -5,6 +5,7 @@
 
 #include "Halvane/Frame/DlgBlockCustom.h"
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "tests/Halvane/Frame/BlockEditors/BlockEditorFixture.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_F(WatchListEditor, DefaultListRefusesRenameAndDelete) {
         SCOPED_TRACE(c.box);
         EXPECT_EQ(click(c.button, {2}, {L"新名"}), std::vector<std::string>{c.box});
         EXPECT_EQ(blocks->findBlock(L"U_0")->getName(), L"我的自选");
-        EXPECT_EQ(posted(Blocks::kMsgWatchListsChanged), 0u);
+        EXPECT_EQ(posted(kMsgWatchListsChanged), 0u);
     }
     check(dlg->availableList(), {0});
     EXPECT_TRUE(click(dlg->addButton()).empty());
@@ -81,7 +82,7 @@ TEST_F(WatchListEditor, NewListReceivesTheCommandsOfTheLowerPanel) {
     EXPECT_EQ(a->getType(), BT_NORMAL);
     EXPECT_EQ(dlg->blockList().getSelected(), 1);
     EXPECT_EQ(dlg->customList().block(), a);
-    EXPECT_EQ(posted(Blocks::kMsgWatchListsChanged), 1u);
+    EXPECT_EQ(posted(kMsgWatchListsChanged), 1u);
 
     const struct {
         const char* what;
@@ -106,7 +107,7 @@ TEST_F(WatchListEditor, NewListReceivesTheCommandsOfTheLowerPanel) {
         EXPECT_EQ(rows(dlg->customList()), s.listed) << "the right list follows the block";
         EXPECT_TRUE(dlg->availableList().checked().empty());
         EXPECT_TRUE(dlg->customList().checked().empty());
-        EXPECT_EQ(posted(BlockCustomBase::kMsgCodesChanged), s.codesPosted);
+        EXPECT_EQ(posted(kMsgBlockCodesChanged), s.codesPosted);
     }
     EXPECT_TRUE(blocks->findBlock(L"U_0")->getCodes()->empty()) << "the default list was not touched";
 }
@@ -129,7 +130,7 @@ TEST_F(WatchListEditor, AddedContractsKeepTheOrderTheListShows) {
 TEST_F(WatchListEditor, MovesStopAtBothEnds) {
     const BlockPtr a = newList(L"排序");
     click(dlg->addAllButton());
-    posted(BlockCustomBase::kMsgCodesChanged);
+    posted(kMsgBlockCodesChanged);
     const struct {
         int32_t selected;
         bool up;
@@ -149,7 +150,7 @@ TEST_F(WatchListEditor, MovesStopAtBothEnds) {
         click(c.up ? dlg->upButton() : dlg->downButton());
         EXPECT_EQ(listed(a), c.listed);
         EXPECT_EQ(dlg->customList().getSelectedRow(), c.selectedAfter);
-        EXPECT_EQ(posted(BlockCustomBase::kMsgCodesChanged), before == c.listed ? 0u : 1u);
+        EXPECT_EQ(posted(kMsgBlockCodesChanged), before == c.listed ? 0u : 1u);
     }
 }
 
@@ -157,16 +158,16 @@ TEST_F(WatchListEditor, MovesStopAtBothEnds) {
 TEST_F(WatchListEditor, DoubleClickMovesTheContractAndDropsItsMark) {
     const BlockPtr a = newList(L"双击");
     check(dlg->availableList(), {1});
-    posted(BlockCustomBase::kMsgCodesChanged);
+    posted(kMsgBlockCodesChanged);
     dlg->onCodeDblClicked(&dlg->availableList(), key("rb2506"));
     EXPECT_EQ(listed(a), std::vector<std::string>{"rb2506"});
     EXPECT_TRUE(dlg->availableList().checked().empty());
-    EXPECT_EQ(posted(BlockCustomBase::kMsgCodesChanged), 1u);
+    EXPECT_EQ(posted(kMsgBlockCodesChanged), 1u);
     check(dlg->customList(), {0});
     dlg->onCodeDblClicked(&dlg->customList(), key("rb2506"));
     EXPECT_TRUE(listed(a).empty());
     EXPECT_TRUE(dlg->customList().checked().empty());
-    EXPECT_EQ(posted(BlockCustomBase::kMsgCodesChanged), 1u);
+    EXPECT_EQ(posted(kMsgBlockCodesChanged), 1u);
 }
 
 // Deleting asks first; the last row's deletion selects the new last row, and
@@ -175,7 +176,7 @@ TEST_F(WatchListEditor, DeleteAsksAndSelectsTheRowThatTakesItsPlace) {
     const BlockPtr a = newList(L"甲");
     const BlockPtr b = newList(L"乙");
     const BlockPtr c = newList(L"丙");
-    posted(Blocks::kMsgWatchListsChanged);
+    posted(kMsgWatchListsChanged);
 
     EXPECT_EQ(click(dlg->deleteButton(), {4}), std::vector<std::string>{"操作提示|是否要删除 丙 板块"});
     EXPECT_EQ(watchListNames(), (std::vector<std::string>{"甲", "乙", "丙"}));
@@ -183,7 +184,7 @@ TEST_F(WatchListEditor, DeleteAsksAndSelectsTheRowThatTakesItsPlace) {
     dlg->blockList().setSelectedRow(2);
     dlg->showSelectedBlock();
     click(dlg->deleteButton(), {2});
-    EXPECT_EQ(posted(Blocks::kMsgWatchListsChanged), 1u);
+    EXPECT_EQ(posted(kMsgWatchListsChanged), 1u);
     EXPECT_EQ(watchListNames(), (std::vector<std::string>{"甲", "丙"}));
     EXPECT_EQ(dlg->currentBlock(), c) << "the list that took the row";
     EXPECT_EQ(dlg->customList().block(), c);
@@ -192,7 +193,7 @@ TEST_F(WatchListEditor, DeleteAsksAndSelectsTheRowThatTakesItsPlace) {
     EXPECT_EQ(dlg->blockList().getSelected(), 1) << "the new last row";
     EXPECT_EQ(dlg->customList().block(), a);
     EXPECT_TRUE(dynamic_cast<BlockCustomBase&>(*b).isDeleted());
-    EXPECT_EQ(posted(Blocks::kMsgWatchListsChanged), 1u);
+    EXPECT_EQ(posted(kMsgWatchListsChanged), 1u);
 }
 
 // Names as typed, and what a restart reads back from the store: the lists,
@@ -269,14 +270,14 @@ TEST_F(WatchListEditor, ListDeletedElsewhereAndKeysThatLeftTheCatalogue) {
     const BlockPtr a = newList(L"甲");
     const BlockPtr b = newList(L"乙");
     blocks->deleteBlock(b);
-    dlg->onUserWndMsg(Blocks::kMsgWatchListsChanged, nullptr);
+    dlg->onUserWndMsg(kMsgWatchListsChanged, nullptr);
     EXPECT_EQ(dlg->blockList().getSelected(), 1);
     EXPECT_EQ(dlg->customList().block(), a);
 
     auto custom = std::dynamic_pointer_cast<BlockCustomBase>(a);
     const CodeKey gone(std::make_shared<SingleTradeCodeKey>("zz9999"));
     ASSERT_TRUE(custom->addCode(gone));
-    dlg->onUserWndMsg(BlockCustomBase::kMsgCodesChanged, nullptr);
+    dlg->onUserWndMsg(kMsgBlockCodesChanged, nullptr);
     ASSERT_EQ(dlg->customList().getRowCount(), 1);
     check(dlg->customList(), {0});
     click(dlg->removeButton());

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "tests/Halvane/Frame/Spread/SpreadEditorFixture.h"
 
 namespace spreadtest {
@@ -99,7 +100,7 @@ TEST_F(CustomPageTest, AnEmptyNameIsMadeFromTheLegs) {
         // steps 1, 1 and 0.5 with one decimal
         EXPECT_NEAR(arb->priceTick, 0.1, 1e-12);
         EXPECT_EQ(arb->priceDecimals, 1);
-        EXPECT_EQ(posted(4101), 1u);
+        EXPECT_EQ(posted(kMsgBlockCodesChanged), 1u);
     }
     EXPECT_THAT(listed(*list), ElementsAre("螺纹钢2505-热轧卷板2505-铁矿石2505", "螺纹钢2505-热轧卷板2505-铁矿石2505(1)"));
 }
@@ -151,7 +152,7 @@ TEST_F(CustomPageTest, QuotesFollowTheLegsAndGoWithThePage) {
     choose(*page, 1, "hc2505");
     EXPECT_EQ(page->getRegKeys().size(), 2u);
     quote("rb2505", 1000);
-    page->onUserWndMsg(4104, nullptr);
+    page->onUserWndMsg(kMsgQuotesUpdated, nullptr);
     EXPECT_EQ(page->leg(0).marketValueText(), L"(市值:10000)");
     EXPECT_EQ(page->leg(1).marketValueText(), L"(市值:--)");
     choose(*page, 1, nullptr);

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "tests/Halvane/Frame/Spread/SpreadEditorFixture.h"
 #include "tests/TradeUI/DlgAccountService/DialogDriver.h"
 
@@ -104,7 +105,7 @@ TEST_F(SpreadEditorTest, ARefreshedListDropsOnlyTheContractsThatLeft) {
     leg.setVariety(variety(L"rb"));
     tick(leg, {"rb2505", "rb2699"});
     vxtest::installTradeCatalogue(vxtest::buildTradeCatalogue());  // without rb2698, rb2699
-    leg.list().onUserWndMsg(4102, nullptr);
+    leg.list().onUserWndMsg(kMsgRecount, nullptr);
     EXPECT_THAT(marked(leg), ElementsAre("rb2505"));
     EXPECT_NE(leg.list().variety(), nullptr);
     vxtest::installTradeCatalogue(vxtest::CatalogueEnv::codes());
@@ -128,7 +129,7 @@ TEST_F(IntertemporalTest, BuildsEveryOrderedPairOfDifferentContracts) {
     ASSERT_TRUE(ok(*page, boxes));
     EXPECT_TRUE(boxes.empty());
     EXPECT_THAT(listed(*list), ElementsAre("螺纹钢2505-螺纹钢2611", "螺纹钢2611-螺纹钢2505"));
-    EXPECT_EQ(posted(4101), 1u);
+    EXPECT_EQ(posted(kMsgBlockCodesChanged), 1u);
 
     struct Expect {
         const wchar_t* name;
@@ -168,7 +169,7 @@ TEST_F(IntertemporalTest, OnlySameContractPairsCloseWithoutAddingOrPosting) {
     EXPECT_TRUE(ok(*page, boxes));
     EXPECT_TRUE(listed(*list).empty());
     EXPECT_TRUE(spreadNames().empty());
-    EXPECT_EQ(posted(4101), 0u);
+    EXPECT_EQ(posted(kMsgBlockCodesChanged), 0u);
 }
 
 TEST_F(IntertemporalTest, ADeletedTargetListRefusesAndRegistersNothing) {
@@ -188,7 +189,7 @@ TEST_F(IntertemporalTest, WithoutATargetListTheSpreadsStayInTheCatalogue) {
     std::vector<std::string> boxes;
     EXPECT_TRUE(ok(*page, boxes));
     EXPECT_THAT(spreadNames(), ElementsAre("螺纹钢2505-螺纹钢2506"));
-    EXPECT_EQ(posted(4101), 0u);
+    EXPECT_EQ(posted(kMsgBlockCodesChanged), 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -276,7 +277,7 @@ TEST_F(IntercommodityTest, RefusingTheWarningAddsNothing) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("是否继续添加"), std::string::npos) << boxes[0];
     EXPECT_TRUE(spreadNames().empty());
-    EXPECT_EQ(posted(4101), 0u);
+    EXPECT_EQ(posted(kMsgBlockCodesChanged), 0u);
 
     EXPECT_TRUE(ok(*page, boxes, {DlgResult::Yes}));
     EXPECT_THAT(listed(*list), ElementsAre("螺纹钢2505-热轧卷板2505"));
@@ -292,7 +293,7 @@ TEST_F(IntercommodityTest, MarketValueTextsFollowTheFirstContractAndTheVolume) {
     page->onVarietyChanged(&page->varietyComboB(), nullptr);
     EXPECT_EQ(page->marketValueB(), L"");  // no contracts
     quote(first.c_str(), 1001);
-    page->onUserWndMsg(4104, nullptr);
+    page->onUserWndMsg(kMsgQuotesUpdated, nullptr);
     EXPECT_EQ(page->marketValueA(), L"(市值:30030)");
 }
 

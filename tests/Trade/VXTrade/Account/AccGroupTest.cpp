@@ -12,6 +12,7 @@
 
 #include "Account/GroupFixture.h"
 #include "Halvane/Logs/Logs.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/Thread/ThreadPool.h"
 #include "Include/VXTiming.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
@@ -51,7 +52,7 @@ TEST_F(TotalsTest, MembersAreSummedWithVolumeWeightedAveragesInAccountOrder) {
     ASSERT_EQ(total->getAccCount(), 2u);
     EXPECT_EQ(total->getAccPos(0)->getAccountID(), static_cast<int32_t>(account->getID()));
     EXPECT_EQ(total->getAccPos(1)->getAccountID(), static_cast<int32_t>(second->getID()));
-    EXPECT_EQ(count(groupEvents(), AccGroup::kEventPositions), 1u);
+    EXPECT_EQ(count(groupEvents(), kMsgPositionsQueried), 1u);
 }
 
 TEST_F(TotalsTest, AMembersAbandonFrozenVolumeDoesNotReduceTheTotalsAvailableVolume) {
@@ -262,9 +263,9 @@ TEST_F(MembersTest, RemovingAMemberDropsItsTradesAndRebuildsTheTotals) {
     ASSERT_TRUE(total);
     EXPECT_EQ(total->getVolume(), 2);
     const auto ids = groupEvents();
-    EXPECT_EQ(count(ids, AccGroup::kEventOrders), 1u);
-    EXPECT_EQ(count(ids, AccGroup::kEventTrades), 1u);
-    EXPECT_EQ(count(ids, AccGroup::kEventPositions), 1u);
+    EXPECT_EQ(count(ids, kMsgOrdersChanged), 1u);
+    EXPECT_EQ(count(ids, kMsgTradesChanged), 1u);
+    EXPECT_EQ(count(ids, kMsgPositionsQueried), 1u);
 
     vxtest::AssertCounter asserts;
     EXPECT_FALSE(group->_removeAcc(second->getID()));
@@ -387,10 +388,10 @@ TEST_F(MoneyTest, TheSumAppearsOnlyWhenEveryAskedMemberAnswered) {
     EXPECT_EQ(group->pendingMoneyCount(), 2u);
     group->calcMoneyUnsafe(account->getID());
     EXPECT_DOUBLE_EQ(group->getMoneyInfo().get(MoneyInfo::kBalance), 0) << "the other member is still awaited";
-    EXPECT_EQ(count(groupEvents(), AccGroup::kEventMoney), 0u);
+    EXPECT_EQ(count(groupEvents(), kMsgMoneyChanged), 0u);
     group->calcMoneyUnsafe(second->getID());
     EXPECT_DOUBLE_EQ(group->getMoneyInfo().get(MoneyInfo::kBalance), 150);
-    EXPECT_EQ(count(groupEvents(), AccGroup::kEventMoney), 1u);
+    EXPECT_EQ(count(groupEvents(), kMsgMoneyChanged), 1u);
 
     // A silent member keeps the previous sum until the next cycle.
     answer(*account, 200);
@@ -424,7 +425,7 @@ TEST_F(MoneyTest, NoLoggedInMemberResetsTheBlockAndTellsAtOnce) {
     ASSERT_DOUBLE_EQ(group->getMoneyInfo().get(MoneyInfo::kBalance), 10);
     group->queryMoney();
     EXPECT_DOUBLE_EQ(group->getMoneyInfo().get(MoneyInfo::kBalance), 0);
-    EXPECT_EQ(count(groupEvents(), AccGroup::kEventMoney), 1u);
+    EXPECT_EQ(count(groupEvents(), kMsgMoneyChanged), 1u);
     EXPECT_TRUE(group->recalcMoney());
 }
 
@@ -433,11 +434,11 @@ TEST_F(MoneyTest, TheTimerAsksWhileTheGroupIsTheDefaultOnly) {
     group->setDefSelected(true);
     // Events coalesce while pending: each one taken lets the next through.
     size_t told = 0;
-    ASSERT_TRUE(eventually([&] { return (told += count(groupEvents(), AccGroup::kEventMoney)) >= 3; }));
+    ASSERT_TRUE(eventually([&] { return (told += count(groupEvents(), kMsgMoneyChanged)) >= 3; }));
     group->setDefSelected(false);
     groupEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(count(groupEvents(), AccGroup::kEventMoney), 0u);
+    EXPECT_EQ(count(groupEvents(), kMsgMoneyChanged), 0u);
     TimingProfile::getInstance().groupMoneyPeriod = std::chrono::milliseconds(500);
 }
 
@@ -452,7 +453,7 @@ TEST_F(MaxVolumeTest, MembersWhoseQueryCannotBeQueuedCountAsFailed) {
     EXPECT_EQ(group->pendingMaxVolumeRequests(), 0u);
     std::shared_ptr<const MaxOrderVolumeInfo> answer;
     for (const auto& d : CompanyMsgCenter::getInstance().takePending())
-        if (d.id == AccGroup::kEventMaxOrderVolume && d.acc.kind == SelAccGroupKeyView::kGroup)
+        if (d.id == kMsgMaxOrderVolume && d.acc.kind == SelAccGroupKeyView::kGroup)
             answer = std::static_pointer_cast<const MaxOrderVolumeInfo>(d.payload);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->rec.MaxVolume, 0);
@@ -462,14 +463,14 @@ TEST_F(MaxVolumeTest, MembersWhoseQueryCannotBeQueuedCountAsFailed) {
     size_t failures = 0;
     auto& file = Logs::getInstance().ordinary();
     for (size_t i = 0; i < file.size(); ++i)
-        if (auto r = file.at(i); r && r->type == AccGroup::kLogTypeMaxVolume && r->text == L"发送失败") ++failures;
+        if (auto r = file.at(i); r && r->type == kLogQryMaxOrderVolume && r->text == L"发送失败") ++failures;
     EXPECT_GE(failures, 2u);
 }
 
 TEST_F(MaxVolumeTest, NoLoggedInMemberRegistersNothingAndPostsNothing) {
     EXPECT_TRUE(group->queryMaxOrderVolume("m2409", '0', '0', '1'));
     EXPECT_EQ(group->pendingMaxVolumeRequests(), 0u);
-    EXPECT_EQ(count(groupEvents(), AccGroup::kEventMaxOrderVolume), 0u);
+    EXPECT_EQ(count(groupEvents(), kMsgMaxOrderVolume), 0u);
 }
 
 TEST_F(MaxVolumeTest, AnAnswerForAnUnknownQuestionIsOneRecord) {
@@ -478,7 +479,7 @@ TEST_F(MaxVolumeTest, AnAnswerForAnUnknownQuestionIsOneRecord) {
     rec.MaxVolume = 5;
     group->onAccMaxOrderVolume(123456789, account->getID(), &rec, false);
     EXPECT_EQ(asserts.delta(), 1u);
-    EXPECT_EQ(count(groupEvents(), AccGroup::kEventMaxOrderVolume), 0u);
+    EXPECT_EQ(count(groupEvents(), kMsgMaxOrderVolume), 0u);
 }
 
 }  // namespace

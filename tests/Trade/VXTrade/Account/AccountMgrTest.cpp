@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXTiming.h"
@@ -81,15 +82,16 @@ private:
 
 TEST_F(AccountMgrTest, AccountsAndGroupsDrawIdsFromOneCounterWithEvents) {
     auto login = addLogin();
-    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1030, 1059}));  // the first account becomes the default
+    EXPECT_EQ(takeEvents(),
+              (std::vector<uint32_t>{kMsgDefSelChanged, kMsgAccAdded}));  // the first account becomes the default
     std::vector<AccountRef> accs;
     for (const char* user : {"8001", "8002", "8003"}) {
         accs.push_back(newAcc(user));
         mgr.addAcc(accs.back(), nullptr);
-        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1059});
+        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{kMsgAccAdded});
     }
     auto g1 = mgr.newAccGroup(L"甲组");
-    EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1065});
+    EXPECT_EQ(takeEvents(), std::vector<uint32_t>{kMsgGroupAdded});
     auto g2 = mgr.newAccGroup(L"乙组");
     takeEvents();
     EXPECT_EQ(accs[0]->getID(), 2u);
@@ -101,7 +103,7 @@ TEST_F(AccountMgrTest, AccountsAndGroupsDrawIdsFromOneCounterWithEvents) {
 
     EXPECT_EQ(mgr.setAccToGroup(accs[0], g1), L"");
     // 1055: the group's totals rebuilt with its new member.
-    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1055, 1064}));
+    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{kMsgPositionsQueried, kMsgGroupMembersChanged}));
     EXPECT_EQ(mgr.setAccToGroup(accs[1], g1), L"");
     EXPECT_EQ(mgr.setAccToGroup(accs[1], g2), L"");  // between groups
     takeEvents();
@@ -111,21 +113,21 @@ TEST_F(AccountMgrTest, AccountsAndGroupsDrawIdsFromOneCounterWithEvents) {
     EXPECT_EQ(accs[1]->getGroup(), g2);
 
     mgr.setAccGroupName(g2, L"丙组");
-    EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1067});
+    EXPECT_EQ(takeEvents(), std::vector<uint32_t>{kMsgGroupRenamed});
     EXPECT_EQ(mgr.getAccGroupRefByName(L"丙组"), g2);
     EXPECT_FALSE(mgr.hasAccGroup(L"乙组"));
 
     EXPECT_TRUE(mgr.setDefSelAccGroup(SelAccGroup(g1)));
     // Selected, the group asks its members for money at once, on the timer's
     // thread; none is logged in, so it announces its emptied money (1070).
-    EXPECT_EQ(takeEventsUntil(1070), (std::vector<uint32_t>{1030, 1070}));
+    EXPECT_EQ(takeEventsUntil(kMsgMoneyChanged), (std::vector<uint32_t>{kMsgDefSelChanged, kMsgMoneyChanged}));
     EXPECT_FALSE(mgr.setDefSelAccGroup(SelAccGroup(g1)));
     EXPECT_TRUE(takeEvents().empty());
 
     // Deleting the default group moves its members to no group and the default
     // to the login account.
     mgr.delAccGroup(g1);
-    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1064, 1066, 1030}));
+    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{kMsgGroupMembersChanged, kMsgGroupDeleted, kMsgDefSelChanged}));
     EXPECT_EQ(mgr.getDefSelAccGroup().get(), login);
     EXPECT_EQ(mgr.getNoGroupAccCount(), 3u);
     EXPECT_EQ(accs[0]->getGroup(), nullptr);
@@ -169,7 +171,8 @@ TEST_F(AccountMgrTest, DeletingTheDefaultAccountFallsBackToTheLoginAccount) {
     EXPECT_EQ(mgr.delAcc(acc), L"");
     // The group first: totals rebuilt (1055), orders and trades without the
     // member (1051, 1057); 1031: the "删除账号" record.
-    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1055, 1051, 1057, 1060, 1030, 1031}));
+    EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{kMsgPositionsQueried, kMsgOrdersChanged, kMsgTradesChanged,
+                                                   kMsgAccDeleted, kMsgDefSelChanged, kMsgLogRecord}));
     EXPECT_EQ(mgr.getDefSelAccGroup().get(), login);
     EXPECT_EQ(mgr.getDefSelKey().getType(), SelAccGroupKeyView::kAccount);
     EXPECT_EQ(mgr.getDefSelKey().getID(), 1u);
@@ -214,7 +217,7 @@ TEST_F(AccountMgrTest, GroupNamesEmptyOrOverlongAreHandled) {
     auto group = mgr.newAccGroup(longName);
     ASSERT_TRUE(group);
     EXPECT_EQ(group->getName(), std::wstring(31, L'名'));
-    EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1065});
+    EXPECT_EQ(takeEvents(), std::vector<uint32_t>{kMsgGroupAdded});
     // Another long name with the same first 31 code units is the same group.
     EXPECT_EQ(mgr.newAccGroup(longName + L"x"), group);
     EXPECT_EQ(mgr.getAccGroupCount(), 1u);
@@ -299,14 +302,14 @@ TEST_F(AccountMgrTest, DeletedAccountsConditionOrdersLeaveEveryListAndAreAnnounc
     // 1042 comes from the pool worker, in any order with the manager's own.
     std::vector<uint32_t> events = takeEvents();
     std::sort(events.begin(), events.end());
-    EXPECT_EQ(events, (std::vector<uint32_t>{1031, 1042, 1060}));
+    EXPECT_EQ(events, (std::vector<uint32_t>{kMsgLogRecord, kMsgConditionOrdersChanged, kMsgAccDeleted}));
     std::unique_lock lock(rules.lock());
     EXPECT_EQ(rules.getRulesUnsafe(ConditionRules::kRules), (std::deque<ConditionRuleRef>{theirs, groupsWithMyId}));
     EXPECT_TRUE(rules.getRulesUnsafe(ConditionRules::kRunningRules).empty());
     EXPECT_EQ(rules.getRulesUnsafe(ConditionRules::kFinishedRules), std::deque<ConditionRuleRef>{theirs});
     EXPECT_TRUE(mine->isDeleted());
     EXPECT_EQ(mine->getState(), ConditionRule::kPaused);
-    EXPECT_EQ(mine->getLastLogType(), ConditionRules::kLogTypeAccDeleted);
+    EXPECT_EQ(mine->getLastLogType(), kLogUserDeleted);
     EXPECT_FALSE(groupsWithMyId->isDeleted());
     for (auto& list : {ConditionRules::kRules, ConditionRules::kFinishedRules}) rules.getRulesUnsafe(list).clear();
 }

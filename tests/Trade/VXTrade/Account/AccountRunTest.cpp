@@ -288,7 +288,7 @@ TEST_F(AccountRunTest, CodesUpdatedLogsWhereTheTablesCameFrom) {
         EXPECT_EQ(record->text, L"下载完成");
         EXPECT_FALSE(record->isError);
         bool posted = false;
-        for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) posted |= d.id == 1031;
+        for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) posted |= d.id == kMsgLogRecord;
         EXPECT_TRUE(posted);
     }
 }

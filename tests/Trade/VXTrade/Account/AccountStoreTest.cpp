@@ -79,33 +79,34 @@ TEST_F(AccountStoreTest, ASecondRunReloadsListsMembershipDefaultAndCounter) {
         Run first(dir);
         AccountRef login = first.login();
         // A fresh store: the login account is the default, the counter is 0.
-        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1030});
+        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{kMsgDefSelChanged});
         std::vector<AccountRef> accs;
         for (const char* user : {"8001", "8002", "8003"}) {
             accs.push_back(std::make_shared<Account>(AccountMgr::newAccID(), user, L"甲", kPassword));
             first.mgr.addAcc(accs.back(), nullptr);
         }
-        EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1059}));  // coalesced while pending
+        EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{kMsgAccAdded}));  // coalesced while pending
         AccGroupRef kept = first.mgr.newAccGroup(L"主组");
         AccGroupRef dropped = first.mgr.newAccGroup(L"临时");
-        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1065});
+        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{kMsgGroupAdded});
         EXPECT_EQ((std::vector<uint32_t>{accs[0]->getID(), accs[1]->getID(), accs[2]->getID(), kept->getID(),
                                          dropped->getID()}),
                   (std::vector<uint32_t>{2, 3, 4, 5, 6}));
 
         first.mgr.setAccsToGroup({accs[0], accs[1]}, kept);
         // 1055: the group's totals rebuilt with its new members (coalesced).
-        EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1055, 1064}));
+        EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{kMsgPositionsQueried, kMsgGroupMembersChanged}));
         EXPECT_EQ(first.mgr.delAcc(accs[2]), L"");
-        EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{1060, 1031}));
+        EXPECT_EQ(takeEvents(), (std::vector<uint32_t>{kMsgAccDeleted, kMsgLogRecord}));
         first.mgr.delAccGroup(dropped);
-        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1066});
+        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{kMsgGroupDeleted});
         first.mgr.setAccGroupName(kept, L"主力组");
-        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{1067});
+        EXPECT_EQ(takeEvents(), std::vector<uint32_t>{kMsgGroupRenamed});
         EXPECT_TRUE(first.mgr.setDefSelAccGroup(SelAccGroup(kept)));
         // With the selection the group asks its members for money at once, on
         // the timer's thread; none is logged in, so it announces its emptied money.
-        EXPECT_EQ(accmgr::takeEventsUntil(1070), (std::vector<uint32_t>{1030, 1070}));
+        EXPECT_EQ(accmgr::takeEventsUntil(kMsgMoneyChanged),
+                  (std::vector<uint32_t>{kMsgDefSelChanged, kMsgMoneyChanged}));
         accs[1]->disable();  // queued for saving by itself
         // Disabled and written, then enabled: the enabling is queued by itself
         // too, or the next run would find the account disabled.

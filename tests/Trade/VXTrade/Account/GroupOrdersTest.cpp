@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Account/GroupFixture.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Order/FinalOrderBase.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 #include "Trade/VXTrade/Position/OrderInfo.h"
@@ -201,7 +202,7 @@ TEST_F(GroupOrdersTest, OnlyTradesOfGroupOrdersJoinTheGroupsTrades) {
     account->onTradeReturn(&mine);
     ASSERT_EQ(group->getTradedCount(), 1u);
     EXPECT_EQ(group->getTradedInfoByIndex(0)->orderKey, 12);
-    EXPECT_EQ(count(groupEvents(), AccGroup::kEventTrades), 1u);
+    EXPECT_EQ(count(groupEvents(), kMsgTradesChanged), 1u);
 }
 
 TEST_F(GroupOrdersTest, CancelsAnswerTheirTexts) {
@@ -236,8 +237,8 @@ TEST_F(GroupOrdersTest, AMembersNewTradingDayClearsTheGroupsLists) {
     EXPECT_EQ(group->getTradedCount(), 0u);
     EXPECT_TRUE(order->isReleased());
     const auto ids = groupEvents();
-    EXPECT_EQ(count(ids, AccGroup::kEventOrders), 1u);
-    EXPECT_EQ(count(ids, AccGroup::kEventTrades), 1u);
+    EXPECT_EQ(count(ids, kMsgOrdersChanged), 1u);
+    EXPECT_EQ(count(ids, kMsgTradesChanged), 1u);
 }
 
 // Reloaded into a ready member account, the group order is revocable once
@@ -324,7 +325,7 @@ TEST_F(GroupOrdersTest, TheTotalsCountEachOrderAndTradeOnce) {
     EXPECT_EQ(order->getValue(8104).getInt(), 4);
     ItemTextColor cell;
     EXPECT_STREQ(order->getText(8104, cell), L"2") << "the column shows the ordered lots";
-    EXPECT_EQ(count(groupEvents(), AccGroup::kEventOrders) > 0, true);
+    EXPECT_EQ(count(groupEvents(), kMsgOrdersChanged) > 0, true);
     order->addTotalVolume(3);
     EXPECT_EQ(order->getValue(8104).getInt(), 7);
 }

@@ -34,14 +34,14 @@ TEST(SelAccGroupTest, HandleKeyCastsEventsAndCells) {
 
     // Coalesced per object and event id while pending.
     CompanyMsgCenter::getInstance().takePending();
-    acc->postEvent(1070);
-    acc->postEvent(1070);
-    group->postEvent(1070);
-    acc->postEvent(1056);
+    acc->postEvent(kMsgMoneyChanged);
+    acc->postEvent(kMsgMoneyChanged);
+    group->postEvent(kMsgMoneyChanged);
+    acc->postEvent(kMsgPositionsChanged);
     std::vector<std::pair<uint32_t, MsgAccKey>> got;
     for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) got.emplace_back(d.id, d.acc);
     const std::vector<std::pair<uint32_t, MsgAccKey>> expected{
-        {1070, {1, 7}}, {1070, {2, 9}}, {1056, {1, 7}}};
+        {kMsgMoneyChanged, {1, 7}}, {kMsgMoneyChanged, {2, 9}}, {kMsgPositionsChanged, {1, 7}}};
     EXPECT_EQ(got, expected);
 
     EXPECT_EQ(acc->getMoneyValue(AccAndGroupBase::kFieldID, false).getUInt64(), 7u);
@@ -61,17 +61,17 @@ TEST(SelAccGroupTest, HubEventsCarryTheObjectAndPayloadAnswersAreNeverCoalesced)
         auto acc8 = std::make_shared<Account>(8, "8002", L"", "pw");
         auto group7 = std::make_shared<AccGroup>(7, L"组", true);  // same id, other kind
         gone = acc;
-        hub.postAccGroupMsg(SelAccGroup(acc), 1051);
-        hub.postAccGroupMsg(SelAccGroup(acc), 1051);
-        hub.postAccGroupMsg(SelAccGroup(acc8), 1051);
-        hub.postAccGroupMsg(SelAccGroup(group7), 1051);
-        hub.postAccGroupEvent(SelAccGroup(acc), 1034, std::make_shared<const int>(3));
-        hub.postAccGroupEvent(SelAccGroup(acc), 1034, std::make_shared<const int>(4));
+        hub.postAccGroupMsg(SelAccGroup(acc), kMsgOrdersChanged);
+        hub.postAccGroupMsg(SelAccGroup(acc), kMsgOrdersChanged);
+        hub.postAccGroupMsg(SelAccGroup(acc8), kMsgOrdersChanged);
+        hub.postAccGroupMsg(SelAccGroup(group7), kMsgOrdersChanged);
+        hub.postAccGroupEvent(SelAccGroup(acc), kMsgMaxOrderVolume, std::make_shared<const int>(3));
+        hub.postAccGroupEvent(SelAccGroup(acc), kMsgMaxOrderVolume, std::make_shared<const int>(4));
     }
     EXPECT_FALSE(gone.expired());
     vxtest::AssertCounter asserts;
-    hub.postAccGroupMsg(SelAccGroup(), 1051);
-    hub.postAccGroupEvent(SelAccGroup(), 1034, nullptr);
+    hub.postAccGroupMsg(SelAccGroup(), kMsgOrdersChanged);
+    hub.postAccGroupEvent(SelAccGroup(), kMsgMaxOrderVolume, nullptr);
     EXPECT_EQ(asserts.delta(), 2u);
     hub.onDefSelAccGroupChanged(SelAccGroup(gone.lock()));
     const std::vector<MsgDelivery> got = hub.takePending();
@@ -93,10 +93,10 @@ TEST(SelAccGroupTest, PayloadEventsAreNotSwallowedByAPendingEventOfTheirId) {
     auto acc = std::make_shared<Account>(7, "8001", L"", "pw");
     auto first = std::make_shared<const int>(1);
     auto second = std::make_shared<const int>(2);
-    hub.postAccGroupMsg(SelAccGroup(acc), 1035);
-    hub.postAccGroupEvent(SelAccGroup(acc), 1035, first);
-    hub.postAccGroupEvent(SelAccGroup(acc), 1035, second);
-    hub.postAccGroupEvent(SelAccGroup(acc), 1035, nullptr);
+    hub.postAccGroupMsg(SelAccGroup(acc), kMsgMarginRate);
+    hub.postAccGroupEvent(SelAccGroup(acc), kMsgMarginRate, first);
+    hub.postAccGroupEvent(SelAccGroup(acc), kMsgMarginRate, second);
+    hub.postAccGroupEvent(SelAccGroup(acc), kMsgMarginRate, nullptr);
     const std::vector<MsgDelivery> got = hub.takePending();
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[1].payload, first);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "Halvane/Configure/Configs.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Position/BooksFixture.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
@@ -38,7 +39,7 @@ TEST_F(SettlementDecisionTest, ConditionOrdersWithT15OrAWatcher) {
             account->stopProfitLosses().loadStored(
                 {std::make_shared<StopProfitLoss>(*account, PosKey(rb, DirectionType::Buy, HedgeType::Speculation))});
         EXPECT_EQ(account->isSettlementConfirmedAutomatically(), c.automatically) << c.conditionOrder << c.watcher;
-        account->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+        account->stopProfitLosses().clearAll(kLogUserStopProfitLoss);
         std::unique_lock lock(rules.lock());
         rules.getRulesUnsafe(ConditionRules::kRules).clear();
     }

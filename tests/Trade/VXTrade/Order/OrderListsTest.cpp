@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Order/OrderFixture.h"
 #include "Trade/VXTrade/Strategy/TransMonthRule.h"
 #include "VXUtility/Json/Json.h"
@@ -32,14 +33,14 @@ TEST_F(ListsTest, AnOrderIsListedByKindAndLeavesTheRevocableListsWhenItEnds) {
         o.seq = ++seq;
         o.code = c.code;
         account->onRtnOrder(books::orderReport(o));
-        EXPECT_TRUE(has(events(), AccountBase::kEventOrders));
+        EXPECT_TRUE(has(events(), kMsgOrdersChanged));
         for (int list : {0, c.kindList, 6, c.revocableList}) EXPECT_EQ(listIds(list), std::vector<int32_t>({seq})) << list;
         for (int list : {3 - c.kindList, 15 - c.revocableList}) EXPECT_TRUE(listIds(list).empty()) << list;
 
         o.status = '0';
         o.traded = o.volume;
         account->onRtnOrder(books::orderReport(o));
-        EXPECT_TRUE(has(events(), AccountBase::kEventOrders));
+        EXPECT_TRUE(has(events(), kMsgOrdersChanged));
         EXPECT_EQ(listIds(0), std::vector<int32_t>({seq}));
         EXPECT_EQ(listIds(c.kindList), std::vector<int32_t>({seq}));
         EXPECT_TRUE(listIds(6).empty());
@@ -62,7 +63,7 @@ TEST_F(ListsTest, ANewInsertTimeMovesTheKeyWithoutAnEvent) {
     EXPECT_EQ(listIds(0), std::vector<int32_t>({1, 2}));
     EXPECT_EQ(listIds(6), std::vector<int32_t>({1, 2}));
     // Not ready: no event from routing either.
-    EXPECT_FALSE(has(events(), AccountBase::kEventOrders));
+    EXPECT_FALSE(has(events(), kMsgOrdersChanged));
 }
 
 TEST_F(ListsTest, OrdersOfOneSecondAreListedLargerKeyFirst) {
@@ -183,7 +184,7 @@ protected:
 TEST_F(MonthRollTest, AnAddedRollIsListedFindableAndReservesItsVolume) {
     auto roll = armedRoll(3);
     account->addOrder({roll, static_cast<RootSmartOrderBase*>(roll.get())});
-    EXPECT_TRUE(has(events(), AccountBase::kEventOrders));
+    EXPECT_TRUE(has(events(), kMsgOrdersChanged));
     for (int list : {0, 1, 6, 7}) EXPECT_EQ(listIds(list), std::vector<int32_t>({roll->getID()})) << list;
     auto row = account->getOrderInfoByKey({AccountBase::OrderListKey::kMonthRoll, roll->getID(), 0});
     ASSERT_TRUE(row);
@@ -269,7 +270,7 @@ TEST_F(ListsTest, StrategyRootsAreListedNewestFirstAndDeletedByTheirId) {
         made.push_back(root);
         account->addOrder({root, static_cast<RootSmartOrderBase*>(root.get())});
     }
-    EXPECT_TRUE(has(events(), AccountBase::kEventStrategyOrders));
+    EXPECT_TRUE(has(events(), kMsgSmartOrderAdded));
     EXPECT_EQ(account->getStrategyOrders(101), std::vector<int32_t>({9, 7, 5}));
     EXPECT_TRUE(account->getStrategyOrders(102).empty());
     EXPECT_EQ(account->getUnfinishedStrategyOrders().size(), 3u);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Order/OrderFixture.h"
 #include "Strategy/RuleTestSupport.h"
 #include "Trade/VXTrade/Strategy/OrderRule.h"
@@ -52,7 +53,7 @@ TEST_F(RootRulesTest, ARuleAbove100FilesTheRootAsAStrategyRoot) {
     auto plain = root();
     plain->setRulePackage(packageOf({ruletest::rule<ruletest::kLine>(L"线")}));
     account->addOrder(part(plain));
-    EXPECT_FALSE(has(events(), AccountBase::kEventStrategyOrders));
+    EXPECT_FALSE(has(events(), kMsgSmartOrderAdded));
     EXPECT_EQ(account->plainOrderCount(), 1u);
 
     auto strategy = root();
@@ -61,7 +62,7 @@ TEST_F(RootRulesTest, ARuleAbove100FilesTheRootAsAStrategyRoot) {
     EXPECT_EQ(strategy->getStrategyType(), 150);
     account->addOrder(part(strategy));
     const std::vector<uint32_t> posted = events();
-    EXPECT_EQ(std::count(posted.begin(), posted.end(), AccountBase::kEventStrategyOrders), 1);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), kMsgSmartOrderAdded), 1);
     EXPECT_EQ(account->getStrategyOrders(150), std::vector<int32_t>({strategy->getID()}));
     EXPECT_EQ(account->plainOrderCount(), 1u);
 }

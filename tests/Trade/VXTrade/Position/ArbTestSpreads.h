@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Order/ArbSmartOrder.h"
@@ -88,7 +89,7 @@ inline std::shared_ptr<RCArbSmartOrder> makeRCOrder(const ArbPosKeyView& key, co
     request.direction = '0';
     request.offsetFlag = '0';
     request.volume = 1;
-    return std::shared_ptr<RCArbSmartOrder>(new RCArbSmartOrder(&key, request, RCArbSmartOrder::kLogTypeFill),
+    return std::shared_ptr<RCArbSmartOrder>(new RCArbSmartOrder(&key, request, kLogUserSpreadFillLeg),
                                             releaseAndDelete);
 }
 

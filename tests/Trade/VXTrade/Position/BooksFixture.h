@@ -14,6 +14,7 @@
 
 #include "Halvane/AudioPlayer.h"
 #include "Halvane/Configure/TradeServerInfo/TradeServers.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Account/Account.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Strategy/AccStopProfitLosses.h"
@@ -182,7 +183,7 @@ public:
         // registry, which outlives the account: stopping withdraws them.
         if (account)
             for (const StopProfitLossRef& spl : account->stopProfitLosses().getSPLs())
-                spl->stop(AccStopProfitLosses::kLogTypeAccDeleted);
+                spl->stop(kLogUserAccDelete);
         AccountMgr::getInstance().clear();
         TradeQuotes::setLookup(nullptr);
         TradeServers::getInstance().setDefServerSource({});

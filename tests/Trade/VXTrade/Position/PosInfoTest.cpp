@@ -177,7 +177,7 @@ TEST_F(PosInfoTest, CloseAllSellsTheWholeLongAsOneCloseOrder) {
     EXPECT_EQ(order->volumeCondition, '1');
     EXPECT_EQ(order->code, rb);
     EXPECT_EQ(order->target.getID(), account->getID());
-    EXPECT_EQ(PosInfoBase::kLogTypeCloseAll, 3308);
+    EXPECT_EQ(kLogUserCloseAll, 3308);
 
     quotes.clear();
     vxtest::LogCapture log;

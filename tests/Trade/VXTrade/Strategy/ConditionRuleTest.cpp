@@ -447,7 +447,7 @@ TEST_F(ConditionRulesTest, PriceRuleCountsOnlyQuotesWithNewTrades) {
     EXPECT_EQ(rule->getTriggerID(), 0);
     EXPECT_NE(rule->getOrderTime(), 0);
     quotes.onQuote(quote(code, 3600, 12));
-    EXPECT_EQ(textsOfType(ConditionRule::kLogTypeFired, mark).size(), 1u);
+    EXPECT_EQ(textsOfType(kLogConditionFired, mark).size(), 1u);
     EXPECT_EQ(listOf(ConditionRules::kFinishedRules), std::deque<ConditionRuleRef>{rule});
     EXPECT_TRUE(listOf(ConditionRules::kRules).empty());
     EXPECT_TRUE(listOf(ConditionRules::kRunningRules).empty());
@@ -682,7 +682,7 @@ TEST_F(ConditionRulesTest, StartAllGoesOnPastARuleWithoutItsAccount) {
     EXPECT_EQ(orphan->getState(), ConditionRule::kPaused);
     EXPECT_EQ(listOf(ConditionRules::kRunningRules), (std::deque<ConditionRuleRef>{good, other}));
     EXPECT_EQ(listOf(ConditionRules::kPausedRules), std::deque<ConditionRuleRef>{orphan});
-    const auto texts = textsOfType(ConditionRules::kLogTypeStartPage, mark);
+    const auto texts = textsOfType(kLogUserStartPage, mark);
     const std::wstring failure = L"[" + std::to_wstring(orphan->getID()) + L"] 条件单启动失败：没有找到账号信息";
     EXPECT_EQ(std::count(texts.begin(), texts.end(), failure), 1);
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
@@ -818,7 +818,7 @@ TEST_F(ConditionRulesTest, DaySwitchExpiresDayRules) {
     EXPECT_TRUE(dayRunning->isDeleted());
     EXPECT_TRUE(dayPaused->isDeleted());
     EXPECT_EQ(dayRunning->getState(), ConditionRule::kPaused);
-    EXPECT_EQ(dayRunning->getLastLogType(), ConditionRules::kLogTypeDaySwitch);
+    EXPECT_EQ(dayRunning->getLastLogType(), kLogDaySwitch);
     EXPECT_FALSE(always->isDeleted());
 }
 

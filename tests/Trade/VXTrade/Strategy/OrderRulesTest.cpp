@@ -28,7 +28,7 @@ namespace {
 // Number of 1039 deliveries waiting in the hub; takes them.
 int takeChangedEvents() {
     int n = 0;
-    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) n += d.id == OrderRules::kEventChanged;
+    for (const MsgDelivery& d : CompanyMsgCenter::getInstance().takePending()) n += d.id == kMsgRuleTemplatesChanged;
     return n;
 }
 

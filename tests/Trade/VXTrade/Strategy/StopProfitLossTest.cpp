@@ -283,7 +283,7 @@ TEST_F(StopProfitLossTest, ShrinkTakesTheEntryNearestTheMarketFirst) {
             watched += l.volume;
         }
         const Logs::LogMsgPtr mark = logMark();
-        EXPECT_EQ(spl->shrinkVolume(AccStopProfitLosses::kLogTypeCloseCut, *account),
+        EXPECT_EQ(spl->shrinkVolume(kLogStopProfitLossCloseCut, *account),
                   watched > static_cast<uint32_t>(c.available));
         const auto left = spl->getEntries();
         ASSERT_EQ(left.size(), c.left.size());
@@ -292,7 +292,7 @@ TEST_F(StopProfitLossTest, ShrinkTakesTheEntryNearestTheMarketFirst) {
             EXPECT_EQ(left[j]->profit.price, c.left[j].profit);
             EXPECT_EQ(left[j]->loss.price, c.left[j].loss);
         }
-        const auto cut = texts(AccStopProfitLosses::kLogTypeCloseCut, mark);
+        const auto cut = texts(kLogStopProfitLossCloseCut, mark);
         if (watched > static_cast<uint32_t>(c.available)) {
             ASSERT_EQ(cut.size(), 1u);
             EXPECT_EQ(cut[0], fmt::format(L"调整[{}]止损止盈数量：-{}", spl->keyText(), watched - c.available));
@@ -452,7 +452,7 @@ TEST_F(StopProfitLossTest, FiringWithoutLotsOrdersNothingAndEmptiesTheList) {
     auto spl = watcher('0');
     auto e = entry(spl, 2, 3620, 3580);
     account->stopProfitLosses().loadStored({spl});
-    spl->start(AccStopProfitLosses::kLogTypeStartUp);
+    spl->start(kLogStopProfitLossStartPage);
     const Logs::LogMsgPtr mark = logMark();
     // As the registry calls it: the fired trigger leaves the registry itself.
     const int32_t fired = e->loss.triggerID;
@@ -461,7 +461,7 @@ TEST_F(StopProfitLossTest, FiringWithoutLotsOrdersNothingAndEmptiesTheList) {
     EXPECT_EQ(spl->entryCount(), 0u);
     EXPECT_EQ(e->state, StopProfitLossInfo::kTriggered);
     EXPECT_EQ(e->profit.triggerID, 0) << "the sibling line is withdrawn";
-    EXPECT_EQ(texts(StopProfitLoss::kLogTypeClose, mark), std::vector<std::wstring>{spl->keyText() + L":平仓时可用数量不足"});
+    EXPECT_EQ(texts(kLogStopProfitLoss, mark), std::vector<std::wstring>{spl->keyText() + L":平仓时可用数量不足"});
     EXPECT_EQ(account->stopProfitLosses().size(), 0u);
     EXPECT_TRUE(spl->isDeleted());
 }
@@ -473,7 +473,7 @@ TEST_F(StopProfitLossTest, FiringRecordComesFirstWithTheLinesAsTheyFired) {
     auto spl = watcher('0');
     auto e = entry(spl, 2, 3620, 3580);
     account->stopProfitLosses().loadStored({spl});
-    spl->start(AccStopProfitLosses::kLogTypeStartUp);
+    spl->start(kLogStopProfitLossStartPage);
     const std::wstring lines = L"数量:2 " + splPriceText(e->loss.price) + L" / " + std::to_wstring(e->loss.floatStep) +
                                L" / " + splPriceText(e->profit.price);
     const Logs::LogMsgPtr mark = logMark();
@@ -485,11 +485,11 @@ TEST_F(StopProfitLossTest, FiringRecordComesFirstWithTheLinesAsTheyFired) {
     for (size_t i = 0; i < file.size(); ++i) {
         const Logs::LogMsgPtr r = file.at(i);
         if (!r || r == mark) break;
-        if (r->type == StopProfitLoss::kLogTypeFired || r->type == StopProfitLoss::kLogTypeClose)
+        if (r->type == kLogStopProfitLossFired || r->type == kLogStopProfitLoss)
             order.insert(order.begin(), r->type);
     }
-    EXPECT_EQ(order, (std::vector<int32_t>{StopProfitLoss::kLogTypeFired, StopProfitLoss::kLogTypeClose}));
-    const std::vector<std::wstring> firedTexts = texts(StopProfitLoss::kLogTypeFired, mark);
+    EXPECT_EQ(order, (std::vector<int32_t>{kLogStopProfitLossFired, kLogStopProfitLoss}));
+    const std::vector<std::wstring> firedTexts = texts(kLogStopProfitLossFired, mark);
     ASSERT_EQ(firedTexts.size(), 1u);
     EXPECT_TRUE(firedTexts[0].ends_with(lines)) << firedTexts[0];
 }
@@ -513,13 +513,13 @@ TEST_F(StopProfitLossTest, ADeletedAccountTakesItsWatchersOutOfService) {
     EXPECT_FALSE(spl->isRunning());
     EXPECT_TRUE(spl->isDeleted());
     EXPECT_EQ(account->stopProfitLosses().size(), 0u);
-    const std::vector<std::wstring> said = texts(AccStopProfitLosses::kLogTypeAccDeleted, mark);
+    const std::vector<std::wstring> said = texts(kLogUserAccDelete, mark);
     EXPECT_EQ(std::count_if(said.begin(), said.end(),
                             [](const std::wstring& t) { return t.rfind(L"关闭止损止盈：", 0) == 0; }),
               1);
     spl->onTriggered(e, fired, false);
     EXPECT_EQ(spl->entryCount(), 1u) << "a stopped watcher drops what fires";
-    EXPECT_TRUE(texts(StopProfitLoss::kLogTypeClose, mark).empty());
+    EXPECT_TRUE(texts(kLogStopProfitLoss, mark).empty());
     EXPECT_EQ(account->orderingCount(), 0u);
 }
 
@@ -530,31 +530,31 @@ TEST_F(StopProfitLossTest, StartArmsWhatFiredUnheardAndStopWithdraws) {
     auto spl = watcher('0');
     auto e = entry(spl, 1, 3620, 3580);
     const size_t before = QuoteTriggers::getInstance().size();
-    spl->start(AccStopProfitLosses::kLogTypeStartUp);
+    spl->start(kLogStopProfitLossStartPage);
     EXPECT_EQ(QuoteTriggers::getInstance().size(), before + 2);
-    spl->stop(AccStopProfitLosses::kLogTypeStartUp);
+    spl->stop(kLogStopProfitLossStartPage);
     EXPECT_EQ(QuoteTriggers::getInstance().size(), before);
     EXPECT_EQ(e->profit.triggerID, 0);
     // A line that fired while stopped (id 0: it held at arming) is dropped.
     spl->onTriggered(e, 0, true);
     EXPECT_EQ(spl->entryCount(), 1u);
-    spl->start(AccStopProfitLosses::kLogTypeStartUp);
+    spl->start(kLogStopProfitLossStartPage);
     EXPECT_EQ(QuoteTriggers::getInstance().size(), before + 2);
     EXPECT_NE(e->profit.triggerID, 0);
     // An entry the dialog removes takes its lines with it.
     spl->delInfo(e);
     EXPECT_EQ(QuoteTriggers::getInstance().size(), before);
     // So do the entries a fit to the position cuts away (none is held here).
-    spl->stop(AccStopProfitLosses::kLogTypeStartUp);
+    spl->stop(kLogStopProfitLossStartPage);
     auto cut = entry(spl, 2, 3620, 3580);
-    spl->start(AccStopProfitLosses::kLogTypeStartUp);
+    spl->start(kLogStopProfitLossStartPage);
     ASSERT_EQ(QuoteTriggers::getInstance().size(), before + 2);
-    EXPECT_TRUE(spl->shrinkVolume(AccStopProfitLosses::kLogTypeCloseCut, *account));
+    EXPECT_TRUE(spl->shrinkVolume(kLogStopProfitLossCloseCut, *account));
     EXPECT_EQ(spl->entryCount(), 0u);
     EXPECT_EQ(QuoteTriggers::getInstance().size(), before);
     EXPECT_EQ(cut->profit.triggerID, 0);
     EXPECT_EQ(cut->loss.triggerID, 0);
-    spl->stop(AccStopProfitLosses::kLogTypeStartUp);
+    spl->stop(kLogStopProfitLossStartPage);
 }
 
 }  // namespace
@@ -600,7 +600,7 @@ TEST_F(StopProfitLossTest, RestoredWatchersAreFittedThenArmedWithTheMovedStop) {
     EXPECT_EQ(entries[0]->loss.price, 3590);
     EXPECT_NE(entries[0]->loss.triggerID, 0);
     EXPECT_EQ(asserts.delta(), 0u);
-    list.clearAll(AccStopProfitLosses::kLogTypeAccDeleted);
+    list.clearAll(kLogUserAccDelete);
     EXPECT_EQ(QuoteTriggers::getInstance().size(), armed);
     EXPECT_TRUE(kept->isDeleted());
 }
@@ -652,9 +652,9 @@ TEST_F(StopProfitLossTest, ALinePastTheDaysFarLimitStaysArmedAndIsNamed) {
         std::const_pointer_cast<QuoteData>(q)->lowerLimitPrice = c.lower;
         quotes[c09] = q;
         const Logs::LogMsgPtr mark = logMark();
-        spl->start(AccStopProfitLosses::kLogTypeStartUp);
+        spl->start(kLogStopProfitLossStartPage);
         std::vector<std::wstring> said;
-        for (const std::wstring& t : texts(AccStopProfitLosses::kLogTypeStartUp, mark))
+        for (const std::wstring& t : texts(kLogStopProfitLossStartPage, mark))
             if (t.find(L"今日无法触发") != std::wstring::npos) said.push_back(t);
         const std::vector<std::wstring> expected =
             *c.said ? std::vector<std::wstring>{L"[" + spl->keyText() + L"]" + c.said} : std::vector<std::wstring>{};
@@ -662,7 +662,7 @@ TEST_F(StopProfitLossTest, ALinePastTheDaysFarLimitStaysArmedAndIsNamed) {
         EXPECT_NE(e->profit.triggerID, 0) << "kept armed";
         EXPECT_NE(e->loss.triggerID, 0) << "kept armed";
         EXPECT_EQ(spl->entryCount(), 1u);
-        spl->stop(AccStopProfitLosses::kLogTypeStartUp);
+        spl->stop(kLogStopProfitLossStartPage);
     }
     quotes.erase(c09);
 }

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "AccountSim/AccountSimFixture.h"
+#include "Account/e2e/AccountSimFixture.h"
 #include "Platform/UI/GtkPlatform.h"
 #include "TradeUI/DlgAccountService/DlgChangeFundPassword.h"
 #include "TradeUI/DlgAccountService/DlgChangeTradePassword.h"

@@ -25,10 +25,11 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 
-#include "AccountSim/OrdersSimFixture.h"
-#include "AccountSim/SimHoldings.h"
+#include "Account/e2e/OrdersSimFixture.h"
+#include "Account/e2e/SimHoldings.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Halvane/MsgCenter/MsgGroup.h"
 #include "Platform/UI/GtkPlatform.h"
@@ -458,7 +459,7 @@ TEST_F(OptionPanelsScreen, AStopLossTypedInTheDialogIsListedByTheAccount) {
         EXPECT_EQ(entries[0]->volume, 2u);
         EXPECT_EQ(entries[0]->loss.price, 3590);
     }
-    a->stopProfitLosses().clearAll(AccStopProfitLosses::kLogTypeUserAdd);
+    a->stopProfitLosses().clearAll(kLogUserStopProfitLoss);
     TradeQuotes::setLookup(nullptr);
 }
 

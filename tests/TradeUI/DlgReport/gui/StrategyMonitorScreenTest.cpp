@@ -12,7 +12,7 @@
 
 #include <gdk/gdk.h>
 
-#include "AccountSim/OrdersSimFixture.h"
+#include "Account/e2e/OrdersSimFixture.h"
 #include "Halvane/Controls/Themes.h"
 #include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Trade/VXTrade/Strategy/GridStrategyRule.h"

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "AccountSim/PushedBook.h"
-#include "AccountSim/RollRequest.h"
-#include "AccountSim/SimHoldings.h"
+#include "Account/e2e/PushedBook.h"
+#include "Account/e2e/RollRequest.h"
+#include "Account/e2e/SimHoldings.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/Order/CloseSmartOrders.h"
@@ -70,7 +71,7 @@ protected:
         pushQuoteBook(key("m2501"), 2940, 2950);
         InsertOrderInfoEx r = rollRequest(key("SP m2409&m2501"), SelAccGroup(a), TransMonthRule::kDirect,
                                           TransMonthRule::kCloseFirst, 6, 0);
-        auto root = TradeOrders::startOrder(r, TradeOrders::kLogTypeTransMonth);
+        auto root = TradeOrders::startOrder(r, kLogUserTransMonth);
         EXPECT_TRUE(root);
         if (root) roots.push_back(std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this()));
         EXPECT_TRUE(eventually([&] { return sent("m2501", '0') == std::vector<int>{3}; }));
@@ -177,7 +178,7 @@ protected:
         ASSERT_EQ(boxes->seen.size(), 1u);
         const std::wstring& box = boxes->seen[0].text;
         EXPECT_NE(box.find(L"、平仓将先撤销委托：" + shown), std::wstring::npos) << to_utf8String(box);
-        ASSERT_TRUE(startOther(o, groupClose ? TradeOrders::kLogTypeClose100 : TradeOrders::kLogTypeReverse));
+        ASSERT_TRUE(startOther(o, groupClose ? kLogUserClose100 : kLogUserReverse));
         EXPECT_TRUE(eventually([&] {
             return closeStatus(0) == THOST_FTDC_OST_Canceled && sent("m2409", '1') == std::vector<int>{6, 4, 2};
         }));
@@ -185,7 +186,7 @@ protected:
     }
     size_t fittingRecordsWith(const AccountBase& a, const std::wstring& part) {
         size_t n = 0;
-        for (const auto& r : recordsOfType(a, CloseSmartOrders::kLogTypeFitting)) n += r->text.find(part) != std::wstring::npos;
+        for (const auto& r : recordsOfType(a, kLogGenClose)) n += r->text.find(part) != std::wstring::npos;
         return n;
     }
 
@@ -219,7 +220,7 @@ TEST_F(CloseCancelGateSimTest, AKeyboardCloseOverARollsRestingCloseNamesItOrCanc
     ASSERT_EQ(boxes->seen.size(), 1u);
     const std::wstring& box = boxes->seen[0].text;
     EXPECT_TRUE(box.ends_with(L"|下单风控提示：\n1、平仓将先撤销委托：" + named + kAsk)) << to_utf8String(box);
-    ASSERT_TRUE(startAs(o, DlgSubTradeKeyboard::kLogKey));
+    ASSERT_TRUE(startAs(o, kLogUserKeyboardOrderKey));
     EXPECT_TRUE(eventually([&] {
         return closeStatus(0) == THOST_FTDC_OST_Canceled && sent("m2409", '1') == std::vector<int>{6, 4, 2};
     }));
@@ -263,7 +264,7 @@ TEST_F(CloseCancelGateSimTest, AStartThatWouldCancelMoreThanTheBoxNamedSendsNoth
     ASSERT_EQ(resting.size(), 2u);
     const int32_t other = resting[0]->getPrice() == 3200 ? resting[0]->orderKey : resting[1]->orderKey;
 
-    EXPECT_FALSE(startAs(o, DlgSubTradeKeyboard::kLogKey));
+    EXPECT_FALSE(startAs(o, kLogUserKeyboardOrderKey));
     EXPECT_TRUE(eventually([&] {
         return fittingRecordsWith(*a, L"平仓需撤销未经确认的委托" + std::to_wstring(other) + L"，未下单") == 1;
     }));

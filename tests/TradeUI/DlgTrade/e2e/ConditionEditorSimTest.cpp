@@ -23,6 +23,8 @@
 #include <pugixml.hpp>
 
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "Include/VXFunctions.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "TradeUI/DlgTrade/DlgCondition.h"
@@ -152,7 +154,7 @@ TEST_F(ConditionEditorSimTest, FormOpensTheEditorAndTheConfirmedRuleSendsOnTheTr
     ASSERT_EQ(rules.size(), 1u);
     const ConditionRuleRef rule = rules[0];
     EXPECT_EQ(rule->getState(), ConditionRule::kRunning);
-    EXPECT_EQ(rule->getLastLogType(), DlgCondition::kLogTypeAdd);
+    EXPECT_EQ(rule->getLastLogType(), kLogUserConditionAdd);
     local->saveAll();
     EXPECT_EQ(local->getMaxID(("SELECT COUNT(*) FROM CONDITIONS_v1 WHERE ID = " + std::to_string(rule->getID()) +
                                " AND DELETED = 0 AND FINISHED = 0;")
@@ -257,7 +259,7 @@ TEST_F(ConditionEditorSimTest, RefusedModifyLeavesTheRuleWholeAndTeardownRestart
         EXPECT_EQ(rule->getState(), ConditionRule::kPaused);
     }
     EXPECT_EQ(rule->getState(), ConditionRule::kRunning) << "the destructor restarts it";
-    EXPECT_EQ(rule->getLastLogType(), DlgCondition::kLogTypeModify);
+    EXPECT_EQ(rule->getLastLogType(), kLogUserConditionModify);
 
 }
 
@@ -279,7 +281,7 @@ TEST_F(ConditionEditorSimTest, RuleGoneWhileItsEditorIsOpenIsNotWritten) {
         {"released by hand", [](const ConditionRuleRef& r) { EXPECT_TRUE(r->orderNow()); }, L"条件单已触发", 1},
         {"restarted, then the quote crosses",
          [](const ConditionRuleRef& r) {
-             EXPECT_EQ(r->start(DlgCondition::kLogTypeModify), L"");
+             EXPECT_EQ(r->start(kLogUserConditionModify), L"");
              push(3506);
          },
          L"条件单已触发", 1},
@@ -290,7 +292,7 @@ TEST_F(ConditionEditorSimTest, RuleGoneWhileItsEditorIsOpenIsNotWritten) {
         auto rule = conditiontest::limitBuy(a->getID(), key("rb2410"), ConditionRule::kTriggerPrice);
         rule->triggerCount = 1;
         rule->triggerPrice = 3505;
-        ASSERT_EQ(ConditionRules::getInstance().addRule(rule, DlgCondition::kLogTypeAdd, true), L"");
+        ASSERT_EQ(ConditionRules::getInstance().addRule(rule, kLogUserConditionAdd, true), L"");
         const size_t before = front.broker().orders().size();
         {
             DlgCondition dlg(rule);
@@ -565,7 +567,7 @@ TEST_F(ConditionEditorSimTest, WarningShowsWhileTheTriggerAlreadyHolds) {
     dlg->compareCombo().selectRow(1);
     EXPECT_EQ(dlg->warningText(), L"当前最新价3520.00 <= 触发价3521，设置后会立即触发");
     push(3530);
-    dlg->onUserWndMsg(DlgCondition::kQuotesUpdated, nullptr);
+    dlg->onUserWndMsg(kMsgQuotesUpdated, nullptr);
     EXPECT_EQ(dlg->warningText(), L"") << "follows the quotes";
 }
 

@@ -35,6 +35,7 @@
 
 #include <fmt/format.h>
 
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "ScheduleBase.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "TradeUI/DlgTrade/DlgCondition.h"
@@ -270,7 +271,7 @@ private:
         case 9: {
             const double last = 3500 + pick(-6, 6);
             pushLast(last);
-            d.onUserWndMsg(DlgCondition::kQuotesUpdated, nullptr);
+            d.onUserWndMsg(kMsgQuotesUpdated, nullptr);
             return fmt::format("最新价 {}", last);
         }
         case 10: {

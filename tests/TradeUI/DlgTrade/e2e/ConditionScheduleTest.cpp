@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "AccountSim/LimitOrder.h"
+#include "Account/e2e/LimitOrder.h"
 #include "ConditionSchedule.h"
 #include "ScheduleSeeds.h"
 #include "tests/Trade/VXTrade/EmptyConditionRules.h"

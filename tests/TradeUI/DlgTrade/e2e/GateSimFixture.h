@@ -3,7 +3,7 @@
 // it: the headless panel set-up (platform, application, theme, boxes a
 // recorder answers, the trade settings written as a user's "Global.json").
 
-#include "AccountSim/OrdersSimFixture.h"
+#include "Account/e2e/OrdersSimFixture.h"
 #include "tests/TradeUI/DlgTrade/e2e/HeadlessPanelSim.h"
 
 namespace vxtest {

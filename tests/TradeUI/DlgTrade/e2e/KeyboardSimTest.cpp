@@ -7,7 +7,7 @@
 // out ends the mode. What a key meets after the switch went on: a volume of
 // 0 or beyond 32 bits, a one-sided book or one locked at a limit, an
 // instrument expired or gone from the catalogue, an account deleted while
-// the confirmation shows. The hub's deliveries (1069, 4104) are handed to the
+// the confirmation shows. The hub's deliveries (kMsgAccLoggedOut, kMsgQuotesUpdated) are handed to the
 // frame by the test.
 
 #include <functional>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "OrderPanelSimFixture.h"
 #include "RelinkedRecord.h"
 #include "TradeUI/DlgTrade/DlgTradeKeyboard.h"
@@ -98,16 +99,16 @@ TEST_F(KeyboardSimTest, NumpadOneAndAClickOnBuyOpenReachTheBroker) {
     ASSERT_TRUE(eventually([&] { return brokerOrders() == before + 1; }, ms(20000)));
     EXPECT_TRUE(boxes->seen.empty()) << "t10 off: no box";
     expectLatestBuyOpen(2, 3500);
-    EXPECT_FALSE(recordsOfType(*a, DlgSubTradeKeyboard::kLogKey).empty());
+    EXPECT_FALSE(recordsOfType(*a, kLogUserKeyboardOrderKey).empty());
 
     form.volumeEdit().setInt(2);
     form.onButtonClicked(&form.buyOpenButton());
     ASSERT_TRUE(eventually([&] { return brokerOrders() == before + 2; }, ms(20000)));
     expectLatestBuyOpen(2, 3500);
-    EXPECT_FALSE(recordsOfType(*a, DlgSubTradeKeyboard::kLogClick).empty());
+    EXPECT_FALSE(recordsOfType(*a, kLogUserKeyboardOrderClick).empty());
 
     logOut(frame, a);
-    frame.onUserWndMsg(1069, nullptr);  // as the hub delivers it
+    frame.onUserWndMsg(kMsgAccLoggedOut, nullptr);  // as the hub delivers it
     EXPECT_FALSE(form.keyboardSwitch().isChecked()) << "trading off ends the mode";
     EXPECT_EQ(TradeKeyboard::getInstance().owner(), nullptr);
     EXPECT_FALSE(UIPlatform::get().isWindowVisible(TradeKeyboard::getInstance().tips()[0]->getHWND()));
@@ -122,7 +123,7 @@ TEST_F(KeyboardSimTest, NumpadFiveWithoutAShortSendsNothing) {
     ASSERT_EQ(boxes->seen.size(), 1u);
     EXPECT_EQ(boxes->seen[0].text, L"该合约卖持仓为空");
     EXPECT_EQ(brokerOrders(), before);
-    EXPECT_TRUE(recordsOfType(*a, DlgSubTradeKeyboard::kLogKey).empty());
+    EXPECT_TRUE(recordsOfType(*a, kLogUserKeyboardOrderKey).empty());
     logOut(frame, a);
 }
 
@@ -195,7 +196,7 @@ TEST_F(KeyboardSimTest, NumpadZeroCancelsEveryOrderOfTheInstrument) {
         return true;
     }, ms(20000)));
     EXPECT_TRUE(boxes->seen.empty()) << "t8 off: no question";
-    EXPECT_FALSE(recordsOfType(*a, DlgSubTradeKeyboard::kLogCancelAllKey).empty());
+    EXPECT_FALSE(recordsOfType(*a, kLogUserKeyboardCancelAllKey).empty());
     logOut(frame, a);
 }
 
@@ -209,14 +210,14 @@ TEST_F(KeyboardSimTest, WithT10TheCancelledConfirmationSendsNothing) {
     tap(kKp1);
     ASSERT_EQ(boxes->seen.size(), 1u);
     EXPECT_EQ(boxes->seen[0].title, L"下单确认：开仓");
-    EXPECT_TRUE(recordsOfType(*a, DlgSubTradeKeyboard::kLogKey).empty());
+    EXPECT_TRUE(recordsOfType(*a, kLogUserKeyboardOrderKey).empty());
 
     boxes->seen.clear();
     boxes->answer({L"确定"});
     tap(kKp1);
     ASSERT_EQ(boxes->seen.size(), 1u);
     ASSERT_TRUE(eventually([&] { return brokerOrders() == before + 1; }, ms(20000)));
-    EXPECT_FALSE(recordsOfType(*a, DlgSubTradeKeyboard::kLogKey).empty());
+    EXPECT_FALSE(recordsOfType(*a, kLogUserKeyboardOrderKey).empty());
     logOut(frame, a);
 }
 
@@ -288,7 +289,7 @@ TEST_F(KeyboardSimTest, KeysThatCannotOrderSendNothing) {
         restoreBook(frame);
         form.volumeEdit().setInt(1);
         if (c.modeEnds) {
-            frame.onUserWndMsg(1047, nullptr);  // as a change of the group's account tells it
+            frame.onUserWndMsg(kMsgSelAccChanged, nullptr);  // as a change of the group's account tells it
             switchOn(frame);
         }
     }

@@ -63,7 +63,7 @@ protected:
     void setBook(Frame& frame, AskBidLevel level, double lastPrice) {
         quote->askBid[0] = level;
         quote->lastPrice = lastPrice;
-        frame.onUserWndMsg(4104, nullptr);
+        frame.onUserWndMsg(kMsgQuotesUpdated, nullptr);
     }
     template <class Frame>
     void restoreBook(Frame& frame) {

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "AccountSim/ArbOrderSupport.h"
-#include "AccountSim/ArbSimFixture.h"
+#include "Account/e2e/ArbOrderSupport.h"
+#include "Account/e2e/ArbSimFixture.h"
 #include "Halvane/Controls/Themes.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "TradeUI/DlgTrade/DlgArbQuote.h"
@@ -114,7 +115,7 @@ TEST_F(OrderPanelSimTest, ALegButtonSendsOneLegOrderToTheBroker) {
     EXPECT_EQ(sent.Direction, '1');
     EXPECT_EQ(sent.CombOffsetFlag[0], '0');
     EXPECT_EQ(sent.VolumeTotalOriginal, 1);
-    EXPECT_FALSE(recordsOfType(*b, DlgArbQuote::kLogOpenLeg).empty());
+    EXPECT_FALSE(recordsOfType(*b, kLogUserSpreadFillLeg).empty());
     EXPECT_TRUE(sell.isDisabled());
 
     box.onButtonClicked(&sell);
@@ -148,7 +149,7 @@ TEST_F(OrderPanelSimTest, ALegButtonStaysOffWhileItsOrderRests) {
     // The account hears the broker accept it: the order rests in the book.
     ASSERT_TRUE(eventually(
         [&] { return !b->positionSuit().orders().getRevocableOrderInfos(key("m2501"), '1').empty(); }, ms(20000)));
-    box.onUserWndMsg(1051, nullptr);
+    box.onUserWndMsg(kMsgOrdersChanged, nullptr);
     EXPECT_TRUE(sell.isDisabled()) << "its order rests";
     EXPECT_EQ(sell.volume, 1);
     box.setRect({0, 0, 320, 312});
@@ -162,7 +163,7 @@ TEST_F(OrderPanelSimTest, ALegButtonStaysOffWhileItsOrderRests) {
         const std::vector<LegMissInfo> legs = box.getLegMissMore();
         return legs.size() == 2 && legs[1].missVolume == 0;
     }, ms(20000)));
-    box.onUserWndMsg(1057, nullptr);
+    box.onUserWndMsg(kMsgTradesChanged, nullptr);
     EXPECT_TRUE(sell.isHidden());
     EXPECT_EQ(brokerOrdersOf("u2"), before + 1);
     b->stop();
@@ -198,7 +199,7 @@ TEST_F(OrderPanelSimTest, ALegButtonOffersNothingALegOrderInTheBookAlreadyCovers
     EXPECT_TRUE(b->cancelOrderByOrderKey(orderKeyOf(*resting), 104).empty());
     ASSERT_TRUE(eventually(
         [&] { return b->positionSuit().orders().getRevocableOrderInfos(key("m2501"), '1').empty(); }, ms(20000)));
-    box.onUserWndMsg(1057, nullptr);
+    box.onUserWndMsg(kMsgTradesChanged, nullptr);
     EXPECT_FALSE(sell.isHidden());
     EXPECT_EQ(sell.volume, 1);
     b->stop();

@@ -10,6 +10,7 @@
 
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/LocalData/LocalData.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
 #include "Trade/VXTrade/Strategy/ConditionRules.h"
 #include "TradeUI/DlgTrade/DlgTradeConfirm.h"
@@ -68,7 +69,7 @@ TEST_F(OutOfHoursGateSimTest, AnOrderOutOfHoursBecomesOneRuleThatSendsOnce) {
     EXPECT_EQ(rule->price, 3400);
     EXPECT_EQ(rule->volume, 1u);
     EXPECT_EQ(rule->getState(), ConditionRule::kRunning);
-    EXPECT_EQ(recordsOfType(*a, ConditionRules::kLogTypeOutOfHours).size(), 2u);  // its start and its addition
+    EXPECT_EQ(recordsOfType(*a, kLogOutOfHoursCondition).size(), 2u);  // its start and its addition
     EXPECT_EQ(brokerOrders(), before);
     local.saveAll();
     const std::string row = "FROM CONDITIONS_v1 WHERE ID = " + std::to_string(rule->getID());

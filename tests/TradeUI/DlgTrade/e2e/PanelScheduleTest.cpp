@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "Halvane/Logs/LogTypes.h"
 #include "OrderPanelSimFixture.h"
 #include "PanelSchedule.h"
 #include "ScheduleSeeds.h"
@@ -166,13 +167,13 @@ protected:
                  },
                  [&](double mid, bool tell) {
                      moveBook(mid, false);
-                     if (tell) frame.onUserWndMsg(4104, nullptr);
+                     if (tell) frame.onUserWndMsg(kMsgQuotesUpdated, nullptr);
                  },
                  handOver,
                  [&](char direction, int volume, double price) { start(a, direction, volume, price); },
                  [&] {
                      selCancelOrder(SelAccGroup(a), selLastRevocableOrder(SelAccGroup(a), key("rb2410")),
-                                    DlgSubTradeThree::kLogCancelLatest);
+                                    kLogUserThreeKeyCancelLatest);
                  },
                  [](uint8_t type, char side, double mid) { return bookPrice(type, side, mid); },
                  close, position,
@@ -333,7 +334,7 @@ public:
         runSeeds(GetParam(), "VX_PANEL_SCHEDULE", filter, kPanelShardSteps, [&](uint32_t seed, int steps) {
             std::string broken = runSchedule(a, seed, steps, PanelSchedule::Slip::None, panel);
             // What a seed left resting is not the next one's to meet.
-            selCancelCodeOrders(SelAccGroup(a), key("rb2410"), DlgSubTradeThree::kLogCancelAll);
+            selCancelCodeOrders(SelAccGroup(a), key("rb2410"), kLogUserThreeKeyCancelAll);
             if (!eventually([&] { return front.quiesce(); }) && broken.empty()) broken = "the front never quiesced";
             return broken;
         });
@@ -380,7 +381,7 @@ TEST_F(PanelScheduleFixture, EachCheckCatchesItsSlip) {
         EXPECT_NE(broken.find(c.caught), std::string::npos) << broken;
         std::cout << "slip caught: " << broken.substr(0, broken.find('\n')) << std::endl;
         // The schedule's state is the broker's: what the slipped run left, the clean one finds.
-        selCancelCodeOrders(SelAccGroup(a), key("rb2410"), DlgSubTradeThree::kLogCancelAll);
+        selCancelCodeOrders(SelAccGroup(a), key("rb2410"), kLogUserThreeKeyCancelAll);
         EXPECT_TRUE(eventually([&] { return front.quiesce(); }));
     }
     a->stop();

@@ -12,7 +12,7 @@
 #include "TradeUI/DlgTrade/DlgFiveQuote.h"
 #include "VXCtrl/VXWnd.h"
 #include "tests/VXCtrl/UITestSupport.h"
-#include "tests/VXQuotation/Vexo/Net/QuoteServerFixture.h"
+#include "tests/VXQuotation/Vexo/e2e/QuoteServerFixture.h"
 #include "tests/support/OrderBookFixtures.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "AccountSim/LimitOrder.h"
+#include "Account/e2e/LimitOrder.h"
 #include "RollSchedule.h"
 #include "ScheduleSeeds.h"
 

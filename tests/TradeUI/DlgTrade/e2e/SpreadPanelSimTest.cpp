@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "AccountSim/ArbOrderSupport.h"
-#include "AccountSim/ArbSimFixture.h"
+#include "Account/e2e/ArbOrderSupport.h"
+#include "Account/e2e/ArbSimFixture.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "tests/TradeUI/DlgTrade/RecordingArbForm.h"
 #include "tests/TradeUI/DlgTrade/e2e/HeadlessPanelSim.h"
@@ -294,7 +294,7 @@ TEST_F(SpreadPanelSimTest, ATypedSpreadPriceHoldsUntilACounterPriceIsChosen) {
                                    &form.buyCloseButton()})
         EXPECT_EQ(b->priceText(), L"12.50");
     pushLegQuote("m2409", 3020, 3020);
-    frame->onUserWndMsg(4104, nullptr);
+    frame->onUserWndMsg(kMsgQuotesUpdated, nullptr);
     EXPECT_EQ(form.buyOpenButton().priceText(), L"12.50") << "quotes do not move a typed price";
 
     form.priceCombo().selectRow(0);
@@ -338,7 +338,7 @@ TEST_F(SpreadPanelSimTest, AnOrderCarriesTheSpreadPriceItsButtonShows) {
         }
         // Back at 10, heard and painted.
         quoteSpreadAt10();
-        frame->onUserWndMsg(4104, nullptr);
+        frame->onUserWndMsg(kMsgQuotesUpdated, nullptr);
     }
     logOutBoth();
 }
@@ -356,7 +356,7 @@ TEST_F(SpreadPanelSimTest, CloseButtonsFollowTheSpreadPositions) {
     ordertest::SpreadPosition pos(a, b, {"m2409", 1, 3}, {"m2501", 1, 3}, '0');
     ASSERT_TRUE(pos.position);
     frame->setSelItemKey(pos.item());
-    frame->onUserWndMsg(1050, nullptr);
+    frame->onUserWndMsg(kMsgPositionDbClick, nullptr);
     EXPECT_TRUE(form.isCloseMode());
     EXPECT_TRUE(form.buyOpenButton().isDisabled());
     EXPECT_TRUE(form.sellOpenButton().isDisabled());
@@ -417,7 +417,7 @@ TEST_F(SpreadPanelSimTest, ALegWithoutAPriceOnOneSideLeavesThatSideOfTheSpreadUn
         if (c.spread == arb.get()) pushLegBook("m2501", c.bidB, c.askB);
         if (!frame) open(spreadItem(*c.spread));
         frame->setSelItemKey(spreadItem(*c.spread));
-        frame->onUserWndMsg(4104, nullptr);
+        frame->onUserWndMsg(kMsgQuotesUpdated, nullptr);
         RecordingArbForm& form = frame->subPanel();
         form.send = false;
         EXPECT_EQ(form.buyOpenButton().priceText(), c.buy);

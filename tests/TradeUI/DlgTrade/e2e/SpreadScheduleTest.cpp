@@ -11,8 +11,9 @@
 
 #include <fmt/format.h>
 
-#include "AccountSim/ArbOrderSupport.h"
-#include "AccountSim/ArbSimFixture.h"
+#include "Account/e2e/ArbOrderSupport.h"
+#include "Account/e2e/ArbSimFixture.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "ScheduleSeeds.h"
 #include "SpreadSchedule.h"
 #include "Trade/VXTrade/Position/ArbPositions.h"
@@ -84,13 +85,13 @@ protected:
         if (item.kind == SelItemKey::KindArbPos) {
             // A position double-clicked: the form turns to closing it.
             frame->setSelItemKey(item);
-            frame->onUserWndMsg(1050, nullptr);
+            frame->onUserWndMsg(kMsgPositionDbClick, nullptr);
             return;
         }
         // The spread chosen again: the form opens again, as after a row of the quote list.
         item.kind = SelItemKey::KindCode;
         item.code = arb->getCodeKey();
-        frame->onPreUserWndMsg(1046, nullptr);
+        frame->onPreUserWndMsg(kMsgSelItemAgain, nullptr);
         frame->setSelItemKey(item);
     }
     SpreadSchedule::World world(SpreadSchedule::Slip slip) {
@@ -103,7 +104,7 @@ protected:
                 {{"m2409", "u1", 1}, {"m2501", "u2", 2}},
                 [this](bool confirm) { settings(fmt::format(R"({{"t16":{}}})", confirm).c_str()); },
                 [](double legA, double legB) { quote(legA, legB); },
-                [this] { frame->onUserWndMsg(4104, nullptr); },
+                [this] { frame->onUserWndMsg(kMsgQuotesUpdated, nullptr); },
                 [this] {
                     const std::vector<MsgDelivery> all = deliveries();
                     for (; m_handed < all.size(); ++m_handed)

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "Halvane/Logs/LogTypes.h"
+#include "Halvane/MsgCenter/MsgIds.h"
 #include "OrderPanelSimFixture.h"
 #include "RelinkedRecord.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
@@ -32,7 +34,7 @@
 #include "TradeUI/DlgTrade/DlgSplitOrder.h"
 #include "TradeUI/DlgTrade/DlgTradeThree.h"
 #include "tests/TradeUI/DlgTrade/PaintView.h"
-#include "tests/TradeUI/DlgTrade/Unit/RuleFixture.h"
+#include "tests/TradeUI/DlgTrade/RuleFixture.h"
 #include "tests/support/OrderBookFixtures.h"
 #include "tools/sim/ctp_trader/SimControl.h"
 
@@ -118,7 +120,7 @@ TEST_F(ThreeKeySimTest, BuyReachesTheBrokerAndTheFormFollowsTheFill) {
     EXPECT_EQ(listed.substr(listed.size() - 2), "ok");
 
     ASSERT_TRUE(eventually([&] { return longVolume(a) == 2; }, ms(20000)));
-    frame.onUserWndMsg(1055, nullptr);
+    frame.onUserWndMsg(kMsgPositionsQueried, nullptr);
     EXPECT_EQ(form.posVolInfo().longVolume(), 2);
     EXPECT_EQ(form.posVolInfo().shortVolume(), 0);
     EXPECT_FALSE(form.closeButton().isDisabled());
@@ -148,7 +150,7 @@ TEST_F(ThreeKeySimTest, CancelLatestCancelsTheRestingOrder) {
         const auto orders = front.broker().orders();
         return !orders.empty() && orders.back().OrderStatus == '5';
     }, ms(20000)));
-    EXPECT_FALSE(recordsOfType(*a, DlgSubTradeThree::kLogCancelLatest).empty());
+    EXPECT_FALSE(recordsOfType(*a, kLogUserThreeKeyCancelLatest).empty());
     logOut(frame, a);
 }
 
@@ -219,13 +221,13 @@ TEST_F(ThreeKeySimTest, MaximumVolumesAreAskedOncePerSideAndTheLineShowsOnlyItsO
             first = false;
         } else {
             frame.setGroupSelAccGroup(c.sel);
-            frame.onUserWndMsg(1047, nullptr);  // as the window group tells of its new selection
+            frame.onUserWndMsg(kMsgSelAccChanged, nullptr);  // as the window group tells of its new selection
         }
         ASSERT_TRUE(frame.isTradable());
         EXPECT_EQ(line.maxVolumeText(), L"") << "cleared until the answers come";
         ASSERT_TRUE(eventually(
             [&] {
-                handOver(frame, {1034});
+                handOver(frame, {kMsgMaxOrderVolume});
                 return line.maxVolumeText() == c.shown;
             },
             ms(20000)))
@@ -241,10 +243,10 @@ TEST_F(ThreeKeySimTest, MaximumVolumesAreAskedOncePerSideAndTheLineShowsOnlyItsO
         ASSERT_TRUE(front.quiesce());
         EXPECT_EQ(questions("ReqQryMaxOrderVolume", from), c.asked);
         if (c.others) {
-            const size_t answered = deliveredCount(1034);
+            const size_t answered = deliveredCount(kMsgMaxOrderVolume);
             const size_t more = c.others();
-            ASSERT_TRUE(eventually([&] { return deliveredCount(1034) >= answered + more; }, ms(20000)));
-            handOver(frame, {1034});
+            ASSERT_TRUE(eventually([&] { return deliveredCount(kMsgMaxOrderVolume) >= answered + more; }, ms(20000)));
+            handOver(frame, {kMsgMaxOrderVolume});
             EXPECT_EQ(line.maxVolumeText(), c.shown);
         }
     }
@@ -302,7 +304,7 @@ TEST_F(ThreeKeySimTest, TheFeeLineShowsTheBrokersRates) {
         openOn(frame, SelAccGroup(a), c.code);
         ASSERT_TRUE(eventually(
             [&] {
-                handOver(frame, {1035, 1036});
+                handOver(frame, {kMsgMarginRate, kMsgCommissionRate});
                 return form.feeLine().getText() == c.text && a->waitingCount() == 0;
             },
             ms(20000)))
@@ -310,8 +312,8 @@ TEST_F(ThreeKeySimTest, TheFeeLineShowsTheBrokersRates) {
         if (c.noRates) {
             // The answers without a record are kept as "none": quotes ask no more.
             ASSERT_TRUE(front.quiesce());
-            handOver(frame, {1035, 1036});
-            for (int i = 0; i < 3; ++i) frame.onUserWndMsg(4104, nullptr);
+            handOver(frame, {kMsgMarginRate, kMsgCommissionRate});
+            for (int i = 0; i < 3; ++i) frame.onUserWndMsg(kMsgQuotesUpdated, nullptr);
             ASSERT_TRUE(front.quiesce());
             EXPECT_EQ(receivedNamed("ReqQryInstrumentMarginRate", from), 1u);
             EXPECT_EQ(receivedNamed("ReqQryInstrumentCommissionRate", from), 1u);
@@ -322,17 +324,17 @@ TEST_F(ThreeKeySimTest, TheFeeLineShowsTheBrokersRates) {
 
     openOn(frame, SelAccGroup(a));
     ASSERT_FALSE(form.buyButton().isDisabled());
-    const size_t logouts = deliveredCount(1069);
+    const size_t logouts = deliveredCount(kMsgAccLoggedOut);
     a->stop();
-    ASSERT_TRUE(eventually([&] { return !a->isLogined() && deliveredCount(1069) > logouts; }));
-    handOver(frame, {1069});
+    ASSERT_TRUE(eventually([&] { return !a->isLogined() && deliveredCount(kMsgAccLoggedOut) > logouts; }));
+    handOver(frame, {kMsgAccLoggedOut});
     EXPECT_TRUE(form.buyButton().isDisabled());
     EXPECT_TRUE(form.volumeEdit().isDisabled());
     EXPECT_TRUE(form.cancelAllButton().isDisabled());
-    const size_t logins = deliveredCount(1068);
+    const size_t logins = deliveredCount(kMsgAccLoggedIn);
     a->login();
-    ASSERT_TRUE(eventually([&] { return a->isLogined() && deliveredCount(1068) > logins; }, ms(20000)));
-    handOver(frame, {1068});
+    ASSERT_TRUE(eventually([&] { return a->isLogined() && deliveredCount(kMsgAccLoggedIn) > logins; }, ms(20000)));
+    handOver(frame, {kMsgAccLoggedIn});
     EXPECT_FALSE(form.buyButton().isDisabled());
     EXPECT_FALSE(form.volumeEdit().isDisabled());
     EXPECT_FALSE(form.cancelAllButton().isDisabled());
@@ -363,15 +365,15 @@ TEST_F(ThreeKeySimTest, AnOpeningWithAGridRuleIsLoggedAsGridTrading) {
         frame.rules.clear();
         if (grid) frame.rules.push_back(std::make_shared<GridStrategyRule>(L"网", true, 0, 5, 5, 1, false));
         const size_t before = front.broker().orders().size();
-        const size_t grids = recordsOfType(*a, DlgSubTradeThree::kLogGrid).size();
-        const size_t plain = recordsOfType(*a, DlgSubTradeThree::kLogOrder).size();
+        const size_t grids = recordsOfType(*a, kLogGridStrategy).size();
+        const size_t plain = recordsOfType(*a, kLogUserThreeKeyOrder).size();
         form.priceCombo().setTypedPrice(3300);  // it rests
         form.onButtonClicked(&form.buyButton());
         EXPECT_TRUE(boxes->seen.empty());
         ASSERT_TRUE(eventually([&] { return front.broker().orders().size() == before + 1; }, ms(20000)));
         EXPECT_EQ(front.broker().orders().back().LimitPrice, 3300);
-        EXPECT_EQ(recordsOfType(*a, DlgSubTradeThree::kLogGrid).size() > grids, grid);
-        EXPECT_EQ(recordsOfType(*a, DlgSubTradeThree::kLogOrder).size() > plain, !grid);
+        EXPECT_EQ(recordsOfType(*a, kLogGridStrategy).size() > grids, grid);
+        EXPECT_EQ(recordsOfType(*a, kLogUserThreeKeyOrder).size() > plain, !grid);
     }
     logOut(frame, a);
 }
@@ -482,7 +484,7 @@ TEST_F(ThreeKeySimTest, AClickThatCannotOrderSendsNothing) {
     EXPECT_EQ(front.broker().orders().size(), sent);
     a->login();
     ASSERT_TRUE(eventually([&] { return a->isLogined(); }, ms(20000)));
-    frame.onUserWndMsg(1068, nullptr);  // as the hub tells of the login
+    frame.onUserWndMsg(kMsgAccLoggedIn, nullptr);  // as the hub tells of the login
     ASSERT_FALSE(form.buyButton().isDisabled());
     settings(R"({"t7":false})");
 
@@ -536,7 +538,7 @@ TEST_F(ThreeKeySimTest, AClickThatCannotOrderSendsNothing) {
         relinked.reset();
         settings(R"({"t7":false})");
         restoreBook(frame);
-        if (c.tradingOff) frame.onUserWndMsg(4102, nullptr);  // as the catalogue's update tells it
+        if (c.tradingOff) frame.onUserWndMsg(kMsgRecount, nullptr);  // as the catalogue's update tells it
         ASSERT_FALSE(form.buyButton().isDisabled());
     }
 

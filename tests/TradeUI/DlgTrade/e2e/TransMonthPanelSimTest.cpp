@@ -75,7 +75,7 @@ TEST_F(TransMonthPanelSimTest, ADirectRollClosesTheOldMonthAndOpensTheNew) {
 
         // The position is gone now: the panel shows zeros and a second click
         // sends nothing.
-        frame->onUserWndMsg(1055, nullptr);
+        frame->onUserWndMsg(kMsgPositionsQueried, nullptr);
         EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=0");
         EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤0");
         InsertOrderInfoEx again;
@@ -231,7 +231,7 @@ TEST_F(TransMonthPanelSimTest, AGroupAsPositionAccountIsRefused) {
     ASSERT_TRUE(grouped.group);
     ASSERT_TRUE(mgr.setAccToGroup(account, grouped.group).empty());
     frame->setGroupSelAccGroup(SelAccGroup(grouped.group));
-    frame->onUserWndMsg(1047, nullptr);
+    frame->onUserWndMsg(kMsgSelAccChanged, nullptr);
 
     EXPECT_EQ(sub.positionGroup().account.getAccKey().getAccountID(), 0);
     EXPECT_EQ(sub.positionGroup().code.dropList().getRowCount(), 0);
@@ -267,7 +267,7 @@ TEST_F(TransMonthPanelSimTest, NothingSelectedShowsZerosAndAsksForThePosition) {
     // position account any more, and that is named first.
     ASSERT_TRUE(choosePosition(sub, "m2409"));
     frame->setGroupSelAccGroup(SelAccGroup());
-    frame->onUserWndMsg(1047, nullptr);
+    frame->onUserWndMsg(kMsgSelAccChanged, nullptr);
     EXPECT_STREQ(sub.validate(order), L"请选择持仓账户");
     EXPECT_EQ(sub.positionGroup().pos.currentText(), L"持仓=0");
 }
@@ -305,11 +305,11 @@ TEST_F(TransMonthPanelSimTest, TheRollableVolumeCapsTheVolume) {
     ASSERT_TRUE(close);
     roots.push_back(close);
     ASSERT_TRUE(eventually([&] { return a->getPosInfo(sub.getSelPosKey())->getAvailable() == 7; }, ms(20000)));
-    frame->onUserWndMsg(1051, nullptr);
+    frame->onUserWndMsg(kMsgOrdersChanged, nullptr);
     EXPECT_EQ(sub.transAvailableLabel().getText(), L"可移≤7");
     EXPECT_EQ(sub.volumeEdit().edit().getText(), L"4");
     sub.volumeEdit().edit().setText(L"9");
-    frame->onUserWndMsg(1055, nullptr);
+    frame->onUserWndMsg(kMsgPositionsQueried, nullptr);
     EXPECT_EQ(sub.volumeEdit().edit().getText(), L"7");
 }
 
@@ -335,17 +335,17 @@ TEST_F(TransMonthPanelSimTest, OpenableVolumeAndDroppedDestinations) {
     for (const MaxOrderVolumeInfo& foreign :
          {answer("m2409", '0', '0', '1'), answer("m2501", '1', '0', '1'), answer("m2501", '0', '1', '1'),
           answer("m2501", '0', '0', '3'), answer("m2501", '0', '0', '1', account->getID() + 1)}) {
-        frame->onUserWndMsg(1034, &foreign);
+        frame->onUserWndMsg(kMsgMaxOrderVolume, &foreign);
         EXPECT_EQ(sub.openableLabel().getText(), L"");
     }
     const MaxOrderVolumeInfo mine = answer("m2501", '0', '0', '1');
-    frame->onUserWndMsg(1034, &mine);
+    frame->onUserWndMsg(kMsgMaxOrderVolume, &mine);
     EXPECT_EQ(sub.openableLabel().getText(), L"可开≤33");
 
     for (uint32_t id : {1047u, 1068u, 1069u}) {
         SCOPED_TRACE(id);
         sub.destGroup().code.selectRow(0);
-        frame->onUserWndMsg(1034, &mine);
+        frame->onUserWndMsg(kMsgMaxOrderVolume, &mine);
         ASSERT_TRUE(sub.getDestCode());
         frame->onUserWndMsg(id, nullptr);
         EXPECT_FALSE(sub.getDestCode());
@@ -421,7 +421,7 @@ TEST_F(TransMonthPanelSimTest, AVolumeAboveTheRollableIsRefused) {
     ASSERT_TRUE(close);
     roots.push_back(close);
     ASSERT_TRUE(eventually([&] { return a->getPosInfo(sub.getSelPosKey())->getAvailable() == 7; }, ms(20000)));
-    frame->onUserWndMsg(1051, nullptr);
+    frame->onUserWndMsg(kMsgOrdersChanged, nullptr);
     ASSERT_EQ(sub.transAvailableLabel().getText(), L"可移≤7");
 
     sub.volumeEdit().edit().setText(L"9");

@@ -10,9 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "AccountSim/OrdersSimFixture.h"
-#include "AccountSim/PushedBook.h"
-#include "AccountSim/SimHoldings.h"
+#include "Account/e2e/OrdersSimFixture.h"
+#include "Account/e2e/PushedBook.h"
+#include "Account/e2e/SimHoldings.h"
+#include "Halvane/Logs/LogTypes.h"
 #include "Trade/VXTrade/Account/AccountMgr.h"
 #include "Trade/VXTrade/TradeAlgorithm.h"
 #include "Trade/VXTrade/TradeCodes/TradeCodeInfos.h"
@@ -37,7 +38,7 @@ public:
 
 protected:
     bool startOrder(InsertOrderInfoEx& order) override {
-        const auto root = TradeOrders::startOrder(order, kLogType);
+        const auto root = TradeOrders::startOrder(order, kLogUserTransMonth);
         if (root) started.emplace_back(order.volume, getSelPosCode());
         if (root && kept)
             kept->push_back(std::static_pointer_cast<AccSmartOrder>(root->getOrder()->shared_from_this()));
@@ -99,7 +100,7 @@ protected:
         frame->subPanel().kept = &roots;
         frame->setRect({0, 0, 900, 380});
         frame->setGroupSelAccGroup(SelAccGroup(account));
-        frame->onUserWndMsg(1047, nullptr);
+        frame->onUserWndMsg(kMsgSelAccChanged, nullptr);
         return frame->subPanel();
     }
     // Chooses the position row of `code` as the user would.

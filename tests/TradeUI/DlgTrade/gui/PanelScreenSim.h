@@ -18,7 +18,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "AccountSim/OrdersSimFixture.h"
+#include "Account/e2e/OrdersSimFixture.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"
 #include "Platform/UI/GtkPlatform.h"

@@ -21,7 +21,7 @@
 #include "VXUtility/Json/JDoc.h"
 #include "VXUtility/Json/JValue.h"
 #include "VXUtility/Json/JValueMut.h"
-#include "tests/TradeUI/DlgTrade/Unit/RuleFixture.h"
+#include "tests/TradeUI/DlgTrade/RuleFixture.h"
 #include "tests/TradeUI/DlgTrade/gui/PanelScreenSim.h"
 
 namespace vxtest {

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "AccountSim/ArbSimFixture.h"
+#include "Account/e2e/ArbSimFixture.h"
 #include "Halvane/Blocks/Blocks.h"
 #include "Halvane/Configure/Configs.h"
 #include "Halvane/Controls/Themes.h"

@@ -107,7 +107,7 @@ TEST_F(SeriesParsers, ATrendBlockBecomesTheDaySeriesWithItsPoints) {
     EXPECT_EQ(series->datas.points(), (std::vector<TrendPoint>{{0, 350000}, {1, 350150}, {2, 349900}}));
     EXPECT_EQ(series->datas.bar(1).time, 901);
     EXPECT_DOUBLE_EQ(series->datas.bar(1).volume, 10);
-    EXPECT_TRUE(posted(TrendDatasManager::kMsgTrendArrived));
+    EXPECT_TRUE(posted(kMsgTrendArrived));
 }
 
 TEST_F(SeriesParsers, ItemFiftyFiveMakesASeriesOfTypeOne) {

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "Halvane/Logs/Logs.h"
-#include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
@@ -30,7 +29,6 @@ namespace {
 constexpr uint32_t kEventMoney = 1070;
 constexpr uint32_t kEventMarginRate = 1035;
 constexpr uint32_t kEventCommissionRate = 1036;
-constexpr uint32_t kAppQuotesUpdated = 4104;
 
 bool hasError(const CThostFtdcRspInfoField* info) { return info && info->ErrorID != 0; }
 
@@ -290,10 +288,9 @@ void AccountBase::OnRspQryDepthMarketData(CTP_677::CThostFtdcDepthMarketDataFiel
     }
     if (!isLast) VX_ASSERT_FAIL();  // used all the same
     auto quote = std::make_shared<QuoteData>(QS_CTP_TRADER, *p);
-    // A taken snapshot also moves the spreads built on it and the day trend.
-    if (quote->codeKey && VXQuotation::getInstance().onQuoteDataReply(quote))
-        CodeInfos::getInstance().onQuoteDataUpdated(false, quote);
-    CompanyMsgCenter::getInstance().post(kAppQuotesUpdated);
+    // A taken snapshot also moves the spreads built on it and the day trend,
+    // and tells the windows (4104) on the same road.
+    VXQuotation::getInstance().publishSnapshot(false, quote);
 }
 
 void AccountBase::OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* p) {

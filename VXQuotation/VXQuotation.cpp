@@ -9,6 +9,7 @@
 #include "VXQuotation/ArbCodeInfo.h"
 #include "VXQuotation/CTP/VXQuotaCTP.h"
 #include "VXQuotation/CatalogueServices.h"
+#include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/ForexHoliday.h"
 #include "VXQuotation/QuoteData/OptionInfoManager.h"
 #include "VXQuotation/QuoteTriggers.h"
@@ -221,6 +222,12 @@ bool VXQuotation::onQuoteDataReply(const std::shared_ptr<QuoteData>& quote) {
     QuoteDataPtr previous = findQuoteData(instrument);
     if (!quote->adjust(previous.get())) return false;
     return store(m_replyLock, m_replied, instrument, quote);
+}
+
+bool VXQuotation::publishSnapshot(bool pushed, const std::shared_ptr<QuoteData>& quote) {
+    const bool stored = pushed ? onQuoteDataPush(quote) : onQuoteDataReply(quote);
+    if (stored) CodeInfos::getInstance().onQuoteDataUpdated(pushed, quote);
+    return stored;
 }
 
 QuoteDataPtr VXQuotation::findQuoteData(const CodeKey& key) const {

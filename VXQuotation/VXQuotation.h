@@ -44,6 +44,12 @@ public:
     // A replied snapshot (snapshot reply 17, trader front 33): adjusted against
     // the current one of either map and stored in the replied map.
     bool onQuoteDataReply(const std::shared_ptr<QuoteData>& quote);
+    // The one road of a new snapshot, whichever source brought it: stored as a
+    // push or a reply, and only when stored handed on (CodeInfos::onQuoteDataUpdated:
+    // the triggers, handlers and trading day of a push, the spreads, the trend
+    // step and the windows' 4104). A refused snapshot (stale, or no
+    // instrument) reaches no consumer. True when stored.
+    bool publishSnapshot(bool pushed, const std::shared_ptr<QuoteData>& quote);
     // The pushed snapshot of the key, else the replied one; empty when none.
     QuoteDataPtr findQuoteData(const CodeKey& key) const;
     // The snapshot for consumers: a spread's own quote, else findQuoteData.

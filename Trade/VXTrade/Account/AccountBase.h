@@ -28,6 +28,7 @@
 #include "Halvane/MsgCenter/MsgIds.h"
 #include "Trade/VXTrade/Account/AccAndGroupBase.h"
 #include "Trade/VXTrade/Account/AccRateCaches.h"
+#include "Trade/VXTrade/Account/FinalOrderRegistry.h"
 #include "Trade/VXTrade/Account/InsertorInfo.h"
 #include "Trade/VXTrade/OrderNotifys.h"
 #include "Trade/VXTrade/Position/AccPosInfo.h"
@@ -323,7 +324,7 @@ public:
     // broker started again numbers its keys afresh, and a final order restored
     // from an earlier run must not take a new order of the same key. A final
     // order that does not know its session matches by the key alone.
-    using OrderSession = std::pair<int32_t, int32_t>;  // front id, session id
+    using OrderSession = FinalOrderRegistry::OrderSession;
     std::shared_ptr<FinalOrderBase> getFinalOrder(int32_t orderKey, OrderSession session) const;
     // The final order of the booked order of that key (by its session); by the
     // key alone when nothing is booked under it.
@@ -549,38 +550,8 @@ private:
     bool m_posQueryAgain = false;
     int32_t m_posQueryRequestId = 0;
 
-    // The final-order registry: sent and waiting for the first report (by
-    // request id, ascending), then by order key. Never both locks at once.
-    mutable std::shared_mutex m_requestingLock;
-    // The id is kept beside its final order: a search reads the table only,
-    // not the final orders, which are seldom in the cache when an order goes out.
-    struct Requesting {
-        int32_t id;
-        std::shared_ptr<FinalOrderBase> final;
-    };
-    std::vector<Requesting> m_requesting;
-    // Requests ended as lost on proof (settleLostInserts), by request id in
-    // the order ended; under the requesting lock. A report of one that comes
-    // after all is still routed to its final order.
-    std::vector<Requesting> m_lostInserts;
-    // The final order of a lost request sent on `session`, taken out of the
-    // list; null when none. The caller holds the requesting lock exclusively.
-    std::shared_ptr<FinalOrderBase> takeLostInsertUnsafe(int32_t requestId, const OrderSession& session);
-    // The first entry of a request id, or end(); under the requesting lock.
-    // Ids of different sessions may meet (a restarted program counts from 1
-    // again): with `final` the entry of that final order, with `session` the
-    // entry of a request sent on it (or on one of the day's sessions when the
-    // final order does not know its own).
-    std::vector<Requesting>::iterator findRequestingUnsafe(int32_t requestId, const FinalOrderBase* final = nullptr,
-                                                           const OrderSession* session = nullptr);
-    std::vector<Requesting>::const_iterator findRequestingUnsafe(int32_t requestId,
-                                                                 const FinalOrderBase* final = nullptr,
-                                                                 const OrderSession* session = nullptr) const;
-    void addFinalRequestingUnsafe(const std::shared_ptr<FinalOrderBase>& final);
-    mutable std::shared_mutex m_orderingLock;
-    // By order key; one key may stand for orders of several sessions.
-    std::unordered_multimap<int32_t, std::shared_ptr<FinalOrderBase>> m_ordering;
-    std::shared_ptr<FinalOrderBase> getFinalOrderUnsafe(int32_t orderKey, const OrderSession* session) const;
+    // The final orders sent or linked, for the reports that name them.
+    FinalOrderRegistry m_finals;
     // The final order a report names, waiting or linked (for its log record).
     std::shared_ptr<FinalOrderBase> finalOfReport(const CTP_677::CThostFtdcOrderField& rec) const;
 
@@ -600,10 +571,6 @@ private:
     uint64_t m_lostCheckArm = 0;      // under m_orderQueryLock
     int64_t m_lostCheckDue = 0;       // under m_orderQueryLock; 0 when no query is due
     VXTimerHandlePtr m_lostCheckTimer;  // under m_orderQueryLock
-    // The (front, session) pairs this account sent orders on, under the requesting lock.
-    void noteOrderSession(std::pair<int32_t, int32_t> session);
-    void noteOrderSessionUnsafe(std::pair<int32_t, int32_t> session);
-    std::vector<std::pair<int32_t, int32_t>> m_orderSessions;
     // Final orders restored since the last catchUpRestored.
     std::mutex m_restoredLock;
     std::vector<std::shared_ptr<FinalOrderBase>> m_restored;

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "Halvane/Logs/Logs.h"
-#include "Halvane/MsgCenter/CompanyMsgCenter.h"
 #include "Include/VXFunctions.h"
 #include "Include/VXLog.h"
 #include "Trade/VXTrade/Account/AccGroup.h"
@@ -286,10 +285,9 @@ void AccountBase::OnRspQryDepthMarketData(CTP_677::CThostFtdcDepthMarketDataFiel
     }
     if (!isLast) VX_ASSERT_FAIL();  // used all the same
     auto quote = std::make_shared<QuoteData>(QS_CTP_TRADER, *p);
-    // A taken snapshot also moves the spreads built on it and the day trend.
-    if (quote->codeKey && VXQuotation::getInstance().onQuoteDataReply(quote))
-        CodeInfos::getInstance().onQuoteDataUpdated(false, quote);
-    CompanyMsgCenter::getInstance().post(kMsgQuotesUpdated);
+    // A taken snapshot also moves the spreads built on it and the day trend,
+    // and tells the windows (kMsgQuotesUpdated) on the same road.
+    VXQuotation::getInstance().publishSnapshot(false, quote);
 }
 
 void AccountBase::OnRtnInstrumentStatus(CTP_677::CThostFtdcInstrumentStatusField* p) {

@@ -1,6 +1,6 @@
-// Sending the exchange orders of final orders, and the registry that matches
-// the broker's reports back to them: the requesting table (sent, waiting for
-// the first report; by request id) and the ordering table (by order key).
+// Sending the exchange orders of final orders, and the account's use of its
+// final-order registry (FinalOrderRegistry): filing, adoption, restore and the
+// settling of requests lost with an earlier session.
 
 #include <algorithm>
 #include <chrono>
@@ -64,13 +64,6 @@ void fillOrderEntry(Rec& rec, const InsertOrderInfo& info, double price, int32_t
 using Session = AccountBase::OrderSession;
 constexpr Session kNoSession{0, 0};
 
-// A final order filed under an order key stands for the order of that key
-// from its own session; one that does not know its session, by the key alone.
-bool ofSession(const FinalOrderBase& final, const Session& session) {
-    const Session own = final.getSession();
-    return own == kNoSession || own == session;
-}
-
 constexpr const wchar_t* kNotJournalledText = L"本地保存失败，未下单";
 
 int64_t wallClockMs() {
@@ -84,8 +77,7 @@ int32_t AccountBase::nextRequestID() { return TradeRequestBase::nextRequestId();
 
 void AccountBase::prefetchSend() const {
     // Addresses only: the members are read under their locks later.
-    __builtin_prefetch(&m_requestingLock, 1);
-    __builtin_prefetch(&m_requesting, 1);
+    m_finals.prefetch();
     __builtin_prefetch(&sendLock(), 1);
 }
 
@@ -108,18 +100,10 @@ bool AccountBase::order(uint32_t logType, const InsertOrderInfo& info, const Cod
                                      toLogParams(*codeHolder, info), kNotJournalledText);
         return false;
     }
-    {
-        std::unique_lock lock(m_requestingLock);
-        addFinalRequestingUnsafe(final);
-        noteOrderSessionUnsafe(final->getSession());
-    }
+    m_finals.addSent(final);
     const wchar_t* failure = doOrder(logType, final->getRootID(), final->getID(), *codeHolder, info, requestId);
     if (!failure) return true;
-    {
-        std::unique_lock lock(m_requestingLock);
-        if (auto at = findRequestingUnsafe(requestId, final.get()); at != m_requesting.end()) m_requesting.erase(at);
-        final->setRequestID(0);
-    }
+    m_finals.withdrawSent(requestId, *final);
     return false;
 }
 
@@ -196,7 +180,7 @@ void AccountBase::readdFinalOrder(const std::shared_ptr<FinalOrderBase>& final) 
         addFinalOrdering(final);
     } else if (final->getRequestID() != 0) {
         addFinalRequesting(final);
-        if (final->getSession() != std::pair<int32_t, int32_t>{0, 0}) noteOrderSession(final->getSession());
+        if (final->getSession() != kNoSession) m_finals.noteSession(final->getSession());
     } else {
         return;
     }
@@ -204,121 +188,25 @@ void AccountBase::readdFinalOrder(const std::shared_ptr<FinalOrderBase>& final) 
     m_restored.push_back(final);
 }
 
-void AccountBase::noteOrderSession(std::pair<int32_t, int32_t> session) {
-    std::unique_lock lock(m_requestingLock);
-    noteOrderSessionUnsafe(session);
-}
-
-void AccountBase::noteOrderSessionUnsafe(std::pair<int32_t, int32_t> session) {
-    if (std::find(m_orderSessions.begin(), m_orderSessions.end(), session) == m_orderSessions.end())
-        m_orderSessions.push_back(session);
-}
-
-std::vector<AccountBase::Requesting>::const_iterator AccountBase::findRequestingUnsafe(int32_t requestId,
-                                                                                    const FinalOrderBase* final,
-                                                                                    const Session* session) const {
-    auto at = std::lower_bound(m_requesting.begin(), m_requesting.end(), requestId,
-                               [](const Requesting& entry, int32_t id) { return entry.id < id; });
-    for (; at != m_requesting.end() && at->id == requestId; ++at) {
-        if (final) {
-            if (at->final.get() == final) return at;
-        } else if (!session) {
-            return at;
-        } else if (const Session own = at->final->getSession(); own != kNoSession) {
-            if (own == *session) return at;
-        } else if (std::find(m_orderSessions.begin(), m_orderSessions.end(), *session) != m_orderSessions.end()) {
-            return at;
-        }
-    }
-    return m_requesting.end();
-}
-
-std::vector<AccountBase::Requesting>::iterator AccountBase::findRequestingUnsafe(int32_t requestId,
-                                                                              const FinalOrderBase* final,
-                                                                              const Session* session) {
-    const auto at = std::as_const(*this).findRequestingUnsafe(requestId, final, session);
-    return m_requesting.begin() + (at - m_requesting.cbegin());
-}
-
-void AccountBase::addFinalRequesting(const std::shared_ptr<FinalOrderBase>& final) {
-    std::unique_lock lock(m_requestingLock);
-    addFinalRequestingUnsafe(final);
-}
-
-void AccountBase::addFinalRequestingUnsafe(const std::shared_ptr<FinalOrderBase>& final) {
-    const int32_t id = final->getRequestID();
-    // Ids grow: a new request goes at the end.
-    if (m_requesting.empty() || m_requesting.back().id < id) {
-        m_requesting.push_back({id, final});
-        return;
-    }
-    const auto at = std::upper_bound(m_requesting.begin(), m_requesting.end(), id,
-                                     [](int32_t value, const Requesting& entry) { return value < entry.id; });
-    // The same id again only from another session (a program started again).
-    const Session session = final->getSession();
-    for (auto same = at; same != m_requesting.begin() && std::prev(same)->id == id; --same)
-        if (std::prev(same)->final->getSession() == session) VX_ASSERT_FAIL();
-    m_requesting.insert(at, {id, final});
-}
+void AccountBase::addFinalRequesting(const std::shared_ptr<FinalOrderBase>& final) { m_finals.addRequesting(final); }
 
 void AccountBase::addFinalOrdering(const std::shared_ptr<FinalOrderBase>& final) {
-    const int32_t key = final->getOrderKey();
-    if (key == 0) VX_ASSERT_FAIL();
-    {
-        std::unique_lock lock(m_orderingLock);
-        const auto [first, last] = m_ordering.equal_range(key);
-        const Session session = final->getSession();
-        if (std::any_of(first, last, [&](const auto& e) { return e.second && e.second->getSession() == session; }))
-            VX_ASSERT_FAIL();
-        m_ordering.emplace(key, final);
-    }
+    m_finals.addOrdering(final);
     // Group orders keep the keys of their members' exchange orders.
     if (const std::shared_ptr<AccGroup> group = final->getAccGroupRef()) group->groupOrders().addFinalOrder(*final);
 }
 
-void AccountBase::delFinalOrder(const std::shared_ptr<FinalOrderBase>& final) {
-    if (!final) {
-        VX_ASSERT_FAIL();
-        return;
-    }
-    if (const int32_t key = final->getOrderKey()) {
-        std::unique_lock lock(m_orderingLock);
-        const auto [first, last] = m_ordering.equal_range(key);
-        const auto it = std::find_if(first, last, [&](const auto& e) { return e.second == final; });
-        if (it == last) {
-            VX_ASSERT_FAIL();
-            return;
-        }
-        m_ordering.erase(it);
-        return;
-    }
-    const int32_t id = final->getRequestID();
-    if (id == 0) {
-        VX_ASSERT_FAIL();
-        return;
-    }
-    std::unique_lock lock(m_requestingLock);
-    const auto at = findRequestingUnsafe(id, final.get());
-    if (at == m_requesting.end()) {
-        VX_ASSERT_FAIL();
-        return;
-    }
-    m_requesting.erase(at);
-}
+void AccountBase::delFinalOrder(const std::shared_ptr<FinalOrderBase>& final) { m_finals.remove(final); }
 
 void AccountBase::settleLostInserts(int64_t askedAt) {
     if (askedAt <= 0) return;  // no order answer of this session yet
     const Session current{getFrontId(), getSessionId()};
-    auto earlier = [&](const std::shared_ptr<FinalOrderBase>& f) {
+    auto earlier = [&](const FinalOrderBase& f) {
         // A final order that does not know its session is left to its reports.
-        const Session s = f->getSession();
+        const Session s = f.getSession();
         return s != kNoSession && s != current;
     };
-    {
-        std::shared_lock lock(m_requestingLock);
-        const auto isEarlier = [&](const Requesting& r) { return earlier(r.final); };
-        if (std::none_of(m_requesting.begin(), m_requesting.end(), isEarlier)) return;
-    }
+    if (!m_finals.anyRequesting([&](const FinalOrderBase& f) { return earlier(f); })) return;
     // The broker could act on a request it received until the order time-out
     // after its send; an answer asked later that does not name it proves it lost.
     const int64_t grace = TimingProfile::getInstance().finalOrderTimeout.count();
@@ -332,18 +220,15 @@ void AccountBase::settleLostInserts(int64_t askedAt) {
         std::set<std::tuple<int32_t, int32_t, int32_t>> booked;
         for (const std::shared_ptr<OrderInfo>& o : m_suit.orders().getOrderInfos())
             booked.emplace(o->frontId, o->sessionId, o->requestId);
-        std::unique_lock lock(m_requestingLock);
-        std::erase_if(m_requesting, [&](const Requesting& r) {
-            const std::shared_ptr<FinalOrderBase>& f = r.final;
+        lost = m_finals.takeRequestingIf([&](const std::shared_ptr<FinalOrderBase>& f) {
             const Session s = f->getSession();
-            if (!earlier(f) || booked.count({s.first, s.second, f->getRequestID()}) != 0) return false;
+            if (!earlier(*f) || booked.count({s.first, s.second, f->getRequestID()}) != 0) return false;
             const int64_t sentAt = f->getSentAt();
             const int64_t settledAt = sentAt > std::numeric_limits<int64_t>::max() - grace ? sentAt : sentAt + grace;
             if (askedAt < settledAt) {
                 askAgainAt = askAgainAt == 0 ? settledAt : std::min(askAgainAt, settledAt);
                 return false;
             }
-            lost.push_back(f);
             return true;
         });
     }
@@ -351,26 +236,12 @@ void AccountBase::settleLostInserts(int64_t askedAt) {
     for (const std::shared_ptr<FinalOrderBase>& f : lost) {
         VXLOG_WARN("[CTP Trade] {} order request {} of session {},{} never reached the broker", getUserId(),
                    f->getRequestID(), f->getSession().first, f->getSession().second);
-        {
-            // A report that comes after all still finds it.
-            std::unique_lock lock(m_requestingLock);
-            m_lostInserts.push_back({f->getRequestID(), f});
-        }
+        // A report that comes after all still finds it.
+        m_finals.addLost(f);
         // Out of the table, as a refused send leaves it.
         f->setRequestID(0);
         f->onOrderLostRoute();
     }
-}
-
-std::shared_ptr<FinalOrderBase> AccountBase::takeLostInsertUnsafe(int32_t requestId, const OrderSession& session) {
-    if (requestId == 0) return nullptr;
-    const auto at = std::find_if(m_lostInserts.begin(), m_lostInserts.end(), [&](const Requesting& r) {
-        return r.id == requestId && r.final->getSession() == session;
-    });
-    if (at == m_lostInserts.end()) return nullptr;
-    std::shared_ptr<FinalOrderBase> final = at->final;
-    m_lostInserts.erase(at);
-    return final;
 }
 
 void AccountBase::noteOrderQuerySent(int32_t requestId) {
@@ -421,32 +292,19 @@ void AccountBase::onLostCheckTimer(uint64_t arm) {
         Logs::getInstance().addErrorText(trade_requests::QryOrder::kKind, logSource(), kSendFailed);
 }
 
-std::shared_ptr<FinalOrderBase> AccountBase::getFinalOrderUnsafe(int32_t orderKey, const Session* session) const {
-    const auto [first, last] = m_ordering.equal_range(orderKey);
-    for (auto it = first; it != last; ++it)
-        if (it->second && (!session || ofSession(*it->second, *session))) return it->second;
-    return nullptr;
-}
-
 std::shared_ptr<FinalOrderBase> AccountBase::getFinalOrder(int32_t orderKey, OrderSession session) const {
-    std::shared_lock lock(m_orderingLock);
-    return getFinalOrderUnsafe(orderKey, &session);
+    return m_finals.ofKey(orderKey, &session);
 }
 
 std::shared_ptr<FinalOrderBase> AccountBase::getFinalOrder(int32_t orderKey) const {
     // The booked record names the session; read before the table's lock.
     const std::shared_ptr<OrderInfo> order = m_suit.orders().getOrderInfo(orderKey);
     const Session session = order ? Session{order->frontId, order->sessionId} : kNoSession;
-    std::shared_lock lock(m_orderingLock);
-    return getFinalOrderUnsafe(orderKey, order ? &session : nullptr);
+    return m_finals.ofKey(orderKey, order ? &session : nullptr);
 }
 
 std::shared_ptr<FinalOrderBase> AccountBase::findFinalOrder(int32_t requestId, int32_t orderKey) const {
-    {
-        std::shared_lock lock(m_requestingLock);
-        const auto at = findRequestingUnsafe(requestId);
-        if (at != m_requesting.end() && at->final) return at->final;
-    }
+    if (std::shared_ptr<FinalOrderBase> final = m_finals.ofRequest(requestId)) return final;
     return getFinalOrder(orderKey);
 }
 
@@ -455,13 +313,7 @@ int32_t AccountBase::getRootOrderID(int32_t orderKey) const {
     return final ? final->getRootID() : 0;
 }
 
-size_t AccountBase::requestingCount() const {
-    std::shared_lock lock(m_requestingLock);
-    return m_requesting.size();
-}
+size_t AccountBase::requestingCount() const { return m_finals.requestingCount(); }
 
-size_t AccountBase::orderingCount() const {
-    std::shared_lock lock(m_orderingLock);
-    return m_ordering.size();
-}
+size_t AccountBase::orderingCount() const { return m_finals.orderingCount(); }
 

@@ -118,54 +118,24 @@ void AccountBase::doRtnOrder(const std::shared_ptr<OrderInfo>& order) {
 }
 
 std::shared_ptr<FinalOrderBase> AccountBase::finalOfReport(const CTP_677::CThostFtdcOrderField& rec) const {
-    const OrderSession session{rec.FrontID, rec.SessionID};
-    {
-        std::shared_lock lock(m_requestingLock);
-        const auto at = rec.RequestID != 0 ? findRequestingUnsafe(rec.RequestID, nullptr, &session)
-                                           : m_requesting.end();
-        if (at != m_requesting.end()) return at->final;
-    }
-    return getFinalOrder(rec.BrokerOrderSeq, session);
+    return m_finals.ofReport(rec.RequestID, rec.BrokerOrderSeq, {rec.FrontID, rec.SessionID});
 }
 
 void AccountBase::onRtnFinalOrder(const std::shared_ptr<OrderInfo>& order) {
     const int32_t key = order->orderKey;
-    const OrderSession session{order->frontId, order->sessionId};
-    std::shared_ptr<FinalOrderBase> final;
-    {
-        std::shared_lock lock(m_orderingLock);
-        final = getFinalOrderUnsafe(key, &session);
-    }
-    if (!final) {
-        const int32_t requestId = order->requestId;
-        {
-            // The session the request went out on when it is known, else one of ours.
-            std::unique_lock lock(m_requestingLock);
-            const auto at = requestId != 0 ? findRequestingUnsafe(requestId, nullptr, &session) : m_requesting.end();
-            if (at != m_requesting.end()) {
-                final = at->final;
-                m_requesting.erase(at);
-            } else {
-                // Ended as lost on proof, yet the broker had it: the report
-                // and its trades still reach the order and its root.
-                final = takeLostInsertUnsafe(requestId, session);
-                if (final)
-                    VXLOG_WARN("[CTP Trade] {} order request {} ended as lost was reported as order {}", getUserId(),
-                               requestId, key);
-            }
-        }
-        // Typed at another terminal or at the broker, its final order is gone,
-        // or a final order of an earlier run holds only the same key.
-        if (!final) return;
-        {
-            std::unique_lock lock(m_orderingLock);
-            final->setOrderID(key);
-            if (getFinalOrderUnsafe(key, &session)) VX_ASSERT_FAIL();
-            m_ordering.emplace(key, final);
-        }
-        // The exchange order of a group order: the group learns its key.
+    const FinalOrderRegistry::Linked linked = m_finals.linkReport(key, order->requestId, {order->frontId, order->sessionId});
+    // Typed at another terminal or at the broker, its final order is gone,
+    // or a final order of an earlier run holds only the same key.
+    if (!linked.final) return;
+    const std::shared_ptr<FinalOrderBase>& final = linked.final;
+    // Ended as lost on proof, yet the broker had it: the report and its
+    // trades still reach the order and its root.
+    if (linked.fromLost)
+        VXLOG_WARN("[CTP Trade] {} order request {} ended as lost was reported as order {}", getUserId(),
+                   order->requestId, key);
+    // The exchange order of a group order: the group learns its key.
+    if (linked.linkedNow)
         if (const std::shared_ptr<AccGroup> group = final->getAccGroupRef()) group->groupOrders().addFinalOrder(*final);
-    }
     const std::shared_ptr<RootSmartOrderBase> root = final->getRootRef();
     if (!root) {
         VX_ASSERT_FAIL();
@@ -195,13 +165,7 @@ void AccountBase::OnRspOrderInsert(CTP_677::CThostFtdcInputOrderField* p, CThost
 }
 
 std::shared_ptr<FinalOrderBase> AccountBase::takeFinalRequesting(int32_t requestId) {
-    if (requestId == 0) return nullptr;
-    std::unique_lock lock(m_requestingLock);
-    const auto at = findRequestingUnsafe(requestId);
-    if (at == m_requesting.end()) return nullptr;
-    std::shared_ptr<FinalOrderBase> final = at->final;
-    m_requesting.erase(at);
-    return final;
+    return m_finals.takeRequesting(requestId);
 }
 
 bool AccountBase::refuseInsert(int32_t requestId, const CThostFtdcRspInfoField& info) {

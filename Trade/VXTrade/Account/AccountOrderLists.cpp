@@ -272,16 +272,7 @@ void AccountBase::saveOrders(JObjMut& obj) const {
 }
 
 void AccountBase::clearOrders() {
-    {
-        std::unique_lock lock(m_orderingLock);
-        m_ordering.clear();
-    }
-    {
-        std::unique_lock lock(m_requestingLock);
-        m_requesting.clear();
-        m_lostInserts.clear();
-        m_orderSessions.clear();
-    }
+    m_finals.clear();
     {
         std::lock_guard lock(m_restoredLock);
         m_restored.clear();

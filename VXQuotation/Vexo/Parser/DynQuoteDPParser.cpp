@@ -1,7 +1,6 @@
 #include "VXQuotation/Vexo/Parser/DynQuoteDPParser.h"
 
 #include "Include/VXLog.h"
-#include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/VXQuotation.h"
 
 namespace {
@@ -123,9 +122,7 @@ void DynQuoteDPParserBase::OnPackageEnd() {
         quote->tradingDay = 0;
     }
     if (!m_push && m_replyHook) m_replyHook(quote);
-    VXQuotation& facade = VXQuotation::getInstance();
-    const bool stored = m_push ? facade.onQuoteDataPush(quote) : facade.onQuoteDataReply(quote);
-    if (stored) CodeInfos::getInstance().onQuoteDataUpdated(m_push, quote);
+    VXQuotation::getInstance().publishSnapshot(m_push, quote);
 }
 
 bool DynQuoteDPParser::onItem(const Item& item, const uint8_t* value) {

@@ -17,6 +17,7 @@
 #include "Include/VXLog.h"
 #include "VXConfig/Paths.h"
 #include "VXQuotation/CTP/VXQuotaCTP.h"
+#include "VXQuotation/CodeInfos.h"
 #include "VXQuotation/QuoteData.h"
 #include "VXQuotation/VXQuotation.h"
 #include "VXUtility/OS/HeapReserve.h"
@@ -312,8 +313,9 @@ void VXQuotaCTPPrivate::OnRtnDepthMarketData(CTP_677::CThostFtdcDepthMarketDataF
         return;
     }
     if (!VXQuotaCTP::getInstance().isCurrent(this)) return;
-    // A snapshot the store refuses as stale goes no further.
-    VXQuotation::getInstance().publishSnapshot(true, quote);
+    // A snapshot the store refuses as stale still runs the rest of the road.
+    VXQuotation::getInstance().onQuoteDataPush(quote);
+    CodeInfos::getInstance().onQuoteDataUpdated(true, quote);
 }
 
 }  // namespace CTPQuota

@@ -29,9 +29,6 @@ constexpr std::string_view kSpareName = "local.wal.spare";
 // for: a kill does not need it (the records are with the operating system),
 // so it stays rare.
 constexpr auto kSyncPeriod = std::chrono::milliseconds(500);
-// The pages ahead of the next record kept writable, see dirtyAhead.
-constexpr size_t kDirtyAhead = 256u << 10;
-constexpr size_t kPage = 4096;
 
 // A row's kind byte.
 enum RowKind : uint8_t { kRoot = 1, kSpl = 2, kCondition = 3, kRule = 4 };
@@ -417,22 +414,6 @@ WriteAheadJournal::Mapping WriteAheadJournal::mapFile(int fd) {
     return {static_cast<char*>(at), size};
 }
 
-void WriteAheadJournal::dirtyAhead(const Mapping& m, size_t from) {
-    // A clean page of a shared file mapping is mapped read-only so that the
-    // kernel sees it dirtied: the first store into it faults, and the file
-    // system's fault handler (the page marked dirty, the file's times
-    // updated through its own journal) took 15-30 µs a page on the sending
-    // path, about one fault a record. Written here first, off that path, the
-    // pages take a record's copy without a fault. The add of 0 keeps what a
-    // concurrent record writes into the same word: a locked read-modify-write
-    // cannot interleave with another store. A sync or the kernel's writeback
-    // cleans the pages again, so the sync thread repeats this on every round.
-    if (!m.at) return;
-    const size_t end = std::min(m.size, from + kDirtyAhead);
-    for (size_t at = from / kPage * kPage; at + sizeof(uint32_t) <= end; at += kPage)
-        __atomic_fetch_add(reinterpret_cast<uint32_t*>(m.at + at), 0u, __ATOMIC_RELAXED);
-}
-
 void WriteAheadJournal::unmap(Mapping& m) {
     if (m.at) ::munmap(m.at, m.size);
     m = {};
@@ -457,7 +438,6 @@ bool WriteAheadJournal::open(uint64_t after) {
         if (fd < 0) return false;
         fd_ = fd;
         map_ = mapFile(fd);
-        dirtyAhead(map_, kHeaderSize);
         generation_ = newest + 1;
         end_ = kHeaderSize;
         written_ = false;
@@ -511,7 +491,6 @@ uint64_t WriteAheadJournal::rotate() {
     const int fresh = takeSpare_internal(next);
     if (fresh >= 0) {
         Mapping freshMap = mapFile(fresh);
-        dirtyAhead(freshMap, kHeaderSize);
         {
             std::lock_guard guard(lock_);
             closed_.push_back({generation_, fd_});
@@ -571,30 +550,18 @@ void WriteAheadJournal::syncLoop() {
             wait.lock();
             continue;
         }
+        if (!dirty_.exchange(false, std::memory_order_acq_rel)) continue;
+        // A copy of the descriptor: rotate may close the file meanwhile, and
+        // appends must not wait for the disk.
         int fd = -1;
-        if (dirty_.exchange(false, std::memory_order_acq_rel)) {
-            // A copy of the descriptor: rotate may close the file meanwhile,
-            // and appends must not wait for the disk.
+        {
             std::lock_guard guard(lock_);
             if (fd_ >= 0) fd = ::dup(fd_);
         }
+        if (fd < 0) continue;
         wait.unlock();
-        if (fd >= 0) {
-            if (::fdatasync(fd) != 0) VXLOG_WARN("journal: sync failed: {}", std::strerror(errno));
-            ::close(fd);
-        }
-        {
-            // Under the spare lock: rotate, which unmaps, waits.
-            std::lock_guard spare(spareLock_);
-            Mapping m;
-            size_t from = 0;
-            {
-                std::lock_guard guard(lock_);
-                m = map_;
-                from = end_;
-            }
-            dirtyAhead(m, from);
-        }
+        if (::fdatasync(fd) != 0) VXLOG_WARN("journal: sync failed: {}", std::strerror(errno));
+        ::close(fd);
         wait.lock();
     }
 }

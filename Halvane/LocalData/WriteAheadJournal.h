@@ -198,9 +198,6 @@ private:
         size_t size = 0;
     };
     static Mapping mapFile(int fd);
-    // Writes the mapped pages from `from` to some way ahead of it, leaving
-    // their bytes as they are (see the definition for why).
-    static void dirtyAhead(const Mapping& m, size_t from);
     static void unmap(Mapping& m);
 
     std::string folder_;

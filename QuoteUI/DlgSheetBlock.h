@@ -56,7 +56,6 @@ public:
     // The row context menu (its own file).
     class Menu;
 
-
     // owner may be null (a sheet alone); it is told after every reload and
     // asked to show what the group selects.
     DlgSheetBlock(VXUIBase* parent, DlgReportQuoteBase* owner);

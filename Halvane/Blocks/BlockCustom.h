@@ -28,7 +28,6 @@ public:
     using CodeList = VectorMap<CodeKey>;
     using ArbPtr = std::shared_ptr<ArbCodeInfo>;
 
-
     // A block read from the database: not deleted, the list from "cb0".
     // A null store means the process's store.
     BlockCustomBase(int32_t number, std::wstring name, const JObj& obj, LocalData* store = nullptr);

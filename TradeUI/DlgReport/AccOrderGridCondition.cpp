@@ -35,11 +35,6 @@ struct AccOrderGridBase::ConversionRun {
     std::vector<OrderRowKey> converted;
 };
 
-namespace {
-
-
-}  // namespace
-
 void AccOrderGridBase::toCondition(int32_t item) {
     std::vector<OrderRowKey> keys = selectedOrderKeys();
     if (keys.empty()) {

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 uint32_t periodMs(std::chrono::milliseconds ms) { return static_cast<uint32_t>(ms.count()); }
 
 }  // namespace

@@ -26,7 +26,6 @@
 
 namespace {
 
-
 bool hasError(const CThostFtdcRspInfoField* info) { return info && info->ErrorID != 0; }
 
 template <size_t N>

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 using AccRoot = RootSmartOrderT<AccSmartOrderBase>;
 
 // Stopped, then every position it opened turned into closing orders; a

@@ -14,11 +14,6 @@
 #include "VXQuotation/QuoteDataMgr.h"
 #include "VXQuotation/VXQuotation.h"
 
-namespace {
-
-
-}  // namespace
-
 void AccountMgr::onCodesUpdated(bool fromQuoteServer) {
     QuoteDataMgr::getInstance().onCodesUpdated();
     if (fromQuoteServer) {

@@ -12,11 +12,6 @@
 #include "Trade/VXTrade/Order/AccSmartOrder.h"
 #include "Trade/VXTrade/Order/GroupSmartOrder.h"
 
-namespace {
-
-
-}  // namespace
-
 std::vector<AccountRef> AccountMgr::copyAccs() const {
     std::shared_lock lock(m_lock);
     return std::vector<AccountRef>(m_accs.begin(), m_accs.end());

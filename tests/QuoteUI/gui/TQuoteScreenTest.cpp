@@ -81,7 +81,6 @@ protected:
         save(name, r);
     }
 
-
     // A shown box as the UI thread sees it: its title, its lines joined and
     // the screen centre of its one button.
     struct Box {

@@ -27,7 +27,6 @@
 namespace ruleui {
 namespace {
 
-
 class RuleFormsTest : public RuleFixture {
 protected:
     RuleFormsTest() { dlg.show(nullptr); }

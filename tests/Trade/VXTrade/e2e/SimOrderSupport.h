@@ -115,5 +115,4 @@ protected:
     simctp::SimTradeFront front;
 };
 
-
 }  // namespace vxtest

@@ -38,7 +38,6 @@ private:
     int m_calls = 0;
 };
 
-
 }  // namespace
 
 // Probes measure the fronts' greeting delays: the 5 ms front is used. (The

@@ -263,7 +263,6 @@ TEST_F(AccountRestartTest, AnOrderSentRightBeforeAKillIsFiledByRequestIdAndTakes
     EXPECT_EQ(second.wait(std::chrono::seconds(30)), 0) << second.output();
 }
 
-
 // ---- a split order killed in the pause before its last part ----
 
 // The split container of a root and the final order of its part `index`.
